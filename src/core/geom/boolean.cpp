@@ -613,9 +613,9 @@ public:
         ymin_ = ymax_ = s.p[0].y;
         xmax_ = s.p[0].x;
         for (int i = 1; i < n; ++i) {
-            ymin_ = std::fmin(ymin_, s.p[i].y);
-            ymax_ = std::fmax(ymax_, s.p[i].y);
-            xmax_ = std::fmax(xmax_, s.p[i].x);
+            ymin_ = lesser(ymin_, s.p[i].y);
+            ymax_ = greater(ymax_, s.p[i].y);
+            xmax_ = greater(xmax_, s.p[i].x);
         }
         double xmin = s.p[0].x;
         for (int i = 1; i < n; ++i) xmin = xmin < s.p[i].x ? xmin : s.p[i].x;
@@ -647,13 +647,13 @@ public:
             st.t1 = ts[i + 1];
             st.ya = prev.y;
             st.yb = next.y;
-            st.lo = std::fmin(prev.y, next.y);
-            st.hi = std::fmax(prev.y, next.y);
-            st.xmin = std::fmin(prev.x, next.x);
-            st.xmax = std::fmax(prev.x, next.x);
+            st.lo = lesser(prev.y, next.y);
+            st.hi = greater(prev.y, next.y);
+            st.xmin = lesser(prev.x, next.x);
+            st.xmax = greater(prev.x, next.x);
             for (int k = 1; k < (s.kind == PathSeg::Kind::Quad ? 2 : 3); ++k) {
-                st.xmin = std::fmin(st.xmin, s.p[k].x);
-                st.xmax = std::fmax(st.xmax, s.p[k].x);
+                st.xmin = lesser(st.xmin, s.p[k].x);
+                st.xmax = greater(st.xmax, s.p[k].x);
             }
             prev = next;
         }
@@ -708,6 +708,11 @@ public:
     }
 
 private:
+    // Branch-free stand-ins for fmin and fmax: the coordinates are finite, and these bounds are
+    // only compared with, so a zero's sign does not matter.
+    static double lesser(double a, double b) { return b < a ? b : a; }
+    static double greater(double a, double b) { return a < b ? b : a; }
+
     struct Stretch {
         double t0, t1, ya, yb, lo, hi, xmin, xmax;
     };
@@ -1404,6 +1409,8 @@ BezPath join(const std::vector<BezPath>& contours) {
 }  // namespace
 
 SweepWork last_sweep_work() { return LAST_SWEEP; }
+
+int detail::sweep_winding(const PathSeg& s, Point p) { return WindSeg(s)(p); }
 
 std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, const BezPath& b, FillRule rule,
                                                             BoolOp op, BoolEngine engine) {

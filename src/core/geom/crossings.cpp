@@ -11,6 +11,11 @@ namespace quillery::geom::detail {
 
 namespace {
 
+inline double lo(double a, double b) { return a < b ? a : b; }
+inline double hi(double a, double b) { return a < b ? b : a; }
+
+inline double box_size(const CubicBez& c) { return std::fabs(c.p3.x - c.p0.x) + std::fabs(c.p3.y - c.p0.y); }
+
 // A piece of one of the curves: its control points and its parameters on the whole curve, and
 // what the tests below work out from it alone, kept once worked out (a piece meets several
 // halves of the other curve's piece).
@@ -29,7 +34,9 @@ struct Span {
     mutable double width = 0.0;
 
     Span() = default;
-    Span(const CubicBez& c_, double t0_, double t1_);
+    Span(const CubicBez& c_, double t0_, double t1_)
+        : c(c_), t0(t0_), t1(t1_), x0(lo(c_.p0.x, c_.p3.x)), x1(hi(c_.p0.x, c_.p3.x)), y0(lo(c_.p0.y, c_.p3.y)),
+          y1(hi(c_.p0.y, c_.p3.y)), size(box_size(c_)) {}
 };
 
 // Pairs of pieces looked at before the search gives up (curves running along each other).
@@ -39,14 +46,6 @@ constexpr int NEWTON_STEPS = 12;
 // Deepest halving (a piece of 2^-48 of its curve is far below any tolerance).
 constexpr int MAX_DEPTH = 48;
 
-double lo(double a, double b) { return a < b ? a : b; }
-double hi(double a, double b) { return a < b ? b : a; }
-
-double box_size(const CubicBez& c) { return std::fabs(c.p3.x - c.p0.x) + std::fabs(c.p3.y - c.p0.y); }
-
-Span::Span(const CubicBez& c_, double t0_, double t1_)
-    : c(c_), t0(t0_), t1(t1_), x0(lo(c_.p0.x, c_.p3.x)), x1(hi(c_.p0.x, c_.p3.x)), y0(lo(c_.p0.y, c_.p3.y)),
-      y1(hi(c_.p0.y, c_.p3.y)), size(box_size(c_)) {}
 
 bool boxes_meet(const Span& a, const Span& b, double slack) {
     return a.x0 <= b.x1 + slack && b.x0 <= a.x1 + slack && a.y0 <= b.y1 + slack && b.y0 <= a.y1 + slack;
