@@ -91,6 +91,19 @@ bool cones_apart(const Span& a, const Span& b) {
     return sine * (1.0 - ta * tb) > (ta + tb) * cosine * (1.0 + 1e-9) + 1e-300;
 }
 
+// Whether cones_apart may hold, told from the pieces' bands (both worked out) without their
+// cones: a cone is at least as wide as its band is wide over its chord's length (the legs'
+// steps across the chord add up to the band, their steps along it to the chord, when no leg
+// turns back), so chords closer in angle than the two bands allow cannot have cones apart. The
+// margin is far above the rounding of either test.
+bool cones_may_part(const Span& a, const Span& b) {
+    if (a.inv == 0.0 || b.inv == 0.0) return false;
+    const Vec2 ca = a.c.p3 - a.c.p0, cb = b.c.p3 - b.c.p0;
+    const double sine = std::fabs(cross(ca, cb)), cosine = std::fabs(dot(ca, cb));
+    const double narrowest = (a.above - a.below) * a.inv + (b.above - b.below) * b.inv;
+    return !(sine <= narrowest * cosine * (1.0 - 1e-6));
+}
+
 // Whether the piece `b` lies wholly on one side of the band about `a`'s chord that holds `a`
 // (the band of its control points).
 bool outside_band(const CubicBez& a, const CubicBez& b, double slack) {
@@ -235,7 +248,7 @@ struct Search {
             }
             return true;
         }
-        if (cones_apart(pa, pb)) {
+        if (cones_may_part(pa, pb) && cones_apart(pa, pb)) {
             double s = 0.5 * (pa.t0 + pa.t1), t = 0.5 * (pb.t0 + pb.t1);
             chords(pa, pb, s, t);
             if (newton(s, t, pa, pb)) {
