@@ -737,7 +737,7 @@ private:
         double f = 0.0, dy = 0.0;
         for (int i = 0; i < 8; ++i) {
             f = y_at(t) - p.y;
-            if (f == 0.0) break;
+            if (std::fabs(f) <= margin_y_) break;
             if ((f < 0.0) == (dir > 0)) a = t;
             else b = t;
             dy = dy_at(t);
