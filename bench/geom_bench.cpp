@@ -1,5 +1,18 @@
 // The geometry kernel against lib2geom on the same work: every glyph outline of a real font.
 // Each pair (Ours / Lib2geom) does the same job on the same data, so their ratio is the measure.
+// BM_Union_Ours labels its results with their hash, taken outside the timed loop.
+//
+// On 2026-12-19 (one pinned core, load average 9–12 on 15 cores), the union by the sweep
+// (BM_Union_Ours/1) before and after the sides' winding numbers read each segment made ready
+// once, the side offsets' dead search skipped, the crossing search's pieces keeping their bands,
+// cones and boxes, ends and lines tested clear before their nearest points and roots, and fewer
+// allocations (same results, hash #f375f3aafe7ba70b), medians of 3 runs (ours and lib2geom
+// interleaved in each run) with the range:
+//   BM_Union_Ours/1        before   204 ms (175–230)   after   127 ms (120–144)
+//   BM_Union_Lib2geomRaw   in the same runs: 219–318 ms
+//     → 1.94× lib2geom (1.93–2.21) after, 1.18× (1.17–1.25) before under this load.
+//   Instructions of boolean_op over the run (callgrind, one pass plus the hash's pass):
+//   2,590 M before, 1,778 M after.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
