@@ -1,6 +1,21 @@
 // The geometry kernel against lib2geom on the same work: every glyph outline of a real font.
 // Each pair (Ours / Lib2geom) does the same job on the same data, so their ratio is the measure.
+// BM_Union_Ours labels its results with their hash, taken outside the timed loop.
+//
+// On 2026-12-19 (one pinned core, load average 9–12 on 15 cores), the union by the sweep
+// (BM_Union_Ours/1) before and after the sides' winding numbers read each segment made ready
+// once, the side offsets' dead search skipped, the crossing search's pieces keeping their bands,
+// cones and boxes, ends and lines tested clear before their nearest points and roots, and fewer
+// allocations (same results, hash #f375f3aafe7ba70b), medians of 3 runs (ours and lib2geom
+// interleaved in each run) with the range:
+//   BM_Union_Ours/1        before   204 ms (175–230)   after   127 ms (120–144)
+//   BM_Union_Lib2geomRaw   in the same runs: 219–318 ms
+//     → 1.94× lib2geom (1.93–2.21) after, 1.18× (1.17–1.25) before under this load.
+//   Instructions of boolean_op over the run (callgrind, one pass plus the hash's pass):
+//   2,590 M before, 1,778 M after.
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +237,32 @@ BENCHMARK(BM_ArcLength_Lib2geom)->Unit(benchmark::kMillisecond);
 
 // --- union of each glyph with a copy shifted by (3, 2)
 
+// FNV-1a over every element of every union's contours (kind and coordinates), or over the
+// message of a refusal.
+std::uint64_t union_hash(const Corpus& c, BoolEngine engine) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    };
+    for (size_t g = 0; g < c.glyphs.size(); ++g) {
+        auto r = boolean_op(c.glyphs[g], c.shifted[g], FillRule::NonZero, BoolOp::Union, engine);
+        if (!r) {
+            mix(r.error().data(), r.error().size());
+            continue;
+        }
+        for (const BezPath& contour : *r) {
+            for (const PathEl& el : contour.elements) {
+                const int kind = static_cast<int>(el.kind);
+                mix(&kind, sizeof kind);
+                mix(el.p, sizeof el.p);
+            }
+            mix("|", 1);
+        }
+        mix("/", 1);
+    }
+    return h;
+}
+
 void BM_Union_Ours(benchmark::State& state) {
     const Corpus& c = corpus();
     auto engine = static_cast<BoolEngine>(state.range(0));
@@ -236,6 +277,11 @@ void BM_Union_Ours(benchmark::State& state) {
     }
     state.counters["failures"] = double(failures);
     state.SetItemsProcessed(state.iterations() * int64_t(c.glyphs.size()));
+    // The results' hash, taken once outside the timed loop, to show that a change of speed
+    // leaves them as they were.
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "#%016llx", static_cast<unsigned long long>(union_hash(c, engine)));
+    state.SetLabel(hex);
 }
 BENCHMARK(BM_Union_Ours)
     ->Arg(int(BoolEngine::GraphThenSweep))

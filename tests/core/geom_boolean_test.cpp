@@ -286,6 +286,50 @@ TEST(GeomBoolean, CurveCrossingsMatchFinePolylines) {
     }
 }
 
+// The sweep's own count of a segment's winding number, which tells most crossings' sides from a
+// bracket instead of solving for them, against winding itself: points on the curve, beside it at
+// every scale down to the rounding of its coordinates, on the rows of its control points and of
+// its turns in y, and anywhere in its box, on curves with lattice and with general coordinates.
+TEST(GeomBoolean, SweepWindingCountsAsWinding) {
+    std::mt19937 rng(83);
+    std::uniform_real_distribution<double> coord(-500, 500), unit(0, 1);
+    std::uniform_int_distribution<int> lattice(-4, 4);
+    int compared = 0;
+    for (int k = 0; k < 400; ++k) {
+        Point c[4];
+        for (Point& q : c) q = k % 2 ? Point{coord(rng), coord(rng)} : Point{lattice(rng) * 64.0, lattice(rng) * 64.0};
+        const PathSeg s = k % 5 == 0   ? PathSeg(Line{c[0], c[1]})
+                          : k % 5 == 1 ? PathSeg(QuadBez{c[0], c[1], c[2]})
+                                       : PathSeg(CubicBez{c[0], c[1], c[2], c[3]});
+        std::vector<Point> probes;
+        for (int i = 0; i <= 16; ++i) {
+            const double t = i / 16.0;
+            const Point m = eval(s, t);
+            Vec2 d = deriv(s, t);
+            const double l = length(d);
+            probes.push_back(m);
+            if (!(l > 0)) continue;
+            d = d * (1 / l);
+            for (double e = 100; e > 1e-13; e *= 0.1) {
+                probes.push_back(m + Vec2{-d.y, d.x} * e);
+                probes.push_back(m - Vec2{-d.y, d.x} * e);
+            }
+        }
+        const Rect box = bbox(s);
+        std::vector<double> rows;
+        for (const Point& q : s.p) rows.push_back(q.y);
+        for (double t : extrema(s)) rows.push_back(eval(s, t).y);
+        for (double y : rows)
+            for (int i = 0; i <= 8; ++i) probes.push_back({box.x0 + (box.x1 - box.x0) * i / 8.0, y});
+        for (int i = 0; i < 64; ++i) probes.push_back({box.x0 + box.width() * unit(rng), box.y0 + box.height() * unit(rng)});
+        for (const Point& p : probes) {
+            ASSERT_EQ(detail::sweep_winding(s, p), winding(s, p)) << k << " at " << p.x << ", " << p.y;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 100000);
+}
+
 // Squares turned about one centre all cross each other: their crossings grow as the square of
 // their number, and past the stated bound the operation is refused with a message in the
 // caller's language rather than run for minutes.

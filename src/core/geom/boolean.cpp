@@ -16,6 +16,7 @@
 
 #include "core/geom/geom.h"
 #include "core/geom/internal.h"
+#include "core/geom/poly.h"
 #include "core/lang/lang.h"
 
 namespace quillery::geom {
@@ -58,6 +59,11 @@ struct Source {
 struct Split {
     double t;
     Point p;
+};
+
+// The sweep's cuts of its segments, each with its segment's index, in the order they are found.
+struct Splits {
+    std::vector<std::pair<int, Split>> all;
 };
 
 struct Piece {
@@ -255,13 +261,13 @@ struct PairBudget {
     }
 };
 
-void add_split(std::vector<std::vector<Split>>& splits, int i, double t, Point p) {
+void add_split(Splits& splits, int i, double t, Point p) {
     if (t <= END_PARAM_EPSILON || t >= 1.0 - END_PARAM_EPSILON || !(t == t)) return;
-    splits[i].push_back({t, p});
+    splits.all.push_back({i, {t, p}});
 }
 
 // Crossings of two lines, and for collinear overlapping lines the ends of their overlap.
-void line_line(const std::vector<Source>& src, int i, int j, std::vector<std::vector<Split>>& splits, double tol) {
+void line_line(const std::vector<Source>& src, int i, int j, Splits& splits, double tol) {
     Point a0 = src[i].seg.p[0], a1 = src[i].seg.p[1], b0 = src[j].seg.p[0], b1 = src[j].seg.p[1];
     Vec2 da = a1 - a0, db = b1 - b0;
     double den = cross(da, db);
@@ -358,8 +364,39 @@ bool far_from(const PathSeg& s, Point q, double r) {
     return qa < a0 - r || qa > a1 + r || qc < c0 - r || qc > c1 + r;
 }
 
+// Whether q lies farther than r from every point of the segment, told by far_from on the
+// segment and, where its hull is too wide to tell, on its halves and their halves. The halves'
+// hulls come from rounded splits, so they are asked with a margin far above that rounding.
+bool far_from_halves(const PathSeg& s, Point q, double r, int depth) {
+    if (far_from(s, q, r)) return true;
+    if (depth == 0 || s.kind == PathSeg::Kind::Line) return false;
+    const auto [a, b] = split(s, 0.5);
+    const double rr = r * (1.0 + 1e-9);
+    return far_from_halves(a, q, rr, depth - 1) && far_from_halves(b, q, rr, depth - 1);
+}
+
+// Whether the curve's control points, and so the curve, lie wholly on one side of the line's
+// carrier, by a margin that also covers the parameters a little beyond the curve's ends that
+// intersect_line accepts and the rounding of its cubic: then it finds no crossing.
+bool clear_of_line(const PathSeg& s, const Line& line) {
+    const Vec2 d = line.p1 - line.p0;
+    const int n = s.kind == PathSeg::Kind::Quad ? 3 : 4;
+    double lo = 0.0, hi = 0.0, reach = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const Vec2 v = s.p[i] - line.p0;
+        const double c = cross(v, d);
+        lo = i == 0 || c < lo ? c : lo;
+        hi = i == 0 || c > hi ? c : hi;
+        const double r = (std::fabs(v.x) + std::fabs(v.y)) * (std::fabs(d.x) + std::fabs(d.y));
+        reach = r > reach ? r : reach;
+    }
+    const double widest = std::fabs(lo) > std::fabs(hi) ? std::fabs(lo) : std::fabs(hi);
+    const double margin = 1e-6 * widest + 1e-9 * reach + 1e-300;
+    return lo > margin || hi < -margin;
+}
+
 // Returns whether an end of `from` lies on `onto` (at its ends included).
-bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<std::vector<Split>>& splits, double tol) {
+bool touch_ends(const std::vector<Source>& src, int from, int onto, Splits& splits, double tol) {
     const Rect& box = src[onto].box;
     bool touched = false;
     for (Point e : {src[from].seg.start(), src[from].seg.end()}) {
@@ -367,7 +404,7 @@ bool touch_ends(const std::vector<Source>& src, int from, int onto, std::vector<
         // A shared vertex is nothing to cut, and says nothing of an overlap: two stretches of one
         // curve meeting there overlap only if another end lies on the other stretch.
         if (e == src[onto].seg.start() || e == src[onto].seg.end()) continue;
-        if (far_from(src[onto].seg, e, 10 * tol)) continue;
+        if (far_from_halves(src[onto].seg, e, 10 * tol, 2)) continue;
         Nearest nr = nearest(src[onto].seg, e, 1e-12);
         if (nr.distance_sq <= 100 * tol * tol) {
             add_split(splits, onto, nr.t, e);
@@ -393,7 +430,7 @@ std::vector<Geom::CurveIntersection> curve_crossings(const Geom::Curve& a, const
 // box touches its own (found in the tree, then put in that order): the order the crossings are
 // recorded in decides which of two equal crossings a piece ends at. Returns false, having
 // stopped, when the pairs exceed the budget.
-bool find_crossings(const std::vector<Source>& src, LazyTree& tree, std::vector<std::vector<Split>>& splits,
+bool find_crossings(const std::vector<Source>& src, LazyTree& tree, Splits& splits,
                     double tol, PairBudget& budget) {
     size_t n = src.size();
     std::vector<int> order(n);
@@ -453,6 +490,7 @@ bool find_crossings(const std::vector<Source>& src, LazyTree& tree, std::vector<
             } else if (al || bl) {
                 int li = al ? i : j, ci = al ? j : i;
                 Line line{src[li].seg.p[0], src[li].seg.p[1]};
+                if (clear_of_line(src[ci].seg, line)) continue;
                 for (const LineIntersection& x : intersect_line(src[ci].seg, line)) {
                     Point p = eval(src[ci].seg, x.segment_t);
                     add_split(splits, ci, x.segment_t, p);
@@ -559,6 +597,176 @@ bool ray_meets(const Rect& box, Point p, Ray r) {
     return true;
 }
 
+// A segment made ready for the winding numbers that classify the pieces: what `winding` works
+// out from the segment alone (its hull, its stretches monotone in y), worked out once per sweep
+// instead of at every point, with the same tests and the same numbers. Where a stretch spans the
+// point's row within its x extent, the crossing's side is first told from a few Newton steps
+// and a small bracket of the crossing whose ends lie on either side of the row by a wide margin
+// (so that the exact crossing and the one `winding` finds are both inside); the bracket's x
+// range, widened by the curve's bend and a margin far above the rounding of either, then tells
+// the side. Anything narrower is handed to `winding` itself, so the count is always its count.
+class WindSeg {
+public:
+    explicit WindSeg(const PathSeg& s) : seg_(s) {
+        if (s.kind == PathSeg::Kind::Line) return;
+        const int n = s.kind == PathSeg::Kind::Quad ? 3 : 4;
+        ymin_ = ymax_ = s.p[0].y;
+        xmax_ = s.p[0].x;
+        for (int i = 1; i < n; ++i) {
+            ymin_ = lesser(ymin_, s.p[i].y);
+            ymax_ = greater(ymax_, s.p[i].y);
+            xmax_ = greater(xmax_, s.p[i].x);
+        }
+        double xmin = s.p[0].x;
+        for (int i = 1; i < n; ++i) xmin = xmin < s.p[i].x ? xmin : s.p[i].x;
+        right_of_ = xmin - 1e-12 * (std::fabs(xmin) + std::fabs(xmax_));
+        // The stretches between the extrema in y, as `winding` splits the segment.
+        double ts[4];
+        int nt = 0;
+        ts[nt++] = 0.0;
+        if (s.kind == PathSeg::Kind::Quad) {
+            double dy = s.p[0].y - 2 * s.p[1].y + s.p[2].y;
+            if (dy != 0.0) {
+                double t = (s.p[0].y - s.p[1].y) / dy;
+                if (t > 0.0 && t < 1.0) ts[nt++] = t;
+            }
+        } else {
+            const double d0 = s.p[1].y - s.p[0].y, d1 = s.p[2].y - s.p[1].y, d2 = s.p[3].y - s.p[2].y;
+            const double c[3] = {d0, 2 * (d1 - d0), d0 - 2 * d1 + d2};
+            double roots[2];
+            const int r = detail::roots_in(c, 2, 0.0, 1.0, roots);
+            for (int i = 0; i < r; ++i)
+                if (roots[i] > 0.0 && roots[i] < 1.0) ts[nt++] = roots[i];
+        }
+        ts[nt++] = 1.0;
+        Point prev = s.start();
+        for (int i = 0; i + 1 < nt; ++i) {
+            const Point next = i + 2 == nt ? s.end() : eval(s, ts[i + 1]);
+            Stretch& st = stretch_[stretches_++];
+            st.t0 = ts[i];
+            st.t1 = ts[i + 1];
+            st.ya = prev.y;
+            st.yb = next.y;
+            st.lo = lesser(prev.y, next.y);
+            st.hi = greater(prev.y, next.y);
+            st.xmin = lesser(prev.x, next.x);
+            st.xmax = greater(prev.x, next.x);
+            for (int k = 1; k < (s.kind == PathSeg::Kind::Quad ? 2 : 3); ++k) {
+                st.xmin = lesser(st.xmin, s.p[k].x);
+                st.xmax = greater(st.xmax, s.p[k].x);
+            }
+            prev = next;
+        }
+        // Power coefficients, x'' bound and the margins of the bracket test.
+        const CubicBez c = s.to_cubic();
+        const Vec2 a = c.p3 - c.p0 + (c.p1 - c.p2) * 3.0, b = (c.p0 - c.p1 * 2.0 + c.p2) * 3.0, cc = (c.p1 - c.p0) * 3.0;
+        ax_ = a.x, bx_ = b.x, cx_ = cc.x, dx_ = c.p0.x;
+        ay_ = a.y, by_ = b.y, cy_ = cc.y, dy_ = c.p0.y;
+        bend_x_ = 1.001 * std::max(std::fabs(2 * b.x), std::fabs(6 * a.x + 2 * b.x));
+        double mx = 0.0, my = 0.0;
+        for (int i = 0; i < n; ++i) {
+            mx = std::max(mx, std::fabs(s.p[i].x));
+            my = std::max(my, std::fabs(s.p[i].y));
+        }
+        margin_x_ = 1e-12 * mx + 1e-300;
+        margin_y_ = 1e-12 * my + 1e-300;
+    }
+
+    // winding(seg, p), counted the same way.
+    int operator()(Point p) const {
+        const PathSeg& s = seg_;
+        if (s.kind == PathSeg::Kind::Line) {
+            const Point a = s.p[0], b = s.p[1];
+            if (a.y == b.y) return 0;
+            const int dir = b.y > a.y ? 1 : -1;
+            const double lo = a.y < b.y ? a.y : b.y, hi = a.y < b.y ? b.y : a.y;
+            if (!(p.y >= lo && p.y < hi)) return 0;
+            const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+            return x > p.x ? dir : 0;
+        }
+        if (p.y < ymin_ || p.y > ymax_ || p.x >= xmax_) return 0;
+        if (p.x < right_of_) {
+            const double y0 = s.p[0].y, y1 = s.end().y;
+            return (y0 <= p.y ? 1 : 0) - (y1 <= p.y ? 1 : 0);
+        }
+        int w = 0;
+        for (int i = 0; i < stretches_; ++i) {
+            const Stretch& st = stretch_[i];
+            if (st.ya == st.yb) continue;
+            const int dir = st.yb > st.ya ? 1 : -1;
+            if (!(p.y >= st.lo && p.y < st.hi)) continue;
+            if (p.x < st.xmin) {
+                w += dir;
+                continue;
+            }
+            if (p.x >= st.xmax) continue;
+            const int side = crossing_side(st, dir, p);
+            if (side < 0) return winding(s, p);
+            w += side ? dir : 0;
+        }
+        return w;
+    }
+
+private:
+    // Branch-free stand-ins for fmin and fmax: the coordinates are finite, and these bounds are
+    // only compared with, so a zero's sign does not matter.
+    static double lesser(double a, double b) { return b < a ? b : a; }
+    static double greater(double a, double b) { return a < b ? b : a; }
+
+    struct Stretch {
+        double t0, t1, ya, yb, lo, hi, xmin, xmax;
+    };
+    PathSeg seg_;
+    double ymin_ = 0, ymax_ = 0, xmax_ = 0, right_of_ = 0;
+    Stretch stretch_[3] = {};
+    int stretches_ = 0;
+    double ax_ = 0, bx_ = 0, cx_ = 0, dx_ = 0, ay_ = 0, by_ = 0, cy_ = 0, dy_ = 0;
+    double bend_x_ = 0, margin_x_ = 0, margin_y_ = 0;
+
+    double x_at(double t) const { return ((ax_ * t + bx_) * t + cx_) * t + dx_; }
+    double y_at(double t) const { return ((ay_ * t + by_) * t + cy_) * t + dy_; }
+    double dy_at(double t) const { return (3 * ay_ * t + 2 * by_) * t + cy_; }
+
+    // Whether the stretch crosses the row of p right of p (1) or not (0), or -1 when the
+    // bracket cannot tell.
+    int crossing_side(const Stretch& st, int dir, Point p) const {
+        // A row within the margin of a stretch's end may meet the rounding of its turn there.
+        if (!(std::fabs(p.y - st.ya) > margin_y_ && std::fabs(p.y - st.yb) > margin_y_)) return -1;
+        double a = st.t0, b = st.t1;
+        double t = st.t0 + (st.t1 - st.t0) * (p.y - st.ya) / (st.yb - st.ya);
+        double f = 0.0, dy = 0.0;
+        for (int i = 0; i < 8; ++i) {
+            f = y_at(t) - p.y;
+            if (std::fabs(f) <= margin_y_) break;
+            if ((f < 0.0) == (dir > 0)) a = t;
+            else b = t;
+            dy = dy_at(t);
+            double next = dy != 0.0 ? t - f / dy : 0.5 * (a + b);
+            if (!(next > a && next < b)) next = 0.5 * (a + b);
+            const double step = std::fabs(next - t);
+            t = next;
+            if (step <= 1e-13) break;
+        }
+        f = y_at(t) - p.y;
+        dy = dy_at(t);
+        if (!(std::fabs(dy) > 0.0)) return -1;
+        const double reach = 8.0 * (margin_y_ + std::fabs(f)) / std::fabs(dy);
+        const double t_lo = t - reach, t_hi = t + reach;
+        if (!(t_lo >= st.t0 && t_hi <= st.t1)) return -1;
+        // The row must lie well between the bracket's ends: below at the start of a rising
+        // stretch and above at its end, the other way for a falling one.
+        const double y_lo = y_at(t_lo) - p.y, y_hi = y_at(t_hi) - p.y;
+        if (dir > 0 ? !(y_lo < -margin_y_ && y_hi > margin_y_) : !(y_lo > margin_y_ && y_hi < -margin_y_)) return -1;
+        const double x_lo = x_at(t_lo), x_hi = x_at(t_hi);
+        const double width = t_hi - t_lo;
+        const double spread = 0.125 * width * width * bend_x_ + margin_x_;
+        const double left = (x_lo < x_hi ? x_lo : x_hi) - spread, right = (x_lo < x_hi ? x_hi : x_lo) + spread;
+        if (p.x < left) return 1;
+        if (p.x > right) return 0;
+        return -1;
+    }
+};
+
 // Boxes a ray to the right may meet before another direction is looked for: below it the ray is
 // the one cast, so that ordinary outlines are read as they always were.
 constexpr std::size_t RAY_BOXES_BEFORE_TURNING = 64;
@@ -566,13 +774,14 @@ constexpr std::size_t RAY_BOXES_BEFORE_TURNING = 64;
 // The winding number of an operand's segments around p, by a ray to the right unless it meets
 // more than a few boxes; then by whichever of the four rays meets the fewest (along a long
 // horizontal stroke the ray to the right meets every stamp beyond the point, the ray up a few).
-int winding_of(const std::vector<Source>& src, LazyTree& lazy, int operand, Point p) {
+int winding_of(const std::vector<Source>& src, const std::vector<WindSeg>& wind, LazyTree& lazy, int operand, Point p) {
     if (src.size() <= SMALL_SWEEP_SEGMENTS) {
         int w = 0;
-        for (const Source& s : src) {
+        for (std::size_t k = 0; k < src.size(); ++k) {
+            const Source& s = src[k];
             if (s.operand != operand) continue;
             if (p.y < s.box.y0 || p.y > s.box.y1 || p.x > s.box.x1) continue;
-            w += winding(s.seg, p);
+            w += wind[k](p);
         }
         LAST_SWEEP.winding_tests += src.size();
         return w;
@@ -590,7 +799,7 @@ int winding_of(const std::vector<Source>& src, LazyTree& lazy, int operand, Poin
         [&](const Rect& box) { return fewest <= RAY_BOXES_BEFORE_TURNING && ray_meets(box, p, Ray::Right); },
         [&](int k) {
             ++fewest;
-            if (src[k].operand == operand) w += winding(src[k].seg, p);
+            if (src[k].operand == operand) w += wind[k](p);
         });
     if (fewest <= RAY_BOXES_BEFORE_TURNING) return w;
     Ray ray = Ray::Right;
@@ -606,7 +815,7 @@ int winding_of(const std::vector<Source>& src, LazyTree& lazy, int operand, Poin
     LAST_SWEEP.winding_tests += tree.visit([&](const Rect& box) { return ray_meets(box, p, ray); },
                                            [&](int k) {
                                                if (src[k].operand != operand) return;
-                                               w += ray == Ray::Right ? winding(src[k].seg, p) : winding(turned(src[k].seg, ray), q);
+                                               w += ray == Ray::Right ? wind[k](p) : winding(turned(src[k].seg, ray), q);
                                            });
     return w;
 }
@@ -710,11 +919,21 @@ double side_offset(const std::vector<Piece>& pieces, const std::vector<Rect>& hu
 
 // Pieces between consecutive crossings of every source segment, splits closer than
 // END_PARAM_EPSILON to the previous one skipped.
-std::vector<Piece> split_pieces(const std::vector<Source>& src, std::vector<std::vector<Split>>& splits) {
+std::vector<Piece> split_pieces(const std::vector<Source>& src, Splits& splits) {
+    // Each segment's cuts as one run, in the order they were found.
+    std::vector<std::uint32_t> start(src.size() + 1, 0);
+    for (const auto& [i, sp] : splits.all) ++start[std::size_t(i) + 1];
+    for (std::size_t i = 0; i < src.size(); ++i) start[i + 1] += start[i];
+    std::vector<Split> runs(splits.all.size());
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (const auto& [i, sp] : splits.all) runs[fill[std::size_t(i)]++] = sp;
+    }
     std::vector<Piece> pieces;
+    pieces.reserve(src.size() + runs.size());
     for (size_t i = 0; i < src.size(); ++i) {
-        auto& sp = splits[i];
-        std::sort(sp.begin(), sp.end(), [](const Split& a, const Split& b) { return a.t < b.t; });
+        const auto first = runs.begin() + start[i], last = runs.begin() + start[i + 1];
+        std::sort(first, last, [](const Split& a, const Split& b) { return a.t < b.t; });
         double t_prev = 0.0;
         Point p_prev = src[i].seg.start();
         auto emit = [&](double t, Point p) {
@@ -725,8 +944,8 @@ std::vector<Piece> split_pieces(const std::vector<Source>& src, std::vector<std:
             t_prev = t;
             p_prev = p;
         };
-        for (const Split& s : sp)
-            if (s.t - t_prev > END_PARAM_EPSILON) emit(s.t, s.p);
+        for (auto it = first; it != last; ++it)
+            if (it->t - t_prev > END_PARAM_EPSILON) emit(it->t, it->p);
         emit(1.0, src[i].seg.end());
     }
     return pieces;
@@ -832,27 +1051,30 @@ struct Reading {
 };
 
 // Whether the result's inside lies at p.
-bool inside_result(const std::vector<Source>& src, LazyTree& tree, const Reading& r, Point p) {
-    if (r.operands == 1) return inside(winding_of(src, tree, 0, p), r.rule);
-    return combine(inside(winding_of(src, tree, 0, p), r.rule), inside(winding_of(src, tree, 1, p), r.rule), r.op);
+bool inside_result(const std::vector<Source>& src, const std::vector<WindSeg>& wind, LazyTree& tree, const Reading& r,
+                   Point p) {
+    if (r.operands == 1) return inside(winding_of(src, wind, tree, 0, p), r.rule);
+    return combine(inside(winding_of(src, wind, tree, 0, p), r.rule), inside(winding_of(src, wind, tree, 1, p), r.rule),
+                   r.op);
 }
 
 // Whether the result's inside lies at `left` and at `right`, two points close together: in a
 // small sweep both points and both operands are read in one pass over the segments.
-void inside_on_sides(const std::vector<Source>& src, LazyTree& tree, const Reading& r, Point left, Point right,
-                     bool& in_left, bool& in_right) {
+void inside_on_sides(const std::vector<Source>& src, const std::vector<WindSeg>& wind, LazyTree& tree, const Reading& r,
+                     Point left, Point right, bool& in_left, bool& in_right) {
     if (src.size() > SMALL_SWEEP_SEGMENTS) {
-        in_left = inside_result(src, tree, r, left);
-        in_right = inside_result(src, tree, r, right);
+        in_left = inside_result(src, wind, tree, r, left);
+        in_right = inside_result(src, wind, tree, r, right);
         return;
     }
     int w[2][2] = {};  // by operand, then left and right
     const double y0 = left.y < right.y ? left.y : right.y, y1 = left.y < right.y ? right.y : left.y;
     const double x0 = left.x < right.x ? left.x : right.x;
-    for (const Source& s : src) {
+    for (std::size_t k = 0; k < src.size(); ++k) {
+        const Source& s = src[k];
         if (y1 < s.box.y0 || y0 > s.box.y1 || x0 > s.box.x1) continue;
-        if (!(left.y < s.box.y0 || left.y > s.box.y1 || left.x > s.box.x1)) w[s.operand][0] += winding(s.seg, left);
-        if (!(right.y < s.box.y0 || right.y > s.box.y1 || right.x > s.box.x1)) w[s.operand][1] += winding(s.seg, right);
+        if (!(left.y < s.box.y0 || left.y > s.box.y1 || left.x > s.box.x1)) w[s.operand][0] += wind[k](left);
+        if (!(right.y < s.box.y0 || right.y > s.box.y1 || right.x > s.box.x1)) w[s.operand][1] += wind[k](right);
     }
     LAST_SWEEP.winding_tests += 2 * std::size_t(r.operands) * src.size();
     auto result = [&](int side) {
@@ -868,24 +1090,30 @@ void inside_on_sides(const std::vector<Source>& src, LazyTree& tree, const Readi
 // edge meets it, so a piece that follows the previous one through a vertex that no other piece
 // touches takes the previous one's answer without sampling.
 std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<Source>& src, LazyTree& tree,
-                                 std::size_t vertices,
+                                 const std::vector<WindSeg>& wind, std::size_t vertices,
                                  const Reading& reading, const Rect& all, double eps, double tol) {
     std::vector<int> degree(vertices, 0);
     for (const Piece& p : pieces) {
         ++degree[p.v0];
         ++degree[p.v1];
     }
+    // A side's offset shrinks from eps only for a piece farther than tol and nearer than 4·eps:
+    // with the tolerances as they stand there is none, and the offset is eps.
+    const bool offsets_shrink = 4 * eps > tol;
     // The pieces' hulls, grown by the largest side offset, in a grid: a side is read against the
     // pieces whose grown hull holds it rather than against every piece.
     std::vector<Rect> hulls;
-    hulls.reserve(pieces.size());
-    for (const Piece& q : pieces) hulls.push_back(hull_box(q.seg));
     std::optional<HullGrid> grid;
     std::optional<BoxTree> tree_of_hulls;
-    if (pieces.size() <= SMALL_SWEEP_SEGMENTS) grid.emplace(hulls, Rect{all.x0 - eps, all.y0 - eps, all.x1 + eps, all.y1 + eps}, eps);
-    else tree_of_hulls.emplace(hulls);
+    if (offsets_shrink) {
+        hulls.reserve(pieces.size());
+        for (const Piece& q : pieces) hulls.push_back(hull_box(q.seg));
+        if (pieces.size() <= SMALL_SWEEP_SEGMENTS) grid.emplace(hulls, Rect{all.x0 - eps, all.y0 - eps, all.x1 + eps, all.y1 + eps}, eps);
+        else tree_of_hulls.emplace(hulls);
+    }
     std::vector<int> near;
     std::vector<Piece> kept;
+    kept.reserve(pieces.size());
     bool have_prev = false, prev_left = false, prev_right = false;
     int prev_end = -1;
     for (std::size_t pi = 0; pi < pieces.size(); ++pi) {
@@ -909,10 +1137,11 @@ std::vector<Piece> keep_boundary(std::vector<Piece>& pieces, const std::vector<S
             if (d.x == 0 && d.y == 0) d = unit_dir(p.seg.end() - p.seg.start());
             if (d.x == 0 && d.y == 0) continue;
             Vec2 n{-d.y, d.x};
-            double e = side_offset(pieces, hulls, grid ? &*grid : nullptr, tree_of_hulls ? &*tree_of_hulls : nullptr, near,
-                                   pi, m, eps, tol);
+            const double e = offsets_shrink ? side_offset(pieces, hulls, grid ? &*grid : nullptr,
+                                                          tree_of_hulls ? &*tree_of_hulls : nullptr, near, pi, m, eps, tol)
+                                            : eps;
             Point left = m + n * e, right = m - n * e;
-            inside_on_sides(src, tree, reading, left, right, in_left, in_right);
+            inside_on_sides(src, wind, tree, reading, left, right, in_left, in_right);
         }
         have_prev = true;
         prev_left = in_left;
@@ -947,17 +1176,17 @@ std::vector<Piece> without_duplicates(std::vector<Piece> kept, double tol) {
     return edges;
 }
 
-// The loop starting with edge `first`, turning as far left as possible at each vertex; none
-// when it does not come back to its start. out_of[v] .. out_of[v + 1] are the edges leaving v.
-std::optional<std::vector<int>> follow_loop(const std::vector<Piece>& edges, const std::vector<int>& out_of,
-                                            std::vector<bool>& used, size_t first) {
-    std::vector<int> loop{int(first)};
+// The loop starting with edge `first`, turning as far left as possible at each vertex, into
+// `loop`; false when it does not come back to its start. out_of[v] .. out_of[v + 1] are the edges leaving v.
+bool follow_loop(const std::vector<Piece>& edges, const std::vector<int>& out_of, std::vector<bool>& used, size_t first,
+                 std::vector<int>& loop) {
+    loop.assign(1, int(first));
     used[first] = true;
     int start_v = edges[first].v0;
     int cur = int(first);
     for (size_t guard = 0; guard <= edges.size(); ++guard) {
         int v = edges[cur].v1;
-        if (v == start_v) return loop;
+        if (v == start_v) return true;
         Vec2 din = end_dir(edges[cur].seg);
         int best = -1;
         double best_turn = -10;
@@ -975,12 +1204,13 @@ std::optional<std::vector<int>> follow_loop(const std::vector<Piece>& edges, con
         loop.push_back(best);
         cur = best;
     }
-    return std::nullopt;
+    return false;
 }
 
 // The closed path of a loop, consecutive pieces of one source segment made one segment again.
 BezPath loop_path(const std::vector<Piece>& edges, const std::vector<int>& loop, const std::vector<Source>& src) {
     BezPath path;
+    path.elements.reserve(loop.size() + 2);
     path.move_to(edges[loop[0]].seg.start());
     size_t k = 0;
     while (k < loop.size()) {
@@ -1004,9 +1234,13 @@ BezPath loop_path(const std::vector<Piece>& edges, const std::vector<int>& loop,
 // The sweep: split every segment of the operands at every crossing, keep the pieces that have
 // the result's inside on exactly one side (turned so that it lies on their left), and chain them
 // into loops. `operands` is 1 (resolve one path under `rule`) or 2 (combine by `op`).
-std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int operands, FillRule rule, BoolOp op) {
+std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* const* paths, int operands, FillRule rule,
+                                                       BoolOp op) {
     std::vector<Source> src;
-    for (int k = 0; k < operands; ++k) collect(paths[k], k, src);
+    std::size_t elements = 0;
+    for (int k = 0; k < operands; ++k) elements += paths[k]->elements.size();
+    src.reserve(elements);
+    for (int k = 0; k < operands; ++k) collect(*paths[k], k, src);
     LAST_SWEEP = {src.size(), 0, 0, 0};
     std::vector<BezPath> result;
     if (src.empty()) return result;
@@ -1022,14 +1256,17 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
         return std::unexpected(std::string(lang::tr("opération booléenne trop complexe : plus de ", "boolean operation too complex: over ")) +
                                bound + lang::tr(" paires de segments proches", " pairs of nearby segments"));
     };
-    std::vector<std::vector<Split>> splits(src.size());
+    Splits splits;
     if (!find_crossings(src, tree, splits, tol, budget)) return too_complex();
     std::vector<Piece> pieces = split_pieces(src, splits);
     const auto pts = merge_vertices(pieces, tol, budget);
     if (!pts) return too_complex();
     double eps = extent * SIDE_SAMPLE_RELATIVE;
+    std::vector<WindSeg> wind;
+    wind.reserve(src.size());
+    for (const Source& s : src) wind.emplace_back(s.seg);
     const std::vector<Piece> edges = without_duplicates(
-        keep_boundary(pieces, src, tree, pts->size(), Reading{operands, rule, op}, all, eps, tol), tol);
+        keep_boundary(pieces, src, tree, wind, pts->size(), Reading{operands, rule, op}, all, eps, tol), tol);
 
     // Chain into loops. The edges are sorted by start vertex: those leaving v are
     // edges[out_of[v] .. out_of[v + 1]).
@@ -1037,11 +1274,12 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* paths, int
     for (const Piece& e : edges) ++out_of[e.v0 + 1];
     for (size_t v = 0; v < pts->size(); ++v) out_of[v + 1] += out_of[v];
     std::vector<bool> used(edges.size(), false);
+    std::vector<int> loop;
     for (size_t first = 0; first < edges.size(); ++first) {
         if (used[first]) continue;
-        const auto loop = follow_loop(edges, out_of, used, first);
-        if (!loop) return std::unexpected(lang::tr("contour du résultat non fermé", "result contour left open"));
-        result.push_back(loop_path(edges, *loop, src));
+        if (!follow_loop(edges, out_of, used, first, loop))
+            return std::unexpected(lang::tr("contour du résultat non fermé", "result contour left open"));
+        result.push_back(loop_path(edges, loop, src));
     }
     return result;
 }
@@ -1172,18 +1410,18 @@ BezPath join(const std::vector<BezPath>& contours) {
 
 SweepWork last_sweep_work() { return LAST_SWEEP; }
 
+int detail::sweep_winding(const PathSeg& s, Point p) { return WindSeg(s)(p); }
+
 std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, const BezPath& b, FillRule rule,
                                                             BoolOp op, BoolEngine engine) {
     if (!is_finite(a) || !is_finite(b))
         return std::unexpected(lang::tr("coordonnée non finie", "non-finite coordinate"));
     try {
-        if (engine == BoolEngine::Sweep) {
-            BezPath both[2] = {a, b};
-            return sweep(both, 2, rule, op);
-        }
-        auto ra = sweep(&a, 1, rule, op);
+        const BezPath* operands[2] = {&a, &b};
+        if (engine == BoolEngine::Sweep) return sweep(operands, 2, rule, op);
+        auto ra = sweep(operands, 1, rule, op);
         if (!ra) return ra;
-        auto rb = sweep(&b, 1, rule, op);
+        auto rb = sweep(operands + 1, 1, rule, op);
         if (!rb) return rb;
         // With one side empty the answer is already known and the graph is not asked.
         if (rb->empty()) return op == BoolOp::Intersection ? std::vector<BezPath>{} : *ra;
@@ -1196,8 +1434,9 @@ std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, co
         }
         if (r || engine == BoolEngine::Graph) return r;
         // The resolved operands have no self-overlaps, so the sweep may read them by parity.
-        BezPath both[2] = {join(*ra), join(*rb)};
-        return sweep(both, 2, FillRule::EvenOdd, op);
+        const BezPath both[2] = {join(*ra), join(*rb)};
+        const BezPath* joined[2] = {&both[0], &both[1]};
+        return sweep(joined, 2, FillRule::EvenOdd, op);
     } catch (...) {
         return std::unexpected(lang::tr("échec de l’opération booléenne", "boolean operation failed"));
     }

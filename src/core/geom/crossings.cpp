@@ -11,10 +11,32 @@ namespace quillery::geom::detail {
 
 namespace {
 
-// A piece of one of the curves: its control points and its parameters on the whole curve.
+inline double lo(double a, double b) { return a < b ? a : b; }
+inline double hi(double a, double b) { return a < b ? b : a; }
+
+inline double box_size(const CubicBez& c) { return std::fabs(c.p3.x - c.p0.x) + std::fabs(c.p3.y - c.p0.y); }
+
+// A piece of one of the curves: its control points and its parameters on the whole curve, and
+// what the tests below work out from it alone, kept once worked out (a piece meets several
+// halves of the other curve's piece).
 struct Span {
     CubicBez c;
     double t0, t1;
+    // The box of its end points (which is its box: the piece is monotone) and that box's
+    // width plus height.
+    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0, size = 0.0;
+    // Its band (see outside_band) without the slack, as the distances of its control points
+    // from its chord: `inv` is 1 / |chord|, or 0 when the chord has no length (no band).
+    mutable bool banded = false;
+    mutable double inv = 0.0, below = 0.0, above = 0.0;
+    // The tangent of its cone's half-width (see cone), negative for none.
+    mutable bool coned = false;
+    mutable double width = 0.0;
+
+    Span() = default;
+    Span(const CubicBez& c_, double t0_, double t1_)
+        : c(c_), t0(t0_), t1(t1_), x0(lo(c_.p0.x, c_.p3.x)), x1(hi(c_.p0.x, c_.p3.x)), y0(lo(c_.p0.y, c_.p3.y)),
+          y1(hi(c_.p0.y, c_.p3.y)), size(box_size(c_)) {}
 };
 
 // Pairs of pieces looked at before the search gives up (curves running along each other).
@@ -24,14 +46,9 @@ constexpr int NEWTON_STEPS = 12;
 // Deepest halving (a piece of 2^-48 of its curve is far below any tolerance).
 constexpr int MAX_DEPTH = 48;
 
-double lo(double a, double b) { return a < b ? a : b; }
-double hi(double a, double b) { return a < b ? b : a; }
 
-double box_size(const CubicBez& c) { return std::fabs(c.p3.x - c.p0.x) + std::fabs(c.p3.y - c.p0.y); }
-
-bool boxes_meet(const CubicBez& a, const CubicBez& b, double slack) {
-    return lo(a.p0.x, a.p3.x) <= hi(b.p0.x, b.p3.x) + slack && lo(b.p0.x, b.p3.x) <= hi(a.p0.x, a.p3.x) + slack &&
-           lo(a.p0.y, a.p3.y) <= hi(b.p0.y, b.p3.y) + slack && lo(b.p0.y, b.p3.y) <= hi(a.p0.y, a.p3.y) + slack;
+bool boxes_meet(const Span& a, const Span& b, double slack) {
+    return a.x0 <= b.x1 + slack && b.x0 <= a.x1 + slack && a.y0 <= b.y1 + slack && b.y0 <= a.y1 + slack;
 }
 
 // The tangent of the half-width of a cone about the piece's chord that holds every tangent of
@@ -50,18 +67,41 @@ double cone(const CubicBez& c, Vec2& chord) {
     return widest;
 }
 
+// The same, kept in the span.
+double cone_of(const Span& s) {
+    if (!s.coned) {
+        s.coned = true;
+        Vec2 chord;
+        s.width = cone(s.c, chord);
+    }
+    return s.width;
+}
+
 // Whether no tangent of one piece is parallel to a tangent of the other: then the two cross at
 // most once (between two crossings each would have a tangent parallel to the line through them).
 // The chords' angle (folded below a right angle) must exceed the two half-widths together:
 // tan(angle) > tan(wa + wb) = (ta + tb) / (1 - ta·tb).
-bool cones_apart(const CubicBez& a, const CubicBez& b) {
-    Vec2 ca, cb;
-    const double ta = cone(a, ca);
+bool cones_apart(const Span& a, const Span& b) {
+    const double ta = cone_of(a);
     if (!(ta >= 0.0)) return false;
-    const double tb = cone(b, cb);
+    const double tb = cone_of(b);
     if (!(tb >= 0.0) || !(ta * tb < 1.0)) return false;
+    const Vec2 ca = a.c.p3 - a.c.p0, cb = b.c.p3 - b.c.p0;
     const double sine = std::fabs(cross(ca, cb)), cosine = std::fabs(dot(ca, cb));
     return sine * (1.0 - ta * tb) > (ta + tb) * cosine * (1.0 + 1e-9) + 1e-300;
+}
+
+// Whether cones_apart may hold, told from the pieces' bands (both worked out) without their
+// cones: a cone is at least as wide as its band is wide over its chord's length (the legs'
+// steps across the chord add up to the band, their steps along it to the chord, when no leg
+// turns back), so chords closer in angle than the two bands allow cannot have cones apart. The
+// margin is far above the rounding of either test.
+bool cones_may_part(const Span& a, const Span& b) {
+    if (a.inv == 0.0 || b.inv == 0.0) return false;
+    const Vec2 ca = a.c.p3 - a.c.p0, cb = b.c.p3 - b.c.p0;
+    const double sine = std::fabs(cross(ca, cb)), cosine = std::fabs(dot(ca, cb));
+    const double narrowest = (a.above - a.below) * a.inv + (b.above - b.below) * b.inv;
+    return !(sine <= narrowest * cosine * (1.0 - 1e-6));
 }
 
 // Whether the piece `b` lies wholly on one side of the band about `a`'s chord that holds `a`
@@ -78,16 +118,38 @@ bool outside_band(const CubicBez& a, const CubicBez& b, double slack) {
     return (e0 > above && e1 > above && e2 > above && e3 > above) || (e0 < below && e1 < below && e2 < below && e3 < below);
 }
 
+// The same test with `a`'s band kept in the span.
+bool outside_band(const Span& a, const CubicBez& b, double slack) {
+    const CubicBez& c = a.c;
+    const Vec2 chord = c.p3 - c.p0;
+    if (!a.banded) {
+        a.banded = true;
+        const double len2 = length_sq(chord);
+        if (len2 > 0.0) {
+            a.inv = 1.0 / std::sqrt(len2);
+            const double d1 = cross(chord, c.p1 - c.p0) * a.inv, d2 = cross(chord, c.p2 - c.p0) * a.inv;
+            a.below = lo(0.0, lo(d1, d2));
+            a.above = hi(0.0, hi(d1, d2));
+        }
+    }
+    if (a.inv == 0.0) return false;
+    auto dist = [&](Point q) { return cross(chord, q - c.p0) * a.inv; };
+    const double below = a.below - slack, above = a.above + slack;
+    const double e0 = dist(b.p0), e1 = dist(b.p1), e2 = dist(b.p2), e3 = dist(b.p3);
+    return (e0 > above && e1 > above && e2 > above && e3 > above) || (e0 < below && e1 < below && e2 < below && e3 < below);
+}
+
+
 // Two pieces leaving one point P: whether they cannot meet again. A second meeting point Q would
 // make Q − P a blend of each piece's tangents taken outward from P, so it is enough that the
 // cones of those outward tangents lie apart: the angle between the outward chords exceeds the
 // two half-widths together.
-bool leave_apart(const CubicBez& a, bool a_from_end, const CubicBez& b, bool b_from_end) {
-    Vec2 ca, cb;
-    const double ta = cone(a, ca);
+bool leave_apart(const Span& a, bool a_from_end, const Span& b, bool b_from_end) {
+    const double ta = cone_of(a);
     if (!(ta >= 0.0)) return false;
-    const double tb = cone(b, cb);
+    const double tb = cone_of(b);
     if (!(tb >= 0.0) || !(ta * tb < 1.0)) return false;
+    Vec2 ca = a.c.p3 - a.c.p0, cb = b.c.p3 - b.c.p0;
     if (a_from_end) ca = -ca;
     if (b_from_end) cb = -cb;
     // angle(ca, cb) > wa + wb, with wa + wb below a right angle: either the chords point apart
@@ -103,6 +165,7 @@ struct Search {
     double leaf;    // pieces whose boxes are both smaller are solved from their chords
     double shared;  // parameters this close to an end shared by the curves are that end
     bool shared_end[2][2] = {};
+    bool any_shared = false;
     std::size_t pairs = 0;
     std::vector<CurveCrossing>* out;
 
@@ -163,17 +226,19 @@ struct Search {
 
     // False when the pairs exceed the budget.
     bool pair(const Span& pa, const Span& pb, int depth) {
-        if (!boxes_meet(pa.c, pb.c, slack)) return true;
+        if (!boxes_meet(pa, pb, slack)) return true;
         if (++pairs > PAIR_BUDGET) return false;
-        if (at_shared_end(pa, pb)) return true;
-        // Pieces leaving an end the curves share, which cannot meet again beyond it.
-        for (int ea = 0; ea < 2; ++ea)
-            for (int eb = 0; eb < 2; ++eb)
-                if (shared_end[ea][eb] && (ea ? pa.t1 == 1.0 : pa.t0 == 0.0) && (eb ? pb.t1 == 1.0 : pb.t0 == 0.0) &&
-                    leave_apart(pa.c, ea == 1, pb.c, eb == 1))
-                    return true;
-        if (outside_band(pa.c, pb.c, slack) || outside_band(pb.c, pa.c, slack)) return true;
-        const double sa = box_size(pa.c), sb = box_size(pb.c);
+        if (any_shared) {
+            if (at_shared_end(pa, pb)) return true;
+            // Pieces leaving an end the curves share, which cannot meet again beyond it.
+            for (int ea = 0; ea < 2; ++ea)
+                for (int eb = 0; eb < 2; ++eb)
+                    if (shared_end[ea][eb] && (ea ? pa.t1 == 1.0 : pa.t0 == 0.0) && (eb ? pb.t1 == 1.0 : pb.t0 == 0.0) &&
+                        leave_apart(pa, ea == 1, pb, eb == 1))
+                        return true;
+        }
+        if (outside_band(pa, pb.c, slack) || outside_band(pb, pa.c, slack)) return true;
+        const double sa = pa.size, sb = pb.size;
         if ((sa <= leaf && sb <= leaf) || depth >= MAX_DEPTH) {
             double s, t;
             if (chords(pa, pb, s, t)) {
@@ -183,7 +248,7 @@ struct Search {
             }
             return true;
         }
-        if (cones_apart(pa.c, pb.c)) {
+        if (cones_may_part(pa, pb) && cones_apart(pa, pb)) {
             double s = 0.5 * (pa.t0 + pa.t1), t = 0.5 * (pb.t0 + pb.t1);
             chords(pa, pb, s, t);
             if (newton(s, t, pa, pb)) {
@@ -195,7 +260,7 @@ struct Search {
         const Span& big = halve_a ? pa : pb;
         const auto [l, r] = split(big.c, 0.5);
         const double tm = 0.5 * (big.t0 + big.t1);
-        const Span left{l, big.t0, tm}, right{r, tm, big.t1};
+        const Span left(l, big.t0, tm), right(r, tm, big.t1);
         if (halve_a) return pair(left, pb, depth + 1) && pair(right, pb, depth + 1);
         return pair(pa, left, depth + 1) && pair(pa, right, depth + 1);
     }
@@ -208,10 +273,10 @@ int monotone_spans(const CubicBez& c, Span* out) {
     double t0 = 0.0;
     for (double t : ex) {
         if (t - t0 <= 0.0) continue;
-        out[n++] = {subsegment(c, t0, t), t0, t};
+        out[n++] = Span(subsegment(c, t0, t), t0, t);
         t0 = t;
     }
-    out[n++] = {subsegment(c, t0, 1.0), t0, 1.0};
+    out[n++] = Span(subsegment(c, t0, 1.0), t0, 1.0);
     return n;
 }
 
@@ -224,13 +289,14 @@ bool curve_crossings(const PathSeg& a, const PathSeg& b, double leaf, double sha
     search.out = &out;
     for (int ea = 0; ea < 2; ++ea)
         for (int eb = 0; eb < 2; ++eb)
-            search.shared_end[ea][eb] = (ea ? a.end() : a.start()) == (eb ? b.end() : b.start());
+            search.any_shared |= search.shared_end[ea][eb] = (ea ? a.end() : a.start()) == (eb ? b.end() : b.start());
     // The whole curves first: apart across either one's band, or leaving their shared end
     // apart, they meet nowhere else.
     if (outside_band(search.a, search.b, search.slack) || outside_band(search.b, search.a, search.slack)) return true;
+    const Span whole_a(search.a, 0.0, 1.0), whole_b(search.b, 0.0, 1.0);
     for (int ea = 0; ea < 2; ++ea)
         for (int eb = 0; eb < 2; ++eb)
-            if (search.shared_end[ea][eb] && leave_apart(search.a, ea == 1, search.b, eb == 1)) return true;
+            if (search.shared_end[ea][eb] && leave_apart(whole_a, ea == 1, whole_b, eb == 1)) return true;
     Span sa[5], sb[5];
     const int na = monotone_spans(search.a, sa), nb = monotone_spans(search.b, sb);
     for (int i = 0; i < na; ++i)

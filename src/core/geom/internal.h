@@ -32,6 +32,11 @@ struct CurveCrossing {
 bool curve_crossings(const PathSeg& a, const PathSeg& b, double leaf, double shared_end,
                      std::vector<CurveCrossing>& out);
 
+// The winding number of one segment around p as the sweep counts it when it classifies its
+// pieces (the segment made ready once, most crossings' sides told without solving for them):
+// always winding(s, p).
+int sweep_winding(const PathSeg& s, Point p);
+
 }  // namespace detail
 
 }  // namespace quillery::geom

@@ -12,7 +12,11 @@ constexpr double LEADING_EPSILON = 1e-14;
 
 int effective_degree(const double* c, int degree) {
     double scale = 0.0;
-    for (int i = 0; i <= degree; ++i) scale = std::fmax(scale, std::fabs(c[i]));
+    // As fmax, a NaN left out, without the library call.
+    for (int i = 0; i <= degree; ++i) {
+        const double v = std::fabs(c[i]);
+        scale = scale < v ? v : scale;
+    }
     while (degree > 0 && std::fabs(c[degree]) <= scale * LEADING_EPSILON) --degree;
     return degree;
 }
