@@ -2,17 +2,23 @@
 // on what the font holds that the model does not take over.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <latch>
+#include <new>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "core/color/color.h"
+#include "core/fea/fea.h"
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/loaded/loaded.h"
 #include "core/sfnt/bounds.h"
 #include "core/sfntimport/internal.h"
+#include "core/threads/threads.h"
 
 namespace quillery::sfntimport {
 
@@ -282,17 +288,31 @@ void import_colour(Span bytes, model::Font& font, std::size_t glyph_count) {
     }
 }
 
-// The notes on what was not read, and the features' first line that says so.
-void finish_report(const sfnt::FontRef& file, model::Font& font, ImportReport& report) {
+// The notes on the tables the model does not take over and on damaged tables.
+void table_notes(const sfnt::FontRef& file, ImportReport& report) {
     push_table_notes(file, report);
     // A damaged table is read as far as it fits; the report says where it stops fitting.
     for (const sfnt::TableBounds& damaged : sfnt::check_tables(file))
         report.push_note(sfnt::table_bounds_text(damaged, true), sfnt::table_bounds_text(damaged, false));
+}
+
+// The features' first line that says what was not read.
+void finish_report(model::Font& font, const ImportReport& report) {
     if (!report.lost.empty()) {
         const std::string line = "# Import : non relu — " + report.lost_text(true);
         const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
         font.features = has_code ? line + "\n" + font.features : line;
     }
+}
+
+// A stage's part of the report added to the whole: its notes after the ones there, its counts.
+void append_report(ImportReport& into, ImportReport& part) {
+    into.lost.insert(into.lost.end(), std::make_move_iterator(part.lost.begin()), std::make_move_iterator(part.lost.end()));
+    into.feature_tags.insert(into.feature_tags.end(), part.feature_tags.begin(), part.feature_tags.end());
+    into.kern_pairs += part.kern_pairs;
+    into.kern_groups += part.kern_groups;
+    into.anchors += part.anchors;
+    into.gsub_lookups += part.gsub_lookups;
 }
 
 }  // namespace
@@ -332,19 +352,68 @@ std::expected<model::Font, std::string> import(Span bytes) {
 
     // Names and code points first: outlines and components refer to glyphs by name.
     import_glyph_names(reader, font, code_points);
+    std::vector<std::string> names;
+    names.reserve(font.glyphs.size());
+    for (const auto& g : font.glyphs) names.push_back(g.name);
+    const PositioningPlan plan = plan_positioning(reader);
+
+    // The stages that write separate parts of the font run at the same time: the substitutions
+    // (the features) with the glyph map that checks their code, the kerning (groups and the
+    // masters' kerning), the colour layers, the indexes (an imported font has no scans, so
+    // they touch no layer), the notes on the tables, and the outlines in runs of glyphs (their
+    // layers). Each keeps its notes apart; they join the report in the order of a run of the
+    // stages one after the other. The longest stages come first: threads take them in order.
+    ImportReport outline_notes, pair_notes, anchor_notes, kern_table_notes, substitution_notes, table_report;
+    OutlineJob outlines(reader, font, set.masters, set.default_index, 48);
+    const bool has_gsub = file.table(make_tag("GSUB")).has_value();
+    std::optional<fea::GlyphMap> glyph_map;
+    std::latch glyph_map_made(1);
+    auto make_glyph_map = [&] {
+        try {
+            if (has_gsub) glyph_map = fea::GlyphMap::from_names(names);
+        } catch (...) {
+            glyph_map_made.count_down();
+            throw;
+        }
+        glyph_map_made.count_down();
+    };
+    auto wait_glyph_map = [&]() -> const fea::GlyphMap& {
+        glyph_map_made.wait();
+        if (!glyph_map) throw std::bad_alloc();
+        return *glyph_map;
+    };
+    std::vector<std::function<void()>> tasks = {
+        make_glyph_map,
+        [&] { import_substitutions(reader, font, names, wait_glyph_map, plan.systems, substitution_notes); },
+        [&] { import_kerning(reader, plan, font, names, set.masters, pair_notes, kern_table_notes); },
+        [&] { table_notes(file, table_report); },
+        [&] { import_colour(bytes, font, glyph_count); },
+        [&] { font.reindex(); },
+    };
+    for (std::size_t c = 0; c < outlines.chunks(); ++c) tasks.push_back([&outlines, c] { outlines.draw(c); });
+    threads::parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
+
     DrawnStarts starts;
-    const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index, starts);
+    const std::size_t incompatible = outlines.finish(starts);
     if (incompatible > 0)
-        report->push_note(
+        outline_notes.push_note(
             fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
             fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
     report->glyphs = font.glyphs.size();
-    font.reindex();
     measure_heights(font, set.default_index);
-    import_components(reader, font, set.masters, set.default_index, starts);
-    import_positioning(reader, font, set.masters, set.default_index, *report);
-    import_colour(bytes, font, glyph_count);
-    finish_report(file, font, *report);
+    // Then the anchors (each layer's anchors) beside the components (its contours and
+    // components), in runs of glyphs.
+    constexpr std::size_t component_run = 128;
+    const std::size_t runs = (font.glyphs.size() + component_run - 1) / component_run;
+    threads::parallel_for(runs + 1, [&](std::size_t i) {
+        if (i == 0) import_anchors(plan, font, set.masters, set.default_index, anchor_notes);
+        else
+            import_components(reader, font, set.masters, set.default_index, starts, (i - 1) * component_run,
+                              i * component_run);
+    });
+    for (ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &kern_table_notes, &substitution_notes, &table_report})
+        append_report(*report, *part);
+    finish_report(font, *report);
     font.import_report = std::move(report);
     loaded::finish(font);
     return font;

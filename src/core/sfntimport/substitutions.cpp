@@ -300,9 +300,9 @@ namespace {
 // The lookups and features read, validated, after the font's own code; without a feature, the
 // language systems alone, before it.
 void write_imported_features(model::Font& font, const std::vector<std::string>& header, std::vector<Block>& list, bool any_feature,
-                             const std::vector<std::string>& glyph_names, ImportReport& report) {
+                             const std::function<const fea::GlyphMap&()>& glyph_map, ImportReport& report) {
     std::vector<std::string> rejected;
-    if (any_feature) rejected = validate_import_blocks(header, list, glyph_names, report);
+    if (any_feature) rejected = validate_import_blocks(header, list, glyph_map(), report);
     const bool header_refused = std::find(rejected.begin(), rejected.end(), "languagesystem") != rejected.end();
     const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
     std::string previous = font.features;
@@ -334,6 +334,7 @@ void write_imported_features(model::Font& font, const std::vector<std::string>& 
 }  // namespace
 
 void import_substitutions(const sfnt::Reader& reader, model::Font& font, const std::vector<std::string>& glyph_names,
+                          const std::function<const fea::GlyphMap&()>& glyph_map,
                           const std::set<LangSys>& positioning_systems, ImportReport& report) {
     const auto gsub = reader.directory().table(make_tag("GSUB"));
     FeatureMap map;
@@ -419,12 +420,11 @@ void import_substitutions(const sfnt::Reader& reader, model::Font& font, const s
     // Notes, before validation adds its own.
     note_unread(report, map, not_read, unwritable, filtered);
 
-    write_imported_features(font, header, list, any_feature, glyph_names, report);
+    write_imported_features(font, header, list, any_feature, glyph_map, report);
 }
 
 std::vector<std::string> validate_import_blocks(const std::vector<std::string>& header_lines, std::vector<Block>& blocks,
-                                                const std::vector<std::string>& glyph_names, ImportReport& report) {
-    const fea::GlyphMap glyphs = fea::GlyphMap::from_names(glyph_names);
+                                                const fea::GlyphMap& glyphs, ImportReport& report) {
     std::vector<std::string> rejected;
     std::string first_error;
     for (int round = 0; round < 8; ++round) {
