@@ -131,6 +131,7 @@ private:
     bool keep_starts_;
     std::size_t chunk_glyphs_;
     std::vector<Chunk> chunks_;
+    std::vector<bool> composite_;  // drawn without contours: their components replace them
 };
 // Missing x-heights and cap heights measured on "x" and "H".
 void measure_heights(model::Font& font, std::size_t default_index);

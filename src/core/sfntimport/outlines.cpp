@@ -155,6 +155,37 @@ std::optional<std::vector<Part>> component_parts(Span record, std::size_t glyph_
     return parts;
 }
 
+// The glyf records of a TrueType font, by glyph.
+class GlyfRecords {
+public:
+    explicit GlyfRecords(const sfnt::FontRef& file) {
+        const auto head = file.table(make_tag("head"));
+        loca_ = file.table(make_tag("loca"));
+        glyf_ = file.table(make_tag("glyf"));
+        if (!head || head->size() < 54 || !loca_ || !glyf_) return;
+        long_ = u16(*head, 50) == 1;
+        if (long_ ? loca_->size() % 4 != 0 : loca_->size() % 2 != 0) return;
+        entries_ = loca_->size() / (long_ ? 4 : 2);
+    }
+    // The components of glyph `g` when it is a composite whose every component can be read.
+    std::optional<std::vector<Part>> parts(std::size_t g, std::size_t glyph_count) const {
+        if (g + 1 >= entries_) return std::nullopt;
+        const std::size_t from = entry(g), to = entry(g + 1);
+        if (to > glyf_->size() || to < from || to - from < 2) return std::nullopt;
+        const Span record = glyf_->subspan(from, to - from);
+        if (i16(record, 0) >= 0 || record.size() < 10) return std::nullopt;
+        auto read = component_parts(record, glyph_count);
+        if (!read || read->empty()) return std::nullopt;
+        return read;
+    }
+
+private:
+    std::size_t entry(std::size_t i) const { return long_ ? u32(*loca_, 4 * i) : 2 * std::size_t{u16(*loca_, 2 * i)}; }
+    std::optional<Span> loca_, glyf_;
+    bool long_ = false;
+    std::size_t entries_ = 0;
+};
+
 }  // namespace
 
 namespace detail {
@@ -166,6 +197,18 @@ OutlineJob::OutlineJob(const sfnt::Reader& reader, model::Font& font, const std:
       keep_starts_(truetype_ && masters.size() > 1), chunk_glyphs_(std::max<std::size_t>(chunk_glyphs, 1)) {
     const std::size_t n = font.glyphs.size();
     chunks_.resize(n / chunk_glyphs_ + (n % chunk_glyphs_ != 0 ? 1 : 0));
+    // The composites that get their components back lose their contours then: they are drawn
+    // only for their contour starts and compatibility. The glyphs of "x" and "H" keep theirs,
+    // which measure the heights first.
+    if (truetype_) {
+        const GlyfRecords records(reader.directory());
+        composite_.assign(n, false);
+        for (std::size_t g = 0; g < n; ++g) {
+            const auto& u = font.glyphs[g].unicodes;
+            if (std::find(u.begin(), u.end(), U'x') != u.end() || std::find(u.begin(), u.end(), U'H') != u.end()) continue;
+            composite_[g] = records.parts(g, n).has_value();
+        }
+    }
 }
 
 void OutlineJob::draw(std::size_t chunk) {
@@ -200,13 +243,24 @@ void OutlineJob::draw(std::size_t chunk) {
             keep_starts(m, paths[m]);
         }
         const sfnt::Path& base = paths[default_index_];
+        model::Glyph& glyph_out = font_.glyphs[g];
+        if (!composite_.empty() && composite_[g]) {
+            bool any_incompatible = false;
+            for (std::size_t m = 0; m < n_masters; ++m) {
+                any_incompatible = any_incompatible || (m != default_index_ && (paths[m].empty() || !same_kinds(paths[m], base)));
+                model::Layer layer;
+                layer.width = located[m].advance(glyph);
+                glyph_out.layers[masters_[m].id] = std::move(layer);
+            }
+            if (!base.empty() && any_incompatible) ++out.incompatible;
+            continue;
+        }
         PathContours defaults = contours_from_path(base);
         // Masters drawn like the default take its contours: copies, the last one taking them over.
         std::size_t last_default = default_index_;
         for (std::size_t m = default_index_ + 1; m < n_masters; ++m)
             if (paths[m].empty() || !same_kinds(paths[m], base)) last_default = m;
         bool any_incompatible = false;
-        model::Glyph& glyph_out = font_.glyphs[g];
         for (std::size_t m = 0; m < n_masters; ++m) {
             model::Layer layer;
             layer.width = located[m].advance(glyph);
@@ -281,24 +335,12 @@ void measure_heights(model::Font& font, std::size_t default_index) {
 
 void import_components(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
                        std::size_t default_index, const DrawnStarts& starts, std::size_t begin, std::size_t end) {
-    const sfnt::FontRef& file = reader.directory();
-    const auto head = file.table(make_tag("head"));
-    const auto loca = file.table(make_tag("loca"));
-    const auto glyf = file.table(make_tag("glyf"));
-    if (!head || head->size() < 54 || !loca || !glyf) return;
-    const bool long_loca = u16(*head, 50) == 1;
-    if (long_loca ? loca->size() % 4 != 0 : loca->size() % 2 != 0) return;
-    const std::size_t entries = loca->size() / (long_loca ? 4 : 2);
-    auto entry = [&](std::size_t i) -> std::size_t { return long_loca ? u32(*loca, 4 * i) : 2 * std::size_t{u16(*loca, 2 * i)}; };
+    const GlyfRecords records(reader.directory());
     const std::size_t glyph_count = font.glyphs.size();
 
-    for (std::size_t g = begin; g + 1 < entries && g < glyph_count && g < end; ++g) {
-        const std::size_t from = entry(g), to = entry(g + 1);
-        if (to > glyf->size() || to < from || to - from < 2) continue;
-        const Span record = glyf->subspan(from, to - from);
-        if (i16(record, 0) >= 0 || record.size() < 10) continue;
-        const auto read = component_parts(record, glyph_count);
-        if (!read || read->empty()) continue;
+    for (std::size_t g = begin; g < glyph_count && g < end; ++g) {
+        const auto read = records.parts(g, glyph_count);
+        if (!read) continue;
         const std::vector<Part>& parts = *read;
 
         model::Glyph& glyph = font.glyphs[g];
