@@ -213,31 +213,45 @@ const char* english_kind(const std::string& french) {
 // The body of one feature's block: its lookups for every language system (`pairs`), each taking
 // the lookups of the nearest system the substitutions name; "aalt" lists the features of single
 // and alternate substitutions instead. Empty when the feature has nothing to write.
-std::vector<std::string> feature_lines(const std::string& tag, const std::map<LangSys, std::vector<std::uint16_t>>& by_system,
-                                       const FeatureMap& map, const std::vector<LangSys>& pairs, const std::set<LangSys>& gsub_systems,
-                                       const std::set<std::string>& gsub_scripts, const std::map<std::uint16_t, std::string>& blocks,
-                                       const std::map<std::uint16_t, int>& kinds) {
-    auto system_key = [](const LangSys& p) { return std::tuple(p.first != "DFLT", p.first, p.second != "dflt", p.second); };
-    struct Record {
-        LangSys system;
-        std::vector<std::uint16_t> lookups;
-    };
-    std::vector<Record> records;
+// Per language system to write, the nearest system the substitutions name: the system itself,
+// its script's default, the default script's for its language, or the default's; nothing when
+// the substitutions do not name that one either.
+std::vector<std::optional<LangSys>> nearest_systems(const std::vector<LangSys>& pairs, const std::set<LangSys>& gsub_systems,
+                                                    const std::set<std::string>& gsub_scripts) {
+    std::vector<std::optional<LangSys>> out;
+    out.reserve(pairs.size());
     for (const auto& pair : pairs) {
-        const LangSys* entry = nullptr;
         auto gsub_has = [&](const LangSys& s) { return gsub_systems.contains(s); };
         LangSys candidate;
         if (gsub_has(pair)) candidate = pair;
         else if (gsub_scripts.contains(pair.first)) candidate = {pair.first, "dflt"};
         else if (gsub_has({"DFLT", pair.second})) candidate = {"DFLT", pair.second};
         else candidate = {"DFLT", "dflt"};
-        if (gsub_has(candidate)) entry = &candidate;
+        if (gsub_has(candidate)) out.emplace_back(std::move(candidate));
+        else out.emplace_back();
+    }
+    return out;
+}
+
+std::vector<std::string> feature_lines(const std::string& tag, const std::map<LangSys, std::vector<std::uint16_t>>& by_system,
+                                       const FeatureMap& map, const std::vector<LangSys>& pairs,
+                                       const std::vector<std::optional<LangSys>>& nearest,
+                                       const std::map<std::uint16_t, std::string>& blocks, const std::map<std::uint16_t, int>& kinds) {
+    auto system_key = [](const LangSys& p) {
+        return std::tuple<bool, const std::string&, bool, const std::string&>(p.first != "DFLT", p.first, p.second != "dflt", p.second);
+    };
+    struct Record {
+        const LangSys* system;
         std::vector<std::uint16_t> lookups;
-        if (entry)
-            if (const auto it = by_system.find(*entry); it != by_system.end())
+    };
+    std::vector<Record> records;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        std::vector<std::uint16_t> lookups;
+        if (nearest[i])
+            if (const auto it = by_system.find(*nearest[i]); it != by_system.end())
                 for (auto l : it->second)
                     if (blocks.contains(l)) lookups.push_back(l);
-        records.push_back({pair, std::move(lookups)});
+        records.push_back({&pairs[i], std::move(lookups)});
     }
     if (std::all_of(records.begin(), records.end(), [](const Record& r) { return r.lookups.empty(); })) return {};
     std::vector<std::string> lines;
@@ -254,12 +268,12 @@ std::vector<std::string> feature_lines(const std::string& tag, const std::map<La
         for (auto l : records[0].lookups) lines.push_back(fmt::format("    lookup import{};", l));
     } else {
         std::stable_sort(records.begin(), records.end(),
-                         [&](const Record& a, const Record& b) { return system_key(a.system) < system_key(b.system); });
+                         [&](const Record& a, const Record& b) { return system_key(*a.system) < system_key(*b.system); });
         std::optional<std::string> script;
         for (const auto& r : records) {
-            if (script != r.system.first) lines.push_back(fmt::format("    script {};", r.system.first));
-            script = r.system.first;
-            if (r.system.second != "dflt") lines.push_back(fmt::format("    language {} exclude_dflt;", r.system.second));
+            if (script != r.system->first) lines.push_back(fmt::format("    script {};", r.system->first));
+            script = r.system->first;
+            if (r.system->second != "dflt") lines.push_back(fmt::format("    language {} exclude_dflt;", r.system->second));
             for (auto l : r.lookups) lines.push_back(fmt::format("    lookup import{};", l));
         }
     }
@@ -410,8 +424,9 @@ void import_substitutions(const sfnt::Reader& reader, model::Font& font, const s
     }
     std::vector<Block> list;
     for (const auto& [index, text] : blocks) list.push_back({true, index, text});
+    const std::vector<std::optional<LangSys>> nearest = nearest_systems(pairs, gsub_systems, gsub_scripts);
     for (const auto& [tag, by_system] : map) {
-        const auto lines = feature_lines(tag, by_system, map, pairs, gsub_systems, gsub_scripts, blocks, kinds);
+        const auto lines = feature_lines(tag, by_system, map, pairs, nearest, blocks, kinds);
         if (lines.empty()) continue;
         list.push_back({false, 0, fmt::format("feature {0} {{\n{1}\n}} {0};", tag, joined_names(lines, "\n"))});
     }
