@@ -359,58 +359,68 @@ std::expected<model::Font, std::string> import(Span bytes) {
 
     // The stages that write separate parts of the font run at the same time: the substitutions
     // (the features) with the glyph map that checks their code, the kerning (groups and the
-    // masters' kerning), the colour layers, the indexes (an imported font has no scans, so
-    // they touch no layer), the notes on the tables, and the outlines in runs of glyphs (their
-    // layers). Each keeps its notes apart; they join the report in the order of a run of the
-    // stages one after the other. The longest stages come first: threads take them in order.
+    // masters' kerning), the colour layers, the notes on the tables, and the outlines in runs of
+    // glyphs (their layers). Once the outlines are drawn, the indexes and the heights, then the
+    // anchors (each layer's anchors) beside the components (its contours and components) in
+    // runs of glyphs. Threads take the stages in order, the longest first; a stage that waits
+    // for others comes after them, so that they are taken (or done, on one thread) before it.
+    // Each stage keeps its notes apart; they join the report in the order of a run of the
+    // stages one after the other.
     ImportReport outline_notes, pair_notes, anchor_notes, kern_table_notes, substitution_notes, table_report;
     OutlineJob outlines(reader, font, set.masters, set.default_index, 48);
     const bool has_gsub = file.table(make_tag("GSUB")).has_value();
     std::optional<fea::GlyphMap> glyph_map;
-    std::latch glyph_map_made(1);
-    auto make_glyph_map = [&] {
-        try {
-            if (has_gsub) glyph_map = fea::GlyphMap::from_names(names);
-        } catch (...) {
-            glyph_map_made.count_down();
-            throw;
-        }
-        glyph_map_made.count_down();
+    std::latch glyph_map_made(1), outlines_drawn(static_cast<std::ptrdiff_t>(outlines.chunks())), heights_measured(1);
+    // Counts a stage done however it ends: the stages waiting for it then go on, and the
+    // failure comes out of the loop.
+    struct Done {
+        std::latch& latch;
+        ~Done() { latch.count_down(); }
     };
     auto wait_glyph_map = [&]() -> const fea::GlyphMap& {
         glyph_map_made.wait();
         if (!glyph_map) throw std::bad_alloc();
         return *glyph_map;
     };
+    DrawnStarts starts;
+    constexpr std::size_t component_run = 128;
+    const std::size_t component_runs = (font.glyphs.size() + component_run - 1) / component_run;
     std::vector<std::function<void()>> tasks = {
-        make_glyph_map,
+        [&] {
+            const Done done{glyph_map_made};
+            if (has_gsub) glyph_map = fea::GlyphMap::from_names(names);
+        },
         [&] { import_substitutions(reader, font, names, wait_glyph_map, plan.systems, substitution_notes); },
         [&] { import_kerning(reader, plan, font, names, set.masters, pair_notes, kern_table_notes); },
         [&] { table_notes(file, table_report); },
         [&] { import_colour(bytes, font, glyph_count); },
-        [&] { font.reindex(); },
     };
-    for (std::size_t c = 0; c < outlines.chunks(); ++c) tasks.push_back([&outlines, c] { outlines.draw(c); });
-    threads::parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
-
-    DrawnStarts starts;
-    const std::size_t incompatible = outlines.finish(starts);
-    if (incompatible > 0)
-        outline_notes.push_note(
-            fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
-            fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
-    report->glyphs = font.glyphs.size();
-    measure_heights(font, set.default_index);
-    // Then the anchors (each layer's anchors) beside the components (its contours and
-    // components), in runs of glyphs.
-    constexpr std::size_t component_run = 128;
-    const std::size_t runs = (font.glyphs.size() + component_run - 1) / component_run;
-    threads::parallel_for(runs + 1, [&](std::size_t i) {
-        if (i == 0) import_anchors(plan, font, set.masters, set.default_index, anchor_notes);
-        else
-            import_components(reader, font, set.masters, set.default_index, starts, (i - 1) * component_run,
-                              i * component_run);
+    for (std::size_t c = 0; c < outlines.chunks(); ++c)
+        tasks.push_back([&, c] {
+            const Done done{outlines_drawn};
+            outlines.draw(c);
+        });
+    tasks.push_back([&] {
+        {
+            const Done done{heights_measured};
+            outlines_drawn.wait();
+            const std::size_t incompatible = outlines.finish(starts);
+            if (incompatible > 0)
+                outline_notes.push_note(
+                    fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
+                    fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
+            font.reindex();
+            measure_heights(font, set.default_index);
+        }
+        import_anchors(plan, font, set.masters, set.default_index, anchor_notes);
     });
+    for (std::size_t r = 0; r < component_runs; ++r)
+        tasks.push_back([&, r] {
+            heights_measured.wait();
+            import_components(reader, font, set.masters, set.default_index, starts, r * component_run, (r + 1) * component_run);
+        });
+    threads::parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
+    report->glyphs = font.glyphs.size();
     for (ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &kern_table_notes, &substitution_notes, &table_report})
         append_report(*report, *part);
     finish_report(font, *report);
