@@ -358,7 +358,8 @@ std::expected<model::Font, std::string> import(Span bytes) {
     const PositioningPlan plan = plan_positioning(reader);
 
     // The stages that write separate parts of the font run at the same time: the substitutions
-    // (the features) with the glyph map that checks their code, the kerning (groups and the
+    // (the features: their lookups translated by several threads, then the code made and
+    // checked) with the glyph map that checks their code, the kerning (groups and the
     // masters' kerning), the colour layers, the notes on the tables, and the outlines in runs of
     // glyphs (their layers). Once the outlines are drawn, the indexes and the heights, then the
     // anchors (each layer's anchors) beside the components (its contours and components) in
@@ -385,16 +386,32 @@ std::expected<model::Font, std::string> import(Span bytes) {
     DrawnStarts starts;
     constexpr std::size_t component_run = 128;
     const std::size_t component_runs = (font.glyphs.size() + component_run - 1) / component_run;
+    SubstitutionJob substitutions(reader, names);
+    const unsigned translators = threads::worker_count(0);
+    std::latch substitutions_read(1), substitutions_translated(translators);
     std::vector<std::function<void()>> tasks = {
         [&] {
             const Done done{glyph_map_made};
             if (has_gsub) glyph_map = fea::GlyphMap::from_names(names);
         },
-        [&] { import_substitutions(reader, font, names, wait_glyph_map, plan.systems, substitution_notes); },
-        [&] { import_kerning(reader, plan, font, names, set.masters, pair_notes, kern_table_notes); },
-        [&] { table_notes(file, table_report); },
-        [&] { import_colour(bytes, font, glyph_count); },
+        [&] {
+            const Done done{substitutions_read};
+            substitutions.prepare();
+        },
     };
+    for (unsigned t = 0; t < translators; ++t)
+        tasks.push_back([&] {
+            const Done done{substitutions_translated};
+            substitutions_read.wait();
+            substitutions.translate();
+        });
+    tasks.push_back([&] {
+        substitutions_translated.wait();
+        substitutions.finish(font, wait_glyph_map, plan.systems, substitution_notes);
+    });
+    tasks.push_back([&] { import_kerning(reader, plan, font, names, set.masters, pair_notes, kern_table_notes); });
+    tasks.push_back([&] { table_notes(file, table_report); });
+    tasks.push_back([&] { import_colour(bytes, font, glyph_count); });
     for (std::size_t c = 0; c < outlines.chunks(); ++c)
         tasks.push_back([&, c] {
             const Done done{outlines_drawn};

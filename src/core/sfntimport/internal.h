@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -167,11 +168,24 @@ void import_anchors(const PositioningPlan& plan, model::Font& font, const std::v
 bool import_pair_kerning(Span lookup_list, const std::vector<std::uint16_t>& kern_lookups, model::Font& font,
                          const std::vector<std::string>& glyph_names, const std::vector<ImportMaster>& masters,
                          const VarStore* store, ImportReport& report);
-// Substitutions as feature code. `glyph_map` gives the feature compiler's map of the glyph names
-// (made beside the substitutions), asked for only when there is code to check.
-void import_substitutions(const sfnt::Reader& reader, model::Font& font, const std::vector<std::string>& glyph_names,
-                          const std::function<const fea::GlyphMap&()>& glyph_map,
-                          const std::set<LangSys>& positioning_systems, ImportReport& report);
+// Substitutions as feature code, in parts: `prepare` reads the GSUB features, then `translate`
+// (on as many threads as call it, each taking lookups until none is left) writes the rules of
+// their lookups, and `finish`, once every `translate` has returned, makes and checks the
+// feature code. `glyph_map` gives the feature compiler's map of the glyph names (made beside
+// the substitutions), asked for only when there is code to check.
+class SubstitutionJob {
+public:
+    SubstitutionJob(const sfnt::Reader& reader, const std::vector<std::string>& glyph_names);
+    ~SubstitutionJob();
+    void prepare();
+    void translate();
+    void finish(model::Font& font, const std::function<const fea::GlyphMap&()>& glyph_map,
+                const std::set<LangSys>& positioning_systems, ImportReport& report);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Validation of generated feature code blocks by the feature-file parser.
 struct Block {

@@ -3,6 +3,7 @@
 // call them per language system, and the parser of our feature compiler checks the result.
 #include <algorithm>
 #include <map>
+#include <atomic>
 #include <memory>
 
 #include <fmt/format.h>
@@ -347,34 +348,82 @@ void write_imported_features(model::Font& font, const std::vector<std::string>& 
 
 }  // namespace
 
-void import_substitutions(const sfnt::Reader& reader, model::Font& font, const std::vector<std::string>& glyph_names,
-                          const std::function<const fea::GlyphMap&()>& glyph_map,
-                          const std::set<LangSys>& positioning_systems, ImportReport& report) {
-    const auto gsub = reader.directory().table(make_tag("GSUB"));
+// The lookups the GSUB features use are translated one by one, by as many threads as call
+// `translate`, each with its own names and a whole budget; `finish` takes them in order: a
+// lookup that would spend the rest of the budget is translated again with what is left, as
+// one lookup after the other would have been.
+struct SubstitutionJob::State {
+    const sfnt::Reader& reader;
+    const std::vector<std::string>& glyph_names;
     FeatureMap map;
     std::optional<Span> lookup_list;
+    std::vector<std::uint16_t> order;  // the lookups the features use, ascending
+    struct Done {
+        std::optional<Lookup> lookup;
+        Translated translated;
+        std::size_t spent = 0;
+    };
+    std::vector<Done> done;
+    std::atomic<std::size_t> next{0};
+};
+
+SubstitutionJob::SubstitutionJob(const sfnt::Reader& reader, const std::vector<std::string>& glyph_names)
+    : state_(std::make_unique<State>(reader, glyph_names)) {}
+SubstitutionJob::~SubstitutionJob() = default;
+
+void SubstitutionJob::prepare() {
+    State& st = *state_;
+    const auto gsub = st.reader.directory().table(make_tag("GSUB"));
     if (gsub && gsub->size() >= 10) {
         const auto features = at_offset(*gsub, u16(*gsub, 6), 2);
-        lookup_list = at_offset(*gsub, u16(*gsub, 8), 2);
-        if (features && lookup_list) map = feature_lookup_map(at_offset(*gsub, u16(*gsub, 4), 2), *features);
+        st.lookup_list = at_offset(*gsub, u16(*gsub, 8), 2);
+        if (features && st.lookup_list) st.map = feature_lookup_map(at_offset(*gsub, u16(*gsub, 4), 2), *features);
     }
     std::set<std::uint16_t> referenced;
-    for (const auto& [tag, by_system] : map)
+    for (const auto& [tag, by_system] : st.map)
         for (const auto& [system, lookups] : by_system) referenced.insert(lookups.begin(), lookups.end());
+    st.order.assign(referenced.begin(), referenced.end());
+    st.done.resize(st.lookup_list ? st.order.size() : 0);
+}
 
+void SubstitutionJob::translate() {
+    State& st = *state_;
+    Namer namer(st.glyph_names);
+    SeenInputs seen_inputs;
+    for (std::size_t i; (i = st.next.fetch_add(1)) < st.done.size();) {
+        State::Done& d = st.done[i];
+        d.lookup = read_lookup(*st.lookup_list, st.order[i], 7);
+        if (!d.lookup) continue;
+        std::size_t whole = max_layout_entries;
+        d.translated = sfntimport::translate(*d.lookup, namer, whole, seen_inputs);
+        d.spent = max_layout_entries - whole;
+    }
+}
+
+void SubstitutionJob::finish(model::Font& font, const std::function<const fea::GlyphMap&()>& glyph_map,
+                             const std::set<LangSys>& positioning_systems, ImportReport& report) {
+    State& st = *state_;
+    const FeatureMap& map = st.map;
     std::map<std::uint16_t, std::string> blocks;
     std::map<std::uint16_t, int> kinds;
     std::map<std::uint16_t, std::string> not_read;
     std::vector<std::string> filtered;  // lookups whose mark filtering set or attachment type was dropped
     std::size_t unwritable = 0;
     std::size_t budget = max_layout_entries;
-    Namer namer(glyph_names);
-    SeenInputs seen_inputs;
-    for (std::uint16_t index : referenced) {
-        if (!lookup_list || budget == 0) break;
-        const auto lookup = read_lookup(*lookup_list, index, 7);
-        if (!lookup) continue;
-        Translated t = translate(*lookup, namer, budget, seen_inputs);
+    for (std::size_t i = 0; i < st.done.size(); ++i) {
+        if (budget == 0) break;
+        State::Done& d = st.done[i];
+        const std::uint16_t index = st.order[i];
+        if (!d.lookup) continue;
+        const Lookup* lookup = &*d.lookup;
+        if (d.spent >= budget) {
+            Namer namer(st.glyph_names);
+            SeenInputs seen_inputs;
+            d.translated = sfntimport::translate(*lookup, namer, budget, seen_inputs);
+        } else {
+            budget -= d.spent;
+        }
+        const Translated& t = d.translated;
         unwritable += t.unwritable;
         if (t.not_read) {
             not_read[index] = *t.not_read;
