@@ -1,6 +1,16 @@
 // Importing font binaries (SourceSans3-Regular.ttf and .otf, the variable TTF) beside fontTools
 // reading the same files completely (TTFont(lazy=False) and every table decompiled), the
 // peer timed inside Python so that the interpreter's start is not counted.
+//
+// Figures, TTF / OTF / VF, medians of 3 (a loaded machine: load average 6 to 18):
+// 2026-12-19, before the import's stages ran at the same time (the font freed on the clock):
+//   one core 35.6-38.9 / 25.7-29.0 / 73.9-84.5 ms; six shared cores 37.0 / 27.3 / 85.6 ms;
+//   fontTools 272 / 232 / 706 ms; 122.4 / 118.2 / 278.5 M instructions per import.
+// 2026-12-19, after (stages, outline runs, substitution lookups and the check's parse on
+//   several threads; composites drawn without the contours their components replace):
+//   six shared cores 14.9 / 15.1 / 24.0 ms (18× / 15× / 29×), 17.9 / 19.4 / 29.5 ms with the
+//   font freed on the clock; one core 23.7-25.5 / 23.3-26.8 / 31.7-49.8 ms;
+//   115.8 / 118.5 / 255.9 M instructions per import on one thread.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -15,7 +25,10 @@ const char* const fonts[] = {"SourceSans3-Regular.ttf", "SourceSans3-Regular.otf
 
 std::string corpus(const char* name) { return std::string(QUILLERY_CORPUS_DIR) + "/source-sans/" + name; }
 
-void BM_Import_Ours(benchmark::State& state) {
+// The import alone, as the peer's clock sees its reading: the font made is freed outside the
+// clock (fontTools frees its objects after its clock stops). `with_teardown` keeps the freeing
+// on the clock.
+void import_font(benchmark::State& state, bool with_teardown) {
     const auto bytes = quillery::files::read_bytes(corpus(fonts[state.range(0)]));
     if (!bytes) {
         state.SkipWithError("corpus font missing");
@@ -30,9 +43,18 @@ void BM_Import_Ours(benchmark::State& state) {
             return;
         }
         benchmark::DoNotOptimize(font->glyphs.size());
+        if (with_teardown) continue;
+        state.PauseTiming();
+        font = std::unexpected(std::string());
+        state.ResumeTiming();
     }
 }
+
+void BM_Import_Ours(benchmark::State& state) { import_font(state, false); }
 BENCHMARK(BM_Import_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Import_OursWithTeardown(benchmark::State& state) { import_font(state, true); }
+BENCHMARK(BM_Import_OursWithTeardown)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const char* PEER = R"(
 import sys, time
