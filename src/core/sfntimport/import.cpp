@@ -186,6 +186,7 @@ void push_table_notes(const sfnt::FontRef& font, ImportReport& report) {
 // a font naming glyphs a, a and a.001 does not end with two a.001.
 class NameDeduper {
 public:
+    explicit NameDeduper(std::size_t names) { used_.reserve(names); }
     std::string take(std::string name) {
         if (used_.insert(name).second) return name;
         std::size_t& k = repeats_[name];
@@ -259,7 +260,7 @@ void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
 // One glyph per glyph index, named from the file, else from its first code point, else by index.
 void import_glyph_names(const sfnt::Reader& reader, model::Font& font,
                         std::vector<std::vector<char32_t>>& code_points) {
-    NameDeduper names;
+    NameDeduper names(code_points.size());
     font.glyphs.reserve(code_points.size());
     for (std::size_t g = 0; g < code_points.size(); ++g) {
         auto& cps = code_points[g];
