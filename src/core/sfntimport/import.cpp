@@ -391,6 +391,8 @@ std::expected<model::Font, std::string> import(Span bytes) {
     const unsigned translators = threads::worker_count(0);
     std::latch substitutions_read(1), substitutions_translated(translators);
     std::vector<std::function<void()>> tasks = {
+        // The kerning first: in a variable font, the longest stage.
+        [&] { import_kerning(reader, plan, font, names, set.masters, pair_notes, kern_table_notes); },
         [&] {
             const Done done{glyph_map_made};
             if (has_gsub) glyph_map = fea::GlyphMap::from_names(names);
@@ -410,7 +412,6 @@ std::expected<model::Font, std::string> import(Span bytes) {
         substitutions_translated.wait();
         substitutions.finish(font, wait_glyph_map, plan.systems, substitution_notes);
     });
-    tasks.push_back([&] { import_kerning(reader, plan, font, names, set.masters, pair_notes, kern_table_notes); });
     tasks.push_back([&] { table_notes(file, table_report); });
     tasks.push_back([&] { import_colour(bytes, font, glyph_count); });
     for (std::size_t c = 0; c < outlines.chunks(); ++c)
