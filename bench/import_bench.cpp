@@ -2,15 +2,17 @@
 // reading the same files completely (TTFont(lazy=False) and every table decompiled), the
 // peer timed inside Python so that the interpreter's start is not counted.
 //
-// Figures, TTF / OTF / VF, medians of 3 (a loaded machine: load average 6 to 18):
+// Figures, TTF / OTF / VF, medians of 3 (spread within 0.1-1.4 ms unless said):
 // 2026-12-19, before the import's stages ran at the same time (the font freed on the clock):
-//   one core 35.6-38.9 / 25.7-29.0 / 73.9-84.5 ms; six shared cores 37.0 / 27.3 / 85.6 ms;
-//   fontTools 272 / 232 / 706 ms; 122.4 / 118.2 / 278.5 M instructions per import.
-// 2026-12-19, after (stages, outline runs, substitution lookups and the check's parse on
-//   several threads; composites drawn without the contours their components replace):
-//   six shared cores 14.9 / 15.1 / 24.0 ms (18× / 15× / 29×), 17.9 / 19.4 / 29.5 ms with the
-//   font freed on the clock; one core 23.7-25.5 / 23.3-26.8 / 31.7-49.8 ms;
-//   115.8 / 118.5 / 255.9 M instructions per import on one thread.
+//   one core 22.5-23.5 / 15.2-15.7 / 47.6-48.2 ms; six shared cores 19.5-20.2 / 13.5-14.3 /
+//   42.9-43.3 ms; 122.4 / 118.2 / 278.5 M instructions per import.
+// 2026-12-19, after (stages, outline runs, substitution lookups, the check's parse and the
+//   masters' kerning on several threads; composites drawn without the contours their
+//   components replace; the font freed off the clock): one core 13.7-14.3 / 13.8-14.6 /
+//   27.6-29.8 ms (14.1-15.1 / 15.1-17.0 / 30.1-33.1 with the freeing); six shared cores
+//   7.9-10.2 / 8.3-9.5 / 12.5-13.4 ms (8.7-10.9 / 9.6-12.4 / 14.8-17.7 with the freeing),
+//   fontTools 172 / 143 / 474 ms in the same run (17× / 15× / 37×); 115.8 / 118.6 / 256.6 M
+//   instructions per import on one thread.
 #include <benchmark/benchmark.h>
 
 #include <string>
