@@ -1,6 +1,11 @@
 // Parsing, validation and the error kinds of the feature-file compiler.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+
+#include <cstring>
+#include <map>
+#include <tuple>
 
 #include "core/fea/fea.h"
 #include "core/lang/lang.h"
@@ -85,6 +90,96 @@ TEST(FeaParse, HyphenatedNamesAreGlyphsWhenTheMapHasThem) {
     // brackets the same word is still the glyph, and [a.sc-b.sc] a range of two glyphs.
     ASSERT_FALSE(r.has_errors()) << r.diagnostics[0].message;
     EXPECT_TRUE(fea::validate(*r.tree, map).empty());
+}
+
+// A long text is read in parts at the same time when the thread may run on several processors.
+// Read on one processor (one part) and on all of them, it gives the same diagnostics and the
+// same tables, with faults around the place of the cut: the first token of a part unreadable,
+// after a statement or after a lone ";", a statement out of place, a block's end misnamed.
+TEST(FeaParse, LongTextsReadInPartsAsInOne) {
+    std::vector<std::string> names = {".notdef"};
+    for (int g = 0; g < 400; ++g) names.push_back(fmt::format("g{:03}", g));
+    const fea::GlyphMap glyphs = fea::GlyphMap::from_names(names);
+    // Blocks of one length each, so that a fault written over a block's first letters leaves
+    // the text's length, and so the place of its cut, as it was.
+    std::string text = "languagesystem DFLT dflt;\n@c = [g001 g002];\n# a { comment ; with \" }\n";
+    text += "table name {\n    nameid 9 \"a;b{c}#\";\n} name;\n";
+    constexpr int blocks = 160;
+    std::vector<std::size_t> starts;
+    for (int b = 0; b < blocks; ++b) {
+        starts.push_back(text.size());
+        text += fmt::format("lookup l{:03} {{\n", b);
+        for (int r = 0; r < 20; ++r) text += fmt::format("    sub g{:03} by g{:03};\n", (b + r) % 200, 200 + (b * 7 + r) % 200);
+        text += fmt::format("}} l{:03};\n\n", b);
+    }
+    text += "feature liga {\n";
+    for (int b = 0; b < blocks; ++b) text += fmt::format("    lookup l{:03};\n", b);
+    text += "} liga;\n";
+    ASSERT_GT(text.size(), 64'000u);  // long enough to be read in parts
+
+    auto on_one_processor = [](auto read) {
+        cpu_set_t before, one;
+        sched_getaffinity(0, sizeof before, &before);
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &before)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof one, &one);
+        auto out = read();
+        sched_setaffinity(0, sizeof before, &before);
+        return out;
+    };
+    // The diagnostics, and the tables of what was read up to the fault (the lookups read).
+    using Read = std::pair<std::vector<std::tuple<std::string, std::size_t, std::size_t>>, std::map<std::string, std::vector<uint8_t>>>;
+    auto diagnostics = [&](const std::string& code) {
+        Read out;
+        const fea::ParseResult parsed = fea::parse(code, "long.fea", glyphs);
+        for (const auto& d : parsed.diagnostics) out.first.emplace_back(d.message, d.begin, d.end);
+        if (auto compiled = fea::compile(*parsed.tree, glyphs)) out.second = compiled->tables;
+        return out;
+    };
+    auto tables = [&](const std::string& code) {
+        auto compiled = fea::compile_text(code, "long.fea", glyphs);
+        return compiled ? compiled->tables : std::map<std::string, std::vector<uint8_t>>{};
+    };
+
+    const auto whole = on_one_processor([&] { return tables(text); });
+    ASSERT_TRUE(whole.contains("GSUB"));
+    EXPECT_EQ(tables(text), whole);
+    EXPECT_TRUE(diagnostics(text).first.empty());
+
+    struct Fault {
+        const char* name;
+        std::size_t offset;  // from the block's start
+        const char* over;    // written over the text there
+    };
+    const Fault faults[] = {{"unreadable first token", 0, "$ookup"},
+                            {"unreadable after a lone ;", 0, ";$okup"},
+                            {"statement out of place", 0, "sub a;"},
+                            {"misnamed end", 0, ""},
+                            {"unreadable inside", 18, "$"}};
+    for (const Fault& f : faults)
+        for (int b = 1; b < blocks; ++b) {
+            // The blocks within two blocks' length of a cut into two, three, ... eight parts.
+            const auto block = static_cast<long>(starts[1] - starts[0]), n = static_cast<long>(text.size());
+            bool near_cut = false;
+            for (long parts = 2; parts <= 8; ++parts)
+                for (long k = 1; k < parts; ++k) near_cut = near_cut || std::abs(static_cast<long>(starts[b]) - k * n / parts) <= 2 * block;
+            if (!near_cut) continue;
+            std::string code = text;
+            if (std::string_view(f.over).empty()) {
+                // The end of the block before: "} lNNN;" names another block.
+                const std::size_t end = code.rfind('}', starts[b]);
+                code[end + 3] = 'X';
+            } else {
+                code.replace(starts[b] + f.offset, std::strlen(f.over), f.over);
+            }
+            const auto one = on_one_processor([&] { return diagnostics(code); });
+            EXPECT_FALSE(one.first.empty()) << f.name << " at block " << b;
+            EXPECT_EQ(diagnostics(code), one) << f.name << " at block " << b;
+        }
 }
 
 TEST(FeaParse, IncludesGoThroughTheResolver) {

@@ -38,7 +38,9 @@ bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' 
 
 Lexer::Lexer(Document& doc, const Resolver& resolver) : doc_(doc), resolver_(resolver) {}
 
-void Lexer::push_source(uint16_t index) { stack_.push_back({index, 0}); }
+void Lexer::push_source(uint16_t index) { stack_.push_back({index, 0, doc_.sources[index].text.size()}); }
+
+void Lexer::push_range(uint16_t index, std::size_t begin, std::size_t end) { stack_.push_back({index, begin, end}); }
 
 void Lexer::fail(Span span, std::string text) {
     if (!failed()) error = make_diagnostic(doc_, span, std::move(text));
@@ -89,7 +91,7 @@ Token Lexer::next() {
                 break;
             }
             doc_.sources.push_back({path, std::string_view(**loaded), *loaded});
-            stack_.push_back({static_cast<uint16_t>(doc_.sources.size() - 1), 0});
+            stack_.push_back({static_cast<uint16_t>(doc_.sources.size() - 1), 0, doc_.sources.back().text.size()});
             continue;
         }
         return t;
@@ -105,8 +107,8 @@ Token Lexer::next() {
 bool Lexer::skip_anonymous(std::string_view tag) {
     if (stack_.empty()) return false;
     Frame& f = stack_.back();
-    const std::string_view s = doc_.sources[f.source].text;
-    const std::size_t n = s.size();
+    const std::string_view s = doc_.sources[f.source].text.substr(0, f.end);
+    const std::size_t n = f.end;
     std::size_t p = f.pos;
     while (p < n && s[p] != '\n' && s[p] != '\r') ++p;
     while (p < n && (s[p] == '\n' || s[p] == '\r')) ++p;
@@ -127,7 +129,7 @@ bool Lexer::skip_anonymous(std::string_view tag) {
 
 Token Lexer::scan_filename(Frame& f, Token t) {
     const std::string_view s = doc_.sources[f.source].text;
-    const std::size_t n = s.size();
+    const std::size_t n = f.end;
     std::size_t& p = f.pos;
     const std::size_t start = p;
     if (s[p] != '(') {
@@ -156,7 +158,7 @@ Token Lexer::scan_filename(Frame& f, Token t) {
 
 Token Lexer::scan_string(Frame& f, Token t) {
     const std::string_view s = doc_.sources[f.source].text;
-    const std::size_t n = s.size();
+    const std::size_t n = f.end;
     std::size_t& p = f.pos;
     const std::size_t start = p;
     ++p;
@@ -177,7 +179,7 @@ Token Lexer::scan_string(Frame& f, Token t) {
 
 bool Lexer::scan_hex_or_octal(Frame& f, Token& t) {
     const std::string_view s = doc_.sources[f.source].text;
-    const std::size_t n = s.size();
+    const std::size_t n = f.end;
     std::size_t& p = f.pos;
     const std::size_t start = p;
     const char c1 = p + 1 < n ? s[p + 1] : '\0';
@@ -220,7 +222,7 @@ bool Lexer::scan_hex_or_octal(Frame& f, Token& t) {
 
 Token Lexer::scan(Frame& f) {
     const std::string_view s = doc_.sources[f.source].text;
-    const std::size_t n = s.size();
+    const std::size_t n = f.end;
     std::size_t& p = f.pos;
     Token t;
     t.span.source = f.source;

@@ -26,6 +26,8 @@ public:
     Lexer(Document& doc, const Resolver& resolver);
     // Starts reading source `index` of the document.
     void push_source(uint16_t index);
+    // Starts reading the bytes [begin, end) of source `index`, whose end then reads as its end.
+    void push_range(uint16_t index, std::size_t begin, std::size_t end);
     // The next token; on error returns eof and sets `error`.
     Token next();
     bool failed() const { return !error.message.empty(); }
@@ -39,6 +41,7 @@ private:
     struct Frame {
         uint16_t source;
         std::size_t pos;
+        std::size_t end;  // of the text read: its size, unless a range of it is read
     };
     Token scan(Frame& f);
     // The rarer tokens, `t` holding the span's start: "(file name)" after include, a quoted

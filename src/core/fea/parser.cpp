@@ -12,6 +12,7 @@
 #include "core/fea/tree.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/threads/threads.h"
 
 namespace quillery::fea {
 
@@ -217,19 +218,46 @@ std::string padded_tag(std::string_view t) {
 
 class Parser {
 public:
+    // Reads into the document's statements, from its arena.
     Parser(Document& doc, const GlyphMap& glyphs, const Resolver& resolver)
-        : doc_(doc), glyphs_(glyphs), lexer_(doc, resolver) {}
+        : Parser(doc, doc.arena, doc.statements, glyphs, resolver) {}
+    // Reads into `out`, from `arena` (of the document's family): a part of the root text.
+    Parser(Document& doc, Arena& arena, Stmts& out, const GlyphMap& glyphs, const Resolver& resolver)
+        : doc_(doc), arena_(&arena), out_(out), glyphs_(glyphs), lexer_(doc, resolver) {}
 
     std::vector<Diagnostic> run() {
         lexer_.push_source(0);
+        return read_statements();
+    }
+
+    // How the part [begin, end) of the root text ended, for the joining of parts read apart.
+    struct PartEnd {
+        // The first token failed to read: read on from the part before, the statement that
+        // ended there would have been dropped, unless it was an empty one.
+        bool failed_first_token = false;
+        bool last_empty = false;  // the last statement read was a lone ";"
+    };
+    std::vector<Diagnostic> run_part(std::size_t begin, std::size_t end, PartEnd& part) {
+        lexer_.push_range(0, begin, end);
         advance();
+        part.failed_first_token = lexer_.failed();
+        return read_statements(&part);
+    }
+
+private:
+    enum class Context { top, feature, lookup };
+
+    std::vector<Diagnostic> read_statements(PartEnd* part = nullptr) {
+        if (!part) advance();
         while (ok() && next_.type != Tok::eof) {
-            Stmt& st = doc_.statements.emplace_back(&doc_.arena);
+            Stmt& st = out_.emplace_back(arena_);
             if (!parse_statement(st, Context::top)) {
-                doc_.statements.pop_back();
+                out_.pop_back();
                 break;
             }
-            if (!has_content(st)) doc_.statements.pop_back();
+            const bool empty = !has_content(st);
+            if (empty) out_.pop_back();
+            if (part) part->last_empty = empty;
         }
         std::vector<Diagnostic> out;
         if (lexer_.failed()) out.push_back(lexer_.error);
@@ -237,10 +265,9 @@ public:
         return out;
     }
 
-private:
-    enum class Context { top, feature, lookup };
-
     Document& doc_;
+    Arena* arena_;
+    Stmts& out_;
     const GlyphMap& glyphs_;
     Lexer lexer_;
     Token cur_, next_;
@@ -664,9 +691,9 @@ private:
     }
 
     bool parse_pattern(Pattern& out, bool vertical) {
-        GlyphExprs prefix(&doc_.arena), glyphs(&doc_.arena), suffix(&doc_.arena);
+        GlyphExprs prefix(arena_), glyphs(arena_), suffix(arena_);
         std::vector<std::optional<ValueRecord>> values;
-        std::pmr::vector<std::vector<LookupName>> lookups(&doc_.arena);
+        std::pmr::vector<std::vector<LookupName>> lookups(arena_);
         bool has_marks = false;
         while (ok() && !(next_is("by") || next_is("from") || next_is(";") || next_is(","))) {
             if (!starts_glyph_expr()) return fail_next(lang::tr("« ; » attendu", "expected \";\""));
@@ -773,12 +800,12 @@ private:
 
     bool parse_substitute(Stmt& st, bool reverse) {
         st.kind = StmtKind::sub;
-        Pattern p(&doc_.arena);
+        Pattern p(arena_);
         if (!parse_pattern(p, false)) return false;
         for (auto& v : p.values)
             if (v) return fail(v->span, lang::tr("une substitution ne peut contenir de valeurs",
                                                 "substitution statements cannot contain values"));
-        GlyphExprs repl(&doc_.arena);
+        GlyphExprs repl(arena_);
         std::string keyword;
         if (next_is("by")) {
             advance();
@@ -904,7 +931,7 @@ private:
             }
             return expect_symbol(";");
         }
-        Pattern p(&doc_.arena);
+        Pattern p(arena_);
         if (!parse_pattern(p, vertical)) return false;
         if (!expect_symbol(";")) return false;
         st.has_marks = p.has_marks;
@@ -953,8 +980,8 @@ private:
         const bool is_sub = cur_.text == "sub" || cur_.text == "substitute";
         bool first = true;
         for (;;) {
-            Pattern p(&doc_.arena);
-            Stmt rule(&doc_.arena);
+            Pattern p(arena_);
+            Stmt rule(arena_);
             rule.kind = is_sub ? StmtKind::ignore_sub : StmtKind::ignore_pos;
             rule.span = st.span;
             if (!parse_pattern(p, false)) return false;
@@ -1123,7 +1150,7 @@ private:
         while (ok() && !next_is("}")) {
             if (next_.type == Tok::eof) return fail_next(lang::tr("« } » attendu", "expected \"}\""));
             // Read in place: a statement is large, and moving it costs as much as reading it.
-            Stmt& st = block.body.emplace_back(&doc_.arena);
+            Stmt& st = block.body.emplace_back(arena_);
             if (!parse_statement(st, ctx)) {
                 block.body.pop_back();
                 return false;
@@ -1729,12 +1756,100 @@ bool ParseResult::has_errors() const {
 
 namespace {
 
+// A text this long is cut into parts read at the same time, when threads are to be had.
+constexpr std::size_t part_bytes = 24 * 1024;
+
+// Where `text` may be cut into parts read apart: after a ";" outside every block, string and
+// comment, which ends a statement of the top level. At most `parts` - 1 cuts, near equal
+// lengths apart; none when the text is not to be cut: it includes files, has anonymous blocks
+// (read raw) or definitions that later statements read (the parts would not see them), or its
+// strings or blocks do not close.
+std::vector<std::size_t> part_cuts(std::string_view text, std::size_t parts) {
+    for (std::string_view word : {"include", "anon", "anchorDef", "valueRecordDef"})
+        if (text.find(word) != std::string_view::npos) return {};
+    std::vector<std::size_t> ends;
+    const std::size_t n = text.size();
+    const char* s = text.data();
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        switch (s[i]) {
+        case '#':
+            while (i + 1 < n && s[i + 1] != '\n' && s[i + 1] != '\r') ++i;
+            break;
+        case '"': {
+            const void* close = std::memchr(s + i + 1, '"', n - i - 1);
+            if (!close) return {};
+            i = static_cast<std::size_t>(static_cast<const char*>(close) - s);
+            break;
+        }
+        case '{': ++depth; break;
+        case '}':
+            if (depth == 0) return {};
+            --depth;
+            break;
+        case ';':
+            if (depth == 0) ends.push_back(i + 1);
+            break;
+        default: break;
+        }
+    }
+    if (depth != 0) return {};
+    std::vector<std::size_t> cuts;
+    for (std::size_t k = 1; k < parts; ++k) {
+        const auto at = std::lower_bound(ends.begin(), ends.end(), k * n / parts);
+        if (at == ends.end() || *at >= n) break;
+        if (cuts.empty() || *at > cuts.back()) cuts.push_back(*at);
+    }
+    return cuts;
+}
+
 ParseResult parse_source(Source root, const GlyphMap& glyphs, const Resolver& resolver) {
     ParseResult result;
     auto doc = std::make_shared<Document>();
     doc->sources.push_back(std::move(root));
-    Parser parser(*doc, glyphs, resolver);
-    result.diagnostics = parser.run();
+    const std::string_view text = doc->sources.front().text;
+    std::vector<std::size_t> cuts;
+    if (text.size() >= 2 * part_bytes) {
+        const unsigned workers = threads::worker_count(0);
+        if (workers > 1) cuts = part_cuts(text, std::min<std::size_t>(workers, text.size() / part_bytes));
+    }
+    if (cuts.empty()) {
+        Parser parser(*doc, glyphs, resolver);
+        result.diagnostics = parser.run();
+        result.tree = std::move(doc);
+        return result;
+    }
+    // Each part is read into statements of its own, from an arena of the document's family;
+    // the parts then join in order as far as the first that fails, which gives the diagnostics
+    // (the parts after it would not have been read).
+    const std::size_t parts = cuts.size() + 1;
+    struct Part {
+        explicit Part(const Arena* family) : arena(std::make_unique<Arena>(family)), statements(arena.get()) {}
+        std::unique_ptr<Arena> arena;
+        Stmts statements;
+        std::vector<Diagnostic> diagnostics;
+        Parser::PartEnd end;
+    };
+    std::vector<Part> read;
+    read.reserve(parts);
+    for (std::size_t k = 0; k < parts; ++k) read.emplace_back(&doc->arena);
+    threads::parallel_for(parts, [&](std::size_t k) {
+        Part& part = read[k];
+        Parser parser(*doc, *part.arena, part.statements, glyphs, resolver);
+        part.diagnostics = parser.run_part(k == 0 ? 0 : cuts[k - 1], k < cuts.size() ? cuts[k] : text.size(), part.end);
+    });
+    for (std::size_t k = 0; k < parts; ++k) {
+        Part& part = read[k];
+        if (k > 0 && part.end.failed_first_token && !read[k - 1].end.last_empty && !doc->statements.empty())
+            doc->statements.pop_back();
+        doc->statements.splice(doc->statements.end(), part.statements);
+        doc->part_arenas.push_back(std::move(part.arena));
+        if (!part.diagnostics.empty()) {
+            result.diagnostics = std::move(part.diagnostics);
+            break;
+        }
+    }
+    // The parts not joined go with their arenas.
     result.tree = std::move(doc);
     return result;
 }

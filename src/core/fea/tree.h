@@ -241,9 +241,14 @@ struct Source {
 // all released with the arena; a release alone does nothing. The blocks stay below the size from
 // which the C library gives freed memory back to the system, where the growing blocks of a
 // monotonic buffer soon reach it: each compile would then map and touch its memory afresh.
+// Arenas of one family (a document's) compare equal: a release does nothing and all of them
+// live as long as the document, so a list made in one may take the nodes of a list made in
+// another, as the parts of a text read at the same time join the document's statements.
 class Arena final : public std::pmr::memory_resource {
 public:
     Arena() = default;
+    // An arena of the family of `family`.
+    explicit Arena(const Arena* family) : family_(family->family_) {}
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena() override;
@@ -251,10 +256,15 @@ public:
 private:
     void* do_allocate(std::size_t bytes, std::size_t alignment) override;
     void do_deallocate(void*, std::size_t, std::size_t) override {}
-    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override {
+        if (this == &o) return true;
+        const auto* other = dynamic_cast<const Arena*>(&o);
+        return other && other->family_ == family_;
+    }
     struct Block {
         Block* previous;
     };
+    const Arena* family_ = this;
     Block* last_ = nullptr;
     std::byte* at_ = nullptr;
     std::byte* end_ = nullptr;
@@ -262,10 +272,11 @@ private:
 
 // The statements' nodes and their rules' expressions (hundreds of blocks of a few hundred bytes
 // for a font's code) come from one arena, released at once with the document rather than one by
-// one.
+// one; the parts of a long text read at the same time each have an arena of the family.
 struct Document {
     Arena arena;
     std::vector<Source> sources;
+    std::vector<std::unique_ptr<Arena>> part_arenas;
     Stmts statements{&arena};
 };
 

@@ -2,17 +2,23 @@
 // on what the font holds that the model does not take over.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <latch>
+#include <new>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "core/color/color.h"
+#include "core/fea/fea.h"
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/loaded/loaded.h"
 #include "core/sfnt/bounds.h"
 #include "core/sfntimport/internal.h"
+#include "core/threads/threads.h"
 
 namespace quillery::sfntimport {
 
@@ -180,6 +186,7 @@ void push_table_notes(const sfnt::FontRef& font, ImportReport& report) {
 // a font naming glyphs a, a and a.001 does not end with two a.001.
 class NameDeduper {
 public:
+    explicit NameDeduper(std::size_t names) { used_.reserve(names); }
     std::string take(std::string name) {
         if (used_.insert(name).second) return name;
         std::size_t& k = repeats_[name];
@@ -253,7 +260,7 @@ void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
 // One glyph per glyph index, named from the file, else from its first code point, else by index.
 void import_glyph_names(const sfnt::Reader& reader, model::Font& font,
                         std::vector<std::vector<char32_t>>& code_points) {
-    NameDeduper names;
+    NameDeduper names(code_points.size());
     font.glyphs.reserve(code_points.size());
     for (std::size_t g = 0; g < code_points.size(); ++g) {
         auto& cps = code_points[g];
@@ -282,17 +289,31 @@ void import_colour(Span bytes, model::Font& font, std::size_t glyph_count) {
     }
 }
 
-// The notes on what was not read, and the features' first line that says so.
-void finish_report(const sfnt::FontRef& file, model::Font& font, ImportReport& report) {
+// The notes on the tables the model does not take over and on damaged tables.
+void table_notes(const sfnt::FontRef& file, ImportReport& report) {
     push_table_notes(file, report);
     // A damaged table is read as far as it fits; the report says where it stops fitting.
     for (const sfnt::TableBounds& damaged : sfnt::check_tables(file))
         report.push_note(sfnt::table_bounds_text(damaged, true), sfnt::table_bounds_text(damaged, false));
+}
+
+// The features' first line that says what was not read.
+void finish_report(model::Font& font, const ImportReport& report) {
     if (!report.lost.empty()) {
         const std::string line = "# Import : non relu — " + report.lost_text(true);
         const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
         font.features = has_code ? line + "\n" + font.features : line;
     }
+}
+
+// A stage's part of the report added to the whole: its notes after the ones there, its counts.
+void append_report(ImportReport& into, ImportReport& part) {
+    into.lost.insert(into.lost.end(), std::make_move_iterator(part.lost.begin()), std::make_move_iterator(part.lost.end()));
+    into.feature_tags.insert(into.feature_tags.end(), part.feature_tags.begin(), part.feature_tags.end());
+    into.kern_pairs += part.kern_pairs;
+    into.kern_groups += part.kern_groups;
+    into.anchors += part.anchors;
+    into.gsub_lookups += part.gsub_lookups;
 }
 
 }  // namespace
@@ -332,19 +353,96 @@ std::expected<model::Font, std::string> import(Span bytes) {
 
     // Names and code points first: outlines and components refer to glyphs by name.
     import_glyph_names(reader, font, code_points);
+    std::vector<std::string> names;
+    names.reserve(font.glyphs.size());
+    for (const auto& g : font.glyphs) names.push_back(g.name);
+    const PositioningPlan plan = plan_positioning(reader);
+
+    // The stages that write separate parts of the font run at the same time: the substitutions
+    // (the features: their lookups translated by several threads, then the code made and
+    // checked) with the glyph map that checks their code, the kerning (groups and the
+    // masters' kerning), the colour layers, the notes on the tables, and the outlines in runs of
+    // glyphs (their layers). Once the outlines are drawn, the indexes and the heights, then the
+    // anchors (each layer's anchors) beside the components (its contours and components) in
+    // runs of glyphs. Threads take the stages in order, the longest first; a stage that waits
+    // for others comes after them, so that they are taken (or done, on one thread) before it.
+    // Each stage keeps its notes apart; they join the report in the order of a run of the
+    // stages one after the other.
+    ImportReport outline_notes, pair_notes, anchor_notes, kern_table_notes, substitution_notes, table_report;
+    OutlineJob outlines(reader, font, set.masters, set.default_index, 48);
+    const bool has_gsub = file.table(make_tag("GSUB")).has_value();
+    std::optional<fea::GlyphMap> glyph_map;
+    std::latch glyph_map_made(1), outlines_drawn(static_cast<std::ptrdiff_t>(outlines.chunks())), heights_measured(1);
+    // Counts a stage done however it ends: the stages waiting for it then go on, and the
+    // failure comes out of the loop.
+    struct Done {
+        std::latch& latch;
+        ~Done() { latch.count_down(); }
+    };
+    auto wait_glyph_map = [&]() -> const fea::GlyphMap& {
+        glyph_map_made.wait();
+        if (!glyph_map) throw std::bad_alloc();
+        return *glyph_map;
+    };
     DrawnStarts starts;
-    const std::size_t incompatible = import_outlines(reader, font, set.masters, set.default_index, starts);
-    if (incompatible > 0)
-        report->push_note(
-            fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
-            fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
+    constexpr std::size_t component_run = 128;
+    const std::size_t component_runs = (font.glyphs.size() + component_run - 1) / component_run;
+    SubstitutionJob substitutions(reader, names);
+    const unsigned translators = threads::worker_count(0);
+    std::latch substitutions_read(1), substitutions_translated(translators);
+    std::vector<std::function<void()>> tasks = {
+        // The kerning first: in a variable font, the longest stage.
+        [&] { import_kerning(reader, plan, font, names, set.masters, pair_notes, kern_table_notes); },
+        [&] {
+            const Done done{glyph_map_made};
+            if (has_gsub) glyph_map = fea::GlyphMap::from_names(names);
+        },
+        [&] {
+            const Done done{substitutions_read};
+            substitutions.prepare();
+        },
+    };
+    for (unsigned t = 0; t < translators; ++t)
+        tasks.push_back([&] {
+            const Done done{substitutions_translated};
+            substitutions_read.wait();
+            substitutions.translate();
+        });
+    tasks.push_back([&] {
+        substitutions_translated.wait();
+        substitutions.finish(font, wait_glyph_map, plan.systems, substitution_notes);
+    });
+    tasks.push_back([&] { table_notes(file, table_report); });
+    tasks.push_back([&] { import_colour(bytes, font, glyph_count); });
+    for (std::size_t c = 0; c < outlines.chunks(); ++c)
+        tasks.push_back([&, c] {
+            const Done done{outlines_drawn};
+            outlines.draw(c);
+        });
+    tasks.push_back([&] {
+        {
+            const Done done{heights_measured};
+            outlines_drawn.wait();
+            const std::size_t incompatible = outlines.finish(starts);
+            if (incompatible > 0)
+                outline_notes.push_note(
+                    fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
+                    fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
+            font.reindex();
+            measure_heights(font, set.default_index);
+        }
+        import_anchors(plan, font, set.masters, set.default_index, anchor_notes);
+    });
+    for (std::size_t r = 0; r < component_runs; ++r)
+        tasks.push_back([&, r] {
+            heights_measured.wait();
+            import_components(reader, font, set.masters, set.default_index, starts, r * component_run, (r + 1) * component_run);
+        });
+    threads::parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
     report->glyphs = font.glyphs.size();
-    font.reindex();
-    measure_heights(font, set.default_index);
-    import_components(reader, font, set.masters, set.default_index, starts);
-    import_positioning(reader, font, set.masters, set.default_index, *report);
-    import_colour(bytes, font, glyph_count);
-    finish_report(file, font, *report);
+    for (ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &kern_table_notes, &substitution_notes, &table_report})
+        append_report(*report, *part);
+    finish_report(font, *report);
     font.import_report = std::move(report);
     loaded::finish(font);
     return font;

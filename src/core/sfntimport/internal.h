@@ -3,12 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "core/sfntimport/sfntimport.h"
+
+namespace quillery::fea {
+class GlyphMap;
+}
 
 namespace quillery::sfntimport::detail {
 
@@ -102,22 +108,84 @@ struct DrawnStarts {
 // with more than one master.
 std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
                             std::size_t default_index, DrawnStarts& starts);
+// The same in runs of glyphs that may be drawn at the same time, each on its own thread: a
+// run writes only its glyphs' layers. `finish` joins the runs' contour starts, once all are
+// drawn, and returns the number of incompatible glyphs.
+class OutlineJob {
+public:
+    OutlineJob(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
+               std::size_t default_index, std::size_t chunk_glyphs);
+    std::size_t chunks() const { return chunks_.size(); }
+    void draw(std::size_t chunk);
+    std::size_t finish(DrawnStarts& starts);
+
+private:
+    struct Chunk {
+        std::vector<DrawnStarts::Master> starts;  // `begin` without its leading 0
+        std::size_t incompatible = 0;
+    };
+    const sfnt::Reader& reader_;
+    model::Font& font_;
+    const std::vector<ImportMaster>& masters_;
+    std::size_t default_index_;
+    bool truetype_;
+    bool keep_starts_;
+    std::size_t chunk_glyphs_;
+    std::vector<Chunk> chunks_;
+    std::vector<bool> composite_;  // drawn without contours: their components replace them
+};
 // Missing x-heights and cap heights measured on "x" and "H".
 void measure_heights(model::Font& font, std::size_t default_index);
-// TrueType composites get their components back.
+// TrueType composites among the glyphs [begin, end) get their components back; runs of glyphs
+// may be done at the same time.
 void import_components(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                       std::size_t default_index, const DrawnStarts& starts);
+                       std::size_t default_index, const DrawnStarts& starts, std::size_t begin, std::size_t end);
 
-// The layout stage: kerning, anchors, the kern table, then substitutions.
-void import_positioning(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                        std::size_t default_index, ImportReport& report);
+// The layout stage, in parts that may run at the same time as the outlines: what GPOS holds,
+// read first; kerning from the kern feature's pair lookups (or the legacy kern table), which
+// writes the font's groups and masters' kerning only; anchors, once the outlines and heights
+// are in place; substitutions (see below).
+struct PositioningPlan {
+    std::set<LangSys> systems;  // the language systems GPOS names
+    bool gpos_usable = false;
+    std::optional<Span> lookup_list;
+    std::vector<std::uint16_t> kern_lookups;  // sorted
+    std::vector<std::uint16_t> mark_lookups;  // mark-to-base and mark-to-mark
+    // Kind (French key) → (count, features) of the lookups the model does not take over.
+    std::map<std::string, std::pair<std::size_t, std::set<std::string>>> kinds;
+    std::optional<VarStore> store;  // GDEF's
+};
+PositioningPlan plan_positioning(const sfnt::Reader& reader);
+// The pair lookups' notes go to `pair_report`, the kern table's to `table_report`: the anchors'
+// notes come between them.
+void import_kerning(const sfnt::Reader& reader, const PositioningPlan& plan, model::Font& font,
+                    const std::vector<std::string>& names, const std::vector<ImportMaster>& masters,
+                    ImportReport& pair_report, ImportReport& table_report);
+// Anchors from the mark lookups, then the notes on the GPOS lookups not taken over.
+void import_anchors(const PositioningPlan& plan, model::Font& font, const std::vector<ImportMaster>& masters,
+                    std::size_t default_index, ImportReport& report);
 // Kerning from the kern feature's pair lookups; false when no pair data was found.
 bool import_pair_kerning(Span lookup_list, const std::vector<std::uint16_t>& kern_lookups, model::Font& font,
                          const std::vector<std::string>& glyph_names, const std::vector<ImportMaster>& masters,
                          const VarStore* store, ImportReport& report);
-// Substitutions as feature code.
-void import_substitutions(const sfnt::Reader& reader, model::Font& font, const std::vector<std::string>& glyph_names,
-                          const std::set<LangSys>& positioning_systems, ImportReport& report);
+// Substitutions as feature code, in parts: `prepare` reads the GSUB features, then `translate`
+// (on as many threads as call it, each taking lookups until none is left) writes the rules of
+// their lookups, and `finish`, once every `translate` has returned, makes and checks the
+// feature code. `glyph_map` gives the feature compiler's map of the glyph names (made beside
+// the substitutions), asked for only when there is code to check.
+class SubstitutionJob {
+public:
+    SubstitutionJob(const sfnt::Reader& reader, const std::vector<std::string>& glyph_names);
+    ~SubstitutionJob();
+    void prepare();
+    void translate();
+    void finish(model::Font& font, const std::function<const fea::GlyphMap&()>& glyph_map,
+                const std::set<LangSys>& positioning_systems, ImportReport& report);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Validation of generated feature code blocks by the feature-file parser.
 struct Block {
@@ -126,6 +194,6 @@ struct Block {
     std::string text;
 };
 std::vector<std::string> validate_import_blocks(const std::vector<std::string>& header_lines, std::vector<Block>& blocks,
-                                                const std::vector<std::string>& glyph_names, ImportReport& report);
+                                                const fea::GlyphMap& glyphs, ImportReport& report);
 
 }  // namespace quillery::sfntimport::detail

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/sfntimport/internal.h"
+#include "core/threads/threads.h"
 
 namespace quillery::sfntimport {
 
@@ -276,15 +277,16 @@ void store_kerning(model::Font& font, const std::vector<ImportMaster>& masters, 
                                    [&](const model::Master& x) { return x.id == masters[m].id; });
         if (master != font.masters.end()) targets[m].master = &*master;
     }
-    for (const Kern& k : result) {
-        const double* values = pool.data() + k.values;
-        for (std::size_t m = 0; m < n; ++m) {
-            Target& target = targets[m];
-            if (!target.master) continue;
+    // Each master's kerning is its own: the masters are filled at the same time.
+    threads::parallel_for(n, [&](std::size_t m) {
+        Target& target = targets[m];
+        if (!target.master) return;
+        for (const Kern& k : result) {
+            const double value = pool[k.values + m];
             // A pair whose 0 overrides its groups' value is stored as an explicit 0: left out, the
             // groups' value would apply to it in the model.
             const bool exception = k.groups && pool[*k.groups + m] != 0;
-            if (values[m] == 0 && !exception) continue;
+            if (value == 0 && !exception) continue;
             if (!target.row || target.first != k.first) {
                 auto& kerning = target.master->kerning;
                 auto row = kerning.find(k.first);
@@ -293,9 +295,9 @@ void store_kerning(model::Font& font, const std::vector<ImportMaster>& masters, 
                 target.first = k.first;
             }
             // Ascending second sides: the end is the place of each new one.
-            target.row->insert_or_assign(target.row->end(), std::string(k.second), values[m]);
+            target.row->insert_or_assign(target.row->end(), std::string(k.second), value);
         }
-    }
+    });
 }
 
 }  // namespace

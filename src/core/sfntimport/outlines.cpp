@@ -155,71 +155,162 @@ std::optional<std::vector<Part>> component_parts(Span record, std::size_t glyph_
     return parts;
 }
 
+// The glyf records of a TrueType font, by glyph.
+class GlyfRecords {
+public:
+    explicit GlyfRecords(const sfnt::FontRef& file) {
+        const auto head = file.table(make_tag("head"));
+        loca_ = file.table(make_tag("loca"));
+        glyf_ = file.table(make_tag("glyf"));
+        if (!head || head->size() < 54 || !loca_ || !glyf_) return;
+        long_ = u16(*head, 50) == 1;
+        if (long_ ? loca_->size() % 4 != 0 : loca_->size() % 2 != 0) return;
+        entries_ = loca_->size() / (long_ ? 4 : 2);
+    }
+    // The components of glyph `g` when it is a composite whose every component can be read.
+    std::optional<std::vector<Part>> parts(std::size_t g, std::size_t glyph_count) const {
+        if (g + 1 >= entries_) return std::nullopt;
+        const std::size_t from = entry(g), to = entry(g + 1);
+        if (to > glyf_->size() || to < from || to - from < 2) return std::nullopt;
+        const Span record = glyf_->subspan(from, to - from);
+        if (i16(record, 0) >= 0 || record.size() < 10) return std::nullopt;
+        auto read = component_parts(record, glyph_count);
+        if (!read || read->empty()) return std::nullopt;
+        return read;
+    }
+
+private:
+    std::size_t entry(std::size_t i) const { return long_ ? u32(*loca_, 4 * i) : 2 * std::size_t{u16(*loca_, 2 * i)}; }
+    std::optional<Span> loca_, glyf_;
+    bool long_ = false;
+    std::size_t entries_ = 0;
+};
+
 }  // namespace
 
 namespace detail {
 
-std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                            std::size_t default_index, DrawnStarts& starts) {
-    const bool truetype = reader.directory().table(make_tag("glyf")).has_value();
-    starts.masters.clear();
-    if (truetype && masters.size() > 1) {
-        starts.masters.resize(masters.size());
-        for (auto& m : starts.masters) {
-            m.begin.reserve(font.glyphs.size() + 1);
-            m.begin.push_back(0);
-            m.elements.reserve(font.glyphs.size());
+OutlineJob::OutlineJob(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
+                       std::size_t default_index, std::size_t chunk_glyphs)
+    : reader_(reader), font_(font), masters_(masters), default_index_(default_index),
+      truetype_(reader.directory().table(make_tag("glyf")).has_value()),
+      keep_starts_(truetype_ && masters.size() > 1), chunk_glyphs_(std::max<std::size_t>(chunk_glyphs, 1)) {
+    const std::size_t n = font.glyphs.size();
+    chunks_.resize(n / chunk_glyphs_ + (n % chunk_glyphs_ != 0 ? 1 : 0));
+    // The composites that get their components back lose their contours then: they are drawn
+    // only for their contour starts and compatibility. The glyphs of "x" and "H" keep theirs,
+    // which measure the heights first.
+    if (truetype_) {
+        const GlyfRecords records(reader.directory());
+        composite_.assign(n, false);
+        for (std::size_t g = 0; g < n; ++g) {
+            const auto& u = font.glyphs[g].unicodes;
+            if (std::find(u.begin(), u.end(), U'x') != u.end() || std::find(u.begin(), u.end(), U'H') != u.end()) continue;
+            composite_[g] = records.parts(g, n).has_value();
+        }
+    }
+}
+
+void OutlineJob::draw(std::size_t chunk) {
+    Chunk& out = chunks_[chunk];
+    const std::size_t begin = chunk * chunk_glyphs_, end = std::min(font_.glyphs.size(), begin + chunk_glyphs_);
+    const std::size_t n_masters = masters_.size();
+    if (keep_starts_) {
+        out.starts.resize(n_masters);
+        for (auto& m : out.starts) {
+            m.begin.reserve(end - begin);
+            m.elements.reserve(end - begin);
         }
     }
     auto keep_starts = [&](std::size_t m, const sfnt::Path& path) {
-        if (starts.masters.empty()) return;
-        DrawnStarts::Master& x = starts.masters[m];
+        if (!keep_starts_) return;
+        DrawnStarts::Master& x = out.starts[m];
         for (std::size_t i = 0; i < path.size(); ++i)
             if (path[i].kind == PathElement::move_to) x.starts.push_back({static_cast<std::uint32_t>(i), path[i].p[0]});
         x.begin.push_back(static_cast<std::uint32_t>(x.starts.size()));
         x.elements.push_back(static_cast<std::uint32_t>(path.size()));
     };
-    // One located font per master: the location is set up once, not once per glyph.
+    // One located font per master: the location is set up once per run of glyphs, not once per
+    // glyph, and each run draws with fonts of its own.
     std::vector<sfnt::Reader> located;
-    located.reserve(masters.size());
-    for (const auto& m : masters) located.push_back(reader.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
-    auto draw_range = [&](std::size_t begin, std::size_t end) {
-        std::size_t incompatible = 0;
-        std::vector<sfnt::Path> paths(masters.size());
-        for (std::size_t g = begin; g < end; ++g) {
-            const auto glyph = static_cast<std::uint32_t>(g);
-            for (std::size_t m = 0; m < masters.size(); ++m) {
-                located[m].outline_into(glyph, paths[m]);
-                keep_starts(m, paths[m]);
-            }
-            const sfnt::Path& base = paths[default_index];
-            PathContours defaults = contours_from_path(base);
-            // Masters drawn like the default take its contours: copies, the last one taking them over.
-            std::size_t last_default = default_index;
-            for (std::size_t m = default_index + 1; m < masters.size(); ++m)
-                if (paths[m].empty() || !same_kinds(paths[m], base)) last_default = m;
+    located.reserve(n_masters);
+    for (const auto& m : masters_) located.push_back(reader_.located(sfnt::Coords(m.coords.begin(), m.coords.end())));
+    std::vector<sfnt::Path> paths(n_masters);
+    for (std::size_t g = begin; g < end; ++g) {
+        const auto glyph = static_cast<std::uint32_t>(g);
+        for (std::size_t m = 0; m < n_masters; ++m) {
+            located[m].outline_into(glyph, paths[m]);
+            keep_starts(m, paths[m]);
+        }
+        const sfnt::Path& base = paths[default_index_];
+        model::Glyph& glyph_out = font_.glyphs[g];
+        if (!composite_.empty() && composite_[g]) {
             bool any_incompatible = false;
-            model::Glyph& out = font.glyphs[g];
-            for (std::size_t m = 0; m < masters.size(); ++m) {
+            for (std::size_t m = 0; m < n_masters; ++m) {
+                any_incompatible = any_incompatible || (m != default_index_ && (paths[m].empty() || !same_kinds(paths[m], base)));
                 model::Layer layer;
                 layer.width = located[m].advance(glyph);
-                const bool incompatible_here = m != default_index && (paths[m].empty() || !same_kinds(paths[m], base));
-                if (m == default_index || incompatible_here) {
-                    any_incompatible = any_incompatible || incompatible_here;
-                    if (m == last_default) layer.contours = std::move(defaults.contours);
-                    else layer.contours = defaults.contours;
-                } else {
-                    layer.contours = contours_from_path(paths[m], &defaults.decisions).contours;
-                }
-                if (truetype)
-                    for (auto& c : layer.contours) c.reverse();
-                out.layers[masters[m].id] = std::move(layer);
+                glyph_out.layers[masters_[m].id] = std::move(layer);
             }
-            if (!base.empty() && any_incompatible) ++incompatible;
+            if (!base.empty() && any_incompatible) ++out.incompatible;
+            continue;
         }
-        return incompatible;
-    };
-    return draw_range(0, font.glyphs.size());
+        PathContours defaults = contours_from_path(base);
+        // Masters drawn like the default take its contours: copies, the last one taking them over.
+        std::size_t last_default = default_index_;
+        for (std::size_t m = default_index_ + 1; m < n_masters; ++m)
+            if (paths[m].empty() || !same_kinds(paths[m], base)) last_default = m;
+        bool any_incompatible = false;
+        for (std::size_t m = 0; m < n_masters; ++m) {
+            model::Layer layer;
+            layer.width = located[m].advance(glyph);
+            const bool incompatible_here = m != default_index_ && (paths[m].empty() || !same_kinds(paths[m], base));
+            if (m == default_index_ || incompatible_here) {
+                any_incompatible = any_incompatible || incompatible_here;
+                if (m == last_default) layer.contours = std::move(defaults.contours);
+                else layer.contours = defaults.contours;
+            } else {
+                layer.contours = contours_from_path(paths[m], &defaults.decisions).contours;
+            }
+            if (truetype_)
+                for (auto& c : layer.contours) c.reverse();
+            glyph_out.layers[masters_[m].id] = std::move(layer);
+        }
+        if (!base.empty() && any_incompatible) ++out.incompatible;
+    }
+}
+
+std::size_t OutlineJob::finish(DrawnStarts& starts) {
+    starts.masters.clear();
+    std::size_t incompatible = 0;
+    for (const Chunk& c : chunks_) incompatible += c.incompatible;
+    if (!keep_starts_) return incompatible;
+    starts.masters.resize(masters_.size());
+    for (std::size_t m = 0; m < masters_.size(); ++m) {
+        DrawnStarts::Master& x = starts.masters[m];
+        std::size_t total = 0;
+        for (const Chunk& c : chunks_) total += c.starts.empty() ? 0 : c.starts[m].starts.size();
+        x.starts.reserve(total);
+        x.begin.reserve(font_.glyphs.size() + 1);
+        x.elements.reserve(font_.glyphs.size());
+        x.begin.push_back(0);
+        for (const Chunk& c : chunks_) {
+            if (c.starts.empty()) continue;
+            const DrawnStarts::Master& part = c.starts[m];
+            const auto offset = static_cast<std::uint32_t>(x.starts.size());
+            x.starts.insert(x.starts.end(), part.starts.begin(), part.starts.end());
+            for (const std::uint32_t b : part.begin) x.begin.push_back(offset + b);
+            x.elements.insert(x.elements.end(), part.elements.begin(), part.elements.end());
+        }
+    }
+    return incompatible;
+}
+
+std::size_t import_outlines(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
+                            std::size_t default_index, DrawnStarts& starts) {
+    OutlineJob job(reader, font, masters, default_index, std::max<std::size_t>(font.glyphs.size(), 1));
+    for (std::size_t c = 0; c < job.chunks(); ++c) job.draw(c);
+    return job.finish(starts);
 }
 
 void measure_heights(model::Font& font, std::size_t default_index) {
@@ -243,25 +334,13 @@ void measure_heights(model::Font& font, std::size_t default_index) {
 }
 
 void import_components(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                       std::size_t default_index, const DrawnStarts& starts) {
-    const sfnt::FontRef& file = reader.directory();
-    const auto head = file.table(make_tag("head"));
-    const auto loca = file.table(make_tag("loca"));
-    const auto glyf = file.table(make_tag("glyf"));
-    if (!head || head->size() < 54 || !loca || !glyf) return;
-    const bool long_loca = u16(*head, 50) == 1;
-    if (long_loca ? loca->size() % 4 != 0 : loca->size() % 2 != 0) return;
-    const std::size_t entries = loca->size() / (long_loca ? 4 : 2);
-    auto entry = [&](std::size_t i) -> std::size_t { return long_loca ? u32(*loca, 4 * i) : 2 * std::size_t{u16(*loca, 2 * i)}; };
+                       std::size_t default_index, const DrawnStarts& starts, std::size_t begin, std::size_t end) {
+    const GlyfRecords records(reader.directory());
     const std::size_t glyph_count = font.glyphs.size();
 
-    for (std::size_t g = 0; g + 1 < entries && g < glyph_count; ++g) {
-        const std::size_t start = entry(g), end = entry(g + 1);
-        if (end > glyf->size() || end < start || end - start < 2) continue;
-        const Span record = glyf->subspan(start, end - start);
-        if (i16(record, 0) >= 0 || record.size() < 10) continue;
-        const auto read = component_parts(record, glyph_count);
-        if (!read || read->empty()) continue;
+    for (std::size_t g = begin; g < glyph_count && g < end; ++g) {
+        const auto read = records.parts(g, glyph_count);
+        if (!read) continue;
         const std::vector<Part>& parts = *read;
 
         model::Glyph& glyph = font.glyphs[g];

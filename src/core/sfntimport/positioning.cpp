@@ -238,97 +238,98 @@ std::uint64_t place_anchors(model::Font& font, const std::vector<ImportMaster>& 
 
 }  // namespace
 
-void import_positioning(const sfnt::Reader& reader, model::Font& font, const std::vector<ImportMaster>& masters,
-                        std::size_t default_index, ImportReport& report) {
+PositioningPlan plan_positioning(const sfnt::Reader& reader) {
     const sfnt::FontRef& file = reader.directory();
-    std::vector<std::string> names;
-    names.reserve(font.glyphs.size());
-    for (const auto& g : font.glyphs) names.push_back(g.name);
-
-    std::optional<VarStore> store;
+    PositioningPlan plan;
     if (const auto gdef = file.table(make_tag("GDEF"));
         gdef && gdef->size() >= 18 && u16(*gdef, 0) == 1 && u16(*gdef, 2) >= 3)
-        if (const auto s = at_offset(*gdef, u32(*gdef, 14), 8)) store.emplace(*s);
-    const VarStore* vs = store ? &*store : nullptr;
+        if (const auto s = at_offset(*gdef, u32(*gdef, 14), 8)) plan.store.emplace(*s);
 
-    std::set<LangSys> systems;
-    bool gpos_usable = false, pair_data = false;
     const auto gpos = file.table(make_tag("GPOS"));
-    std::optional<Span> features, lookup_list;
+    std::optional<Span> features;
     if (gpos && gpos->size() >= 10) {
         features = at_offset(*gpos, u16(*gpos, 6), 2);
-        lookup_list = at_offset(*gpos, u16(*gpos, 8), 2);
-        gpos_usable = features && lookup_list;
+        plan.lookup_list = at_offset(*gpos, u16(*gpos, 8), 2);
+        plan.gpos_usable = features && plan.lookup_list;
     }
-    if (gpos_usable) {
-        const FeatureMap map = feature_lookup_map(at_offset(*gpos, u16(*gpos, 4), 2), *features);
-        std::map<std::uint16_t, std::vector<std::string>> lookup_features;
-        std::vector<std::uint16_t> kern_lookups;
-        for (const auto& [tag, by_system] : map)
-            for (const auto& [system, lookups] : by_system) {
-                systems.insert(system);
-                for (auto l : lookups) {
-                    lookup_features[l].push_back(tag);
-                    if (tag == "kern") kern_lookups.push_back(l);
-                }
+    if (!plan.gpos_usable) return plan;
+    const FeatureMap map = feature_lookup_map(at_offset(*gpos, u16(*gpos, 4), 2), *features);
+    std::map<std::uint16_t, std::vector<std::string>> lookup_features;
+    for (const auto& [tag, by_system] : map)
+        for (const auto& [system, lookups] : by_system) {
+            plan.systems.insert(system);
+            for (auto l : lookups) {
+                lookup_features[l].push_back(tag);
+                if (tag == "kern") plan.kern_lookups.push_back(l);
             }
-        std::sort(kern_lookups.begin(), kern_lookups.end());
-        kern_lookups.erase(std::unique(kern_lookups.begin(), kern_lookups.end()), kern_lookups.end());
-        // Kind (French key) → (count, features); the English names sit beside the keys.
-        std::map<std::string, std::pair<std::size_t, std::set<std::string>>> kinds;
-        std::vector<std::uint16_t> mark_lookups;
-        for (const auto& [index, tags] : lookup_features) {
-            const auto lookup = read_lookup(*lookup_list, index, 9);
-            if (!lookup) continue;
-            const bool is_kern = std::binary_search(kern_lookups.begin(), kern_lookups.end(), index);
-            std::string kind;
-            switch (lookup->type) {
-            case 1: kind = "SinglePos"; break;
-            case 2: kind = is_kern ? "" : "PairPos hors kern"; break;
-            case 3: kind = "CursivePos"; break;
-            case 4:
-            case 6: mark_lookups.push_back(index); break;
-            case 5: kind = "MarkToLigature"; break;
-            case 7:
-            case 8: kind = "contextuel"; break;
-            default: break;
-            }
-            if (kind.empty()) continue;
-            auto& entry = kinds[kind];
-            ++entry.first;
-            entry.second.insert(tags.begin(), tags.end());
         }
-        pair_data = import_pair_kerning(*lookup_list, kern_lookups, font, names, masters, vs, report);
-
-        const double reference = default_index < font.masters.size() ? font.masters[default_index].x_height : 500;
-        std::vector<AnchorClass> classes;
-        std::vector<Placement> placements;
-        std::size_t budget = max_layout_entries;
-        for (std::uint16_t index : mark_lookups) {
-            const auto lookup = read_lookup(*lookup_list, index, 9);
-            if (!lookup) continue;
-            for (const Span sub : lookup->subtables)
-                read_mark_subtable(sub, vs, masters, default_index, reference, classes, placements, budget);
+    auto& kern_lookups = plan.kern_lookups;
+    std::sort(kern_lookups.begin(), kern_lookups.end());
+    kern_lookups.erase(std::unique(kern_lookups.begin(), kern_lookups.end()), kern_lookups.end());
+    for (const auto& [index, tags] : lookup_features) {
+        const auto lookup = read_lookup(*plan.lookup_list, index, 9);
+        if (!lookup) continue;
+        const bool is_kern = std::binary_search(kern_lookups.begin(), kern_lookups.end(), index);
+        std::string kind;
+        switch (lookup->type) {
+        case 1: kind = "SinglePos"; break;
+        case 2: kind = is_kern ? "" : "PairPos hors kern"; break;
+        case 3: kind = "CursivePos"; break;
+        case 4:
+        case 6: plan.mark_lookups.push_back(index); break;
+        case 5: kind = "MarkToLigature"; break;
+        case 7:
+        case 8: kind = "contextuel"; break;
+        default: break;
         }
-        report.anchors = place_anchors(font, masters, default_index, placements);
-        if (budget == 0)
-            report.push_note(fmt::format("ancres : plus de {} entrées, la suite n’est pas lue", max_layout_entries),
-                             fmt::format("anchors: more than {} entries, the rest is not read", max_layout_entries));
-
-        const std::map<std::string, std::string> english = {{"CursivePos", "CursivePos"},
-                                                             {"MarkToLigature", "MarkToLigature"},
-                                                             {"PairPos hors kern", "PairPos outside kern"},
-                                                             {"SinglePos", "SinglePos"},
-                                                             {"contextuel", "contextual"}};
-        for (const auto& [kind, entry] : kinds) {
-            std::string tags;
-            for (const auto& t : entry.second) tags += (tags.empty() ? "" : ", ") + t;
-            report.push_note(fmt::format("GPOS {} : {} lookup(s) ({})", kind, entry.first, tags),
-                             fmt::format("GPOS {}: {} lookup(s) ({})", english.at(kind), entry.first, tags));
-        }
+        if (kind.empty()) continue;
+        auto& entry = plan.kinds[kind];
+        ++entry.first;
+        entry.second.insert(tags.begin(), tags.end());
     }
-    if (!gpos_usable || !pair_data) read_kern_table(file, font, names, masters, report);
-    import_substitutions(reader, font, names, systems, report);
+    return plan;
+}
+
+void import_kerning(const sfnt::Reader& reader, const PositioningPlan& plan, model::Font& font,
+                    const std::vector<std::string>& names, const std::vector<ImportMaster>& masters,
+                    ImportReport& pair_report, ImportReport& table_report) {
+    const VarStore* vs = plan.store ? &*plan.store : nullptr;
+    bool pair_data = false;
+    if (plan.gpos_usable)
+        pair_data = import_pair_kerning(*plan.lookup_list, plan.kern_lookups, font, names, masters, vs, pair_report);
+    if (!plan.gpos_usable || !pair_data) read_kern_table(reader.directory(), font, names, masters, table_report);
+}
+
+void import_anchors(const PositioningPlan& plan, model::Font& font, const std::vector<ImportMaster>& masters,
+                    std::size_t default_index, ImportReport& report) {
+    if (!plan.gpos_usable) return;
+    const VarStore* vs = plan.store ? &*plan.store : nullptr;
+    const double reference = default_index < font.masters.size() ? font.masters[default_index].x_height : 500;
+    std::vector<AnchorClass> classes;
+    std::vector<Placement> placements;
+    std::size_t budget = max_layout_entries;
+    for (std::uint16_t index : plan.mark_lookups) {
+        const auto lookup = read_lookup(*plan.lookup_list, index, 9);
+        if (!lookup) continue;
+        for (const Span sub : lookup->subtables)
+            read_mark_subtable(sub, vs, masters, default_index, reference, classes, placements, budget);
+    }
+    report.anchors = place_anchors(font, masters, default_index, placements);
+    if (budget == 0)
+        report.push_note(fmt::format("ancres : plus de {} entrées, la suite n’est pas lue", max_layout_entries),
+                         fmt::format("anchors: more than {} entries, the rest is not read", max_layout_entries));
+
+    const std::map<std::string, std::string> english = {{"CursivePos", "CursivePos"},
+                                                         {"MarkToLigature", "MarkToLigature"},
+                                                         {"PairPos hors kern", "PairPos outside kern"},
+                                                         {"SinglePos", "SinglePos"},
+                                                         {"contextuel", "contextual"}};
+    for (const auto& [kind, entry] : plan.kinds) {
+        std::string tags;
+        for (const auto& t : entry.second) tags += (tags.empty() ? "" : ", ") + t;
+        report.push_note(fmt::format("GPOS {} : {} lookup(s) ({})", kind, entry.first, tags),
+                         fmt::format("GPOS {}: {} lookup(s) ({})", english.at(kind), entry.first, tags));
+    }
 }
 
 }  // namespace detail

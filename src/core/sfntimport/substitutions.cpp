@@ -3,6 +3,7 @@
 // call them per language system, and the parser of our feature compiler checks the result.
 #include <algorithm>
 #include <map>
+#include <atomic>
 #include <memory>
 
 #include <fmt/format.h>
@@ -213,31 +214,45 @@ const char* english_kind(const std::string& french) {
 // The body of one feature's block: its lookups for every language system (`pairs`), each taking
 // the lookups of the nearest system the substitutions name; "aalt" lists the features of single
 // and alternate substitutions instead. Empty when the feature has nothing to write.
-std::vector<std::string> feature_lines(const std::string& tag, const std::map<LangSys, std::vector<std::uint16_t>>& by_system,
-                                       const FeatureMap& map, const std::vector<LangSys>& pairs, const std::set<LangSys>& gsub_systems,
-                                       const std::set<std::string>& gsub_scripts, const std::map<std::uint16_t, std::string>& blocks,
-                                       const std::map<std::uint16_t, int>& kinds) {
-    auto system_key = [](const LangSys& p) { return std::tuple(p.first != "DFLT", p.first, p.second != "dflt", p.second); };
-    struct Record {
-        LangSys system;
-        std::vector<std::uint16_t> lookups;
-    };
-    std::vector<Record> records;
+// Per language system to write, the nearest system the substitutions name: the system itself,
+// its script's default, the default script's for its language, or the default's; nothing when
+// the substitutions do not name that one either.
+std::vector<std::optional<LangSys>> nearest_systems(const std::vector<LangSys>& pairs, const std::set<LangSys>& gsub_systems,
+                                                    const std::set<std::string>& gsub_scripts) {
+    std::vector<std::optional<LangSys>> out;
+    out.reserve(pairs.size());
     for (const auto& pair : pairs) {
-        const LangSys* entry = nullptr;
         auto gsub_has = [&](const LangSys& s) { return gsub_systems.contains(s); };
         LangSys candidate;
         if (gsub_has(pair)) candidate = pair;
         else if (gsub_scripts.contains(pair.first)) candidate = {pair.first, "dflt"};
         else if (gsub_has({"DFLT", pair.second})) candidate = {"DFLT", pair.second};
         else candidate = {"DFLT", "dflt"};
-        if (gsub_has(candidate)) entry = &candidate;
+        if (gsub_has(candidate)) out.emplace_back(std::move(candidate));
+        else out.emplace_back();
+    }
+    return out;
+}
+
+std::vector<std::string> feature_lines(const std::string& tag, const std::map<LangSys, std::vector<std::uint16_t>>& by_system,
+                                       const FeatureMap& map, const std::vector<LangSys>& pairs,
+                                       const std::vector<std::optional<LangSys>>& nearest,
+                                       const std::map<std::uint16_t, std::string>& blocks, const std::map<std::uint16_t, int>& kinds) {
+    auto system_key = [](const LangSys& p) {
+        return std::tuple<bool, const std::string&, bool, const std::string&>(p.first != "DFLT", p.first, p.second != "dflt", p.second);
+    };
+    struct Record {
+        const LangSys* system;
         std::vector<std::uint16_t> lookups;
-        if (entry)
-            if (const auto it = by_system.find(*entry); it != by_system.end())
+    };
+    std::vector<Record> records;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        std::vector<std::uint16_t> lookups;
+        if (nearest[i])
+            if (const auto it = by_system.find(*nearest[i]); it != by_system.end())
                 for (auto l : it->second)
                     if (blocks.contains(l)) lookups.push_back(l);
-        records.push_back({pair, std::move(lookups)});
+        records.push_back({&pairs[i], std::move(lookups)});
     }
     if (std::all_of(records.begin(), records.end(), [](const Record& r) { return r.lookups.empty(); })) return {};
     std::vector<std::string> lines;
@@ -254,12 +269,12 @@ std::vector<std::string> feature_lines(const std::string& tag, const std::map<La
         for (auto l : records[0].lookups) lines.push_back(fmt::format("    lookup import{};", l));
     } else {
         std::stable_sort(records.begin(), records.end(),
-                         [&](const Record& a, const Record& b) { return system_key(a.system) < system_key(b.system); });
+                         [&](const Record& a, const Record& b) { return system_key(*a.system) < system_key(*b.system); });
         std::optional<std::string> script;
         for (const auto& r : records) {
-            if (script != r.system.first) lines.push_back(fmt::format("    script {};", r.system.first));
-            script = r.system.first;
-            if (r.system.second != "dflt") lines.push_back(fmt::format("    language {} exclude_dflt;", r.system.second));
+            if (script != r.system->first) lines.push_back(fmt::format("    script {};", r.system->first));
+            script = r.system->first;
+            if (r.system->second != "dflt") lines.push_back(fmt::format("    language {} exclude_dflt;", r.system->second));
             for (auto l : r.lookups) lines.push_back(fmt::format("    lookup import{};", l));
         }
     }
@@ -300,9 +315,9 @@ namespace {
 // The lookups and features read, validated, after the font's own code; without a feature, the
 // language systems alone, before it.
 void write_imported_features(model::Font& font, const std::vector<std::string>& header, std::vector<Block>& list, bool any_feature,
-                             const std::vector<std::string>& glyph_names, ImportReport& report) {
+                             const std::function<const fea::GlyphMap&()>& glyph_map, ImportReport& report) {
     std::vector<std::string> rejected;
-    if (any_feature) rejected = validate_import_blocks(header, list, glyph_names, report);
+    if (any_feature) rejected = validate_import_blocks(header, list, glyph_map(), report);
     const bool header_refused = std::find(rejected.begin(), rejected.end(), "languagesystem") != rejected.end();
     const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
     std::string previous = font.features;
@@ -333,33 +348,82 @@ void write_imported_features(model::Font& font, const std::vector<std::string>& 
 
 }  // namespace
 
-void import_substitutions(const sfnt::Reader& reader, model::Font& font, const std::vector<std::string>& glyph_names,
-                          const std::set<LangSys>& positioning_systems, ImportReport& report) {
-    const auto gsub = reader.directory().table(make_tag("GSUB"));
+// The lookups the GSUB features use are translated one by one, by as many threads as call
+// `translate`, each with its own names and a whole budget; `finish` takes them in order: a
+// lookup that would spend the rest of the budget is translated again with what is left, as
+// one lookup after the other would have been.
+struct SubstitutionJob::State {
+    const sfnt::Reader& reader;
+    const std::vector<std::string>& glyph_names;
     FeatureMap map;
     std::optional<Span> lookup_list;
+    std::vector<std::uint16_t> order;  // the lookups the features use, ascending
+    struct Done {
+        std::optional<Lookup> lookup;
+        Translated translated;
+        std::size_t spent = 0;
+    };
+    std::vector<Done> done;
+    std::atomic<std::size_t> next{0};
+};
+
+SubstitutionJob::SubstitutionJob(const sfnt::Reader& reader, const std::vector<std::string>& glyph_names)
+    : state_(std::make_unique<State>(reader, glyph_names)) {}
+SubstitutionJob::~SubstitutionJob() = default;
+
+void SubstitutionJob::prepare() {
+    State& st = *state_;
+    const auto gsub = st.reader.directory().table(make_tag("GSUB"));
     if (gsub && gsub->size() >= 10) {
         const auto features = at_offset(*gsub, u16(*gsub, 6), 2);
-        lookup_list = at_offset(*gsub, u16(*gsub, 8), 2);
-        if (features && lookup_list) map = feature_lookup_map(at_offset(*gsub, u16(*gsub, 4), 2), *features);
+        st.lookup_list = at_offset(*gsub, u16(*gsub, 8), 2);
+        if (features && st.lookup_list) st.map = feature_lookup_map(at_offset(*gsub, u16(*gsub, 4), 2), *features);
     }
     std::set<std::uint16_t> referenced;
-    for (const auto& [tag, by_system] : map)
+    for (const auto& [tag, by_system] : st.map)
         for (const auto& [system, lookups] : by_system) referenced.insert(lookups.begin(), lookups.end());
+    st.order.assign(referenced.begin(), referenced.end());
+    st.done.resize(st.lookup_list ? st.order.size() : 0);
+}
 
+void SubstitutionJob::translate() {
+    State& st = *state_;
+    Namer namer(st.glyph_names);
+    SeenInputs seen_inputs;
+    for (std::size_t i; (i = st.next.fetch_add(1)) < st.done.size();) {
+        State::Done& d = st.done[i];
+        d.lookup = read_lookup(*st.lookup_list, st.order[i], 7);
+        if (!d.lookup) continue;
+        std::size_t whole = max_layout_entries;
+        d.translated = sfntimport::translate(*d.lookup, namer, whole, seen_inputs);
+        d.spent = max_layout_entries - whole;
+    }
+}
+
+void SubstitutionJob::finish(model::Font& font, const std::function<const fea::GlyphMap&()>& glyph_map,
+                             const std::set<LangSys>& positioning_systems, ImportReport& report) {
+    State& st = *state_;
+    const FeatureMap& map = st.map;
     std::map<std::uint16_t, std::string> blocks;
     std::map<std::uint16_t, int> kinds;
     std::map<std::uint16_t, std::string> not_read;
     std::vector<std::string> filtered;  // lookups whose mark filtering set or attachment type was dropped
     std::size_t unwritable = 0;
     std::size_t budget = max_layout_entries;
-    Namer namer(glyph_names);
-    SeenInputs seen_inputs;
-    for (std::uint16_t index : referenced) {
-        if (!lookup_list || budget == 0) break;
-        const auto lookup = read_lookup(*lookup_list, index, 7);
-        if (!lookup) continue;
-        Translated t = translate(*lookup, namer, budget, seen_inputs);
+    for (std::size_t i = 0; i < st.done.size(); ++i) {
+        if (budget == 0) break;
+        State::Done& d = st.done[i];
+        const std::uint16_t index = st.order[i];
+        if (!d.lookup) continue;
+        const Lookup* lookup = &*d.lookup;
+        if (d.spent >= budget) {
+            Namer namer(st.glyph_names);
+            SeenInputs seen_inputs;
+            d.translated = sfntimport::translate(*lookup, namer, budget, seen_inputs);
+        } else {
+            budget -= d.spent;
+        }
+        const Translated& t = d.translated;
         unwritable += t.unwritable;
         if (t.not_read) {
             not_read[index] = *t.not_read;
@@ -409,8 +473,9 @@ void import_substitutions(const sfnt::Reader& reader, model::Font& font, const s
     }
     std::vector<Block> list;
     for (const auto& [index, text] : blocks) list.push_back({true, index, text});
+    const std::vector<std::optional<LangSys>> nearest = nearest_systems(pairs, gsub_systems, gsub_scripts);
     for (const auto& [tag, by_system] : map) {
-        const auto lines = feature_lines(tag, by_system, map, pairs, gsub_systems, gsub_scripts, blocks, kinds);
+        const auto lines = feature_lines(tag, by_system, map, pairs, nearest, blocks, kinds);
         if (lines.empty()) continue;
         list.push_back({false, 0, fmt::format("feature {0} {{\n{1}\n}} {0};", tag, joined_names(lines, "\n"))});
     }
@@ -419,12 +484,11 @@ void import_substitutions(const sfnt::Reader& reader, model::Font& font, const s
     // Notes, before validation adds its own.
     note_unread(report, map, not_read, unwritable, filtered);
 
-    write_imported_features(font, header, list, any_feature, glyph_names, report);
+    write_imported_features(font, header, list, any_feature, glyph_map, report);
 }
 
 std::vector<std::string> validate_import_blocks(const std::vector<std::string>& header_lines, std::vector<Block>& blocks,
-                                                const std::vector<std::string>& glyph_names, ImportReport& report) {
-    const fea::GlyphMap glyphs = fea::GlyphMap::from_names(glyph_names);
+                                                const fea::GlyphMap& glyphs, ImportReport& report) {
     std::vector<std::string> rejected;
     std::string first_error;
     for (int round = 0; round < 8; ++round) {
