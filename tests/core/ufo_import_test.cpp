@@ -412,6 +412,15 @@ TEST(UfoGlif, TheScannerReadsAsTheLibrary) {
     };
     std::vector<std::string> texts;
     const char* head = "<glyph name=\"a\" format=\"2\"><outline><contour>";
+    // Markup broken after every attribute the scanner looks for, on the other outline tags.
+    for (const char* outline : {
+             "<outline><component base=\"b\" xScale=\"2\" xyScale=\"0\" yxScale=\"0\" yScale=\"2\" xOffset=\"1\" "
+             "yOffset=\"2\" broken/></outline>",
+             "<outline><component base=\"b\" xOffset=\"1\" yOffset=\"2\" identifier=\"c\"/></outline>",
+             "<outline><contour identifier=\"c\" broken><point x=\"1\" y=\"2\"/></contour></outline>",
+             "<outline broken><contour><point x=\"1\" y=\"2\"/></contour></outline>",
+         })
+        texts.push_back(std::string("<glyph name=\"a\" format=\"2\">") + outline + "</glyph>");
     for (const char* points : {
              "<point x=\"1\" y=\"2\" type=\"curve\" smooth=\"yes\"/><point y='-0' x='+3.5'/>",
              "<point x=\"1\" x=\"9\" y=\" 2\" smooth=\"no\" type=\"line\"/><point smooth=\"yes\" type=\"qcurve\" y=\"1e3\" x=\"-7\"/>",

@@ -70,6 +70,7 @@ public:
                 continue;
             }
             const std::size_t begin = tag.begin;
+            if (!attributes_read(tag.attributes)) return false;
             if (!tag.empty && !read_outline(g)) return false;
             ranges.emplace_back(begin, pos_);
         }
@@ -171,6 +172,14 @@ private:
             else if (!tag.empty) ++depth;
         }
         return tag.name == start.name;
+    }
+
+    // Whether every attribute reads as name="value" (the library refuses the file otherwise):
+    // no attribute has an empty name, so the search for one reads the whole list.
+    static bool attributes_read(std::string_view attrs) {
+        bool ok = true;
+        (void)attribute(attrs, {}, ok);
+        return ok;
     }
 
     // The raw value of an attribute, entities decoded; none when the tag has no such attribute,
@@ -299,10 +308,12 @@ private:
             if (tag.closing) return tag.name == "outline";
             bool ok = true;
             if (tag.name == "contour") {
+                if (!attributes_read(tag.attributes)) return false;
                 UfoContour c;
                 if (!tag.empty && !read_contour(c)) return false;
                 g.contours.push_back(std::move(c));
             } else if (tag.name == "component") {
+                if (!attributes_read(tag.attributes)) return false;
                 UfoComponent c;
                 auto base = attribute(tag.attributes, "base", ok);
                 // A component without a base, or one the scanner cannot read, is for the library to describe.
