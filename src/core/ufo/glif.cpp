@@ -174,48 +174,11 @@ private:
         return tag.name == start.name;
     }
 
-    // Whether every attribute reads as name="value" (the library refuses the file otherwise):
-    // no attribute has an empty name, so the search for one reads the whole list.
-    static bool attributes_read(std::string_view attrs) {
-        bool ok = true;
-        (void)attribute(attrs, {}, ok);
-        return ok;
-    }
-
-    // The raw value of an attribute, entities decoded; none when the tag has no such attribute,
-    // and false in `ok` when the attributes cannot be read.
-    static std::optional<std::string> attribute(std::string_view attrs, std::string_view name, bool& ok) {
-        std::size_t i = 0;
-        while (i < attrs.size()) {
-            while (i < attrs.size() && is_space(attrs[i])) ++i;
-            if (i >= attrs.size()) break;
-            const std::size_t key_start = i;
-            while (i < attrs.size() && attrs[i] != '=' && !is_space(attrs[i])) ++i;
-            const std::string_view key = attrs.substr(key_start, i - key_start);
-            while (i < attrs.size() && is_space(attrs[i])) ++i;
-            if (i >= attrs.size() || attrs[i] != '=' || key.empty()) return ok = false, std::nullopt;
-            ++i;
-            while (i < attrs.size() && is_space(attrs[i])) ++i;
-            if (i >= attrs.size() || (attrs[i] != '"' && attrs[i] != '\'')) return ok = false, std::nullopt;
-            const char quote = attrs[i++];
-            const auto close = attrs.find(quote, i);
-            if (close == std::string_view::npos) return ok = false, std::nullopt;
-            const std::string_view raw = attrs.substr(i, close - i);
-            i = close + 1;
-            if (key != name) continue;
-            auto value = decode(raw);
-            if (!value) ok = false;
-            return value;
-        }
-        return std::nullopt;
-    }
-
-    // The raw values of the point attributes x, y, type and smooth (the first of each name),
-    // in one pass; false when the attributes cannot be read, wherever the fault stands (the
-    // library refuses the file then).
-    static bool point_attributes(std::string_view attrs, std::optional<std::string_view> (&raw)[4]) {
-        static constexpr std::string_view names[4] = {"x", "y", "type", "smooth"};
-        int found = 0;
+    // Hands each attribute's name and raw value to `take` in order, until it answers true; false
+    // when the attributes cannot be read as name="value" up to there (the library refuses the
+    // file then).
+    template <class Take>
+    static bool walk_attributes(std::string_view attrs, Take&& take) {
         std::size_t i = 0;
         while (i < attrs.size()) {
             while (i < attrs.size() && is_space(attrs[i])) ++i;
@@ -231,16 +194,44 @@ private:
             const char quote = attrs[i++];
             const auto close = attrs.find(quote, i);
             if (close == std::string_view::npos) return false;
-            const std::string_view value = attrs.substr(i, close - i);
+            const std::string_view raw = attrs.substr(i, close - i);
             i = close + 1;
-            for (int k = 0; k < 4 && found < 4; ++k)
-                if (!raw[k] && key == names[k]) {
-                    raw[k] = value;
-                    ++found;
-                    break;
-                }
+            if (take(key, raw)) return true;
         }
         return true;
+    }
+
+    // Whether every attribute reads as name="value".
+    static bool attributes_read(std::string_view attrs) {
+        return walk_attributes(attrs, [](std::string_view, std::string_view) { return false; });
+    }
+
+    // The raw value of an attribute, entities decoded; none when the tag has no such attribute,
+    // and false in `ok` when the attributes cannot be read.
+    static std::optional<std::string> attribute(std::string_view attrs, std::string_view name, bool& ok) {
+        std::optional<std::string> value;
+        const bool read = walk_attributes(attrs, [&](std::string_view key, std::string_view raw) {
+            if (key != name) return false;
+            value = decode(raw);
+            if (!value) ok = false;
+            return true;
+        });
+        if (!read) ok = false;
+        return value;
+    }
+
+    // The raw values of the point attributes x, y, type and smooth (the first of each name),
+    // in one pass; false when the attributes cannot be read, wherever the fault stands.
+    static bool point_attributes(std::string_view attrs, std::optional<std::string_view> (&raw)[4]) {
+        static constexpr std::string_view names[4] = {"x", "y", "type", "smooth"};
+        return walk_attributes(attrs, [&](std::string_view key, std::string_view value) {
+            for (int k = 0; k < 4; ++k)
+                if (!raw[k] && key == names[k]) {
+                    raw[k] = value;
+                    break;
+                }
+            return false;
+        });
     }
 
     // A raw value as the library gives it: itself when it holds no reference and no white space
