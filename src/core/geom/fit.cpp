@@ -24,6 +24,10 @@ constexpr int FIT_ROUNDS = 3;
 constexpr int MAX_FIT_DEPTH = 16;
 // A parameter range shorter than this is accepted whatever its error (a cusp of the source).
 constexpr double MIN_RANGE = 1e-7;
+// A quick fit's nearest points settle once Newton's step is below this parameter.
+constexpr double QUICK_SETTLE = 1e-9;
+// A quick fit's end is searched until it is known to this fraction of the curve's reach.
+constexpr double QUICK_END_RESOLUTION = 1.0 / 256;
 
 Vec2 unit_or_zero(Vec2 v) {
     double len = length(v);
@@ -88,7 +92,7 @@ CubicBez fit_handles(Point p0, Point p3, Vec2 d0, Vec2 d1, const std::vector<Sam
 // little from round to round, so a few steps settle. When they do not (the distance is not convex
 // along the way, or the steps wander), the full root search answers. The ends are candidates as
 // in the full search.
-Nearest nearest_from(const CubicBez& c, Point p, double u) {
+Nearest nearest_from(const CubicBez& c, Point p, double u, double settle) {
     // Power basis: B(t) = ((a·t + b)·t + e)·t + p0.
     const Vec2 a = c.p3 - c.p0 + (c.p1 - c.p2) * 3.0, b = (c.p0 - c.p1 * 2.0 + c.p2) * 3.0, e = (c.p1 - c.p0) * 3.0;
     const Vec2 r0 = c.p0 - p;
@@ -102,7 +106,7 @@ Nearest nearest_from(const CubicBez& c, Point p, double u) {
         if (!(df > 0.0)) break;
         double next = t - f / df;
         next = next < 0.0 ? 0.0 : next > 1.0 ? 1.0 : next;
-        if (std::fabs(next - t) <= 1e-12) {
+        if (std::fabs(next - t) <= settle) {
             t = next;
             settled = true;
             break;
@@ -120,8 +124,8 @@ Nearest nearest_from(const CubicBez& c, Point p, double u) {
 
 class Fitter {
 public:
-    Fitter(const CurveSource& source, double accuracy, const std::atomic<bool>* cancel)
-        : src_(source), accuracy_(accuracy), cancel_(cancel) {}
+    Fitter(const CurveSource& source, double accuracy, const std::atomic<bool>* cancel, bool quick)
+        : src_(source), accuracy_(accuracy), cancel_(cancel), quick_(quick) {}
 
     bool failed() const { return failed_; }
 
@@ -160,7 +164,7 @@ public:
             last_ = c;
             double err = 0;
             for (Sample& s : samples_) {
-                Nearest n = nearest_from(c, s.p, s.u);
+                Nearest n = nearest_from(c, s.p, s.u, quick_ ? QUICK_SETTLE : 1e-12);
                 s.u = n.t;
                 err = std::fmax(err, n.distance_sq);
                 // The last round's parameters serve no further round: once it cannot beat the
@@ -172,8 +176,14 @@ public:
                 best_err = err;
                 best = c;
             }
-            if (best_err <= accuracy_ * 0.25) break;
+            if (best_err <= accuracy_ * (quick_ ? 1.0 : 0.25)) break;
+            // A quick fit whose error is still far above the accuracy after a round or two will
+            // not come within it: on a sheet of text no fit that did was above 4.4 times the
+            // accuracy after its second round or 1.9 times after its third.
+            if (quick_ && ((round == 1 && best_err > 8 * accuracy_) || (round == 2 && best_err > 3 * accuracy_))) break;
         }
+        // A fit beyond the accuracy is refused whatever its length.
+        if (best_err > accuracy_) return {best, best_err};
         // Samples measure source-to-curve only; a cubic that loops between them is longer
         // than the source by far, which the arc lengths reveal.
         double src_len = 0;
@@ -215,6 +225,8 @@ public:
             FitResult good{};
             bool have = false;
             for (int i = 0; i < 14 || !have; ++i) {
+                // A quick fit's end is found to a fraction of the curve's reach, not of the rest.
+                if (quick_ && have && hi - lo <= (lo - t0) * QUICK_END_RESOLUTION) break;
                 double mid = 0.5 * (lo + hi);
                 if (mid - t0 < MIN_RANGE) {
                     good = fit_range(t0, t0 + MIN_RANGE);
@@ -241,6 +253,7 @@ private:
     const CurveSource& src_;
     double accuracy_;
     const std::atomic<bool>* cancel_;
+    bool quick_;
     bool failed_ = false;
     std::vector<Sample> samples_;
     std::vector<double> extra_;
@@ -249,18 +262,28 @@ private:
 
 }  // namespace
 
-std::optional<BezPath> fit_to_bezpath(const CurveSource& source, double accuracy, FitLevel level,
-                                      const std::atomic<bool>* cancel) {
+namespace {
+
+// `quick`: the tracer's fit (SimplifyOptions::quick).
+std::optional<BezPath> fit_source(const CurveSource& source, double accuracy, FitLevel level,
+                                  const std::atomic<bool>* cancel, bool quick) {
     if (!(accuracy > 0.0) || !std::isfinite(accuracy)) return std::nullopt;
     Point start = source.point(0.0);
     if (!is_finite(start)) return std::nullopt;
     BezPath out;
     out.move_to(start);
-    Fitter fitter(source, accuracy, cancel);
+    Fitter fitter(source, accuracy, cancel, quick);
     if (level == FitLevel::Optimize) fitter.optimize(out);
     else fitter.subdivide(0.0, 1.0, 0, out);
     if (fitter.failed()) return std::nullopt;
     return out;
+}
+
+}  // namespace
+
+std::optional<BezPath> fit_to_bezpath(const CurveSource& source, double accuracy, FitLevel level,
+                                      const std::atomic<bool>* cancel) {
+    return fit_source(source, accuracy, level, cancel, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,8 +295,9 @@ namespace {
 // without corners wraps around, so its tangents at the seam look across it.
 class RunSource final : public CurveSource {
 public:
-    RunSource(std::vector<PathSeg> segs, bool cyclic, double accuracy, double arc_fraction)
-        : segs_(std::move(segs)), inversion_(arc_fraction > 0.0 ? arc_fraction * accuracy : 0.0), cyclic_(cyclic) {
+    RunSource(std::vector<PathSeg> segs, bool cyclic, double accuracy, double arc_fraction, bool quick)
+        : segs_(std::move(segs)), inversion_(arc_fraction > 0.0 ? arc_fraction * accuracy : 0.0), cyclic_(cyclic),
+          quick_(quick) {
         ends_.reserve(segs_.size() + 1);
         ends_.push_back(0.0);
         for (const PathSeg& s : segs_) ends_.push_back(ends_.back() + arc_length(s, accuracy * 1e-3));
@@ -364,7 +388,42 @@ private:
         if (tables_.empty()) tables_.resize(segs_.size());
         const CubicBez cubic = seg.to_cubic();
         if (!tables_[i]) tables_[i] = detail::arc_table(cubic, accuracy);
+        if (quick_ && inversion_ > 0.0) {
+            if (const auto t = quick_inversion(cubic, target, *tables_[i])) return eval(seg, *t);
+        }
         return eval(seg, detail::inv_arc_length_in(cubic, target, accuracy, *tables_[i]));
+    }
+
+    // On a smooth step of the table (one rule measures it whole), the parameter at a length is
+    // the cubic through the step's ends with the slopes 1 / speed there, corrected by one Newton
+    // step on the length measured by a 5-point rule: the coarse inversion, to about a ten
+    // thousandth of a pixel on a traced sheet, without the search. None elsewhere.
+    static std::optional<double> quick_inversion(const CubicBez& c, double target, const detail::ArcTable& table) {
+        constexpr int STEPS = detail::ARC_STEPS;
+        if (!(target > 0.0) || target >= table.lengths[STEPS]) return std::nullopt;
+        int j = static_cast<int>(std::upper_bound(table.lengths.begin(), table.lengths.end(), target) -
+                                 table.lengths.begin()) - 1;
+        j = std::clamp(j, 0, STEPS - 1);
+        if (!table.smooth[j] || !(table.speeds[j] > 0.0) || !(table.speeds[j + 1] > 0.0)) return std::nullopt;
+        const double lo = double(j) / STEPS, hi = double(j + 1) / STEPS;
+        const double span = table.lengths[j + 1] - table.lengths[j];
+        if (!(span > 0.0)) return std::nullopt;
+        const double u = std::clamp((target - table.lengths[j]) / span, 0.0, 1.0);
+        const double m0 = span / table.speeds[j], m1 = span / table.speeds[j + 1];
+        const double u2 = u * u, u3 = u2 * u;
+        double t = (2 * u3 - 3 * u2 + 1) * lo + (u3 - 2 * u2 + u) * m0 + (-2 * u3 + 3 * u2) * hi + (u3 - u2) * m1;
+        if (!(t > lo && t < hi)) t = lo + (hi - lo) * u;
+        // 5-point Gauss–Legendre on [lo, t].
+        constexpr double X[3] = {0.0, 0.5384693101056831, 0.9061798459386640};
+        constexpr double W[3] = {0.5688888888888889, 0.4786286704993665, 0.2369268850561891};
+        const double h = 0.5 * (t - lo), m = 0.5 * (t + lo);
+        double len = W[0] * length(geom::deriv(c, m));
+        for (int k = 1; k < 3; ++k) len += W[k] * (length(geom::deriv(c, m - h * X[k])) + length(geom::deriv(c, m + h * X[k])));
+        len *= h;
+        const double sp = length(geom::deriv(c, t));
+        if (!(sp > 0.0)) return t;
+        const double next = t - (table.lengths[j] + len - target) / sp;
+        return next > lo && next < hi ? next : t;
     }
 
     std::vector<PathSeg> segs_;
@@ -373,6 +432,7 @@ private:
     double total_ = 0;
     double window_ = 0.01;
     bool cyclic_;
+    bool quick_;  // the coarse inversion on smooth steps, when `inversion_` is set
     mutable std::vector<std::optional<detail::ArcTable>> tables_;  // per curved segment, once measured
     mutable std::array<std::uint64_t, (1u << REMEMBERED_BITS)> remembered_{};  // parameter bits, 0 when free
     mutable std::array<Point, (1u << REMEMBERED_BITS)> remembered_points_;
@@ -413,12 +473,12 @@ bool emit_run(const std::vector<PathSeg>& run, bool cyclic, double accuracy, con
         out.line_to(run.back().end());
         return true;
     }
-    RunSource src(run, cyclic, accuracy, options.arc_fraction);
+    RunSource src(run, cyclic, accuracy, options.arc_fraction, options.quick);
     if (!(src.total() > 0.0)) {
         out.line_to(run.back().end());
         return true;
     }
-    std::optional<BezPath> fitted = fit_to_bezpath(src, accuracy, options.level, options.cancel);
+    std::optional<BezPath> fitted = fit_source(src, accuracy, options.level, options.cancel, options.quick);
     if (!fitted) return false;
     for (size_t i = 1; i < fitted->elements.size(); ++i) out.elements.push_back(fitted->elements[i]);
     // The run's end point is kept exactly, not as the fit's evaluation of it.
