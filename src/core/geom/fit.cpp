@@ -24,8 +24,8 @@ constexpr int FIT_ROUNDS = 3;
 constexpr int MAX_FIT_DEPTH = 16;
 // A parameter range shorter than this is accepted whatever its error (a cusp of the source).
 constexpr double MIN_RANGE = 1e-7;
-// A quick fit's nearest points settle once Newton's step is below this parameter.
-constexpr double QUICK_SETTLE = 1e-9;
+// A quick fit moves each sample's parameter by this many Newton steps a round.
+constexpr int QUICK_NEWTON_STEPS = 2;
 // A quick fit's end is searched until it is known to this fraction of the curve's reach.
 constexpr double QUICK_END_RESOLUTION = 1.0 / 256;
 
@@ -92,7 +92,7 @@ CubicBez fit_handles(Point p0, Point p3, Vec2 d0, Vec2 d1, const std::vector<Sam
 // little from round to round, so a few steps settle. When they do not (the distance is not convex
 // along the way, or the steps wander), the full root search answers. The ends are candidates as
 // in the full search.
-Nearest nearest_from(const CubicBez& c, Point p, double u, double settle) {
+Nearest nearest_from(const CubicBez& c, Point p, double u) {
     // Power basis: B(t) = ((a·t + b)·t + e)·t + p0.
     const Vec2 a = c.p3 - c.p0 + (c.p1 - c.p2) * 3.0, b = (c.p0 - c.p1 * 2.0 + c.p2) * 3.0, e = (c.p1 - c.p0) * 3.0;
     const Vec2 r0 = c.p0 - p;
@@ -106,7 +106,7 @@ Nearest nearest_from(const CubicBez& c, Point p, double u, double settle) {
         if (!(df > 0.0)) break;
         double next = t - f / df;
         next = next < 0.0 ? 0.0 : next > 1.0 ? 1.0 : next;
-        if (std::fabs(next - t) <= settle) {
+        if (std::fabs(next - t) <= 1e-12) {
             t = next;
             settled = true;
             break;
@@ -119,6 +119,28 @@ Nearest nearest_from(const CubicBez& c, Point p, double u, double settle) {
     if (d1 < best.distance_sq) best = {1.0, d1};
     const double dd = length_sq(eval(c, t) - p);
     if (dd < best.distance_sq) best = {t, dd};
+    return best;
+}
+
+// A few Newton steps of the nearest point from `u`, kept in [0, 1], without the full search: the
+// distance where they land bounds the nearest distance from above (the ends are candidates too).
+Nearest nearest_steps(const CubicBez& c, Point p, double u, int steps) {
+    const Vec2 a = c.p3 - c.p0 + (c.p1 - c.p2) * 3.0, b = (c.p0 - c.p1 * 2.0 + c.p2) * 3.0, e = (c.p1 - c.p0) * 3.0;
+    const Vec2 r0 = c.p0 - p;
+    double t = u < 0.0 ? 0.0 : u > 1.0 ? 1.0 : u;
+    for (int step = 0; step < steps; ++step) {
+        const Vec2 r = r0 + ((a * t + b) * t + e) * t;
+        const Vec2 d1 = (a * (3.0 * t) + b * 2.0) * t + e;
+        const Vec2 d2 = a * (6.0 * t) + b * 2.0;
+        const double f = dot(r, d1), df = dot(d1, d1) + dot(r, d2);
+        if (!(df > 0.0)) break;
+        const double next = t - f / df;
+        t = next < 0.0 ? 0.0 : next > 1.0 ? 1.0 : next;
+    }
+    Nearest best{t, length_sq(r0 + ((a * t + b) * t + e) * t)};
+    const double d0 = length_sq(r0), d1 = length_sq(c.p3 - p);
+    if (d0 < best.distance_sq) best = {0.0, d0};
+    if (d1 < best.distance_sq) best = {1.0, d1};
     return best;
 }
 
@@ -164,7 +186,7 @@ public:
             last_ = c;
             double err = 0;
             for (Sample& s : samples_) {
-                Nearest n = nearest_from(c, s.p, s.u, quick_ ? QUICK_SETTLE : 1e-12);
+                Nearest n = quick_ ? nearest_steps(c, s.p, s.u, QUICK_NEWTON_STEPS) : nearest_from(c, s.p, s.u);
                 s.u = n.t;
                 err = std::fmax(err, n.distance_sq);
                 // The last round's parameters serve no further round: once it cannot beat the
@@ -389,16 +411,16 @@ private:
         const CubicBez cubic = seg.to_cubic();
         if (!tables_[i]) tables_[i] = detail::arc_table(cubic, accuracy);
         if (quick_ && inversion_ > 0.0) {
-            if (const auto t = quick_inversion(cubic, target, *tables_[i])) return eval(seg, *t);
+            if (const auto t = quick_inversion(target, *tables_[i])) return eval(seg, *t);
         }
         return eval(seg, detail::inv_arc_length_in(cubic, target, accuracy, *tables_[i]));
     }
 
     // On a smooth step of the table (one rule measures it whole), the parameter at a length is
-    // the cubic through the step's ends with the slopes 1 / speed there, corrected by one Newton
-    // step on the length measured by a 5-point rule: the coarse inversion, to about a ten
-    // thousandth of a pixel on a traced sheet, without the search. None elsewhere.
-    static std::optional<double> quick_inversion(const CubicBez& c, double target, const detail::ArcTable& table) {
+    // taken as the cubic through the step's ends with the slopes 1 / speed there, without the
+    // search: the point lies on the curve, at most 0.03 px from its place along it on a traced
+    // sheet. None elsewhere.
+    static std::optional<double> quick_inversion(double target, const detail::ArcTable& table) {
         constexpr int STEPS = detail::ARC_STEPS;
         if (!(target > 0.0) || target >= table.lengths[STEPS]) return std::nullopt;
         int j = static_cast<int>(std::upper_bound(table.lengths.begin(), table.lengths.end(), target) -
@@ -413,17 +435,7 @@ private:
         const double u2 = u * u, u3 = u2 * u;
         double t = (2 * u3 - 3 * u2 + 1) * lo + (u3 - 2 * u2 + u) * m0 + (-2 * u3 + 3 * u2) * hi + (u3 - u2) * m1;
         if (!(t > lo && t < hi)) t = lo + (hi - lo) * u;
-        // 5-point Gauss–Legendre on [lo, t].
-        constexpr double X[3] = {0.0, 0.5384693101056831, 0.9061798459386640};
-        constexpr double W[3] = {0.5688888888888889, 0.4786286704993665, 0.2369268850561891};
-        const double h = 0.5 * (t - lo), m = 0.5 * (t + lo);
-        double len = W[0] * length(geom::deriv(c, m));
-        for (int k = 1; k < 3; ++k) len += W[k] * (length(geom::deriv(c, m - h * X[k])) + length(geom::deriv(c, m + h * X[k])));
-        len *= h;
-        const double sp = length(geom::deriv(c, t));
-        if (!(sp > 0.0)) return t;
-        const double next = t - (table.lengths[j] + len - target) / sp;
-        return next > lo && next < hi ? next : t;
+        return t;
     }
 
     std::vector<PathSeg> segs_;
