@@ -176,7 +176,7 @@ public:
                 return {{p0, p0, p3, p3}, 0};
             }
         }
-        double best_err = 1e300;
+        double best_err = 1e300, last_err = 1e300;
         CubicBez best{p0, p0, p3, p3};
         for (int round = 0; round <= FIT_ROUNDS; ++round) {
             CubicBez c = fit_handles(p0, p3, d0, d1, samples_);
@@ -188,10 +188,10 @@ public:
             for (Sample& s : samples_) {
                 Nearest n = quick_ ? nearest_steps(c, s.p, s.u, QUICK_NEWTON_STEPS) : nearest_from(c, s.p, s.u);
                 s.u = n.t;
-                err = std::fmax(err, n.distance_sq);
+                if (n.distance_sq > err) err = n.distance_sq;  // as fmax: a NaN distance is passed over
                 // The last round's parameters serve no further round: once it cannot beat the
                 // best cubic, the rest of its samples need not be measured.
-                if (round == FIT_ROUNDS && std::sqrt(err) >= best_err) break;
+                if (round == FIT_ROUNDS && (quick_ ? err >= best_err * best_err : std::sqrt(err) >= best_err)) break;
             }
             err = std::sqrt(err);
             if (err < best_err) {
@@ -201,8 +201,14 @@ public:
             if (best_err <= accuracy_ * (quick_ ? 1.0 : 0.25)) break;
             // A quick fit whose error is still far above the accuracy after a round or two will
             // not come within it: on a sheet of text no fit that did was above 4.4 times the
-            // accuracy after its second round or 1.9 times after its third.
+            // accuracy after its second round or 1.9 times after its third. Nor will one whose
+            // error, shrinking round by round as it last did, would stay above 1.2 times it.
             if (quick_ && ((round == 1 && best_err > 8 * accuracy_) || (round == 2 && best_err > 3 * accuracy_))) break;
+            if (quick_ && round >= 1 && round < FIT_ROUNDS) {
+                const double q = err / last_err;
+                if (!(q < 1.0) || err * std::pow(q, FIT_ROUNDS - round) > 1.2 * accuracy_) break;
+            }
+            last_err = err;
         }
         // A fit beyond the accuracy is refused whatever its length.
         if (best_err > accuracy_) return {best, best_err};
@@ -211,7 +217,8 @@ public:
         double src_len = 0;
         Point prev = p0;
         for (int i = 1; i <= FIT_SAMPLES; ++i) {
-            Point q = i == FIT_SAMPLES ? p3 : src_.point(t0 + (t1 - t0) * i / FIT_SAMPLES);
+            // A quick fit reads the source's points at its samples' places.
+            Point q = i == FIT_SAMPLES ? p3 : quick_ ? samples_[i - 1].p : src_.point(t0 + (t1 - t0) * i / FIT_SAMPLES);
             src_len += distance(prev, q);
             prev = q;
         }
@@ -409,7 +416,7 @@ private:
         if (!(target > 0.0)) return eval(seg, 0.0);
         if (tables_.empty()) tables_.resize(segs_.size());
         const CubicBez cubic = seg.to_cubic();
-        if (!tables_[i]) tables_[i] = detail::arc_table(cubic, accuracy);
+        if (!tables_[i]) tables_[i] = quick_ ? quick_table(cubic, accuracy) : detail::arc_table(cubic, accuracy);
         if (quick_ && inversion_ > 0.0) {
             if (const auto t = quick_inversion(target, *tables_[i])) return eval(seg, *t);
         }
@@ -436,6 +443,32 @@ private:
         double t = (2 * u3 - 3 * u2 + 1) * lo + (u3 - 2 * u2 + u) * m0 + (-2 * u3 + 3 * u2) * hi + (u3 - u2) * m1;
         if (!(t > lo && t < hi)) t = lo + (hi - lo) * u;
         return t;
+    }
+
+    // The table of a quick fit: each step measured by 5-point rules, whole and in halves, which
+    // agree to the step's share of the accuracy on a smooth piece; the full table when a step's
+    // do not.
+    static detail::ArcTable quick_table(const CubicBez& c, double accuracy) {
+        constexpr int STEPS = detail::ARC_STEPS;
+        constexpr double X[3] = {0.0, 0.5384693101056831, 0.9061798459386640};
+        constexpr double W[3] = {0.5688888888888889, 0.4786286704993665, 0.2369268850561891};
+        const auto speed = [&](double t) { return length(geom::deriv(c, t)); };
+        const auto gauss5 = [&](double a, double b) {
+            const double h = 0.5 * (b - a), m = 0.5 * (a + b);
+            return h * (W[0] * speed(m) + W[1] * (speed(m - h * X[1]) + speed(m + h * X[1])) +
+                        W[2] * (speed(m - h * X[2]) + speed(m + h * X[2])));
+        };
+        const double step_accuracy = accuracy * 0.25 / STEPS;
+        detail::ArcTable table;
+        for (int j = 0; j < STEPS; ++j) {
+            const double t0 = double(j) / STEPS, t1 = double(j + 1) / STEPS, m = 0.5 * (t0 + t1);
+            const double whole = gauss5(t0, t1), halves = gauss5(t0, m) + gauss5(m, t1);
+            if (!(std::fabs(halves - whole) <= step_accuracy)) return detail::arc_table(c, accuracy);
+            table.smooth[j] = true;
+            table.lengths[j + 1] = table.lengths[j] + halves;
+        }
+        for (int j = 0; j <= STEPS; ++j) table.speeds[j] = speed(double(j) / STEPS);
+        return table;
     }
 
     std::vector<PathSeg> segs_;
