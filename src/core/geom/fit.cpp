@@ -222,7 +222,11 @@ public:
             src_len += distance(prev, q);
             prev = q;
         }
-        if (arc_length(best, accuracy_) > 1.2 * src_len + 2 * accuracy_) best_err = std::fmax(best_err, 2 * accuracy_ + 1);
+        // The control polygon is at least as long as the cubic: within the bound it needs no
+        // measure.
+        const double bound = 1.2 * src_len + 2 * accuracy_;
+        const double polygon = distance(best.p0, best.p1) + distance(best.p1, best.p2) + distance(best.p2, best.p3);
+        if (!(polygon <= bound) && arc_length(best, accuracy_) > bound) best_err = std::fmax(best_err, 2 * accuracy_ + 1);
         return {best, best_err};
     }
 
