@@ -39,6 +39,20 @@
 //     → 7.7× potrace (8.9× before): the goal of 3× is still not met. Of the instructions left,
 //     the path simplifier's curve fitting takes 78 % (its arc-length inversions alone 31 %), the
 //     polygon stage 12 %, the marks 3.6 %, the ring following 1.3 %.
+// On 2026-12-19 in the evening (load average 4.5 to 10 on 15 cores, pinned to one core), medians
+// of 3 with the range, before and after the tracer's merge of fitted pieces took the quick fit
+// (a curve's end known to 1/256 of its reach, rounds stopped once within the accuracy or plainly
+// beyond it, two Newton steps a round for the nearest points, points placed along smooth pieces
+// by the tabled guess; 1068 → 457 million instructions a sheet, the simplifier's 832 → 222; 4311
+// → 4299 nodes, the outline within 0.44 px of the former one, the accuracy being 0.5 px):
+//   BM_TraceSheet   before      134 ms real (119–144)
+//                   after      51.7 ms real (48.2–52.4)
+//   BM_TraceSheetThreads        139 ms (122–148) before, 54.8 ms (46.1–60.4) after, on one core
+//   BM_PotraceSheet            16.3 ms real (15.6–20.8) beside the before, 20.6 ms (15.2–21.8)
+//                               beside the after
+//     → 2.5× potrace beside it (8.2× before), 2.8× against the median of its six runs: about the
+//     goal of 3×, potrace's own spread (its process start) being as wide as the margin.
+//   BM_ReadSheet300dpi and BM_ReadSheetStrokes300dpi: the same within the noise (220–250 ms).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -98,16 +112,20 @@ const std::optional<scan::Specimen>& text_sheet() {
 void BM_TraceSheet(benchmark::State& state) {
     const auto& sheet = text_sheet();
     if (!sheet) return state.SkipWithError("hb-view or the corpus font is missing");
-    std::size_t contours = 0;
+    std::size_t contours = 0, nodes = 0;
     for (auto _ : state) {
         const auto marks = sheet->blobs(sheet->otsu());
-        contours = 0;
-        for (const scan::Blob& m : marks)
-            contours += scan::vectorize_with(m, scan::VecParams{}, [](geom::Point p) { return p; }, 1.0).size();
+        contours = nodes = 0;
+        for (const scan::Blob& m : marks) {
+            const auto traced = scan::vectorize_with(m, scan::VecParams{}, [](geom::Point p) { return p; }, 1.0);
+            contours += traced.size();
+            for (const model::Contour& c : traced) nodes += c.nodes.size();
+        }
         benchmark::DoNotOptimize(contours);
     }
     state.counters["width"] = static_cast<double>(sheet->w);
     state.counters["contours"] = static_cast<double>(contours);
+    state.counters["nodes"] = static_cast<double>(nodes);
 }
 BENCHMARK(BM_TraceSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
