@@ -161,7 +161,14 @@ public:
             failed_ = true;
             return {{p0, p0, p3, p3}, 0};
         }
-        Vec2 d0 = tangent(src_, t0, t0, t1, true), d1 = tangent(src_, t1, t0, t1, false);
+        // Every range of one curve's end search starts at the same parameter, so with the same
+        // tangent unless the derivative vanishes there (its stand-in looks along the range).
+        if (!(t0 == start_t_)) {
+            start_t_ = t0;
+            start_d_ = unit_or_zero(src_.deriv(t0));
+        }
+        Vec2 d0 = start_d_.x != 0.0 || start_d_.y != 0.0 ? start_d_ : tangent(src_, t0, t0, t1, true);
+        Vec2 d1 = tangent(src_, t1, t0, t1, false);
         samples_.clear();
         for (int i = 1; i < FIT_SAMPLES; ++i) {
             double u = double(i) / FIT_SAMPLES;
@@ -291,6 +298,8 @@ private:
     std::vector<Sample> samples_;
     std::vector<double> extra_;
     CubicBez last_{};  // the cubic of the previous round of a fit
+    double start_t_ = std::numeric_limits<double>::quiet_NaN();  // where start_d_ was measured
+    Vec2 start_d_{0, 0};  // the unit derivative there
 };
 
 }  // namespace
