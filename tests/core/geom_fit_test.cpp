@@ -203,7 +203,7 @@ TEST(GeomSimplify, CoarserPlacementAlongCurvesKeepsTheFit) {
 
 // The quick fit ends its curves elsewhere than the exact one, but within the accuracy of the
 // input as closely as the exact one, and with at most one curve more (its ends are known to
-// 1/256 of a curve's reach, not of the rest of the run): on curved input (placed along it
+// 1/128 of a curve's reach, not of the rest of the run): on curved input (placed along it
 // without a search), on a polygon, on a wave of short cubics meeting smoothly, at both levels and
 // several accuracies.
 TEST(GeomSimplify, QuickFitStaysWithinTheAccuracy) {

@@ -27,7 +27,7 @@ constexpr double MIN_RANGE = 1e-7;
 // A quick fit moves each sample's parameter by this many Newton steps a round.
 constexpr int QUICK_NEWTON_STEPS = 2;
 // A quick fit's end is searched until it is known to this fraction of the curve's reach.
-constexpr double QUICK_END_RESOLUTION = 1.0 / 256;
+constexpr double QUICK_END_RESOLUTION = 1.0 / 128;
 
 Vec2 unit_or_zero(Vec2 v) {
     double len = length(v);
@@ -209,11 +209,11 @@ public:
             // A quick fit whose error is still far above the accuracy after a round or two will
             // not come within it: on a sheet of text no fit that did was above 4.4 times the
             // accuracy after its second round or 1.9 times after its third. Nor will one whose
-            // error, shrinking round by round as it last did, would stay above 1.2 times it.
+            // error, shrinking round by round as it last did, would stay above it.
             if (quick_ && ((round == 1 && best_err > 8 * accuracy_) || (round == 2 && best_err > 3 * accuracy_))) break;
             if (quick_ && round >= 1 && round < FIT_ROUNDS) {
                 const double q = err / last_err;
-                if (!(q < 1.0) || err * std::pow(q, FIT_ROUNDS - round) > 1.2 * accuracy_) break;
+                if (!(q < 1.0) || err * std::pow(q, FIT_ROUNDS - round) > accuracy_) break;
             }
             last_err = err;
         }
