@@ -39,19 +39,20 @@
 //     → 7.7× potrace (8.9× before): the goal of 3× is still not met. Of the instructions left,
 //     the path simplifier's curve fitting takes 78 % (its arc-length inversions alone 31 %), the
 //     polygon stage 12 %, the marks 3.6 %, the ring following 1.3 %.
-// On 2026-12-19 in the evening (load average 4.5 to 10 on 15 cores, pinned to one core), medians
-// of 3 with the range, before and after the tracer's merge of fitted pieces took the quick fit
-// (a curve's end known to 1/256 of its reach, rounds stopped once within the accuracy or plainly
-// beyond it, two Newton steps a round for the nearest points, points placed along smooth pieces
-// by the tabled guess; 1068 → 457 million instructions a sheet, the simplifier's 832 → 222; 4311
-// → 4299 nodes, the outline within 0.44 px of the former one, the accuracy being 0.5 px):
-//   BM_TraceSheet   before      134 ms real (119–144)
-//                   after      51.7 ms real (48.2–52.4)
-//   BM_TraceSheetThreads        139 ms (122–148) before, 54.8 ms (46.1–60.4) after, on one core
-//   BM_PotraceSheet            16.3 ms real (15.6–20.8) beside the before, 20.6 ms (15.2–21.8)
-//                               beside the after
-//     → 2.5× potrace beside it (8.2× before), 2.8× against the median of its six runs: about the
-//     goal of 3×, potrace's own spread (its process start) being as wide as the margin.
+// On 2026-12-19 in the evening (load average 9 to 12 on 15 cores, pinned to one core), medians
+// of 3 with the range, two runs of each, before and after the tracer's merge of fitted pieces
+// took the quick fit (a curve's end known to 1/128 of its reach, rounds stopped once within the
+// accuracy or plainly beyond it, two Newton steps a round for the nearest points, points placed
+// along smooth pieces by the tabled guess; 1068 → 426 million instructions a sheet, the
+// simplifier's 832 → 193; 4311 → 4308 nodes, no contour with more, the outline within 0.45 px
+// of the former one, the accuracy being 0.5 px):
+//   BM_TraceSheet   before      110 ms real (108–117),  112 ms (109–113)
+//                   after      35.6 ms real (35.0–37.2), 38.1 ms (37.7–38.9)
+//   BM_PotraceSheet            11.5 ms (11.5–11.7), 11.8 ms (11.6–12.1) beside the before;
+//                              12.3 ms (11.8–12.5), 11.9 ms (11.7–12.0) beside the after
+//     → 2.9× and 3.2× potrace (9.6× and 9.5× before): about the goal of 3×, not clearly below
+//     it. The polygon stage (precise::fit_loop) is now 37 % of the instructions, the simplifier
+//     45 %, the marks 11 %.
 //   BM_ReadSheet300dpi and BM_ReadSheetStrokes300dpi: the same within the noise (220–250 ms).
 #include <benchmark/benchmark.h>
 
