@@ -39,6 +39,21 @@
 //     → 7.7× potrace (8.9× before): the goal of 3× is still not met. Of the instructions left,
 //     the path simplifier's curve fitting takes 78 % (its arc-length inversions alone 31 %), the
 //     polygon stage 12 %, the marks 3.6 %, the ring following 1.3 %.
+// On 2026-12-19 in the evening (load average 9 to 12 on 15 cores, pinned to one core), medians
+// of 3 with the range, two runs of each, before and after the tracer's merge of fitted pieces
+// took the quick fit (a curve's end known to 1/128 of its reach, rounds stopped once within the
+// accuracy or plainly beyond it, two Newton steps a round for the nearest points, points placed
+// along smooth pieces by the tabled guess; 1068 → 426 million instructions a sheet, the
+// simplifier's 832 → 193; 4311 → 4308 nodes, no contour with more, the outline within 0.45 px
+// of the former one, the accuracy being 0.5 px):
+//   BM_TraceSheet   before      110 ms real (108–117),  112 ms (109–113)
+//                   after      35.6 ms real (35.0–37.2), 38.1 ms (37.7–38.9)
+//   BM_PotraceSheet            11.5 ms (11.5–11.7), 11.8 ms (11.6–12.1) beside the before;
+//                              12.3 ms (11.8–12.5), 11.9 ms (11.7–12.0) beside the after
+//     → 2.9× and 3.2× potrace (9.6× and 9.5× before): about the goal of 3×, not clearly below
+//     it. The polygon stage (precise::fit_loop) is now 37 % of the instructions, the simplifier
+//     45 %, the marks 11 %.
+//   BM_ReadSheet300dpi and BM_ReadSheetStrokes300dpi: the same within the noise (220–250 ms).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -98,16 +113,20 @@ const std::optional<scan::Specimen>& text_sheet() {
 void BM_TraceSheet(benchmark::State& state) {
     const auto& sheet = text_sheet();
     if (!sheet) return state.SkipWithError("hb-view or the corpus font is missing");
-    std::size_t contours = 0;
+    std::size_t contours = 0, nodes = 0;
     for (auto _ : state) {
         const auto marks = sheet->blobs(sheet->otsu());
-        contours = 0;
-        for (const scan::Blob& m : marks)
-            contours += scan::vectorize_with(m, scan::VecParams{}, [](geom::Point p) { return p; }, 1.0).size();
+        contours = nodes = 0;
+        for (const scan::Blob& m : marks) {
+            const auto traced = scan::vectorize_with(m, scan::VecParams{}, [](geom::Point p) { return p; }, 1.0);
+            contours += traced.size();
+            for (const model::Contour& c : traced) nodes += c.nodes.size();
+        }
         benchmark::DoNotOptimize(contours);
     }
     state.counters["width"] = static_cast<double>(sheet->w);
     state.counters["contours"] = static_cast<double>(contours);
+    state.counters["nodes"] = static_cast<double>(nodes);
 }
 BENCHMARK(BM_TraceSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 

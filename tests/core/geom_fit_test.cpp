@@ -169,8 +169,9 @@ TEST(GeomSimplify, CurvedInputAndCusps) {
 
 // Samples placed along curved input to a fraction of the accuracy instead of 1e-9: the same
 // elements, within the accuracy of the source, and near the finely placed fit.
-TEST(GeomSimplify, CoarserPlacementAlongCurvesKeepsTheFit) {
-    BezPath ellipse;  // 24 cubics with handles a little long and a little short
+// An ellipse of 24 cubics with handles a little long and a little short.
+BezPath uneven_ellipse() {
+    BezPath ellipse;
     ellipse.move_to({300, 0});
     for (int i = 0; i < 24; ++i) {
         const double a0 = i * PI / 12, a1 = (i + 1) * PI / 12, k = 4.0 / 3.0 * std::tan(PI / 48);
@@ -179,6 +180,11 @@ TEST(GeomSimplify, CoarserPlacementAlongCurvesKeepsTheFit) {
         ellipse.curve_to(p0 + t0 * (k * (i % 2 ? 1.05 : 0.97)), p3 - t1 * (k * (i % 3 ? 0.99 : 1.04)), p3);
     }
     ellipse.close_path();
+    return ellipse;
+}
+
+TEST(GeomSimplify, CoarserPlacementAlongCurvesKeepsTheFit) {
+    const BezPath ellipse = uneven_ellipse();
     for (FitLevel level : {FitLevel::Subdivide, FitLevel::Optimize}) {
         const auto fine = simplify(ellipse, 0.5, {.angle_threshold = 0.6, .level = level});
         ASSERT_TRUE(fine);
@@ -191,6 +197,41 @@ TEST(GeomSimplify, CoarserPlacementAlongCurvesKeepsTheFit) {
                 EXPECT_EQ(coarse->elements[i].kind, fine->elements[i].kind) << i;
             EXPECT_LE(deviation(*coarse, ellipse), 0.5 + 0.025);
             EXPECT_LE(deviation(*coarse, *fine), 0.05 * 0.5);
+        }
+    }
+}
+
+// The quick fit ends its curves elsewhere than the exact one, but within the accuracy of the
+// input as closely as the exact one, and with at most one curve more (its ends are known to
+// 1/128 of a curve's reach, not of the rest of the run): on curved input (placed along it
+// without a search), on a polygon, on a wave of short cubics meeting smoothly, at both levels and
+// several accuracies.
+TEST(GeomSimplify, QuickFitStaysWithinTheAccuracy) {
+    std::vector<Point> ring;
+    for (int i = 0; i < 90; ++i) ring.push_back({100 * std::cos(i * PI / 45), 60 * std::sin(i * PI / 45)});
+    BezPath wave;
+    wave.move_to({0, 0});
+    for (int i = 0; i < 40; ++i) {
+        const double x0 = 10.0 * i, x1 = x0 + 10, y0 = 30 * std::sin(x0 / 25), y1 = 30 * std::sin(x1 / 25);
+        const double s0 = 1.2 * std::cos(x0 / 25), s1 = 1.2 * std::cos(x1 / 25);
+        wave.curve_to({x0 + 10.0 / 3, y0 + s0 * 10.0 / 3}, {x1 - 10.0 / 3, y1 - s1 * 10.0 / 3}, {x1, y1});
+    }
+    const std::vector<std::pair<const char*, BezPath>> inputs = {
+        {"ellipse", uneven_ellipse()}, {"polygon", geom_fit_polygon(ring, true)}, {"wave", wave}};
+    for (const auto& [name, input] : inputs) {
+        for (FitLevel level : {FitLevel::Subdivide, FitLevel::Optimize}) {
+            for (double accuracy : {0.05, 0.5, 2.0}) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(accuracy));
+                const SimplifyOptions exact{.angle_threshold = 0.6, .level = level, .arc_fraction = 1e-3};
+                SimplifyOptions quick = exact;
+                quick.quick = true;
+                const auto a = simplify(input, accuracy, exact), b = simplify(input, accuracy, quick);
+                ASSERT_TRUE(a && b);
+                // The samples bound the error, not the curve between them: the exact fit too
+                // passes the accuracy by a few hundredths on a polygon.
+                EXPECT_LE(deviation(*b, input), std::max(accuracy, deviation(*a, input)) * 1.05);
+                EXPECT_LE(b->elements.size(), a->elements.size() + 1);
+            }
         }
     }
 }

@@ -343,7 +343,7 @@ TEST(GridRead, ReadsEveryWrittenCell) {
     const double median = scores[scores.size() / 2].first;
     std::fprintf(stderr, "median IoU %.3f; worst %.3f (cell %zu, U+%04X)\n", median, scores[0].first, scores[0].second,
                  static_cast<unsigned>(charset()[scores[0].second]));
-    EXPECT_GE(median, 0.8);
+    EXPECT_GE(median, 0.85);
 
     // Cells with less ink than asked for give no reading; a threshold of its own replaces the
     // detection's.

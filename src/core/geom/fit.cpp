@@ -24,6 +24,10 @@ constexpr int FIT_ROUNDS = 3;
 constexpr int MAX_FIT_DEPTH = 16;
 // A parameter range shorter than this is accepted whatever its error (a cusp of the source).
 constexpr double MIN_RANGE = 1e-7;
+// A quick fit moves each sample's parameter by this many Newton steps a round.
+constexpr int QUICK_NEWTON_STEPS = 2;
+// A quick fit's end is searched until it is known to this fraction of the curve's reach.
+constexpr double QUICK_END_RESOLUTION = 1.0 / 128;
 
 Vec2 unit_or_zero(Vec2 v) {
     double len = length(v);
@@ -118,10 +122,32 @@ Nearest nearest_from(const CubicBez& c, Point p, double u) {
     return best;
 }
 
+// A few Newton steps of the nearest point from `u`, kept in [0, 1], without the full search: the
+// distance where they land bounds the nearest distance from above (the ends are candidates too).
+Nearest nearest_steps(const CubicBez& c, Point p, double u, int steps) {
+    const Vec2 a = c.p3 - c.p0 + (c.p1 - c.p2) * 3.0, b = (c.p0 - c.p1 * 2.0 + c.p2) * 3.0, e = (c.p1 - c.p0) * 3.0;
+    const Vec2 r0 = c.p0 - p;
+    double t = u < 0.0 ? 0.0 : u > 1.0 ? 1.0 : u;
+    for (int step = 0; step < steps; ++step) {
+        const Vec2 r = r0 + ((a * t + b) * t + e) * t;
+        const Vec2 d1 = (a * (3.0 * t) + b * 2.0) * t + e;
+        const Vec2 d2 = a * (6.0 * t) + b * 2.0;
+        const double f = dot(r, d1), df = dot(d1, d1) + dot(r, d2);
+        if (!(df > 0.0)) break;
+        const double next = t - f / df;
+        t = next < 0.0 ? 0.0 : next > 1.0 ? 1.0 : next;
+    }
+    Nearest best{t, length_sq(r0 + ((a * t + b) * t + e) * t)};
+    const double d0 = length_sq(r0), d1 = length_sq(c.p3 - p);
+    if (d0 < best.distance_sq) best = {0.0, d0};
+    if (d1 < best.distance_sq) best = {1.0, d1};
+    return best;
+}
+
 class Fitter {
 public:
-    Fitter(const CurveSource& source, double accuracy, const std::atomic<bool>* cancel)
-        : src_(source), accuracy_(accuracy), cancel_(cancel) {}
+    Fitter(const CurveSource& source, double accuracy, const std::atomic<bool>* cancel, bool quick)
+        : src_(source), accuracy_(accuracy), cancel_(cancel), quick_(quick) {}
 
     bool failed() const { return failed_; }
 
@@ -135,7 +161,14 @@ public:
             failed_ = true;
             return {{p0, p0, p3, p3}, 0};
         }
-        Vec2 d0 = tangent(src_, t0, t0, t1, true), d1 = tangent(src_, t1, t0, t1, false);
+        // Every range of one curve's end search starts at the same parameter, so with the same
+        // tangent unless the derivative vanishes there (its stand-in looks along the range).
+        if (!(t0 == start_t_)) {
+            start_t_ = t0;
+            start_d_ = unit_or_zero(src_.deriv(t0));
+        }
+        Vec2 d0 = start_d_.x != 0.0 || start_d_.y != 0.0 ? start_d_ : tangent(src_, t0, t0, t1, true);
+        Vec2 d1 = tangent(src_, t1, t0, t1, false);
         samples_.clear();
         for (int i = 1; i < FIT_SAMPLES; ++i) {
             double u = double(i) / FIT_SAMPLES;
@@ -150,7 +183,7 @@ public:
                 return {{p0, p0, p3, p3}, 0};
             }
         }
-        double best_err = 1e300;
+        double best_err = 1e300, last_err = 1e300;
         CubicBez best{p0, p0, p3, p3};
         for (int round = 0; round <= FIT_ROUNDS; ++round) {
             CubicBez c = fit_handles(p0, p3, d0, d1, samples_);
@@ -160,30 +193,47 @@ public:
             last_ = c;
             double err = 0;
             for (Sample& s : samples_) {
-                Nearest n = nearest_from(c, s.p, s.u);
+                Nearest n = quick_ ? nearest_steps(c, s.p, s.u, QUICK_NEWTON_STEPS) : nearest_from(c, s.p, s.u);
                 s.u = n.t;
-                err = std::fmax(err, n.distance_sq);
+                if (n.distance_sq > err) err = n.distance_sq;  // as fmax: a NaN distance is passed over
                 // The last round's parameters serve no further round: once it cannot beat the
                 // best cubic, the rest of its samples need not be measured.
-                if (round == FIT_ROUNDS && std::sqrt(err) >= best_err) break;
+                if (round == FIT_ROUNDS && (quick_ ? err >= best_err * best_err : std::sqrt(err) >= best_err)) break;
             }
             err = std::sqrt(err);
             if (err < best_err) {
                 best_err = err;
                 best = c;
             }
-            if (best_err <= accuracy_ * 0.25) break;
+            if (best_err <= accuracy_ * (quick_ ? 1.0 : 0.25)) break;
+            // A quick fit whose error is still far above the accuracy after a round or two will
+            // not come within it: on a sheet of text no fit that did was above 4.4 times the
+            // accuracy after its second round or 1.9 times after its third. Nor will one whose
+            // error, shrinking round by round as it last did, would stay above it.
+            if (quick_ && ((round == 1 && best_err > 8 * accuracy_) || (round == 2 && best_err > 3 * accuracy_))) break;
+            if (quick_ && round >= 1 && round < FIT_ROUNDS) {
+                const double q = err / last_err;
+                if (!(q < 1.0) || err * std::pow(q, FIT_ROUNDS - round) > accuracy_) break;
+            }
+            last_err = err;
         }
+        // A fit beyond the accuracy is refused whatever its length.
+        if (best_err > accuracy_) return {best, best_err};
         // Samples measure source-to-curve only; a cubic that loops between them is longer
         // than the source by far, which the arc lengths reveal.
         double src_len = 0;
         Point prev = p0;
         for (int i = 1; i <= FIT_SAMPLES; ++i) {
-            Point q = i == FIT_SAMPLES ? p3 : src_.point(t0 + (t1 - t0) * i / FIT_SAMPLES);
+            // A quick fit reads the source's points at its samples' places.
+            Point q = i == FIT_SAMPLES ? p3 : quick_ ? samples_[i - 1].p : src_.point(t0 + (t1 - t0) * i / FIT_SAMPLES);
             src_len += distance(prev, q);
             prev = q;
         }
-        if (arc_length(best, accuracy_) > 1.2 * src_len + 2 * accuracy_) best_err = std::fmax(best_err, 2 * accuracy_ + 1);
+        // The control polygon is at least as long as the cubic: within the bound it needs no
+        // measure.
+        const double bound = 1.2 * src_len + 2 * accuracy_;
+        const double polygon = distance(best.p0, best.p1) + distance(best.p1, best.p2) + distance(best.p2, best.p3);
+        if (!(polygon <= bound) && arc_length(best, accuracy_) > bound) best_err = std::fmax(best_err, 2 * accuracy_ + 1);
         return {best, best_err};
     }
 
@@ -215,6 +265,8 @@ public:
             FitResult good{};
             bool have = false;
             for (int i = 0; i < 14 || !have; ++i) {
+                // A quick fit's end is found to a fraction of the curve's reach, not of the rest.
+                if (quick_ && have && hi - lo <= (lo - t0) * QUICK_END_RESOLUTION) break;
                 double mid = 0.5 * (lo + hi);
                 if (mid - t0 < MIN_RANGE) {
                     good = fit_range(t0, t0 + MIN_RANGE);
@@ -241,26 +293,39 @@ private:
     const CurveSource& src_;
     double accuracy_;
     const std::atomic<bool>* cancel_;
+    bool quick_;
     bool failed_ = false;
     std::vector<Sample> samples_;
     std::vector<double> extra_;
     CubicBez last_{};  // the cubic of the previous round of a fit
+    double start_t_ = std::numeric_limits<double>::quiet_NaN();  // where start_d_ was measured
+    Vec2 start_d_{0, 0};  // the unit derivative there
 };
 
 }  // namespace
 
-std::optional<BezPath> fit_to_bezpath(const CurveSource& source, double accuracy, FitLevel level,
-                                      const std::atomic<bool>* cancel) {
+namespace {
+
+// `quick`: the tracer's fit (SimplifyOptions::quick).
+std::optional<BezPath> fit_source(const CurveSource& source, double accuracy, FitLevel level,
+                                  const std::atomic<bool>* cancel, bool quick) {
     if (!(accuracy > 0.0) || !std::isfinite(accuracy)) return std::nullopt;
     Point start = source.point(0.0);
     if (!is_finite(start)) return std::nullopt;
     BezPath out;
     out.move_to(start);
-    Fitter fitter(source, accuracy, cancel);
+    Fitter fitter(source, accuracy, cancel, quick);
     if (level == FitLevel::Optimize) fitter.optimize(out);
     else fitter.subdivide(0.0, 1.0, 0, out);
     if (fitter.failed()) return std::nullopt;
     return out;
+}
+
+}  // namespace
+
+std::optional<BezPath> fit_to_bezpath(const CurveSource& source, double accuracy, FitLevel level,
+                                      const std::atomic<bool>* cancel) {
+    return fit_source(source, accuracy, level, cancel, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,8 +337,9 @@ namespace {
 // without corners wraps around, so its tangents at the seam look across it.
 class RunSource final : public CurveSource {
 public:
-    RunSource(std::vector<PathSeg> segs, bool cyclic, double accuracy, double arc_fraction)
-        : segs_(std::move(segs)), inversion_(arc_fraction > 0.0 ? arc_fraction * accuracy : 0.0), cyclic_(cyclic) {
+    RunSource(std::vector<PathSeg> segs, bool cyclic, double accuracy, double arc_fraction, bool quick)
+        : segs_(std::move(segs)), inversion_(arc_fraction > 0.0 ? arc_fraction * accuracy : 0.0), cyclic_(cyclic),
+          quick_(quick) {
         ends_.reserve(segs_.size() + 1);
         ends_.push_back(0.0);
         for (const PathSeg& s : segs_) ends_.push_back(ends_.back() + arc_length(s, accuracy * 1e-3));
@@ -363,8 +429,59 @@ private:
         if (!(target > 0.0)) return eval(seg, 0.0);
         if (tables_.empty()) tables_.resize(segs_.size());
         const CubicBez cubic = seg.to_cubic();
-        if (!tables_[i]) tables_[i] = detail::arc_table(cubic, accuracy);
+        if (!tables_[i]) tables_[i] = quick_ ? quick_table(cubic, accuracy) : detail::arc_table(cubic, accuracy);
+        if (quick_ && inversion_ > 0.0) {
+            if (const auto t = quick_inversion(target, *tables_[i])) return eval(seg, *t);
+        }
         return eval(seg, detail::inv_arc_length_in(cubic, target, accuracy, *tables_[i]));
+    }
+
+    // On a smooth step of the table (one rule measures it whole), the parameter at a length is
+    // taken as the cubic through the step's ends with the slopes 1 / speed there, without the
+    // search: the point lies on the curve, at most 0.03 px from its place along it on a traced
+    // sheet. None elsewhere.
+    static std::optional<double> quick_inversion(double target, const detail::ArcTable& table) {
+        constexpr int STEPS = detail::ARC_STEPS;
+        if (!(target > 0.0) || target >= table.lengths[STEPS]) return std::nullopt;
+        int j = static_cast<int>(std::upper_bound(table.lengths.begin(), table.lengths.end(), target) -
+                                 table.lengths.begin()) - 1;
+        j = std::clamp(j, 0, STEPS - 1);
+        if (!table.smooth[j] || !(table.speeds[j] > 0.0) || !(table.speeds[j + 1] > 0.0)) return std::nullopt;
+        const double lo = double(j) / STEPS, hi = double(j + 1) / STEPS;
+        const double span = table.lengths[j + 1] - table.lengths[j];
+        if (!(span > 0.0)) return std::nullopt;
+        const double u = std::clamp((target - table.lengths[j]) / span, 0.0, 1.0);
+        const double m0 = span / table.speeds[j], m1 = span / table.speeds[j + 1];
+        const double u2 = u * u, u3 = u2 * u;
+        double t = (2 * u3 - 3 * u2 + 1) * lo + (u3 - 2 * u2 + u) * m0 + (-2 * u3 + 3 * u2) * hi + (u3 - u2) * m1;
+        if (!(t > lo && t < hi)) t = lo + (hi - lo) * u;
+        return t;
+    }
+
+    // The table of a quick fit: each step measured by 5-point rules, whole and in halves, which
+    // agree to the step's share of the accuracy on a smooth piece; the full table when a step's
+    // do not.
+    static detail::ArcTable quick_table(const CubicBez& c, double accuracy) {
+        constexpr int STEPS = detail::ARC_STEPS;
+        constexpr double X[3] = {0.0, 0.5384693101056831, 0.9061798459386640};
+        constexpr double W[3] = {0.5688888888888889, 0.4786286704993665, 0.2369268850561891};
+        const auto speed = [&](double t) { return length(geom::deriv(c, t)); };
+        const auto gauss5 = [&](double a, double b) {
+            const double h = 0.5 * (b - a), m = 0.5 * (a + b);
+            return h * (W[0] * speed(m) + W[1] * (speed(m - h * X[1]) + speed(m + h * X[1])) +
+                        W[2] * (speed(m - h * X[2]) + speed(m + h * X[2])));
+        };
+        const double step_accuracy = accuracy * 0.25 / STEPS;
+        detail::ArcTable table;
+        for (int j = 0; j < STEPS; ++j) {
+            const double t0 = double(j) / STEPS, t1 = double(j + 1) / STEPS, m = 0.5 * (t0 + t1);
+            const double whole = gauss5(t0, t1), halves = gauss5(t0, m) + gauss5(m, t1);
+            if (!(std::fabs(halves - whole) <= step_accuracy)) return detail::arc_table(c, accuracy);
+            table.smooth[j] = true;
+            table.lengths[j + 1] = table.lengths[j] + halves;
+        }
+        for (int j = 0; j <= STEPS; ++j) table.speeds[j] = speed(double(j) / STEPS);
+        return table;
     }
 
     std::vector<PathSeg> segs_;
@@ -373,6 +490,7 @@ private:
     double total_ = 0;
     double window_ = 0.01;
     bool cyclic_;
+    bool quick_;  // the coarse inversion on smooth steps, when `inversion_` is set
     mutable std::vector<std::optional<detail::ArcTable>> tables_;  // per curved segment, once measured
     mutable std::array<std::uint64_t, (1u << REMEMBERED_BITS)> remembered_{};  // parameter bits, 0 when free
     mutable std::array<Point, (1u << REMEMBERED_BITS)> remembered_points_;
@@ -413,12 +531,12 @@ bool emit_run(const std::vector<PathSeg>& run, bool cyclic, double accuracy, con
         out.line_to(run.back().end());
         return true;
     }
-    RunSource src(run, cyclic, accuracy, options.arc_fraction);
+    RunSource src(run, cyclic, accuracy, options.arc_fraction, options.quick);
     if (!(src.total() > 0.0)) {
         out.line_to(run.back().end());
         return true;
     }
-    std::optional<BezPath> fitted = fit_to_bezpath(src, accuracy, options.level, options.cancel);
+    std::optional<BezPath> fitted = fit_source(src, accuracy, options.level, options.cancel, options.quick);
     if (!fitted) return false;
     for (size_t i = 1; i < fitted->elements.size(); ++i) out.elements.push_back(fitted->elements[i]);
     // The run's end point is kept exactly, not as the fit's evaluation of it.

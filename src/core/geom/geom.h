@@ -345,6 +345,11 @@ struct SimplifyOptions {
     // Above 0: the points of curved input are placed along it to within this fraction of the
     // accuracy (its length inverted that coarsely); 0 places them to 1e-9 · (1 + segment length).
     double arc_fraction = 0.0;
+    // The tracer's quicker fit, within the accuracy as the other but its curves ending elsewhere:
+    // a curve's end known to 1/128 of its reach, a fit's rounds stopped once it is within the
+    // accuracy or plainly beyond it, and (with `arc_fraction`) the points placed along smooth
+    // curved input without a search.
+    bool quick = false;
 };
 
 // Re-draws every subpath with as few curves as the accuracy allows: runs between corners become

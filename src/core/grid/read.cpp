@@ -47,6 +47,62 @@ scan::GreyImage cell_image(const scan::Specimen& photo, const Homography& hom, c
     return img;
 }
 
+// Cell pixels are traced this many times finer when the photograph is coarser than this many
+// pixels per millimetre: thresholding the photograph interpolated between its pixels places the
+// edges of the ink to a fraction of a pixel, which the cell pixels cannot.
+constexpr double FINE_PX_PER_MM = 12.0;
+
+// The ink of a cell sampled `n` × `n` times per cell pixel over the box of its kept marks (and a
+// pixel around it): the pieces of ink at that sampling that touch a kept mark, merged into one
+// mark; `y0` the top of its box in cell pixels.
+struct FineInk {
+    scan::Blob mark;
+    double y0 = 0.0;
+};
+
+std::optional<FineInk> fine_ink(const scan::Specimen& photo, const Homography& hom, const GridCell& cell, double s,
+                                const scan::Blob& merged, u64 cell_w, u64 cell_h, std::uint8_t threshold, u64 n) {
+    const u64 wx0 = merged.x0 > 0 ? merged.x0 - 1 : 0, wy0 = merged.y0 > 0 ? merged.y0 - 1 : 0;
+    const u64 wx1 = std::min(cell_w, merged.x1 + 1), wy1 = std::min(cell_h, merged.y1 + 1);
+    if (wx1 <= wx0 || wy1 <= wy0) return std::nullopt;
+    const u64 fw = (wx1 - wx0) * n, fh = (wy1 - wy0) * n;
+    const double fn = static_cast<double>(n);
+    scan::Specimen fine{std::vector<std::uint8_t>(fw * fh, 255), fw, fh, false};
+    for (u64 r = 0; r < fh; ++r)
+        for (u64 c = 0; c < fw; ++c) {
+            const double x = static_cast<double>(wx0) + (static_cast<double>(c) + 0.5) / fn;
+            const double y = static_cast<double>(wy0) + (static_cast<double>(r) + 0.5) / fn;
+            const double v = grey_at(photo, to_image(hom, {cell.inner.x0 + x / s, cell.inner.y0 + y / s}));
+            fine.pixels[r * fw + c] = static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0));
+        }
+    // A kept mark's pixel, or one beside it, in cell pixels.
+    const u64 mw = merged.width(), mh = merged.height();
+    const auto near_kept = [&](u64 cx, u64 cy) {
+        for (u64 y = cy > 0 ? cy - 1 : 0; y <= cy + 1; ++y)
+            for (u64 x = cx > 0 ? cx - 1 : 0; x <= cx + 1; ++x)
+                if (x >= merged.x0 && y >= merged.y0 && x < merged.x1 && y < merged.y1 &&
+                    merged.mask[(y - merged.y0) * mw + (x - merged.x0)])
+                    return true;
+        return false;
+    };
+    if (merged.mask.size() < mw * mh) return std::nullopt;
+    std::optional<scan::Blob> kept;
+    for (const scan::Blob& piece : fine.components(threshold)) {
+        bool touches = false;
+        for (u64 y = 0; y < piece.height() && !touches; ++y)
+            for (u64 x = 0; x < piece.width() && !touches; ++x)
+                touches = piece.mask[y * piece.width() + x] &&
+                          near_kept(wx0 + (piece.x0 + x) / n, wy0 + (piece.y0 + y) / n);
+        if (touches) kept = kept ? scan::Blob::merge(*kept, piece) : piece;
+    }
+    if (!kept) return std::nullopt;
+    kept->line = 0;
+    FineInk out;
+    out.y0 = static_cast<double>(wy0) + static_cast<double>(kept->y0) / fn;
+    out.mark = std::move(*kept);
+    return out;
+}
+
 }  // namespace
 
 Point cell_to_font(Point pixel, double lsb, double baseline_row, double top, double u) {
@@ -93,6 +149,8 @@ struct Written {
     std::size_t index = 0;
     std::string name;
     scan::Blob merged;
+    std::optional<FineInk> fine;  // the ink sampled finer, for tracing
+    u64 fine_n = 1;
     std::optional<scan::ScanImage> ghost;
     std::vector<skeletonize::PixelStroke> strokes;
     double baseline_row = 0.0;
@@ -227,6 +285,11 @@ std::optional<Written> read_cell(const model::Font& font, const scan::Specimen& 
     const double b = (cell.baseline_y - cell.inner.y0) * k.s;
     cellw.ghost = cell_ghost(image, merged, b, k);
     if (params.skeletonize) cellw.strokes = skeletonize::strokes(merged, params.skeleton);
+    const u64 n = static_cast<u64>(std::max(1.0, std::floor(FINE_PX_PER_MM / k.s)));
+    if (!params.skeletonize && n > 1) {
+        cellw.fine = fine_ink(photo, detection.homography, cell, k.s, merged, w, h, k.T, n);
+        cellw.fine_n = n;
+    }
     cellw.baseline_row = b;
     cellw.width = static_cast<double>(merged.width()) * k.u + 2 * k.lsb;
     cellw.ink = w * h == 0 ? 0.0 : static_cast<double>(ink) / static_cast<double>(w * h);
@@ -244,9 +307,24 @@ model::Layer cell_layer(Written& cellw, const std::optional<model::Brush>& brush
     if (brush) {
         stroke_layer(layer, cellw, *brush, params, k.lsb, k.u);
     } else {
-        layer.contours = scan::vectorize_with(
-            cellw.merged, params.vector,
-            [&](Point p) { return cell_to_font(p, k.lsb, cellw.baseline_row, top, k.u); }, k.u);
+        if (cellw.fine) {
+            // Lengths of the tracing in its own pixels, its tolerances in font units as from the
+            // cell pixels; its ink's left edge at the side bearing.
+            const double n = static_cast<double>(cellw.fine_n);
+            scan::VecParams fine = params.vector;
+            fine.close *= n;
+            fine.ink *= n;
+            const FineInk& ink = *cellw.fine;
+            layer.contours = scan::vectorize_with(
+                ink.mark, fine,
+                [&](Point p) { return cell_to_font({p.x / n, p.y / n}, k.lsb, cellw.baseline_row, ink.y0, k.u); },
+                k.u);
+            layer.width = static_cast<double>(ink.mark.width()) / n * k.u + 2 * k.lsb;
+        } else {
+            layer.contours = scan::vectorize_with(
+                cellw.merged, params.vector,
+                [&](Point p) { return cell_to_font(p, k.lsb, cellw.baseline_row, top, k.u); }, k.u);
+        }
         edit::correct_directions(layer);
     }
     for (model::Contour& c : layer.contours)

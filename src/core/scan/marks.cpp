@@ -174,8 +174,19 @@ std::expected<Specimen, std::string> Specimen::load(std::span<const std::uint8_t
 }
 
 std::uint8_t Specimen::otsu() const {
+    // Four histograms, so that a run of equal pixels does not wait on its own counts.
+    std::array<std::array<std::uint64_t, 256>, 4> part{};
+    const std::size_t n = pixels.size(), quads = n / 4 * 4;
+    const std::uint8_t* p = pixels.data();
+    for (std::size_t i = 0; i < quads; i += 4) {
+        ++part[0][p[i]];
+        ++part[1][p[i + 1]];
+        ++part[2][p[i + 2]];
+        ++part[3][p[i + 3]];
+    }
+    for (std::size_t i = quads; i < n; ++i) ++part[0][p[i]];
     std::array<std::uint64_t, 256> hist{};
-    for (std::uint8_t p : pixels) ++hist[p];
+    for (int v = 0; v < 256; ++v) hist[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
     return otsu_of(hist);
 }
 
