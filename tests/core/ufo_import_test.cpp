@@ -438,7 +438,9 @@ TEST(UfoGlif, TheScannerReadsAsTheLibrary) {
         auto scanned = ufo::parse_glif(text);
         auto library = through_library(text);
         ASSERT_EQ(scanned.has_value(), library.has_value()) << text;
-        if (scanned) EXPECT_TRUE(*scanned == *library) << text;
+        if (scanned) {
+            EXPECT_TRUE(*scanned == *library) << text;
+        }
     }
 }
 

@@ -332,10 +332,10 @@ void break_at(model::Layer& layer, std::size_t contour, std::size_t node);
 extern thread_local constinit std::uint64_t SIMPLIFY_FAILURES;
 
 // The kernel's simplification under the guard: optimised curve placement first, plain
-// subdivision second; none (and one more failure counted) when both fail. `arc_fraction` as
-// geom::SimplifyOptions has it (0: the kernel's fine placement along curved input).
+// subdivision second; none (and one more failure counted) when both fail. `arc_fraction` and
+// `quick` as geom::SimplifyOptions has them (0 and false: the kernel's fine placement and fit).
 std::optional<geom::BezPath> safe_simplify(const geom::BezPath& path, double accuracy, double corner_threshold,
-                                           double arc_fraction = 0.0);
+                                           double arc_fraction = 0.0, bool quick = false);
 // A contour of lines and cubics fitted to traced points (tolerance in font units, at least 0.5),
 // coordinates rounded, corners where the trace turns by about 31° or more; none when nothing
 // usable remains.

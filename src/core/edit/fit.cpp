@@ -30,10 +30,10 @@ Point unit(Point v) {
 
 // One fitting try of the kernel, silent and without letting anything escape.
 std::optional<geom::BezPath> guarded_simplify(const geom::BezPath& path, double accuracy, double corner,
-                                              geom::FitLevel level, double arc_fraction) {
+                                              geom::FitLevel level, double arc_fraction, bool quick) {
     const SweepGuard guard;
     try {
-        return geom::simplify(path, accuracy, {.angle_threshold = corner, .level = level, .arc_fraction = arc_fraction});
+        return geom::simplify(path, accuracy, {.angle_threshold = corner, .level = level, .arc_fraction = arc_fraction, .quick = quick});
     } catch (...) {
         return std::nullopt;
     }
@@ -146,9 +146,9 @@ std::size_t on_curve_count(const model::Contour& c) {
 }  // namespace
 
 std::optional<geom::BezPath> safe_simplify(const geom::BezPath& path, double accuracy, double corner_threshold,
-                                           double arc_fraction) {
-    if (auto out = guarded_simplify(path, accuracy, corner_threshold, geom::FitLevel::Optimize, arc_fraction)) return out;
-    if (auto out = guarded_simplify(path, accuracy, corner_threshold, geom::FitLevel::Subdivide, arc_fraction)) return out;
+                                           double arc_fraction, bool quick) {
+    for (const geom::FitLevel level : {geom::FitLevel::Optimize, geom::FitLevel::Subdivide})
+        if (auto out = guarded_simplify(path, accuracy, corner_threshold, level, arc_fraction, quick)) return out;
     ++SIMPLIFY_FAILURES;
     return std::nullopt;
 }

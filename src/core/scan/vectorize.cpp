@@ -20,24 +20,9 @@ using u64 = std::uint64_t;
 // The fitted pieces of the precise engine that meet within this angle are merged.
 constexpr double MERGE_CORNER = 0.13962634015954636;  // 8°
 // The merge places its samples along the fitted curves to a thousandth of its accuracy, not to
-// 1e-9: on a sheet of text the nodes move by 0.016 px at most, and the fit costs 15 % less.
+// 1e-9: on a sheet of text the nodes move by 0.016 px at most, and the fit costs 15 % less. It
+// also takes the quick fit (geom::SimplifyOptions::quick).
 constexpr double MERGE_ARC_FRACTION = 1e-3;
-
-// The merge of the fitted pieces: the guarded simplification as edit::safe_simplify has it
-// (optimised placement first, subdivision second, a failure of both counted), with the quick fit.
-std::optional<geom::BezPath> merge_pieces(const geom::BezPath& path, double accuracy) {
-    for (const geom::FitLevel level : {geom::FitLevel::Optimize, geom::FitLevel::Subdivide}) {
-        const edit::SweepGuard guard;
-        try {
-            if (auto out = geom::simplify(path, accuracy, {.angle_threshold = MERGE_CORNER, .level = level,
-                                                           .arc_fraction = MERGE_ARC_FRACTION, .quick = true}))
-                return out;
-        } catch (...) {
-        }
-    }
-    ++edit::SIMPLIFY_FAILURES;
-    return std::nullopt;
-}
 
 u64 border_cells(double ink, double close) {
     const double m = std::ceil(std::abs(ink) + close);
@@ -150,7 +135,8 @@ std::vector<model::Contour> precise_ring(const std::vector<Point>& ring, const V
     auto fitted = precise::fit_loop(ring, alpha);
     if (!fitted) return {};
     geom::BezPath path = mapped(*fitted, static_cast<double>(pad), to_font);
-    if (auto merged = merge_pieces(path, std::max(0.5, (0.2 * p.smooth + 0.15) * scale))) {
+    if (auto merged = edit::safe_simplify(path, std::max(0.5, (0.2 * p.smooth + 0.15) * scale), MERGE_CORNER,
+                                          MERGE_ARC_FRACTION, true)) {
         path = std::move(*merged);
     } else {
         std::fputs("vectorisation : ajustement impossible sur une silhouette, gardée sans fusion\n", stderr);

@@ -46,11 +46,21 @@ std::string joined_names(const std::vector<std::string>& list, std::string_view 
     return out;
 }
 
+}  // namespace
+
+// Named outside the file's own namespace: the substitution job's state, which the importer's
+// header declares, keeps these.
+namespace detail {
 struct Translated {
     std::vector<std::string> rules;
     std::size_t unwritable = 0;
     std::optional<std::string> not_read;  // the kind name of a contextual lookup
 };
+}  // namespace detail
+
+namespace {
+
+using detail::Translated;
 
 class Namer {
 public:
