@@ -419,8 +419,19 @@ TEST(UfoGlif, TheScannerReadsAsTheLibrary) {
              "<outline><component base=\"b\" xOffset=\"1\" yOffset=\"2\" identifier=\"c\"/></outline>",
              "<outline><contour identifier=\"c\" broken><point x=\"1\" y=\"2\"/></contour></outline>",
              "<outline broken><contour><point x=\"1\" y=\"2\"/></contour></outline>",
+             // Elements passed over: their names, attributes and nesting still have to read.
+             "<outline><contour><point x=\"1\" y=\"2\"/><pointoutlin\" y=\"7\"/></contour></outline>",
+             "<outline><contour><point x=\"1\" y=\"2\"/><note broken/></contour></outline>",
+             "<outline><contour><point x=\"1\" y=\"2\"/><note a=\"1\"b=\"2\"/></contour></outline>",
+             "<outline><contour><point x=\"1\" y=\"2\"/><note><a></note></a></contour></outline>",
+             "<outline><contour><point x=\"1\" y=\"2\"/></contour x=\"1\"></outline>",
+             "<outline><point x=\"1\" y=\"2\" broken/><contour><point x=\"1\" y=\"2\"/></contour></outline>",
+             "<outline><contour><point x=\"1\" y=\"2\"/><note><point x=\"1\" 2/></note></contour></outline>",
+             "<outline><contour><point x=\"1\" y=\"2\"/><n\u00e9-1.x:y _z=\"\"/></contour></outline>",
          })
         texts.push_back(std::string("<glyph name=\"a\" format=\"2\">") + outline + "</glyph>");
+    texts.push_back(std::string("<glyph name=\"a\" format=\"2\"><outline><contour><point x=\"1\" y=\"2\"/>") + '\0' +
+                    "</contour></outline></glyph>");
     for (const char* points : {
              "<point x=\"1\" y=\"2\" type=\"curve\" smooth=\"yes\"/><point y='-0' x='+3.5'/>",
              "<point x=\"1\" x=\"9\" y=\" 2\" smooth=\"no\" type=\"line\"/><point smooth=\"yes\" type=\"qcurve\" y=\"1e3\" x=\"-7\"/>",

@@ -59,6 +59,8 @@ public:
     // The outlines read into `g` and the byte ranges they took; false when the scanner
     // cannot follow the file.
     bool read(UfoGlyph& g, std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
+        // The library ends its reading at a zero byte.
+        if (s_.find('\0') != std::string_view::npos) return false;
         Tag tag;
         if (!next(tag) || tag.closing || tag.name != "glyph") return false;
         if (tag.empty) return true;
@@ -70,7 +72,6 @@ public:
                 continue;
             }
             const std::size_t begin = tag.begin;
-            if (!attributes_read(tag.attributes)) return false;
             if (!tag.empty && !read_outline(g)) return false;
             ranges.emplace_back(begin, pos_);
         }
@@ -132,7 +133,7 @@ private:
         const std::size_t name_start = i;
         while (i < s_.size() && !is_space(s_[i]) && s_[i] != '>' && s_[i] != '/') ++i;
         tag.name = s_.substr(name_start, i - name_start);
-        if (tag.name.empty()) return false;
+        if (!is_name(tag.name)) return false;
         const std::size_t attrs_start = i;
         char quote = 0;
         for (; i < s_.size(); ++i) {
@@ -155,23 +156,47 @@ private:
         }
         if (tag.closing && tag.empty) return false;
         tag.attributes = s_.substr(attrs_start, attrs_end - attrs_start);
+        // An end tag holds nothing but white space after its name. A point's attributes are
+        // read (and checked) where it is read; a point passed over is checked there.
+        if (tag.closing && tag.attributes.find_first_not_of(" \t\n\r") != std::string_view::npos) return false;
+        if (!tag.closing && tag.name != "point" && !attributes_read(tag.attributes)) return false;
         pos_ = i + 1;
+        return true;
+    }
+
+    // Names as the XML library reads them: a letter, '_', ':' or a byte above 127 first, then
+    // those, digits, '-' and '.'.
+    static bool is_name_start(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return static_cast<unsigned>((u | 0x20) - 'a') < 26u || c == '_' || c == ':' || u >= 0x80;
+    }
+    static bool is_name(std::string_view name) {
+        if (name.empty() || !is_name_start(name[0])) return false;
+        for (const char c : name.substr(1))
+            if (!is_name_start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
         return true;
     }
 
     static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-    // Passes over the element whose start tag was just read, its content included.
+    // Passes over the element whose start tag was just read, its content included; false when
+    // its markup does not read (a point's attributes, end tags that close other elements).
     bool skip_element(const Tag& start) {
+        if (start.name == "point" && !attributes_read(start.attributes)) return false;
         if (start.empty) return true;
-        int depth = 1;
+        std::vector<std::string_view> open{start.name};
         Tag tag;
-        while (depth > 0) {
+        while (!open.empty()) {
             if (!next(tag)) return false;
-            if (tag.closing) --depth;
-            else if (!tag.empty) ++depth;
+            if (tag.closing) {
+                if (tag.name != open.back()) return false;
+                open.pop_back();
+            } else {
+                if (tag.name == "point" && !attributes_read(tag.attributes)) return false;
+                if (!tag.empty) open.push_back(tag.name);
+            }
         }
-        return tag.name == start.name;
+        return true;
     }
 
     // Hands each attribute's name and raw value to `take` in order, until it answers true; false
@@ -187,7 +212,7 @@ private:
             while (i < attrs.size() && attrs[i] != '=' && !is_space(attrs[i])) ++i;
             const std::string_view key = attrs.substr(key_start, i - key_start);
             while (i < attrs.size() && is_space(attrs[i])) ++i;
-            if (i >= attrs.size() || attrs[i] != '=' || key.empty()) return false;
+            if (i >= attrs.size() || attrs[i] != '=' || !is_name(key)) return false;
             ++i;
             while (i < attrs.size() && is_space(attrs[i])) ++i;
             if (i >= attrs.size() || (attrs[i] != '"' && attrs[i] != '\'')) return false;
@@ -196,6 +221,8 @@ private:
             if (close == std::string_view::npos) return false;
             const std::string_view raw = attrs.substr(i, close - i);
             i = close + 1;
+            // The next attribute stands apart from the value.
+            if (i < attrs.size() && !is_space(attrs[i])) return false;
             if (take(key, raw)) return true;
         }
         return true;
@@ -299,12 +326,10 @@ private:
             if (tag.closing) return tag.name == "outline";
             bool ok = true;
             if (tag.name == "contour") {
-                if (!attributes_read(tag.attributes)) return false;
                 UfoContour c;
                 if (!tag.empty && !read_contour(c)) return false;
                 g.contours.push_back(std::move(c));
             } else if (tag.name == "component") {
-                if (!attributes_read(tag.attributes)) return false;
                 UfoComponent c;
                 auto base = attribute(tag.attributes, "base", ok);
                 // A component without a base, or one the scanner cannot read, is for the library to describe.
