@@ -1,8 +1,10 @@
 // The precise tracing engine: straight runs, optimal polygon, sub-pixel vertices, curves.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "core/precise/precise.h"
 
@@ -36,39 +38,75 @@ int step_class(Point from, Point to) {
     return 3;
 }
 
-std::vector<std::size_t> straight_runs(const std::vector<Point>& p) {
-    const std::size_t n = p.size();
+// A point whose coordinates are whole numbers of type T: doubles in general, integers where
+// every product the runs take is exact in a double, so that both give the same runs.
+template <class T>
+struct RunPoint {
+    T x, y;
+    RunPoint operator-(RunPoint o) const { return {x - o.x, y - o.y}; }
+};
+
+template <class T>
+T run_cross(RunPoint<T> a, RunPoint<T> b) {
+    return a.x * b.y - a.y * b.x;
+}
+
+template <class T>
+T magnitude(T v) {
+    return v < 0 ? -v : v;
+}
+
+// Of the corners (x ± 1, y ± 1) of the square around an offset, the most clockwise and the most
+// counter-clockwise seen from point i, as steps from the offset, by the signs of its x and y
+// ((sign x + 1) · 3 + sign y + 1); where two corners line up with point i either serves, as only
+// their direction counts.
+struct CornerSteps {
+    int x0, y0, x1, y1;
+};
+constexpr std::array<CornerSteps, 9> CORNER_STEPS = [] {
+    std::array<CornerSteps, 9> t{};
+    for (int sy = -1; sy <= 1; ++sy)
+        for (int sx = -1; sx <= 1; ++sx)
+            t[static_cast<std::size_t>((sy + 1) * 3 + sx + 1)] = {sx != 0 ? sx : -sy, sy != 0 ? -sy : -sx,
+                                                                  sx != 0 ? -sx : -sy, sy != 0 ? sy : -sx};
+    return t;
+}();
+
+template <class T>
+std::vector<std::size_t> straight_runs_of(const std::vector<RunPoint<T>>& p, const std::vector<std::uint8_t>& into) {
+    const std::size_t n = p.size() / 2;
     std::vector<std::size_t> lon(n, 1);
-    // The class of the step into each point, as one of four bits.
-    std::vector<std::uint8_t> into(n);
-    for (std::size_t k = 0; k < n; ++k) into[k] = static_cast<std::uint8_t>(1u << step_class(p[k == 0 ? n - 1 : k - 1], p[k]));
-    const auto sign = [](double v) { return static_cast<double>((v > 0) - (v < 0)); };
+    // Whole-number crosses pass the margin exactly when they pass zero.
+    const auto outside = [](T cross0, T cross1) {
+        if constexpr (std::is_integral_v<T>) return cross0 < 0 || cross1 > 0;
+        else return cross0 < -CONE_EPS || cross1 > CONE_EPS;
+    };
+    const auto corner_index = [](RunPoint<T> c) {
+        return static_cast<std::size_t>(((c.x > 0) - (c.x < 0) + 1) * 3 + (c.y > 0) - (c.y < 0) + 1);
+    };
     for (std::size_t i = 0; i < n; ++i) {
         unsigned seen = 0;
-        Point c0, c1;
+        RunPoint<T> c0{}, c1{};
         std::size_t last = 0, k = 1;
-        // `at` is (i + k) mod n.
-        std::size_t at = i + 1 == n ? 0 : i + 1;
+        // `at` is i + k: the lists hold the loop twice over.
+        std::size_t at = i + 1;
         const auto advance = [&] {
             ++k;
-            at = at + 1 == n ? 0 : at + 1;
+            ++at;
         };
         // The points next to point i do not narrow the cone, and it has none before.
         bool has_cone = false;
         for (; k <= n - 2; advance()) {
             seen |= into[at];
             if (seen == 15) break;
-            const Point cur = p[at] - p[i];
+            const RunPoint<T> cur = p[at] - p[i];
             last = k;
-            if (std::fabs(cur.x) <= 1 && std::fabs(cur.y) <= 1) continue;
-            // Of the square's corners (cur.x ± 1, cur.y ± 1), c0 lies most clockwise and c1
-            // most counter-clockwise; where two corners line up with point i either serves, as
-            // only their direction counts.
-            const double sx = sign(cur.y), sy = sign(cur.x);
-            c0 = {cur.x + (sx != 0 ? sx : -sy), cur.y + (sy != 0 ? -sy : -sx)};
-            c1 = {cur.x + (sx != 0 ? -sx : -sy), cur.y + (sy != 0 ? sy : -sx)};
+            if (magnitude(cur.x) <= 1 && magnitude(cur.y) <= 1) continue;
+            const CornerSteps& o = CORNER_STEPS[corner_index(cur)];
+            c0 = {cur.x + o.x0, cur.y + o.y0};
+            c1 = {cur.x + o.x1, cur.y + o.y1};
             // A square seen from outside spans less than a half turn: never empty.
-            has_cone = geom::cross(c0, c1) >= 0;
+            has_cone = run_cross(c0, c1) >= 0;
             advance();
             break;
         }
@@ -76,21 +114,45 @@ std::vector<std::size_t> straight_runs(const std::vector<Point>& p) {
             for (; k <= n - 2; advance()) {
                 seen |= into[at];
                 if (seen == 15) break;
-                const Point cur = p[at] - p[i];
-                if (geom::cross(c0, cur) < -CONE_EPS || geom::cross(c1, cur) > CONE_EPS) break;
+                const RunPoint<T> cur = p[at] - p[i];
+                if (outside(run_cross(c0, cur), run_cross(c1, cur))) break;
                 last = k;
-                if (std::fabs(cur.x) <= 1 && std::fabs(cur.y) <= 1) continue;
-                const double sx = sign(cur.y), sy = sign(cur.x);
-                const Point a0{cur.x + (sx != 0 ? sx : -sy), cur.y + (sy != 0 ? -sy : -sx)};
-                const Point a1{cur.x + (sx != 0 ? -sx : -sy), cur.y + (sy != 0 ? sy : -sx)};
-                if (geom::cross(c0, a0) > 0) c0 = a0;
-                if (geom::cross(c1, a1) < 0) c1 = a1;
-                if (geom::cross(c0, c1) < 0) break;  // this offset still counts
+                if (magnitude(cur.x) <= 1 && magnitude(cur.y) <= 1) continue;
+                const CornerSteps& o = CORNER_STEPS[corner_index(cur)];
+                const RunPoint<T> a0{cur.x + o.x0, cur.y + o.y0};
+                const RunPoint<T> a1{cur.x + o.x1, cur.y + o.y1};
+                if (run_cross(c0, a0) > 0) c0 = a0;
+                if (run_cross(c1, a1) < 0) c1 = a1;
+                if (run_cross(c0, c1) < 0) break;  // this offset still counts
             }
         }
         lon[i] = std::max<std::size_t>(last, 1);
     }
     return lon;
+}
+
+// Coordinates within ±2^24: differences and their products stay below 2^53, exact in a double.
+constexpr double EXACT_LIMIT = 16777216.0;
+
+std::vector<std::size_t> straight_runs(const std::vector<Point>& p) {
+    const std::size_t n = p.size();
+    // The class of the step into each point, as one of four bits.
+    // Both lists below hold the loop twice over.
+    std::vector<std::uint8_t> into(2 * n);
+    for (std::size_t k = 0; k < n; ++k)
+        into[k] = into[k + n] = static_cast<std::uint8_t>(1u << step_class(p[k == 0 ? n - 1 : k - 1], p[k]));
+    const bool exact = std::all_of(p.begin(), p.end(), [](Point q) {
+        return std::fabs(q.x) <= EXACT_LIMIT && std::fabs(q.y) <= EXACT_LIMIT;
+    });
+    if (exact) {
+        std::vector<RunPoint<std::int64_t>> ip(2 * n);
+        for (std::size_t k = 0; k < n; ++k)
+            ip[k] = ip[k + n] = {static_cast<std::int64_t>(p[k].x), static_cast<std::int64_t>(p[k].y)};
+        return straight_runs_of(ip, into);
+    }
+    std::vector<RunPoint<double>> dp(2 * n);
+    for (std::size_t k = 0; k < n; ++k) dp[k] = dp[k + n] = {p[k].x, p[k].y};
+    return straight_runs_of(dp, into);
 }
 
 Point point_at(const PrefixSums& sums, std::size_t i) { return sums.points[i % sums.points.size()]; }
