@@ -155,7 +155,10 @@ std::vector<std::size_t> straight_runs(const std::vector<Point>& p) {
     return straight_runs_of(dp, into);
 }
 
-Point point_at(const PrefixSums& sums, std::size_t i) { return sums.points[i % sums.points.size()]; }
+Point point_at(const PrefixSums& sums, std::size_t i) {
+    const std::size_t size = sums.points.size();
+    return sums.points[i < size ? i : i % size];
+}
 
 double segment_penalty(const PrefixSums& sums, std::size_t j, std::size_t m) {
     const Point D = point_at(sums, m) - point_at(sums, j);
@@ -189,12 +192,9 @@ public:
         for (std::size_t i = 0; i < lon.size(); ++i) first_[i + 1] = first_[i] + lon[i];
         values_.assign(first_.back(), std::numeric_limits<double>::quiet_NaN());
     }
-    // segment_penalty(sums, j, m), for j < 2n and m − j within the straight run from j.
-    double at(const PrefixSums& sums, std::size_t j, std::size_t m) {
-        double& v = values_[first_[j >= sums.n ? j - sums.n : j] + (m - j - 1)];
-        if (std::isnan(v)) v = segment_penalty(sums, j, m);
-        return v;
-    }
+    // The penalties of the segments from j < 2n within its straight run: entry d holds
+    // segment_penalty(sums, j, j + d + 1), not a number until measured.
+    double* row(const PrefixSums& sums, std::size_t j) { return values_.data() + first_[j >= sums.n ? j - sums.n : j]; }
 
 private:
     std::vector<std::size_t> first_;
@@ -227,7 +227,8 @@ PrefixSums prefix_sums(std::span<const Point> points) {
     s.n = points.size();
     const std::size_t total = 2 * s.n;
     s.points.reserve(total);
-    for (std::size_t i = 0; i < total; ++i) s.points.push_back(points[i % s.n]);
+    s.points.insert(s.points.end(), points.begin(), points.end());
+    s.points.insert(s.points.end(), points.begin(), points.end());
     for (auto* v : {&s.x, &s.y, &s.xx, &s.xy, &s.yy}) v->assign(total + 1, 0.0);
     for (std::size_t i = 0; i < total; ++i) {
         const Point p = s.points[i];
@@ -299,9 +300,19 @@ std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const
         for (std::size_t j = k == 1 ? 0 : ends[k - 2] + 1; j < lo; ++j) {
             if (!kept[j]) continue;
             const std::size_t last = std::min(reach[j], hi);
+            double* const row = penalties ? penalties->row(sums, s + j) : nullptr;
+            const double from = pen[j];
             for (std::size_t m = lo; m <= last; ++m) {
                 if (!kept[m]) continue;
-                const double p = pen[j] + (penalties ? penalties->at(sums, s + j, s + m) : segment_penalty(sums, s + j, s + m));
+                double segment;
+                if (row) {
+                    double& v = row[m - j - 1];
+                    if (std::isnan(v)) v = segment_penalty(sums, s + j, s + m);
+                    segment = v;
+                } else {
+                    segment = segment_penalty(sums, s + j, s + m);
+                }
+                const double p = from + segment;
                 if (pred[m] == UNREACHED || p <= pen[m]) {
                     pen[m] = p;
                     pred[m] = s + j;
