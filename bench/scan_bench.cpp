@@ -54,6 +54,16 @@
 //     it. The polygon stage (precise::fit_loop) is now 37 % of the instructions, the simplifier
 //     45 %, the marks 11 %.
 //   BM_ReadSheet300dpi and BM_ReadSheetStrokes300dpi: the same within the noise (220–250 ms).
+// Later that evening (load average 4 to 14 on 15 cores, pinned to one core), medians of 3, four
+// runs of each, before and after the polygon stage walked its straight runs in whole numbers over
+// the loop held twice, read each start's row of tabled penalties once and found its points
+// without a division (the same outlines, byte for byte; precise::fit_loop 159 → 137 million
+// instructions, the whole run 486 → 464 million):
+//   BM_TraceSheet   before     63.4, 50.2, 48.8, 44.9 ms   after   46.9, 42.9, 45.7, 46.2 ms
+//   BM_PotraceSheet beside     17.6, 17.8, 17.6, 15.1 ms           16.7, 16.8, 19.3, 20.3 ms
+//     → 2.3× to 2.8× potrace after, 2.8× to 3.6× before: the clock is loud at this load (potrace
+//     itself spreads from 15 to 20 ms) and the instruction counts, 4.5 % fewer, are the firmer
+//     figure. The straight runs are still about 14 % of the instructions, the polygon search 9 %.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
