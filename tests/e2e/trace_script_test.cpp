@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/edit/edit.h"
 #include "core/geom/geom.h"
 #include "core/model/model.h"
 #include "core/project/project.h"
@@ -33,22 +32,10 @@ model::Font trace_script_font() {
     return font;
 }
 
-// What the filter's defaults make of the layer's placed image without a window: the core
-// tracing, carried by the image's own transform, turned the font's way and rounded.
+// What the filter's defaults make of the layer's placed image without a window.
 std::vector<model::Contour> trace_script_headless(const scan::ScanImage& image) {
-    model::Layer traced;
-    traced.contours = scan::vectorize_image(image, std::nullopt, false,
-                                            scan::VecParams{.engine = scan::VecEngine::Precise, .speckle = 0.02});
-    const geom::Affine placing = image.xform.value_or(geom::Affine::identity());
-    for (model::Contour& c : traced.contours)
-        for (model::Node& n : c.nodes) {
-            const geom::Point q = placing.apply({n.x, n.y});
-            n.x = q.x, n.y = q.y;
-        }
-    edit::correct_directions(traced);
-    for (model::Contour& c : traced.contours)
-        for (model::Node& n : c.nodes) n.x = std::round(n.x) + 0.0, n.y = std::round(n.y) + 0.0;
-    return traced.contours;
+    return scan::trace_placed_image(image, std::nullopt, false,
+                                    scan::VecParams{.engine = scan::VecEngine::Precise, .speckle = 0.02});
 }
 
 TEST_F(TraceScript, PlaceTraceAndSaveGiveTheHeadlessContours) {

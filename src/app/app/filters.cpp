@@ -85,19 +85,9 @@ void trace_background(const Params& p, model::Layer& layer) {
     v.corner = p.v_corner;
     std::optional<std::uint8_t> threshold;
     if (p.threshold >= 1) threshold = static_cast<std::uint8_t>(limited(p.threshold, 0, 255));
-    model::Layer traced;
-    traced.contours = scan::vectorize_image(*layer.image, threshold, p.invert, v);
-    const geom::Affine placing = layer.image->xform.value_or(geom::Affine::identity());
-    for (model::Contour& c : traced.contours)
-        for (model::Node& n : c.nodes) {
-            const geom::Point q = placing.apply({n.x, n.y});
-            n.x = q.x, n.y = q.y;
-        }
-    edit::correct_directions(traced);
-    for (model::Contour& c : traced.contours)
-        for (model::Node& n : c.nodes) n.x = round_half_away(n.x), n.y = round_half_away(n.y);
+    std::vector<model::Contour> traced = scan::trace_placed_image(*layer.image, threshold, p.invert, v);
     if (p.replace) layer.contours.clear();
-    for (model::Contour& c : traced.contours) layer.contours.push_back(std::move(c));
+    for (model::Contour& c : traced) layer.contours.push_back(std::move(c));
 }
 
 }  // namespace

@@ -87,6 +87,14 @@ bool stays_text(std::string_view s) {
     n.count = detail::Node::LONG_TEXT;
 }
 
+// The run of decimal digits at `q`, gathered unsigned (a run too long for the caller's limit
+// wraps instead of overflowing; the caller counts the digits from where `q` stops).
+[[gnu::always_inline]] inline std::uint64_t gather_digits(const char*& q, const char* end) {
+    std::uint64_t n = 0;
+    while (q < end && static_cast<unsigned char>(*q - '0') < 10) n = n * 10 + static_cast<unsigned>(*q++ - '0');
+    return n;
+}
+
 [[gnu::always_inline]] inline void set_bytes(detail::Node& n, std::string_view t, std::deque<std::string>& owned) {
     if (t.size() < detail::Node::LONG_TEXT) [[likely]] {
         n.chars = t.data();
@@ -577,8 +585,7 @@ private:
         const bool negative = *q == '-';
         if (negative) ++q;
         const char* const digits = q;
-        std::uint64_t n = 0;
-        while (q < end && static_cast<unsigned char>(*q - '0') < 10) n = n * 10 + static_cast<unsigned>(*q++ - '0');
+        const std::uint64_t n = gather_digits(q, end);
         const auto count = static_cast<std::size_t>(q - digits);
         if ((q == end || !is_bare(*q)) && count > 0 && count <= 18 && !(!negative && count >= 2 && *digits == '0')) {
             out.kind = Value::Kind::Integer;
@@ -751,9 +758,7 @@ private:
             const bool negative = *q == '-';
             if (negative) ++q;
             const char* const digits = q;
-            // Unsigned, so that a long run (refused below) wraps instead of overflowing.
-            std::uint64_t n = 0;
-            while (q < end && static_cast<unsigned char>(*q - '0') < 10) n = n * 10 + static_cast<unsigned>(*q++ - '0');
+            const std::uint64_t n = gather_digits(q, end);  // a long run is refused below
             const auto count = static_cast<std::size_t>(q - digits);
             if (q == end || (*q != ',' && *q != ')')) {
                 // A word: "l", "LINE", a name (as `bare` tells them from numbers).

@@ -143,6 +143,10 @@ std::vector<model::Contour> vectorize_marks(std::span<const Blob> marks, const V
 // threshold computes Otsu's; `light_ink` reads light ink on a dark ground.
 std::vector<model::Contour> vectorize_image(const ScanImage& image, std::optional<std::uint8_t> threshold,
                                             bool light_ink, const VecParams& params);
+// The same contours as a layer takes them: carried by the image's `xform`, turned the font's way
+// and rounded to whole units (halves away from zero).
+std::vector<model::Contour> trace_placed_image(const ScanImage& image, std::optional<std::uint8_t> threshold,
+                                               bool light_ink, const VecParams& params);
 
 // The padded grid a mark is traced on: the mask with a border of `pad` cells (at least one
 // empty), after closing, growth and speck removal.

@@ -363,6 +363,22 @@ std::vector<model::Contour> vectorize_image(const ScanImage& image, std::optiona
         sheet.blobs(t), params, [&](const Blob& mark, Point p) { return image_point(image, mark, p); }, image.scale);
 }
 
+std::vector<model::Contour> trace_placed_image(const ScanImage& image, std::optional<std::uint8_t> threshold,
+                                               bool light_ink, const VecParams& params) {
+    model::Layer traced;
+    traced.contours = vectorize_image(image, threshold, light_ink, params);
+    const geom::Affine placing = image.xform.value_or(geom::Affine::identity());
+    for (model::Contour& c : traced.contours)
+        for (model::Node& n : c.nodes) {
+            const geom::Point q = placing.apply({n.x, n.y});
+            n.x = q.x, n.y = q.y;
+        }
+    edit::correct_directions(traced);
+    for (model::Contour& c : traced.contours)
+        for (model::Node& n : c.nodes) n.x = std::round(n.x) + 0.0, n.y = std::round(n.y) + 0.0;
+    return std::move(traced.contours);
+}
+
 std::vector<model::Contour> vectorize_marks(std::span<const Blob> marks, const VecParams& params,
                                             const MarkToFont& to_font, double scale) {
     // Each mark writes only its own slot. A failed simplification counts on the thread that
