@@ -55,6 +55,23 @@ TEST(ParallelFor, EveryIndexOnceOnAsManyThreadsAsTheSpreadAllows) {
     }
 }
 
+// A loop's body may run a loop of its own (a source read per thread, each reading its glyph
+// files on several): every inner index is done once, whichever threads are free, and loops
+// started from several threads at once do not wait on each other.
+TEST(ParallelFor, LoopsInsideLoopsFinish) {
+    constexpr std::size_t outer = 64, inner = 50;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::atomic<int>> seen(outer * inner);
+        threads::parallel_for(
+            outer,
+            [&](std::size_t i) {
+                threads::parallel_for(inner, [&](std::size_t k) { seen[i * inner + k].fetch_add(1); }, {.workers = 4});
+            },
+            {.workers = 8});
+        for (std::size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i].load(), 1) << "round " << round << ", index " << i;
+    }
+}
+
 // Under `taskset` (or a container's CPU set) the loop starts one thread per processor it may
 // use, not one per processor of the machine.
 TEST(ParallelFor, WorkersFollowTheProcessorsTheProcessMayUse) {

@@ -1,4 +1,5 @@
-// Data-parallel loops on scoped threads: each index's work writes only to that index's results.
+// Data-parallel loops on threads the process keeps for them: each index's work writes only to
+// that index's results.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,8 @@ struct Spread {
 unsigned worker_count(unsigned workers);
 
 // Calls `body(i)` once for each i below `count` and returns when all are done. The calling
-// thread takes its share; every thread speaks the caller's interface language. The first
+// thread takes its share, and whatever no idle thread comes for (a body may run a loop of its
+// own); every thread speaks the caller's interface language. The first
 // exception a body throws stops the other threads from taking more indices and is thrown
 // again here. Threads the system refuses to start leave their share to the others.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body, Spread spread = {});
