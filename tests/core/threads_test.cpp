@@ -72,6 +72,56 @@ TEST(ParallelFor, LoopsInsideLoopsFinish) {
     }
 }
 
+// Two pieces of work side by side: the side one runs while the caller's does (the caller's here
+// waits for it), in the caller's language, and faults come back in the documented order.
+TEST(Beside, RunsAlongsideTheCallerAndReturnsItsFaults) {
+    for (const bool english : {true, false}) {
+        const lang::LanguageGuard language(english);
+        std::atomic<bool> side_ran{false};
+        bool side_language = !english, seen_while_here = false;
+        std::thread::id side_thread;
+        threads::beside(
+            [&] {
+                side_language = lang::english();
+                side_thread = std::this_thread::get_id();
+                side_ran = true;
+                side_ran.notify_all();
+            },
+            [&] {
+                // Only a side thread running meanwhile can end this wait early.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!side_ran && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::microseconds(100));
+                seen_while_here = side_ran;
+            });
+        EXPECT_TRUE(seen_while_here) << "the side work waited for the caller's";
+        EXPECT_EQ(side_language, english);
+        EXPECT_NE(side_thread, std::this_thread::get_id());
+    }
+    struct Case {
+        bool side_throws, here_throws;
+        const char* expected;
+    };
+    const Case cases[] = {{true, false, "side"}, {false, true, "here"}, {true, true, "here"}};
+    for (const Case& c : cases) {
+        bool here_done = false, side_done = false;
+        try {
+            threads::beside(
+                [&] {
+                    side_done = true;
+                    if (c.side_throws) throw std::runtime_error("side");
+                },
+                [&] {
+                    here_done = true;
+                    if (c.here_throws) throw std::runtime_error("here");
+                });
+            ADD_FAILURE() << "the fault was lost";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.expected);
+        }
+        EXPECT_TRUE(here_done && side_done) << "both ran, " << c.expected << "'s fault";
+    }
+}
+
 // Under `taskset` (or a container's CPU set) the loop starts one thread per processor it may
 // use, not one per processor of the machine.
 TEST(ParallelFor, WorkersFollowTheProcessorsTheProcessMayUse) {

@@ -150,6 +150,31 @@ Pool& pool() {
 
 }  // namespace
 
+namespace {
+
+// Offers `loop` to the pool, runs `here` and the loop's share on the calling thread, and waits
+// for the threads that joined.
+void run(const std::shared_ptr<Loop>& loop, const std::function<void()>& here) {
+    Pool& threads = pool();
+    threads.offer(loop);
+    std::exception_ptr fault;
+    if (here) {
+        try {
+            here();
+        } catch (...) {
+            fault = std::current_exception();
+        }
+    }
+    loop->take();
+    threads.withdraw(loop);
+    // Every index is taken; wait for the threads still running theirs.
+    for (unsigned b; (b = loop->busy.load()) != 0;) loop->busy.wait(b);
+    if (fault) std::rethrow_exception(fault);
+    if (loop->error) std::rethrow_exception(loop->error);
+}
+
+}  // namespace
+
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body, Spread spread) {
     const std::size_t per_thread = std::max<std::size_t>(spread.per_thread, 1);
     const std::size_t chunk = std::max<std::size_t>(spread.chunk, 1);
@@ -165,13 +190,17 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
     loop->chunk = chunk;
     loop->english = lang::english();
     loop->seats = n - 1;
-    Pool& threads = pool();
-    threads.offer(loop);
-    loop->take();
-    threads.withdraw(loop);
-    // Every index is taken; wait for the threads still running theirs.
-    for (unsigned b; (b = loop->busy.load()) != 0;) loop->busy.wait(b);
-    if (loop->error) std::rethrow_exception(loop->error);
+    run(loop, nullptr);
+}
+
+void beside(const std::function<void()>& side, const std::function<void()>& here) {
+    const std::function<void(std::size_t)> body = [&side](std::size_t) { side(); };
+    auto loop = std::make_shared<Loop>();
+    loop->body = &body;
+    loop->count = 1;
+    loop->english = lang::english();
+    loop->seats = 1;
+    run(loop, here);
 }
 
 }  // namespace quillery::threads

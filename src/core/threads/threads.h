@@ -29,4 +29,10 @@ unsigned worker_count(unsigned workers);
 // again here. Threads the system refuses to start leave their share to the others.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body, Spread spread = {});
 
+// Runs `side` on another thread while the calling thread runs `here`, and returns when both are
+// done; `side` speaks the caller's interface language. When no thread can be had, `side` runs
+// on the calling thread after `here`. A fault of either is thrown again once both are done,
+// `here`'s first: a caller that wants another order catches inside.
+void beside(const std::function<void()>& side, const std::function<void()>& here);
+
 }  // namespace quillery::threads
