@@ -141,17 +141,19 @@ TEST(BatchUnmerged, AFailedUnionIsReportedInBothLanguages) {
     struct Case {
         settings::Lang lang;
         std::string line;
+        std::string format;  // the OpenType road draws its outlines on a thread of its own
     };
     for (const Case& c :
-         {Case{settings::Lang::En, "! 1 glyph(s) exported without merging overlaps (the union failed): x"},
-          Case{settings::Lang::Fr, "! 1 glyphe(s) exporté(s) sans fusion des chevauchements (l'union a échoué) : x"}}) {
+         {Case{settings::Lang::En, "! 1 glyph(s) exported without merging overlaps (the union failed): x", "ttf"},
+          Case{settings::Lang::Fr, "! 1 glyphe(s) exporté(s) sans fusion des chevauchements (l'union a échoué) : x", "ttf"},
+          Case{settings::Lang::En, "! 1 glyph(s) exported without merging overlaps (the union failed): x", "otf"}}) {
         test::HeadlessEnv env;
         settings::Settings s;
         s.lang = c.lang;
         ASSERT_TRUE(s.save());
         const auto path = env.dir / "crossed.quillery";
         ASSERT_TRUE(project::save(crossed_font(), path));
-        test::write_file(env.dir / "lines.txt", "export ttf\n");
+        test::write_file(env.dir / "lines.txt", "export " + c.format + "\n");
         std::string out;
         {
             const brush::LentStaticFacility failing(no_union);
@@ -160,9 +162,9 @@ TEST(BatchUnmerged, AFailedUnionIsReportedInBothLanguages) {
             out = testing::internal::GetCapturedStdout();
             ASSERT_TRUE(ran) << ran.error();
         }
-        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.format << ": " << out;
         EXPECT_TRUE(brush::take_unmerged().empty());
-        EXPECT_TRUE(std::filesystem::exists(env.dir / "Crossed-Regular.ttf"));
+        EXPECT_TRUE(std::filesystem::exists(env.dir / ("Crossed-Regular." + c.format)));
     }
 }
 
