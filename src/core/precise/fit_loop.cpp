@@ -72,8 +72,11 @@ constexpr std::array<CornerSteps, 9> CORNER_STEPS = [] {
     return t;
 }();
 
+// `stretch[j]`: how many points from j on (in the doubled list) are each one unit step from the
+// one before in the same direction along an axis; 1 where the step into j is anything else.
 template <class T>
-std::vector<std::size_t> straight_runs_of(const std::vector<RunPoint<T>>& p, const std::vector<std::uint8_t>& into) {
+std::vector<std::size_t> straight_runs_of(const std::vector<RunPoint<T>>& p, const std::vector<std::uint8_t>& into,
+                                          const std::vector<std::uint32_t>& stretch) {
     const std::size_t n = p.size() / 2;
     std::vector<std::size_t> lon(n, 1);
     // Whole-number crosses pass the margin exactly when they pass zero.
@@ -111,7 +114,41 @@ std::vector<std::size_t> straight_runs_of(const std::vector<RunPoint<T>>& p, con
             break;
         }
         if (has_cone) {
+            // Points along one axis-parallel stretch need not be met one by one: with whole
+            // numbers, the cone from point i narrowed by the stretch's last point is, as a set of
+            // directions, the cone narrowed by every point of it, and the last point's direction
+            // lies in the one when it lies in the other. So the stretch is taken whole when its
+            // last point neither leaves nor empties the cone and adds no fourth step direction;
+            // else its points are met one by one as below, with the cone seen as the same set.
+            std::size_t single_until = 0;  // `at` up to which points are met one by one
             for (; k <= n - 2; advance()) {
+                if constexpr (std::is_integral_v<T>) {
+                    if (at > single_until && stretch[at] > 1) {
+                        const std::size_t ke = std::min<std::size_t>(k + stretch[at] - 1, n - 2);
+                        const std::size_t ae = at + (ke - k);
+                        bool whole = ke > k && (seen | into[at]) != 15;
+                        const RunPoint<T> cur = p[ae] - p[i];
+                        whole = whole && !outside(run_cross(c0, cur), run_cross(c1, cur));
+                        RunPoint<T> n0 = c0, n1 = c1;
+                        if (whole && !(magnitude(cur.x) <= 1 && magnitude(cur.y) <= 1)) {
+                            const CornerSteps& o = CORNER_STEPS[corner_index(cur)];
+                            const RunPoint<T> a0{cur.x + o.x0, cur.y + o.y0};
+                            const RunPoint<T> a1{cur.x + o.x1, cur.y + o.y1};
+                            if (run_cross(n0, a0) > 0) n0 = a0;
+                            if (run_cross(n1, a1) < 0) n1 = a1;
+                            whole = run_cross(n0, n1) >= 0;
+                        }
+                        if (whole) {
+                            seen |= into[at];
+                            c0 = n0, c1 = n1;
+                            last = ke;
+                            at = ae;
+                            k = ke;
+                            continue;
+                        }
+                        single_until = ae;
+                    }
+                }
                 seen |= into[at];
                 if (seen == 15) break;
                 const RunPoint<T> cur = p[at] - p[i];
@@ -148,11 +185,18 @@ std::vector<std::size_t> straight_runs(const std::vector<Point>& p) {
         std::vector<RunPoint<std::int64_t>> ip(2 * n);
         for (std::size_t k = 0; k < n; ++k)
             ip[k] = ip[k + n] = {static_cast<std::int64_t>(p[k].x), static_cast<std::int64_t>(p[k].y)};
-        return straight_runs_of(ip, into);
+        std::vector<std::uint32_t> stretch(2 * n, 1);
+        const auto step_into = [&](std::size_t j) { return ip[j] - ip[j == 0 ? 2 * n - 1 : j - 1]; };
+        for (std::size_t j = 2 * n - 1; j-- > 0;) {
+            const RunPoint<std::int64_t> d = step_into(j), e = step_into(j + 1);
+            if (magnitude(d.x) + magnitude(d.y) == 1 && d.x == e.x && d.y == e.y && stretch[j + 1] < UINT32_MAX)
+                stretch[j] = stretch[j + 1] + 1;
+        }
+        return straight_runs_of(ip, into, stretch);
     }
     std::vector<RunPoint<double>> dp(2 * n);
     for (std::size_t k = 0; k < n; ++k) dp[k] = dp[k + n] = {p[k].x, p[k].y};
-    return straight_runs_of(dp, into);
+    return straight_runs_of(dp, into, {});
 }
 
 Point point_at(const PrefixSums& sums, std::size_t i) {
