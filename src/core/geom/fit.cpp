@@ -144,6 +144,44 @@ Nearest nearest_steps(const CubicBez& c, Point p, double u, int steps) {
     return best;
 }
 
+// Two lanes of doubles: each lane does the arithmetic of the scalar code, in the same order.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneMask = long long __attribute__((vector_size(16)));
+
+// nearest_steps for two samples at once (points (px[k], py[k]) from parameters u[k]): lane k's
+// operations are those of nearest_steps(c, {px[k], py[k]}, u[k], steps), so are its answers.
+void nearest_steps2(const CubicBez& c, Lanes px, Lanes py, Lanes u, int steps, Nearest out[2]) {
+    const Vec2 a = c.p3 - c.p0 + (c.p1 - c.p2) * 3.0, b = (c.p0 - c.p1 * 2.0 + c.p2) * 3.0, e = (c.p1 - c.p0) * 3.0;
+    const Lanes zero = {0.0, 0.0}, one = {1.0, 1.0};
+    const Lanes r0x = c.p0.x - px, r0y = c.p0.y - py;
+    Lanes t = u < zero ? zero : u > one ? one : u;
+    LaneMask active = {-1, -1};
+    for (int step = 0; step < steps; ++step) {
+        const Lanes rx = r0x + ((a.x * t + b.x) * t + e.x) * t, ry = r0y + ((a.y * t + b.y) * t + e.y) * t;
+        const Lanes d1x = (a.x * (3.0 * t) + b.x * 2.0) * t + e.x, d1y = (a.y * (3.0 * t) + b.y * 2.0) * t + e.y;
+        const Lanes d2x = a.x * (6.0 * t) + b.x * 2.0, d2y = a.y * (6.0 * t) + b.y * 2.0;
+        const Lanes f = rx * d1x + ry * d1y, df = (d1x * d1x + d1y * d1y) + (rx * d2x + ry * d2y);
+        active &= df > zero;
+        if (!active[0] && !active[1]) break;
+        Lanes next = t - f / df;
+        next = next < zero ? zero : next > one ? one : next;
+        t = active ? next : t;
+    }
+    const Lanes rx = r0x + ((a.x * t + b.x) * t + e.x) * t, ry = r0y + ((a.y * t + b.y) * t + e.y) * t;
+    Lanes dist = rx * rx + ry * ry;
+    const Lanes d0 = r0x * r0x + r0y * r0y;
+    const Lanes ex = c.p3.x - px, ey = c.p3.y - py;
+    const Lanes d1 = ex * ex + ey * ey;
+    const LaneMask m0 = d0 < dist;
+    t = m0 ? zero : t;
+    dist = m0 ? d0 : dist;
+    const LaneMask m1 = d1 < dist;
+    t = m1 ? one : t;
+    dist = m1 ? d1 : dist;
+    out[0] = {t[0], dist[0]};
+    out[1] = {t[1], dist[1]};
+}
+
 class Fitter {
 public:
     Fitter(const CurveSource& source, double accuracy, const std::atomic<bool>* cancel, bool quick)
@@ -192,13 +230,41 @@ public:
             if (round > 0 && c.p1 == last_.p1 && c.p2 == last_.p2) break;
             last_ = c;
             double err = 0;
-            for (Sample& s : samples_) {
-                Nearest n = quick_ ? nearest_steps(c, s.p, s.u, QUICK_NEWTON_STEPS) : nearest_from(c, s.p, s.u);
-                s.u = n.t;
-                if (n.distance_sq > err) err = n.distance_sq;  // as fmax: a NaN distance is passed over
-                // The last round's parameters serve no further round: once it cannot beat the
-                // best cubic, the rest of its samples need not be measured.
-                if (round == FIT_ROUNDS && (quick_ ? err >= best_err * best_err : std::sqrt(err) >= best_err)) break;
+            if (quick_) {
+                // The samples two at a time, then as one by one (the same nearest points).
+                const std::size_t count = samples_.size();
+                const double stop = best_err * best_err;
+                std::size_t j = 0;
+                bool cut = false;
+                for (; j + 1 < count && !cut; j += 2) {
+                    Sample& s0 = samples_[j];
+                    Sample& s1 = samples_[j + 1];
+                    Nearest n[2];
+                    nearest_steps2(c, Lanes{s0.p.x, s1.p.x}, Lanes{s0.p.y, s1.p.y}, Lanes{s0.u, s1.u}, QUICK_NEWTON_STEPS, n);
+                    for (int k = 0; k < 2; ++k) {
+                        samples_[j + k].u = n[k].t;
+                        if (n[k].distance_sq > err) err = n[k].distance_sq;  // as fmax: a NaN distance is passed over
+                        if (round == FIT_ROUNDS && err >= stop) {
+                            cut = true;
+                            break;
+                        }
+                    }
+                }
+                if (!cut && j < count) {
+                    Sample& s = samples_[j];
+                    const Nearest n = nearest_steps(c, s.p, s.u, QUICK_NEWTON_STEPS);
+                    s.u = n.t;
+                    if (n.distance_sq > err) err = n.distance_sq;
+                }
+            } else {
+                for (Sample& s : samples_) {
+                    Nearest n = nearest_from(c, s.p, s.u);
+                    s.u = n.t;
+                    if (n.distance_sq > err) err = n.distance_sq;  // as fmax: a NaN distance is passed over
+                    // The last round's parameters serve no further round: once it cannot beat the
+                    // best cubic, the rest of its samples need not be measured.
+                    if (round == FIT_ROUNDS && std::sqrt(err) >= best_err) break;
+                }
             }
             err = std::sqrt(err);
             if (err < best_err) {
