@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/geom/arc.h"
 #include "core/geom/geom.h"
@@ -28,6 +31,19 @@ constexpr double MIN_RANGE = 1e-7;
 constexpr int QUICK_NEWTON_STEPS = 2;
 // A quick fit's end is searched until it is known to this fraction of the curve's reach.
 constexpr double QUICK_END_RESOLUTION = 1.0 / 128;
+
+// Two lanes of doubles: each lane does the arithmetic of the scalar code, in the same order.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneMask = long long __attribute__((vector_size(16)));
+
+// Both square roots, correctly rounded as std::sqrt's.
+Lanes lane_sqrt(Lanes v) {
+#ifdef __SSE2__
+    return (Lanes)_mm_sqrt_pd((__m128d)v);
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
 
 Vec2 unit_or_zero(Vec2 v) {
     double len = length(v);
@@ -143,10 +159,6 @@ Nearest nearest_steps(const CubicBez& c, Point p, double u, int steps) {
     if (d1 < best.distance_sq) best = {1.0, d1};
     return best;
 }
-
-// Two lanes of doubles: each lane does the arithmetic of the scalar code, in the same order.
-using Lanes = double __attribute__((vector_size(16)));
-using LaneMask = long long __attribute__((vector_size(16)));
 
 // nearest_steps for two samples at once (points (px[k], py[k]) from parameters u[k]): lane k's
 // operations are those of nearest_steps(c, {px[k], py[k]}, u[k], steps), so are its answers.
@@ -532,10 +544,18 @@ private:
         constexpr double X[3] = {0.0, 0.5384693101056831, 0.9061798459386640};
         constexpr double W[3] = {0.5688888888888889, 0.4786286704993665, 0.2369268850561891};
         const auto speed = [&](double t) { return length(geom::deriv(c, t)); };
+        // The speeds at two parameters at once, by geom::deriv's arithmetic in each lane.
+        const Vec2 e0 = c.p1 - c.p0, e1 = c.p2 - c.p1, e2 = c.p3 - c.p2;
+        const auto speeds = [&](double ta, double tb) {
+            const Lanes t = {ta, tb}, mt = 1.0 - t;
+            const Lanes m0 = mt * mt, m1 = 2 * mt * t, m2 = t * t;
+            const Lanes dx = (e0.x * m0 + e1.x * m1 + e2.x * m2) * 3.0, dy = (e0.y * m0 + e1.y * m1 + e2.y * m2) * 3.0;
+            return lane_sqrt(dx * dx + dy * dy);
+        };
         const auto gauss5 = [&](double a, double b) {
             const double h = 0.5 * (b - a), m = 0.5 * (a + b);
-            return h * (W[0] * speed(m) + W[1] * (speed(m - h * X[1]) + speed(m + h * X[1])) +
-                        W[2] * (speed(m - h * X[2]) + speed(m + h * X[2])));
+            const Lanes s1 = speeds(m - h * X[1], m + h * X[1]), s2 = speeds(m - h * X[2], m + h * X[2]);
+            return h * (W[0] * speed(m) + W[1] * (s1[0] + s1[1]) + W[2] * (s2[0] + s2[1]));
         };
         const double step_accuracy = accuracy * 0.25 / STEPS;
         detail::ArcTable table;
@@ -546,7 +566,12 @@ private:
             table.smooth[j] = true;
             table.lengths[j + 1] = table.lengths[j] + halves;
         }
-        for (int j = 0; j <= STEPS; ++j) table.speeds[j] = speed(double(j) / STEPS);
+        for (int j = 0; j + 1 <= STEPS; j += 2) {
+            const Lanes v = speeds(double(j) / STEPS, double(j + 1) / STEPS);
+            table.speeds[j] = v[0];
+            table.speeds[j + 1] = v[1];
+        }
+        if (STEPS % 2 == 0) table.speeds[STEPS] = speed(1.0);
         return table;
     }
 
