@@ -2,8 +2,12 @@
 // ink, and the rules that join dots, accents and broken strokes to their sign.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/scan/scan.h"
 
@@ -43,6 +47,27 @@ std::vector<Component> components(const Specimen& s, std::uint8_t threshold) {
     if (w == 0 || h == 0 || s.pixels.size() < w * h) return out;
     std::array<std::uint8_t, 256> inky{};
     for (int v = 0; v < 256; ++v) inky[v] = s.dark ? v > threshold : v <= threshold;
+    // The first pixel from x on (w when none) that is ink when `ink`, paper when not: sixteen
+    // pixels at a time where the comparison allows it (paper above the threshold on a light
+    // ground, at most the threshold on a dark one).
+#ifdef __SSE2__
+    const bool wide = s.dark || threshold < 255;
+    const __m128i bound = _mm_set1_epi8(static_cast<char>(s.dark ? threshold : threshold + 1));
+#endif
+    const auto next_of = [&](const std::uint8_t* row, u64 x, u64 w, bool ink) {
+#ifdef __SSE2__
+        if (wide) {
+            for (; x + 16 <= w; x += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                const __m128i paper = _mm_cmpeq_epi8(s.dark ? _mm_min_epu8(v, bound) : _mm_max_epu8(v, bound), v);
+                const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(paper)) ^ (ink ? 0xFFFFu : 0u);
+                if (bits != 0) return x + static_cast<u64>(std::countr_zero(bits));
+            }
+        }
+#endif
+        while (x < w && (inky[row[x]] != 0) != ink) ++x;
+        return x;
+    };
     std::vector<Run> runs;
     std::vector<std::uint32_t> parent;
     const auto root = [&](std::uint32_t r) {
@@ -62,12 +87,10 @@ std::vector<Component> components(const Specimen& s, std::uint8_t threshold) {
         const std::uint8_t* row = s.pixels.data() + y * w;
         const std::size_t first = runs.size();
         for (u64 x = 0; x < w;) {
-            if (!inky[row[x]]) {
-                ++x;
-                continue;
-            }
+            x = next_of(row, x, w, true);
+            if (x == w) break;
             const u64 x0 = x;
-            while (x < w && inky[row[x]]) ++x;
+            x = next_of(row, x, w, false);
             const auto id = static_cast<std::uint32_t>(runs.size());
             runs.push_back({static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(x)});
             parent.push_back(id);
