@@ -245,8 +245,15 @@ private:
     std::vector<double> values_;
 };
 
+// The working lists of one polygon search, kept from one start to the next of a loop.
+struct SearchLists {
+    std::vector<std::size_t> reach, ends, pred;
+    std::vector<std::uint8_t> kept;
+    std::vector<double> pen;
+};
+
 std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const PrefixSums& sums, std::size_t s,
-                                         Penalties* penalties);
+                                         Penalties* penalties, SearchLists& lists);
 
 bool better(const Polygon& a, const Polygon& b) {
     return a.segments < b.segments || (a.segments == b.segments && a.penalty < b.penalty);
@@ -295,24 +302,27 @@ RangeSums range_sums(const PrefixSums& s, std::size_t a, std::size_t b) {
 }
 
 std::optional<Polygon> best_polygon(std::span<const std::size_t> lon, const PrefixSums& sums, std::size_t s) {
-    return best_polygon_from(lon, sums, s, nullptr);
+    SearchLists lists;
+    return best_polygon_from(lon, sums, s, nullptr, lists);
 }
 
 namespace {
 
 std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const PrefixSums& sums, std::size_t s,
-                                         Penalties* penalties) {
+                                         Penalties* penalties, SearchLists& lists) {
     const std::size_t n = sums.n;
     if (n == 0 || lon.size() != n) return std::nullopt;
     // Offsets t = 0 … n from s. A segment from t may end anywhere up to reach[t]: its straight
     // run, within the loop, and never the whole loop from s.
-    std::vector<std::size_t> reach(n);
+    std::vector<std::size_t>& reach = lists.reach;
+    reach.resize(n);
     for (std::size_t t = 0, i = s % n; t < n; ++t, i = i + 1 == n ? 0 : i + 1)
         reach[t] = std::min(t + std::min(lon[i], n), n);
     if (reach[0] == n) reach[0] = n - 1;
     // The offsets that k segments reach and k − 1 do not form the interval (ends[k − 1], ends[k]]:
     // every segment's ends form an interval too.
-    std::vector<std::size_t> ends{0};
+    std::vector<std::size_t>& ends = lists.ends;
+    ends.assign(1, 0);
     for (std::size_t t = 0, far = 0; ends.back() < n;) {
         for (; t <= ends.back(); ++t) far = std::max(far, reach[t]);
         if (far <= ends.back()) return std::nullopt;
@@ -323,7 +333,8 @@ std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const
     // layer k is kept when its run reaches a kept offset of layer k + 1. Every segment into a
     // kept offset comes from a kept offset, so the kept offsets' penalties and predecessors are
     // those of the search over all offsets.
-    std::vector<std::uint8_t> kept(n + 1, 0);
+    std::vector<std::uint8_t>& kept = lists.kept;
+    kept.assign(n + 1, 0);
     kept[n] = 1;
     for (std::size_t k = layers, first_kept = n; k-- > 0;) {
         std::size_t first = UNREACHED;
@@ -334,8 +345,10 @@ std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const
             }
         first_kept = first;
     }
-    std::vector<double> pen(n + 1, 0.0);
-    std::vector<std::size_t> pred(n + 1, UNREACHED);
+    std::vector<double>& pen = lists.pen;
+    pen.assign(n + 1, 0.0);
+    std::vector<std::size_t>& pred = lists.pred;
+    pred.assign(n + 1, UNREACHED);
     // Within a layer, each kept offset j offers a segment to the kept offsets of the next layer
     // that its run reaches, in increasing order of j: a point keeps the least penalty, and on a
     // tie the latest j (the vertex nearest to it).
@@ -395,18 +408,32 @@ Point adjust_vertex(const EdgeLine& l1, const EdgeLine& l2, Point v) {
         if (std::fabs(p.x - v.x) <= HALF_PIXEL && std::fabs(p.y - v.y) <= HALF_PIXEL) return p;
     }
     // The unconstrained best lies outside the pixel: the best on its border.
-    auto side = [&](bool vertical, double fixed) {
-        auto at = [&](double f) { return vertical ? Point{fixed, v.y + f} : Point{v.x + f, fixed}; };
-        double lo = -HALF_PIXEL, hi = HALF_PIXEL;
-        for (int i = 0; i < TERNARY_STEPS; ++i) {
-            const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-            if (F(at(m1)) <= F(at(m2))) hi = m2;
-            else lo = m1;
-        }
-        return at((lo + hi) / 2);
+    // The best of each side by ternary search, the four sides side by side: the left and right
+    // ones (x fixed) in the two lanes of one pair, the lower and upper ones (y fixed) in the
+    // other, each lane doing F's arithmetic in F's order.
+    using Lanes = double __attribute__((vector_size(16)));
+    using LaneMask = long long __attribute__((vector_size(16)));
+    const auto F2 = [&](Lanes x, Lanes y) {
+        const Lanes e1 = (l1.normal.x * x + l1.normal.y * y) - l1.c;
+        const Lanes e2 = (l2.normal.x * x + l2.normal.y * y) - l2.c;
+        const Lanes dx = x - v.x, dy = y - v.y;
+        return e1 * e1 + e2 * e2 + PULL * (dx * dx + dy * dy);
     };
-    const Point candidates[5] = {v, side(true, v.x - HALF_PIXEL), side(true, v.x + HALF_PIXEL),
-                                 side(false, v.y - HALF_PIXEL), side(false, v.y + HALF_PIXEL)};
+    const Lanes fixed_x = {v.x - HALF_PIXEL, v.x + HALF_PIXEL}, fixed_y = {v.y - HALF_PIXEL, v.y + HALF_PIXEL};
+    Lanes lo_v = {-HALF_PIXEL, -HALF_PIXEL}, hi_v = {HALF_PIXEL, HALF_PIXEL}, lo_h = lo_v, hi_h = hi_v;
+    for (int i = 0; i < TERNARY_STEPS; ++i) {
+        const Lanes third_v = (hi_v - lo_v) / 3, third_h = (hi_h - lo_h) / 3;
+        const Lanes m1_v = lo_v + third_v, m2_v = hi_v - third_v, m1_h = lo_h + third_h, m2_h = hi_h - third_h;
+        const LaneMask left_v = F2(fixed_x, v.y + m1_v) <= F2(fixed_x, v.y + m2_v);
+        const LaneMask left_h = F2(v.x + m1_h, fixed_y) <= F2(v.x + m2_h, fixed_y);
+        hi_v = left_v ? m2_v : hi_v;
+        lo_v = left_v ? lo_v : m1_v;
+        hi_h = left_h ? m2_h : hi_h;
+        lo_h = left_h ? lo_h : m1_h;
+    }
+    const Lanes mid_v = v.y + (lo_v + hi_v) / 2, mid_h = v.x + (lo_h + hi_h) / 2;
+    const Point candidates[5] = {v, {fixed_x[0], mid_v[0]}, {fixed_x[1], mid_v[1]}, {mid_h[0], fixed_y[0]},
+                                 {mid_h[1], fixed_y[1]}};
     Point best = candidates[0];
     double best_f = F(best);
     for (int i = 1; i < 5; ++i) {
@@ -441,7 +468,8 @@ std::optional<geom::BezPath> fit_loop(std::span<const Point> input, double alpha
     const PrefixSums sums = prefix_sums(p);
     const std::size_t s0 = static_cast<std::size_t>(std::min_element(lon.begin(), lon.end()) - lon.begin());
     Penalties penalties(lon);
-    std::optional<Polygon> best = best_polygon_from(lon, sums, s0, &penalties);
+    SearchLists lists;
+    std::optional<Polygon> best = best_polygon_from(lon, sums, s0, &penalties, lists);
     if (!best) return std::nullopt;
 
     std::vector<std::size_t> order(best->vertices.size());
@@ -457,7 +485,7 @@ std::optional<geom::BezPath> fit_loop(std::span<const Point> input, double alpha
         return v;
     }();
     for (std::size_t s : starts)
-        if (auto poly = best_polygon_from(lon, sums, s, &penalties); poly && better(*poly, *best)) best = std::move(poly);
+        if (auto poly = best_polygon_from(lon, sums, s, &penalties, lists); poly && better(*poly, *best)) best = std::move(poly);
     const std::vector<std::size_t>& vx = best->vertices;
     const std::size_t m = vx.size();
     if (m < 3) return std::nullopt;
