@@ -160,39 +160,64 @@ Nearest nearest_steps(const CubicBez& c, Point p, double u, int steps) {
     return best;
 }
 
-// nearest_steps for two samples at once (points (px[k], py[k]) from parameters u[k]): lane k's
-// operations are those of nearest_steps(c, {px[k], py[k]}, u[k], steps), so are its answers.
-void nearest_steps2(const CubicBez& c, Lanes px, Lanes py, Lanes u, int steps, Nearest out[2]) {
+// nearest_steps for N samples at once (lanes of type L, masks of type M): lane k's operations
+// are those of nearest_steps(c, samples[k].p, samples[k].u, steps), so are its answers.
+template <class L, class M, int N>
+[[gnu::always_inline]] inline void nearest_lanes(const CubicBez& c, const Sample* samples, int steps, Nearest* out) {
     const Vec2 a = c.p3 - c.p0 + (c.p1 - c.p2) * 3.0, b = (c.p0 - c.p1 * 2.0 + c.p2) * 3.0, e = (c.p1 - c.p0) * 3.0;
-    const Lanes zero = {0.0, 0.0}, one = {1.0, 1.0};
-    const Lanes r0x = c.p0.x - px, r0y = c.p0.y - py;
-    Lanes t = u < zero ? zero : u > one ? one : u;
-    LaneMask active = {-1, -1};
+    L px, py, u;
+    for (int k = 0; k < N; ++k) px[k] = samples[k].p.x, py[k] = samples[k].p.y, u[k] = samples[k].u;
+    const L zero = L{}, one = zero + 1.0;
+    const L r0x = c.p0.x - px, r0y = c.p0.y - py;
+    L t = u < zero ? zero : u > one ? one : u;
+    M active = zero == zero;
     for (int step = 0; step < steps; ++step) {
-        const Lanes rx = r0x + ((a.x * t + b.x) * t + e.x) * t, ry = r0y + ((a.y * t + b.y) * t + e.y) * t;
-        const Lanes d1x = (a.x * (3.0 * t) + b.x * 2.0) * t + e.x, d1y = (a.y * (3.0 * t) + b.y * 2.0) * t + e.y;
-        const Lanes d2x = a.x * (6.0 * t) + b.x * 2.0, d2y = a.y * (6.0 * t) + b.y * 2.0;
-        const Lanes f = rx * d1x + ry * d1y, df = (d1x * d1x + d1y * d1y) + (rx * d2x + ry * d2y);
+        const L rx = r0x + ((a.x * t + b.x) * t + e.x) * t, ry = r0y + ((a.y * t + b.y) * t + e.y) * t;
+        const L d1x = (a.x * (3.0 * t) + b.x * 2.0) * t + e.x, d1y = (a.y * (3.0 * t) + b.y * 2.0) * t + e.y;
+        const L d2x = a.x * (6.0 * t) + b.x * 2.0, d2y = a.y * (6.0 * t) + b.y * 2.0;
+        const L f = rx * d1x + ry * d1y, df = (d1x * d1x + d1y * d1y) + (rx * d2x + ry * d2y);
         active &= df > zero;
-        if (!active[0] && !active[1]) break;
-        Lanes next = t - f / df;
+        bool any = false;
+        for (int k = 0; k < N; ++k) any = any || active[k] != 0;
+        if (!any) break;
+        L next = t - f / df;
         next = next < zero ? zero : next > one ? one : next;
         t = active ? next : t;
     }
-    const Lanes rx = r0x + ((a.x * t + b.x) * t + e.x) * t, ry = r0y + ((a.y * t + b.y) * t + e.y) * t;
-    Lanes dist = rx * rx + ry * ry;
-    const Lanes d0 = r0x * r0x + r0y * r0y;
-    const Lanes ex = c.p3.x - px, ey = c.p3.y - py;
-    const Lanes d1 = ex * ex + ey * ey;
-    const LaneMask m0 = d0 < dist;
+    const L rx = r0x + ((a.x * t + b.x) * t + e.x) * t, ry = r0y + ((a.y * t + b.y) * t + e.y) * t;
+    L dist = rx * rx + ry * ry;
+    const L d0 = r0x * r0x + r0y * r0y;
+    const L ex = c.p3.x - px, ey = c.p3.y - py;
+    const L d1 = ex * ex + ey * ey;
+    const M m0 = d0 < dist;
     t = m0 ? zero : t;
     dist = m0 ? d0 : dist;
-    const LaneMask m1 = d1 < dist;
+    const M m1 = d1 < dist;
     t = m1 ? one : t;
     dist = m1 ? d1 : dist;
-    out[0] = {t[0], dist[0]};
-    out[1] = {t[1], dist[1]};
+    for (int k = 0; k < N; ++k) out[k] = {t[k], dist[k]};
 }
+
+void nearest_steps2(const CubicBez& c, const Sample* samples, int steps, Nearest* out) {
+    nearest_lanes<Lanes, LaneMask, 2>(c, samples, steps, out);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Four at a time where the processor has AVX2 (without fused multiply-adds: the same roundings).
+using Lanes4 = double __attribute__((vector_size(32)));
+using LaneMask4 = long long __attribute__((vector_size(32)));
+[[gnu::target("avx2")]] void nearest_steps4(const CubicBez& c, const Sample* samples, int steps, Nearest* out) {
+    nearest_lanes<Lanes4, LaneMask4, 4>(c, samples, steps, out);
+}
+// (The processor is looked at before the built-in tests are used: this runs among the constructors.)
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#else
+constexpr bool HAS_AVX2 = false;
+void nearest_steps4(const CubicBez& c, const Sample* samples, int steps, Nearest* out) {
+    nearest_steps2(c, samples, steps, out);
+    nearest_steps2(c, samples + 2, steps, out + 2);
+}
+#endif
 
 class Fitter {
 public:
@@ -243,22 +268,24 @@ public:
             last_ = c;
             double err = 0;
             if (quick_) {
-                // The samples two at a time, then as one by one (the same nearest points).
+                // The samples four or two at a time, then as one by one (the same nearest points).
                 const std::size_t count = samples_.size();
                 const double stop = best_err * best_err;
+                const std::size_t group = HAS_AVX2 ? 4 : 2;
                 std::size_t j = 0;
                 bool cut = false;
-                for (; j + 1 < count && !cut; j += 2) {
-                    Sample& s0 = samples_[j];
-                    Sample& s1 = samples_[j + 1];
-                    Nearest n[2];
-                    nearest_steps2(c, Lanes{s0.p.x, s1.p.x}, Lanes{s0.p.y, s1.p.y}, Lanes{s0.u, s1.u}, QUICK_NEWTON_STEPS, n);
-                    for (int k = 0; k < 2; ++k) {
-                        samples_[j + k].u = n[k].t;
-                        if (n[k].distance_sq > err) err = n[k].distance_sq;  // as fmax: a NaN distance is passed over
-                        if (round == FIT_ROUNDS && err >= stop) {
-                            cut = true;
-                            break;
+                for (std::size_t width = group; width >= 2; width /= 2) {
+                    for (; j + width <= count && !cut; j += width) {
+                        Nearest n[4];
+                        if (width == 4) nearest_steps4(c, &samples_[j], QUICK_NEWTON_STEPS, n);
+                        else nearest_steps2(c, &samples_[j], QUICK_NEWTON_STEPS, n);
+                        for (std::size_t k = 0; k < width; ++k) {
+                            samples_[j + k].u = n[k].t;
+                            if (n[k].distance_sq > err) err = n[k].distance_sq;  // as fmax: a NaN distance is passed over
+                            if (round == FIT_ROUNDS && err >= stop) {
+                                cut = true;
+                                break;
+                            }
                         }
                     }
                 }
