@@ -536,9 +536,16 @@ private:
         const CubicBez cubic = seg.to_cubic();
         if (!tables_[i]) tables_[i] = quick_ ? quick_table(cubic, accuracy) : detail::arc_table(cubic, accuracy);
         if (quick_ && inversion_ > 0.0) {
-            if (const auto t = quick_inversion(target, *tables_[i])) return eval(seg, *t);
+            if (const auto t = quick_inversion(target, *tables_[i])) return seg.kind == PathSeg::Kind::Cubic ? eval_here(cubic, *t) : eval(seg, *t);
         }
         return eval(seg, detail::inv_arc_length_in(cubic, target, accuracy, *tables_[i]));
+    }
+
+    // geom::eval of a cubic, written out here where it is called most: the same arithmetic.
+    static Point eval_here(const CubicBez& c, double t) {
+        const double mt = 1.0 - t;
+        const double a = mt * mt * mt, b = 3 * mt * mt * t, cc = 3 * mt * t * t, d = t * t * t;
+        return {a * c.p0.x + b * c.p1.x + cc * c.p2.x + d * c.p3.x, a * c.p0.y + b * c.p1.y + cc * c.p2.y + d * c.p3.y};
     }
 
     // On a smooth step of the table (one rule measures it whole), the parameter at a length is
