@@ -206,7 +206,7 @@ Point point_at(const PrefixSums& sums, std::size_t i) {
 
 double segment_penalty(const PrefixSums& sums, std::size_t j, std::size_t m) {
     const Point D = point_at(sums, m) - point_at(sums, j);
-    const double len = geom::length(D);
+    const double len = std::sqrt(D.x * D.x + D.y * D.y);  // geom::length, in place
     if (len < TINY) return 0.0;
     const Point u{-D.y / len, D.x / len};
     const Point N = point_at(sums, j);
@@ -214,7 +214,9 @@ double segment_penalty(const PrefixSums& sums, std::size_t j, std::size_t m) {
     const double a = r.sxx - 2 * N.x * r.sx + r.count * N.x * N.x;
     const double b = r.sxy - N.y * r.sx - N.x * r.sy + r.count * N.x * N.y;
     const double c = r.syy - 2 * N.y * r.sy + r.count * N.y * N.y;
-    return std::fmax(0.0, u.x * u.x * a + 2 * u.x * u.y * b + u.y * u.y * c);
+    const double v = u.x * u.x * a + 2 * u.x * u.y * b + u.y * u.y * c;
+    // std::fmax(0.0, v) without the call where its answer is plain.
+    return v > 0.0 ? v : v < 0.0 || std::isnan(v) ? 0.0 : std::fmax(0.0, v);
 }
 
 double turning_angle(const std::vector<Point>& p, const Polygon& poly, std::size_t k) {
@@ -294,7 +296,7 @@ PrefixSums prefix_sums(std::span<const Point> points) {
 
 RangeSums range_sums(const PrefixSums& s, std::size_t a, std::size_t b) {
     if (s.n == 0 || b < a) return {};
-    const std::size_t lo = a % s.n;
+    const std::size_t lo = a < s.n ? a : a - s.n < s.n ? a - s.n : a % s.n;
     // A run longer than the doubled sequence cannot be summed; it is cut at its end.
     const std::size_t hi = std::min(lo + (b - a + 1), 2 * s.n);
     return {static_cast<double>(hi - lo), s.x[hi] - s.x[lo],   s.y[hi] - s.y[lo],
