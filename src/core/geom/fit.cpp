@@ -281,7 +281,8 @@ public:
                         else nearest_steps2(c, &samples_[j], QUICK_NEWTON_STEPS, n);
                         for (std::size_t k = 0; k < width; ++k) {
                             samples_[j + k].u = n[k].t;
-                            if (n[k].distance_sq > err) err = n[k].distance_sq;  // as fmax: a NaN distance is passed over
+                            // As fmax: a NaN distance is passed over.
+                            if (n[k].distance_sq > err) err = n[k].distance_sq;
                             if (round == FIT_ROUNDS && err >= stop) {
                                 cut = true;
                                 break;
@@ -536,7 +537,8 @@ private:
         const CubicBez cubic = seg.to_cubic();
         if (!tables_[i]) tables_[i] = quick_ ? quick_table(cubic, accuracy) : detail::arc_table(cubic, accuracy);
         if (quick_ && inversion_ > 0.0) {
-            if (const auto t = quick_inversion(target, *tables_[i])) return seg.kind == PathSeg::Kind::Cubic ? eval_here(cubic, *t) : eval(seg, *t);
+            if (const auto t = quick_inversion(target, *tables_[i]))
+                return seg.kind == PathSeg::Kind::Cubic ? eval_here(cubic, *t) : eval(seg, *t);
         }
         return eval(seg, detail::inv_arc_length_in(cubic, target, accuracy, *tables_[i]));
     }

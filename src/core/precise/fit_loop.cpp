@@ -487,7 +487,8 @@ std::optional<geom::BezPath> fit_loop(std::span<const Point> input, double alpha
         return v;
     }();
     for (std::size_t s : starts)
-        if (auto poly = best_polygon_from(lon, sums, s, &penalties, lists); poly && better(*poly, *best)) best = std::move(poly);
+        if (auto poly = best_polygon_from(lon, sums, s, &penalties, lists); poly && better(*poly, *best))
+            best = std::move(poly);
     const std::vector<std::size_t>& vx = best->vertices;
     const std::size_t m = vx.size();
     if (m < 3) return std::nullopt;

@@ -92,7 +92,8 @@ std::vector<Component> components(const Specimen& s, std::uint8_t threshold) {
             const u64 x0 = x;
             x = next_of(row, x, w, false);
             const auto id = static_cast<std::uint32_t>(runs.size());
-            runs.push_back({static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(x)});
+            runs.push_back(
+                {static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(x)});
             parent.push_back(id);
             // The runs above that end before this one's left neighbour touch no later run.
             while (above < above_end && runs[above].x1 < x0) ++above;
