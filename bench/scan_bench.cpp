@@ -64,6 +64,21 @@
 //     → 2.3× to 2.8× potrace after, 2.8× to 3.6× before: the clock is loud at this load (potrace
 //     itself spreads from 15 to 20 ms) and the instruction counts, 4.5 % fewer, are the firmer
 //     figure. The straight runs are still about 14 % of the instructions, the polygon search 9 %.
+// Later that night (load average 4 to 6 on 15 cores, pinned to one core), medians of 3 with the
+// range, two sets of runs, before and after the marks were labelled as runs of ink joined by a
+// union-find (found sixteen pixels at a time), the straight runs took each axis-parallel stretch
+// by its last point, the quick fit found its nearest points four samples at a time (AVX2, without
+// fused multiply-adds; two at a time elsewhere) and measured its tables' speeds in pairs, and a
+// vertex's four pixel sides were searched side by side (the same outlines, byte for byte; 403 →
+// 285 million instructions a sheet: the marks 47 → 7.9, the simplifier 193 → 142,
+// precise::fit_loop 137 → 109):
+//   BM_TraceSheet   before     52.7 ms (52.5–53.4), 41.4 ms (40.1–43.5)
+//                   after      38.7 ms (38.3–39.3), 29.9 ms (29.2–38.5)
+//   BM_PotraceSheet beside     19.0 ms (18.9–19.5), 14.1 ms (14.0–20.1) before;
+//                              19.1 ms (19.0–19.3), 15.0 ms (14.6–19.0) after
+//     → 2.0× potrace in both sets (2.8× and 2.9× before). Of the instructions left, the fit's
+//     rounds take 22 %, the placing of its samples along the run 21 %, the straight runs 17 %,
+//     the polygon search 14 %, the ring following 6 %.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

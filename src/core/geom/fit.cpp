@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/geom/arc.h"
 #include "core/geom/geom.h"
@@ -28,6 +31,19 @@ constexpr double MIN_RANGE = 1e-7;
 constexpr int QUICK_NEWTON_STEPS = 2;
 // A quick fit's end is searched until it is known to this fraction of the curve's reach.
 constexpr double QUICK_END_RESOLUTION = 1.0 / 128;
+
+// Two lanes of doubles: each lane does the arithmetic of the scalar code, in the same order.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneMask = long long __attribute__((vector_size(16)));
+
+// Both square roots, correctly rounded as std::sqrt's.
+Lanes lane_sqrt(Lanes v) {
+#ifdef __SSE2__
+    return (Lanes)_mm_sqrt_pd((__m128d)v);
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
 
 Vec2 unit_or_zero(Vec2 v) {
     double len = length(v);
@@ -144,6 +160,65 @@ Nearest nearest_steps(const CubicBez& c, Point p, double u, int steps) {
     return best;
 }
 
+// nearest_steps for N samples at once (lanes of type L, masks of type M): lane k's operations
+// are those of nearest_steps(c, samples[k].p, samples[k].u, steps), so are its answers.
+template <class L, class M, int N>
+[[gnu::always_inline]] inline void nearest_lanes(const CubicBez& c, const Sample* samples, int steps, Nearest* out) {
+    const Vec2 a = c.p3 - c.p0 + (c.p1 - c.p2) * 3.0, b = (c.p0 - c.p1 * 2.0 + c.p2) * 3.0, e = (c.p1 - c.p0) * 3.0;
+    L px, py, u;
+    for (int k = 0; k < N; ++k) px[k] = samples[k].p.x, py[k] = samples[k].p.y, u[k] = samples[k].u;
+    const L zero = L{}, one = zero + 1.0;
+    const L r0x = c.p0.x - px, r0y = c.p0.y - py;
+    L t = u < zero ? zero : u > one ? one : u;
+    M active = zero == zero;
+    for (int step = 0; step < steps; ++step) {
+        const L rx = r0x + ((a.x * t + b.x) * t + e.x) * t, ry = r0y + ((a.y * t + b.y) * t + e.y) * t;
+        const L d1x = (a.x * (3.0 * t) + b.x * 2.0) * t + e.x, d1y = (a.y * (3.0 * t) + b.y * 2.0) * t + e.y;
+        const L d2x = a.x * (6.0 * t) + b.x * 2.0, d2y = a.y * (6.0 * t) + b.y * 2.0;
+        const L f = rx * d1x + ry * d1y, df = (d1x * d1x + d1y * d1y) + (rx * d2x + ry * d2y);
+        active &= df > zero;
+        bool any = false;
+        for (int k = 0; k < N; ++k) any = any || active[k] != 0;
+        if (!any) break;
+        L next = t - f / df;
+        next = next < zero ? zero : next > one ? one : next;
+        t = active ? next : t;
+    }
+    const L rx = r0x + ((a.x * t + b.x) * t + e.x) * t, ry = r0y + ((a.y * t + b.y) * t + e.y) * t;
+    L dist = rx * rx + ry * ry;
+    const L d0 = r0x * r0x + r0y * r0y;
+    const L ex = c.p3.x - px, ey = c.p3.y - py;
+    const L d1 = ex * ex + ey * ey;
+    const M m0 = d0 < dist;
+    t = m0 ? zero : t;
+    dist = m0 ? d0 : dist;
+    const M m1 = d1 < dist;
+    t = m1 ? one : t;
+    dist = m1 ? d1 : dist;
+    for (int k = 0; k < N; ++k) out[k] = {t[k], dist[k]};
+}
+
+void nearest_steps2(const CubicBez& c, const Sample* samples, int steps, Nearest* out) {
+    nearest_lanes<Lanes, LaneMask, 2>(c, samples, steps, out);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Four at a time where the processor has AVX2 (without fused multiply-adds: the same roundings).
+using Lanes4 = double __attribute__((vector_size(32)));
+using LaneMask4 = long long __attribute__((vector_size(32)));
+[[gnu::target("avx2")]] void nearest_steps4(const CubicBez& c, const Sample* samples, int steps, Nearest* out) {
+    nearest_lanes<Lanes4, LaneMask4, 4>(c, samples, steps, out);
+}
+// (The processor is looked at before the built-in tests are used: this runs among the constructors.)
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#else
+constexpr bool HAS_AVX2 = false;
+void nearest_steps4(const CubicBez& c, const Sample* samples, int steps, Nearest* out) {
+    nearest_steps2(c, samples, steps, out);
+    nearest_steps2(c, samples + 2, steps, out + 2);
+}
+#endif
+
 class Fitter {
 public:
     Fitter(const CurveSource& source, double accuracy, const std::atomic<bool>* cancel, bool quick)
@@ -192,13 +267,44 @@ public:
             if (round > 0 && c.p1 == last_.p1 && c.p2 == last_.p2) break;
             last_ = c;
             double err = 0;
-            for (Sample& s : samples_) {
-                Nearest n = quick_ ? nearest_steps(c, s.p, s.u, QUICK_NEWTON_STEPS) : nearest_from(c, s.p, s.u);
-                s.u = n.t;
-                if (n.distance_sq > err) err = n.distance_sq;  // as fmax: a NaN distance is passed over
-                // The last round's parameters serve no further round: once it cannot beat the
-                // best cubic, the rest of its samples need not be measured.
-                if (round == FIT_ROUNDS && (quick_ ? err >= best_err * best_err : std::sqrt(err) >= best_err)) break;
+            if (quick_) {
+                // The samples four or two at a time, then as one by one (the same nearest points).
+                const std::size_t count = samples_.size();
+                const double stop = best_err * best_err;
+                const std::size_t group = HAS_AVX2 ? 4 : 2;
+                std::size_t j = 0;
+                bool cut = false;
+                for (std::size_t width = group; width >= 2; width /= 2) {
+                    for (; j + width <= count && !cut; j += width) {
+                        Nearest n[4];
+                        if (width == 4) nearest_steps4(c, &samples_[j], QUICK_NEWTON_STEPS, n);
+                        else nearest_steps2(c, &samples_[j], QUICK_NEWTON_STEPS, n);
+                        for (std::size_t k = 0; k < width; ++k) {
+                            samples_[j + k].u = n[k].t;
+                            // As fmax: a NaN distance is passed over.
+                            if (n[k].distance_sq > err) err = n[k].distance_sq;
+                            if (round == FIT_ROUNDS && err >= stop) {
+                                cut = true;
+                                break;
+                            }
+                        }
+                    }
+                }
+                if (!cut && j < count) {
+                    Sample& s = samples_[j];
+                    const Nearest n = nearest_steps(c, s.p, s.u, QUICK_NEWTON_STEPS);
+                    s.u = n.t;
+                    if (n.distance_sq > err) err = n.distance_sq;
+                }
+            } else {
+                for (Sample& s : samples_) {
+                    Nearest n = nearest_from(c, s.p, s.u);
+                    s.u = n.t;
+                    if (n.distance_sq > err) err = n.distance_sq;  // as fmax: a NaN distance is passed over
+                    // The last round's parameters serve no further round: once it cannot beat the
+                    // best cubic, the rest of its samples need not be measured.
+                    if (round == FIT_ROUNDS && std::sqrt(err) >= best_err) break;
+                }
             }
             err = std::sqrt(err);
             if (err < best_err) {
@@ -431,9 +537,17 @@ private:
         const CubicBez cubic = seg.to_cubic();
         if (!tables_[i]) tables_[i] = quick_ ? quick_table(cubic, accuracy) : detail::arc_table(cubic, accuracy);
         if (quick_ && inversion_ > 0.0) {
-            if (const auto t = quick_inversion(target, *tables_[i])) return eval(seg, *t);
+            if (const auto t = quick_inversion(target, *tables_[i]))
+                return seg.kind == PathSeg::Kind::Cubic ? eval_here(cubic, *t) : eval(seg, *t);
         }
         return eval(seg, detail::inv_arc_length_in(cubic, target, accuracy, *tables_[i]));
+    }
+
+    // geom::eval of a cubic, written out here where it is called most: the same arithmetic.
+    static Point eval_here(const CubicBez& c, double t) {
+        const double mt = 1.0 - t;
+        const double a = mt * mt * mt, b = 3 * mt * mt * t, cc = 3 * mt * t * t, d = t * t * t;
+        return {a * c.p0.x + b * c.p1.x + cc * c.p2.x + d * c.p3.x, a * c.p0.y + b * c.p1.y + cc * c.p2.y + d * c.p3.y};
     }
 
     // On a smooth step of the table (one rule measures it whole), the parameter at a length is
@@ -466,10 +580,18 @@ private:
         constexpr double X[3] = {0.0, 0.5384693101056831, 0.9061798459386640};
         constexpr double W[3] = {0.5688888888888889, 0.4786286704993665, 0.2369268850561891};
         const auto speed = [&](double t) { return length(geom::deriv(c, t)); };
+        // The speeds at two parameters at once, by geom::deriv's arithmetic in each lane.
+        const Vec2 e0 = c.p1 - c.p0, e1 = c.p2 - c.p1, e2 = c.p3 - c.p2;
+        const auto speeds = [&](double ta, double tb) {
+            const Lanes t = {ta, tb}, mt = 1.0 - t;
+            const Lanes m0 = mt * mt, m1 = 2 * mt * t, m2 = t * t;
+            const Lanes dx = (e0.x * m0 + e1.x * m1 + e2.x * m2) * 3.0, dy = (e0.y * m0 + e1.y * m1 + e2.y * m2) * 3.0;
+            return lane_sqrt(dx * dx + dy * dy);
+        };
         const auto gauss5 = [&](double a, double b) {
             const double h = 0.5 * (b - a), m = 0.5 * (a + b);
-            return h * (W[0] * speed(m) + W[1] * (speed(m - h * X[1]) + speed(m + h * X[1])) +
-                        W[2] * (speed(m - h * X[2]) + speed(m + h * X[2])));
+            const Lanes s1 = speeds(m - h * X[1], m + h * X[1]), s2 = speeds(m - h * X[2], m + h * X[2]);
+            return h * (W[0] * speed(m) + W[1] * (s1[0] + s1[1]) + W[2] * (s2[0] + s2[1]));
         };
         const double step_accuracy = accuracy * 0.25 / STEPS;
         detail::ArcTable table;
@@ -480,7 +602,12 @@ private:
             table.smooth[j] = true;
             table.lengths[j + 1] = table.lengths[j] + halves;
         }
-        for (int j = 0; j <= STEPS; ++j) table.speeds[j] = speed(double(j) / STEPS);
+        for (int j = 0; j + 1 <= STEPS; j += 2) {
+            const Lanes v = speeds(double(j) / STEPS, double(j + 1) / STEPS);
+            table.speeds[j] = v[0];
+            table.speeds[j + 1] = v[1];
+        }
+        if (STEPS % 2 == 0) table.speeds[STEPS] = speed(1.0);
         return table;
     }
 

@@ -72,8 +72,11 @@ constexpr std::array<CornerSteps, 9> CORNER_STEPS = [] {
     return t;
 }();
 
+// `stretch[j]`: how many points from j on (in the doubled list) are each one unit step from the
+// one before in the same direction along an axis; 1 where the step into j is anything else.
 template <class T>
-std::vector<std::size_t> straight_runs_of(const std::vector<RunPoint<T>>& p, const std::vector<std::uint8_t>& into) {
+std::vector<std::size_t> straight_runs_of(const std::vector<RunPoint<T>>& p, const std::vector<std::uint8_t>& into,
+                                          const std::vector<std::uint32_t>& stretch) {
     const std::size_t n = p.size() / 2;
     std::vector<std::size_t> lon(n, 1);
     // Whole-number crosses pass the margin exactly when they pass zero.
@@ -111,7 +114,41 @@ std::vector<std::size_t> straight_runs_of(const std::vector<RunPoint<T>>& p, con
             break;
         }
         if (has_cone) {
+            // Points along one axis-parallel stretch need not be met one by one: with whole
+            // numbers, the cone from point i narrowed by the stretch's last point is, as a set of
+            // directions, the cone narrowed by every point of it, and the last point's direction
+            // lies in the one when it lies in the other. So the stretch is taken whole when its
+            // last point neither leaves nor empties the cone and adds no fourth step direction;
+            // else its points are met one by one as below, with the cone seen as the same set.
+            std::size_t single_until = 0;  // `at` up to which points are met one by one
             for (; k <= n - 2; advance()) {
+                if constexpr (std::is_integral_v<T>) {
+                    if (at > single_until && stretch[at] > 1) {
+                        const std::size_t ke = std::min<std::size_t>(k + stretch[at] - 1, n - 2);
+                        const std::size_t ae = at + (ke - k);
+                        bool whole = ke > k && (seen | into[at]) != 15;
+                        const RunPoint<T> cur = p[ae] - p[i];
+                        whole = whole && !outside(run_cross(c0, cur), run_cross(c1, cur));
+                        RunPoint<T> n0 = c0, n1 = c1;
+                        if (whole && !(magnitude(cur.x) <= 1 && magnitude(cur.y) <= 1)) {
+                            const CornerSteps& o = CORNER_STEPS[corner_index(cur)];
+                            const RunPoint<T> a0{cur.x + o.x0, cur.y + o.y0};
+                            const RunPoint<T> a1{cur.x + o.x1, cur.y + o.y1};
+                            if (run_cross(n0, a0) > 0) n0 = a0;
+                            if (run_cross(n1, a1) < 0) n1 = a1;
+                            whole = run_cross(n0, n1) >= 0;
+                        }
+                        if (whole) {
+                            seen |= into[at];
+                            c0 = n0, c1 = n1;
+                            last = ke;
+                            at = ae;
+                            k = ke;
+                            continue;
+                        }
+                        single_until = ae;
+                    }
+                }
                 seen |= into[at];
                 if (seen == 15) break;
                 const RunPoint<T> cur = p[at] - p[i];
@@ -148,11 +185,18 @@ std::vector<std::size_t> straight_runs(const std::vector<Point>& p) {
         std::vector<RunPoint<std::int64_t>> ip(2 * n);
         for (std::size_t k = 0; k < n; ++k)
             ip[k] = ip[k + n] = {static_cast<std::int64_t>(p[k].x), static_cast<std::int64_t>(p[k].y)};
-        return straight_runs_of(ip, into);
+        std::vector<std::uint32_t> stretch(2 * n, 1);
+        const auto step_into = [&](std::size_t j) { return ip[j] - ip[j == 0 ? 2 * n - 1 : j - 1]; };
+        for (std::size_t j = 2 * n - 1; j-- > 0;) {
+            const RunPoint<std::int64_t> d = step_into(j), e = step_into(j + 1);
+            if (magnitude(d.x) + magnitude(d.y) == 1 && d.x == e.x && d.y == e.y && stretch[j + 1] < UINT32_MAX)
+                stretch[j] = stretch[j + 1] + 1;
+        }
+        return straight_runs_of(ip, into, stretch);
     }
     std::vector<RunPoint<double>> dp(2 * n);
     for (std::size_t k = 0; k < n; ++k) dp[k] = dp[k + n] = {p[k].x, p[k].y};
-    return straight_runs_of(dp, into);
+    return straight_runs_of(dp, into, {});
 }
 
 Point point_at(const PrefixSums& sums, std::size_t i) {
@@ -162,7 +206,7 @@ Point point_at(const PrefixSums& sums, std::size_t i) {
 
 double segment_penalty(const PrefixSums& sums, std::size_t j, std::size_t m) {
     const Point D = point_at(sums, m) - point_at(sums, j);
-    const double len = geom::length(D);
+    const double len = std::sqrt(D.x * D.x + D.y * D.y);  // geom::length, in place
     if (len < TINY) return 0.0;
     const Point u{-D.y / len, D.x / len};
     const Point N = point_at(sums, j);
@@ -170,7 +214,9 @@ double segment_penalty(const PrefixSums& sums, std::size_t j, std::size_t m) {
     const double a = r.sxx - 2 * N.x * r.sx + r.count * N.x * N.x;
     const double b = r.sxy - N.y * r.sx - N.x * r.sy + r.count * N.x * N.y;
     const double c = r.syy - 2 * N.y * r.sy + r.count * N.y * N.y;
-    return std::fmax(0.0, u.x * u.x * a + 2 * u.x * u.y * b + u.y * u.y * c);
+    const double v = u.x * u.x * a + 2 * u.x * u.y * b + u.y * u.y * c;
+    // std::fmax(0.0, v) without the call where its answer is plain.
+    return v > 0.0 ? v : v < 0.0 || std::isnan(v) ? 0.0 : std::fmax(0.0, v);
 }
 
 double turning_angle(const std::vector<Point>& p, const Polygon& poly, std::size_t k) {
@@ -201,8 +247,15 @@ private:
     std::vector<double> values_;
 };
 
+// The working lists of one polygon search, kept from one start to the next of a loop.
+struct SearchLists {
+    std::vector<std::size_t> reach, ends, pred;
+    std::vector<std::uint8_t> kept;
+    std::vector<double> pen;
+};
+
 std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const PrefixSums& sums, std::size_t s,
-                                         Penalties* penalties);
+                                         Penalties* penalties, SearchLists& lists);
 
 bool better(const Polygon& a, const Polygon& b) {
     return a.segments < b.segments || (a.segments == b.segments && a.penalty < b.penalty);
@@ -243,7 +296,7 @@ PrefixSums prefix_sums(std::span<const Point> points) {
 
 RangeSums range_sums(const PrefixSums& s, std::size_t a, std::size_t b) {
     if (s.n == 0 || b < a) return {};
-    const std::size_t lo = a % s.n;
+    const std::size_t lo = a < s.n ? a : a - s.n < s.n ? a - s.n : a % s.n;
     // A run longer than the doubled sequence cannot be summed; it is cut at its end.
     const std::size_t hi = std::min(lo + (b - a + 1), 2 * s.n);
     return {static_cast<double>(hi - lo), s.x[hi] - s.x[lo],   s.y[hi] - s.y[lo],
@@ -251,24 +304,27 @@ RangeSums range_sums(const PrefixSums& s, std::size_t a, std::size_t b) {
 }
 
 std::optional<Polygon> best_polygon(std::span<const std::size_t> lon, const PrefixSums& sums, std::size_t s) {
-    return best_polygon_from(lon, sums, s, nullptr);
+    SearchLists lists;
+    return best_polygon_from(lon, sums, s, nullptr, lists);
 }
 
 namespace {
 
 std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const PrefixSums& sums, std::size_t s,
-                                         Penalties* penalties) {
+                                         Penalties* penalties, SearchLists& lists) {
     const std::size_t n = sums.n;
     if (n == 0 || lon.size() != n) return std::nullopt;
     // Offsets t = 0 … n from s. A segment from t may end anywhere up to reach[t]: its straight
     // run, within the loop, and never the whole loop from s.
-    std::vector<std::size_t> reach(n);
+    std::vector<std::size_t>& reach = lists.reach;
+    reach.resize(n);
     for (std::size_t t = 0, i = s % n; t < n; ++t, i = i + 1 == n ? 0 : i + 1)
         reach[t] = std::min(t + std::min(lon[i], n), n);
     if (reach[0] == n) reach[0] = n - 1;
     // The offsets that k segments reach and k − 1 do not form the interval (ends[k − 1], ends[k]]:
     // every segment's ends form an interval too.
-    std::vector<std::size_t> ends{0};
+    std::vector<std::size_t>& ends = lists.ends;
+    ends.assign(1, 0);
     for (std::size_t t = 0, far = 0; ends.back() < n;) {
         for (; t <= ends.back(); ++t) far = std::max(far, reach[t]);
         if (far <= ends.back()) return std::nullopt;
@@ -279,7 +335,8 @@ std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const
     // layer k is kept when its run reaches a kept offset of layer k + 1. Every segment into a
     // kept offset comes from a kept offset, so the kept offsets' penalties and predecessors are
     // those of the search over all offsets.
-    std::vector<std::uint8_t> kept(n + 1, 0);
+    std::vector<std::uint8_t>& kept = lists.kept;
+    kept.assign(n + 1, 0);
     kept[n] = 1;
     for (std::size_t k = layers, first_kept = n; k-- > 0;) {
         std::size_t first = UNREACHED;
@@ -290,8 +347,10 @@ std::optional<Polygon> best_polygon_from(std::span<const std::size_t> lon, const
             }
         first_kept = first;
     }
-    std::vector<double> pen(n + 1, 0.0);
-    std::vector<std::size_t> pred(n + 1, UNREACHED);
+    std::vector<double>& pen = lists.pen;
+    pen.assign(n + 1, 0.0);
+    std::vector<std::size_t>& pred = lists.pred;
+    pred.assign(n + 1, UNREACHED);
     // Within a layer, each kept offset j offers a segment to the kept offsets of the next layer
     // that its run reaches, in increasing order of j: a point keeps the least penalty, and on a
     // tie the latest j (the vertex nearest to it).
@@ -351,18 +410,32 @@ Point adjust_vertex(const EdgeLine& l1, const EdgeLine& l2, Point v) {
         if (std::fabs(p.x - v.x) <= HALF_PIXEL && std::fabs(p.y - v.y) <= HALF_PIXEL) return p;
     }
     // The unconstrained best lies outside the pixel: the best on its border.
-    auto side = [&](bool vertical, double fixed) {
-        auto at = [&](double f) { return vertical ? Point{fixed, v.y + f} : Point{v.x + f, fixed}; };
-        double lo = -HALF_PIXEL, hi = HALF_PIXEL;
-        for (int i = 0; i < TERNARY_STEPS; ++i) {
-            const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-            if (F(at(m1)) <= F(at(m2))) hi = m2;
-            else lo = m1;
-        }
-        return at((lo + hi) / 2);
+    // The best of each side by ternary search, the four sides side by side: the left and right
+    // ones (x fixed) in the two lanes of one pair, the lower and upper ones (y fixed) in the
+    // other, each lane doing F's arithmetic in F's order.
+    using Lanes = double __attribute__((vector_size(16)));
+    using LaneMask = long long __attribute__((vector_size(16)));
+    const auto F2 = [&](Lanes x, Lanes y) {
+        const Lanes e1 = (l1.normal.x * x + l1.normal.y * y) - l1.c;
+        const Lanes e2 = (l2.normal.x * x + l2.normal.y * y) - l2.c;
+        const Lanes dx = x - v.x, dy = y - v.y;
+        return e1 * e1 + e2 * e2 + PULL * (dx * dx + dy * dy);
     };
-    const Point candidates[5] = {v, side(true, v.x - HALF_PIXEL), side(true, v.x + HALF_PIXEL),
-                                 side(false, v.y - HALF_PIXEL), side(false, v.y + HALF_PIXEL)};
+    const Lanes fixed_x = {v.x - HALF_PIXEL, v.x + HALF_PIXEL}, fixed_y = {v.y - HALF_PIXEL, v.y + HALF_PIXEL};
+    Lanes lo_v = {-HALF_PIXEL, -HALF_PIXEL}, hi_v = {HALF_PIXEL, HALF_PIXEL}, lo_h = lo_v, hi_h = hi_v;
+    for (int i = 0; i < TERNARY_STEPS; ++i) {
+        const Lanes third_v = (hi_v - lo_v) / 3, third_h = (hi_h - lo_h) / 3;
+        const Lanes m1_v = lo_v + third_v, m2_v = hi_v - third_v, m1_h = lo_h + third_h, m2_h = hi_h - third_h;
+        const LaneMask left_v = F2(fixed_x, v.y + m1_v) <= F2(fixed_x, v.y + m2_v);
+        const LaneMask left_h = F2(v.x + m1_h, fixed_y) <= F2(v.x + m2_h, fixed_y);
+        hi_v = left_v ? m2_v : hi_v;
+        lo_v = left_v ? lo_v : m1_v;
+        hi_h = left_h ? m2_h : hi_h;
+        lo_h = left_h ? lo_h : m1_h;
+    }
+    const Lanes mid_v = v.y + (lo_v + hi_v) / 2, mid_h = v.x + (lo_h + hi_h) / 2;
+    const Point candidates[5] = {v, {fixed_x[0], mid_v[0]}, {fixed_x[1], mid_v[1]}, {mid_h[0], fixed_y[0]},
+                                 {mid_h[1], fixed_y[1]}};
     Point best = candidates[0];
     double best_f = F(best);
     for (int i = 1; i < 5; ++i) {
@@ -397,7 +470,8 @@ std::optional<geom::BezPath> fit_loop(std::span<const Point> input, double alpha
     const PrefixSums sums = prefix_sums(p);
     const std::size_t s0 = static_cast<std::size_t>(std::min_element(lon.begin(), lon.end()) - lon.begin());
     Penalties penalties(lon);
-    std::optional<Polygon> best = best_polygon_from(lon, sums, s0, &penalties);
+    SearchLists lists;
+    std::optional<Polygon> best = best_polygon_from(lon, sums, s0, &penalties, lists);
     if (!best) return std::nullopt;
 
     std::vector<std::size_t> order(best->vertices.size());
@@ -413,7 +487,8 @@ std::optional<geom::BezPath> fit_loop(std::span<const Point> input, double alpha
         return v;
     }();
     for (std::size_t s : starts)
-        if (auto poly = best_polygon_from(lon, sums, s, &penalties); poly && better(*poly, *best)) best = std::move(poly);
+        if (auto poly = best_polygon_from(lon, sums, s, &penalties, lists); poly && better(*poly, *best))
+            best = std::move(poly);
     const std::vector<std::size_t>& vx = best->vertices;
     const std::size_t m = vx.size();
     if (m < 3) return std::nullopt;

@@ -2,8 +2,12 @@
 // ink, and the rules that join dots, accents and broken strokes to their sign.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/scan/scan.h"
 
@@ -14,9 +18,14 @@ namespace {
 using u64 = std::uint64_t;
 using i64 = std::int64_t;
 
+// A horizontal stretch of ink pixels [x0, x1) on row y.
+struct Run {
+    std::uint32_t y, x0, x1;
+};
+
 struct Component {
     u64 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pixels;
+    std::vector<Run> runs;
 
     i64 w() const { return static_cast<i64>(x1 - x0); }
     i64 h() const { return static_cast<i64>(y1 - y0); }
@@ -29,44 +38,84 @@ i64 gap(u64 a0, u64 a1, u64 b0, u64 b1) {
     return static_cast<i64>(std::max(a0, b0)) - static_cast<i64>(std::min(a1, b1));
 }
 
+// The 8-connected pieces of ink in the order of their first pixel, row by row: the sheet is read
+// as runs of ink, each run joined to the runs of the row above that touch it (corners included)
+// by a union-find whose root is always the earliest run, so the first run of a piece names it.
 std::vector<Component> components(const Specimen& s, std::uint8_t threshold) {
     std::vector<Component> out;
     const u64 w = s.w, h = s.h;
     if (w == 0 || h == 0 || s.pixels.size() < w * h) return out;
-    std::array<bool, 256> inky{};
+    std::array<std::uint8_t, 256> inky{};
     for (int v = 0; v < 256; ++v) inky[v] = s.dark ? v > threshold : v <= threshold;
-    const std::uint8_t* grey = s.pixels.data();
-    const auto ink = [&](u64 i) { return inky[grey[i]]; };
-    std::vector<std::uint32_t> label(w * h, 0);
-    std::uint32_t next = 0;
-    for (u64 y = 0; y < h; ++y) {
-        for (u64 x = 0; x < w; ++x) {
-            const u64 at = y * w + x;
-            if (!ink(at) || label[at] != 0) continue;
-            ++next;
-            Component c{x, y, x + 1, y + 1, {}};
-            label[at] = next;
-            // Breadth first: the component's pixel list is its own queue.
-            auto& queue = c.pixels;
-            queue.emplace_back(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-            for (std::size_t head = 0; head < queue.size(); ++head) {
-                const u64 px = queue[head].first, py = queue[head].second;
-                c.x0 = std::min(c.x0, px), c.y0 = std::min(c.y0, py);
-                c.x1 = std::max(c.x1, px + 1), c.y1 = std::max(c.y1, py + 1);
-                // The eight neighbours within the sheet, row by row.
-                const u64 left = px > 0 ? px - 1 : px, right = px + 1 < w ? px + 1 : px;
-                const u64 top = py > 0 ? py - 1 : py, bottom = py + 1 < h ? py + 1 : py;
-                for (u64 qy = top; qy <= bottom; ++qy) {
-                    for (u64 qx = left; qx <= right; ++qx) {
-                        const u64 q = qy * w + qx;
-                        if (label[q] != 0 || !ink(q)) continue;
-                        label[q] = next;
-                        queue.emplace_back(static_cast<std::uint32_t>(qx), static_cast<std::uint32_t>(qy));
-                    }
-                }
+    // The first pixel from x on (w when none) that is ink when `ink`, paper when not: sixteen
+    // pixels at a time where the comparison allows it (paper above the threshold on a light
+    // ground, at most the threshold on a dark one).
+#ifdef __SSE2__
+    const bool wide = s.dark || threshold < 255;
+    const __m128i bound = _mm_set1_epi8(static_cast<char>(s.dark ? threshold : threshold + 1));
+#endif
+    const auto next_of = [&](const std::uint8_t* row, u64 x, u64 w, bool ink) {
+#ifdef __SSE2__
+        if (wide) {
+            for (; x + 16 <= w; x += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                const __m128i paper = _mm_cmpeq_epi8(s.dark ? _mm_min_epu8(v, bound) : _mm_max_epu8(v, bound), v);
+                const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(paper)) ^ (ink ? 0xFFFFu : 0u);
+                if (bits != 0) return x + static_cast<u64>(std::countr_zero(bits));
             }
-            out.push_back(std::move(c));
         }
+#endif
+        while (x < w && (inky[row[x]] != 0) != ink) ++x;
+        return x;
+    };
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> parent;
+    const auto root = [&](std::uint32_t r) {
+        while (parent[r] != r) {
+            parent[r] = parent[parent[r]];
+            r = parent[r];
+        }
+        return r;
+    };
+    const auto join = [&](std::uint32_t a, std::uint32_t b) {
+        a = root(a), b = root(b);
+        if (a < b) parent[b] = a;
+        else if (b < a) parent[a] = b;
+    };
+    std::size_t above = 0, above_end = 0;  // the runs of the row above
+    for (u64 y = 0; y < h; ++y) {
+        const std::uint8_t* row = s.pixels.data() + y * w;
+        const std::size_t first = runs.size();
+        for (u64 x = 0; x < w;) {
+            x = next_of(row, x, w, true);
+            if (x == w) break;
+            const u64 x0 = x;
+            x = next_of(row, x, w, false);
+            const auto id = static_cast<std::uint32_t>(runs.size());
+            runs.push_back(
+                {static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(x)});
+            parent.push_back(id);
+            // The runs above that end before this one's left neighbour touch no later run.
+            while (above < above_end && runs[above].x1 < x0) ++above;
+            for (std::size_t a = above; a < above_end && runs[a].x0 <= x; ++a) join(static_cast<std::uint32_t>(a), id);
+        }
+        above = first;
+        above_end = runs.size();
+    }
+    std::vector<std::uint32_t> piece(runs.size());
+    for (std::uint32_t r = 0; r < runs.size(); ++r) {
+        const std::uint32_t top = root(r);
+        const Run& run = runs[r];
+        if (top == r) {
+            piece[r] = static_cast<std::uint32_t>(out.size());
+            out.push_back({run.x0, run.y, run.x1, static_cast<u64>(run.y) + 1, {}});
+        } else {
+            piece[r] = piece[top];
+        }
+        Component& c = out[piece[r]];
+        c.x0 = std::min<u64>(c.x0, run.x0), c.x1 = std::max<u64>(c.x1, run.x1);
+        c.y1 = static_cast<u64>(run.y) + 1;
+        c.runs.push_back(run);
     }
     return out;
 }
@@ -76,8 +125,11 @@ Blob to_blob(const Component& c) {
     b.x0 = c.x0, b.y0 = c.y0, b.x1 = c.x1, b.y1 = c.y1;
     const u64 w = c.x1 - c.x0;
     b.mask.assign(w * (c.y1 - c.y0), 0);
-    for (const auto& [x, y] : c.pixels) b.mask[(y - c.y0) * w + (x - c.x0)] = 1;
-    b.count = c.pixels.size();
+    b.count = 0;
+    for (const Run& r : c.runs) {
+        std::fill_n(b.mask.begin() + static_cast<std::ptrdiff_t>((r.y - c.y0) * w + (r.x0 - c.x0)), r.x1 - r.x0, 1);
+        b.count += r.x1 - r.x0;
+    }
     return b;
 }
 
@@ -269,7 +321,7 @@ std::vector<Blob> Specimen::blobs(std::uint8_t threshold) const {
         Component& t = accepted[*winner];
         t.x0 = std::min(t.x0, c.x0), t.y0 = std::min(t.y0, c.y0);
         t.x1 = std::max(t.x1, c.x1), t.y1 = std::max(t.y1, c.y1);
-        t.pixels.insert(t.pixels.end(), c.pixels.begin(), c.pixels.end());
+        t.runs.insert(t.runs.end(), c.runs.begin(), c.runs.end());
     }
 
     std::vector<Blob> marks;
