@@ -185,6 +185,25 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
         EXPECT_NE(both.error().find("kerning.plist"), std::string::npos) << both.error();
         fs::remove_all(dir / "both.ufo");
     }
+    // The font's own files are read side by side too; of several broken ones, the first in the
+    // order info, lib, groups, kerning, features is named.
+    const std::pair<std::vector<const char*>, const char*> broken[] = {
+        {{"fontinfo.plist", "kerning.plist"}, "fontinfo.plist"}, {{"lib.plist", "groups.plist"}, "lib.plist"},
+        {{"kerning.plist", "lib.plist"}, "lib.plist"},          {{"groups.plist", "kerning.plist"}, "groups.plist"},
+        {{"kerning.plist", "features.fea"}, "kerning.plist"},   {{"features.fea"}, "features.fea"},
+    };
+    for (const auto& [files, named] : broken) {
+        make_ufo(dir / "some.ufo", "", "", {});
+        for (const char* file : files) {
+            // A folder where the feature file should be cannot be read.
+            if (std::string_view(file) == "features.fea") fs::create_directories(dir / "some.ufo" / file);
+            else test::write_file(dir / "some.ufo" / file, "<plist><array>");
+        }
+        auto some = ufo::read_ufo((dir / "some.ufo").string());
+        ASSERT_FALSE(some) << named;
+        EXPECT_NE(some.error().find(named), std::string::npos) << some.error();
+        fs::remove_all(dir / "some.ufo");
+    }
 }
 
 // Feature files included from features.fea are read beside the UFO or inside it, as the

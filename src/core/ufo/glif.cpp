@@ -87,7 +87,7 @@ public:
         Tag tag;
         if (!first_element(tag) || !named(tag.name, "glyph")) return false;
         bool ok = true;
-        auto name = attribute(tag.attributes, "name", ok);
+        auto name = attribute(tag, "name", ok);
         if (!ok) return false;
         if (name) g.name = std::move(*name);
         if (!valid_name(g.name)) return false;
@@ -116,7 +116,7 @@ public:
                 }
                 if (named(tag.name, "advance")) {
                     std::optional<std::string_view> raw[1];
-                    if (!named_attributes(tag.attributes, {"width"}, raw)) return false;
+                    named_attributes(tag, {"width"}, raw);
                     if (raw[0]) {
                         std::string storage;
                         const auto text = value_text(*raw[0], storage);
@@ -124,7 +124,7 @@ public:
                         if (auto w = detail::parse_number(*text)) g.width = *w;
                     }
                 } else if (named(tag.name, "unicode")) {
-                    auto hex = attribute(tag.attributes, "hex", ok);
+                    auto hex = attribute(tag, "hex", ok);
                     if (!ok || !hex || hex->empty()) return false;
                     std::uint32_t cp = 0;
                     auto r = std::from_chars(hex->data(), hex->data() + hex->size(), cp, 16);
@@ -133,7 +133,7 @@ public:
                 } else if (named(tag.name, "anchor")) {
                     UfoAnchor a;
                     std::optional<std::string_view> raw[3];
-                    if (!named_attributes(tag.attributes, {"x", "y", "name"}, raw)) return false;
+                    named_attributes(tag, {"x", "y", "name"}, raw);
                     std::string storage[3];
                     std::optional<double> x, y;
                     for (int k = 0; k < 2; ++k)
@@ -157,27 +157,6 @@ public:
     }
 
 private:
-    // The raw values of the named attributes (the first of each name) in one pass; false when
-    // the attributes cannot be read, wherever the fault stands.
-    template <std::size_t N>
-    static bool named_attributes(std::string_view attrs, const std::string_view (&names)[N],
-                                 std::optional<std::string_view> (&raw)[N]) {
-        return walk_attributes(attrs, [&](std::string_view key, std::string_view value) {
-            for (std::size_t k = 0; k < N; ++k)
-                if (!raw[k] && named(key, names[k])) {
-                    raw[k] = value;
-                    break;
-                }
-            return false;
-        });
-    }
-
-    // The raw values of the point attributes x, y, type and smooth.
-    static bool point_attributes(std::string_view attrs, std::optional<std::string_view> (&raw)[4]) {
-        static constexpr std::string_view names[4] = {"x", "y", "type", "smooth"};
-        return named_attributes(attrs, names, raw);
-    }
-
     // A glyph's lib: the first dictionary in it, as a property list.
     bool read_lib(const Tag& start, Plist& lib) {
         if (start.empty) return true;
@@ -216,13 +195,13 @@ private:
                 g.contours.push_back(std::move(c));
             } else if (named(tag.name, "component")) {
                 UfoComponent c;
-                auto base = attribute(tag.attributes, "base", ok);
+                auto base = attribute(tag, "base", ok);
                 // A component without a base, or one the scanner cannot read, is for the library to describe.
                 if (!ok || !base || base->empty()) return false;
                 c.base = std::move(*base);
                 static const char* keys[6] = {"xScale", "xyScale", "yxScale", "yScale", "xOffset", "yOffset"};
                 for (int i = 0; i < 6; ++i) {
-                    auto v = attribute(tag.attributes, keys[i], ok);
+                    auto v = attribute(tag, keys[i], ok);
                     if (!ok) return false;
                     if (v)
                         if (auto n = detail::parse_number(*v)) c.xform[i] = *n;
@@ -245,8 +224,9 @@ private:
                 if (!skip_element(tag)) return false;
                 continue;
             }
+            static constexpr std::string_view names[4] = {"x", "y", "type", "smooth"};
             std::optional<std::string_view> raw[4];
-            if (!point_attributes(tag.attributes, raw)) return false;
+            named_attributes(tag, names, raw);
             std::string storage[4];
             std::optional<std::string_view> x, y, type, smooth;
             bool ok = true;

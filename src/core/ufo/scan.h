@@ -46,6 +46,15 @@ public:
         bool closing = false;
         bool empty = false;
         std::size_t begin = 0;
+        // The first attributes as they were read (name and raw value), so that finding one
+        // does not read them again; `all_kept` when these are all of them.
+        struct Attribute {
+            std::string_view name, raw;
+        };
+        static constexpr std::size_t KEPT = 6;
+        Attribute kept[KEPT];
+        std::size_t count = 0;
+        bool all_kept = true;
     };
 
     // The document element's start tag, past the prologue (white space, the declaration and
@@ -246,7 +255,10 @@ protected:
     // The tag at `pos_`, its attributes checked as the library checks them: each a name, '=',
     // and a quoted value, apart from the name or value before it.
     bool tag_at(Tag& tag) {
-        tag = Tag{};
+        tag.name = tag.attributes = {};
+        tag.closing = tag.empty = false;
+        tag.count = 0;
+        tag.all_kept = true;
         tag.begin = pos_;
         const std::size_t n = s_.size();
         std::size_t i = pos_ + 1;
@@ -280,8 +292,10 @@ protected:
                 return true;
             }
             if (i == before_space || !(class_of(c) & NAME_START)) return false;
+            const std::size_t key_start = i;
             for (++i; i < n && (class_of(s_[i]) & NAME_REST); ++i) {
             }
+            const std::string_view key = s_.substr(key_start, i - key_start);
             while (i < n && is_space(s_[i])) ++i;
             if (i >= n || s_[i] != '=') return false;
             for (++i; i < n && is_space(s_[i]); ++i) {
@@ -289,6 +303,8 @@ protected:
             if (i >= n || (s_[i] != '"' && s_[i] != '\'')) return false;
             const auto close = s_.find(s_[i], i + 1);
             if (close == std::string_view::npos) return false;
+            if (tag.count < Tag::KEPT) tag.kept[tag.count++] = {key, s_.substr(i + 1, close - i - 1)};
+            else tag.all_kept = false;
             i = close + 1;
         }
     }
@@ -357,17 +373,33 @@ protected:
         return true;
     }
 
+    // The raw values of the named attributes of a tag read here (the first of each name).
+    template <std::size_t N>
+    static void named_attributes(const Tag& tag, const std::string_view (&names)[N], std::optional<std::string_view> (&raw)[N]) {
+        auto take = [&](std::string_view key, std::string_view value) {
+            for (std::size_t k = 0; k < N; ++k)
+                if (!raw[k] && named(key, names[k])) {
+                    raw[k] = value;
+                    break;
+                }
+            return false;
+        };
+        if (!tag.all_kept) {
+            walk_attributes(tag.attributes, take);
+            return;
+        }
+        for (std::size_t a = 0; a < tag.count; ++a) take(tag.kept[a].name, tag.kept[a].raw);
+    }
+
     // The value of an attribute as the library gives it; none when the tag has no such
-    // attribute, and false in `ok` when the attributes cannot be read.
-    static std::optional<std::string> attribute(std::string_view attrs, std::string_view name, bool& ok) {
-        std::optional<std::string> value;
-        const bool read = walk_attributes(attrs, [&](std::string_view key, std::string_view raw) {
-            if (key != name) return false;
-            value.emplace();
-            if (!decode(raw, *value, true)) ok = false;
-            return true;
-        });
-        if (!read) ok = false;
+    // attribute, and false in `ok` when the value is not for this scanner.
+    static std::optional<std::string> attribute(const Tag& tag, std::string_view name, bool& ok) {
+        const std::string_view names[1] = {name};
+        std::optional<std::string_view> raw[1];
+        named_attributes(tag, names, raw);
+        if (!raw[0]) return std::nullopt;
+        std::optional<std::string> value(std::in_place);
+        if (!decode(*raw[0], *value, true)) ok = false;
         return value;
     }
 
