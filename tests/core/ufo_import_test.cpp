@@ -479,6 +479,8 @@ TEST(UfoGlif, TheScannerReadsAsTheLibrary) {
              "<point\n\tx=\"&#49;&#x32;\"\ty=\"3\" type=\"l&#105;ne\"/><point x=\"1\" y=\"2\" name=\"&lt;&amp;\" type=\"move\"/>",
              "<point x=\"1\" y=\"2\" type=\"line\" smooth=\"yes\" broken/>",
              "<point x=\"1\" y=\"2\" smooth=\"yes\" type=\"line\" identifier=\"x\"/><point x=\"123456789012345\" y=\"-1234567890123456\"/>",
+             // A comment does not end in its own opening dashes.
+             "<!--><point x=\"9\" y=\"9\"/>--><point x=\"1\" y=\"2\"/><!---><point x=\"8\" y=\"8\"/>---->",
          })
         texts.push_back(std::string(head) + points + "</contour></outline></glyph>");
     const fs::path sources = test::corpus_dir() / "mulish" / "ufo";
@@ -518,6 +520,7 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
              "<dict><key>k</key><dict><key>n</key><integer>123456789012345678</integer><key>m</key><real>1e400</real></dict></dict>",
              "<string a='1' b = \"2\">v<b/>w</string>",
              "<dict ><key >k</key ><string\n>v</string\t></dict>",
+             "<dict><!--><key>a</key><string>b</string>--><key>c</key><string>e</string><!---><key>f</key><true/>--></dict>",
              // Refused by the property-list reader.
              "<dict><key>a</key></dict>", "<dict><string>a</string></dict>", "<integer>1x</integer>", "<integer/>",
              "<real> </real>", "<array><foo/></array>",

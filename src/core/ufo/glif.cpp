@@ -1,6 +1,7 @@
 // Glyph files (.glif, format 2): reading, writing, and the UFO 3 point rules.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -246,7 +247,7 @@ private:
             const auto kind = point_type_named(type ? *type : std::string_view());
             if (!kind) return false;
             p.type = *kind;
-            p.smooth = smooth && *smooth == "yes";
+            p.smooth = smooth && named(*smooth, "yes");
             c.points.push_back(std::move(p));
             if (!skip_element(tag)) return false;
         }
@@ -267,11 +268,13 @@ std::string_view point_type_text(PointType type) {
 }
 
 std::optional<PointType> point_type_named(std::string_view text) {
-    if (text.empty() || text == "offcurve") return PointType::off;
-    if (text == "move") return PointType::move;
-    if (text == "line") return PointType::line;
-    if (text == "curve") return PointType::curve;
-    if (text == "qcurve") return PointType::qcurve;
+    // Compared by length first: a glyph file may hold millions of points.
+    auto is = [&](std::string_view word) { return text.size() == word.size() && std::memcmp(text.data(), word.data(), word.size()) == 0; };
+    if (text.empty() || is("offcurve")) return PointType::off;
+    if (is("line")) return PointType::line;
+    if (is("curve")) return PointType::curve;
+    if (is("qcurve")) return PointType::qcurve;
+    if (is("move")) return PointType::move;
     return std::nullopt;
 }
 

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/files/files.h"
@@ -36,6 +38,9 @@ class XmlScanner {
         return t;
     }();
     static std::uint8_t class_of(char c) { return classes[static_cast<unsigned char>(c)]; }
+
+    // The text from `from` to `to` (both within it, unchecked: the scanner's own positions).
+    std::string_view slice(std::size_t from, std::size_t to) const { return std::string_view(s_.data() + from, to - from); }
 
 public:
     explicit XmlScanner(std::string_view text) : s_(text) {}
@@ -73,7 +78,7 @@ public:
                 if (end == std::string_view::npos) return false;
                 pos_ = end + 2;
             } else if (rest.starts_with("<!--")) {
-                if (!skip_past("-->")) return false;
+                if (!skip_past("<!--", "-->")) return false;
             } else if (rest.starts_with("<!DOCTYPE")) {
                 std::size_t i = pos_ + 9;
                 for (;; ++i) {
@@ -126,24 +131,23 @@ public:
         if (start.empty) return true;
         const auto lt = s_.find('<', pos_);
         if (lt == std::string_view::npos) return false;
-        const std::string_view raw = s_.substr(pos_, lt - pos_);
+        const std::string_view raw = slice(pos_, lt);
         pos_ = lt;
         // The end tag, most often written plainly.
         const std::size_t after = lt + 2 + start.name.size();
-        if (after < s_.size() && s_[lt + 1] == '/' && s_[after] == '>' && s_.compare(lt + 2, start.name.size(), start.name) == 0) {
+        if (after < s_.size() && s_[lt + 1] == '/' && s_[after] == '>' &&
+            std::memcmp(s_.data() + lt + 2, start.name.data(), start.name.size()) == 0) {
             pos_ = after + 1;
         } else {
             Tag end;
             if (lt + 1 >= s_.size() || s_[lt + 1] != '/' || !tag_at(end) || end.name != start.name) return false;
         }
-        bool blank = true, special = false;
-        for (const char c : raw) {
-            const auto k = class_of(c);
-            blank = blank && (k & SPACE);
-            special = special || (k & TEXT_SPECIAL);
-        }
-        if (blank) return true;
-        if (!special) {
+        std::size_t first = 0;
+        while (first < raw.size() && is_space(raw[first])) ++first;
+        if (first == raw.size()) return true;
+        std::uint8_t seen = 0;
+        for (const char c : raw) seen |= class_of(c);
+        if (!(seen & TEXT_SPECIAL)) {
             out.assign(raw);
             return true;
         }
@@ -170,7 +174,7 @@ public:
                     continue;
                 }
                 if (!have_key) return false;
-                Plist& value = p.dict.emplace_back(std::move(key), Plist{}).second;
+                Plist& value = p.dict.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::forward_as_tuple()).second;
                 if (!plist_value(child, value, depth + 1)) return false;
                 have_key = false;
             }
@@ -217,8 +221,10 @@ protected:
         while (pos_ < s_.size() && is_space(s_[pos_])) ++pos_;
     }
 
-    bool skip_past(std::string_view end) {
-        const auto at = s_.find(end, pos_);
+    // Past the first `end` after the `opening` of what stands at `pos_` (a comment's "<!--"
+    // does not end in its own dashes: "<!-->" is not a whole comment).
+    bool skip_past(std::string_view opening, std::string_view end) {
+        const auto at = s_.find(end, pos_ + opening.size());
         if (at == std::string_view::npos) return false;
         pos_ = at + end.size();
         return true;
@@ -231,15 +237,15 @@ protected:
             const auto lt = s_.find('<', pos_);
             if (lt == std::string_view::npos) return false;
             pos_ = lt;
+            if (pos_ + 1 < s_.size() && s_[pos_ + 1] != '!' && s_[pos_ + 1] != '?') return tag_at(tag);
             const std::string_view rest = s_.substr(pos_);
-            if (rest.size() > 1 && rest[1] != '!' && rest[1] != '?') return tag_at(tag);
             if (rest.starts_with("<!--")) {
-                if (!skip_past("-->")) return false;
+                if (!skip_past("<!--", "-->")) return false;
             } else if (rest.starts_with("<?")) {
                 if (strict_ && (rest.size() < 3 || !is_name_start(rest[2]))) return false;
-                if (!skip_past("?>")) return false;
+                if (!skip_past("<?", "?>")) return false;
             } else if (rest.starts_with("<![CDATA[")) {
-                if (!skip_past("]]>")) return false;
+                if (!skip_past("<![CDATA[", "]]>")) return false;
             } else if (rest.starts_with("<!")) {
                 if (strict_) return false;
                 // A document type with an internal subset is not for this scanner.
@@ -270,7 +276,7 @@ protected:
         if (i >= n || !(class_of(s_[i]) & NAME_START)) return false;
         for (++i; i < n && (class_of(s_[i]) & NAME_REST); ++i) {
         }
-        tag.name = s_.substr(name_start, i - name_start);
+        tag.name = slice(name_start, i);
         const std::size_t attrs_start = i;
         if (tag.closing) {
             // An end tag holds nothing but white space after its name.
@@ -287,7 +293,7 @@ protected:
             if (c == '>' || c == '/') {
                 if (c == '/' && (i + 1 >= n || s_[i + 1] != '>')) return false;
                 tag.empty = c == '/';
-                tag.attributes = s_.substr(attrs_start, i - attrs_start);
+                tag.attributes = slice(attrs_start, i);
                 pos_ = i + (tag.empty ? 2 : 1);
                 return true;
             }
@@ -295,15 +301,18 @@ protected:
             const std::size_t key_start = i;
             for (++i; i < n && (class_of(s_[i]) & NAME_REST); ++i) {
             }
-            const std::string_view key = s_.substr(key_start, i - key_start);
+            const std::string_view key = slice(key_start, i);
             while (i < n && is_space(s_[i])) ++i;
             if (i >= n || s_[i] != '=') return false;
             for (++i; i < n && is_space(s_[i]); ++i) {
             }
             if (i >= n || (s_[i] != '"' && s_[i] != '\'')) return false;
-            const auto close = s_.find(s_[i], i + 1);
-            if (close == std::string_view::npos) return false;
-            if (tag.count < Tag::KEPT) tag.kept[tag.count++] = {key, s_.substr(i + 1, close - i - 1)};
+            // Values are short: looked for byte by byte.
+            const char quote = s_[i];
+            std::size_t close = i + 1;
+            while (close < n && s_[close] != quote) ++close;
+            if (close >= n) return false;
+            if (tag.count < Tag::KEPT) tag.kept[tag.count++] = {key, slice(i + 1, close)};
             else tag.all_kept = false;
             i = close + 1;
         }
