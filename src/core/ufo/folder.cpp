@@ -51,7 +51,7 @@ struct ReadingUfo {
 unsigned glyph_file_workers() {
     const unsigned all = threads::worker_count(0);
     const unsigned sharing = std::max(1u, ufos_being_read.load());
-    return std::max(1u, (all + sharing - 1) / sharing);
+    return std::max(1u, all / sharing);
 }
 
 // A plist file that may be missing (nullopt); an unreadable or broken one is an error.
