@@ -1,9 +1,25 @@
 // Loading the Mulish designspace (three UFOs of 1,076 glyphs) with our reader, beside
 // fontTools' ufoLib2 loading the same three UFOs completely.
+//
+// Recorded on 2026-12-19, before and after the property lists and whole glyph files were read
+// by our own scanner (the XML library only for what it does not take), the font's info and lib
+// read beside its other files and UFOs read side by side dividing the processors among their
+// glyph-file threads (what is read is the same). Load average 6; the benchmark built on the code
+// before and after, the two in turns, medians of 3 runs with the range:
+//   BM_ReadUfos, eight cores (taskset 7-14): before 20.1 ms (19.4–20.7)  after 18.6 ms (16.8–19.0)
+//   BM_ReadUfos, one core (taskset 11):      before 68 ms (64–97)        after 50 ms (48–51)
+//   BM_ImportDesignspace, eight cores:       before 49.2 ms (44.1–51.6)  after 46.5 ms (45.3–46.7)
+//   ufoLib2 loading the same UFOs (one run of 3): 1,197 ms, 64× our reading on eight cores.
+//   Reading the three UFOs as a build does (no background layers, callgrind): 265 → 162
+//   million instructions; on eight cores most of what remains is the system's (opening and
+//   reading the files, threads, page faults).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/ufo/ufo.h"
 #include "peer.h"
@@ -23,6 +39,32 @@ void BM_ImportDesignspace(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportDesignspace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reading alone: the three UFOs read whole (every layer, as ufoLib2 loads them), side by
+// side as a build reads its sources.
+void BM_ReadUfos(benchmark::State& state) {
+    const std::filesystem::path base = std::filesystem::path(DESIGNSPACE).parent_path();
+    const std::vector<std::string> ufos = {(base / "Mulish-Black.ufo").string(), (base / "Mulish-Bold.ufo").string(),
+                                           (base / "Mulish-ExtraLight.ufo").string()};
+    std::vector<std::optional<std::expected<quillery::ufo::UfoFont, std::string>>> read(ufos.size());
+    for (auto _ : state) {
+        {
+            std::vector<std::jthread> readers;
+            for (std::size_t i = 0; i < ufos.size(); ++i) readers.emplace_back([&, i] { read[i] = quillery::ufo::read_ufo(ufos[i]); });
+        }
+        for (const auto& r : read)
+            if (!*r) {
+                state.SkipWithError(r->error().c_str());
+                return;
+            }
+        benchmark::DoNotOptimize(read);
+        // What was read is freed outside the timing.
+        state.PauseTiming();
+        for (auto& r : read) r.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadUfos)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExportSources(benchmark::State& state) {
     auto font = quillery::ufo::import_designspace(DESIGNSPACE);

@@ -20,6 +20,20 @@
 //     76× (73–95×). Under a load average of 11 an hour earlier: 66 ms (64–69) beside fontmake
 //     5.1–6.0 s, 80× (78–91×). The layout tables (the feature code parsed and compiled, about
 //     115 of their 140 million instructions) are now the longer road.
+//
+// Recorded on 2026-12-19, before and after the sources' property lists and whole glyph files
+// (advance, code points, anchors, note, lib) were read by our own scanner instead of the XML
+// library's tree, the font's info and lib read beside its other files and the glyph-file threads
+// of the sources read side by side divided among the processors (the same bytes, the font's
+// date fixed). Load average 6 from other builds, tests and fuzzing; the benchmark built on the
+// code before and after, the two in turns, medians of 3 runs with the range:
+//   eight cores (taskset 7-14): before 55.4 ms (55.3–58.6), read_s 14.1 ms (13.8–14.4)
+//                               after  53.5 ms (47.4–56.3), read_s 10.2 ms (9.0–11.7)
+//   one core (taskset 11):      before 112 ms (102–127), read_s 50 ms (45–56)
+//                               after  102 ms (93–121),  read_s 37 ms (34–44)
+//   instructions per build (callgrind, one build): 587 → 485 million; reading the three
+//     sources alone: 265 → 162 million. The read stage is now mostly the system's (opening
+//     and reading 3,234 files, threads, page faults): the layout is the longer road still.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

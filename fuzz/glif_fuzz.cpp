@@ -1,7 +1,8 @@
 // The glyph-file reader of UFO sources, and the conversion of what it reads into a layer. Where
-// the XML library reads a file too, the reader's own outline scanner must read the same glyph (a
-// document type with an internal subset sends a file to the library). The scanner passes some
-// broken markup over that the library refuses: that is not checked here.
+// the XML library reads a file too, the reader's own scanner (of the whole file, or of its outline
+// alone) must read the same glyph (a document type with an internal subset sends a file to the
+// library). Inside the outline the scanner passes some broken markup over that the library
+// refuses: that is not checked here.
 #include <cstddef>
 #include <cstdint>
 #include <string>

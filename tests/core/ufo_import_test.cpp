@@ -185,6 +185,25 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
         EXPECT_NE(both.error().find("kerning.plist"), std::string::npos) << both.error();
         fs::remove_all(dir / "both.ufo");
     }
+    // The font's own files are read side by side too; of several broken ones, the first in the
+    // order info, lib, groups, kerning, features is named.
+    const std::pair<std::vector<const char*>, const char*> broken[] = {
+        {{"fontinfo.plist", "kerning.plist"}, "fontinfo.plist"}, {{"lib.plist", "groups.plist"}, "lib.plist"},
+        {{"kerning.plist", "lib.plist"}, "lib.plist"},          {{"groups.plist", "kerning.plist"}, "groups.plist"},
+        {{"kerning.plist", "features.fea"}, "kerning.plist"},   {{"features.fea"}, "features.fea"},
+    };
+    for (const auto& [files, named] : broken) {
+        make_ufo(dir / "some.ufo", "", "", {});
+        for (const char* file : files) {
+            // A folder where the feature file should be cannot be read.
+            if (std::string_view(file) == "features.fea") fs::create_directories(dir / "some.ufo" / file);
+            else test::write_file(dir / "some.ufo" / file, "<plist><array>");
+        }
+        auto some = ufo::read_ufo((dir / "some.ufo").string());
+        ASSERT_FALSE(some) << named;
+        EXPECT_NE(some.error().find(named), std::string::npos) << some.error();
+        fs::remove_all(dir / "some.ufo");
+    }
 }
 
 // Feature files included from features.fea are read beside the UFO or inside it, as the
@@ -432,12 +451,36 @@ TEST(UfoGlif, TheScannerReadsAsTheLibrary) {
         texts.push_back(std::string("<glyph name=\"a\" format=\"2\">") + outline + "</glyph>");
     texts.push_back(std::string("<glyph name=\"a\" format=\"2\"><outline><contour><point x=\"1\" y=\"2\"/>") + '\0' +
                     "</contour></outline></glyph>");
+    // The rest of a glyph file, read by the scanner too: written in unusual ways, refused by the
+    // reader (for the library to word), or broken where the library refuses it.
+    for (const char* glyph : {
+             "<?xml version='1.0'?>\n<!-- c -->\n<glyph name=\"a&amp;b\" format=\"2\">\n<advance width=\" 12.5 \" height=\"3\"/>"
+             "<unicode hex=\"00e9\"/><unicode hex='1F600'/><note>n\r\nm &#233;&bogus;</note><anchor x=\"1\" y=\"2\" name=\"t&#x41;\"/>"
+             "<anchor y=\"2\" x=\"1\" x=\"3\"/><guideline x=\"1\" angle=\"0\"/><image fileName=\"x.png\"/>"
+             "<lib><dict><key>k</key><array><integer>1</integer></array></dict></lib></glyph>\n",
+             "<glyph name=\"a\" format=\"2\"><advance width=\"x\"/><note/><note>second</note><lib/>"
+             "<lib><x/><dict><key>a</key><true/></dict><dict/></lib><advance width=\"7\"/></glyph>",
+             "<glyph name=\"a\r\nb\" format=\"2\"><outline><component base=\"b\r\nc\td\"/></outline><note>a<b/></note ></glyph><!-- c -->",
+             "<glyph name=\"a\" format=\"2\"><anchor x=\"1\"/></glyph>",
+             "<glyph name=\"a\" format=\"2\"><unicode hex=\"zz\"/></glyph>",
+             "<glyph name=\"\" format=\"2\"/>",
+             "<glyph name=\"a\" format=\"2\"><lib><dict><key>a</key></dict></lib></glyph>",
+             "<glyph name=\"a\" format=\"2\"><? x?></glyph>",
+             "<glyph name=\"a\" format=\"2\"><lib><!x></lib></glyph>",
+             "<glyph name=\"a\" format=\"2\"><advance width=\"1\"/ ></glyph>",
+             "<glyph name=\"a\" format=\"2\"><note><x></note></glyph>",
+             "<glyph name=\"a\" format=\"2\"></glyph><",
+             "<? x?><glyph name=\"a\" format=\"2\"/>",
+         })
+        texts.push_back(glyph);
     for (const char* points : {
              "<point x=\"1\" y=\"2\" type=\"curve\" smooth=\"yes\"/><point y='-0' x='+3.5'/>",
              "<point x=\"1\" x=\"9\" y=\" 2\" smooth=\"no\" type=\"line\"/><point smooth=\"yes\" type=\"qcurve\" y=\"1e3\" x=\"-7\"/>",
              "<point\n\tx=\"&#49;&#x32;\"\ty=\"3\" type=\"l&#105;ne\"/><point x=\"1\" y=\"2\" name=\"&lt;&amp;\" type=\"move\"/>",
              "<point x=\"1\" y=\"2\" type=\"line\" smooth=\"yes\" broken/>",
              "<point x=\"1\" y=\"2\" smooth=\"yes\" type=\"line\" identifier=\"x\"/><point x=\"123456789012345\" y=\"-1234567890123456\"/>",
+             // A comment does not end in its own opening dashes.
+             "<!--><point x=\"9\" y=\"9\"/>--><point x=\"1\" y=\"2\"/><!---><point x=\"8\" y=\"8\"/>---->",
          })
         texts.push_back(std::string(head) + points + "</contour></outline></glyph>");
     const fs::path sources = test::corpus_dir() / "mulish" / "ufo";
@@ -452,6 +495,83 @@ TEST(UfoGlif, TheScannerReadsAsTheLibrary) {
         if (scanned) {
             EXPECT_TRUE(*scanned == *library) << text;
         }
+    }
+}
+
+// Property lists are read straight from the text too: every one of the corpus sources, and
+// others written in unusual ways, gives what the XML library gives (a document type with an
+// internal subset turns the scanner away); what the library refuses the scanner refuses, and
+// the messages are the library's.
+TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
+    auto through_library = [](std::string_view text) {
+        std::string out(text);
+        const auto decl = out.starts_with("<?xml") ? out.find("?>") : std::string::npos;
+        out.insert(decl == std::string::npos ? 0 : decl + 2, "<!DOCTYPE plist [ ]>");
+        return ufo::parse_plist(out);
+    };
+    std::vector<std::string> texts;
+    for (const char* body : {
+             // Read.
+             "<dict><key>a&amp;b&#x41;&#66;</key><string>x &lt; y\r\nz\rw</string><key>e</key><string> \t\n</string></dict>",
+             "<dict>\n<!-- c --><key/><string/><?pi x?><key>k</key><![CDATA[c]]>text<integer> +12 </integer><key>r</key><real>-0</real></dict>",
+             "<dict><key>a</key><key>b</key><array><true/><false></false><true> <x/> </true><data>AA==</data>"
+             "<date>2020-01-01T00:00:00Z</date></array></dict>",
+             "<array><dict/><array/><string>\u00e9\u4e2d</string><string>a&apos;&quot;&gt;&bogus;&#0;b</string></array><string>x</string>",
+             "<dict><key>k</key><dict><key>n</key><integer>123456789012345678</integer><key>m</key><real>1e400</real></dict></dict>",
+             "<string a='1' b = \"2\">v<b/>w</string>",
+             "<dict ><key >k</key ><string\n>v</string\t></dict>",
+             "<dict><!--><key>a</key><string>b</string>--><key>c</key><string>e</string><!---><key>f</key><true/>--></dict>",
+             // Refused by the property-list reader.
+             "<dict><key>a</key></dict>", "<dict><string>a</string></dict>", "<integer>1x</integer>", "<integer/>",
+             "<real> </real>", "<array><foo/></array>",
+             // Broken.
+             "<string>a</strin>", "<dict a=\"1\"b=\"2\"/>", "<dict a=1/>", "<dict/ >", "<dict><? x?></dict>", "<dict><!x></dict>",
+             "<dict><!DOCTYPE x></dict>", "<dict></dict",
+         })
+        texts.push_back(plist(body));
+    for (const char* text : {
+             "<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE plist PUBLIC \"-//Apple//EN\" \"http://x/>y.dtd\">\n<!-- c -->\n"
+             "<plist version=\"1.0\"><dict/></plist>\n\n",
+             "<plist><integer>7</integer></plist>", "<plist></plist>", "<plist/>", "<dict/>", "", "<? x?><plist><dict/></plist>",
+             "<!DOCTYPE plist \"x><plist><dict/></plist>", "<plist><dict/></plist><", "<plist><dict/></plist></x>",
+             "<plist><dict/></plist><plist><array/></plist>", "\xEF\xBB\xBF<plist><dict/></plist>",
+         })
+        texts.push_back(text);
+    texts.push_back(plist("<dict/>") + '\0' + "<");
+    std::string deep, shallow;
+    for (int i = 0; i < 300; ++i) deep = "<array>" + deep + "</array>";
+    for (int i = 0; i < 150; ++i) shallow = "<array>" + shallow + "</array>";
+    texts.push_back(plist(deep));
+    texts.push_back(plist(shallow));
+    for (const char* corpus : {"mulish", "fealib"}) {
+        const fs::path sources = test::corpus_dir() / corpus;
+        if (fs::exists(sources))
+            for (const auto& entry : fs::recursive_directory_iterator(sources))
+                if (entry.path().extension() == ".plist") texts.push_back(test::read_file(entry.path()));
+    }
+    ASSERT_GT(texts.size(), 10u);
+    for (const auto& text : texts) {
+        auto scanned = ufo::parse_plist(text);
+        auto library = through_library(text);
+        ASSERT_EQ(scanned.has_value(), library.has_value()) << text;
+        if (scanned) {
+            EXPECT_TRUE(*scanned == *library) << text;
+        }
+    }
+    lang::LanguageGuard english(true);
+    const std::pair<std::string, const char*> refused[] = {
+        {plist("<dict><key>a</key></dict>"), "key without a value in a dictionary"},
+        {plist("<integer>1x</integer>"), "unreadable number: 1x"},
+        {plist("<array><foo/></array>"), "unknown property-list element: foo"},
+        {plist(deep), "property list nested too deeply"},
+        {"<plist></plist>", "empty property list"},
+        {plist("<dict a=1/>"), "Error parsing element attribute (byte 69)"},
+        {plist("<dict><? x?></dict>"), "Error parsing document declaration/processing instruction (byte 69)"},
+    };
+    for (const auto& [text, error] : refused) {
+        auto v = ufo::parse_plist(text);
+        ASSERT_FALSE(v) << text;
+        EXPECT_NE(v.error().find(error), std::string::npos) << v.error();
     }
 }
 

@@ -1,10 +1,12 @@
 // A UFO folder: reading and writing every file of it.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <thread>
 
 #include "core/fea/fea.h"
@@ -33,6 +35,24 @@ const UfoLayer* UfoFont::layer(std::string_view name) const {
 namespace {
 
 std::string error_in(const std::string& file, const std::string& what) { return file + " : " + what; }
+
+// The UFOs being read at this moment: those read side by side share the processors (more
+// threads than processors only wait on each other, and on the system's locks of open files).
+std::atomic<unsigned> ufos_being_read{0};
+
+struct ReadingUfo {
+    ReadingUfo() { ++ufos_being_read; }
+    ~ReadingUfo() { --ufos_being_read; }
+    ReadingUfo(const ReadingUfo&) = delete;
+    ReadingUfo& operator=(const ReadingUfo&) = delete;
+};
+
+// The threads that read the glyph files of one UFO.
+unsigned glyph_file_workers() {
+    const unsigned all = threads::worker_count(0);
+    const unsigned sharing = std::max(1u, ufos_being_read.load());
+    return std::max(1u, all / sharing);
+}
 
 // A plist file that may be missing (nullopt); an unreadable or broken one is an error.
 std::expected<std::optional<Plist>, std::string> optional_plist(const fs::path& p) {
@@ -113,22 +133,29 @@ std::expected<std::vector<std::pair<std::string, std::string>>, std::string> lay
     return layer_dirs;
 }
 
-// The font's info, lib, groups, kerning and features, each where the folder has it.
-std::expected<void, std::string> read_font_files(const fs::path& root, UfoFont& ufo) {
+// The font's info and lib, each where the folder has it.
+std::expected<void, std::string> read_info(const fs::path& root, UfoFont& ufo) {
     auto info = optional_plist(root / "fontinfo.plist");
     if (!info) return std::unexpected(info.error());
     if (*info) {
         if (!(*info)->is_dict()) return std::unexpected(not_list(root / "fontinfo.plist", "pas un dictionnaire", "not a dictionary"));
         ufo.info = std::move(**info);
     }
+    return {};
+}
+
+std::expected<void, std::string> read_lib(const fs::path& root, UfoFont& ufo) {
     auto lib = optional_plist(root / "lib.plist");
     if (!lib) return std::unexpected(lib.error());
     if (*lib) {
         if (!(*lib)->is_dict()) return std::unexpected(not_list(root / "lib.plist", "pas un dictionnaire", "not a dictionary"));
         ufo.lib = std::move(**lib);
     }
-    if (auto read = read_groups(root, ufo); !read) return std::unexpected(read.error());
-    if (auto read = read_kerning(root, ufo); !read) return std::unexpected(read.error());
+    return {};
+}
+
+// The feature code, its inclusions inlined, where the folder has it.
+std::expected<void, std::string> read_features(const fs::path& root, UfoFont& ufo) {
     if (auto text = files::read_bytes(root / "features.fea"); text) {
         // Included files are read beside the UFO (its parent folder, as the compilers of our
         // field do) or inside it, never elsewhere.
@@ -139,6 +166,23 @@ std::expected<void, std::string> read_font_files(const fs::path& root, UfoFont& 
     } else if (text.error() != std::errc::no_such_file_or_directory) {
         return std::unexpected(error_in((root / "features.fea").string(), lang::io_reason(text.error())));
     }
+    return {};
+}
+
+// The font's info, lib, groups, kerning and features, each where the folder has it: the info and
+// lib (the lib is the largest file) beside the others, each into its own part of `ufo`. The
+// fault reported is the first in that order, as when they were read one after the other.
+std::expected<void, std::string> read_font_files(const fs::path& root, UfoFont& ufo) {
+    using Reader = std::expected<void, std::string> (*)(const fs::path&, UfoFont&);
+    static constexpr std::array<Reader, 2> first{read_info, read_lib};
+    static constexpr std::array<Reader, 3> then{read_groups, read_kerning, read_features};
+    std::expected<void, std::string> read[2];
+    threads::parallel_for(2, [&](std::size_t i) {
+        for (Reader reader : i == 0 ? std::span<const Reader>(first) : std::span<const Reader>(then))
+            if (read[i] = reader(root, ufo); !read[i]) return;
+    }, {.workers = std::min(2u, threads::worker_count(0))});
+    for (auto& r : read)
+        if (!r) return r;
     return {};
 }
 
@@ -197,7 +241,7 @@ std::expected<void, std::string> read_layers(const fs::path& root, const std::st
         auto g = parse_glif(*text);
         if (!g) results[i] = std::unexpected(error_in((dirs[job.layer] / job.name).string(), g.error()));
         else results[i] = std::move(*g);
-    }, {.per_thread = 64});
+    }, {.workers = glyph_file_workers(), .per_thread = 64});
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!results[i]) return std::unexpected(results[i].error());
         ufo.layers[jobs[i].layer].glyphs.push_back(std::move(*results[i]));
@@ -215,6 +259,7 @@ std::expected<void, std::string> read_layers(const fs::path& root, const std::st
 }  // namespace
 
 std::expected<UfoFont, std::string> read_ufo(const std::string& path, const ReadOptions& options) {
+    const ReadingUfo reading;
     fs::path root(path);
     std::error_code ec;
     if (!fs::is_directory(root, ec))

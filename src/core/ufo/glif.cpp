@@ -1,10 +1,12 @@
 // Glyph files (.glif, format 2): reading, writing, and the UFO 3 point rules.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/ufo/detail.h"
+#include "core/ufo/scan.h"
 
 namespace quillery::ufo {
 
@@ -49,25 +51,28 @@ std::expected<void, std::string> read_outline(const pugi::xml_node& outline, Ufo
 
 // The outline of a glyph file can hold millions of points: a document tree of them takes
 // several times the size of the file. The outline is therefore read straight from the text by
-// this forward scanner, and only the rest of the file (small) goes through the XML library.
-// Whatever the scanner cannot follow (an unknown point type, a point without coordinates,
-// broken markup) sends the whole file through the library instead, which words the error.
-class OutlineScanner {
+// this forward scanner, and so is the rest of the file when it holds only what the scanner
+// reads as the XML library does (`read_glyph`); else only the outline is the scanner's and the
+// rest of the file (small) goes through the library. Whatever the scanner cannot follow in the
+// outline (an unknown point type, a point without coordinates, broken markup) sends the whole
+// file through the library instead, which words the error.
+class OutlineScanner : public detail::XmlScanner {
 public:
-    explicit OutlineScanner(std::string_view text) : s_(text) {}
+    explicit OutlineScanner(std::string_view text) : XmlScanner(text) {}
 
     // The outlines read into `g` and the byte ranges they took; false when the scanner
     // cannot follow the file.
     bool read(UfoGlyph& g, std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
+        strict_ = false;
         // The library ends its reading at a zero byte.
         if (s_.find('\0') != std::string_view::npos) return false;
         Tag tag;
-        if (!next(tag) || tag.closing || tag.name != "glyph") return false;
+        if (!next(tag) || tag.closing || !named(tag.name, "glyph")) return false;
         if (tag.empty) return true;
         for (;;) {
             if (!next(tag)) return false;
-            if (tag.closing) return tag.name == "glyph";
-            if (tag.name != "outline") {
+            if (tag.closing) return named(tag.name, "glyph");
+            if (!named(tag.name, "outline")) {
                 if (!skip_element(tag)) return false;
                 continue;
             }
@@ -77,238 +82,98 @@ public:
         }
     }
 
-private:
-    struct Tag {
-        std::string_view name;
-        std::string_view attributes;
-        bool closing = false;
-        bool empty = false;
-        std::size_t begin = 0;
-    };
-
-    std::string_view s_;
-    std::size_t pos_ = 0;
-
-    bool skip_past(std::string_view end) {
-        const auto at = s_.find(end, pos_);
-        if (at == std::string_view::npos) return false;
-        pos_ = at + end.size();
-        return true;
-    }
-
-    // The next start or end tag; text, comments, processing instructions, CDATA and the
-    // document type are passed over.
-    bool next(Tag& tag) {
-        for (;;) {
-            const auto lt = s_.find('<', pos_);
-            if (lt == std::string_view::npos) return false;
-            pos_ = lt;
-            const std::string_view rest = s_.substr(pos_);
-            if (rest.size() > 1 && rest[1] != '!' && rest[1] != '?') return tag_at(tag);
-            if (rest.starts_with("<!--")) {
-                if (!skip_past("-->")) return false;
-            } else if (rest.starts_with("<?")) {
-                if (!skip_past("?>")) return false;
-            } else if (rest.starts_with("<![CDATA[")) {
-                if (!skip_past("]]>")) return false;
-            } else if (rest.starts_with("<!")) {
-                // A document type with an internal subset is not for this scanner.
-                const auto gt = s_.find('>', pos_);
-                if (gt == std::string_view::npos || s_.substr(pos_, gt - pos_).find('[') != std::string_view::npos) return false;
-                pos_ = gt + 1;
-            } else {
-                return tag_at(tag);
-            }
-        }
-    }
-
-    bool tag_at(Tag& tag) {
-        tag = Tag{};
-        tag.begin = pos_;
-        std::size_t i = pos_ + 1;
-        if (i < s_.size() && s_[i] == '/') {
-            tag.closing = true;
-            ++i;
-        }
-        const std::size_t name_start = i;
-        while (i < s_.size() && !is_space(s_[i]) && s_[i] != '>' && s_[i] != '/') ++i;
-        tag.name = s_.substr(name_start, i - name_start);
-        if (!is_name(tag.name)) return false;
-        const std::size_t attrs_start = i;
-        char quote = 0;
-        for (; i < s_.size(); ++i) {
-            const char c = s_[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '<') {
-                return false;
-            } else if (c == '>') {
-                break;
-            }
-        }
-        if (i >= s_.size()) return false;
-        std::size_t attrs_end = i;
-        if (attrs_end > attrs_start && s_[attrs_end - 1] == '/') {
-            tag.empty = true;
-            --attrs_end;
-        }
-        if (tag.closing && tag.empty) return false;
-        tag.attributes = s_.substr(attrs_start, attrs_end - attrs_start);
-        // An end tag holds nothing but white space after its name. A point's attributes are
-        // read (and checked) where it is read; a point passed over is checked there.
-        if (tag.closing && tag.attributes.find_first_not_of(" \t\n\r") != std::string_view::npos) return false;
-        if (!tag.closing && tag.name != "point" && !attributes_read(tag.attributes)) return false;
-        pos_ = i + 1;
-        return true;
-    }
-
-    // Names as the XML library reads them: a letter, '_', ':' or a byte above 127 first, then
-    // those, digits, '-' and '.'.
-    static bool is_name_start(char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return static_cast<unsigned>((u | 0x20) - 'a') < 26u || c == '_' || c == ':' || u >= 0x80;
-    }
-    static bool is_name(std::string_view name) {
-        if (name.empty() || !is_name_start(name[0])) return false;
-        for (const char c : name.substr(1))
-            if (!is_name_start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
-        return true;
-    }
-
-    static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-    // Passes over the element whose start tag was just read, its content included; false when
-    // its markup does not read (a point's attributes, end tags that close other elements).
-    bool skip_element(const Tag& start) {
-        if (start.name == "point" && !attributes_read(start.attributes)) return false;
-        if (start.empty) return true;
-        std::vector<std::string_view> open{start.name};
+    // The whole glyph, as the outline scanner and the library together read it; false when
+    // anything outside the outlines is not for the scanner (the file is then read as above).
+    bool read_glyph(UfoGlyph& g) {
         Tag tag;
-        while (!open.empty()) {
-            if (!next(tag)) return false;
-            if (tag.closing) {
-                if (tag.name != open.back()) return false;
-                open.pop_back();
-            } else {
-                if (tag.name == "point" && !attributes_read(tag.attributes)) return false;
-                if (!tag.empty) open.push_back(tag.name);
-            }
-        }
-        return true;
-    }
-
-    // Hands each attribute's name and raw value to `take` in order, until it answers true; false
-    // when the attributes cannot be read as name="value" up to there (the library refuses the
-    // file then).
-    template <class Take>
-    static bool walk_attributes(std::string_view attrs, Take&& take) {
-        std::size_t i = 0;
-        while (i < attrs.size()) {
-            while (i < attrs.size() && is_space(attrs[i])) ++i;
-            if (i >= attrs.size()) break;
-            const std::size_t key_start = i;
-            while (i < attrs.size() && attrs[i] != '=' && !is_space(attrs[i])) ++i;
-            const std::string_view key = attrs.substr(key_start, i - key_start);
-            while (i < attrs.size() && is_space(attrs[i])) ++i;
-            if (i >= attrs.size() || attrs[i] != '=' || !is_name(key)) return false;
-            ++i;
-            while (i < attrs.size() && is_space(attrs[i])) ++i;
-            if (i >= attrs.size() || (attrs[i] != '"' && attrs[i] != '\'')) return false;
-            const char quote = attrs[i++];
-            const auto close = attrs.find(quote, i);
-            if (close == std::string_view::npos) return false;
-            const std::string_view raw = attrs.substr(i, close - i);
-            i = close + 1;
-            // The next attribute stands apart from the value.
-            if (i < attrs.size() && !is_space(attrs[i])) return false;
-            if (take(key, raw)) return true;
-        }
-        return true;
-    }
-
-    // Whether every attribute reads as name="value".
-    static bool attributes_read(std::string_view attrs) {
-        return walk_attributes(attrs, [](std::string_view, std::string_view) { return false; });
-    }
-
-    // The raw value of an attribute, entities decoded; none when the tag has no such attribute,
-    // and false in `ok` when the attributes cannot be read.
-    static std::optional<std::string> attribute(std::string_view attrs, std::string_view name, bool& ok) {
-        std::optional<std::string> value;
-        const bool read = walk_attributes(attrs, [&](std::string_view key, std::string_view raw) {
-            if (key != name) return false;
-            value = decode(raw);
-            if (!value) ok = false;
-            return true;
-        });
-        if (!read) ok = false;
-        return value;
-    }
-
-    // The raw values of the point attributes x, y, type and smooth (the first of each name),
-    // in one pass; false when the attributes cannot be read, wherever the fault stands.
-    static bool point_attributes(std::string_view attrs, std::optional<std::string_view> (&raw)[4]) {
-        static constexpr std::string_view names[4] = {"x", "y", "type", "smooth"};
-        return walk_attributes(attrs, [&](std::string_view key, std::string_view value) {
-            for (int k = 0; k < 4; ++k)
-                if (!raw[k] && key == names[k]) {
-                    raw[k] = value;
+        if (!first_element(tag) || !named(tag.name, "glyph")) return false;
+        bool ok = true;
+        auto name = attribute(tag, "name", ok);
+        if (!ok) return false;
+        if (name) g.name = std::move(*name);
+        if (!valid_name(g.name)) return false;
+        if (!tag.empty)
+            for (;;) {
+                if (!next(tag)) return false;
+                if (tag.closing) {
+                    if (!named(tag.name, "glyph")) return false;
                     break;
                 }
-            return false;
-        });
+                if (named(tag.name, "outline")) {
+                    // Inside the outline the scanner stays as lenient as it has always been.
+                    strict_ = false;
+                    const bool read = tag.empty || read_outline(g);
+                    strict_ = true;
+                    if (!read) return false;
+                    continue;
+                }
+                if (named(tag.name, "note")) {
+                    if (!element_text(tag, g.note.emplace())) return false;
+                    continue;
+                }
+                if (named(tag.name, "lib")) {
+                    if (!read_lib(tag, g.lib)) return false;
+                    continue;
+                }
+                if (named(tag.name, "advance")) {
+                    std::optional<std::string_view> raw[1];
+                    named_attributes(tag, {"width"}, raw);
+                    if (raw[0]) {
+                        std::string storage;
+                        const auto text = value_text(*raw[0], storage);
+                        if (!text) return false;
+                        if (auto w = detail::parse_number(*text)) g.width = *w;
+                    }
+                } else if (named(tag.name, "unicode")) {
+                    auto hex = attribute(tag, "hex", ok);
+                    if (!ok || !hex || hex->empty()) return false;
+                    std::uint32_t cp = 0;
+                    auto r = std::from_chars(hex->data(), hex->data() + hex->size(), cp, 16);
+                    if (r.ec != std::errc() || r.ptr != hex->data() + hex->size()) return false;
+                    g.unicodes.push_back(cp);
+                } else if (named(tag.name, "anchor")) {
+                    UfoAnchor a;
+                    std::optional<std::string_view> raw[3];
+                    named_attributes(tag, {"x", "y", "name"}, raw);
+                    std::string storage[3];
+                    std::optional<double> x, y;
+                    for (int k = 0; k < 2; ++k)
+                        if (raw[k]) {
+                            auto text = value_text(*raw[k], storage[k]);
+                            if (!text) return false;
+                            (k == 0 ? x : y) = detail::parse_number(*text);
+                        }
+                    if (!x || !y) return false;
+                    a.x = *x;
+                    a.y = *y;
+                    if (raw[2]) {
+                        a.name.emplace();
+                        if (!decode(*raw[2], *a.name, true)) return false;
+                    }
+                    g.anchors.push_back(std::move(a));
+                }
+                if (!skip_element(tag)) return false;
+            }
+        return at_end();
     }
 
-    // A raw value as the library gives it: itself when it holds no reference and no white space
-    // to turn into spaces, else decoded into `storage`; none when it cannot be decoded.
-    static std::optional<std::string_view> value_text(std::string_view raw, std::string& storage) {
-        if (raw.find_first_of("&<\t\n\r") == std::string_view::npos) return raw;
-        auto decoded = decode(raw);
-        if (!decoded) return std::nullopt;
-        storage = std::move(*decoded);
-        return std::string_view(storage);
-    }
-
-    // Character and entity references, and white space as the XML library turns it into spaces.
-    static std::optional<std::string> decode(std::string_view raw) {
-        std::string out;
-        out.reserve(raw.size());
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            const char c = raw[i];
-            if (c == '\t' || c == '\n' || c == '\r') {
-                out += ' ';
-                continue;
-            }
-            if (c == '<') return std::nullopt;
-            if (c != '&') {
-                out += c;
-                continue;
-            }
-            const auto semi = raw.find(';', i);
-            if (semi == std::string_view::npos) return std::nullopt;
-            const std::string_view ref = raw.substr(i + 1, semi - i - 1);
-            i = semi;
-            if (ref == "amp") out += '&';
-            else if (ref == "lt") out += '<';
-            else if (ref == "gt") out += '>';
-            else if (ref == "quot") out += '"';
-            else if (ref == "apos") out += '\'';
-            else if (ref.size() > 1 && ref[0] == '#') {
-                const bool hex = ref[1] == 'x';
-                const std::string_view digits = ref.substr(hex ? 2 : 1);
-                std::uint32_t code = 0;
-                auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-                if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() || code == 0 ||
-                    code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                    return std::nullopt;
-                files::append_utf8(out, code);
-            } else {
-                return std::nullopt;
+private:
+    // A glyph's lib: the first dictionary in it, as a property list.
+    bool read_lib(const Tag& start, Plist& lib) {
+        if (start.empty) return true;
+        bool found = false;
+        Tag tag;
+        for (;;) {
+            if (!next(tag)) return false;
+            if (tag.closing) return named(tag.name, "lib");
+            if (!found && named(tag.name, "dict")) {
+                found = true;
+                lib = Plist{};
+                if (!plist_value(tag, lib, 0)) return false;
+            } else if (!skip_element(tag)) {
+                return false;
             }
         }
-        return out;
     }
 
     std::size_t points_ahead() const {
@@ -323,21 +188,21 @@ private:
         Tag tag;
         for (;;) {
             if (!next(tag)) return false;
-            if (tag.closing) return tag.name == "outline";
+            if (tag.closing) return named(tag.name, "outline");
             bool ok = true;
-            if (tag.name == "contour") {
+            if (named(tag.name, "contour")) {
                 UfoContour c;
                 if (!tag.empty && !read_contour(c)) return false;
                 g.contours.push_back(std::move(c));
-            } else if (tag.name == "component") {
+            } else if (named(tag.name, "component")) {
                 UfoComponent c;
-                auto base = attribute(tag.attributes, "base", ok);
+                auto base = attribute(tag, "base", ok);
                 // A component without a base, or one the scanner cannot read, is for the library to describe.
                 if (!ok || !base || base->empty()) return false;
                 c.base = std::move(*base);
                 static const char* keys[6] = {"xScale", "xyScale", "yxScale", "yScale", "xOffset", "yOffset"};
                 for (int i = 0; i < 6; ++i) {
-                    auto v = attribute(tag.attributes, keys[i], ok);
+                    auto v = attribute(tag, keys[i], ok);
                     if (!ok) return false;
                     if (v)
                         if (auto n = detail::parse_number(*v)) c.xform[i] = *n;
@@ -355,13 +220,14 @@ private:
         Tag tag;
         for (;;) {
             if (!next(tag)) return false;
-            if (tag.closing) return tag.name == "contour";
-            if (tag.name != "point") {
+            if (tag.closing) return named(tag.name, "contour");
+            if (!named(tag.name, "point")) {
                 if (!skip_element(tag)) return false;
                 continue;
             }
+            static constexpr std::string_view names[4] = {"x", "y", "type", "smooth"};
             std::optional<std::string_view> raw[4];
-            if (!point_attributes(tag.attributes, raw)) return false;
+            named_attributes(tag, names, raw);
             std::string storage[4];
             std::optional<std::string_view> x, y, type, smooth;
             bool ok = true;
@@ -378,10 +244,10 @@ private:
             Point p;
             p.x = *px;
             p.y = *py;
-            const auto named = point_type_named(type ? *type : std::string_view());
-            if (!named) return false;
-            p.type = *named;
-            p.smooth = smooth && *smooth == "yes";
+            const auto kind = point_type_named(type ? *type : std::string_view());
+            if (!kind) return false;
+            p.type = *kind;
+            p.smooth = smooth && named(*smooth, "yes");
             c.points.push_back(std::move(p));
             if (!skip_element(tag)) return false;
         }
@@ -402,15 +268,18 @@ std::string_view point_type_text(PointType type) {
 }
 
 std::optional<PointType> point_type_named(std::string_view text) {
-    if (text.empty() || text == "offcurve") return PointType::off;
-    if (text == "move") return PointType::move;
-    if (text == "line") return PointType::line;
-    if (text == "curve") return PointType::curve;
-    if (text == "qcurve") return PointType::qcurve;
+    // Compared by length first: a glyph file may hold millions of points.
+    auto is = [&](std::string_view word) { return text.size() == word.size() && std::memcmp(text.data(), word.data(), word.size()) == 0; };
+    if (text.empty() || is("offcurve")) return PointType::off;
+    if (is("line")) return PointType::line;
+    if (is("curve")) return PointType::curve;
+    if (is("qcurve")) return PointType::qcurve;
+    if (is("move")) return PointType::move;
     return std::nullopt;
 }
 
 std::expected<UfoGlyph, std::string> parse_glif(std::string_view text) {
+    if (UfoGlyph g; OutlineScanner(text).read_glyph(g)) return g;
     UfoGlyph outlines;
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     std::string rest;

@@ -1,4 +1,5 @@
-// Property lists: read with pugixml, written by hand (fast, and the layout stays ours).
+// Property lists: read by our scanner (the XML library for what it does not take), written by
+// hand (fast, and the layout stays ours).
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -16,6 +17,7 @@
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/ufo/detail.h"
+#include "core/ufo/scan.h"
 
 namespace quillery::ufo {
 
@@ -346,6 +348,9 @@ std::expected<void, std::string> write_file(const std::string& path, std::string
 }  // namespace detail
 
 std::expected<Plist, std::string> parse_plist(std::string_view text) {
+    // The common files are read straight from the text; the library reads the others (and
+    // words what is wrong with them).
+    if (Plist scanned; detail::XmlScanner(text).plist_document(scanned)) return scanned;
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) return std::unexpected(detail::xml_error(res));
