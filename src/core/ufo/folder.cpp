@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 #include <span>
-#include <thread>
 
 #include "core/fea/fea.h"
 #include "core/files/files.h"
@@ -276,31 +275,31 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path, const Read
     UfoFont ufo;
     std::expected<void, std::string> font_files, layers;
     std::exception_ptr font_files_fault, layers_fault;
-    {
-        std::jthread font_files_thread([&, english = lang::english()] {
-            const lang::LanguageGuard language(english);
+    threads::beside(
+        [&] {
             try {
                 font_files = read_font_files(root, ufo);
             } catch (...) {
                 font_files_fault = std::current_exception();
             }
-        });
-        try {
-            auto folders = layer_folders(root, path);
-            if (!folders) {
-                layers = std::unexpected(folders.error());
-            } else {
-                if (options.layers)
-                    // The default layer stays first.
-                    std::erase_if(*folders, [&](const auto& layer) {
-                        return layer.second != "glyphs" && !options.layers->contains(layer.first);
-                    });
-                layers = read_layers(root, path, *folders, ufo);
+        },
+        [&] {
+            try {
+                auto folders = layer_folders(root, path);
+                if (!folders) {
+                    layers = std::unexpected(folders.error());
+                } else {
+                    if (options.layers)
+                        // The default layer stays first.
+                        std::erase_if(*folders, [&](const auto& layer) {
+                            return layer.second != "glyphs" && !options.layers->contains(layer.first);
+                        });
+                    layers = read_layers(root, path, *folders, ufo);
+                }
+            } catch (...) {
+                layers_fault = std::current_exception();
             }
-        } catch (...) {
-            layers_fault = std::current_exception();
-        }
-    }
+        });
     if (font_files_fault) std::rethrow_exception(font_files_fault);
     if (!font_files) return std::unexpected(font_files.error());
     if (layers_fault) std::rethrow_exception(layers_fault);
