@@ -3,6 +3,7 @@
 // their GSUB and GPOS) and on damaged copies of real fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -440,6 +441,55 @@ TEST(SfntImport, SubstitutionsBecomeFeatureCode) {
     bool contextual = false;
     for (const auto& [fr, en] : f.import_report->lost) contextual = contextual || en.starts_with("GSUB chained contextual: 1 lookup(s) (calt)");
     EXPECT_TRUE(contextual) << f.import_report->lost_text(false);
+}
+
+// Code the parser refuses leaves out the blocks it is in, whichever part of the code it is in:
+// a lookup (a glyph name feature code reads as a number), a feature (a tag with a character
+// feature code does not take) or the language systems (the same in a script tag). The font's
+// substitutions are compiled from good names and tags, then the file's own are changed.
+TEST(SfntImport, RefusedBlocksAreLeftOut) {
+    const std::vector<std::string> good = {".notdef", "a", "b", "f", "i", "f_i"};
+    const auto compiled = fea::compile_text(
+        "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n"
+        "lookup L1 { sub a by b; } L1;\nlookup L2 { sub f i by f_i; } L2;\n"
+        "feature liga { lookup L2; } liga;\nfeature salt { lookup L1; } salt;\n",
+        "test.fea", fea::GlyphMap::from_names(good));
+    ASSERT_TRUE(compiled) << compiled.error().text;
+    struct Case {
+        std::string renamed_b;        // the file's name of "b"
+        std::string from, to;         // bytes of GSUB changed
+        std::string rejected;         // the note's list of blocks left out
+        std::vector<std::string> tags;  // the features taken over
+        std::vector<std::string> kept, gone;  // lines of the code
+    } cases[] = {
+        {"1b", "", "", "lookup 0", {"liga"}, {"lookup import1 {", "feature liga {"}, {"lookup import0 {", "feature salt {"}},
+        {"b", "salt", "sa|t", "sa|t", {"liga"}, {"lookup import0 {", "lookup import1 {", "feature liga {"}, {"sa|t"}},
+        {"b", "latn", "la|n", "languagesystem", {}, {}, {"languagesystem", "lookup import", "feature"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rejected);
+        Bytes gsub = compiled->tables.at("GSUB");
+        if (!c.from.empty()) {
+            const auto at = std::search(gsub.begin(), gsub.end(), c.from.begin(), c.from.end());
+            ASSERT_NE(at, gsub.end());
+            std::copy(c.to.begin(), c.to.end(), at);
+        }
+        Tiny t;
+        t.names = good;
+        t.names[2] = c.renamed_b;
+        t.tables["GSUB"] = gsub;
+        const model::Font f = import_ok(t.build());
+        ASSERT_TRUE(f.import_report);
+        const std::string lost = f.import_report->lost_text(false);
+        EXPECT_NE(lost.find("GSUB: 1 block(s) rejected by the feature parser (" + c.rejected + "): “"), std::string::npos) << lost;
+        EXPECT_EQ(f.import_report->feature_tags, c.tags);
+        // The code after the line that says what was not read.
+        ASSERT_TRUE(f.features.starts_with("# Import : non relu — GSUB : 1 bloc(s) refusé(s)")) << f.features;
+        const std::size_t end = f.features.find('\n');
+        const std::string code = end == std::string::npos ? "" : f.features.substr(end + 1);
+        for (const auto& line : c.kept) EXPECT_NE(code.find(line), std::string::npos) << line << "\n" << code;
+        for (const auto& line : c.gone) EXPECT_EQ(code.find(line), std::string::npos) << line << "\n" << code;
+    }
 }
 
 TEST(SfntImport, LegacyKernTableInBothLayouts) {

@@ -36,16 +36,37 @@ std::vector<std::pair<std::size_t, std::string>> aligned_would_move(const model:
     return out;
 }
 
-void finish(model::Font& font, unsigned workers, bool aligned_checked) {
+void finish(model::Font& font, unsigned workers, bool aligned_checked, bool indexed) {
     bool changed = false;  // by the steps before placing
     if (font.masters.empty()) {
         font.masters.push_back(model::Master{});
         changed = true;
     }
-    const std::size_t repaired = font.sanitize();  // counts every change it makes
+    // Indexing also gives the layers of scanned glyphs their transform, which the repair
+    // before it may have taken off: with scans, it is done again after the repair.
+    const bool reindex = !indexed || !font.scans.empty();
+    std::size_t repaired = 0;  // counts every change the repair makes
+    std::vector<std::string> broken;
+    if (workers != 1 && font.scans.empty()) {
+        // The repair changes numbers and drops contours, anchors, guides and notes, never a
+        // glyph's name, code points or components: the cycles are looked for beside it, and
+        // broken after it as before when there is one.
+        bool cycle = false;
+        threads::parallel_for(2, [&](std::size_t i) {
+            if (i == 0) {
+                repaired = font.sanitize();
+                return;
+            }
+            if (reindex) font.reindex();
+            cycle = font.component_cycle().has_value();
+        }, {.workers = workers});
+        if (cycle) broken = font.break_component_cycles();
+    } else {
+        repaired = font.sanitize();
+        if (reindex) font.reindex();
+        broken = font.break_component_cycles();
+    }
     font.load_notes.repaired += repaired;
-    font.reindex();
-    auto broken = font.break_component_cycles();
     changed = changed || repaired != 0 || !broken.empty();
     font.load_notes.broken_cycles.insert(font.load_notes.broken_cycles.end(), std::make_move_iterator(broken.begin()),
                                          std::make_move_iterator(broken.end()));

@@ -359,13 +359,15 @@ std::expected<model::Font, std::string> import(Span bytes) {
     const PositioningPlan plan = plan_positioning(reader);
 
     // The stages that write separate parts of the font run at the same time: the substitutions
-    // (the features: their lookups translated by several threads, then the code made and
-    // checked) with the glyph map that checks their code, the kerning (groups and the
-    // masters' kerning), the colour layers, the notes on the tables, and the outlines in runs of
-    // glyphs (their layers). Once the outlines are drawn, the indexes and the heights, then the
-    // anchors (each layer's anchors) beside the components (its contours and components) in
-    // runs of glyphs. Threads take the stages in order, the longest first; a stage that waits
-    // for others comes after them, so that they are taken (or done, on one thread) before it.
+    // (the features: their lookups translated and their blocks checked by several threads,
+    // then the code made and the rest checked) with the glyph map that checks their code, the
+    // kerning (groups and the masters' kerning), the colour layers, the notes on the tables,
+    // and the outlines in runs of glyphs (their layers). Once the outlines are drawn, the
+    // indexes and the heights, then the anchors (each layer's anchors) beside the components
+    // (its contours and components) in runs of glyphs. Once all but the substitutions are done,
+    // the font's finishing, beside them. Threads take the stages in order, the longest first; a
+    // stage that waits for others comes after them, so that they are taken (or done, on one
+    // thread) before it.
     // Each stage keeps its notes apart; they join the report in the order of a run of the
     // stages one after the other.
     ImportReport outline_notes, pair_notes, anchor_notes, kern_table_notes, substitution_notes, table_report;
@@ -387,12 +389,17 @@ std::expected<model::Font, std::string> import(Span bytes) {
     DrawnStarts starts;
     constexpr std::size_t component_run = 128;
     const std::size_t component_runs = (font.glyphs.size() + component_run - 1) / component_run;
-    SubstitutionJob substitutions(reader, names);
+    SubstitutionJob substitutions(reader, names, plan.systems);
     const unsigned translators = threads::worker_count(0);
     std::latch substitutions_read(1), substitutions_translated(translators);
+    // The stages that write the glyphs, masters and palettes: the font's finishing waits for them.
+    std::latch drawn_and_kerned(static_cast<std::ptrdiff_t>(3 + component_runs));
     std::vector<std::function<void()>> tasks = {
         // The kerning first: in a variable font, the longest stage.
-        [&] { import_kerning(reader, plan, font, names, set.masters, pair_notes, kern_table_notes); },
+        [&] {
+            const Done done{drawn_and_kerned};
+            import_kerning(reader, plan, font, names, set.masters, pair_notes, kern_table_notes);
+        },
         [&] {
             const Done done{glyph_map_made};
             if (has_gsub) glyph_map = fea::GlyphMap::from_names(names);
@@ -406,20 +413,24 @@ std::expected<model::Font, std::string> import(Span bytes) {
         tasks.push_back([&] {
             const Done done{substitutions_translated};
             substitutions_read.wait();
-            substitutions.translate();
+            substitutions.translate(wait_glyph_map);
         });
     tasks.push_back([&] {
         substitutions_translated.wait();
-        substitutions.finish(font, wait_glyph_map, plan.systems, substitution_notes);
+        substitutions.finish(font, wait_glyph_map, substitution_notes);
     });
     tasks.push_back([&] { table_notes(file, table_report); });
-    tasks.push_back([&] { import_colour(bytes, font, glyph_count); });
+    tasks.push_back([&] {
+        const Done done{drawn_and_kerned};
+        import_colour(bytes, font, glyph_count);
+    });
     for (std::size_t c = 0; c < outlines.chunks(); ++c)
         tasks.push_back([&, c] {
             const Done done{outlines_drawn};
             outlines.draw(c);
         });
     tasks.push_back([&] {
+        const Done finished{drawn_and_kerned};
         {
             const Done done{heights_measured};
             outlines_drawn.wait();
@@ -435,16 +446,22 @@ std::expected<model::Font, std::string> import(Span bytes) {
     });
     for (std::size_t r = 0; r < component_runs; ++r)
         tasks.push_back([&, r] {
+            const Done done{drawn_and_kerned};
             heights_measured.wait();
             import_components(reader, font, set.masters, set.default_index, starts, r * component_run, (r + 1) * component_run);
         });
+    // The finishing every reader ends with, beside the substitutions (which write only the
+    // feature code): the indexes are those built once the outlines were drawn.
+    tasks.push_back([&] {
+        drawn_and_kerned.wait();
+        loaded::finish(font, 0, false, true);
+    });
     threads::parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
     report->glyphs = font.glyphs.size();
     for (ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &kern_table_notes, &substitution_notes, &table_report})
         append_report(*report, *part);
     finish_report(font, *report);
     font.import_report = std::move(report);
-    loaded::finish(font);
     return font;
 }
 
