@@ -374,6 +374,46 @@ TEST(SfntImport, PathsBecomeContours) {
 const std::vector<std::string> layout_names = {".notdef", "A", "Aacute", "V", "W", "f", "i", "f_i", "a", "a.alt", "a.sc",
                                                "acutecomb", "sub", "x:y"};
 
+// TrueType composites that use each other ("b" and "c") lose a component so that the chain is
+// broken, as every reader's font is; the other composites keep theirs.
+TEST(SfntImport, CompositeCyclesAreBroken) {
+    auto simple = [] {
+        Bytes g;
+        for (unsigned v : {1u, 0u, 0u, 100u, 100u, 2u, 0u}) put16(g, v);  // one contour of 3 points
+        for (int i = 0; i < 3; ++i) g.push_back(0x01);                    // on the curve, word deltas
+        for (int v : {0, 100, -50, 0, 0, 100}) put16(g, static_cast<unsigned>(v & 0xFFFF));
+        return g;
+    };
+    auto composite = [](unsigned base) {
+        Bytes g;
+        for (unsigned v : {0xFFFFu, 0u, 0u, 100u, 100u}) put16(g, v);
+        for (unsigned v : {0x0003u, base, 10u, 0u}) put16(g, v);  // word offsets, no more components
+        return g;
+    };
+    const std::vector<Bytes> glyphs = {{}, simple(), composite(3), composite(2), composite(1)};
+    Bytes glyf, loca;
+    for (const Bytes& g : glyphs) {
+        put16(loca, static_cast<unsigned>(glyf.size() / 2));
+        glyf.insert(glyf.end(), g.begin(), g.end());
+        if (glyf.size() % 2) glyf.push_back(0);
+    }
+    put16(loca, static_cast<unsigned>(glyf.size() / 2));
+    Tiny t;
+    t.names = {".notdef", "a", "b", "c", "d"};
+    t.tables["glyf"] = glyf;
+    t.tables["loca"] = loca;
+    const model::Font f = import_ok(t.build());
+    ASSERT_EQ(f.glyphs.size(), 5u);
+    EXPECT_EQ(f.load_notes.broken_cycles.size(), 1u);
+    EXPECT_FALSE(f.component_cycle());
+    const model::Layer& d = f.glyphs[4].layers.at(f.masters.front().id);
+    ASSERT_EQ(d.components.size(), 1u);
+    EXPECT_EQ(d.components[0].base, "a");
+    std::size_t kept = 0;  // of "b" and "c"
+    for (std::size_t g : {2u, 3u}) kept += f.glyphs[g].layers.at(f.masters.front().id).components.size();
+    EXPECT_EQ(kept, 1u);
+}
+
 TEST(SfntImport, KerningFromPairPositioning) {
     Tiny t;
     t.names = layout_names;

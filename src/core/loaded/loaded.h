@@ -24,9 +24,17 @@ std::vector<std::pair<std::size_t, std::string>> aligned_would_move(const model:
 // placed only when one would move; the font is the same either way. `aligned_checked`: the
 // reader has just taken the aligned flag off every component of the layers `aligned_would_move`
 // gives for the font it hands over, so that where the steps before change nothing, none would
-// move and none is looked at again. `indexed`: the glyph-name and character indexes are
-// already those of the font's glyphs (the reader built them last), so they are not built again.
-// With `workers` other than 1, the repair and the search for component cycles run side by side.
-void finish(model::Font& font, unsigned workers = 1, bool aligned_checked = false, bool indexed = false);
+// move and none is looked at again.
+void finish(model::Font& font, unsigned workers = 1, bool aligned_checked = false);
+
+// What a reader knows of the font it hands over, which spares the finishing that work.
+struct Known {
+    bool aligned_checked = false;  // as above
+    bool indexed = false;  // the glyph-name and character indexes are those of the font's glyphs
+    bool acyclic = false;  // `component_cycle` finds none in the font as it is
+};
+// The same with what the reader knows. With `workers` other than 1, the repair and the search
+// for component cycles run side by side.
+void finish(model::Font& font, unsigned workers, Known known);
 
 }  // namespace quillery::loaded

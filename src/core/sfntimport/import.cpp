@@ -392,8 +392,11 @@ std::expected<model::Font, std::string> import(Span bytes) {
     SubstitutionJob substitutions(reader, names, plan.systems);
     const unsigned translators = threads::worker_count(0);
     std::latch substitutions_read(1), substitutions_translated(translators);
-    // The stages that write the glyphs, masters and palettes: the font's finishing waits for them.
-    std::latch drawn_and_kerned(static_cast<std::ptrdiff_t>(3 + component_runs));
+    // The stages that write the glyphs, masters and palettes, and the search for component
+    // cycles: the font's finishing waits for them.
+    std::latch drawn_and_kerned(static_cast<std::ptrdiff_t>(4 + component_runs)), components_placed(
+        static_cast<std::ptrdiff_t>(component_runs));
+    bool acyclic = false;
     std::vector<std::function<void()>> tasks = {
         // The kerning first: in a variable font, the longest stage.
         [&] {
@@ -409,21 +412,14 @@ std::expected<model::Font, std::string> import(Span bytes) {
             substitutions.prepare();
         },
     };
-    for (unsigned t = 0; t < translators; ++t)
-        tasks.push_back([&] {
-            const Done done{substitutions_translated};
-            substitutions_read.wait();
-            substitutions.translate(wait_glyph_map);
-        });
-    tasks.push_back([&] {
-        substitutions_translated.wait();
-        substitutions.finish(font, wait_glyph_map, substitution_notes);
-    });
-    tasks.push_back([&] { table_notes(file, table_report); });
-    tasks.push_back([&] {
-        const Done done{drawn_and_kerned};
-        import_colour(bytes, font, glyph_count);
-    });
+    auto translator = [&] {
+        const Done done{substitutions_translated};
+        substitutions_read.wait();
+        substitutions.translate(wait_glyph_map);
+    };
+    // One translator takes the first lookups (often the longest) before the outlines are
+    // drawn, the others after.
+    tasks.push_back(translator);
     for (std::size_t c = 0; c < outlines.chunks(); ++c)
         tasks.push_back([&, c] {
             const Done done{outlines_drawn};
@@ -444,17 +440,33 @@ std::expected<model::Font, std::string> import(Span bytes) {
         }
         import_anchors(plan, font, set.masters, set.default_index, anchor_notes);
     });
+    for (unsigned t = 1; t < translators; ++t) tasks.push_back(translator);
+    tasks.push_back([&] {
+        substitutions_translated.wait();
+        substitutions.finish(font, wait_glyph_map, substitution_notes);
+    });
+    tasks.push_back([&] { table_notes(file, table_report); });
+    tasks.push_back([&] {
+        const Done done{drawn_and_kerned};
+        import_colour(bytes, font, glyph_count);
+    });
     for (std::size_t r = 0; r < component_runs; ++r)
         tasks.push_back([&, r] {
-            const Done done{drawn_and_kerned};
+            const Done done{drawn_and_kerned}, placed{components_placed};
             heights_measured.wait();
             import_components(reader, font, set.masters, set.default_index, starts, r * component_run, (r + 1) * component_run);
         });
+    // Component cycles, looked for beside the kerning: no later stage changes a component.
+    tasks.push_back([&] {
+        const Done done{drawn_and_kerned};
+        components_placed.wait();
+        acyclic = !font.component_cycle();
+    });
     // The finishing every reader ends with, beside the substitutions (which write only the
     // feature code): the indexes are those built once the outlines were drawn.
     tasks.push_back([&] {
         drawn_and_kerned.wait();
-        loaded::finish(font, 0, false, true);
+        loaded::finish(font, 0, {.indexed = true, .acyclic = acyclic});
     });
     threads::parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
     report->glyphs = font.glyphs.size();
