@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -374,8 +375,9 @@ TEST(SfntImport, PathsBecomeContours) {
 const std::vector<std::string> layout_names = {".notdef", "A", "Aacute", "V", "W", "f", "i", "f_i", "a", "a.alt", "a.sc",
                                                "acutecomb", "sub", "x:y"};
 
-// TrueType composites that use each other ("b" and "c") lose a component so that the chain is
-// broken, as every reader's font is; the other composites keep theirs.
+// TrueType composites that use each other or themselves lose a component so that the chain is
+// broken, as every reader's font is; the other composites keep theirs. Glyph 1 ("a") is drawn;
+// each case gives the component of "b", "c" and "d" (0: none).
 TEST(SfntImport, CompositeCyclesAreBroken) {
     auto simple = [] {
         Bytes g;
@@ -386,32 +388,43 @@ TEST(SfntImport, CompositeCyclesAreBroken) {
     };
     auto composite = [](unsigned base) {
         Bytes g;
+        if (base == 0) return g;
         for (unsigned v : {0xFFFFu, 0u, 0u, 100u, 100u}) put16(g, v);
         for (unsigned v : {0x0003u, base, 10u, 0u}) put16(g, v);  // word offsets, no more components
         return g;
     };
-    const std::vector<Bytes> glyphs = {{}, simple(), composite(3), composite(2), composite(1)};
-    Bytes glyf, loca;
-    for (const Bytes& g : glyphs) {
+    struct Case {
+        std::array<unsigned, 3> bases;
+        std::size_t broken;
+        std::size_t components;  // left in all
+    } cases[] = {
+        {{3, 2, 1}, 1, 2},  // b → c → b
+        {{2, 1, 0}, 1, 1},  // b → b
+        {{3, 4, 2}, 1, 2},  // b → c → d → b
+        {{3, 4, 1}, 0, 3},  // a chain, no cycle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bases[0] * 100 + c.bases[1] * 10 + c.bases[2]);
+        const std::vector<Bytes> glyphs = {{}, simple(), composite(c.bases[0]), composite(c.bases[1]), composite(c.bases[2])};
+        Bytes glyf, loca;
+        for (const Bytes& g : glyphs) {
+            put16(loca, static_cast<unsigned>(glyf.size() / 2));
+            glyf.insert(glyf.end(), g.begin(), g.end());
+            if (glyf.size() % 2) glyf.push_back(0);
+        }
         put16(loca, static_cast<unsigned>(glyf.size() / 2));
-        glyf.insert(glyf.end(), g.begin(), g.end());
-        if (glyf.size() % 2) glyf.push_back(0);
+        Tiny t;
+        t.names = {".notdef", "a", "b", "c", "d"};
+        t.tables["glyf"] = glyf;
+        t.tables["loca"] = loca;
+        const model::Font f = import_ok(t.build());
+        ASSERT_EQ(f.glyphs.size(), 5u);
+        EXPECT_EQ(f.load_notes.broken_cycles.size(), c.broken);
+        EXPECT_FALSE(f.component_cycle());
+        std::size_t left = 0;
+        for (const auto& g : f.glyphs) left += g.layers.at(f.masters.front().id).components.size();
+        EXPECT_EQ(left, c.components);
     }
-    put16(loca, static_cast<unsigned>(glyf.size() / 2));
-    Tiny t;
-    t.names = {".notdef", "a", "b", "c", "d"};
-    t.tables["glyf"] = glyf;
-    t.tables["loca"] = loca;
-    const model::Font f = import_ok(t.build());
-    ASSERT_EQ(f.glyphs.size(), 5u);
-    EXPECT_EQ(f.load_notes.broken_cycles.size(), 1u);
-    EXPECT_FALSE(f.component_cycle());
-    const model::Layer& d = f.glyphs[4].layers.at(f.masters.front().id);
-    ASSERT_EQ(d.components.size(), 1u);
-    EXPECT_EQ(d.components[0].base, "a");
-    std::size_t kept = 0;  // of "b" and "c"
-    for (std::size_t g : {2u, 3u}) kept += f.glyphs[g].layers.at(f.masters.front().id).components.size();
-    EXPECT_EQ(kept, 1u);
 }
 
 TEST(SfntImport, KerningFromPairPositioning) {

@@ -260,13 +260,20 @@ void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
 // One glyph per glyph index, named from the file, else from its first code point, else by index.
 void import_glyph_names(const sfnt::Reader& reader, model::Font& font,
                         std::vector<std::vector<char32_t>>& code_points) {
+    // The file's names are read side by side (the reader is shared between threads), an
+    // invalid one as none; then named and made unique in glyph order.
+    std::vector<std::string> read(code_points.size());
+    threads::parallel_for(code_points.size(), [&](std::size_t g) {
+        std::sort(code_points[g].begin(), code_points[g].end());
+        std::string name = reader.glyph_name(static_cast<std::uint32_t>(g));
+        if (files::is_valid_utf8(name)) read[g] = std::move(name);
+    }, {.per_thread = 512, .chunk = 64});
     NameDeduper names(code_points.size());
     font.glyphs.reserve(code_points.size());
     for (std::size_t g = 0; g < code_points.size(); ++g) {
-        auto& cps = code_points[g];
-        std::sort(cps.begin(), cps.end());
-        std::string name = reader.glyph_name(static_cast<std::uint32_t>(g));
-        if (name.empty() || !files::is_valid_utf8(name)) {
+        const auto& cps = code_points[g];
+        std::string name = std::move(read[g]);
+        if (name.empty()) {
             if (!cps.empty()) name = glyphdata::name_for_char(cps.front());
             else if (g == 0) name = ".notdef";
             else name = fmt::format("glyph{:05}", g);
@@ -287,6 +294,48 @@ void import_colour(Span bytes, model::Font& font, std::size_t glyph_count) {
         for (const auto& [layer, palette] : *layers)
             if (layer < glyph_count) out.push_back({font.glyphs[layer].name, palette});
     }
+}
+
+// Whether the components of some glyph lead back to it, as the font's own search for cycles
+// sees them: glyph by glyph through every layer, a component whose base is no glyph leading
+// nowhere. Far cheaper than that search, which is left to name the cycle when there is one.
+bool has_component_cycle(const model::Font& font) {
+    const std::size_t n = font.glyphs.size();
+    std::vector<std::uint32_t> begin(n + 1, 0), edges;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (const model::Glyph* g = font.glyph(font.glyphs[i].name))
+            for (const auto& [key, layer] : g->layers)
+                for (const auto& c : layer.components)
+                    if (const auto j = font.glyph_index(c.base)) edges.push_back(static_cast<std::uint32_t>(*j));
+        begin[i + 1] = static_cast<std::uint32_t>(edges.size());
+    }
+    if (edges.empty()) return false;
+    // Depth first without recursion (chains may be long): a glyph met again while it is on
+    // the path closes a cycle.
+    enum : char { unseen, on_path, done };
+    std::vector<char> state(n, unseen);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> walk;  // glyph, its next edge
+    for (std::uint32_t root = 0; root < n; ++root) {
+        if (state[root] != unseen) continue;
+        state[root] = on_path;
+        walk.emplace_back(root, begin[root]);
+        while (!walk.empty()) {
+            const auto [v, e] = walk.back();
+            if (e == begin[v + 1]) {
+                state[v] = done;
+                walk.pop_back();
+                continue;
+            }
+            ++walk.back().second;
+            const std::uint32_t w = edges[e];
+            if (state[w] == on_path) return true;
+            if (state[w] == unseen) {
+                state[w] = on_path;
+                walk.emplace_back(w, begin[w]);
+            }
+        }
+    }
+    return false;
 }
 
 // The notes on the tables the model does not take over and on damaged tables.
@@ -444,6 +493,7 @@ std::expected<model::Font, std::string> import(Span bytes) {
     tasks.push_back([&] {
         substitutions_translated.wait();
         substitutions.finish(font, wait_glyph_map, substitution_notes);
+        glyph_map.reset();  // its last user is done: freed here rather than at the end
     });
     tasks.push_back([&] { table_notes(file, table_report); });
     tasks.push_back([&] {
@@ -460,7 +510,7 @@ std::expected<model::Font, std::string> import(Span bytes) {
     tasks.push_back([&] {
         const Done done{drawn_and_kerned};
         components_placed.wait();
-        acyclic = !font.component_cycle();
+        acyclic = !has_component_cycle(font);
     });
     // The finishing every reader ends with, beside the substitutions (which write only the
     // feature code): the indexes are those built once the outlines were drawn.

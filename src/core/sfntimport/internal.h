@@ -172,8 +172,9 @@ bool import_pair_kerning(Span lookup_list, const std::vector<std::uint16_t>& ker
 // language systems (those of the substitutions and of `positioning_systems`), then
 // `translate` (on as many threads as call it, each taking lookups until none is left) writes
 // the blocks of their lookups and checks each alone, and `finish`, once every `translate` has
-// returned, makes the feature code and checks what is left to check. `glyph_map` gives the
-// feature compiler's map of the glyph names (made beside the substitutions).
+// returned, makes the feature code and checks what is left to check, and frees what the job
+// kept. `glyph_map` gives the feature compiler's map of the glyph names (made beside the
+// substitutions).
 class SubstitutionJob {
 public:
     SubstitutionJob(const sfnt::Reader& reader, const std::vector<std::string>& glyph_names,

@@ -565,6 +565,7 @@ void SubstitutionJob::finish(model::Font& font, const std::function<const fea::G
         checked_clean = code_errors(joined_code(header, parts), glyph_map()).empty();
     }
     write_imported_features(font, header, list, any_feature, checked_clean, glyph_map, report);
+    state_.reset();  // the translations are freed by this thread, beside the other stages
 }
 
 std::vector<std::string> validate_import_blocks(const std::vector<std::string>& header_lines, std::vector<Block>& blocks,
