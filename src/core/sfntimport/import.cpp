@@ -298,15 +298,15 @@ void import_colour(Span bytes, model::Font& font, std::size_t glyph_count) {
 
 // Whether the components of some glyph lead back to it, as the font's own search for cycles
 // sees them: glyph by glyph through every layer, a component whose base is no glyph leading
-// nowhere. Far cheaper than that search, which is left to name the cycle when there is one.
+// nowhere (the glyphs' names are unique: each glyph is the one its name finds). Far cheaper
+// than that search, which is left to name the cycle when there is one.
 bool has_component_cycle(const model::Font& font) {
     const std::size_t n = font.glyphs.size();
     std::vector<std::uint32_t> begin(n + 1, 0), edges;
     for (std::size_t i = 0; i < n; ++i) {
-        if (const model::Glyph* g = font.glyph(font.glyphs[i].name))
-            for (const auto& [key, layer] : g->layers)
-                for (const auto& c : layer.components)
-                    if (const auto j = font.glyph_index(c.base)) edges.push_back(static_cast<std::uint32_t>(*j));
+        for (const auto& [key, layer] : font.glyphs[i].layers)
+            for (const auto& c : layer.components)
+                if (const auto j = font.glyph_index(c.base)) edges.push_back(static_cast<std::uint32_t>(*j));
         begin[i + 1] = static_cast<std::uint32_t>(edges.size());
     }
     if (edges.empty()) return false;

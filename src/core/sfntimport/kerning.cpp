@@ -359,7 +359,12 @@ bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_looku
                 if (const std::uint16_t c = subtables[i].second_class[g]; c != 0)
                     second_sigs[at[g]++] = triple(subtables[i].lookup, i, c);
     }
-    const std::vector<Group> firsts = class_partition(first_sigs, first_begin), seconds = class_partition(second_sigs, second_begin);
+    // The two sides' groups are found side by side.
+    std::vector<Group> firsts, seconds;
+    threads::parallel_for(2, [&](std::size_t side) {
+        if (side == 0) firsts = class_partition(first_sigs, first_begin);
+        else seconds = class_partition(second_sigs, second_begin);
+    });
 
     std::uint64_t counter = 0;
     std::vector<std::string> first_names, second_names;
