@@ -260,20 +260,13 @@ void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
 // One glyph per glyph index, named from the file, else from its first code point, else by index.
 void import_glyph_names(const sfnt::Reader& reader, model::Font& font,
                         std::vector<std::vector<char32_t>>& code_points) {
-    // The file's names are read side by side (the reader is shared between threads), an
-    // invalid one as none; then named and made unique in glyph order.
-    std::vector<std::string> read(code_points.size());
-    threads::parallel_for(code_points.size(), [&](std::size_t g) {
-        std::sort(code_points[g].begin(), code_points[g].end());
-        std::string name = reader.glyph_name(static_cast<std::uint32_t>(g));
-        if (files::is_valid_utf8(name)) read[g] = std::move(name);
-    }, {.per_thread = 512, .chunk = 64});
     NameDeduper names(code_points.size());
     font.glyphs.reserve(code_points.size());
     for (std::size_t g = 0; g < code_points.size(); ++g) {
-        const auto& cps = code_points[g];
-        std::string name = std::move(read[g]);
-        if (name.empty()) {
+        auto& cps = code_points[g];
+        std::sort(cps.begin(), cps.end());
+        std::string name = reader.glyph_name(static_cast<std::uint32_t>(g));
+        if (name.empty() || !files::is_valid_utf8(name)) {
             if (!cps.empty()) name = glyphdata::name_for_char(cps.front());
             else if (g == 0) name = ".notdef";
             else name = fmt::format("glyph{:05}", g);

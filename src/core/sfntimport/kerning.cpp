@@ -263,52 +263,40 @@ struct Kern {
 // where it overrides its groups' value.
 void store_kerning(model::Font& font, const std::vector<ImportMaster>& masters, const std::vector<Kern>& result,
                    const Values& pool) {
+    // Per imported master, its master of the font and the row of the first side last written:
+    // the pairs come ordered by first side, then second side.
+    struct Target {
+        model::Master* master = nullptr;
+        std::string_view first;
+        model::NameMap<double>* row = nullptr;
+    };
     const std::size_t n = masters.size();
-    std::vector<model::Master*> targets(n, nullptr);
+    std::vector<Target> targets(n);
     for (std::size_t m = 0; m < n; ++m) {
         auto master = std::find_if(font.masters.begin(), font.masters.end(),
                                    [&](const model::Master& x) { return x.id == masters[m].id; });
-        if (master != font.masters.end()) targets[m] = &*master;
+        if (master != font.masters.end()) targets[m].master = &*master;
     }
-    // The pairs come ordered by first side, then second side. They are cut into runs of whole
-    // rows (first sides), each run's rows made apart for each master; the rows then join their
-    // masters' kerning in order. Each master's kerning is its own.
-    constexpr std::size_t run_pairs = 2048;
-    std::vector<std::size_t> cuts = {0};
-    while (cuts.back() < result.size()) {
-        std::size_t at = std::min(result.size(), cuts.back() + run_pairs);
-        while (at < result.size() && result[at].first == result[at - 1].first) ++at;
-        cuts.push_back(at);
-    }
-    const std::size_t runs = cuts.size() - 1;
-    using Rows = std::vector<std::pair<std::string, model::NameMap<double>>>;
-    std::vector<Rows> rows(n * runs);
-    threads::parallel_for(n * runs, [&](std::size_t job) {
-        const std::size_t m = job / runs, r = job % runs;
-        if (!targets[m]) return;
-        Rows& out = rows[job];
-        for (std::size_t i = cuts[r]; i < cuts[r + 1]; ++i) {
-            const Kern& k = result[i];
+    // Each master's kerning is its own: the masters are filled at the same time.
+    threads::parallel_for(n, [&](std::size_t m) {
+        Target& target = targets[m];
+        if (!target.master) return;
+        for (const Kern& k : result) {
             const double value = pool[k.values + m];
             // A pair whose 0 overrides its groups' value is stored as an explicit 0: left out, the
             // groups' value would apply to it in the model.
             const bool exception = k.groups && pool[*k.groups + m] != 0;
             if (value == 0 && !exception) continue;
-            if (out.empty() || out.back().first != k.first) out.emplace_back(std::string(k.first), model::NameMap<double>{});
-            // Ascending second sides: the end is the place of each new one.
-            out.back().second.insert_or_assign(out.back().second.end(), std::string(k.second), value);
-        }
-    });
-    threads::parallel_for(n, [&](std::size_t m) {
-        if (!targets[m]) return;
-        auto& kerning = targets[m]->kerning;
-        for (std::size_t r = 0; r < runs; ++r)
-            for (auto& [first, row] : rows[m * runs + r]) {
-                auto [it, fresh] = kerning.try_emplace(first);
-                if (fresh || it->second.empty()) it->second = std::move(row);
-                else
-                    for (auto& [second, value] : row) it->second.insert_or_assign(std::move(second), value);
+            if (!target.row || target.first != k.first) {
+                auto& kerning = target.master->kerning;
+                auto row = kerning.find(k.first);
+                if (row == kerning.end()) row = kerning.emplace(std::string(k.first), model::NameMap<double>{}).first;
+                target.row = &row->second;
+                target.first = k.first;
             }
+            // Ascending second sides: the end is the place of each new one.
+            target.row->insert_or_assign(target.row->end(), std::string(k.second), value);
+        }
     });
 }
 
@@ -359,12 +347,7 @@ bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_looku
                 if (const std::uint16_t c = subtables[i].second_class[g]; c != 0)
                     second_sigs[at[g]++] = triple(subtables[i].lookup, i, c);
     }
-    // The two sides' groups are found side by side.
-    std::vector<Group> firsts, seconds;
-    threads::parallel_for(2, [&](std::size_t side) {
-        if (side == 0) firsts = class_partition(first_sigs, first_begin);
-        else seconds = class_partition(second_sigs, second_begin);
-    });
+    const std::vector<Group> firsts = class_partition(first_sigs, first_begin), seconds = class_partition(second_sigs, second_begin);
 
     std::uint64_t counter = 0;
     std::vector<std::string> first_names, second_names;
