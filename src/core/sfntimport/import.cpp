@@ -339,6 +339,22 @@ void table_notes(const sfnt::FontRef& file, ImportReport& report) {
         report.push_note(sfnt::table_bounds_text(damaged, true), sfnt::table_bounds_text(damaged, false));
 }
 
+// The kerning and groups made in a font of their own joined to the font's, master by master
+// (`kerned` has the font's masters, in its order).
+void join_kerning(model::Font& font, model::Font& kerned) {
+    for (std::size_t m = 0; m < font.masters.size() && m < kerned.masters.size(); ++m) {
+        auto& into = font.masters[m].kerning;
+        auto& from = kerned.masters[m].kerning;
+        if (into.empty()) into = std::move(from);
+        else
+            for (auto& [first, row] : from)
+                for (auto& [second, value] : row) into[first].insert_or_assign(second, value);
+    }
+    if (font.groups.empty()) font.groups = std::move(kerned.groups);
+    else
+        for (auto& [name, members] : kerned.groups) font.groups[name] = std::move(members);
+}
+
 // The features' first line that says what was not read.
 void finish_report(model::Font& font, const ImportReport& report) {
     if (!report.lost.empty()) {
@@ -434,16 +450,31 @@ std::expected<model::Font, std::string> import(Span bytes) {
     SubstitutionJob substitutions(reader, names, plan.systems);
     const unsigned translators = threads::worker_count(0);
     std::latch substitutions_read(1), substitutions_translated(translators);
-    // The stages that write the glyphs, masters and palettes, and the search for component
-    // cycles: the font's finishing waits for them.
-    std::latch drawn_and_kerned(static_cast<std::ptrdiff_t>(4 + component_runs)), components_placed(
+    // The stages that write the glyphs and palettes, and the search for component cycles: the
+    // font's finishing waits for them. The kerning is made in a font of its own (the masters by
+    // their identifiers, the groups) and joins the font after its finishing: the finishing's
+    // repair would change nothing in it when its numbers are all finite and it has no empty
+    // row, and repairs it after joining when they are not, which ends the same.
+    std::latch drawn(static_cast<std::ptrdiff_t>(3 + component_runs)), components_placed(
         static_cast<std::ptrdiff_t>(component_runs));
-    bool acyclic = false;
+    bool acyclic = false, kerning_clean = false;
+    model::Font kerned;
+    kerned.masters.clear();  // a new font has a master of its own
+    for (const auto& m : font.masters) {
+        model::Master k;
+        k.id = m.id;
+        kerned.masters.push_back(std::move(k));
+    }
     std::vector<std::function<void()>> tasks = {
         // The kerning first: in a variable font, the longest stage.
         [&] {
-            const Done done{drawn_and_kerned};
-            import_kerning(reader, plan, font, names, set.masters, pair_notes, kern_table_notes);
+            import_kerning(reader, plan, kerned, names, set.masters, pair_notes, kern_table_notes);
+            kerning_clean = std::all_of(kerned.masters.begin(), kerned.masters.end(), [](const model::Master& m) {
+                return std::all_of(m.kerning.begin(), m.kerning.end(), [](const auto& row) {
+                    return !row.second.empty() && std::all_of(row.second.begin(), row.second.end(),
+                                                              [](const auto& e) { return std::isfinite(e.second); });
+                });
+            });
         },
         [&] {
             const Done done{glyph_map_made};
@@ -468,7 +499,7 @@ std::expected<model::Font, std::string> import(Span bytes) {
             outlines.draw(c);
         });
     tasks.push_back([&] {
-        const Done finished{drawn_and_kerned};
+        const Done finished{drawn};
         {
             const Done done{heights_measured};
             outlines_drawn.wait();
@@ -490,28 +521,30 @@ std::expected<model::Font, std::string> import(Span bytes) {
     });
     tasks.push_back([&] { table_notes(file, table_report); });
     tasks.push_back([&] {
-        const Done done{drawn_and_kerned};
+        const Done done{drawn};
         import_colour(bytes, font, glyph_count);
     });
     for (std::size_t r = 0; r < component_runs; ++r)
         tasks.push_back([&, r] {
-            const Done done{drawn_and_kerned}, placed{components_placed};
+            const Done done{drawn}, placed{components_placed};
             heights_measured.wait();
             import_components(reader, font, set.masters, set.default_index, starts, r * component_run, (r + 1) * component_run);
         });
-    // Component cycles, looked for beside the kerning: no later stage changes a component.
+    // Component cycles, looked for once the components are placed: no later stage changes one.
     tasks.push_back([&] {
-        const Done done{drawn_and_kerned};
+        const Done done{drawn};
         components_placed.wait();
         acyclic = !has_component_cycle(font);
     });
     // The finishing every reader ends with, beside the substitutions (which write only the
     // feature code): the indexes are those built once the outlines were drawn.
     tasks.push_back([&] {
-        drawn_and_kerned.wait();
+        drawn.wait();
         loaded::finish(font, 0, {.indexed = true, .acyclic = acyclic});
     });
     threads::parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
+    join_kerning(font, kerned);
+    if (!kerning_clean) font.load_notes.repaired += font.sanitize();
     report->glyphs = font.glyphs.size();
     for (ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &kern_table_notes, &substitution_notes, &table_report})
         append_report(*report, *part);
