@@ -334,13 +334,18 @@ void write_imported_features(model::Font& font, const std::vector<std::string>& 
     while (!previous.empty() && std::isspace(static_cast<unsigned char>(previous.back()))) previous.pop_back();
 
     if (std::any_of(list.begin(), list.end(), [](const Block& b) { return !b.is_lookup; })) {
-        std::vector<std::string> sections = {
-            "# Substitutions reprises de la fonte importée (simples, multiples, alternatives et ligatures ; les "
-            "règles contextuelles ne sont pas reprises)"};
-        if (!header.empty()) sections.push_back(joined_names(header, "\n"));
-        for (const auto& b : list) sections.push_back(b.text);
-        const std::string text = joined_names(sections, "\n\n");
-        font.features = has_code ? previous + "\n\n" + text : text;
+        // The font's own code, then the comment, the language systems and the blocks, a blank
+        // line between each.
+        std::string text = has_code ? previous + "\n\n" : std::string();
+        std::size_t size = text.size() + 256;
+        for (const auto& line : header) size += line.size() + 1;
+        for (const auto& b : list) size += b.text.size() + 2;
+        text.reserve(size);
+        text += "# Substitutions reprises de la fonte importée (simples, multiples, alternatives et ligatures ; les "
+                "règles contextuelles ne sont pas reprises)";
+        if (!header.empty()) text.append("\n\n").append(joined_names(header, "\n"));
+        for (const auto& b : list) text.append("\n\n").append(b.text);
+        font.features = std::move(text);
         font.auto_features = false;
         report.gsub_lookups = static_cast<std::uint64_t>(std::count_if(list.begin(), list.end(), [](const Block& b) { return b.is_lookup; }));
         report.feature_tags.clear();
@@ -484,6 +489,7 @@ void SubstitutionJob::translate(const std::function<const fea::GlyphMap&()>& gly
         d.translated = sfntimport::translate(*d.lookup, namer, whole, seen_inputs);
         d.spent = max_layout_entries - whole;
         write_block(*d.lookup, st.order[i], d.translated, d.block, d.stand_in);
+        d.translated.rules = {};  // in the block now: freed by this thread
         if (!d.block.empty()) d.clean = code_errors(joined_code(st.header, {&d.block}), glyph_map()).empty();
     }
 }
@@ -519,7 +525,7 @@ void SubstitutionJob::finish(model::Font& font, const std::function<const fea::G
             not_read[index] = *t.not_read;
             continue;
         }
-        if (t.rules.empty()) continue;
+        if (d.block.empty()) continue;  // no rules
         if (lookup->flag & 0xFF10) filtered.push_back(std::to_string(index));
         blocks[index] = std::move(d.block);
         block_parts[index] = &d;
@@ -543,7 +549,8 @@ void SubstitutionJob::finish(model::Font& font, const std::function<const fea::G
         pairs.assign(gsub_systems.begin(), gsub_systems.end());
     }
     std::vector<Block> list;
-    for (const auto& [index, text] : blocks) list.push_back({true, index, text});
+    // The lookups' texts move to the list: the features ask only which lookups have a block.
+    for (auto& [index, text] : blocks) list.push_back({true, index, std::move(text)});
     const std::vector<std::optional<LangSys>> nearest = nearest_systems(pairs, gsub_systems, gsub_scripts);
     for (const auto& [tag, by_system] : map) {
         const auto lines = feature_lines(tag, by_system, map, pairs, nearest, blocks, kinds);
