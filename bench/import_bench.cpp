@@ -13,6 +13,20 @@
 //   7.9-10.2 / 8.3-9.5 / 12.5-13.4 ms (8.7-10.9 / 9.6-12.4 / 14.8-17.7 with the freeing),
 //   fontTools 172 / 143 / 474 ms in the same run (17× / 15× / 37×); 115.8 / 118.6 / 256.6 M
 //   instructions per import on one thread.
+// 2026-12-19, before the substitutions' code was checked in parts (taskset -c 7-14, load 2-8,
+//   medians of 3 runs of 3, their spread): eight shared cores 14.3 (11.0-14.7) / 14.1
+//   (14.0-14.9) / 20.3 (17.9-20.5) ms, fontTools 262 / 198 / 629 ms in the same runs (18× / 14×
+//   / 31×); one core 21.8 (21.1-21.9) / 14.9 (14.0-23.1) / 32.4 (31.7-45.8) ms; 115.8 / 118.6 /
+//   256.6 M instructions per import on one thread.
+// 2026-12-19, after (each lookup's block checked alone by the thread that translates it, the
+//   feature blocks after stand-ins of the lookups, the whole code again only when a part has an
+//   error; the font's finishing beside the substitutions, without indexing the glyphs again,
+//   the component cycles looked for by glyph index and the kerning made apart and joined after
+//   it): eight shared cores 5.84 (5.73-7.33) / 6.16 (6.12-9.03) / 12.5 (11.9-17.0) ms,
+//   fontTools 254 / 203 / 611 ms in the same runs (43× / 33× / 49×); one core 13.3 (12.7-18.6) /
+//   14.1 (14.1-20.5) / 30.1 (26.4-41.1) ms; 113.1 / 116.8 / 254.5 M instructions per import.
+//   Threads started for small steps (the glyph names, the kerning's parts) cost more than they
+//   saved here: those steps stay on one thread.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -3,6 +3,8 @@
 // their GSUB and GPOS) and on damaged copies of real fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -373,6 +375,58 @@ TEST(SfntImport, PathsBecomeContours) {
 const std::vector<std::string> layout_names = {".notdef", "A", "Aacute", "V", "W", "f", "i", "f_i", "a", "a.alt", "a.sc",
                                                "acutecomb", "sub", "x:y"};
 
+// TrueType composites that use each other or themselves lose a component so that the chain is
+// broken, as every reader's font is; the other composites keep theirs. Glyph 1 ("a") is drawn;
+// each case gives the component of "b", "c" and "d" (0: none).
+TEST(SfntImport, CompositeCyclesAreBroken) {
+    auto simple = [] {
+        Bytes g;
+        for (unsigned v : {1u, 0u, 0u, 100u, 100u, 2u, 0u}) put16(g, v);  // one contour of 3 points
+        for (int i = 0; i < 3; ++i) g.push_back(0x01);                    // on the curve, word deltas
+        for (int v : {0, 100, -50, 0, 0, 100}) put16(g, static_cast<unsigned>(v & 0xFFFF));
+        return g;
+    };
+    auto composite = [](unsigned base) {
+        Bytes g;
+        if (base == 0) return g;
+        for (unsigned v : {0xFFFFu, 0u, 0u, 100u, 100u}) put16(g, v);
+        for (unsigned v : {0x0003u, base, 10u, 0u}) put16(g, v);  // word offsets, no more components
+        return g;
+    };
+    struct Case {
+        std::array<unsigned, 3> bases;
+        std::size_t broken;
+        std::size_t components;  // left in all
+    } cases[] = {
+        {{3, 2, 1}, 1, 2},  // b → c → b
+        {{2, 1, 0}, 1, 1},  // b → b
+        {{3, 4, 2}, 1, 2},  // b → c → d → b
+        {{3, 4, 1}, 0, 3},  // a chain, no cycle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bases[0] * 100 + c.bases[1] * 10 + c.bases[2]);
+        const std::vector<Bytes> glyphs = {{}, simple(), composite(c.bases[0]), composite(c.bases[1]), composite(c.bases[2])};
+        Bytes glyf, loca;
+        for (const Bytes& g : glyphs) {
+            put16(loca, static_cast<unsigned>(glyf.size() / 2));
+            glyf.insert(glyf.end(), g.begin(), g.end());
+            if (glyf.size() % 2) glyf.push_back(0);
+        }
+        put16(loca, static_cast<unsigned>(glyf.size() / 2));
+        Tiny t;
+        t.names = {".notdef", "a", "b", "c", "d"};
+        t.tables["glyf"] = glyf;
+        t.tables["loca"] = loca;
+        const model::Font f = import_ok(t.build());
+        ASSERT_EQ(f.glyphs.size(), 5u);
+        EXPECT_EQ(f.load_notes.broken_cycles.size(), c.broken);
+        EXPECT_FALSE(f.component_cycle());
+        std::size_t left = 0;
+        for (const auto& g : f.glyphs) left += g.layers.at(f.masters.front().id).components.size();
+        EXPECT_EQ(left, c.components);
+    }
+}
+
 TEST(SfntImport, KerningFromPairPositioning) {
     Tiny t;
     t.names = layout_names;
@@ -440,6 +494,55 @@ TEST(SfntImport, SubstitutionsBecomeFeatureCode) {
     bool contextual = false;
     for (const auto& [fr, en] : f.import_report->lost) contextual = contextual || en.starts_with("GSUB chained contextual: 1 lookup(s) (calt)");
     EXPECT_TRUE(contextual) << f.import_report->lost_text(false);
+}
+
+// Code the parser refuses leaves out the blocks it is in, whichever part of the code it is in:
+// a lookup (a glyph name feature code reads as a number), a feature (a tag with a character
+// feature code does not take) or the language systems (the same in a script tag). The font's
+// substitutions are compiled from good names and tags, then the file's own are changed.
+TEST(SfntImport, RefusedBlocksAreLeftOut) {
+    const std::vector<std::string> good = {".notdef", "a", "b", "f", "i", "f_i"};
+    const auto compiled = fea::compile_text(
+        "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n"
+        "lookup L1 { sub a by b; } L1;\nlookup L2 { sub f i by f_i; } L2;\n"
+        "feature liga { lookup L2; } liga;\nfeature salt { lookup L1; } salt;\n",
+        "test.fea", fea::GlyphMap::from_names(good));
+    ASSERT_TRUE(compiled) << compiled.error().text;
+    struct Case {
+        std::string renamed_b;        // the file's name of "b"
+        std::string from, to;         // bytes of GSUB changed
+        std::string rejected;         // the note's list of blocks left out
+        std::vector<std::string> tags;  // the features taken over
+        std::vector<std::string> kept, gone;  // lines of the code
+    } cases[] = {
+        {"1b", "", "", "lookup 0", {"liga"}, {"lookup import1 {", "feature liga {"}, {"lookup import0 {", "feature salt {"}},
+        {"b", "salt", "sa|t", "sa|t", {"liga"}, {"lookup import0 {", "lookup import1 {", "feature liga {"}, {"sa|t"}},
+        {"b", "latn", "la|n", "languagesystem", {}, {}, {"languagesystem", "lookup import", "feature"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rejected);
+        Bytes gsub = compiled->tables.at("GSUB");
+        if (!c.from.empty()) {
+            const auto at = std::search(gsub.begin(), gsub.end(), c.from.begin(), c.from.end());
+            ASSERT_NE(at, gsub.end());
+            std::copy(c.to.begin(), c.to.end(), at);
+        }
+        Tiny t;
+        t.names = good;
+        t.names[2] = c.renamed_b;
+        t.tables["GSUB"] = gsub;
+        const model::Font f = import_ok(t.build());
+        ASSERT_TRUE(f.import_report);
+        const std::string lost = f.import_report->lost_text(false);
+        EXPECT_NE(lost.find("GSUB: 1 block(s) rejected by the feature parser (" + c.rejected + "): “"), std::string::npos) << lost;
+        EXPECT_EQ(f.import_report->feature_tags, c.tags);
+        // The code after the line that says what was not read.
+        ASSERT_TRUE(f.features.starts_with("# Import : non relu — GSUB : 1 bloc(s) refusé(s)")) << f.features;
+        const std::size_t end = f.features.find('\n');
+        const std::string code = end == std::string::npos ? "" : f.features.substr(end + 1);
+        for (const auto& line : c.kept) EXPECT_NE(code.find(line), std::string::npos) << line << "\n" << code;
+        for (const auto& line : c.gone) EXPECT_EQ(code.find(line), std::string::npos) << line << "\n" << code;
+    }
 }
 
 TEST(SfntImport, LegacyKernTableInBothLayouts) {

@@ -37,22 +37,51 @@ std::vector<std::pair<std::size_t, std::string>> aligned_would_move(const model:
 }
 
 void finish(model::Font& font, unsigned workers, bool aligned_checked) {
+    finish(font, workers, Known{.aligned_checked = aligned_checked});
+}
+
+void finish(model::Font& font, unsigned workers, Known known) {
     bool changed = false;  // by the steps before placing
     if (font.masters.empty()) {
         font.masters.push_back(model::Master{});
         changed = true;
     }
-    const std::size_t repaired = font.sanitize();  // counts every change it makes
+    // Indexing also gives the layers of scanned glyphs their transform, which the repair
+    // before it may have taken off: with scans, it is done again after the repair.
+    const bool reindex = !known.indexed || !font.scans.empty();
+    std::size_t repaired = 0;  // counts every change the repair makes
+    std::vector<std::string> broken;
+    if (known.acyclic) {
+        // The repair leaves components as they are: none is on a cycle after it either.
+        repaired = font.sanitize();
+        if (reindex) font.reindex();
+    } else if (workers != 1 && font.scans.empty()) {
+        // The repair changes numbers and drops contours, anchors, guides and notes, never a
+        // glyph's name, code points or components: the cycles are looked for beside it, and
+        // broken after it as before when there is one.
+        bool cycle = false;
+        threads::parallel_for(2, [&](std::size_t i) {
+            if (i == 0) {
+                repaired = font.sanitize();
+                return;
+            }
+            if (reindex) font.reindex();
+            cycle = font.component_cycle().has_value();
+        }, {.workers = workers});
+        if (cycle) broken = font.break_component_cycles();
+    } else {
+        repaired = font.sanitize();
+        if (reindex) font.reindex();
+        broken = font.break_component_cycles();
+    }
     font.load_notes.repaired += repaired;
-    font.reindex();
-    auto broken = font.break_component_cycles();
     changed = changed || repaired != 0 || !broken.empty();
     font.load_notes.broken_cycles.insert(font.load_notes.broken_cycles.end(), std::make_move_iterator(broken.begin()),
                                          std::make_move_iterator(broken.end()));
     // When no aligned component would move, placing them changes nothing: its first pass sees
     // the same font throughout and finds nothing to do. A reader that has taken the flag off
     // where one would move knows it of the font it gave, and so of the font as it still is.
-    if (aligned_checked && !changed) return;
+    if (known.aligned_checked && !changed) return;
     if (workers == 1 || !aligned_would_move(font, workers).empty()) align::resolve_all(font);
 }
 

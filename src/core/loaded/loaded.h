@@ -27,4 +27,14 @@ std::vector<std::pair<std::size_t, std::string>> aligned_would_move(const model:
 // move and none is looked at again.
 void finish(model::Font& font, unsigned workers = 1, bool aligned_checked = false);
 
+// What a reader knows of the font it hands over, which spares the finishing that work.
+struct Known {
+    bool aligned_checked = false;  // as above
+    bool indexed = false;  // the glyph-name and character indexes are those of the font's glyphs
+    bool acyclic = false;  // `component_cycle` finds none in the font as it is
+};
+// The same with what the reader knows. With `workers` other than 1, the repair and the search
+// for component cycles run side by side.
+void finish(model::Font& font, unsigned workers, Known known);
+
 }  // namespace quillery::loaded

@@ -289,12 +289,70 @@ void import_colour(Span bytes, model::Font& font, std::size_t glyph_count) {
     }
 }
 
+// Whether the components of some glyph lead back to it, as the font's own search for cycles
+// sees them: glyph by glyph through every layer, a component whose base is no glyph leading
+// nowhere (the glyphs' names are unique: each glyph is the one its name finds). Far cheaper
+// than that search, which is left to name the cycle when there is one.
+bool has_component_cycle(const model::Font& font) {
+    const std::size_t n = font.glyphs.size();
+    std::vector<std::uint32_t> begin(n + 1, 0), edges;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (const auto& [key, layer] : font.glyphs[i].layers)
+            for (const auto& c : layer.components)
+                if (const auto j = font.glyph_index(c.base)) edges.push_back(static_cast<std::uint32_t>(*j));
+        begin[i + 1] = static_cast<std::uint32_t>(edges.size());
+    }
+    if (edges.empty()) return false;
+    // Depth first without recursion (chains may be long): a glyph met again while it is on
+    // the path closes a cycle.
+    enum : char { unseen, on_path, done };
+    std::vector<char> state(n, unseen);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> walk;  // glyph, its next edge
+    for (std::uint32_t root = 0; root < n; ++root) {
+        if (state[root] != unseen) continue;
+        state[root] = on_path;
+        walk.emplace_back(root, begin[root]);
+        while (!walk.empty()) {
+            const auto [v, e] = walk.back();
+            if (e == begin[v + 1]) {
+                state[v] = done;
+                walk.pop_back();
+                continue;
+            }
+            ++walk.back().second;
+            const std::uint32_t w = edges[e];
+            if (state[w] == on_path) return true;
+            if (state[w] == unseen) {
+                state[w] = on_path;
+                walk.emplace_back(w, begin[w]);
+            }
+        }
+    }
+    return false;
+}
+
 // The notes on the tables the model does not take over and on damaged tables.
 void table_notes(const sfnt::FontRef& file, ImportReport& report) {
     push_table_notes(file, report);
     // A damaged table is read as far as it fits; the report says where it stops fitting.
     for (const sfnt::TableBounds& damaged : sfnt::check_tables(file))
         report.push_note(sfnt::table_bounds_text(damaged, true), sfnt::table_bounds_text(damaged, false));
+}
+
+// The kerning and groups made in a font of their own joined to the font's, master by master
+// (`kerned` has the font's masters, in its order).
+void join_kerning(model::Font& font, model::Font& kerned) {
+    for (std::size_t m = 0; m < font.masters.size() && m < kerned.masters.size(); ++m) {
+        auto& into = font.masters[m].kerning;
+        auto& from = kerned.masters[m].kerning;
+        if (into.empty()) into = std::move(from);
+        else
+            for (auto& [first, row] : from)
+                for (auto& [second, value] : row) into[first].insert_or_assign(second, value);
+    }
+    if (font.groups.empty()) font.groups = std::move(kerned.groups);
+    else
+        for (auto& [name, members] : kerned.groups) font.groups[name] = std::move(members);
 }
 
 // The features' first line that says what was not read.
@@ -359,13 +417,15 @@ std::expected<model::Font, std::string> import(Span bytes) {
     const PositioningPlan plan = plan_positioning(reader);
 
     // The stages that write separate parts of the font run at the same time: the substitutions
-    // (the features: their lookups translated by several threads, then the code made and
-    // checked) with the glyph map that checks their code, the kerning (groups and the
-    // masters' kerning), the colour layers, the notes on the tables, and the outlines in runs of
-    // glyphs (their layers). Once the outlines are drawn, the indexes and the heights, then the
-    // anchors (each layer's anchors) beside the components (its contours and components) in
-    // runs of glyphs. Threads take the stages in order, the longest first; a stage that waits
-    // for others comes after them, so that they are taken (or done, on one thread) before it.
+    // (the features: their lookups translated and their blocks checked by several threads,
+    // then the code made and the rest checked) with the glyph map that checks their code, the
+    // kerning (groups and the masters' kerning), the colour layers, the notes on the tables,
+    // and the outlines in runs of glyphs (their layers). Once the outlines are drawn, the
+    // indexes and the heights, then the anchors (each layer's anchors) beside the components
+    // (its contours and components) in runs of glyphs. Once all but the substitutions are done,
+    // the font's finishing, beside them. Threads take the stages in order, the longest first; a
+    // stage that waits for others comes after them, so that they are taken (or done, on one
+    // thread) before it.
     // Each stage keeps its notes apart; they join the report in the order of a run of the
     // stages one after the other.
     ImportReport outline_notes, pair_notes, anchor_notes, kern_table_notes, substitution_notes, table_report;
@@ -387,12 +447,35 @@ std::expected<model::Font, std::string> import(Span bytes) {
     DrawnStarts starts;
     constexpr std::size_t component_run = 128;
     const std::size_t component_runs = (font.glyphs.size() + component_run - 1) / component_run;
-    SubstitutionJob substitutions(reader, names);
+    SubstitutionJob substitutions(reader, names, plan.systems);
     const unsigned translators = threads::worker_count(0);
     std::latch substitutions_read(1), substitutions_translated(translators);
+    // The stages that write the glyphs and palettes, and the search for component cycles: the
+    // font's finishing waits for them. The kerning is made in a font of its own (the masters by
+    // their identifiers, the groups) and joins the font after its finishing: the finishing's
+    // repair would change nothing in it when its numbers are all finite and it has no empty
+    // row, and repairs it after joining when they are not, which ends the same.
+    std::latch drawn(static_cast<std::ptrdiff_t>(3 + component_runs)), components_placed(
+        static_cast<std::ptrdiff_t>(component_runs));
+    bool acyclic = false, kerning_clean = false;
+    model::Font kerned;
+    kerned.masters.clear();  // a new font has a master of its own
+    for (const auto& m : font.masters) {
+        model::Master k;
+        k.id = m.id;
+        kerned.masters.push_back(std::move(k));
+    }
     std::vector<std::function<void()>> tasks = {
         // The kerning first: in a variable font, the longest stage.
-        [&] { import_kerning(reader, plan, font, names, set.masters, pair_notes, kern_table_notes); },
+        [&] {
+            import_kerning(reader, plan, kerned, names, set.masters, pair_notes, kern_table_notes);
+            kerning_clean = std::all_of(kerned.masters.begin(), kerned.masters.end(), [](const model::Master& m) {
+                return std::all_of(m.kerning.begin(), m.kerning.end(), [](const auto& row) {
+                    return !row.second.empty() && std::all_of(row.second.begin(), row.second.end(),
+                                                              [](const auto& e) { return std::isfinite(e.second); });
+                });
+            });
+        },
         [&] {
             const Done done{glyph_map_made};
             if (has_gsub) glyph_map = fea::GlyphMap::from_names(names);
@@ -402,24 +485,21 @@ std::expected<model::Font, std::string> import(Span bytes) {
             substitutions.prepare();
         },
     };
-    for (unsigned t = 0; t < translators; ++t)
-        tasks.push_back([&] {
-            const Done done{substitutions_translated};
-            substitutions_read.wait();
-            substitutions.translate();
-        });
-    tasks.push_back([&] {
-        substitutions_translated.wait();
-        substitutions.finish(font, wait_glyph_map, plan.systems, substitution_notes);
-    });
-    tasks.push_back([&] { table_notes(file, table_report); });
-    tasks.push_back([&] { import_colour(bytes, font, glyph_count); });
+    auto translator = [&] {
+        const Done done{substitutions_translated};
+        substitutions_read.wait();
+        substitutions.translate(wait_glyph_map);
+    };
+    // One translator takes the first lookups (often the longest) before the outlines are
+    // drawn, the others after.
+    tasks.push_back(translator);
     for (std::size_t c = 0; c < outlines.chunks(); ++c)
         tasks.push_back([&, c] {
             const Done done{outlines_drawn};
             outlines.draw(c);
         });
     tasks.push_back([&] {
+        const Done finished{drawn};
         {
             const Done done{heights_measured};
             outlines_drawn.wait();
@@ -433,18 +513,43 @@ std::expected<model::Font, std::string> import(Span bytes) {
         }
         import_anchors(plan, font, set.masters, set.default_index, anchor_notes);
     });
+    for (unsigned t = 1; t < translators; ++t) tasks.push_back(translator);
+    tasks.push_back([&] {
+        substitutions_translated.wait();
+        substitutions.finish(font, wait_glyph_map, substitution_notes);
+        glyph_map.reset();  // its last user is done: freed here rather than at the end
+    });
+    tasks.push_back([&] { table_notes(file, table_report); });
+    tasks.push_back([&] {
+        const Done done{drawn};
+        import_colour(bytes, font, glyph_count);
+    });
     for (std::size_t r = 0; r < component_runs; ++r)
         tasks.push_back([&, r] {
+            const Done done{drawn}, placed{components_placed};
             heights_measured.wait();
             import_components(reader, font, set.masters, set.default_index, starts, r * component_run, (r + 1) * component_run);
         });
+    // Component cycles, looked for once the components are placed: no later stage changes one.
+    tasks.push_back([&] {
+        const Done done{drawn};
+        components_placed.wait();
+        acyclic = !has_component_cycle(font);
+    });
+    // The finishing every reader ends with, beside the substitutions (which write only the
+    // feature code): the indexes are those built once the outlines were drawn.
+    tasks.push_back([&] {
+        drawn.wait();
+        loaded::finish(font, 0, {.indexed = true, .acyclic = acyclic});
+    });
     threads::parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
+    join_kerning(font, kerned);
+    if (!kerning_clean) font.load_notes.repaired += font.sanitize();
     report->glyphs = font.glyphs.size();
     for (ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &kern_table_notes, &substitution_notes, &table_report})
         append_report(*report, *part);
     finish_report(font, *report);
     font.import_report = std::move(report);
-    loaded::finish(font);
     return font;
 }
 

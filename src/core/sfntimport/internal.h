@@ -168,19 +168,21 @@ void import_anchors(const PositioningPlan& plan, model::Font& font, const std::v
 bool import_pair_kerning(Span lookup_list, const std::vector<std::uint16_t>& kern_lookups, model::Font& font,
                          const std::vector<std::string>& glyph_names, const std::vector<ImportMaster>& masters,
                          const VarStore* store, ImportReport& report);
-// Substitutions as feature code, in parts: `prepare` reads the GSUB features, then `translate`
-// (on as many threads as call it, each taking lookups until none is left) writes the rules of
-// their lookups, and `finish`, once every `translate` has returned, makes and checks the
-// feature code. `glyph_map` gives the feature compiler's map of the glyph names (made beside
-// the substitutions), asked for only when there is code to check.
+// Substitutions as feature code, in parts: `prepare` reads the GSUB features and chooses the
+// language systems (those of the substitutions and of `positioning_systems`), then
+// `translate` (on as many threads as call it, each taking lookups until none is left) writes
+// the blocks of their lookups and checks each alone, and `finish`, once every `translate` has
+// returned, makes the feature code and checks what is left to check, and frees what the job
+// kept. `glyph_map` gives the feature compiler's map of the glyph names (made beside the
+// substitutions).
 class SubstitutionJob {
 public:
-    SubstitutionJob(const sfnt::Reader& reader, const std::vector<std::string>& glyph_names);
+    SubstitutionJob(const sfnt::Reader& reader, const std::vector<std::string>& glyph_names,
+                    const std::set<LangSys>& positioning_systems);
     ~SubstitutionJob();
     void prepare();
-    void translate();
-    void finish(model::Font& font, const std::function<const fea::GlyphMap&()>& glyph_map,
-                const std::set<LangSys>& positioning_systems, ImportReport& report);
+    void translate(const std::function<const fea::GlyphMap&()>& glyph_map);
+    void finish(model::Font& font, const std::function<const fea::GlyphMap&()>& glyph_map, ImportReport& report);
 
 private:
     struct State;

@@ -325,22 +325,27 @@ namespace {
 // The lookups and features read, validated, after the font's own code; without a feature, the
 // language systems alone, before it.
 void write_imported_features(model::Font& font, const std::vector<std::string>& header, std::vector<Block>& list, bool any_feature,
-                             const std::function<const fea::GlyphMap&()>& glyph_map, ImportReport& report) {
+                             bool checked_clean, const std::function<const fea::GlyphMap&()>& glyph_map, ImportReport& report) {
     std::vector<std::string> rejected;
-    if (any_feature) rejected = validate_import_blocks(header, list, glyph_map(), report);
+    if (any_feature && !checked_clean) rejected = validate_import_blocks(header, list, glyph_map(), report);
     const bool header_refused = std::find(rejected.begin(), rejected.end(), "languagesystem") != rejected.end();
     const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
     std::string previous = font.features;
     while (!previous.empty() && std::isspace(static_cast<unsigned char>(previous.back()))) previous.pop_back();
 
     if (std::any_of(list.begin(), list.end(), [](const Block& b) { return !b.is_lookup; })) {
-        std::vector<std::string> sections = {
-            "# Substitutions reprises de la fonte importée (simples, multiples, alternatives et ligatures ; les "
-            "règles contextuelles ne sont pas reprises)"};
-        if (!header.empty()) sections.push_back(joined_names(header, "\n"));
-        for (const auto& b : list) sections.push_back(b.text);
-        const std::string text = joined_names(sections, "\n\n");
-        font.features = has_code ? previous + "\n\n" + text : text;
+        // The font's own code, then the comment, the language systems and the blocks, a blank
+        // line between each.
+        std::string text = has_code ? previous + "\n\n" : std::string();
+        std::size_t size = text.size() + 256;
+        for (const auto& line : header) size += line.size() + 1;
+        for (const auto& b : list) size += b.text.size() + 2;
+        text.reserve(size);
+        text += "# Substitutions reprises de la fonte importée (simples, multiples, alternatives et ligatures ; les "
+                "règles contextuelles ne sont pas reprises)";
+        if (!header.empty()) text.append("\n\n").append(joined_names(header, "\n"));
+        for (const auto& b : list) text.append("\n\n").append(b.text);
+        font.features = std::move(text);
         font.auto_features = false;
         report.gsub_lookups = static_cast<std::uint64_t>(std::count_if(list.begin(), list.end(), [](const Block& b) { return b.is_lookup; }));
         report.feature_tags.clear();
@@ -356,29 +361,71 @@ void write_imported_features(model::Font& font, const std::vector<std::string>& 
     }
 }
 
+// The header lines and the blocks joined as the parser reads them: blank lines between.
+std::shared_ptr<std::string> joined_code(const std::vector<std::string>& header_lines, const std::vector<const std::string*>& blocks,
+                                         std::vector<std::pair<std::size_t, std::size_t>>* spans = nullptr) {
+    auto text = std::make_shared<std::string>(joined_names(header_lines, "\n"));
+    for (const std::string* b : blocks) {
+        if (!text->empty()) *text += "\n\n";
+        if (spans) spans->emplace_back(text->size(), text->size() + b->size());
+        *text += *b;
+    }
+    return text;
+}
+
+// The errors the parser, then (when it finds none) the validation, give for the code.
+std::vector<fea::Diagnostic> code_errors(const std::shared_ptr<std::string>& text, const fea::GlyphMap& glyphs) {
+    std::vector<fea::Diagnostic> errors;
+    const fea::ParseResult parsed =
+        fea::parse(text, sfnt::import_fea_name, glyphs, fea::memory_resolver(std::string(sfnt::import_fea_name), text));
+    if (!parsed.tree) return errors;
+    for (const auto& d : parsed.diagnostics)
+        if (d.level == fea::Level::error) errors.push_back(d);
+    if (errors.empty())
+        for (const auto& d : fea::validate(*parsed.tree, glyphs))
+            if (d.level == fea::Level::error) errors.push_back(d);
+    return errors;
+}
+
 }  // namespace
 
 // The lookups the GSUB features use are translated one by one, by as many threads as call
 // `translate`, each with its own names and a whole budget; `finish` takes them in order: a
 // lookup that would spend the rest of the budget is translated again with what is left, as
 // one lookup after the other would have been.
+//
+// The code is checked in parts beside the translation: each lookup's block on its own (after
+// the language systems), by the thread that wrote it, and then the feature blocks after
+// stand-ins of the lookup blocks (each with its flags and first rule). A lookup block at the
+// top level reads nothing that the blocks before it set (no class, mark class or language
+// system of theirs), and a feature block reads of a lookup only that it is defined and holds
+// a rule, so the whole code is without error when every part is. When a part has an error,
+// the whole code is checked again as one, which names the blocks to leave out.
 struct SubstitutionJob::State {
     const sfnt::Reader& reader;
     const std::vector<std::string>& glyph_names;
+    const std::set<LangSys>& positioning_systems;
     FeatureMap map;
+    std::set<LangSys> gsub_systems;
+    std::set<std::string> gsub_scripts;
+    std::set<LangSys> chosen;  // the language systems written
+    std::vector<std::string> header;
     std::optional<Span> lookup_list;
     std::vector<std::uint16_t> order;  // the lookups the features use, ascending
     struct Done {
         std::optional<Lookup> lookup;
         Translated translated;
         std::size_t spent = 0;
+        std::string block, stand_in;  // the lookup block, and its stand-in for the features' check
+        bool clean = false;            // the block alone has no error
     };
     std::vector<Done> done;
     std::atomic<std::size_t> next{0};
 };
 
-SubstitutionJob::SubstitutionJob(const sfnt::Reader& reader, const std::vector<std::string>& glyph_names)
-    : state_(std::make_unique<State>(reader, glyph_names)) {}
+SubstitutionJob::SubstitutionJob(const sfnt::Reader& reader, const std::vector<std::string>& glyph_names,
+                                 const std::set<LangSys>& positioning_systems)
+    : state_(std::make_unique<State>(reader, glyph_names, positioning_systems)) {}
 SubstitutionJob::~SubstitutionJob() = default;
 
 void SubstitutionJob::prepare() {
@@ -394,9 +441,43 @@ void SubstitutionJob::prepare() {
         for (const auto& [system, lookups] : by_system) referenced.insert(lookups.begin(), lookups.end());
     st.order.assign(referenced.begin(), referenced.end());
     st.done.resize(st.lookup_list ? st.order.size() : 0);
+
+    // Language systems.
+    for (const auto& [tag, by_system] : st.map)
+        for (const auto& [system, lookups] : by_system) {
+            st.gsub_systems.insert(system);
+            st.gsub_scripts.insert(system.first);
+        }
+    std::set<LangSys> all = st.gsub_systems;
+    all.insert(st.positioning_systems.begin(), st.positioning_systems.end());
+    if (std::any_of(all.begin(), all.end(), [](const LangSys& s) { return s.first != "DFLT"; })) {
+        st.chosen = all;
+        for (const auto& s : all) st.chosen.insert({s.first, "dflt"});
+        st.chosen.insert({"DFLT", "dflt"});
+    }
+    st.header = language_system_lines(st.chosen);
 }
 
-void SubstitutionJob::translate() {
+namespace {
+
+// The block of a translated lookup and its stand-in; nothing for a lookup without rules.
+void write_block(const Lookup& lookup, std::uint16_t index, const Translated& t, std::string& block, std::string& stand_in) {
+    block.clear();
+    stand_in.clear();
+    if (t.not_read || t.rules.empty()) return;
+    std::vector<std::string> flags;
+    if (lookup.flag & 0x0001) flags.push_back("RightToLeft");
+    if (lookup.flag & 0x0002) flags.push_back("IgnoreBaseGlyphs");
+    if (lookup.flag & 0x0004) flags.push_back("IgnoreLigatures");
+    if (lookup.flag & 0x0008) flags.push_back("IgnoreMarks");
+    const std::string flag_line = flags.empty() ? "" : fmt::format("    lookupflag {};\n", joined_names(flags, " "));
+    block = fmt::format("lookup import{0} {{\n{1}{2}\n}} import{0};", index, flag_line, joined_names(t.rules, "\n"));
+    stand_in = fmt::format("lookup import{0} {{\n{1}{2}\n}} import{0};", index, flag_line, t.rules.front());
+}
+
+}  // namespace
+
+void SubstitutionJob::translate(const std::function<const fea::GlyphMap&()>& glyph_map) {
     State& st = *state_;
     Namer namer(st.glyph_names);
     SeenInputs seen_inputs;
@@ -407,14 +488,17 @@ void SubstitutionJob::translate() {
         std::size_t whole = max_layout_entries;
         d.translated = sfntimport::translate(*d.lookup, namer, whole, seen_inputs);
         d.spent = max_layout_entries - whole;
+        write_block(*d.lookup, st.order[i], d.translated, d.block, d.stand_in);
+        d.translated.rules = {};  // in the block now: freed by this thread
+        if (!d.block.empty()) d.clean = code_errors(joined_code(st.header, {&d.block}), glyph_map()).empty();
     }
 }
 
-void SubstitutionJob::finish(model::Font& font, const std::function<const fea::GlyphMap&()>& glyph_map,
-                             const std::set<LangSys>& positioning_systems, ImportReport& report) {
+void SubstitutionJob::finish(model::Font& font, const std::function<const fea::GlyphMap&()>& glyph_map, ImportReport& report) {
     State& st = *state_;
     const FeatureMap& map = st.map;
     std::map<std::uint16_t, std::string> blocks;
+    std::map<std::uint16_t, const State::Done*> block_parts;
     std::map<std::uint16_t, int> kinds;
     std::map<std::uint16_t, std::string> not_read;
     std::vector<std::string> filtered;  // lookups whose mark filtering set or attachment type was dropped
@@ -430,6 +514,8 @@ void SubstitutionJob::finish(model::Font& font, const std::function<const fea::G
             Namer namer(st.glyph_names);
             SeenInputs seen_inputs;
             d.translated = sfntimport::translate(*lookup, namer, budget, seen_inputs);
+            write_block(*lookup, index, d.translated, d.block, d.stand_in);
+            d.clean = false;  // not checked alone: the whole code is
         } else {
             budget -= d.spent;
         }
@@ -439,39 +525,20 @@ void SubstitutionJob::finish(model::Font& font, const std::function<const fea::G
             not_read[index] = *t.not_read;
             continue;
         }
-        if (t.rules.empty()) continue;
-        const std::vector<std::string>& rules = t.rules;
-        std::vector<std::string> flags;
-        if (lookup->flag & 0x0001) flags.push_back("RightToLeft");
-        if (lookup->flag & 0x0002) flags.push_back("IgnoreBaseGlyphs");
-        if (lookup->flag & 0x0004) flags.push_back("IgnoreLigatures");
-        if (lookup->flag & 0x0008) flags.push_back("IgnoreMarks");
+        if (d.block.empty()) continue;  // no rules
         if (lookup->flag & 0xFF10) filtered.push_back(std::to_string(index));
-        const std::string flag_line = flags.empty() ? "" : fmt::format("    lookupflag {};\n", joined_names(flags, " "));
-        blocks[index] = fmt::format("lookup import{0} {{\n{1}{2}\n}} import{0};", index, flag_line, joined_names(rules, "\n"));
+        blocks[index] = std::move(d.block);
+        block_parts[index] = &d;
         kinds[index] = lookup->type;
     }
     if (budget == 0)
         report.push_note(fmt::format("GSUB : plus de {} règles, la suite n’est pas lue", max_layout_entries),
                          fmt::format("GSUB: more than {} rules, the rest is not read", max_layout_entries));
 
-    // Language systems.
-    std::set<LangSys> gsub_systems;
-    std::set<std::string> gsub_scripts;
-    for (const auto& [tag, by_system] : map)
-        for (const auto& [system, lookups] : by_system) {
-            gsub_systems.insert(system);
-            gsub_scripts.insert(system.first);
-        }
-    std::set<LangSys> all = gsub_systems;
-    all.insert(positioning_systems.begin(), positioning_systems.end());
-    std::set<LangSys> chosen;
-    if (std::any_of(all.begin(), all.end(), [](const LangSys& s) { return s.first != "DFLT"; })) {
-        chosen = all;
-        for (const auto& s : all) chosen.insert({s.first, "dflt"});
-        chosen.insert({"DFLT", "dflt"});
-    }
-    const std::vector<std::string> header = language_system_lines(chosen);
+    const std::set<LangSys>& gsub_systems = st.gsub_systems;
+    const std::set<std::string>& gsub_scripts = st.gsub_scripts;
+    const std::set<LangSys>& chosen = st.chosen;
+    const std::vector<std::string>& header = st.header;
 
     // Feature blocks.
     std::vector<LangSys> pairs;
@@ -482,7 +549,8 @@ void SubstitutionJob::finish(model::Font& font, const std::function<const fea::G
         pairs.assign(gsub_systems.begin(), gsub_systems.end());
     }
     std::vector<Block> list;
-    for (const auto& [index, text] : blocks) list.push_back({true, index, text});
+    // The lookups' texts move to the list: the features ask only which lookups have a block.
+    for (auto& [index, text] : blocks) list.push_back({true, index, std::move(text)});
     const std::vector<std::optional<LangSys>> nearest = nearest_systems(pairs, gsub_systems, gsub_scripts);
     for (const auto& [tag, by_system] : map) {
         const auto lines = feature_lines(tag, by_system, map, pairs, nearest, blocks, kinds);
@@ -494,7 +562,17 @@ void SubstitutionJob::finish(model::Font& font, const std::function<const fea::G
     // Notes, before validation adds its own.
     note_unread(report, map, not_read, unwritable, filtered);
 
-    write_imported_features(font, header, list, any_feature, glyph_map, report);
+    // Every lookup block clean alone: the feature blocks after the stand-ins.
+    bool checked_clean = false;
+    if (any_feature && std::all_of(block_parts.begin(), block_parts.end(), [](const auto& e) { return e.second->clean; })) {
+        std::vector<const std::string*> parts;
+        for (const auto& [index, d] : block_parts) parts.push_back(&d->stand_in);
+        for (const auto& b : list)
+            if (!b.is_lookup) parts.push_back(&b.text);
+        checked_clean = code_errors(joined_code(header, parts), glyph_map()).empty();
+    }
+    write_imported_features(font, header, list, any_feature, checked_clean, glyph_map, report);
+    state_.reset();  // the translations are freed by this thread, beside the other stages
 }
 
 std::vector<std::string> validate_import_blocks(const std::vector<std::string>& header_lines, std::vector<Block>& blocks,
@@ -502,22 +580,10 @@ std::vector<std::string> validate_import_blocks(const std::vector<std::string>& 
     std::vector<std::string> rejected;
     std::string first_error;
     for (int round = 0; round < 8; ++round) {
-        auto text = std::make_shared<std::string>(joined_names(header_lines, "\n"));
+        std::vector<const std::string*> texts;
+        for (const auto& b : blocks) texts.push_back(&b.text);
         std::vector<std::pair<std::size_t, std::size_t>> spans;
-        for (const auto& b : blocks) {
-            if (!text->empty()) *text += "\n\n";
-            spans.emplace_back(text->size(), text->size() + b.text.size());
-            *text += b.text;
-        }
-        const fea::ParseResult parsed =
-            fea::parse(text, sfnt::import_fea_name, glyphs, fea::memory_resolver(std::string(sfnt::import_fea_name), text));
-        if (!parsed.tree) break;
-        std::vector<fea::Diagnostic> errors;
-        for (const auto& d : parsed.diagnostics)
-            if (d.level == fea::Level::error) errors.push_back(d);
-        if (errors.empty())
-            for (const auto& d : fea::validate(*parsed.tree, glyphs))
-                if (d.level == fea::Level::error) errors.push_back(d);
+        const std::vector<fea::Diagnostic> errors = code_errors(joined_code(header_lines, texts, &spans), glyphs);
         if (errors.empty()) break;
         if (first_error.empty()) first_error = errors.front().message;
         std::set<std::size_t> bad;
