@@ -77,6 +77,7 @@ public:
 
     void offer(const std::shared_ptr<Loop>& loop) {
         const unsigned seats = loop->seats;
+        unsigned sleepers = 0;
         {
             const std::lock_guard lock(lock_);
             // A thread the system refuses (too many threads, no room for a stack) only means
@@ -91,11 +92,11 @@ public:
             } catch (const std::system_error&) {
             }
             loops_.push_back(loop);
+            sleepers = idle_;
         }
-        if (seats == 1)
-            wake_.notify_one();
-        else
-            wake_.notify_all();
+        // As many as there are seats: waking every idle thread would have them all queue for
+        // the lock to find the seats taken.
+        for (unsigned k = std::min(seats, sleepers); k > 0; --k) wake_.notify_one();
     }
 
     // Stops offering `loop` to threads that have not joined yet.
