@@ -297,9 +297,19 @@ Token Lexer::scan(Frame& f) {
             fail(t.span, lang::tr("nombre trop grand", "number too large"));
             return t;
         }
+        if (!is_float) {
+            // At most 18 characters: the digits fit a long long, and its nearest double is
+            // what reading the text as a double gives ("-0" keeps its sign).
+            const bool negative = c == '-';
+            long long v = 0;
+            for (std::size_t i = negative ? 1 : 0; i < t.text.size(); ++i) v = v * 10 + (t.text[i] - '0');
+            t.value = negative ? -v : v;
+            t.fvalue = negative && v == 0 ? -0.0 : static_cast<double>(t.value);
+            return t;
+        }
         std::string copy(t.text);
         t.fvalue = std::strtod(copy.c_str(), nullptr);
-        t.value = is_float ? 0 : std::strtoll(copy.c_str(), nullptr, 10);
+        t.value = 0;
         return t;
     }
     if (c == '"') return scan_string(f, t);

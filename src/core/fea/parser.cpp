@@ -523,6 +523,7 @@ private:
         out = VarScalar{};
         out.span = next_.span;
         if (!expect_symbol("(")) return false;
+        out.masters.reserve(4);
         while (!next_is(")")) {
             std::vector<std::pair<std::string, double>> location;
             for (;;) {

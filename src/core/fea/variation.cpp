@@ -85,9 +85,12 @@ uint32_t StoreBuilder::store(const std::vector<Region>& supports, const std::vec
         if (i < deltas.size() && deltas[i] != 0) row.emplace_back(r, deltas[i]);
     }
     std::sort(row.begin(), row.end());
-    auto [it, added] = rows_.emplace(row, static_cast<uint32_t>(row_list_.size()));
-    if (added) row_list_.push_back(row);
-    return it->second;
+    // Most rows come again (a kerning value repeats): looked up before a node is made.
+    if (auto found = rows_.find(row); found != rows_.end()) return found->second;
+    const auto index = static_cast<uint32_t>(row_list_.size());
+    rows_.emplace(row, index);
+    row_list_.push_back(std::move(row));
+    return index;
 }
 
 namespace {
