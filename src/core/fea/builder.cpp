@@ -1578,19 +1578,24 @@ private:
     }
 
     bool add_marks(const Stmt& st, LookupB* l, const std::vector<MarkPart>& parts) {
+        LookupB::MarkSeg& seg = l->mark_segs.back();
         for (auto& part : parts) {
             const MarkClass& mc = mark_classes_.at(part.mark_class);
+            // Added whole before: every glyph is there under this class, nothing would change.
+            if (auto done = seg.complete.find(part.mark_class); done != seg.complete.end() && done->second == mc.defs.size())
+                continue;
             for (auto& def : mc.defs)
                 for (G g : def.glyphs) {
-                    auto it = l->mark_segs.back().marks.find(g);
-                    if (it == l->mark_segs.back().marks.end()) {
-                        l->mark_segs.back().marks[g] = {part.mark_class, anchor(def.anchor)};
+                    auto it = seg.marks.find(g);
+                    if (it == seg.marks.end()) {
+                        seg.marks[g] = {part.mark_class, anchor(def.anchor)};
                     } else if (it->second.first != part.mark_class) {
                         error(st.span, msg("le glyphe {} ne peut être à la fois dans @{} et dans @{}",
                                            "glyph {} cannot be in both @{} and @{}", glyphs_.name(g), it->second.first, part.mark_class));
                         return false;
                     }
                 }
+            seg.complete[part.mark_class] = mc.defs.size();
         }
         return true;
     }
