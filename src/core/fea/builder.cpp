@@ -191,6 +191,7 @@ private:
     struct VarModel {
         std::optional<var::Model> model;
         std::vector<var::Region> supports;
+        std::optional<std::vector<std::size_t>> regions;  // their places in the store, once a value is stored
     };
     std::map<std::vector<std::vector<double>>, VarModel> var_models_;
     // The model of the last list of locations met (`var_last_flat_`, end when none yet), and
@@ -561,7 +562,9 @@ private:
         for (std::size_t i = 1; i < deltas.size(); ++i) rounded.push_back(static_cast<int>(std::lround(deltas[i])));
         otl::Device d;
         d.variation = true;
-        d.var_index = store_->store(cached->second.supports, rounded);
+        VarModel& stored = cached->second;
+        if (!stored.regions) stored.regions = store_->regions(stored.supports);
+        d.var_index = store_->store(*stored.regions, rounded);
         device = d;
         return default_value;
     }

@@ -76,14 +76,25 @@ std::optional<Model> Model::make(const std::vector<Location>& locations) {
     return m;
 }
 
-uint32_t StoreBuilder::store(const std::vector<Region>& supports, const std::vector<int>& deltas) {
-    std::vector<std::pair<std::size_t, int>> row;
-    for (std::size_t i = 0; i < supports.size(); ++i) {
-        auto it = std::find(regions_.begin(), regions_.end(), supports[i]);
-        const std::size_t r = static_cast<std::size_t>(it - regions_.begin());
-        if (it == regions_.end()) regions_.push_back(supports[i]);
-        if (i < deltas.size() && deltas[i] != 0) row.emplace_back(r, deltas[i]);
+std::vector<std::size_t> StoreBuilder::regions(const std::vector<Region>& supports) {
+    std::vector<std::size_t> out;
+    out.reserve(supports.size());
+    for (const Region& support : supports) {
+        auto it = std::find(regions_.begin(), regions_.end(), support);
+        out.push_back(static_cast<std::size_t>(it - regions_.begin()));
+        if (it == regions_.end()) regions_.push_back(support);
     }
+    return out;
+}
+
+uint32_t StoreBuilder::store(const std::vector<Region>& supports, const std::vector<int>& deltas) {
+    return store(regions(supports), deltas);
+}
+
+uint32_t StoreBuilder::store(const std::vector<std::size_t>& regions, const std::vector<int>& deltas) {
+    std::vector<std::pair<std::size_t, int>> row;
+    for (std::size_t i = 0; i < regions.size(); ++i)
+        if (i < deltas.size() && deltas[i] != 0) row.emplace_back(regions[i], deltas[i]);
     std::sort(row.begin(), row.end());
     // Most rows come again (a kerning value repeats): looked up before a node is made.
     if (auto found = rows_.find(row); found != rows_.end()) return found->second;

@@ -51,6 +51,11 @@ public:
     // `supports` without the default's empty one; `deltas` rounded, one per support.
     // Returns a provisional index, final once `finish` has mapped it.
     uint32_t store(const std::vector<Region>& supports, const std::vector<int>& deltas);
+    // The same with the supports' places among the regions, as `regions` gives them: a
+    // caller whose values share their supports finds them once.
+    uint32_t store(const std::vector<std::size_t>& regions, const std::vector<int>& deltas);
+    // The places of `supports` among the regions, the new ones added.
+    std::vector<std::size_t> regions(const std::vector<Region>& supports);
     bool empty() const { return rows_.empty(); }
 
     struct Packed {
