@@ -91,8 +91,18 @@ uint32_t StoreBuilder::store(const std::vector<Region>& supports, const std::vec
     return store(regions(supports), deltas);
 }
 
+std::size_t StoreBuilder::RowHash::operator()(const Row& row) const noexcept {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const auto& [r, d] : row) {
+        h = (h ^ static_cast<std::uint64_t>(r)) * 1099511628211ull;
+        h = (h ^ static_cast<std::uint32_t>(d)) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
+}
+
 uint32_t StoreBuilder::store(const std::vector<std::size_t>& regions, const std::vector<int>& deltas) {
-    std::vector<std::pair<std::size_t, int>> row;
+    Row& row = scratch_;
+    row.clear();
     for (std::size_t i = 0; i < regions.size(); ++i)
         if (i < deltas.size() && deltas[i] != 0) row.emplace_back(regions[i], deltas[i]);
     std::sort(row.begin(), row.end());
@@ -100,7 +110,7 @@ uint32_t StoreBuilder::store(const std::vector<std::size_t>& regions, const std:
     if (auto found = rows_.find(row); found != rows_.end()) return found->second;
     const auto index = static_cast<uint32_t>(row_list_.size());
     rows_.emplace(row, index);
-    row_list_.push_back(std::move(row));
+    row_list_.push_back(row);
     return index;
 }
 

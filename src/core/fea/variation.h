@@ -67,8 +67,13 @@ public:
 private:
     std::vector<std::string> tags_;
     std::vector<Region> regions_;
-    std::map<std::vector<std::pair<std::size_t, int>>, uint32_t> rows_;  // (region, delta) -> provisional index
-    std::vector<std::vector<std::pair<std::size_t, int>>> row_list_;
+    using Row = std::vector<std::pair<std::size_t, int>>;  // (region, delta), by region
+    struct RowHash {
+        std::size_t operator()(const Row& row) const noexcept;
+    };
+    std::unordered_map<Row, uint32_t, RowHash> rows_;  // -> provisional index
+    std::vector<Row> row_list_;
+    Row scratch_;  // the row being looked up
 };
 
 inline constexpr uint32_t no_variation_index = 0xFFFFFFFF;
