@@ -520,12 +520,12 @@ private:
     // (wght=200:-100 wght=900,wdth=150:-150): values at user locations. Written without
     // spaces, ":-100" reads as one name, so the value may come inside it.
     bool parse_var_scalar(VarScalar& out) {
-        out = VarScalar{};
+        out.masters.clear();
         out.span = next_.span;
         if (!expect_symbol("(")) return false;
         out.masters.reserve(4);
         while (!next_is(")")) {
-            std::vector<std::pair<std::string, double>> location;
+            VarScalar::Location location(arena_);
             for (;;) {
                 if (next_.type != Tok::name || next_.text.front() == ':')
                     return fail_next(lang::tr("nom d’axe attendu", "expected an axis name"));
@@ -565,7 +565,7 @@ private:
     // One number of a value record or an anchor, plain or variable.
     bool parse_coordinate(int& plain, std::optional<VarScalar>& var) {
         if (next_is("(")) {
-            VarScalar s;
+            VarScalar s(arena_);
             if (!parse_var_scalar(s)) return false;
             var = std::move(s);
             return true;
