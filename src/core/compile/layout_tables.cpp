@@ -19,9 +19,11 @@ std::optional<BuildError> Build::compile_layout(const std::vector<TtGlyph>& name
         code += generated;
     }
     if (code.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
-    // The sources stand alone: an include has nothing to reach.
+    // The sources stand alone: an include has nothing to reach. The code is read on this
+    // thread alone: the outlines' loops keep the other processors busy meanwhile, and parts
+    // read on more threads came out slower (and slower to free).
     auto text = std::make_shared<const std::string>(code);
-    auto parsed = fea::parse(text, "features.fea", map, fea::memory_resolver("features.fea", text));
+    auto parsed = fea::parse(text, "features.fea", map, fea::memory_resolver("features.fea", text), 1);
     std::vector<std::uint16_t> existing;
     for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17}) existing.push_back(static_cast<std::uint16_t>(id));
     for (const auto& [id, text] : extra_names) existing.push_back(static_cast<std::uint16_t>(id));

@@ -1804,14 +1804,14 @@ std::vector<std::size_t> part_cuts(std::string_view text, std::size_t parts) {
     return cuts;
 }
 
-ParseResult parse_source(Source root, const GlyphMap& glyphs, const Resolver& resolver) {
+ParseResult parse_source(Source root, const GlyphMap& glyphs, const Resolver& resolver, unsigned at_most = 0) {
     ParseResult result;
     auto doc = std::make_shared<Document>();
     doc->sources.push_back(std::move(root));
     const std::string_view text = doc->sources.front().text;
     std::vector<std::size_t> cuts;
     if (text.size() >= 2 * part_bytes) {
-        const unsigned workers = threads::worker_count(0);
+        const unsigned workers = threads::worker_count(at_most);
         if (workers > 1) cuts = part_cuts(text, std::min<std::size_t>(workers, text.size() / part_bytes));
     }
     if (cuts.empty()) {
@@ -1858,10 +1858,10 @@ ParseResult parse_source(Source root, const GlyphMap& glyphs, const Resolver& re
 }  // namespace
 
 ParseResult parse(std::shared_ptr<const std::string> text, std::string_view file_name, const GlyphMap& glyphs,
-                  const Resolver& resolver) {
+                  const Resolver& resolver, unsigned at_most) {
     if (!text) text = std::make_shared<const std::string>();
     const std::string_view view = *text;
-    return parse_source({std::string(file_name), view, std::move(text)}, glyphs, resolver);
+    return parse_source({std::string(file_name), view, std::move(text)}, glyphs, resolver, at_most);
 }
 
 ParseResult parse_in_place(std::string_view text, std::string_view file_name, const GlyphMap& glyphs,
