@@ -1,6 +1,8 @@
 // The layout tables (GSUB, GPOS, GDEF and the others the feature code writes): the font's own
 // feature code with the code made from its kerning, anchors and rules, compiled.
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "core/compile/builder.h"
 
@@ -10,10 +12,21 @@ std::optional<BuildError> Build::compile_layout(const std::vector<TtGlyph>& name
     std::vector<std::string> names;
     names.reserve(named.size());
     for (auto& g : named) names.push_back(g.name);
-    auto map = fea::GlyphMap::from_names(names);
+    // The glyph map is made on a thread of its own while the code is written.
+    fea::GlyphMap map;
+    std::exception_ptr map_fault;
+    std::jthread mapping([&] {
+        try {
+            map = fea::GlyphMap::from_names(names);
+        } catch (...) {
+            map_fault = std::current_exception();
+        }
+    });
     std::string code = ufo.features;
     std::string generated = layout_code(ufo, named, ufo.features, kern_masters);
     if (variable_code) generated += variable_code(named);
+    mapping.join();
+    if (map_fault) std::rethrow_exception(map_fault);
     if (!generated.empty()) {
         if (!code.empty() && code.back() != '\n') code += '\n';
         code += generated;

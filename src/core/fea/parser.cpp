@@ -322,10 +322,11 @@ private:
         if (next_.type != Tok::name && next_.type != Tok::number)
             return fail_next(lang::tr("étiquette attendue", "expected a tag"));
         advance();
-        std::string t(cur_.text);
-        if (!t.empty() && t[0] == '\\') t.erase(0, 1);
+        std::string_view t = cur_.text;
+        if (!t.empty() && t[0] == '\\') t.remove_prefix(1);
         if (t.size() > 4) return fail(cur_.span, lang::tr("une étiquette a au plus 4 caractères", "tags cannot be longer than 4 characters"));
-        out = padded_tag(t);
+        out.assign(t);
+        out.resize(4, ' ');
         return true;
     }
     bool expect_number(int& out) {
