@@ -559,7 +559,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
             } catch (...) {
                 faults[r] = std::current_exception();
             }
-        }, {.workers = 4});
+        }, {.workers = std::min(4u, threads::worker_count(0))});
         std::vector<Anchors> anchors;
         for (std::size_t r = 0; r < runs; ++r) {
             if (faults[r]) std::rethrow_exception(faults[r]);

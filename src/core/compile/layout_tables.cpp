@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/compile/builder.h"
+#include "core/threads/threads.h"
 
 namespace quillery::compile::detail {
 
@@ -12,20 +13,24 @@ std::optional<BuildError> Build::compile_layout(const std::vector<TtGlyph>& name
     std::vector<std::string> names;
     names.reserve(named.size());
     for (auto& g : named) names.push_back(g.name);
-    // The glyph map is made on a thread of its own while the code is written.
+    // The glyph map is made on a thread of its own while the code is written, when there are
+    // processors for it.
     fea::GlyphMap map;
     std::exception_ptr map_fault;
-    std::jthread mapping([&] {
+    auto make_map = [&] {
         try {
             map = fea::GlyphMap::from_names(names);
         } catch (...) {
             map_fault = std::current_exception();
         }
-    });
+    };
+    std::jthread mapping;
+    if (threads::worker_count(0) > 1) mapping = std::jthread(make_map);
+    else make_map();
     std::string code = ufo.features;
     std::string generated = layout_code(ufo, named, ufo.features, kern_masters);
     if (variable_code) generated += variable_code(named);
-    mapping.join();
+    if (mapping.joinable()) mapping.join();
     if (map_fault) std::rethrow_exception(map_fault);
     if (!generated.empty()) {
         if (!code.empty() && code.back() != '\n') code += '\n';
