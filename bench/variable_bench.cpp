@@ -26,19 +26,19 @@
 // the kerning and mark code made for the build was written with fewer lookups and copies (the
 // anchors in runs of glyphs side by side), a variable value's lists came from the document's
 // arena and the build's feature code was read on its own thread alone (the same bytes). Load
-// average 3.5–4; the same small program on the code before and after, the two in turns,
+// average 3.3–3.9; the same small program on the code before and after, the two in turns,
 // medians of 3 runs of 25–30 builds with the range:
-//   one core (taskset 10):            before 86 ms (86–92)   after 84 ms (82–91)
-//   eight shared cores (taskset 7-14): before 55 ms (49–57)   after 39 ms (39–50)
-//   instructions per build (callgrind, one build): 588 → 539 million; on the layout tables'
-//     thread 142 → 99 million (the feature code parsed 51 → 39, compiled 63 → 39, the
+//   one core (taskset 10):            before 103 ms (94–139)   after 93 ms (91–94)
+//   eight shared cores (taskset 7-14): before  56 ms (56–63)    after 49 ms (46–51)
+//     (ten minutes earlier, load 3.5: before 55 ms (49–57), after 39 ms (39–50))
+//   instructions per build (callgrind, one build): 588 → 537 million; on the layout tables'
+//     thread 142 → 96 million (the feature code parsed 51 → 37, compiled 63 → 39, the
 //     kerning written 16.5 → 12; beside it the mark rules 10 → 6, their anchors, 11, now
 //     written in runs of glyphs on up to four threads)
-//   BM_VariableMulish after on the eight cores, 3 runs: 38 ms (38–44) beside fontmake
-//     3.5–4.7 s, 94× (80–123×: fontmake's own time moves with the load, 123× in the run where
-//     it took 4.7 s). Under a load average of 7–9 six minutes earlier, before the class-pair
-//     step: 44 ms (44–48), 86× (82–115×). The layout road is still the longer one (19–22 of
-//     the 38 ms).
+//   BM_VariableMulish after on the eight cores, 3 runs: 50 ms (49–51) beside fontmake
+//     5.1–5.6 s, 105× (104–111×); ten minutes earlier 38 ms (38–44) beside fontmake 3.5–4.7 s,
+//     94× (80–123×): fontmake's time moves with the load as much as ours. The layout road is
+//     still the longer one (19–25 ms of the build).
 
 #include <benchmark/benchmark.h>
 
