@@ -34,6 +34,26 @@
 //   instructions per build (callgrind, one build): 587 → 485 million; reading the three
 //     sources alone: 265 → 162 million. The read stage is now mostly the system's (opening
 //     and reading 3,234 files, threads, page faults): the layout is the longer road still.
+//
+// Recorded on 2026-12-19, later, before and after the feature compiler's variable values, mark
+// classes, variation-store rows and class-pair subtables stopped being rebuilt for each rule,
+// the kerning and mark code made for the build was written with fewer lookups and copies (the
+// anchors in runs of glyphs side by side), a variable value's lists came from the document's
+// arena and the build's feature code was read on its own thread alone (the same bytes). Load
+// average 3.3–3.9; the same small program on the code before and after, the two in turns,
+// medians of 3 runs of 25–30 builds with the range:
+//   one core (taskset 10):            before 103 ms (94–139)   after 93 ms (91–94)
+//   eight shared cores (taskset 7-14): before  56 ms (56–63)    after 49 ms (46–51)
+//     (ten minutes earlier, load 3.5: before 55 ms (49–57), after 39 ms (39–50))
+//   instructions per build (callgrind, one build): 588 → 537 million; on the layout tables'
+//     thread 142 → 96 million (the feature code parsed 51 → 37, compiled 63 → 39, the
+//     kerning written 16.5 → 12; beside it the mark rules 10 → 6, their anchors, 11, now
+//     written in runs of glyphs on up to four threads)
+//   BM_VariableMulish after on the eight cores, 3 runs: 50 ms (49–51) beside fontmake
+//     5.1–5.6 s, 105× (104–111×); ten minutes earlier 38 ms (38–44) beside fontmake 3.5–4.7 s,
+//     94× (80–123×): fontmake's time moves with the load as much as ours. The layout road is
+//     still the longer one (19–25 ms of the build).
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>

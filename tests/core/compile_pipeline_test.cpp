@@ -122,6 +122,17 @@ TEST(CompilePipeline, RefusalsAndTheirMessages) {
          "valeur hors des 16 bits dans le glyphe : a"},
         {"anchor past 16 bits", [](model::Font& f) { f.glyphs[0].layers["m01"].anchors.push_back({"top", 250, 1e6}); },
          "valeur hors des 16 bits dans le glyphe : a"},
+        // The anchors are written in runs of glyphs side by side: the first glyph's fault
+        // in the glyph order is still the one reported.
+        {"anchors past 16 bits in glyphs far apart",
+         [](model::Font& f) {
+             for (int i = 0; i < 300; ++i) {
+                 auto& g = test::add(f, "g" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i));
+                 g.layers["m01"].width = 100;
+                 if (i == 200 || i == 280 || i == 290) g.layers["m01"].anchors.push_back({"top", 250, 1e6});
+             }
+         },
+         "valeur hors des 16 bits dans le glyphe : g200"},
         {"advance past 16 bits", [](model::Font& f) { f.glyphs[0].layers["m01"].width = 70000; },
          "chasse négative ou hors des 16 bits : a"},
         {"negative advance", [](model::Font& f) { f.glyphs[0].layers["m01"].width = -10; },

@@ -209,6 +209,30 @@ TEST(FeaCompile, ErrorsComeWithAKind) {
     EXPECT_FALSE(good->tables.count("GPOS"));
 }
 
+// A mark glyph belongs to one mark class in a lookup: the clash is found however many base
+// rules named the first class before, in ligature and mark-to-mark rules too.
+TEST(FeaCompile, AMarkInTwoClassesOfALookupIsRefused) {
+    lang::LanguageGuard english(true);
+    const std::string classes = "markClass [a b] <anchor 0 0> @TOP;\nmarkClass [b c] <anchor 0 0> @BOTTOM;\n";
+    const char* clashing[] = {
+        "feature mark { pos base f <anchor 1 1> mark @TOP; pos base i <anchor 2 2> mark @TOP; pos base f_i <anchor 3 3> mark @BOTTOM; } mark;",
+        "feature mark { pos base f <anchor 1 1> mark @TOP <anchor 2 2> mark @BOTTOM; } mark;",
+        "feature mark { pos ligature f_i <anchor 1 1> mark @TOP ligComponent <anchor 2 2> mark @TOP;\n"
+        "    pos ligature f_i <anchor 3 3> mark @TOP ligComponent <anchor 4 4> mark @BOTTOM; } mark;",
+        "feature mkmk { pos mark a <anchor 1 1> mark @TOP; pos mark c <anchor 2 2> mark @BOTTOM; } mkmk;",
+    };
+    for (const char* rules : clashing) {
+        auto r = fea::compile_text(classes + rules, "t.fea", small_map());
+        ASSERT_FALSE(r.has_value()) << rules;
+        EXPECT_NE(r.error().text.find("cannot be in both @TOP and @BOTTOM"), std::string::npos) << r.error().text;
+    }
+    auto apart = fea::compile_text(classes + "lookup top { pos base f <anchor 1 1> mark @TOP; pos base i <anchor 2 2> mark @TOP; } top;\n"
+                                             "lookup bottom { pos base f <anchor 3 3> mark @BOTTOM; } bottom;\n"
+                                             "feature mark { lookup top; lookup bottom; } mark;",
+                                   "t.fea", small_map());
+    EXPECT_TRUE(apart.has_value()) << apart.error().text;
+}
+
 TEST(FeaCompile, EmptyCodeMakesNoTables) {
     auto r = fea::compile_text("# nothing\nlanguagesystem DFLT dflt;\n", "t.fea", small_map());
     ASSERT_TRUE(r.has_value());

@@ -14,6 +14,7 @@
 
 #include "core/compile/detail.h"
 #include "core/lang/lang.h"
+#include "core/threads/threads.h"
 
 namespace quillery::compile::detail {
 
@@ -117,15 +118,24 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
                       const std::vector<KernMaster>& masters) {
     std::map<std::string, std::string, std::less<>> class_names;
     const std::string defs = kern_classes(ufo, exported, class_names);
-    auto side = [&](const std::string& s, bool first) -> std::optional<std::pair<std::string, bool>> {
+    // Each side of a pair as the rules write it (a class or a glyph), or none; found once per
+    // name and side, a name coming back in many pairs.
+    using Side = std::optional<std::pair<std::string, bool>>;
+    std::unordered_map<std::string_view, Side> sides[2];
+    auto side = [&](std::string_view s, bool first) -> const Side& {
+        auto [at, added] = sides[first ? 0 : 1].try_emplace(s);
+        if (!added) return at->second;
+        Side& out = at->second;
         if (s.starts_with("public.kern1.") || s.starts_with("public.kern2.")) {
-            if (s.starts_with(first ? "public.kern2." : "public.kern1.")) return std::nullopt;
+            if (s.starts_with(first ? "public.kern2." : "public.kern1.")) return out;
             auto it = class_names.find(s);
-            if (it == class_names.end()) return std::nullopt;  // a group that is missing or empty
-            return std::pair{it->second, true};
+            if (it == class_names.end()) return out;  // a group that is missing or empty
+            out = std::pair{it->second, true};
+            return out;
         }
-        if (!exported.contains(s) || !fea_name_ok(s)) return std::nullopt;
-        return std::pair{g(s), false};
+        if (!exported.contains(s) || !fea_name_ok(s)) return out;
+        out = std::pair{g(s), false};
+        return out;
     };
     // A variable font kerns with every master's value at its location (0 where a master has no
     // value for the pair), written as one variable value when they differ.
@@ -138,18 +148,16 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
                                           lang::quote(first), lang::quote(second), v)};
         return v;
     };
-    // `rows` holds each master's kerning of the pair's first side (null where it has none).
+    // `at` holds each master's value of the pair (none where it has none).
     std::string var;
     auto value_text = [&](std::string_view first, std::string_view second, double value,
-                          const std::vector<const model::NameMap<double>*>& rows) {
+                          const std::vector<std::optional<double>>& at) -> const std::string& {
         const std::int64_t plain = round_half_away(fits(first, second, value));
-        if (masters.size() < 2) return std::to_string(plain);
+        if (masters.size() < 2) return var = std::to_string(plain);
         var = "(";
         bool varies = false;
         for (std::size_t k = 0; k < masters.size(); ++k) {
-            double v = 0.0;
-            if (rows[k])
-                if (auto sv = rows[k]->find(second); sv != rows[k]->end() && std::isfinite(sv->second)) v = sv->second;
+            const double v = at[k] && std::isfinite(*at[k]) ? *at[k] : 0.0;
             const std::int64_t t = round_half_away(fits(first, second, v));
             varies = varies || t != plain;
             if (var.size() > 1) var += ' ';
@@ -157,22 +165,19 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
             var += ':';
             var += std::to_string(t);
         }
-        if (!varies) return std::to_string(plain);
+        if (!varies) return var = std::to_string(plain);
         var += ')';
         return var;
     };
     // Every pair of any master, in name order, with the default master's value (0 where it
-    // has none).
-    std::map<std::string_view, std::map<std::string_view, double>> all;
-    for (const auto& [first, row] : ufo.kerning) {
-        auto& kept = all[first];
-        for (const auto& [second, value] : row) kept.emplace(second, value);
-    }
+    // has none): the first sides of all the masters, then for each the rows of the default
+    // master and of the masters read side by side in their (shared) name order.
+    std::vector<std::string_view> firsts;
+    for (const auto& [first, row] : ufo.kerning) firsts.push_back(first);
     for (const auto& m : masters)
-        for (const auto& [first, row] : m.ufo->kerning) {
-            auto& kept = all[first];
-            for (const auto& [second, value] : row) kept.try_emplace(second, 0.0);
-        }
+        for (const auto& [first, row] : m.ufo->kerning) firsts.push_back(first);
+    std::sort(firsts.begin(), firsts.end());
+    firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
     std::string gg, gc, cg, cc;
     auto rule = [](std::string& out, const char* head, const std::string& a, const std::string& b, const std::string& v) {
         out += head;
@@ -188,25 +193,42 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
     // classes, before the matrix would outgrow a safe size. Each first class stays whole in
     // one subtable, so no pair is shadowed by the break.
     const std::size_t value_bytes = masters.size() < 2 ? 2 : 4;  // a variable value adds a device offset
-    std::set<std::string> seconds;
+    std::set<std::string_view> seconds;
     std::size_t rows = 0;
-    std::vector<const model::NameMap<double>*> master_rows(masters.size());
-    for (const auto& [first_view, row] : all) {
-        const std::string first(first_view);
-        auto a = side(first, true);
+    using Cursor = std::pair<model::NameMap<double>::const_iterator, model::NameMap<double>::const_iterator>;
+    std::vector<Cursor> cursors(masters.size() + 1);  // the default master's row, then each master's
+    std::vector<std::optional<double>> at(masters.size());
+    auto row_of = [](const model::KerningMap& kerning, std::string_view first) {
+        auto f = kerning.find(first);
+        return f != kerning.end() ? Cursor{f->second.begin(), f->second.end()} : Cursor{};
+    };
+    for (const std::string_view first : firsts) {
+        const Side& a = side(first, true);
         if (!a) continue;
-        for (std::size_t k = 0; k < masters.size(); ++k) {
-            auto f = masters[k].ufo->kerning.find(first_view);
-            master_rows[k] = f != masters[k].ufo->kerning.end() ? &f->second : nullptr;
-        }
+        cursors[0] = row_of(ufo.kerning, first);
+        for (std::size_t k = 0; k < masters.size(); ++k) cursors[k + 1] = row_of(masters[k].ufo->kerning, first);
         std::string class_rows;
-        std::set<std::string> class_seconds;
-        for (const auto& [second_view, value] : row) {
+        std::set<std::string_view> class_seconds;
+        for (;;) {
+            // The next second side in name order, with the default master's value (0 where
+            // it has none) and each master's.
+            const std::string* next = nullptr;
+            for (const auto& [it, end] : cursors)
+                if (it != end && (!next || it->first < *next)) next = &it->first;
+            if (!next) break;
+            const std::string_view second = *next;
+            double value = 0.0;
+            if (cursors[0].first != cursors[0].second && cursors[0].first->first == second) value = cursors[0].first->second;
+            for (std::size_t k = 0; k < masters.size(); ++k) {
+                const Cursor& c = cursors[k + 1];
+                at[k] = c.first != c.second && c.first->first == second ? std::optional<double>(c.first->second) : std::nullopt;
+            }
+            for (auto& [it, end] : cursors)
+                if (it != end && it->first == second) ++it;
             if (!std::isfinite(value)) continue;
-            const std::string second(second_view);
-            auto b = side(second, false);
+            const Side& b = side(second, false);
             if (!b) continue;
-            std::string v = value_text(first, second, value, master_rows);
+            const std::string& v = value_text(first, second, value, at);
             if (!a->second && !b->second) rule(gg, "    pos ", a->first, b->first, v);
             else if (!a->second) rule(gc, "    enum pos ", a->first, b->first, v);
             else if (!b->second) rule(cg, "    enum pos ", a->first, b->first, v);
@@ -284,24 +306,70 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
 
     std::string out;
     for (const auto& [x, members] : classes)
-        for (const auto& [glyph, pos] : members) out += "markClass " + glyph + " " + pos + " @q_MC_" + x + ";\n";
+        for (const auto& [glyph, pos] : members) {
+            out += "markClass ";
+            out += glyph;
+            out += ' ';
+            out += pos;
+            out += " @q_MC_";
+            out += x;
+            out += ";\n";
+        }
+
+    // Per glyph, whether it is a mark; per anchor, the group of the class it names (none:
+    // `groups.size()`), and read as a ligature component's anchor, its class's group.
+    std::vector<bool> is_mark(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size(); ++i) is_mark[i] = marks.contains(glyphs[i].glyph);
+    std::map<std::string_view, std::size_t> group_of;
+    for (std::size_t k = 0; k < groups.size(); ++k)
+        for (const auto& x : groups[k]) group_of.emplace(x, k);
+    struct Attachment {
+        std::size_t group, lig_group;
+        std::optional<std::pair<std::string, int>> lig;
+    };
+    std::vector<std::vector<Attachment>> attachments(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size() && want_mark; ++i) {
+        if (is_mark[i]) continue;
+        for (const auto& [name, pos] : glyphs[i].list) {
+            Attachment at{groups.size(), groups.size(), ligature_anchor(name)};
+            if (auto g = group_of.find(name); g != group_of.end()) at.group = g->second;
+            if (at.lig)
+                if (auto lg = group_of.find(at.lig->first); lg != group_of.end()) at.lig_group = lg->second;
+            attachments[i].push_back(std::move(at));
+        }
+    }
 
     std::string feature_mark;
     for (std::size_t k = 0; k < groups.size() && want_mark; ++k) {
         std::string suffix = k ? "_" + std::to_string(k) : "";
         std::string base, liga;
-        for (const auto& a : glyphs) {
-            if (marks.contains(a.glyph)) continue;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const auto& a = glyphs[i];
+            if (is_mark[i]) continue;
             std::string attach;
             std::map<int, std::string> components;
-            for (const auto& [name, pos] : a.list) {
-                if (groups[k].contains(name)) {
-                    attach += " " + pos + " mark @q_MC_" + name;
-                } else if (auto lig = ligature_anchor(name); lig && groups[k].contains(lig->first)) {
-                    components[lig->second] += " " + pos + " mark @q_MC_" + lig->first;
+            for (std::size_t j = 0; j < a.list.size(); ++j) {
+                const auto& [name, pos] = a.list[j];
+                const Attachment& at = attachments[i][j];
+                if (at.group == k) {
+                    attach += ' ';
+                    attach += pos;
+                    attach += " mark @q_MC_";
+                    attach += name;
+                } else if (at.lig && at.lig_group == k) {
+                    std::string& c = components[at.lig->second];
+                    c += ' ';
+                    c += pos;
+                    c += " mark @q_MC_";
+                    c += at.lig->first;
                 }
             }
-            if (!attach.empty()) base += "    pos base " + a.glyph + attach + ";\n";
+            if (!attach.empty()) {
+                base += "    pos base ";
+                base += a.glyph;
+                base += attach;
+                base += ";\n";
+            }
             if (!components.empty()) {
                 liga += "    pos ligature " + a.glyph;
                 int last = components.rbegin()->first;
@@ -330,11 +398,18 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
         std::string rules;
         std::set<std::string> filter;
         for (auto& m : members) filter.insert(m.first);
-        for (const auto& a : glyphs) {
-            if (!marks.contains(a.glyph)) continue;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const auto& a = glyphs[i];
+            if (!is_mark[i]) continue;
             for (const auto& [name, pos] : a.list)
                 if (name == x) {
-                    rules += "    pos mark " + a.glyph + " " + pos + " mark @q_MC_" + x + ";\n";
+                    rules += "    pos mark ";
+                    rules += a.glyph;
+                    rules += ' ';
+                    rules += pos;
+                    rules += " mark @q_MC_";
+                    rules += x;
+                    rules += ";\n";
                     filter.insert(a.glyph);
                 }
         }
@@ -413,6 +488,9 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     auto anchor_text = [&](const std::vector<const ufo::UfoGlyph*>& drawn, const std::string& name, double x, double y) {
         if (masters.size() < 2) return anchor(x, y);
         std::string vx = "(", vy = "(";
+        const std::size_t room = 2 + masters.size() * (masters.front().location.size() + 8);
+        vx.reserve(room);
+        vy.reserve(room);
         bool varies_x = false, varies_y = false;
         const std::int64_t rx = round_half_away(x), ry = round_half_away(y);
         for (std::size_t k = 0; k < masters.size(); ++k) {
@@ -423,39 +501,69 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
                         mx = an.x, my = an.y;
                         break;
                     }
-            varies_x = varies_x || round_half_away(mx) != rx;
-            varies_y = varies_y || round_half_away(my) != ry;
+            const std::int64_t tx = round_half_away(mx), ty = round_half_away(my);
+            varies_x = varies_x || tx != rx;
+            varies_y = varies_y || ty != ry;
             if (vx.size() > 1) vx += ' ', vy += ' ';
-            vx += masters[k].location, vx += ':', vx += num(mx);
-            vy += masters[k].location, vy += ':', vy += num(my);
+            vx += masters[k].location, vx += ':', vx += std::to_string(tx);
+            vy += masters[k].location, vy += ':', vy += std::to_string(ty);
         }
-        return "<anchor " + (varies_x ? vx + ")" : num(x)) + " " + (varies_y ? vy + ")" : num(y)) + ">";
+        std::string out;
+        out.reserve(12 + (varies_x ? vx.size() : 8) + (varies_y ? vy.size() : 8));
+        out += "<anchor ";
+        if (varies_x) out += vx, out += ')';
+        else out += std::to_string(rx);
+        out += ' ';
+        if (varies_y) out += vy, out += ')';
+        else out += std::to_string(ry);
+        out += '>';
+        return out;
     };
-    auto gathered_anchors = [&] {
-        std::vector<Anchors> anchors;
+    // One glyph's anchors as the rules write them, none when it has none to write.
+    auto glyph_anchors = [&](const TtGlyph& gl) -> std::optional<Anchors> {
+        if (!fea_name_ok(gl.name)) return std::nullopt;
         std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
-        for (const auto& gl : glyphs) {
-            if (!fea_name_ok(gl.name)) continue;
-            Anchors a{g(gl.name), {}};
-            std::set<std::string> seen;
-            bool found = false;
-            for (const auto& an : gl.anchors) {
-                if (!an.name || !std::isfinite(an.x) || !std::isfinite(an.y)) continue;
-                if (*an.name == "entry" || *an.name == "exit") continue;
-                const std::string& n = *an.name;
-                if (std::abs(an.x) > 32767.5 || std::abs(an.y) > 32767.5)
-                    throw SourceFault{std::string(lang::tr("valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph")) +
-                                      " : " + gl.name};
-                bool ok = n.starts_with("_") ? ident_ok(std::string_view(n).substr(1)) : ident_ok(n);
-                if (!ok || !seen.insert(n).second) continue;
-                if (!found && masters.size() >= 2) {
-                    for (std::size_t k = 0; k < masters.size(); ++k)
-                        drawn[k] = masters[k].ufo->layers.empty() ? nullptr : masters[k].ufo->layers.front().find(gl.name);
-                    found = true;
-                }
-                a.list.push_back({n, anchor_text(drawn, n, an.x, an.y)});
+        Anchors a{g(gl.name), {}};
+        std::set<std::string> seen;
+        bool found = false;
+        for (const auto& an : gl.anchors) {
+            if (!an.name || !std::isfinite(an.x) || !std::isfinite(an.y)) continue;
+            if (*an.name == "entry" || *an.name == "exit") continue;
+            const std::string& n = *an.name;
+            if (std::abs(an.x) > 32767.5 || std::abs(an.y) > 32767.5)
+                throw SourceFault{std::string(lang::tr("valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph")) +
+                                  " : " + gl.name};
+            bool ok = n.starts_with("_") ? ident_ok(std::string_view(n).substr(1)) : ident_ok(n);
+            if (!ok || !seen.insert(n).second) continue;
+            if (!found && masters.size() >= 2) {
+                for (std::size_t k = 0; k < masters.size(); ++k)
+                    drawn[k] = masters[k].ufo->layers.empty() ? nullptr : masters[k].ufo->layers.front().find(gl.name);
+                found = true;
             }
-            if (!a.list.empty()) anchors.push_back(std::move(a));
+            a.list.push_back({n, anchor_text(drawn, n, an.x, an.y)});
+        }
+        if (a.list.empty()) return std::nullopt;
+        return a;
+    };
+    // The glyphs' anchors are written side by side, in runs of glyphs; a fault is the first
+    // glyph's in the glyph order, as when they were written one after the other.
+    auto gathered_anchors = [&] {
+        constexpr std::size_t run = 128;
+        const std::size_t runs = (glyphs.size() + run - 1) / run;
+        std::vector<std::vector<Anchors>> written(runs);
+        std::vector<std::exception_ptr> faults(runs);
+        threads::parallel_for(runs, [&](std::size_t r) {
+            try {
+                for (std::size_t i = r * run, end = std::min(glyphs.size(), i + run); i < end; ++i)
+                    if (auto a = glyph_anchors(glyphs[i])) written[r].push_back(std::move(*a));
+            } catch (...) {
+                faults[r] = std::current_exception();
+            }
+        }, {.workers = std::min(4u, threads::worker_count(0))});
+        std::vector<Anchors> anchors;
+        for (std::size_t r = 0; r < runs; ++r) {
+            if (faults[r]) std::rethrow_exception(faults[r]);
+            for (auto& a : written[r]) anchors.push_back(std::move(a));
         }
         return anchors;
     };
@@ -475,11 +583,12 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         });
     std::string kerning;
     if (!defines_feature(bare, "kern")) kerning = kern_code(ufo, exported, masters);
+    const std::string cursive = defines_feature(bare, "curs") ? std::string() : curs_code(glyphs);
     if (marks_thread.joinable()) marks_thread.join();
     if (marks_fault) std::rethrow_exception(marks_fault);
     out += kerning;
     out += marks;
-    if (!defines_feature(bare, "curs")) out += curs_code(glyphs);
+    out += cursive;
     return out;
 }
 

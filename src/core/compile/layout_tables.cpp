@@ -1,8 +1,11 @@
 // The layout tables (GSUB, GPOS, GDEF and the others the feature code writes): the font's own
 // feature code with the code made from its kerning, anchors and rules, compiled.
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include "core/compile/builder.h"
+#include "core/threads/threads.h"
 
 namespace quillery::compile::detail {
 
@@ -10,18 +13,35 @@ std::optional<BuildError> Build::compile_layout(const std::vector<TtGlyph>& name
     std::vector<std::string> names;
     names.reserve(named.size());
     for (auto& g : named) names.push_back(g.name);
-    auto map = fea::GlyphMap::from_names(names);
+    // The glyph map is made on a thread of its own while the code is written, when there are
+    // processors for it.
+    fea::GlyphMap map;
+    std::exception_ptr map_fault;
+    auto make_map = [&] {
+        try {
+            map = fea::GlyphMap::from_names(names);
+        } catch (...) {
+            map_fault = std::current_exception();
+        }
+    };
+    std::jthread mapping;
+    if (threads::worker_count(0) > 1) mapping = std::jthread(make_map);
+    else make_map();
     std::string code = ufo.features;
     std::string generated = layout_code(ufo, named, ufo.features, kern_masters);
     if (variable_code) generated += variable_code(named);
+    if (mapping.joinable()) mapping.join();
+    if (map_fault) std::rethrow_exception(map_fault);
     if (!generated.empty()) {
         if (!code.empty() && code.back() != '\n') code += '\n';
         code += generated;
     }
     if (code.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
-    // The sources stand alone: an include has nothing to reach.
+    // The sources stand alone: an include has nothing to reach. The code is read on this
+    // thread alone: the outlines' loops keep the other processors busy meanwhile, and parts
+    // read on more threads came out slower (and slower to free).
     auto text = std::make_shared<const std::string>(code);
-    auto parsed = fea::parse(text, "features.fea", map, fea::memory_resolver("features.fea", text));
+    auto parsed = fea::parse(text, "features.fea", map, fea::memory_resolver("features.fea", text), 1);
     std::vector<std::uint16_t> existing;
     for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17}) existing.push_back(static_cast<std::uint16_t>(id));
     for (const auto& [id, text] : extra_names) existing.push_back(static_cast<std::uint16_t>(id));

@@ -191,8 +191,15 @@ private:
     struct VarModel {
         std::optional<var::Model> model;
         std::vector<var::Region> supports;
+        std::optional<std::vector<std::size_t>> regions;  // their places in the store, once a value is stored
     };
     std::map<std::vector<std::vector<double>>, VarModel> var_models_;
+    // The model of the last list of locations met (`var_last_flat_`, end when none yet), and
+    // the room of the value being read, kept from value to value.
+    std::map<std::vector<std::vector<double>>, VarModel>::iterator var_last_ = var_models_.end();
+    std::vector<double> var_last_flat_, var_flat_, var_values_;
+    std::vector<int> var_rounded_;
+    std::vector<std::string> var_tags_;
     FeatureVariations variations_;
     // The glyphs of the rule being built, kept from rule to rule so that their room is reused
     // (rules do not nest).
@@ -472,50 +479,77 @@ private:
             error_once(s.span, lang::tr("valeur variable dans une fonte sans axes", "variable value in a font without axes"));
             return 0;
         }
-        // Full user locations, in axis order; a location given twice keeps its last value.
-        std::vector<std::vector<double>> locations;
-        std::vector<double> values;
+        // Full user locations, in axis order, one after the other in `flat`; a location given
+        // twice keeps its last value. The lists are kept from value to value: a font's values
+        // are given at a few lists of locations, mostly the same one.
+        const std::size_t dims = axes_.size();
+        if (var_tags_.size() != dims) {
+            var_tags_.clear();
+            for (auto& a : axes_) var_tags_.push_back(pad_tag(a.tag));
+        }
+        std::vector<double>& flat = var_flat_;
+        std::vector<double>& values = var_values_;
+        flat.clear();
+        values.clear();
         for (auto& [loc, value] : s.masters) {
-            std::vector<double> full;
-            for (auto& a : axes_) full.push_back(a.default_value);
+            const std::size_t at = flat.size();
+            for (auto& a : axes_) flat.push_back(a.default_value);
             for (auto& [tag, user] : loc) {
-                auto it = std::find_if(axes_.begin(), axes_.end(), [&](const Axis& a) { return pad_tag(a.tag) == tag; });
-                if (it == axes_.end()) {
+                auto it = std::find(var_tags_.begin(), var_tags_.end(), tag);
+                if (it == var_tags_.end()) {
                     error_once(s.span, msg("axe « {} » inconnu de la fonte", "the font has no axis \"{}\"", trim(tag)));
                     return 0;
                 }
-                full[static_cast<std::size_t>(it - axes_.begin())] = user;
+                flat[at + static_cast<std::size_t>(it - var_tags_.begin())] = user;
             }
-            auto found = std::find(locations.begin(), locations.end(), full);
-            if (found != locations.end()) {
-                values[static_cast<std::size_t>(found - locations.begin())] = value;
+            std::size_t found = 0;
+            while (found < at && !std::equal(flat.begin() + static_cast<std::ptrdiff_t>(found),
+                                             flat.begin() + static_cast<std::ptrdiff_t>(found + dims),
+                                             flat.begin() + static_cast<std::ptrdiff_t>(at)))
+                found += dims;
+            if (found < at) {
+                values[found / dims] = value;
+                flat.resize(at);
             } else {
-                locations.push_back(std::move(full));
                 values.push_back(value);
             }
         }
-        std::vector<double> defaults;
-        for (auto& a : axes_) defaults.push_back(a.default_value);
-        auto def = std::find(locations.begin(), locations.end(), defaults);
-        if (def == locations.end()) {
+        std::size_t def = 0;
+        const std::size_t count = values.size();
+        auto is_default = [&](std::size_t k) {
+            for (std::size_t i = 0; i < dims; ++i)
+                if (!(flat[k * dims + i] == axes_[i].default_value)) return false;
+            return true;
+        };
+        while (def < count && !is_default(def)) ++def;
+        if (def == count) {
             error_once(s.span, lang::tr("la valeur à l’emplacement par défaut manque", "the value at the default location is missing"));
             return 0;
         }
-        const int default_value = static_cast<int>(values[static_cast<std::size_t>(def - locations.begin())]);
+        const int default_value = static_cast<int>(values[def]);
         if (std::all_of(values.begin(), values.end(), [&](double v) { return v == values[0]; })) return default_value;
-        auto cached = var_models_.find(locations);
-        if (cached == var_models_.end()) {
-            std::vector<var::Location> normalized;
-            for (auto& full : locations) {
-                var::Location l;
-                for (std::size_t i = 0; i < axes_.size(); ++i) l.emplace_back(pad_tag(axes_[i].tag), var::normalize(axes_[i], full[i]));
-                std::sort(l.begin(), l.end());
-                normalized.push_back(std::move(l));
+        if (var_last_ == var_models_.end() || var_last_flat_ != flat) {
+            std::vector<std::vector<double>> locations(count);
+            for (std::size_t k = 0; k < count; ++k)
+                locations[k].assign(flat.begin() + static_cast<std::ptrdiff_t>(k * dims),
+                                    flat.begin() + static_cast<std::ptrdiff_t>((k + 1) * dims));
+            auto cached = var_models_.find(locations);
+            if (cached == var_models_.end()) {
+                std::vector<var::Location> normalized;
+                for (auto& full : locations) {
+                    var::Location l;
+                    for (std::size_t i = 0; i < dims; ++i) l.emplace_back(var_tags_[i], var::normalize(axes_[i], full[i]));
+                    std::sort(l.begin(), l.end());
+                    normalized.push_back(std::move(l));
+                }
+                VarModel made{var::Model::make(normalized), {}};
+                if (made.model) made.supports.assign(made.model->supports().begin() + 1, made.model->supports().end());
+                cached = var_models_.emplace(std::move(locations), std::move(made)).first;
             }
-            VarModel made{var::Model::make(normalized), {}};
-            if (made.model) made.supports.assign(made.model->supports().begin() + 1, made.model->supports().end());
-            cached = var_models_.emplace(locations, std::move(made)).first;
+            var_last_ = cached;
+            var_last_flat_ = flat;
         }
+        const auto cached = var_last_;
         const std::optional<var::Model>& model = cached->second.model;
         if (!model) {
             error_once(s.span, lang::tr("deux emplacements de cette valeur se confondent dans les limites des axes",
@@ -523,11 +557,14 @@ private:
             return 0;
         }
         auto deltas = model->deltas(values);
-        std::vector<int> rounded;
+        std::vector<int>& rounded = var_rounded_;
+        rounded.clear();
         for (std::size_t i = 1; i < deltas.size(); ++i) rounded.push_back(static_cast<int>(std::lround(deltas[i])));
         otl::Device d;
         d.variation = true;
-        d.var_index = store_->store(cached->second.supports, rounded);
+        VarModel& stored = cached->second;
+        if (!stored.regions) stored.regions = store_->regions(stored.supports);
+        d.var_index = store_->store(*stored.regions, rounded);
         device = d;
         return default_value;
     }
@@ -1544,19 +1581,24 @@ private:
     }
 
     bool add_marks(const Stmt& st, LookupB* l, const std::vector<MarkPart>& parts) {
+        LookupB::MarkSeg& seg = l->mark_segs.back();
         for (auto& part : parts) {
             const MarkClass& mc = mark_classes_.at(part.mark_class);
+            // Added whole before: every glyph is there under this class, nothing would change.
+            if (auto done = seg.complete.find(part.mark_class); done != seg.complete.end() && done->second == mc.defs.size())
+                continue;
             for (auto& def : mc.defs)
                 for (G g : def.glyphs) {
-                    auto it = l->mark_segs.back().marks.find(g);
-                    if (it == l->mark_segs.back().marks.end()) {
-                        l->mark_segs.back().marks[g] = {part.mark_class, anchor(def.anchor)};
+                    auto it = seg.marks.find(g);
+                    if (it == seg.marks.end()) {
+                        seg.marks[g] = {part.mark_class, anchor(def.anchor)};
                     } else if (it->second.first != part.mark_class) {
                         error(st.span, msg("le glyphe {} ne peut être à la fois dans @{} et dans @{}",
                                            "glyph {} cannot be in both @{} and @{}", glyphs_.name(g), it->second.first, part.mark_class));
                         return false;
                     }
                 }
+            seg.complete[part.mark_class] = mc.defs.size();
         }
         return true;
     }

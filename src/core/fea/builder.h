@@ -155,6 +155,9 @@ struct LookupB {
         std::map<G, std::pair<std::string, AnchorOpt>> marks;
         std::map<G, std::map<std::string, AnchorOpt>> bases;
         std::map<G, std::vector<std::map<std::string, AnchorOpt>>> ligatures;
+        // The mark classes whose glyphs are all in `marks` under their own class, with the
+        // count of definitions they had: a class that every base rule names is added once.
+        std::map<std::string, std::size_t, std::less<>> complete;
     };
     std::vector<MarkSeg> mark_segs;
 

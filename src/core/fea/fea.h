@@ -142,8 +142,10 @@ struct ParseResult {
 
 // Parses `text` named `file_name`. The glyph map tells glyph names with hyphens from ranges;
 // an empty map treats every hyphenated name as a glyph name. Parsing stops at the first error.
+// A long text is read in parts on up to `at_most` threads (0: one per processor, as
+// threads::Spread counts them); a caller whose other threads keep the processors busy asks for 1.
 ParseResult parse(std::shared_ptr<const std::string> text, std::string_view file_name,
-                  const GlyphMap& glyphs, const Resolver& resolver);
+                  const GlyphMap& glyphs, const Resolver& resolver, unsigned at_most = 0);
 ParseResult parse(std::string_view text, std::string_view file_name, const GlyphMap& glyphs);
 ParseResult parse_file(const std::filesystem::path& path, const GlyphMap& glyphs);
 

@@ -602,19 +602,15 @@ uint32_t pair_glyphs_subtable(Ctx& c, const std::vector<std::pair<std::pair<G, G
     return c.g.add(w.take());
 }
 
-uint32_t pair_classes_subtable(Ctx& c, const std::vector<ClassPair>& pairs) {
-    ClassDefB cd1{true, {}, {}}, cd2{false, {}, {}};
-    std::vector<std::pair<Key, Key>> names;
-    names.reserve(pairs.size());
+// `names` holds the ranks of each pair's classes, and `cd1`, `cd2` every one of them.
+uint32_t pair_classes_subtable(Ctx& c, const std::vector<const ClassPair*>& pairs, const std::vector<std::pair<Key, Key>>& names,
+                               const ClassDefB& cd1, const ClassDefB& cd2) {
     Seq cov;
     uint16_t f1 = 0, f2 = 0;
-    for (auto& p : pairs) {
-        auto& [n1, n2] = names.emplace_back(names_of(c, p.c1), names_of(c, p.c2));
-        cd1.add(n1);
-        cd2.add(n2);
-        cov.insert(cov.end(), p.c1.begin(), p.c1.end());
-        if (p.v1) f1 |= p.v1->format;
-        if (p.v2) f2 |= p.v2->format;
+    for (const ClassPair* p : pairs) {
+        cov.insert(cov.end(), p->c1.begin(), p->c1.end());
+        if (p->v1) f1 |= p->v1->format;
+        if (p->v2) f2 |= p->v2->format;
     }
     auto classes1 = cd1.ordered(), classes2 = cd2.ordered();
     // The value of each cell of the class matrix, the later pair holding where two name the same
@@ -632,7 +628,7 @@ uint32_t pair_classes_subtable(Ctx& c, const std::vector<ClassPair>& pairs) {
         auto col = columns.find(names[k].second);
         if (r == rows.end() || col == columns.end()) continue;
         for (std::size_t i : r->second)
-            for (std::size_t j : col->second) cells[i * classes2.size() + j] = &pairs[k];
+            for (std::size_t j : col->second) cells[i * classes2.size() + j] = pairs[k];
     }
     Writer w;
     w.u16(2);
@@ -661,7 +657,9 @@ std::vector<uint32_t> pair_pos(Ctx& c, const LookupB& l) {
     }
     for (auto& [f, list] : by_format) out.push_back(pair_glyphs_subtable(c, list, f.first, f.second));
     // Class pairs: a new subtable whenever a class would overlap one already in the current one.
-    std::vector<ClassPair> current;
+    // The pairs of the current one, with the ranks of their classes.
+    std::vector<const ClassPair*> current;
+    std::vector<std::pair<Key, Key>> current_names;
     // The pairs of `current` by the hash of their two classes: a kerning lookup holds thousands
     // of pairs, too many to search one by one for the pair a later rule replaces.
     std::unordered_multimap<uint64_t, std::size_t> current_index;
@@ -676,8 +674,9 @@ std::vector<uint32_t> pair_pos(Ctx& c, const LookupB& l) {
     ClassDefB cd1{true, {}, {}}, cd2{false, {}, {}};
     bool force = false;
     auto flush = [&]() {
-        if (!current.empty()) out.push_back(pair_classes_subtable(c, current));
+        if (!current.empty()) out.push_back(pair_classes_subtable(c, current, current_names, cd1, cd2));
         current.clear();
+        current_names.clear();
         current_index.clear();
         cd1 = ClassDefB{true, {}, {}};
         cd2 = ClassDefB{false, {}, {}};
@@ -695,12 +694,13 @@ std::vector<uint32_t> pair_pos(Ctx& c, const LookupB& l) {
         cd2.add(n2);
         const uint64_t h = classes_hash(p);
         auto [first, last] = current_index.equal_range(h);
-        auto same = std::find_if(first, last, [&](const auto& e) { return current[e.second].c1 == p.c1 && current[e.second].c2 == p.c2; });
+        auto same = std::find_if(first, last, [&](const auto& e) { return current[e.second]->c1 == p.c1 && current[e.second]->c2 == p.c2; });
         if (same != last) {
-            current[same->second] = p;
+            current[same->second] = &p;
         } else {
             current_index.emplace(h, current.size());
-            current.push_back(p);
+            current.push_back(&p);
+            current_names.emplace_back(std::move(n1), std::move(n2));
         }
     }
     flush();

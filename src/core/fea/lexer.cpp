@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t max_include_depth = 50;
 
 // Character classes by byte, looked up once per character of every name.
-enum : uint8_t { name_start = 1, name_continue = 2, white = 4 };
+enum : uint8_t { name_start = 1, name_continue = 2, white = 4, symbol = 8 };
 constexpr std::array<uint8_t, 256> char_classes = [] {
     std::array<uint8_t, 256> t{};
     for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = name_start | name_continue;
@@ -25,6 +25,7 @@ constexpr std::array<uint8_t, 256> char_classes = [] {
     t['\\'] = name_start;
     t['/'] = t['-'] = name_continue;
     for (char c : std::string_view(" \t\r\n\f\v")) t[static_cast<unsigned char>(c)] = white;
+    for (char c : std::string_view(";,[]{}<>=-'()")) t[static_cast<unsigned char>(c)] |= symbol;
     return t;
 }();
 
@@ -297,14 +298,23 @@ Token Lexer::scan(Frame& f) {
             fail(t.span, lang::tr("nombre trop grand", "number too large"));
             return t;
         }
+        if (!is_float) {
+            // At most 18 characters: the digits fit a long long, and its nearest double is
+            // what reading the text as a double gives ("-0" keeps its sign).
+            const bool negative = c == '-';
+            long long v = 0;
+            for (std::size_t i = negative ? 1 : 0; i < t.text.size(); ++i) v = v * 10 + (t.text[i] - '0');
+            t.value = negative ? -v : v;
+            t.fvalue = negative && v == 0 ? -0.0 : static_cast<double>(t.value);
+            return t;
+        }
         std::string copy(t.text);
         t.fvalue = std::strtod(copy.c_str(), nullptr);
-        t.value = is_float ? 0 : std::strtoll(copy.c_str(), nullptr, 10);
+        t.value = 0;
         return t;
     }
     if (c == '"') return scan_string(f, t);
-    static constexpr std::string_view symbols = ";,[]{}<>=-'()";
-    if (symbols.find(c) != std::string_view::npos) {
+    if (char_classes[static_cast<unsigned char>(c)] & symbol) {
         ++p;
         finish(Tok::symbol, start);
         return t;

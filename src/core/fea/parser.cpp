@@ -322,10 +322,11 @@ private:
         if (next_.type != Tok::name && next_.type != Tok::number)
             return fail_next(lang::tr("étiquette attendue", "expected a tag"));
         advance();
-        std::string t(cur_.text);
-        if (!t.empty() && t[0] == '\\') t.erase(0, 1);
+        std::string_view t = cur_.text;
+        if (!t.empty() && t[0] == '\\') t.remove_prefix(1);
         if (t.size() > 4) return fail(cur_.span, lang::tr("une étiquette a au plus 4 caractères", "tags cannot be longer than 4 characters"));
-        out = padded_tag(t);
+        out.assign(t);
+        out.resize(4, ' ');
         return true;
     }
     bool expect_number(int& out) {
@@ -520,11 +521,12 @@ private:
     // (wght=200:-100 wght=900,wdth=150:-150): values at user locations. Written without
     // spaces, ":-100" reads as one name, so the value may come inside it.
     bool parse_var_scalar(VarScalar& out) {
-        out = VarScalar{};
+        out.masters.clear();
         out.span = next_.span;
         if (!expect_symbol("(")) return false;
+        out.masters.reserve(4);
         while (!next_is(")")) {
-            std::vector<std::pair<std::string, double>> location;
+            VarScalar::Location location(arena_);
             for (;;) {
                 if (next_.type != Tok::name || next_.text.front() == ':')
                     return fail_next(lang::tr("nom d’axe attendu", "expected an axis name"));
@@ -564,7 +566,7 @@ private:
     // One number of a value record or an anchor, plain or variable.
     bool parse_coordinate(int& plain, std::optional<VarScalar>& var) {
         if (next_is("(")) {
-            VarScalar s;
+            VarScalar s(arena_);
             if (!parse_var_scalar(s)) return false;
             var = std::move(s);
             return true;
@@ -1803,14 +1805,14 @@ std::vector<std::size_t> part_cuts(std::string_view text, std::size_t parts) {
     return cuts;
 }
 
-ParseResult parse_source(Source root, const GlyphMap& glyphs, const Resolver& resolver) {
+ParseResult parse_source(Source root, const GlyphMap& glyphs, const Resolver& resolver, unsigned at_most = 0) {
     ParseResult result;
     auto doc = std::make_shared<Document>();
     doc->sources.push_back(std::move(root));
     const std::string_view text = doc->sources.front().text;
     std::vector<std::size_t> cuts;
     if (text.size() >= 2 * part_bytes) {
-        const unsigned workers = threads::worker_count(0);
+        const unsigned workers = threads::worker_count(at_most);
         if (workers > 1) cuts = part_cuts(text, std::min<std::size_t>(workers, text.size() / part_bytes));
     }
     if (cuts.empty()) {
@@ -1857,10 +1859,10 @@ ParseResult parse_source(Source root, const GlyphMap& glyphs, const Resolver& re
 }  // namespace
 
 ParseResult parse(std::shared_ptr<const std::string> text, std::string_view file_name, const GlyphMap& glyphs,
-                  const Resolver& resolver) {
+                  const Resolver& resolver, unsigned at_most) {
     if (!text) text = std::make_shared<const std::string>();
     const std::string_view view = *text;
-    return parse_source({std::string(file_name), view, std::move(text)}, glyphs, resolver);
+    return parse_source({std::string(file_name), view, std::move(text)}, glyphs, resolver, at_most);
 }
 
 ParseResult parse_in_place(std::string_view text, std::string_view file_name, const GlyphMap& glyphs,

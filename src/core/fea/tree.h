@@ -106,9 +106,13 @@ struct Device {
 };
 
 // A number that varies across the design space: its value at user locations (axis tag and
-// user value, as written), the default location among them.
+// user value, as written), the default location among them. The parser takes its lists from
+// the document's arena (a kerning lookup holds thousands of them); a copy takes its own.
 struct VarScalar {
-    std::vector<std::pair<std::vector<std::pair<std::string, double>>, int>> masters;
+    using Location = std::pmr::vector<std::pair<std::string, double>>;
+    VarScalar() = default;
+    explicit VarScalar(std::pmr::memory_resource* arena) : masters(arena) {}
+    std::pmr::vector<std::pair<Location, int>> masters;
     Span span;
 };
 

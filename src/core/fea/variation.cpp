@@ -76,18 +76,42 @@ std::optional<Model> Model::make(const std::vector<Location>& locations) {
     return m;
 }
 
-uint32_t StoreBuilder::store(const std::vector<Region>& supports, const std::vector<int>& deltas) {
-    std::vector<std::pair<std::size_t, int>> row;
-    for (std::size_t i = 0; i < supports.size(); ++i) {
-        auto it = std::find(regions_.begin(), regions_.end(), supports[i]);
-        const std::size_t r = static_cast<std::size_t>(it - regions_.begin());
-        if (it == regions_.end()) regions_.push_back(supports[i]);
-        if (i < deltas.size() && deltas[i] != 0) row.emplace_back(r, deltas[i]);
+std::vector<std::size_t> StoreBuilder::regions(const std::vector<Region>& supports) {
+    std::vector<std::size_t> out;
+    out.reserve(supports.size());
+    for (const Region& support : supports) {
+        auto it = std::find(regions_.begin(), regions_.end(), support);
+        out.push_back(static_cast<std::size_t>(it - regions_.begin()));
+        if (it == regions_.end()) regions_.push_back(support);
     }
+    return out;
+}
+
+uint32_t StoreBuilder::store(const std::vector<Region>& supports, const std::vector<int>& deltas) {
+    return store(regions(supports), deltas);
+}
+
+std::size_t StoreBuilder::RowHash::operator()(const Row& row) const noexcept {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const auto& [r, d] : row) {
+        h = (h ^ static_cast<std::uint64_t>(r)) * 1099511628211ull;
+        h = (h ^ static_cast<std::uint32_t>(d)) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
+}
+
+uint32_t StoreBuilder::store(const std::vector<std::size_t>& regions, const std::vector<int>& deltas) {
+    Row& row = scratch_;
+    row.clear();
+    for (std::size_t i = 0; i < regions.size(); ++i)
+        if (i < deltas.size() && deltas[i] != 0) row.emplace_back(regions[i], deltas[i]);
     std::sort(row.begin(), row.end());
-    auto [it, added] = rows_.emplace(row, static_cast<uint32_t>(row_list_.size()));
-    if (added) row_list_.push_back(row);
-    return it->second;
+    // Most rows come again (a kerning value repeats): looked up before a node is made.
+    if (auto found = rows_.find(row); found != rows_.end()) return found->second;
+    const auto index = static_cast<uint32_t>(row_list_.size());
+    rows_.emplace(row, index);
+    row_list_.push_back(row);
+    return index;
 }
 
 namespace {

@@ -51,6 +51,11 @@ public:
     // `supports` without the default's empty one; `deltas` rounded, one per support.
     // Returns a provisional index, final once `finish` has mapped it.
     uint32_t store(const std::vector<Region>& supports, const std::vector<int>& deltas);
+    // The same with the supports' places among the regions, as `regions` gives them: a
+    // caller whose values share their supports finds them once.
+    uint32_t store(const std::vector<std::size_t>& regions, const std::vector<int>& deltas);
+    // The places of `supports` among the regions, the new ones added.
+    std::vector<std::size_t> regions(const std::vector<Region>& supports);
     bool empty() const { return rows_.empty(); }
 
     struct Packed {
@@ -62,8 +67,13 @@ public:
 private:
     std::vector<std::string> tags_;
     std::vector<Region> regions_;
-    std::map<std::vector<std::pair<std::size_t, int>>, uint32_t> rows_;  // (region, delta) -> provisional index
-    std::vector<std::vector<std::pair<std::size_t, int>>> row_list_;
+    using Row = std::vector<std::pair<std::size_t, int>>;  // (region, delta), by region
+    struct RowHash {
+        std::size_t operator()(const Row& row) const noexcept;
+    };
+    std::unordered_map<Row, uint32_t, RowHash> rows_;  // -> provisional index
+    std::vector<Row> row_list_;
+    Row scratch_;  // the row being looked up
 };
 
 inline constexpr uint32_t no_variation_index = 0xFFFFFFFF;
