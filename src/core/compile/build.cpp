@@ -7,7 +7,6 @@
 // file of its name; the variable font's steps are in variable.cpp.
 #include <exception>
 #include <expected>
-#include <thread>
 
 #include "core/compile/builder.h"
 #include "core/lang/lang.h"
@@ -48,11 +47,13 @@ void Build::parallel_stages(Clock::time_point t0, const std::vector<const ufo::U
     // outlines comes first, as it would one stage after the other.
     // A variable font's own work goes on the same thread, before the outlines and after the
     // glyph table; its fault comes after the layout's, as when it came once the layout was done.
-    std::exception_ptr outline_fault, variation_fault;
-    std::jthread outline_thread([&, english = lang::english()] {
-        lang::LanguageGuard language(english);
-        // The loops of this thread leave one processor to the layout tables, the longer road.
+    std::exception_ptr outline_fault, variation_fault, layout_fault;
+    std::optional<BuildError> layout_error;
+    auto outline_road = [&] {
+        // The loops of this thread leave one processor to the layout tables, the longer road
+        // (the thread is kept for other work afterwards: its own count comes back).
         const unsigned processors = threads::worker_count(0);
+        const unsigned kept = loop_workers();
         set_loop_workers(processors > 2 ? processors - 1 : 0);
         try {
             if (before_outlines) before_outlines();
@@ -62,25 +63,27 @@ void Build::parallel_stages(Clock::time_point t0, const std::vector<const ufo::U
             outline_fault = std::current_exception();
         }
         times.outlines = seconds_since(t0);
-        if (outline_fault || !after_glyph_table) return;
-        const auto variations_start = Clock::now();
-        try {
-            after_glyph_table(*this);
-        } catch (...) {
-            variation_fault = std::current_exception();
+        if (!outline_fault && after_glyph_table) {
+            const auto variations_start = Clock::now();
+            try {
+                after_glyph_table(*this);
+            } catch (...) {
+                variation_fault = std::current_exception();
+            }
+            times.tables += seconds_since(variations_start);
         }
-        times.tables += seconds_since(variations_start);
-    });
-    const auto layout_start = Clock::now();
-    std::optional<BuildError> layout_error;
-    std::exception_ptr layout_fault;
-    try {
-        layout_error = compile_layout(named_glyphs(order));
-    } catch (...) {
-        layout_fault = std::current_exception();
-    }
-    times.layout = seconds_since(layout_start);
-    outline_thread.join();
+        set_loop_workers(kept);
+    };
+    auto layout_road = [&] {
+        const auto layout_start = Clock::now();
+        try {
+            layout_error = compile_layout(named_glyphs(order));
+        } catch (...) {
+            layout_fault = std::current_exception();
+        }
+        times.layout = seconds_since(layout_start);
+    };
+    threads::beside(outline_road, layout_road);
     if (outline_fault) std::rethrow_exception(outline_fault);
     if (layout_fault) std::rethrow_exception(layout_fault);
     if (layout_error) throw *layout_error;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <exception>
 #include <set>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -571,20 +570,22 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     // part, is written here; a fault of the kerning comes first, as when it was written first.
     std::string marks;
     std::exception_ptr marks_fault;
-    std::jthread marks_thread;
+    std::string kerning, cursive;
+    auto write_marks = [&] {
+        try {
+            marks = mark_code(gathered_anchors(), want_mark, want_mkmk);
+        } catch (...) {
+            marks_fault = std::current_exception();
+        }
+    };
+    auto write_kerning = [&] {
+        if (!defines_feature(bare, "kern")) kerning = kern_code(ufo, exported, masters);
+        cursive = defines_feature(bare, "curs") ? std::string() : curs_code(glyphs);
+    };
     if (want_mark || want_mkmk)
-        marks_thread = std::jthread([&, english = lang::english()] {
-            lang::LanguageGuard language(english);
-            try {
-                marks = mark_code(gathered_anchors(), want_mark, want_mkmk);
-            } catch (...) {
-                marks_fault = std::current_exception();
-            }
-        });
-    std::string kerning;
-    if (!defines_feature(bare, "kern")) kerning = kern_code(ufo, exported, masters);
-    const std::string cursive = defines_feature(bare, "curs") ? std::string() : curs_code(glyphs);
-    if (marks_thread.joinable()) marks_thread.join();
+        threads::beside(write_marks, write_kerning);
+    else
+        write_kerning();
     if (marks_fault) std::rethrow_exception(marks_fault);
     out += kerning;
     out += marks;

@@ -2,7 +2,6 @@
 // feature code with the code made from its kerning, anchors and rules, compiled.
 #include <exception>
 #include <memory>
-#include <thread>
 
 #include "core/compile/builder.h"
 #include "core/threads/threads.h"
@@ -24,13 +23,18 @@ std::optional<BuildError> Build::compile_layout(const std::vector<TtGlyph>& name
             map_fault = std::current_exception();
         }
     };
-    std::jthread mapping;
-    if (threads::worker_count(0) > 1) mapping = std::jthread(make_map);
-    else make_map();
     std::string code = ufo.features;
-    std::string generated = layout_code(ufo, named, ufo.features, kern_masters);
-    if (variable_code) generated += variable_code(named);
-    if (mapping.joinable()) mapping.join();
+    std::string generated;
+    auto write_code = [&] {
+        generated = layout_code(ufo, named, ufo.features, kern_masters);
+        if (variable_code) generated += variable_code(named);
+    };
+    if (threads::worker_count(0) > 1) {
+        threads::beside(make_map, write_code);
+    } else {
+        make_map();
+        write_code();
+    }
     if (map_fault) std::rethrow_exception(map_fault);
     if (!generated.empty()) {
         if (!code.empty() && code.back() != '\n') code += '\n';
