@@ -60,14 +60,11 @@ void finish(model::Font& font, unsigned workers, Known known) {
         // glyph's name, code points or components: the cycles are looked for beside it, and
         // broken after it as before when there is one.
         bool cycle = false;
-        threads::parallel_for(2, [&](std::size_t i) {
-            if (i == 0) {
-                repaired = font.sanitize();
-                return;
-            }
-            if (reindex) font.reindex();
-            cycle = font.component_cycle().has_value();
-        }, {.workers = workers});
+        threads::beside([&] { repaired = font.sanitize(); },
+                        [&] {
+                            if (reindex) font.reindex();
+                            cycle = font.component_cycle().has_value();
+                        });
         if (cycle) broken = font.break_component_cycles();
     } else {
         repaired = font.sanitize();
