@@ -19,7 +19,7 @@ build: deps configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The window on the demonstration font (the welcome screen comes later).
+# The window on the demonstration font.
 run: build
 	./$(BUILD_DIR)/quillery --demo
 

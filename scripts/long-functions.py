@@ -7,7 +7,11 @@ class level opens a body (lambdas and local classes count as part of the functio
 Comments, strings and preprocessor lines are skipped; the count is a close estimate, not a
 parser's answer, and serves to see where the units have grown.
 
-Usage: long-functions.py [--over N] [--summary] [PATH ...]   (N defaults to 100, PATH to src)
+Usage: long-functions.py [--over N] [--summary] [--check] [PATH ...]   (N defaults to 100, PATH to src)
+
+With --check (the test suite's form) the run fails when a function over the limit is not in
+LONG_ON_PURPOSE below, or when a function listed there is no longer over it: a long function
+is split into named steps, or listed with the reason it is one unit.
 """
 
 import argparse
@@ -18,6 +22,30 @@ import sys
 SUFFIXES = (".cpp", ".cc", ".h", ".hpp")
 CONTROL = {"if", "for", "while", "switch", "catch", "do", "else", "return", "sizeof", "alignof", "decltype",
            "requires", "noexcept"}
+# (file, function) -> why it stays one unit.
+LONG_ON_PURPOSE = {
+    ("src/core/sfntimport/kerning.cpp", "import_pair_kerning"):
+        "class rows turned into group pairs and glyph exceptions: signatures, totals and ranks share tables",
+    ("src/core/sfntimport/import.cpp", "import"):
+        "the import's stages started side by side and joined in order: the order is the reading",
+    ("src/core/compile/layout.cpp", "mark_code"):
+        "the mark, mark-to-mark and cursive statements written in one pass over the anchor runs",
+    ("src/core/compile/layout.cpp", "kern_code"):
+        "the kerning sides looked up once and the masters' rows read side by side in one pass",
+    ("src/core/compile/layout.cpp", "layout_code"):
+        "the layout road's threads started and joined in order around the feature code",
+    ("src/core/geom/fit.cpp", "fit_range"):
+        "the rounds of one fit (samples projected, error measured, early stops) share their hot locals",
+    ("src/core/sfntimport/substitutions.cpp", "translate"):
+        "a switch over the substitution lookup types, one short case each",
+    ("src/core/fea/lexer.cpp", "Lexer::scan"):
+        "a switch over the first character of a token, one short case each",
+    ("src/core/sfntimport/kerning.cpp", "read_pair_tables"):
+        "both pair-positioning formats read into one table in a single pass",
+    ("src/core/fea/parser.cpp", "parse_pattern"):
+        "the grammar of a rule's glyph pattern (marks, lookups, values) in one reading",
+}
+ORDINARY = re.compile(r'[^#\n/"\'R]+')
 SCOPE = re.compile(r"\b(namespace|class|struct|union|enum)\b")
 
 
@@ -77,8 +105,13 @@ def blank_out(text):
             out.extend(ch if ch == "\n" else " " for ch in text[i:j])
             i = j
             continue
-        out.append(c)
-        i += 1
+        # Ordinary text up to the next character that may begin one of the above, in one piece.
+        m = ORDINARY.match(text, i + 1)
+        j = m.end() if m else i + 1
+        if not text[i:j].isspace():
+            line_start = False
+        out.append(text[i:j])
+        i = j
     return "".join(out)
 
 
@@ -156,12 +189,32 @@ def functions(path):
     return found
 
 
+def check(rows, over):
+    long_now = {(os.path.normpath(path), name): (length, line) for length, name, path, line in rows}
+    failures = []
+    for (path, name), (length, line) in sorted(long_now.items()):
+        if (path, name) not in LONG_ON_PURPOSE:
+            failures.append(f"{path}:{line}: {name} has {length} lines (over {over}): split it into named steps, "
+                            "or list it in LONG_ON_PURPOSE of scripts/long-functions.py with the reason")
+    for (path, name) in sorted(LONG_ON_PURPOSE):
+        if (path, name) not in long_now:
+            failures.append(f"{path}: {name} is listed in LONG_ON_PURPOSE but is not over {over} lines "
+                            "(or no longer exists): remove it from the list")
+    for f in failures:
+        print(f)
+    print(f"{len(long_now)} functions over {over} lines, {len(LONG_ON_PURPOSE)} listed, {len(failures)} problems")
+    return 1 if failures else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("paths", nargs="*", default=["src"])
     parser.add_argument("--over", type=int, default=100)
     parser.add_argument("--summary", action="store_true", help="print the count alone")
+    parser.add_argument("--check", action="store_true", help="fail on long functions not listed, or listed and short")
+    parser.add_argument("--root", default=".", help="the tree PATHs and the list's files are relative to")
     args = parser.parse_args()
+    os.chdir(args.root)
     rows = []
     for root in args.paths:
         files = [root] if os.path.isfile(root) else [
@@ -171,6 +224,8 @@ def main():
                 if length > args.over:
                     rows.append((length, name, path, line))
     rows.sort(key=lambda r: (-r[0], r[2], r[3]))
+    if args.check:
+        return check(rows, args.over)
     if not args.summary:
         for length, name, path, line in rows:
             print(f"{length:5}  {name}  {path}:{line}")

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -257,6 +258,36 @@ TEST(OpenFont, ExtensionRules) {
         const char* ext;
     } cases[] = {{"a/B.QuIlLeRy", "quillery"}, {".ufo", ""}, {"..", ""}, {"README", ""}, {"x.tar.gz", "gz"}, {"d.x/f", ""}};
     for (const auto& c : cases) EXPECT_EQ(open::extension_of(c.path), c.ext) << c.path;
+}
+
+// The kinds the Open dialog offers are exactly the extensions a reader takes: each listed
+// extension reaches its reader (an empty file is refused by it, never as an unknown format),
+// and a few that are not listed are unknown.
+TEST(OpenFont, TheKindsThatOpenAreTheReadersExtensions) {
+    lang::LanguageGuard english(true);
+    test::TempDir dir;
+    const std::string unknown = "unrecognised format";
+    std::vector<std::string> listed;
+    for (const open::FileKind& kind : open::file_kinds()) {
+        EXPECT_FALSE(kind.label.empty());
+        for (std::string_view ext : kind.extensions) listed.emplace_back(ext);
+    }
+    EXPECT_EQ(open::openable_extensions(), listed);
+    for (const std::string& ext : listed) {
+        const fs::path path = dir.path() / ("empty." + ext);
+        test::write_file(path, "");
+        auto opened = open::open_font(path);
+        ASSERT_FALSE(opened.has_value()) << ext;
+        EXPECT_EQ(opened.error().find(unknown), std::string::npos) << ext << ": " << opened.error();
+    }
+    for (const char* ext : {"fea", "plist", "svg", "png", "json"}) {
+        const fs::path path = dir.path() / (std::string("empty.") + ext);
+        test::write_file(path, "");
+        auto opened = open::open_font(path);
+        ASSERT_FALSE(opened.has_value()) << ext;
+        EXPECT_NE(opened.error().find(unknown), std::string::npos) << ext << ": " << opened.error();
+        EXPECT_EQ(std::ranges::find(listed, std::string(ext)), listed.end()) << ext;
+    }
 }
 
 }  // namespace

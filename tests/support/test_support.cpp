@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -7,6 +9,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string_view>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -70,6 +74,35 @@ int run_as_ordinary_user(const std::function<bool()>& work, std::uint64_t file_l
     return status;
 }
 
+namespace {
+
+bool names_utf8(std::string_view value) {
+    auto lower = std::string(value);
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+// The character set is LC_ALL's, else LC_CTYPE's, else LANG's.
+void give_utf8_locale(std::vector<std::string>& environment) {
+    auto value_of = [&](std::string_view name) -> std::optional<std::string> {
+        for (const auto& e : environment) {
+            if (e.size() > name.size() && e.starts_with(name) && e[name.size()] == '=') return e.substr(name.size() + 1);
+        }
+        return std::nullopt;
+    };
+    const auto all = value_of("LC_ALL");
+    const auto ctype = value_of("LC_CTYPE");
+    const auto lang = value_of("LANG");
+    const std::optional<std::string> deciding =
+        all && !all->empty() ? all : (ctype && !ctype->empty() ? ctype : (lang && !lang->empty() ? lang : std::nullopt));
+    // LC_ALL, which also names the program's language, is left as the test set it.
+    if ((deciding && names_utf8(*deciding)) || (all && !all->empty())) return;
+    std::erase_if(environment, [](const std::string& e) { return e.starts_with("LC_CTYPE="); });
+    environment.push_back("LC_CTYPE=C.UTF-8");
+}
+
+}  // namespace
+
 RunResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
@@ -79,6 +112,11 @@ RunResult run_program(const std::vector<std::string>& argv, const std::vector<st
         std::erase_if(environment, [&](const std::string& s) { return s.starts_with(name + "="); });
         if (eq != std::string::npos) environment.push_back(entry);
     }
+    // The peer tools (hb-shape, hb-view, Python) convert their arguments from the locale's
+    // character set: a machine with no locale (the POSIX one, as a fresh container starts)
+    // makes them refuse every non-ASCII text. They get the UTF-8 form of the C locale, which
+    // Debian always has; the program under test keeps the environment it was given.
+    if (argv.empty() || argv[0] != quillery_exe()) give_utf8_locale(environment);
     std::vector<char*> argv_c, env_c;
     for (const auto& a : argv) argv_c.push_back(const_cast<char*>(a.c_str()));
     argv_c.push_back(nullptr);

@@ -26,6 +26,8 @@ std::string lossy_string(std::string_view bytes);
 std::string family_key(std::string_view family);
 // Reads a font by extension; the error is French, as the readers give it.
 LoadResult load_font_file(const std::string& path);
+// The Open dialog's filters: every kind that opens, then each kind alone.
+std::vector<FileFilter> open_filters();
 // The editable font of a TrueType or OpenType font's bytes; the bytes are released on return.
 LoadResult import_binary_font(std::vector<std::uint8_t> bytes);
 std::string file_name_of(const model::Font& font, const std::optional<std::string>& path);

@@ -388,119 +388,122 @@ double node_radius(const model::LiquidStyle& style, double pressure) {
     return style.radius * (pm + (1 - pm) * std::pow(p, gamma));
 }
 
-void apply_gesture(app::App& app, const CanvasGesture& g, double pressure) {
-    const auto glyph_index = active_glyph(app);
-    if (!glyph_index) return;
-    const std::size_t gi = *glyph_index;
-    State& state = app.doc().liquid_view;
-    model::Font& font = app.doc().font;
-    const model::LiquidStyle style = font.liquid_style(app.doc().master_id);
-    const double mass = std::max(style.mass, 0.05);
-    const double r = node_radius(style, pressure);
-    const std::vector<model::LiquidStroke> copy = font.glyphs[gi].liquid;
-    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return app.doc().font.glyphs[gi].liquid; };
+namespace {
 
-    if (state.mode == Mode::Draw) {
-        if (g.drag_start && g.pointer) {
-            app.checkpoint();
-            ensure_base(app.doc().font, gi);
-            strokes().push_back(model::LiquidStroke{{{g.pointer->x, g.pointer->y, r}}});
-            state.drawing = strokes().size() - 1;
-            state.active.reset();
-            app.touch();
-        } else if (g.dragging && state.drawing && g.pointer && *state.drawing < strokes().size()) {
-            auto& nodes = strokes()[*state.drawing].nodes;
-            const double spacing = std::clamp(style.spacing, 0.1, 1.0);
-            const double gap = std::max(2.0 / g.scale, mass * r * spacing);
-            if (nodes.empty() || std::hypot(g.pointer->x - nodes.back().x, g.pointer->y - nodes.back().y) >= gap) {
-                nodes.push_back({g.pointer->x, g.pointer->y, r});
-                app.touch();
-            }
-        }
-        if (g.drag_end) state.drawing.reset();
-        if (g.click && g.pointer) {
-            app.checkpoint();
-            ensure_base(app.doc().font, gi);
-            strokes().push_back(model::LiquidStroke{{{g.pointer->x, g.pointer->y, r}}});
-            state.active = NodeRef{strokes().size() - 1, 0};
+// A press, drag or click of the Draw mode: a new stroke, its nodes spaced along the drag.
+void draw_gesture(app::App& app, const CanvasGesture& g, std::size_t gi, const model::LiquidStyle& style, double r) {
+    State& state = app.doc().liquid_view;
+    const double mass = std::max(style.mass, 0.05);
+    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return app.doc().font.glyphs[gi].liquid; };
+    if (g.drag_start && g.pointer) {
+        app.checkpoint();
+        ensure_base(app.doc().font, gi);
+        strokes().push_back(model::LiquidStroke{{{g.pointer->x, g.pointer->y, r}}});
+        state.drawing = strokes().size() - 1;
+        state.active.reset();
+        app.touch();
+    } else if (g.dragging && state.drawing && g.pointer && *state.drawing < strokes().size()) {
+        auto& nodes = strokes()[*state.drawing].nodes;
+        const double spacing = std::clamp(style.spacing, 0.1, 1.0);
+        const double gap = std::max(2.0 / g.scale, mass * r * spacing);
+        if (nodes.empty() || std::hypot(g.pointer->x - nodes.back().x, g.pointer->y - nodes.back().y) >= gap) {
+            nodes.push_back({g.pointer->x, g.pointer->y, r});
             app.touch();
         }
-    } else {
-        auto first_or_none = [&]() {
-            if (state.selection.empty()) state.active.reset();
-            else state.active = *state.selection.begin();
-        };
-        if (g.drag_start && g.pointer) {
-            if (g.hovered) {
-                const auto eff = effective_selection(state, copy);
-                if (std::find(eff.begin(), eff.end(), *g.hovered) == eff.end()) {
-                    if (g.shift) {
-                        state.selection.insert(*g.hovered);
-                        state.active = *g.hovered;
-                    } else {
-                        select_only(app, *g.hovered);
-                    }
+    }
+    if (g.drag_end) state.drawing.reset();
+    if (g.click && g.pointer) {
+        app.checkpoint();
+        ensure_base(app.doc().font, gi);
+        strokes().push_back(model::LiquidStroke{{{g.pointer->x, g.pointer->y, r}}});
+        state.active = NodeRef{strokes().size() - 1, 0};
+        app.touch();
+    }
+}
+
+// A press, drag, click or double click of the Edit mode: selection, marquee and moves. `copy` is
+// the glyph's strokes as the gesture began.
+void edit_gesture(app::App& app, const CanvasGesture& g, std::size_t gi, const std::vector<model::LiquidStroke>& copy) {
+    State& state = app.doc().liquid_view;
+    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return app.doc().font.glyphs[gi].liquid; };
+    auto first_or_none = [&]() {
+        if (state.selection.empty()) state.active.reset();
+        else state.active = *state.selection.begin();
+    };
+    if (g.drag_start && g.pointer) {
+        if (g.hovered) {
+            const auto eff = effective_selection(state, copy);
+            if (std::find(eff.begin(), eff.end(), *g.hovered) == eff.end()) {
+                if (g.shift) {
+                    state.selection.insert(*g.hovered);
+                    state.active = *g.hovered;
+                } else {
+                    select_only(app, *g.hovered);
                 }
-                app.checkpoint();
-                state.moving = std::tuple{g.hovered->first, g.hovered->second, false};
-                state.last_drag = {g.pointer->x, g.pointer->y};
-            } else {
-                if (!g.shift) {
-                    state.selection.clear();
-                    state.active.reset();
-                }
-                const geom::Point from = g.press_origin.value_or(*g.pointer);
-                state.marquee = std::array<double, 4>{from.x, from.y, g.pointer->x, g.pointer->y};
             }
-        } else if (g.dragging && g.pointer) {
-            if (state.moving) {
-                const double dx = g.pointer->x - state.last_drag[0], dy = g.pointer->y - state.last_drag[1];
-                for (const auto& [s, n] : effective_selection(state, strokes())) {
-                    strokes()[s].nodes[n].x += dx;
-                    strokes()[s].nodes[n].y += dy;
-                }
-                state.last_drag = {g.pointer->x, g.pointer->y};
-                app.touch();
-            } else if (state.marquee) {
-                (*state.marquee)[2] = g.pointer->x;
-                (*state.marquee)[3] = g.pointer->y;
-            }
-        }
-        if (g.drag_end) {
-            state.moving.reset();
-            if (state.marquee) {
-                const auto m = *state.marquee;
-                state.marquee.reset();
-                std::set<NodeRef> inside;
-                for (std::size_t s = 0; s < copy.size(); ++s)
-                    for (std::size_t n = 0; n < copy[s].nodes.size(); ++n) {
-                        const auto& node = copy[s].nodes[n];
-                        if (node.x >= std::min(m[0], m[2]) && node.x <= std::max(m[0], m[2]) &&
-                            node.y >= std::min(m[1], m[3]) && node.y <= std::max(m[1], m[3]))
-                            inside.insert({s, n});
-                    }
-                if (g.shift) state.selection.insert(inside.begin(), inside.end());
-                else state.selection = std::move(inside);
-                first_or_none();
-            }
-        }
-        if (g.double_click && g.hovered && g.hovered->first < copy.size()) {
-            state.selection.clear();
-            for (std::size_t n = 0; n < copy[g.hovered->first].nodes.size(); ++n) state.selection.insert({g.hovered->first, n});
-            first_or_none();
-        } else if (g.click) {
-            if (g.hovered) {
-                if (!g.shift) state.selection = {*g.hovered};
-                else if (!state.selection.erase(*g.hovered)) state.selection.insert(*g.hovered);
-                first_or_none();
-            } else if (!g.shift) {
+            app.checkpoint();
+            state.moving = std::tuple{g.hovered->first, g.hovered->second, false};
+            state.last_drag = {g.pointer->x, g.pointer->y};
+        } else {
+            if (!g.shift) {
                 state.selection.clear();
                 state.active.reset();
             }
+            const geom::Point from = g.press_origin.value_or(*g.pointer);
+            state.marquee = std::array<double, 4>{from.x, from.y, g.pointer->x, g.pointer->y};
+        }
+    } else if (g.dragging && g.pointer) {
+        if (state.moving) {
+            const double dx = g.pointer->x - state.last_drag[0], dy = g.pointer->y - state.last_drag[1];
+            for (const auto& [s, n] : effective_selection(state, strokes())) {
+                strokes()[s].nodes[n].x += dx;
+                strokes()[s].nodes[n].y += dy;
+            }
+            state.last_drag = {g.pointer->x, g.pointer->y};
+            app.touch();
+        } else if (state.marquee) {
+            (*state.marquee)[2] = g.pointer->x;
+            (*state.marquee)[3] = g.pointer->y;
         }
     }
+    if (g.drag_end) {
+        state.moving.reset();
+        if (state.marquee) {
+            const auto m = *state.marquee;
+            state.marquee.reset();
+            std::set<NodeRef> inside;
+            for (std::size_t s = 0; s < copy.size(); ++s)
+                for (std::size_t n = 0; n < copy[s].nodes.size(); ++n) {
+                    const auto& node = copy[s].nodes[n];
+                    if (node.x >= std::min(m[0], m[2]) && node.x <= std::max(m[0], m[2]) &&
+                        node.y >= std::min(m[1], m[3]) && node.y <= std::max(m[1], m[3]))
+                        inside.insert({s, n});
+                }
+            if (g.shift) state.selection.insert(inside.begin(), inside.end());
+            else state.selection = std::move(inside);
+            first_or_none();
+        }
+    }
+    if (g.double_click && g.hovered && g.hovered->first < copy.size()) {
+        state.selection.clear();
+        for (std::size_t n = 0; n < copy[g.hovered->first].nodes.size(); ++n) state.selection.insert({g.hovered->first, n});
+        first_or_none();
+    } else if (g.click) {
+        if (g.hovered) {
+            if (!g.shift) state.selection = {*g.hovered};
+            else if (!state.selection.erase(*g.hovered)) state.selection.insert(*g.hovered);
+            first_or_none();
+        } else if (!g.shift) {
+            state.selection.clear();
+            state.active.reset();
+        }
+    }
+}
 
-    // Radii by Alt+wheel: one step per continuous gesture.
+// Radii by Alt+wheel: one step per continuous gesture.
+void wheel_gesture(app::App& app, const CanvasGesture& g, std::size_t gi) {
+    State& state = app.doc().liquid_view;
+    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return app.doc().font.glyphs[gi].liquid; };
     if (g.wheel != 0.f) {
         std::vector<NodeRef> targets = effective_selection(state, strokes());
         if (g.hovered && std::find(targets.begin(), targets.end(), *g.hovered) == targets.end()) {
@@ -519,8 +522,12 @@ void apply_gesture(app::App& app, const CanvasGesture& g, double pressure) {
     } else {
         state.wheel_gesture = false;
     }
+}
 
-    // Keys.
+// The keys of the view: delete, select all, nudge, join, cut, insert, smooth, mode.
+void key_gesture(app::App& app, const CanvasGesture& g, std::size_t gi, const std::vector<model::LiquidStroke>& copy) {
+    State& state = app.doc().liquid_view;
+    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return app.doc().font.glyphs[gi].liquid; };
     if (g.remove) delete_nodes(app, gi);
     if (g.select_all) {
         state.selection.clear();
@@ -545,6 +552,23 @@ void apply_gesture(app::App& app, const CanvasGesture& g, double pressure) {
     if (g.insert) insert_midpoints(app, gi);
     if (g.smooth) smooth_nodes(app, gi);
     if (g.mode) state.mode = *g.mode;
+}
+
+}  // namespace
+
+void apply_gesture(app::App& app, const CanvasGesture& g, double pressure) {
+    const auto glyph_index = active_glyph(app);
+    if (!glyph_index) return;
+    const std::size_t gi = *glyph_index;
+    const model::LiquidStyle style = app.doc().font.liquid_style(app.doc().master_id);
+    const std::vector<model::LiquidStroke> copy = app.doc().font.glyphs[gi].liquid;
+    if (app.doc().liquid_view.mode == Mode::Draw) {
+        draw_gesture(app, g, gi, style, node_radius(style, pressure));
+    } else {
+        edit_gesture(app, g, gi, copy);
+    }
+    wheel_gesture(app, g, gi);
+    key_gesture(app, g, gi, copy);
 }
 
 std::optional<LiquidPreview> preview_outline(app::App& app, std::size_t glyph_index) {

@@ -371,10 +371,7 @@ void export_glyphs_file(App& app) {
 
 void cross_with_file(App& app) {
     app::cancel_preview(app);
-    auto chosen = app.services.dialogs->open_file({FileFilter{
-        lang::tr("Fontes et sources", "Fonts and sources"),
-        {"quillery", "sorrelwyn", "glyphs", "glyphspackage", "ufo", "designspace", "ttf", "otf", "ttc", "otc", "woff",
-         "woff2"}}});
+    auto chosen = app.services.dialogs->open_file({open_filters().front()});
     if (!chosen) {
         app.report_error(chosen.error());
         return;

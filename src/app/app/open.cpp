@@ -160,18 +160,16 @@ void App::open_now(const std::string& file) {
     open_file(*canonical, load_font_file(*canonical));
 }
 
+std::vector<FileFilter> open_filters() {
+    std::vector<FileFilter> filters = {{lang::tr("Fontes et sources", "Fonts and sources"), open::openable_extensions()}};
+    for (const open::FileKind& kind : open::file_kinds())
+        filters.push_back({std::string(kind.label), {kind.extensions.begin(), kind.extensions.end()}});
+    return filters;
+}
+
 void App::open_dialog() {
     backup_now();
-    std::vector<FileFilter> filters = {
-        {lang::tr("Fontes et sources", "Fonts and sources"),
-         {"quillery", "sorrelwyn", "glyphs", "glyphspackage", "ufo", "designspace", "ttf", "otf", "ttc", "otc", "woff",
-          "woff2"}},
-        {"Quillery", {"quillery"}},
-        {"Glyphs", {"glyphs", "glyphspackage"}},
-        {"UFO / designspace", {"ufo", "designspace"}},
-        {"TrueType / OpenType / WOFF", {"ttf", "otf", "ttc", "otc", "woff"}},
-    };
-    auto chosen = services.dialogs->open_file(filters);
+    auto chosen = services.dialogs->open_file(open_filters());
     if (!chosen) {
         // No file window can appear (zenity is missing): the path is typed in the window.
         status = lang::tr("La fenêtre de choix de fichier ne peut pas s’ouvrir (zenity n’est pas installé) : "

@@ -52,7 +52,8 @@ std::string axis_values(const std::vector<model::Axis>& axes, const model::Locat
     for (std::size_t i = 0; i < axes.size(); ++i) {
         auto it = location.find(axes[i].tag);
         // The file holds design values.
-        out += (i ? "," : "") + number(axes[i].to_design(it != location.end() ? it->second : axes[i].default_));
+        if (i) out += ',';
+        out += number(axes[i].to_design(it != location.end() ? it->second : axes[i].default_));
     }
     return out;
 }

@@ -26,6 +26,23 @@ std::string extension_of(std::string_view path) {
 
 bool is_project_extension(std::string_view extension) { return extension == "quillery" || extension == "sorrelwyn"; }
 
+const std::vector<FileKind>& file_kinds() {
+    static const std::vector<FileKind> kinds = {
+        {"Quillery", {"quillery", "sorrelwyn"}},
+        {"Glyphs", {"glyphs", "glyphspackage"}},
+        {"UFO / designspace", {"ufo", "designspace"}},
+        {"TrueType / OpenType / WOFF", {"ttf", "otf", "ttc", "otc", "woff", "woff2"}},
+    };
+    return kinds;
+}
+
+std::vector<std::string> openable_extensions() {
+    std::vector<std::string> out;
+    for (const FileKind& kind : file_kinds())
+        for (std::string_view ext : kind.extensions) out.emplace_back(ext);
+    return out;
+}
+
 std::expected<model::Font, std::string> open_font(const fs::path& path) {
     const std::string ext = extension_of(path.string());
     if (is_project_extension(ext)) return project::load(path);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/model/model.h"
 
@@ -18,6 +19,18 @@ namespace quillery::open {
 std::string extension_of(std::string_view path);
 // "quillery", or "sorrelwyn" of the earlier files.
 bool is_project_extension(std::string_view extension);
+
+// A kind of file that opens: the name the Open dialog gives it and its extensions (lower case,
+// without the dot).
+struct FileKind {
+    std::string_view label;
+    std::vector<std::string_view> extensions;
+};
+// Every kind that `open_font` reads, in the Open dialog's order: project files, .glyphs files,
+// UFO sources, font binaries.
+const std::vector<FileKind>& file_kinds();
+// Every extension of `file_kinds`, in their order.
+std::vector<std::string> openable_extensions();
 
 // Reads the font the file holds, by extension: project files, `.glyphs` and `.glyphspackage`,
 // `.ufo` and `.designspace`, font binaries (`.ttf`, `.otf`, `.ttc`, `.otc`, and `.woff` and

@@ -333,7 +333,8 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
     const bool focus_free = ImGui::GetActiveID() == 0;
     ImGuiIO& io = ImGui::GetIO();
 
-    // Liquid hands the area to its own panel, which is not built yet.
+    // With the Liquid tool the area belongs to the Liquid view (see area.cpp); drawn alone, the
+    // canvas shows an empty view that Escape leaves.
     if (view.tool == Tool::Liquid && !view.board_mode) {
         common::empty_view(*ctx.palette, lang::tr("Liquide", "Liquid"));
         if (!ctx.keyboard_taken && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) view.tool = Tool::Select;

@@ -259,8 +259,8 @@ double caret_x(const std::vector<LineItem>& items, std::size_t caret);
 std::optional<char32_t> char_for_glyph_name(const EditView& view, const model::Font& font, std::string_view name);
 // For each character of the text, the glyph the font maps it to (characters without one skipped).
 std::vector<std::string> glyph_names_for_text(std::string_view text, const model::Font& font);
-// Arabic runs of the line wait for the preview's compiled font, which is not built yet:
-// the flag says whether the line holds any.
+// Without a compiled font the Arabic runs of the line wait for one: the flag says whether
+// the line holds any.
 void shape_edit_text(EditView& view, const model::Font& font);
 
 // ---- Compare window ----

@@ -1496,7 +1496,7 @@ void press(Frame& f, const Hit& hit) {
             view.tool_line = std::pair{*f.P, *f.P};
             view.drag = DragKind::Measure;
             return;
-        default: return;  // tools whose press is not built yet
+        default: return;  // hand, zoom, text and liquid: nothing is pressed on the outline
     }
 }
 
