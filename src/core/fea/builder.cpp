@@ -1874,11 +1874,12 @@ void Builder::build_names(const std::vector<uint16_t>& existing) {
         r.language_id = p.entry.language_id;
         r.name_id = id;
         r.text = p.entry.text;
+        r.stored = p.entry.stored;
         auto same = std::find_if(names.begin(), names.end(), [&](const NameRecord& o) {
             return o.platform_id == r.platform_id && o.encoding_id == r.encoding_id && o.language_id == r.language_id &&
                    o.name_id == r.name_id;
         });
-        if (same != names.end()) same->text = r.text;
+        if (same != names.end()) *same = r;
         else names.push_back(r);
         used_name_ids_.push_back(id);
     }
@@ -2205,6 +2206,7 @@ uint16_t Builder::add_stat_names(const std::vector<NameEntry>& entries) {
         r.language_id = e.language_id;
         r.name_id = id;
         r.text = e.text;
+        r.stored = e.stored;
         names.push_back(r);
     }
     used_name_ids_.push_back(id);
