@@ -109,6 +109,8 @@ const Batch& batch() {
 const std::map<std::string, std::string> departures = {
     {"lookup_ext", "useExtension is honoured here (extension lookups, as the syntax says); the installed peer reads "
                    "the keyword and ignores it"},
+    {"aalt_extension", "as lookup_ext, for aalt and for a feature it names"},
+    {"aalt_extension_lookups", "as lookup_ext: a named extension lookup and an extension feature reached through aalt"},
     {"gsub_chain_inline_ligature", "inline ligatures of one chain share a lookup when they agree, as the newer peer "
                                    "that made the shared cases' dumps does; the installed one makes a lookup per rule"},
     {"gpos_chain", "class numbers of equal-sized classes in contextual format 2: the installed peer orders them by "
@@ -137,8 +139,8 @@ const std::map<std::string, std::string> departures = {
                                  "the newer peer does; the installed peer adds a device that points at no variation"},
     {"subtable_before_rules", "a subtable statement before the first rule of a feature has no subtable to end and is "
                               "left alone; the installed peer fails on it with an internal error"},
-    {"table_os2", "the minimal test font has no OS/2 table for the overrides to reach; the values are checked "
-                  "whole by FeaCompile.MetricTableOverridesComeBackComplete until the font builder writes them"},
+    {"table_os2", "the minimal test font has no OS/2 table for the overrides to reach; the font builder's OS/2 "
+                  "table is checked against the peer by FeaBuildPeers"},
     {"gpos_cursive_subtable_named", "as gpos_cursive_subtable, in named lookups with their own flags, one of them "
                                     "also reached from contextual rules"},
     {"gpos_cursive_null_ends", "as gpos_cursive_subtable: a glyph given again after the break keeps its place in "
@@ -181,6 +183,10 @@ const std::set<std::string> listing_departures = {"feature_duplicate_lookup_refs
 const std::set<std::string> no_bigger_departures = {"gsub_chain_format_measure", "syntax_chain_sub_classes", "gpos_chain",
                                                     "variable_scalar_constant"};
 
+// Departures in extension lookups only: once both sides' extensions are replaced by the lookups
+// they hold, the tables must be equal.
+const std::set<std::string> extension_departures = {"lookup_ext", "aalt_extension", "aalt_extension_lookups"};
+
 // One test over every snippet, so that the peer runs once (each test of a parameterised suite is
 // a process of its own under CTest).
 TEST(FeaForms, EverySnippetCompilesAsThePeerDoes) {
@@ -203,6 +209,10 @@ TEST(FeaForms, EverySnippetCompilesAsThePeerDoes) {
             if (listing_departures.contains(name)) {
                 EXPECT_NE(o.details.find("same lookups for every language system and feature"), std::string::npos)
                     << "a language system reaches other lookups than with the peer:\n" << o.details;
+            }
+            if (extension_departures.contains(name)) {
+                EXPECT_NE(o.details.find("same lookups once the extensions are unwrapped"), std::string::npos)
+                    << "the tables differ in more than their extension lookups:\n" << o.details;
             }
             if (no_bigger_departures.contains(name)) {
                 EXPECT_NE(o.details.find("no lookup bigger than the peer's"), std::string::npos)

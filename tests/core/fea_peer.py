@@ -9,7 +9,8 @@
 # When the tables differ but every language system reaches the same set of lookups per feature
 # through them (the lookups themselves equal), the details end with the line SAME_LOOKUPS. When
 # both tables hold as many lookups of the same types and none of ours is bigger compiled alone,
-# they end with the line NO_BIGGER.
+# they end with the line NO_BIGGER. When they are equal once the extension lookups of both are
+# replaced by the lookups they hold, they end with the line SAME_UNWRAPPED.
 import difflib
 import io
 import os
@@ -111,6 +112,25 @@ def same_lookups(peer, ours, tags):
     return True
 
 
+SAME_UNWRAPPED = "same lookups once the extensions are unwrapped"
+
+
+def unwrap_extensions(font):
+    for tag in ("GSUB", "GPOS"):
+        if tag not in font or not font[tag].table.LookupList:
+            continue
+        for lookup in font[tag].table.LookupList.Lookup:
+            if lookup.LookupType == (7 if tag == "GSUB" else 9):
+                lookup.LookupType = lookup.SubTable[0].ExtensionLookupType
+                lookup.SubTable = [st.ExtSubTable for st in lookup.SubTable]
+
+
+def same_unwrapped(peer, ours, tags):
+    unwrap_extensions(peer)
+    unwrap_extensions(ours)
+    return all((tag in peer) == (tag in ours) and (tag not in peer or dump(peer, tag) == dump(ours, tag)) for tag in tags)
+
+
 def report(name, status, details=()):
     print("@@ %s %s" % (name, status))
     for d in details:
@@ -157,6 +177,8 @@ def main():
             details.append(SAME_LOOKUPS)
         if details and no_bigger(peer, ours, tags):
             details.append(NO_BIGGER)
+        if details and same_unwrapped(peer, ours, tags):
+            details.append(SAME_UNWRAPPED)
         report(name, "differ" if details else "equal", details)
     sys.stdout.flush()
 

@@ -1,5 +1,6 @@
 // The naming table: the names made from the info, those of the variable font's axes and
-// instances, and those the feature code gives, in UTF-16 (Windows) or Mac Roman (Mac).
+// instances, and those the feature code gives, in UTF-16 or in the code page of their record
+// (Macintosh, Windows CJK).
 #include <algorithm>
 #include <cctype>
 
@@ -50,25 +51,18 @@ Bytes utf16be(std::string_view s) {
     return w.o;
 }
 
-Bytes mac_roman(std::string_view s) {
-    Bytes out;
-    for (char32_t c : code_points(s)) out.push_back(c < 0x80 ? static_cast<std::uint8_t>(c) : '?');
-    return out;
-}
-
 struct NameKey {
     unsigned platform, encoding, language, id;
     auto operator<=>(const NameKey&) const = default;
 };
 
-Bytes write_names(const std::map<NameKey, std::string>& names) {
+Bytes write_names(const std::map<NameKey, Bytes>& names) {
     Writer w, strings;
     w.u16(0);
     w.u16(static_cast<unsigned>(names.size()));
     w.u16(static_cast<unsigned>(6 + 12 * names.size()));
     std::map<Bytes, std::size_t> shared;
-    for (const auto& [k, text] : names) {
-        Bytes b = k.platform == 1 ? mac_roman(text) : utf16be(text);
+    for (const auto& [k, b] : names) {
         if (b.size() > 0xFFFF)
             throw SourceFault{fmt::format(fmt::runtime(lang::tr("le nom n° {} fait {} octets ; la table name en permet 65 535",
                                                                 "name {} takes {} bytes; the name table allows 65,535")),
@@ -94,12 +88,12 @@ Bytes write_names(const std::map<NameKey, std::string>& names) {
 }  // namespace
 
 Bytes Build::name_table() const {
-    std::map<NameKey, std::string> names;
+    std::map<NameKey, Bytes> names;
     auto put = [&](int id, const std::string& text) {
         if (text.empty()) return;
         auto cps = code_points(text);
         bool wide = std::any_of(cps.begin(), cps.end(), [](char32_t c) { return c > 0xFFFF; });
-        names[{3, wide ? 10u : 1u, 0x409, static_cast<unsigned>(id)}] = text;
+        names[{3, wide ? 10u : 1u, 0x409, static_cast<unsigned>(id)}] = utf16be(text);
     };
     auto given = [&](int id) {
         auto it = info.names.find(id);
@@ -119,7 +113,10 @@ Bytes Build::name_table() const {
     if (info.preferred_family != info.style_map_family) put(16, info.preferred_family);
     if (info.preferred_subfamily != style) put(17, info.preferred_subfamily);
     for (const auto& [id, text] : extra_names) put(static_cast<int>(id), text);
-    for (const auto& r : features.names) names[{r.platform_id, r.encoding_id, r.language_id, r.name_id}] = r.text;
+    // The feature code's records in their own encoding (the compiler accepts only records that
+    // their code page can hold).
+    for (const auto& r : features.names)
+        names[{r.platform_id, r.encoding_id, r.language_id, r.name_id}] = fea::encode_name(r).value_or(utf16be(r.text));
     return write_names(names);
 }
 

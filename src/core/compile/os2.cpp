@@ -223,7 +223,10 @@ Bytes Build::os2_table(const HorizontalMetrics& hm) const {
     std::vector<std::uint32_t> chars;
     for (auto& [cp, g] : cmap) chars.push_back(cp);
     Writer os2;
-    os2.u16(4);
+    // Optical sizes in the feature code make a version 5 table; they are given in points and
+    // stored in twentieths of a point.
+    const bool sized = m.os2.contains("loweropsize") || m.os2.contains("upperopsize");
+    os2.u16(sized ? 5 : 4);
     os2.i16(hm.width_count ? static_cast<int>(round_half_away(static_cast<double>(hm.width_sum) / static_cast<double>(hm.width_count))) : 0);
     os2.u16(u16_of(os2_value("weightclass", info.weight_class)));
     os2.u16(u16_of(os2_value("widthclass", info.width_class)));
@@ -241,7 +244,7 @@ Bytes Build::os2_table(const HorizontalMetrics& hm) const {
     for (auto b : panose) os2.u8(b);
     for (auto r : unicode_ranges(info, chars, m.os2_unicode_ranges)) os2.u32(r);
     std::string vendor = m.os2_vendor.empty() ? info.vendor : m.os2_vendor;
-    vendor.resize(4, ' ');
+    vendor.resize(4, m.os2_vendor.empty() ? ' ' : '\0');  // the feature code's own is padded with zeros
     os2.tag(vendor);
     unsigned selection = info.selection_bits & ~0x61u;
     if (info.style_map_style == "regular") selection |= 0x40;
@@ -265,6 +268,10 @@ Bytes Build::os2_table(const HorizontalMetrics& hm) const {
     auto gsub = features.tables.find("GSUB");
     auto gpos = features.tables.find("GPOS");
     os2.u16(max_context(gsub != features.tables.end() ? &gsub->second : nullptr, gpos != features.tables.end() ? &gpos->second : nullptr));
+    if (sized) {
+        os2.u16(u16_of(os2_value("loweropsize", 0) * 20));
+        os2.u16(u16_of(os2_value("upperopsize", 0) * 20));
+    }
     return std::move(os2.o);
 }
 

@@ -158,6 +158,7 @@ private:
     };
     Alternates aalt_alternates_;
     bool has_aalt_ = false;
+    bool aalt_extension_ = false;  // a block of aalt says useExtension
 
     std::map<std::set<G>, uint16_t> mark_attach_ids_;
     std::map<G, uint16_t> mark_attach_;
@@ -778,7 +779,12 @@ private:
         feature_ = st.name;
         lookupflag_ = 0;
         filter_set_.reset();
-        if (st.name == "aalt") has_aalt_ = true;
+        if (st.name == "aalt") {
+            has_aalt_ = true;
+            aalt_extension_ = aalt_extension_ || st.use_extension;
+        }
+        // "feature TAG useExtension": every lookup of the block is an extension lookup.
+        lookup_extension_ = st.use_extension;
         auto saved = std::move(features_);
         features_.clear();
         for (const Stmt& s : st.body) statement(s);
@@ -791,6 +797,7 @@ private:
         cur_ = nullptr;
         lookupflag_ = 0;
         filter_set_.reset();
+        lookup_extension_ = false;
         return added;
     }
 
@@ -808,14 +815,16 @@ private:
         lookup_name_ = st.name;
         named_[st.name] = nullptr;
         cur_ = nullptr;
-        lookup_extension_ = st.use_extension;
+        // A lookup block in an extension feature is an extension lookup too.
+        const bool outer_extension = lookup_extension_;
+        lookup_extension_ = st.use_extension || outer_extension;
         if (!in_feature_) {
             lookupflag_ = 0;
             filter_set_.reset();
         }
         for (const Stmt& s : st.body) statement(s);
         lookup_name_.clear();
-        lookup_extension_ = false;
+        lookup_extension_ = outer_extension;
         cur_ = nullptr;
         if (!in_feature_) {
             lookupflag_ = 0;
@@ -1825,6 +1834,7 @@ void Builder::build_aalt() {
     targets_stale_ = true;
     feature_ = "aalt";
     in_feature_ = true;
+    lookup_extension_ = aalt_extension_;
     lookupflag_ = 0;
     filter_set_.reset();
     cur_ = nullptr;
@@ -1843,6 +1853,7 @@ void Builder::build_aalt() {
         }
     }
     in_feature_ = false;
+    lookup_extension_ = false;
     feature_.clear();
     cur_ = nullptr;
     for (auto& l : old) lookups_.push_back(std::move(l));
@@ -1874,11 +1885,12 @@ void Builder::build_names(const std::vector<uint16_t>& existing) {
         r.language_id = p.entry.language_id;
         r.name_id = id;
         r.text = p.entry.text;
+        r.stored = p.entry.stored;
         auto same = std::find_if(names.begin(), names.end(), [&](const NameRecord& o) {
             return o.platform_id == r.platform_id && o.encoding_id == r.encoding_id && o.language_id == r.language_id &&
                    o.name_id == r.name_id;
         });
-        if (same != names.end()) same->text = r.text;
+        if (same != names.end()) *same = r;
         else names.push_back(r);
         used_name_ids_.push_back(id);
     }
@@ -2205,6 +2217,7 @@ uint16_t Builder::add_stat_names(const std::vector<NameEntry>& entries) {
         r.language_id = e.language_id;
         r.name_id = id;
         r.text = e.text;
+        r.stored = e.stored;
         names.push_back(r);
     }
     used_name_ids_.push_back(id);

@@ -169,11 +169,13 @@ struct NameRecord {
     uint16_t language_id = 0x409;
     uint16_t name_id = 0;
     std::string text;  // UTF-8
+    std::vector<uint8_t> stored;  // code pages: the bytes to store when the text cannot give them back
 };
 
 // The bytes the name table stores for a record: UTF-16BE for the Unicode encodings, the code
-// page of the record's platform, encoding and (for Macintosh Roman) language otherwise; none
-// when the encoding is unknown or a character has no code in it.
+// page of the record's platform, encoding and (for Macintosh Roman) language otherwise (its
+// stored bytes when it has them); none when the encoding is unknown or a character has no code
+// in it.
 std::optional<std::vector<uint8_t>> encode_name(const NameRecord& record);
 
 // Values of `table hhea`/`vhea`/`OS/2`/`head` blocks; only the ones the code sets.

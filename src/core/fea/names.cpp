@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/fea/tree.h"
+#include "core/files/files.h"
 
 namespace quillery::fea {
 namespace {
@@ -254,10 +255,43 @@ std::optional<char32_t> decode_name_byte(uint16_t platform, uint16_t encoding, u
     return c;
 }
 
+std::expected<CodePageText, unsigned> decode_name_bytes(uint16_t platform, uint16_t encoding, uint16_t language,
+                                                        const std::vector<uint8_t>& bytes) {
+    CodePageText out;
+    const auto page = page_of(platform, encoding, language);
+    if (!page) return std::unexpected(bytes.empty() ? 0u : bytes[0]);
+    // The second byte of a character of two bytes: the EUC pages take only the high half.
+    const bool euc = *page == mac_korean || *page == mac_simp_chinese || *page == gb2312 || *page == euc_kr;
+    auto trail = [&](uint8_t b) { return euc ? b >= 0xA1 && b <= 0xFE : b >= 0x40 && b != 0x7F && b <= 0xFE; };
+    bool pairs = false;
+    std::vector<uint8_t> stored;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t b = bytes[i];
+        if (auto c = decode_name_byte(platform, encoding, language, b)) {
+            files::append_utf8(out.text, *c);
+            NameRecord one{platform, encoding, language, 0, {}, {}};
+            files::append_utf8(one.text, *c);
+            auto back = encode_name(one);
+            if (!back) return std::unexpected(b);
+            stored.insert(stored.end(), back->begin(), back->end());
+        } else if (i + 1 < bytes.size() && trail(bytes[i + 1])) {
+            files::append_utf8(out.text, 0xFFFD);
+            stored.push_back(b);
+            stored.push_back(bytes[++i]);
+            pairs = true;
+        } else {
+            return std::unexpected(b);
+        }
+    }
+    if (pairs) out.stored = std::move(stored);
+    return out;
+}
+
 std::optional<std::vector<uint8_t>> encode_name(const NameRecord& record) {
     std::vector<uint8_t> out;
     const auto kind = name_encoding(record.platform_id, record.encoding_id, record.language_id);
     if (kind == NameEncoding::unsupported) return std::nullopt;
+    if (kind == NameEncoding::bytes && !record.stored.empty()) return record.stored;
     const auto page = page_of(record.platform_id, record.encoding_id, record.language_id);
     const std::string& s = record.text;
     for (std::size_t i = 0; i < s.size();) {

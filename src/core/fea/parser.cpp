@@ -1077,11 +1077,21 @@ private:
             return fail(cur_.span, lang::tr("codage non pris en charge", "unsupported encoding"));
         if (next_.type != Tok::string) return fail_next(lang::tr("chaîne attendue", "expected a string"));
         advance();
-        auto text = unescape(cur_.text, e);
-        if (!text) return fail(cur_.span, msg("l’octet \\{:02X} n’est pas un caractère dans ce codage",
-                                              "byte \\{:02X} is not a character in this encoding", text.error()));
-        e.text = std::move(*text);
-        NameRecord probe{e.platform_id, e.encoding_id, e.language_id, 0, e.text};
+        if (kind == NameEncoding::bytes) {
+            // Escapes and literal characters make one string of bytes, read as a whole.
+            std::vector<uint8_t> bytes;
+            if (!code_page_bytes(cur_.text, e, bytes))
+                return fail(cur_.span, lang::tr("un caractère de ce nom n’existe pas dans son codage",
+                                               "a character of this name does not exist in its encoding"));
+            auto text = decode_name_bytes(e.platform_id, e.encoding_id, e.language_id, bytes);
+            if (!text) return fail(cur_.span, msg("l’octet \\{:02X} n’est pas un caractère dans ce codage",
+                                                  "byte \\{:02X} is not a character in this encoding", text.error()));
+            e.text = std::move(text->text);
+            e.stored = std::move(text->stored);
+        } else {
+            e.text = unescape_utf16(cur_.text);
+        }
+        NameRecord probe{e.platform_id, e.encoding_id, e.language_id, 0, e.text, e.stored};
         if (!encode_name(probe))
             return fail(cur_.span, lang::tr("un caractère de ce nom n’existe pas dans son codage",
                                            "a character of this name does not exist in its encoding"));
@@ -1089,16 +1099,15 @@ private:
         return true;
     }
 
-    // Unicode strings escape UTF-16 units as \XXXX, the others bytes of their code page as \XX,
-    // each byte a character alone. The error is the byte that is not one.
-    static std::expected<std::string, unsigned> unescape(std::string_view s, const NameEntry& e) {
-        const bool windows = name_encoding(e.platform_id, e.encoding_id, e.language_id) == NameEncoding::utf16;
-        auto hexval = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
+    static int hex_value(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    // Unicode strings escape UTF-16 units as \XXXX; surrogate pairs join.
+    static std::string unescape_utf16(std::string_view s) {
         std::string out;
         std::vector<uint32_t> units;  // pending UTF-16 units, to join surrogate pairs
         auto flush = [&]() {
@@ -1115,25 +1124,18 @@ private:
             }
             units.clear();
         };
-        const std::size_t width = windows ? 4 : 2;
         for (std::size_t i = 0; i < s.size();) {
-            if (s[i] == '\\' && i + 1 + width <= s.size()) {
+            if (s[i] == '\\' && i + 5 <= s.size()) {
                 uint32_t v = 0;
                 bool good = true;
-                for (std::size_t k = 0; good && k < width; ++k) {
-                    int h = hexval(s[i + 1 + k]);
+                for (std::size_t k = 0; good && k < 4; ++k) {
+                    int h = hex_value(s[i + 1 + k]);
                     if (h < 0) good = false;
                     else v = v * 16 + static_cast<uint32_t>(h);
                 }
                 if (good) {
-                    if (windows) units.push_back(v);
-                    else {
-                        flush();
-                        auto c = decode_name_byte(e.platform_id, e.encoding_id, e.language_id, static_cast<uint8_t>(v));
-                        if (!c) return std::unexpected(v);
-                        files::append_utf8(out, *c);
-                    }
-                    i += 1 + width;
+                    units.push_back(v);
+                    i += 5;
                     continue;
                 }
             }
@@ -1143,6 +1145,31 @@ private:
         }
         flush();
         return out;
+    }
+
+    // The other encodings escape bytes of their code page as \XX; literal characters are
+    // encoded in it. False when a literal character has no code there.
+    static bool code_page_bytes(std::string_view s, const NameEntry& e, std::vector<uint8_t>& out) {
+        for (std::size_t i = 0; i < s.size();) {
+            if (s[i] == '\\' && i + 3 <= s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+                out.push_back(static_cast<uint8_t>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2])));
+                i += 3;
+                continue;
+            }
+            const auto lead = static_cast<unsigned char>(s[i]);
+            if (lead < 0x80) {
+                out.push_back(lead);
+                ++i;
+                continue;
+            }
+            const std::size_t n = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            NameRecord one{e.platform_id, e.encoding_id, e.language_id, 0, std::string(s.substr(i, n)), {}};
+            auto b = encode_name(one);
+            if (!b) return false;
+            out.insert(out.end(), b->begin(), b->end());
+            i += n;
+        }
+        return true;
     }
 
     // ---- Blocks ----

@@ -138,6 +138,9 @@ struct Anchor {
 struct NameEntry {
     uint16_t platform_id = 3, encoding_id = 1, language_id = 0x409;
     std::string text;  // decoded UTF-8
+    // Code pages: the bytes the name table keeps when the string holds characters of two bytes
+    // (the text shows each of them as U+FFFD); empty otherwise.
+    std::vector<uint8_t> stored;
     Span span;
 };
 
@@ -285,11 +288,22 @@ struct Document {
 };
 
 // How the strings of a name-table encoding are written: UTF-16 (\XXXX escapes), a code page of
-// single and double bytes (\XX escapes, each a byte decoded alone), or not at all.
+// single and double bytes (\XX escapes, the string's bytes read as a whole), or not at all.
 enum class NameEncoding : uint8_t { utf16, bytes, unsupported };
 NameEncoding name_encoding(uint16_t platform, uint16_t encoding, uint16_t language);
 // The character of one byte of a code page, none when the byte is not a character alone.
 std::optional<char32_t> decode_name_byte(uint16_t platform, uint16_t encoding, uint16_t language, uint8_t byte);
+// The bytes of a code-page string read as a whole, as they come from escapes and literal
+// characters: a byte that is no character alone starts a character of two bytes with the
+// next one. The text, and the bytes to store when there are characters of two bytes (each
+// kept as written, each single character encoded back); the error is the first byte that
+// is not a character.
+struct CodePageText {
+    std::string text;
+    std::vector<uint8_t> stored;
+};
+std::expected<CodePageText, unsigned> decode_name_bytes(uint16_t platform, uint16_t encoding, uint16_t language,
+                                                        const std::vector<uint8_t>& bytes);
 
 // Parses `text` in place: the tree points into it, so the caller keeps it alive as long as the
 // tree (the root is not copied; included files are held by the tree).
