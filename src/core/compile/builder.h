@@ -32,6 +32,10 @@ inline constexpr std::size_t MAX_DRAWN_POINTS = 65535;
 
 // "<what is wrong> : <glyph>", in the thread's language.
 std::string fault(std::string_view fr, std::string_view en, std::string_view glyph);
+// The same naming the master (or intermediate layer) and the value at fault:
+// "<what is wrong> : <glyph> (master <master>, <value>)".
+std::string master_value_fault(std::string_view fr, std::string_view en, std::string_view glyph, std::string_view master,
+                               double value);
 std::string too_many_points(std::string_view glyph);
 std::string nested_too_deep(std::string_view glyph);
 

@@ -4,7 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "core/compile/builder.h"
+#include "core/lang/lang.h"
 
 namespace quillery::compile::detail {
 
@@ -147,6 +150,27 @@ std::optional<std::vector<double>> variation_values(const TtGlyph& g, const TtGl
     return v;
 }
 
+// A glyph's numbers in one master that its tables cannot hold: coordinates and offsets of
+// 16 bits, an advance width of 16 bits without sign. The values are the source's, before
+// rounding, so that the message shows what the designer drew.
+void check_master_values(const TtGlyph& g, const std::string& master) {
+    auto refuse = [&](double v, bool advance) {
+        throw SourceFault{master_value_fault(advance ? "chasse négative ou hors des 16 bits" : "valeur hors des 16 bits dans le glyphe",
+                                             advance ? "an advance width is negative or does not fit in 16 bits"
+                                                     : "a value does not fit in 16 bits in the glyph",
+                                             g.name, master, v)};
+    };
+    auto check = [&](double v) {
+        const auto r = round_half_away(v);
+        if (r < -32768 || r > 32767) refuse(v, false);
+    };
+    for (const auto& c : g.contours)
+        for (const auto& p : c.points) check(p.x), check(p.y);
+    for (const auto& c : g.components) check(c.xform.e), check(c.xform.f);
+    const auto w = round_half_away(g.width);
+    if (w < 0 || w > 0xFFFF) refuse(g.width, true);
+}
+
 // The points of a tuple to write. The points of a simple glyph's contours are inferred where
 // they can be; the points of a composite are never inferred: an unwritten one does not move.
 void choose_points(Tuple& t, const TtGlyph& base, const std::vector<double>& origin) {
@@ -266,6 +290,11 @@ Bytes glyph_variation_data(const VarBuild& vb, const std::vector<Tuple>& list, c
 
 }  // namespace
 
+std::string master_value_fault(std::string_view fr, std::string_view en, std::string_view glyph, std::string_view master,
+                               double value) {
+    return fault(fr, en, glyph) + fmt::format(" ({} {}, {})", lang::tr("master", "master"), lang::quote(master), value);
+}
+
 // Deltas in model order, each computed from the rounded deltas before it, so that the font
 // reproduces every master's integer coordinates exactly.
 std::vector<std::vector<int>> rounded_deltas(const interp::Model& model, const std::vector<std::vector<double>>& values) {
@@ -295,6 +324,7 @@ void VarBuild::glyph_variations(std::size_t gi, const std::vector<int>& default_
     std::size_t default_pos = 0;
     std::vector<interp::NormLocation> locations;
     std::vector<std::vector<double>> values;
+    std::vector<std::size_t> source_of;  // per list of values, its source
     for (std::size_t s = 0; s < sources.size(); ++s) {
         if (!present[s][gi]) continue;
         const double advance = s == default_source ? default_advances[gi] : static_cast<double>(round_half_away(drawn[s][gi].width));
@@ -305,8 +335,10 @@ void VarBuild::glyph_variations(std::size_t gi, const std::vector<int>& default_
                                         base.name)};
             continue;
         }
+        if (s != default_source) check_master_values(drawn[s][gi], sources[s].name);
         mask[s] = true;
         if (s == default_source) default_pos = values.size();
+        source_of.push_back(s);
         locations.push_back(sources[s].location);
         values.push_back(std::move(*v));
     }
@@ -316,6 +348,10 @@ void VarBuild::glyph_variations(std::size_t gi, const std::vector<int>& default_
     const std::size_t points = values.front().size() / 2;
     for (std::size_t k = 0; k < deltas.size(); ++k) {
         if (model.regions[k].empty()) continue;  // the default
+        for (int d : deltas[k])
+            if (d < -32768 || d > 32767)
+                throw SourceFault{master_value_fault("écart hors des 16 bits dans le glyphe", "a variation delta does not fit in 16 bits in the glyph",
+                                                     base.name, sources[source_of[model.order[k]]].name, d)};
         Tuple t;
         t.region = model.regions[k];
         bool any = false;

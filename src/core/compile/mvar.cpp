@@ -29,11 +29,13 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
     };
     std::vector<FontInfo> infos;
     std::vector<interp::NormLocation> locations;
+    std::vector<const std::string*> names;
     std::set<const ufo::UfoFont*> seen;
     for (const auto& s : sources) {
         if (s.sparse || !seen.insert(s.ufo).second) continue;
         infos.push_back(read_info(s.ufo->info));
         locations.push_back(s.location);
+        names.push_back(&s.name);
     }
     if (infos.size() < 2) return std::nullopt;
     const interp::Model model = interp::Model::make(locations);
@@ -43,7 +45,16 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
     std::vector<std::pair<std::string, std::uint32_t>> records;
     for (const auto& [tag, get] : metrics) {
         std::vector<std::vector<double>> values;
-        for (const auto& info : infos) values.push_back({static_cast<double>(round_half_away(get(info)))});
+        // The clipping heights are unsigned in OS/2, the other metrics signed; every master's
+        // value must fit, or the instances between them would read it wrapped.
+        const bool unsigned_field = std::string_view(tag) == "hcla" || std::string_view(tag) == "hcld";
+        for (std::size_t m = 0; m < infos.size(); ++m) {
+            const double v = static_cast<double>(round_half_away(get(infos[m])));
+            if (unsigned_field ? (v < 0 || v > 0xFFFF) : (v < -32768 || v > 32767))
+                throw SourceFault{master_value_fault("mesure de la police hors des 16 bits", "a font metric does not fit in 16 bits", tag,
+                                                     *names[m], v)};
+            values.push_back({v});
+        }
         auto deltas = rounded_deltas(model, values);
         std::vector<fea::var::Region> supports;
         std::vector<int> row;

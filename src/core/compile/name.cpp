@@ -112,7 +112,14 @@ Bytes Build::name_table() const {
     for (int id = 7; id <= 14; ++id) put(id, given(id));
     if (info.preferred_family != info.style_map_family) put(16, info.preferred_family);
     if (info.preferred_subfamily != style) put(17, info.preferred_subfamily);
-    for (const auto& [id, text] : extra_names) put(static_cast<int>(id), text);
+    for (const auto& [id, text] : extra_names) {
+        // An empty text given for a name the info made leaves that name out.
+        if (text.empty()) {
+            names.erase({3, 1, 0x409, id});
+            names.erase({3, 10, 0x409, id});
+        }
+        put(static_cast<int>(id), text);
+    }
     // The feature code's records in their own encoding (the compiler accepts only records that
     // their code page can hold).
     for (const auto& r : features.names)

@@ -3,6 +3,7 @@
 // from the other masters drawn in its glyph order.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -307,6 +308,14 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
 
     std::vector<std::pair<unsigned, std::string>> extra_names;
     instance_names(*doc, vb.axes, extra_names, vf.instances);
+    // The variable font's own naming, when its default master carries one, in place of the
+    // names made from that master's (an empty text leaves the name out).
+    if (const ufo::Plist* own = vf.main->lib.find(ufo::VARIABLE_NAMES_KEY); own && own->is_dict())
+        for (const auto& [key, text] : own->dict) {
+            char* end = nullptr;
+            const unsigned long id = std::strtoul(key.c_str(), &end, 10);
+            if (!key.empty() && *end == 0 && id < 256 && text.is_string()) extra_names.emplace_back(static_cast<unsigned>(id), text.text);
+        }
     vf.decomposed = decomposed_glyphs(vb.sources, names);
     Build b{*vf.main, times, {}, {}, {}, {}, {}, {}, {}};
     b.decomposed = &vf.decomposed;

@@ -955,14 +955,55 @@ model::Master convert_master(const Reader& r, const Node& m, std::size_t i) {
         {"hheaAscender", &model::LineMetrics::hhea_ascender}, {"hheaDescender", &model::LineMetrics::hhea_descender},
         {"hheaLineGap", &model::LineMetrics::hhea_line_gap},  {"typoAscender", &model::LineMetrics::typo_ascender},
         {"typoDescender", &model::LineMetrics::typo_descender}, {"typoLineGap", &model::LineMetrics::typo_line_gap},
-        {"winAscent", &model::LineMetrics::win_ascent},       {"winDescent", &model::LineMetrics::win_descent}};
+        {"winAscent", &model::LineMetrics::win_ascent},       {"winDescent", &model::LineMetrics::win_descent},
+        {"underlinePosition", &model::LineMetrics::underline_position},
+        {"underlineThickness", &model::LineMetrics::underline_thickness}};
     for (auto [name, field] : params) {
         const Node* v = custom_parameter(m, name);
         if (!v) v = custom_parameter(r.top, name);
         if (v)
             if (auto n = v->as_number(); n && std::isfinite(*n)) out.declared.*field = *n;
     }
+    // The underline a .glyphs compiler gives a master that states none.
+    if (!out.declared.underline_position) out.declared.underline_position = -100;
+    if (!out.declared.underline_thickness) out.declared.underline_thickness = 50;
     if (out.declared.hhea_line_gap) out.line_gap = *out.declared.hhea_line_gap;
+    return out;
+}
+
+// The OS/2 and post values of the font's custom parameters, with what a .glyphs compiler
+// derives for those it leaves out: editable embedding (bit 3), and no fsSelection bit but
+// those of "Use Typo Metrics" and "Has WWS Names".
+model::TableValues table_values(const Node& top) {
+    model::TableValues out;
+    auto flag = [&](const char* name) {
+        const Node* v = custom_parameter(top, name);
+        auto n = v ? v->as_number() : std::nullopt;
+        return n && *n != 0;
+    };
+    auto bits = [](const Node& list) {
+        std::uint16_t mask = 0;
+        for (const Node& b : list.items())
+            if (auto n = b.as_number(); n && *n >= 0 && *n < 16) mask |= static_cast<std::uint16_t>(1u << static_cast<int>(*n));
+        return mask;
+    };
+    const Node* fs_type = custom_parameter(top, "fsType");
+    out.fs_type = fs_type && fs_type->is_array() ? bits(*fs_type) : std::uint16_t{1u << 3};
+    std::uint16_t selection = 0;
+    if (flag("Use Typo Metrics")) selection |= 1u << 7;
+    if (flag("Has WWS Names")) selection |= 1u << 8;
+    if (const Node* other = custom_parameter(top, "openTypeOS2SelectionUnsupportedBits"); other && other->is_array())
+        selection |= bits(*other);
+    out.selection = selection;
+    if (const Node* panose = custom_parameter(top, "panose"); panose && panose->is_array() && panose->items().size() == 10) {
+        std::array<std::uint8_t, 10> p{};
+        for (std::size_t i = 0; i < 10; ++i) {
+            auto n = panose->items()[i].as_number();
+            p[i] = static_cast<std::uint8_t>(n && std::isfinite(*n) ? std::clamp(*n, 0.0, 255.0) : 0.0);
+        }
+        out.panose = p;
+    }
+    if (custom_parameter(top, "isFixedPitch")) out.fixed_pitch = flag("isFixedPitch");
     return out;
 }
 
@@ -1210,6 +1251,7 @@ std::expected<Font, std::string> import_tree(const Node& top, const std::string&
         std::string t = first_chars(trim(*v), 4);
         if (!t.empty()) font.info.vendor_id = t;
     }
+    font.info.tables = table_values(top);
 
     // Masters and their kerning.
     font.masters.clear();

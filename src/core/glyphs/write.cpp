@@ -148,7 +148,9 @@ void write_masters(std::string& out, const model::Font& font) {
                 {"hheaAscender", &model::LineMetrics::hhea_ascender}, {"hheaDescender", &model::LineMetrics::hhea_descender},
                 {"hheaLineGap", &model::LineMetrics::hhea_line_gap},  {"typoAscender", &model::LineMetrics::typo_ascender},
                 {"typoDescender", &model::LineMetrics::typo_descender}, {"typoLineGap", &model::LineMetrics::typo_line_gap},
-                {"winAscent", &model::LineMetrics::win_ascent},       {"winDescent", &model::LineMetrics::win_descent}};
+                {"winAscent", &model::LineMetrics::win_ascent},       {"winDescent", &model::LineMetrics::win_descent},
+                {"underlinePosition", &model::LineMetrics::underline_position},
+                {"underlineThickness", &model::LineMetrics::underline_thickness}};
             out += "customParameters = (\n";
             for (auto [name, field] : params)
                 if (const auto& v = m.declared.*field) out += fmt::format("{{\nname = {};\nvalue = {};\n}},\n", name, number(*v));
@@ -254,6 +256,27 @@ std::string to_text(const model::Font& font) {
             params += fmt::format("{{\nname = \"Variable Font Origin\";\nvalue = {};\n}},\n", quote(font.masters[k].id));
             break;
         }
+    // The OS/2 and post values, as the reader takes them back: a value the font leaves out is
+    // written as its build derives it (preview and print embedding, typographic metrics).
+    const model::TableValues& tables = font.info.tables;
+    auto bit_list = [](unsigned mask) {
+        std::string list;
+        for (int b = 0; b < 16; ++b)
+            if (mask & (1u << b)) list += fmt::format("{}{}", list.empty() ? "" : ",\n", b);
+        return list;
+    };
+    params += fmt::format("{{\nname = fsType;\nvalue = (\n{}\n);\n}},\n", bit_list(tables.fs_type.value_or(1u << 2)));
+    const unsigned selection = tables.selection.value_or(1u << 7);
+    if (selection & (1u << 7)) params += "{\nname = \"Use Typo Metrics\";\nvalue = 1;\n},\n";
+    if (selection & (1u << 8)) params += "{\nname = \"Has WWS Names\";\nvalue = 1;\n},\n";
+    if (const unsigned other = selection & ~((1u << 7) | (1u << 8)))
+        params += fmt::format("{{\nname = openTypeOS2SelectionUnsupportedBits;\nvalue = (\n{}\n);\n}},\n", bit_list(other));
+    if (tables.panose) {
+        std::string list;
+        for (auto b : *tables.panose) list += fmt::format("{}{}", list.empty() ? "" : ",\n", b);
+        params += fmt::format("{{\nname = panose;\nvalue = (\n{}\n);\n}},\n", list);
+    }
+    if (tables.fixed_pitch) params += fmt::format("{{\nname = isFixedPitch;\nvalue = {};\n}},\n", *tables.fixed_pitch ? 1 : 0);
     if (!params.empty()) out += "customParameters = (\n" + params + ");\n";
     out += fmt::format("familyName = {};\n", quote(font.info.family));
     {

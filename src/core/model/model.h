@@ -81,6 +81,21 @@ using Rgba = std::array<std::uint8_t, 4>;
 inline constexpr std::string_view KERN1_PREFIX = "public.kern1.";
 inline constexpr std::string_view KERN2_PREFIX = "public.kern2.";
 
+// OS/2 and post values a source states for the whole family; each one left out is derived
+// when the font is compiled.
+struct TableValues {
+    std::optional<std::uint16_t> fs_type;     // OS/2 embedding bits
+    std::optional<std::uint16_t> selection;   // OS/2 fsSelection bits beside the style's (7 typographic metrics, 8 WWS, 9 oblique)
+    std::optional<std::array<std::uint8_t, 10>> panose;
+    std::optional<bool> fixed_pitch;          // post isFixedPitch: a monospaced family
+    // The variable font's own naming (name ID → text; an empty text: no such name), in place
+    // of the names made from the default master's.
+    std::vector<std::pair<std::uint16_t, std::string>> variable_names;
+
+    bool empty() const { return !fs_type && !selection && !panose && !fixed_pitch && variable_names.empty(); }
+    friend bool operator==(const TableValues&, const TableValues&) = default;
+};
+
 struct Info {
     std::string family = "Sans titre";
     std::string designer;
@@ -95,6 +110,7 @@ struct Info {
     std::uint16_t version_major = 1;
     std::uint16_t version_minor = 0;
     std::uint16_t upm = 1000;
+    TableValues tables;
 
     friend bool operator==(const Info&, const Info&) = default;
 };
@@ -118,8 +134,9 @@ struct Axis {
     friend bool operator==(const Axis&, const Axis&) = default;
 };
 
-// Line metrics a source declares for the binary's hhea and OS/2 tables. Each one left out is
-// derived from the master's ascender, descender and line gap when the font is compiled.
+// Line metrics a source declares for the binary's hhea, OS/2 and post tables. Each one left out
+// is derived from the master's ascender, descender and line gap (the underline from the units
+// per em) when the font is compiled.
 struct LineMetrics {
     std::optional<double> hhea_ascender;
     std::optional<double> hhea_descender;
@@ -129,10 +146,12 @@ struct LineMetrics {
     std::optional<double> typo_line_gap;
     std::optional<double> win_ascent;
     std::optional<double> win_descent;
+    std::optional<double> underline_position;
+    std::optional<double> underline_thickness;
 
     bool empty() const {
         return !hhea_ascender && !hhea_descender && !hhea_line_gap && !typo_ascender && !typo_descender &&
-               !typo_line_gap && !win_ascent && !win_descent;
+               !typo_line_gap && !win_ascent && !win_descent && !underline_position && !underline_thickness;
     }
     // Each field in declaration order, for the readers and writers that list them all.
     template <class F>
@@ -145,6 +164,8 @@ struct LineMetrics {
         f("typo_line_gap", &LineMetrics::typo_line_gap);
         f("win_ascent", &LineMetrics::win_ascent);
         f("win_descent", &LineMetrics::win_descent);
+        f("underline_position", &LineMetrics::underline_position);
+        f("underline_thickness", &LineMetrics::underline_thickness);
     }
     friend bool operator==(const LineMetrics&, const LineMetrics&) = default;
 };

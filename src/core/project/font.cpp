@@ -30,11 +30,34 @@ namespace {
 constexpr std::string_view kFixKinds[] = {"Ligature", "Alternate"};
 using FixKindC = json::Enum<collide::FixKind, kFixKinds>;
 
+const Record<model::TableValues>& table_values_record() {
+    using model::TableValues;
+    constexpr Presence opt = Presence::optional;
+    static const Record<TableValues> rec{
+        "struct TableValues",
+        "struct TableValues with 5 elements",
+        {
+            field<&TableValues::fs_type, Opt<U16>>("fs_type", opt, [](const TableValues& t) { return t.fs_type.has_value(); }),
+            field<&TableValues::selection, Opt<U16>>("selection", opt, [](const TableValues& t) { return t.selection.has_value(); }),
+            field<&TableValues::panose, Opt<Fixed<json::U8, 10>>>("panose", opt, [](const TableValues& t) { return t.panose.has_value(); }),
+            field<&TableValues::fixed_pitch, Opt<Bool>>("fixed_pitch", opt, [](const TableValues& t) { return t.fixed_pitch.has_value(); }),
+            field<&TableValues::variable_names, List<Pair<U16, Str>>>("variable_names", def,
+                                                                      [](const TableValues& t) { return !t.variable_names.empty(); }),
+        },
+    };
+    return rec;
+}
+
+struct TableValuesC {
+    static bool read(Reader& r, model::TableValues& v) { return json::read_record(r, table_values_record(), v); }
+    static void write(std::string& o, const model::TableValues& v) { json::write_record(o, table_values_record(), v); }
+};
+
 const Record<model::Info>& info_record() {
     using model::Info;
     static const Record<Info> rec{
         "struct Info",
-        "struct Info with 13 elements",
+        "struct Info with 14 elements",
         {
             field<&Info::family, Str>("family"),
             field<&Info::designer, Str>("designer"),
@@ -49,6 +72,8 @@ const Record<model::Info>& info_record() {
             field<&Info::version_major, U16>("version_major"),
             field<&Info::version_minor, U16>("version_minor"),
             field<&Info::upm, U16>("upm"),
+            // Written only when the source states any, so that older files read as before.
+            field<&Info::tables, TableValuesC>("tables", def, [](const Info& i) { return !i.tables.empty(); }),
         },
     };
     return rec;
@@ -76,7 +101,7 @@ const Record<model::LineMetrics>& line_metrics_record() {
     constexpr Presence opt = Presence::optional;
     static const Record<LineMetrics> rec{
         "struct LineMetrics",
-        "struct LineMetrics with 8 elements",
+        "struct LineMetrics with 10 elements",
         {
             field<&LineMetrics::hhea_ascender, Opt<F64>>("hhea_ascender", opt, [](const LineMetrics& m) { return m.hhea_ascender.has_value(); }),
             field<&LineMetrics::hhea_descender, Opt<F64>>("hhea_descender", opt, [](const LineMetrics& m) { return m.hhea_descender.has_value(); }),
@@ -86,6 +111,8 @@ const Record<model::LineMetrics>& line_metrics_record() {
             field<&LineMetrics::typo_line_gap, Opt<F64>>("typo_line_gap", opt, [](const LineMetrics& m) { return m.typo_line_gap.has_value(); }),
             field<&LineMetrics::win_ascent, Opt<F64>>("win_ascent", opt, [](const LineMetrics& m) { return m.win_ascent.has_value(); }),
             field<&LineMetrics::win_descent, Opt<F64>>("win_descent", opt, [](const LineMetrics& m) { return m.win_descent.has_value(); }),
+            field<&LineMetrics::underline_position, Opt<F64>>("underline_position", opt, [](const LineMetrics& m) { return m.underline_position.has_value(); }),
+            field<&LineMetrics::underline_thickness, Opt<F64>>("underline_thickness", opt, [](const LineMetrics& m) { return m.underline_thickness.has_value(); }),
         },
     };
     return rec;

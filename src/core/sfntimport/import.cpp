@@ -1,6 +1,7 @@
 // The import driver: required tables, character map, naming, glyph set, colour and the notes
 // on what the font holds that the model does not take over.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <latch>
@@ -147,8 +148,70 @@ std::size_t localized_languages(const sfnt::FontRef& font) {
     return languages.size();
 }
 
-// Notes on the tables the model does not take over, in the report's order.
-void push_table_notes(const sfnt::FontRef& font, ImportReport& report) {
+// The BASE table as feature code, so that the font builds it again: its baseline tags and, per
+// script, the default baseline and one coordinate per tag. None when the table holds what the
+// feature code cannot say again as it stands (a coordinate tied to a glyph's point or moved by
+// a device or a variation, extents, language systems) or does not read.
+std::optional<std::string> base_feature_code(const sfnt::FontRef& font) {
+    const auto table = font.table(make_tag("BASE"));
+    if (!table) return std::nullopt;
+    const Span b = *table;
+    auto fits = [&](std::size_t at, std::size_t n) { return at <= b.size() && n <= b.size() - at; };
+    if (!fits(0, 8) || u16(b, 0) != 1) return std::nullopt;
+    if (u16(b, 2) == 1 && fits(8, 4) && u32(b, 8) != 0) return std::nullopt;  // an item variation store
+    auto tag_at = [&](std::size_t at) {
+        std::string t(reinterpret_cast<const char*>(b.data() + at), 4);
+        while (t.ends_with(' ')) t.pop_back();
+        return t;
+    };
+    auto good_tag = [](const std::string& t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    };
+    std::string code;
+    for (const auto& [axis_at, axis_name] : {std::pair<std::size_t, const char*>{4, "HorizAxis"}, {6, "VertAxis"}}) {
+        const std::size_t axis = u16(b, axis_at);
+        if (!axis) continue;
+        if (!fits(axis, 4)) return std::nullopt;
+        const std::size_t tags_at = axis + u16(b, axis), scripts_at = axis + u16(b, axis + 2);
+        if (tags_at == axis || scripts_at == axis || !fits(tags_at, 2) || !fits(scripts_at, 2)) return std::nullopt;
+        const std::size_t tag_count = u16(b, tags_at), script_count = u16(b, scripts_at);
+        if (!fits(tags_at + 2, 4 * tag_count) || !fits(scripts_at + 2, 6 * script_count) || tag_count == 0) return std::nullopt;
+        std::vector<std::string> tags;
+        code += fmt::format("    {}.BaseTagList", axis_name);
+        for (std::size_t i = 0; i < tag_count; ++i) {
+            tags.push_back(tag_at(tags_at + 2 + 4 * i));
+            if (!good_tag(tags.back())) return std::nullopt;
+            code += " " + tags.back();
+        }
+        code += fmt::format(";\n    {}.BaseScriptList", axis_name);
+        for (std::size_t i = 0; i < script_count; ++i) {
+            const std::size_t record = scripts_at + 2 + 6 * i;
+            const std::string script = tag_at(record);
+            const std::size_t at = scripts_at + u16(b, record + 4);
+            if (!good_tag(script) || !fits(at, 6) || u16(b, at + 2) != 0 || u16(b, at + 4) != 0 || !u16(b, at)) return std::nullopt;
+            const std::size_t values = at + u16(b, at);
+            if (!fits(values, 4) || u16(b, values) >= tag_count || u16(b, values + 2) != tag_count ||
+                !fits(values + 4, 2 * tag_count))
+                return std::nullopt;
+            code += fmt::format("{}\n        {} {}", i ? "," : "", script, tags[u16(b, values)]);
+            for (std::size_t k = 0; k < tag_count; ++k) {
+                const std::size_t coord = values + u16(b, values + 4 + 2 * k);
+                if (coord == values || !fits(coord, 4)) return std::nullopt;
+                const unsigned format = u16(b, coord);
+                if (format == 2 || format > 3 || format == 0 || (format == 3 && (!fits(coord, 6) || u16(b, coord + 4) != 0)))
+                    return std::nullopt;
+                code += fmt::format(" {}", i16(b, coord + 2));
+            }
+        }
+        code += ";\n";
+    }
+    if (code.empty()) return std::nullopt;
+    return "table BASE {\n" + code + "} BASE;\n";
+}
+
+// Notes on the tables the model does not take over, in the report's order; the BASE table is
+// not one of them when its feature code carries it.
+void push_table_notes(const sfnt::FontRef& font, ImportReport& report, bool base_carried = false) {
     auto has = [&](const char (&tag)[5]) { return font.table(make_tag(tag)).has_value(); };
     auto present = [&](std::initializer_list<const char*> tags) {
         std::vector<std::string> found;
@@ -176,7 +239,7 @@ void push_table_notes(const sfnt::FontRef& font, ImportReport& report) {
     if (auto bitmaps = present({"sbix", "CBDT", "EBDT", "SVG "}); !bitmaps.empty())
         report.push_note(fmt::format("glyphes bitmap ou SVG ({})", bitmaps), fmt::format("bitmap or SVG glyphs ({})", bitmaps));
     if (has("vmtx") || has("VORG")) report.push_note("métriques verticales (vmtx)", "vertical metrics (vmtx)");
-    if (auto math = present({"MATH", "BASE", "JSTF"}); !math.empty())
+    if (auto math = base_carried ? present({"MATH", "JSTF"}) : present({"MATH", "BASE", "JSTF"}); !math.empty())
         report.push_note(fmt::format("tables {}", math), fmt::format("{} tables", math));
     if (const std::size_t n = localized_languages(font); n >= 1)
         report.push_note(fmt::format("noms localisés ({} langue(s))", n), fmt::format("localized names ({} language(s))", n));
@@ -253,8 +316,23 @@ void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
         font.info.version_minor =
             static_cast<std::uint16_t>(std::min(999.0, round_half_away((revision - std::trunc(revision)) * 1000)));
     }
-    if (const auto os2 = file.table(make_tag("OS/2")); os2 && os2->size() >= 78)
+    if (const auto os2 = file.table(make_tag("OS/2")); os2 && os2->size() >= 78) {
         font.info.vendor_id = clean_vendor_id(lossy_utf8({reinterpret_cast<const char*>(os2->data() + 58), 4}));
+        // The embedding, the panose and the fsSelection bits the style does not give (bold,
+        // italic and regular come from the style names again).
+        auto& tables = font.info.tables;
+        tables.fs_type = static_cast<std::uint16_t>(u16(*os2, 8));
+        std::array<std::uint8_t, 10> panose{};
+        std::copy_n(os2->begin() + 32, 10, panose.begin());
+        tables.panose = panose;
+        tables.selection = static_cast<std::uint16_t>(u16(*os2, 62) & ~0x61u);
+    }
+    if (const auto post = file.table(make_tag("post")); post && post->size() >= 16)
+        font.info.tables.fixed_pitch = u32(*post, 12) != 0;
+    // A variable font keeps its own naming: the names built again from its default master
+    // would not be its own (a family named after the default's style, names it lacks).
+    if (file.table(make_tag("fvar")))
+        for (std::uint16_t id : {1, 2, 4, 6, 16, 17}) font.info.tables.variable_names.emplace_back(id, sfnt::name_text(file, id));
 }
 
 // One glyph per glyph index, named from the file, else from its first code point, else by index.
@@ -332,8 +410,8 @@ bool has_component_cycle(const model::Font& font) {
 }
 
 // The notes on the tables the model does not take over and on damaged tables.
-void table_notes(const sfnt::FontRef& file, ImportReport& report) {
-    push_table_notes(file, report);
+void table_notes(const sfnt::FontRef& file, ImportReport& report, bool base_carried) {
+    push_table_notes(file, report, base_carried);
     // A damaged table is read as far as it fits; the report says where it stops fitting.
     for (const sfnt::TableBounds& damaged : sfnt::check_tables(file))
         report.push_note(sfnt::table_bounds_text(damaged, true), sfnt::table_bounds_text(damaged, false));
@@ -519,7 +597,8 @@ std::expected<model::Font, std::string> import(Span bytes) {
         substitutions.finish(font, wait_glyph_map, substitution_notes);
         glyph_map.reset();  // its last user is done: freed here rather than at the end
     });
-    tasks.push_back([&] { table_notes(file, table_report); });
+    const std::optional<std::string> base_code = base_feature_code(file);
+    tasks.push_back([&] { table_notes(file, table_report, base_code.has_value()); });
     tasks.push_back([&] {
         const Done done{drawn};
         import_colour(bytes, font, glyph_count);
@@ -548,6 +627,10 @@ std::expected<model::Font, std::string> import(Span bytes) {
     report->glyphs = font.glyphs.size();
     for (ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &kern_table_notes, &substitution_notes, &table_report})
         append_report(*report, *part);
+    if (base_code) {
+        const bool has_code = font.features.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
+        font.features += (has_code && !font.features.ends_with("\n") ? "\n\n" : has_code ? "\n" : "") + *base_code;
+    }
     finish_report(font, *report);
     font.import_report = std::move(report);
     return font;

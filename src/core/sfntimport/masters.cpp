@@ -197,6 +197,17 @@ model::LineMetrics declared_metrics(const sfnt::Reader& reader, const sfnt::Coor
         out.win_ascent = moved(u16(*os2, 74), sfnt::Metric::win_ascent);
         out.win_descent = moved(u16(*os2, 76), sfnt::Metric::win_descent);
     }
+    // The underline, unless it is the one a build derives from the units per em.
+    const auto head = file.table(make_tag("head"));
+    if (auto post = file.table(make_tag("post")); post && post->size() >= 12 && head && head->size() >= 20) {
+        const double upm = u16(*head, 18);
+        const double position = moved(i16(*post, 8), sfnt::Metric::underline_position);
+        const double thickness = moved(i16(*post, 10), sfnt::Metric::underline_size);
+        if (position != static_cast<double>(round_half_away(upm * -0.075)) || thickness != static_cast<double>(round_half_away(upm * 0.05))) {
+            out.underline_position = position;
+            out.underline_thickness = thickness;
+        }
+    }
     return out;
 }
 

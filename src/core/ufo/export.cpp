@@ -270,7 +270,28 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     text("openTypeNameDescription", info.description);
     if (!info.vendor_id.empty()) fi.set("openTypeOS2VendorID", Plist::string(clean_vendor_id(info.vendor_id)));
     fi.set("openTypeOS2WeightClass", Plist::integer(weight_class(master)));
-    fi.set("openTypeOS2Selection", Plist::array({Plist::integer(7)}));
+    // The OS/2 and post values the source states; typographic metrics when it states no
+    // fsSelection bits.
+    const model::TableValues& tables = info.tables;
+    auto bit_list = [](std::uint16_t mask) {
+        Plist list = Plist::array();
+        for (int b = 0; b < 16; ++b)
+            if (mask & (1u << b)) list.items.push_back(Plist::integer(b));
+        return list;
+    };
+    if (tables.fs_type) fi.set("openTypeOS2Type", bit_list(*tables.fs_type));
+    fi.set("openTypeOS2Selection", tables.selection ? bit_list(*tables.selection) : Plist::array({Plist::integer(7)}));
+    if (tables.panose) {
+        Plist list = Plist::array();
+        for (auto b : *tables.panose) list.items.push_back(Plist::integer(b));
+        fi.set("openTypeOS2Panose", std::move(list));
+    }
+    if (tables.fixed_pitch) {
+        Plist flag;
+        flag.kind = Plist::Kind::Bool;
+        flag.flag = *tables.fixed_pitch;
+        fi.set("postscriptIsFixedPitch", std::move(flag));
+    }
     auto real = [](double v) { return Plist::real(std::isfinite(v) ? v : 0.0); };
     fi.set("ascender", real(master.ascender));
     fi.set("descender", real(master.descender));
@@ -289,6 +310,8 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     auto [win_ascent, win_descent] = win_metrics(font, master);
     fi.set("openTypeOS2WinAscent", declared_or(declared.win_ascent, win_ascent));
     fi.set("openTypeOS2WinDescent", declared_or(declared.win_descent, win_descent));
+    if (declared.underline_position) fi.set("postscriptUnderlinePosition", real(*declared.underline_position));
+    if (declared.underline_thickness) fi.set("postscriptUnderlineThickness", real(*declared.underline_thickness));
     fi.set("postscriptFontName", Plist::string(postscript_name(info.family, master.name)));
 
     UfoLayer def;
@@ -320,6 +343,12 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     ufo.layers.push_back(std::move(def));
     if (!background.glyphs.empty()) ufo.layers.push_back(std::move(background));
 
+    // The variable font's own naming travels with its default master.
+    if (!info.tables.variable_names.empty() && font.masters.size() >= 2 && master.id == font.default_master().id) {
+        Plist names = Plist::dictionary();
+        for (const auto& [id, text] : info.tables.variable_names) names.set(std::to_string(id), Plist::string(text));
+        ufo.lib.set(std::string(VARIABLE_NAMES_KEY), std::move(names));
+    }
     ufo.lib.set("public.glyphOrder", std::move(order));
     if (!skip.items.empty()) ufo.lib.set("public.skipExportGlyphs", std::move(skip));
 

@@ -1,6 +1,7 @@
 // UFO and designspace sources into the font model.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -27,6 +28,16 @@ std::optional<double> info_number(const UfoFont& ufo, std::string_view key) {
     const Plist* v = ufo.info.find(key);
     if (!v || !v->is_number()) return std::nullopt;
     return v->number;
+}
+
+// A list of bit numbers below `bits` as a mask; none when the key is missing or not a list.
+std::optional<std::uint16_t> info_bits(const UfoFont& ufo, std::string_view key) {
+    const Plist* v = ufo.info.find(key);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::uint16_t mask = 0;
+    for (const auto& item : v->items)
+        if (item.is_number() && item.number >= 0 && item.number < 16) mask |= static_cast<std::uint16_t>(1u << static_cast<int>(item.number));
+    return mask;
 }
 
 std::int64_t saturate_i64(double v) {
@@ -104,6 +115,28 @@ void read_info(model::Font& font, const UfoFont& ufo) {
     } else {
         info.upm = 1000;
     }
+    // The OS/2 and post values the info states. A UFO compiler sets no fsSelection bit of its
+    // own, so a missing list states none; the embedding bits and the rest it derives.
+    auto& tables = info.tables;
+    tables = {};
+    tables.fs_type = info_bits(ufo, "openTypeOS2Type");
+    tables.selection = info_bits(ufo, "openTypeOS2Selection").value_or(0);
+    if (const Plist* v = ufo.info.find("openTypeOS2Panose"); v && v->is_array() && v->items.size() == 10) {
+        std::array<std::uint8_t, 10> panose{};
+        for (std::size_t i = 0; i < 10; ++i)
+            panose[i] = static_cast<std::uint8_t>(v->items[i].is_number() && std::isfinite(v->items[i].number)
+                                                      ? std::clamp(v->items[i].number, 0.0, 255.0)
+                                                      : 0.0);
+        tables.panose = panose;
+    }
+    if (const Plist* v = ufo.info.find("postscriptIsFixedPitch"); v && v->kind == Plist::Kind::Bool) tables.fixed_pitch = v->flag;
+    if (const Plist* names = ufo.lib.find(VARIABLE_NAMES_KEY); names && names->is_dict())
+        for (const auto& [key, text] : names->dict) {
+            char* end = nullptr;
+            const unsigned long id = std::strtoul(key.c_str(), &end, 10);
+            if (!key.empty() && *end == 0 && id <= 0xFFFF && text.is_string())
+                tables.variable_names.emplace_back(static_cast<std::uint16_t>(id), text.text);
+        }
     font.features = ufo.features;
 }
 
@@ -127,7 +160,9 @@ model::Master master_from_info(const UfoFont& ufo, const std::string& id) {
         {"openTypeOS2TypoDescender", &model::LineMetrics::typo_descender},
         {"openTypeOS2TypoLineGap", &model::LineMetrics::typo_line_gap},
         {"openTypeOS2WinAscent", &model::LineMetrics::win_ascent},
-        {"openTypeOS2WinDescent", &model::LineMetrics::win_descent}};
+        {"openTypeOS2WinDescent", &model::LineMetrics::win_descent},
+        {"postscriptUnderlinePosition", &model::LineMetrics::underline_position},
+        {"postscriptUnderlineThickness", &model::LineMetrics::underline_thickness}};
     for (auto [key, field] : declared)
         if (auto v = info_number(ufo, key); v && std::isfinite(*v)) m.declared.*field = *v;
     m.kerning = ufo.kerning;

@@ -302,6 +302,10 @@ model::Layer ink_for_masters(const model::Glyph& glyph, const model::Layer& laye
 model::Layer exported_layer(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer);
 UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_build);
 
+// The lib key of the default master's UFO that holds the variable font's own naming
+// (`model::TableValues::variable_names`): a dictionary from name ID to text.
+inline constexpr std::string_view VARIABLE_NAMES_KEY = "com.marblecove.quillery.variableNames";
+
 // The path of the designspace when one is written, else of the first UFO.
 std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder,
                                                        bool for_build);

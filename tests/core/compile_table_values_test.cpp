@@ -1,0 +1,288 @@
+// The OS/2 and post values a source states (embedding, fsSelection bits, panose, vendor,
+// underline, fixed pitch) reach the compiled fonts, static and variable, TrueType and CFF,
+// after the source is read, saved as a project and reopened; those it leaves out are derived
+// as fontmake derives them, which the last test checks against fontmake itself.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "core/cff/cff.h"
+#include "core/compile/compile.h"
+#include "core/glyphs/glyphs.h"
+#include "core/project/project.h"
+#include "core/sfnt/sfnt.h"
+#include "core/ufo/ufo.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The values under test, as a compiled font holds them.
+struct TableFacts {
+    unsigned fs_type = 0;
+    unsigned selection = 0;  // the bits a source states: 1 to 4, 7 to 9
+    unsigned proportion = 0;  // panose byte 3
+    std::string vendor;
+    int underline_position = 0;
+    int underline_thickness = 0;
+    unsigned fixed_pitch = 0;
+    friend bool operator==(const TableFacts&, const TableFacts&) = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const TableFacts& f) {
+    return o << fmt::format("fsType {} fsSelection {:#x} proportion {} vendor '{}' underline {}/{} fixed {}", f.fs_type, f.selection,
+                            f.proportion, f.vendor, f.underline_position, f.underline_thickness, f.fixed_pitch);
+}
+
+TableFacts table_facts(std::span<const std::uint8_t> bytes) {
+    TableFacts out;
+    auto font = sfnt::FontRef::open(bytes);
+    EXPECT_TRUE(font) << font.error();
+    if (!font) return out;
+    auto os2 = font->table(cff::make_tag("OS/2"));
+    auto post = font->table(cff::make_tag("post"));
+    EXPECT_TRUE(os2 && os2->size() >= 78 && post && post->size() >= 16);
+    if (!os2 || os2->size() < 78 || !post || post->size() < 16) return out;
+    auto u16 = [](std::span<const std::uint8_t> b, std::size_t at) { return unsigned(b[at] << 8 | b[at + 1]); };
+    out.fs_type = u16(*os2, 8);
+    out.selection = u16(*os2, 62) & 0x39Eu;
+    out.proportion = (*os2)[35];
+    out.vendor.assign(reinterpret_cast<const char*>(os2->data() + 58), 4);
+    out.underline_position = static_cast<std::int16_t>(u16(*post, 8));
+    out.underline_thickness = static_cast<std::int16_t>(u16(*post, 10));
+    out.fixed_pitch = u16(*post, 12) << 16 | u16(*post, 14);
+    return out;
+}
+
+// ---- the small sources ----
+
+std::string table_values_glif(const std::string& name, unsigned cp, int width, int top) {
+    std::string outline;
+    if (top)
+        outline = fmt::format(R"(<contour><point x="100" y="0" type="line"/><point x="100" y="{0}" type="line"/>)"
+                              R"(<point x="400" y="{0}" type="line"/><point x="400" y="0" type="line"/></contour>)",
+                              top);
+    return fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?>
+<glyph name="{}" format="2"><advance width="{}"/><unicode hex="{:04X}"/><outline>{}</outline></glyph>
+)",
+                       name, width, cp, outline);
+}
+
+// A UFO of two glyphs at 2000 units per em; `stated` holds fontinfo.plist entries.
+void write_table_ufo(const fs::path& path, const std::string& style, int top, const std::string& stated) {
+    fs::create_directories(path / "glyphs");
+    test::write_file(path / "metainfo.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>creator</key><string>test</string><key>formatVersion</key><integer>3</integer></dict></plist>
+)");
+    test::write_file(path / "layercontents.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array><array><string>public.default</string><string>glyphs</string></array></array></plist>
+)");
+    test::write_file(path / "fontinfo.plist", fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>familyName</key><string>Tiny</string><key>styleName</key><string>{}</string>
+<key>unitsPerEm</key><integer>2000</integer><key>ascender</key><integer>1600</integer><key>descender</key><integer>-400</integer>
+<key>xHeight</key><integer>1000</integer><key>capHeight</key><integer>1400</integer>
+{}</dict></plist>
+)",
+                                                          style, stated));
+    test::write_file(path / "glyphs" / "contents.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>a</key><string>a.glif</string><key>space</key><string>space.glif</string></dict></plist>
+)");
+    test::write_file(path / "glyphs" / "a.glif", table_values_glif("a", 0x61, 1000, top));
+    test::write_file(path / "glyphs" / "space.glif", table_values_glif("space", 0x20, 500, 0));
+}
+
+const char* const UFO_STATED = R"(<key>openTypeOS2Type</key><array/>
+<key>openTypeOS2Selection</key><array><integer>8</integer></array>
+<key>openTypeOS2Panose</key><array><integer>2</integer><integer>11</integer><integer>5</integer><integer>9</integer><integer>3</integer><integer>4</integer><integer>3</integer><integer>2</integer><integer>2</integer><integer>4</integer></array>
+<key>openTypeOS2VendorID</key><string>QLRY</string>
+<key>postscriptIsFixedPitch</key><true/>
+<key>postscriptUnderlinePosition</key><integer>-100</integer>
+<key>postscriptUnderlineThickness</key><integer>50</integer>
+)";
+
+// The path to read: one UFO, or a designspace of a Regular and a Bold UFO.
+fs::path table_values_ufo_source(const fs::path& dir, bool variable, const std::string& stated) {
+    write_table_ufo(dir / "Tiny-Regular.ufo", "Regular", 1000, stated);
+    if (!variable) return dir / "Tiny-Regular.ufo";
+    write_table_ufo(dir / "Tiny-Bold.ufo", "Bold", 1200, stated);
+    test::write_file(dir / "Tiny.designspace", R"(<?xml version="1.0" encoding="UTF-8"?>
+<designspace format="4.1">
+<axes><axis tag="wght" name="Weight" minimum="400" maximum="700" default="400"/></axes>
+<sources>
+<source filename="Tiny-Regular.ufo" name="Tiny Regular"><location><dimension name="Weight" xvalue="400"/></location></source>
+<source filename="Tiny-Bold.ufo" name="Tiny Bold"><location><dimension name="Weight" xvalue="700"/></location></source>
+</sources>
+</designspace>
+)");
+    return dir / "Tiny.designspace";
+}
+
+std::string table_values_master(const char* id, const char* name, int weight, const std::string& params) {
+    return fmt::format(R"({{
+axesValues = ({});
+{}id = {};
+metricValues = ({{pos = 1600;}},{{pos = 1400;}},{{pos = 1000;}},{{}},{{pos = -400;}});
+name = {};
+}})",
+                       weight, params, id, name);
+}
+
+std::string table_values_layer(const char* id, int top) {
+    return fmt::format(R"({{layerId = {0};shapes = ({{closed = 1;nodes = ((100,0,l),(100,{1},l),(400,{1},l),(400,0,l));}});width = 1000;}})",
+                       id, top);
+}
+
+const char* const GLYPHS_FONT_STATED = R"(customParameters = (
+{name = fsType; value = ();},
+{name = isFixedPitch; value = 1;},
+{name = "Has WWS Names"; value = 1;},
+{name = panose; value = (2,11,5,9,3,4,3,2,2,4);}
+);
+)";
+const char* const GLYPHS_MASTER_STATED = "customParameters = ({name = underlinePosition; value = -120;},{name = underlineThickness; value = 60;});\n";
+
+fs::path table_values_glyphs_source(const fs::path& dir, bool variable, bool stated) {
+    const std::string params = stated ? GLYPHS_MASTER_STATED : "";
+    std::string masters = table_values_master("m01", "Regular", 400, params);
+    std::string layers = table_values_layer("m01", 1000);
+    if (variable) {
+        masters += ",\n" + table_values_master("m02", "Bold", 700, params);
+        layers += ",\n" + table_values_layer("m02", 1200);
+    }
+    const fs::path path = dir / "Tiny.glyphs";
+    test::write_file(path, fmt::format(R"({{
+.appVersion = "3260";
+.formatVersion = 3;
+axes = ({{name = Weight;tag = wght;}});
+{}familyName = Tiny;
+fontMaster = (
+{}
+);
+glyphs = (
+{{glyphname = a;layers = ({});unicode = 97;}}
+);
+metrics = ({{type = ascender;}},{{type = "cap height";}},{{type = "x-height";}},{{type = baseline;}},{{type = descender;}});
+unitsPerEm = 2000;
+versionMajor = 1;
+versionMinor = 0;
+}}
+)",
+                                       stated ? GLYPHS_FONT_STATED : "", masters, layers));
+    return path;
+}
+
+std::expected<model::Font, std::string> table_values_read(const fs::path& path) {
+    if (path.extension() == ".glyphs") return glyphs::import(path.string());
+    if (path.extension() == ".designspace") return ufo::import_designspace(path.string());
+    return ufo::import_ufo(path.string());
+}
+
+struct TableCase {
+    const char* what;
+    bool glyphs;
+    bool variable;
+    bool stated;
+    TableFacts want;
+};
+
+const TableFacts UFO_DERIVED{4, 0, 0, "NONE", -150, 100, 0};
+const TableFacts GLYPHS_DERIVED{8, 0, 0, "NONE", -100, 50, 0};
+const TableFacts UFO_STATED_FACTS{0, 0x100, 9, "QLRY", -100, 50, 1};
+const TableFacts GLYPHS_STATED_FACTS{0, 0x100, 9, "NONE", -120, 60, 1};
+
+const TableCase TABLE_CASES[] = {
+    {"UFO stating nothing", false, false, false, UFO_DERIVED},
+    {"designspace stating nothing", false, true, false, UFO_DERIVED},
+    {"UFO stating every value", false, false, true, UFO_STATED_FACTS},
+    {"designspace stating every value", false, true, true, UFO_STATED_FACTS},
+    {".glyphs stating nothing", true, false, false, GLYPHS_DERIVED},
+    {"variable .glyphs stating nothing", true, true, false, GLYPHS_DERIVED},
+    {".glyphs stating every value", true, false, true, GLYPHS_STATED_FACTS},
+    {"variable .glyphs stating every value", true, true, true, GLYPHS_STATED_FACTS},
+};
+
+TEST(CompileTableValues, StatedValuesReachEveryBuild) {
+    for (const TableCase& c : TABLE_CASES) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path path = c.glyphs ? table_values_glyphs_source(dir.path(), c.variable, c.stated)
+                                       : table_values_ufo_source(dir.path(), c.variable, c.stated ? UFO_STATED : "");
+        auto read = table_values_read(path);
+        ASSERT_TRUE(read) << read.error();
+        ASSERT_EQ(read->masters.size(), c.variable ? 2u : 1u);
+        // The project file carries the values: the font saved and reopened builds the same.
+        auto saved = project::to_json(*read);
+        ASSERT_TRUE(saved) << saved.error();
+        auto reopened = project::from_json(*saved);
+        ASSERT_TRUE(reopened) << reopened.error();
+        for (const model::Font* font : {&*read, &*reopened}) {
+            auto ttf = compile::compile(*font);
+            ASSERT_TRUE(ttf) << ttf.error();
+            auto fvar = sfnt::FontRef::open(*ttf)->table(cff::make_tag("fvar"));
+            EXPECT_EQ(fvar.has_value(), c.variable);
+            EXPECT_EQ(table_facts(*ttf), c.want) << "TrueType";
+            auto otf = compile::compile_master_otf(*font, font->masters.front().id);
+            ASSERT_TRUE(otf) << otf.error();
+            EXPECT_EQ(table_facts(*otf), c.want) << "CFF";
+            if (c.variable) {
+                auto bold = compile::compile_master(*font, font->masters.back().id);
+                ASSERT_TRUE(bold) << bold.error();
+                EXPECT_EQ(table_facts(*bold), c.want) << "the Bold master";
+            }
+        }
+    }
+}
+
+// A project file written before these values were kept reads without them.
+TEST(CompileTableValues, OlderProjectFileReadsWithoutThem) {
+    model::Font font;
+    font.info.tables.fs_type = 0;
+    font.info.tables.panose = std::array<std::uint8_t, 10>{2, 11, 5, 9, 3, 4, 3, 2, 2, 4};
+    font.masters.front().declared.underline_position = -100;
+    auto saved = project::to_json(font);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_NE(saved->find("\"tables\""), std::string::npos);
+    EXPECT_NE(saved->find("\"underline_position\""), std::string::npos);
+    auto plain = project::to_json(model::Font{});
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(plain->find("\"tables\""), std::string::npos) << "a font stating nothing writes nothing new";
+    EXPECT_EQ(plain->find("underline"), std::string::npos);
+    auto back = project::from_json(*plain);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_TRUE(back->info.tables.empty());
+    EXPECT_TRUE(back->masters.front().declared.empty());
+}
+
+// What fontmake makes of the same sources when they state nothing, and when they state every
+// value: ours agrees.
+TEST(CompileTableValues, AgreesWithFontmake) {
+    if (!fs::exists("/usr/bin/fontmake")) GTEST_SKIP() << "fontmake missing";
+    for (const bool glyphs : {false, true})
+        for (const bool stated : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} {}", glyphs ? ".glyphs" : "UFO", stated ? "stating every value" : "stating nothing"));
+            test::TempDir dir;
+            const fs::path path = glyphs ? table_values_glyphs_source(dir.path(), false, stated)
+                                         : table_values_ufo_source(dir.path(), false, stated ? UFO_STATED : "");
+            auto read = table_values_read(path);
+            ASSERT_TRUE(read) << read.error();
+            auto ours = compile::compile(*read);
+            ASSERT_TRUE(ours) << ours.error();
+            const fs::path peer = dir.path() / "peer.ttf";
+            auto run = test::run_program({"/usr/bin/fontmake", glyphs ? "-g" : "-u", path.string(), "-o", "ttf", "--output-path",
+                                          peer.string()});
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::string bytes = test::read_file(peer);
+            TableFacts theirs = table_facts({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+            EXPECT_EQ(table_facts(*ours), theirs);
+        }
+}
+
+}  // namespace
+}  // namespace quillery

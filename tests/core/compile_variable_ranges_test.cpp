@@ -1,0 +1,120 @@
+// Variable fonts whose masters or intermediate layers hold numbers their tables cannot hold:
+// the build refuses them, naming the glyph, the master and the value, on both roads (the font
+// compiled from the model, and the designspace with its UFOs read from disk).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/compile/compile.h"
+#include "core/lang/lang.h"
+#include "core/ufo/ufo.h"
+#include "model_test_util.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+// Two masters on the weight axis and an intermediate layer, drawing one square glyph.
+model::Font ranges_font() {
+    model::Font f;
+    f.info.family = "Ranges";
+    f.axes = {model::Axis{"wght", "Weight", 100, 100, 900, {}}};
+    f.masters = {model::Master{}, model::Master{}};
+    f.masters[0].id = "m01", f.masters[0].name = "Regular", f.masters[0].location = {{"wght", 100}};
+    f.masters[1].id = "m02", f.masters[1].name = "Bold", f.masters[1].location = {{"wght", 900}};
+    auto& o = test::add(f, "o", 'o');
+    o.layers["m01"].contours = {test::square(100, 0, 300)};
+    o.layers["m01"].width = 500;
+    o.layers["m02"].contours = {test::square(100, 0, 400)};
+    o.layers["m02"].width = 600;
+    o.layers["{wght=500}"].contours = {test::square(100, 0, 350)};
+    o.layers["{wght=500}"].width = 550;
+    f.reindex();
+    return f;
+}
+
+model::Node& ranges_first_node(model::Font& f, const char* layer) { return f.glyph("o")->layers[layer].contours[0].nodes[0]; }
+
+struct RangeCase {
+    const char* what;
+    std::function<void(model::Font&)> change;
+    const char* master;  // in the message; empty: the font builds
+    const char* value;
+    const char* english;
+};
+
+const RangeCase RANGE_CASES[] = {
+    {"node far out in the Bold master", [](model::Font& f) { ranges_first_node(f, "m02").x = 40000; }, "Bold", "40000",
+     "a value does not fit in 16 bits in the glyph"},
+    {"node far out in an intermediate layer", [](model::Font& f) { ranges_first_node(f, "{wght=500}").x = 40000; }, "{wght=500}", "40000",
+     "a value does not fit in 16 bits in the glyph"},
+    {"node at 1e308", [](model::Font& f) { ranges_first_node(f, "m02").x = 1e308; }, "Bold", "1e+308",
+     "a value does not fit in 16 bits in the glyph"},
+    {"negative node far out", [](model::Font& f) { ranges_first_node(f, "m02").y = -40000; }, "Bold", "-40000",
+     "a value does not fit in 16 bits in the glyph"},
+    {"component offset far out", [](model::Font& f) {
+         auto& g = test::add(f, "oo", 0x151);
+         g.layers["m01"].components = {test::component("o")};
+         g.layers["m01"].width = 500;
+         g.layers["m02"].components = {test::component("o", 50000, 0)};
+         g.layers["m02"].width = 600;
+         f.reindex();
+     }, "Bold", "50000", "a value does not fit in 16 bits in the glyph"},
+    {"width of 70000", [](model::Font& f) { f.glyph("o")->layers["m02"].width = 70000; }, "Bold", "70000",
+     "an advance width is negative or does not fit in 16 bits"},
+    {"each value fits, their difference does not", [](model::Font& f) {
+         ranges_first_node(f, "m01").x = -30000;
+         ranges_first_node(f, "m02").x = 30000;
+     }, "Bold", "60000", "a variation delta does not fit in 16 bits in the glyph"},
+    {"ascender far out in the Bold master", [](model::Font& f) { f.masters[1].ascender = 40000; }, "Bold", "40000",
+     "a font metric does not fit in 16 bits"},
+    {"values at the ends of the range, deltas within it", [](model::Font& f) {
+         ranges_first_node(f, "m02").x = 32767;
+         ranges_first_node(f, "m01").x = 100;
+         f.glyph("o")->layers["m01"].width = 33000;
+         f.glyph("o")->layers["m02"].width = 65535;
+     }, "", "", ""},
+};
+
+TEST(CompileVariableRanges, RefusedWithGlyphMasterAndValue) {
+    const lang::LanguageGuard english(true);
+    for (const RangeCase& c : RANGE_CASES) {
+        SCOPED_TRACE(c.what);
+        model::Font f = ranges_font();
+        c.change(f);
+        test::TempDir dir;
+        auto path = ufo::export_sources(f, (dir / "src").string(), true);
+        ASSERT_TRUE(path) << path.error();
+        ASSERT_TRUE(path->ends_with(".designspace")) << *path;
+        const auto from_model = compile::compile(f);
+        const auto from_disk = compile::build_sources(*path);
+        if (!*c.master) {
+            EXPECT_TRUE(from_model) << from_model.error();
+            EXPECT_TRUE(from_disk) << from_disk.error().text;
+            continue;
+        }
+        ASSERT_FALSE(from_model);
+        ASSERT_FALSE(from_disk);
+        for (const std::string& text : {from_model.error(), from_disk.error().text}) {
+            EXPECT_NE(text.find(c.english), std::string::npos) << text;
+            EXPECT_NE(text.find(c.master), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string(", ") + c.value + ")"), std::string::npos) << text;
+            const bool metric = std::string_view(c.english).starts_with("a font metric");
+            EXPECT_NE(text.find(metric ? "hasc" : "o"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(CompileVariableRanges, MessageInFrench) {
+    const lang::LanguageGuard french(false);
+    model::Font f = ranges_font();
+    ranges_first_node(f, "m02").x = 40000;
+    const auto built = compile::compile(f);
+    ASSERT_FALSE(built);
+    EXPECT_NE(built.error().find("valeur hors des 16 bits dans le glyphe"), std::string::npos) << built.error();
+    EXPECT_NE(built.error().find("Bold"), std::string::npos) << built.error();
+    EXPECT_NE(built.error().find("40000"), std::string::npos) << built.error();
+}
+
+}  // namespace
+}  // namespace quillery
