@@ -167,7 +167,8 @@ TEST(CompileKerningPeers, GlyphsSourceWithAKernFeatureOfItsOwn) {
     fs::path theirs;
     if (kerning_peers_fontmake()) {
         theirs = dir / "peer.ttf";
-        auto built = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Kern.glyphs").string(), "-o", "ttf", "--output-path", theirs.string()});
+        auto built = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Kern.glyphs").string(), "-o", "ttf", "--master-dir",
+                                        (dir / "master_ufo").string(), "--output-path", theirs.string()});
         ASSERT_EQ(built.status, 0) << built.err;
     }
     const std::pair<std::string, std::string> cases[] = {
