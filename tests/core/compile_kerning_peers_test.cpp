@@ -145,7 +145,8 @@ plistlib.dump(lib, open(path, 'wb'))
 TEST(CompileKerningPeers, GlyphsSourceWithAKernFeatureOfItsOwn) {
     if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
     std::string glyphs;
-    for (const auto& [name, code] : std::vector<std::pair<std::string, std::string>>{{"T", "0054"}, {"A", "0041"}, {"V", "0056"}, {"O", "004F"}})
+    const std::vector<std::pair<std::string, std::string>> letters = {{"T", "0054"}, {"A", "0041"}, {"V", "0056"}, {"O", "004F"}};
+    for (const auto& [name, code] : letters)
         glyphs += fmt::format("{{\nglyphname = {};\nlayers = (\n{{\nlayerId = m01;\npaths = (\n{{\nclosed = 1;\nnodes = (\n"
                               "\"50 0 LINE\",\n\"550 0 LINE\",\n\"550 700 LINE\",\n\"50 700 LINE\"\n);\n}}\n);\nwidth = 600;\n}}\n);\n"
                               "unicode = {};\n}},\n",

@@ -236,7 +236,8 @@ TEST(AutoFeaturePeers, DerivedFormsReachEveryLanguageSystem) {
         {"a1", "smcp,tnum", "", "[a.sc|one.tf]"},
         {"a", "salt", "", "[b]"},  // the designer's code still applies
     };
-    for (const auto& c : cases) EXPECT_EQ(hb(path, c.text, c.features, "", c.script), c.expected) << c.text << " " << c.features << " " << c.script;
+    for (const auto& c : cases)
+        EXPECT_EQ(hb(path, c.text, c.features, "", c.script), c.expected) << c.text << " " << c.features << " " << c.script;
 }
 
 TEST(AutoFeaturePeers, MulishBuildsWithAutomaticFeatures) {

@@ -194,8 +194,9 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
         var += ')';
         return var;
     };
-    // Every pair of any master, in name order, with the default master's value: the first sides of all the masters, then for each the rows of the default
-    // master and of the masters read side by side in their (shared) name order.
+    // Every pair of any master, in name order, with the default master's value: the first
+    // sides of all the masters, then for each the rows of the default master and of the
+    // masters read side by side in their (shared) name order.
     std::vector<std::string_view> firsts;
     for (const auto& [first, row] : ufo.kerning) firsts.push_back(first);
     for (const auto& m : masters)
