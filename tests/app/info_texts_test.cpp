@@ -320,6 +320,12 @@ TEST(InfoFeatures, SizesSnippetsAndGeneratedBlock) {
     const std::string generated = generated_part(f);
     EXPECT_FALSE(generated.empty());
     EXPECT_EQ(generated + features::user_features(f), f.features);
+    // After the designer's language systems, the blocks are the part between them and the rest.
+    f.features = "languagesystem DFLT dflt;\nfeature ss01 { sub a by a.sc; } ss01;\n";
+    features::regenerate(f);
+    const std::string middle = generated_part(f);
+    EXPECT_TRUE(middle.starts_with(features::AUTO_BEGIN)) << f.features;
+    EXPECT_EQ("languagesystem DFLT dflt;\n" + middle + "feature ss01 { sub a by a.sc; } ss01;\n", f.features);
     f.auto_features = false;
     features::regenerate(f);
     EXPECT_TRUE(generated_part(f).empty());

@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "core/batch/batch.h"
 #include "core/collide/collide.h"
 #include "core/compile/compile.h"
 #include "core/fea/fea.h"
@@ -135,10 +136,12 @@ TEST(AutoFeaturePeers, GeneratedCodeCompilesAsFeaLibCompilesIt) {
 }
 
 // "[name|name|...]" as hb-shape prints it with names only.
-std::string hb(const fs::path& font, const std::string& text, const std::string& features = "", const std::string& language = "") {
+std::string hb(const fs::path& font, const std::string& text, const std::string& features = "", const std::string& language = "",
+               const std::string& script = "") {
     std::vector<std::string> argv = {"/usr/bin/hb-shape", "--no-positions", "--no-clusters"};
     if (!features.empty()) argv.push_back("--features=" + features);
     if (!language.empty()) argv.push_back("--language=" + language);
+    if (!script.empty()) argv.push_back("--script=" + script);
     argv.push_back(font.string());
     argv.push_back(text);
     auto run = test::run_program(argv, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
@@ -184,6 +187,57 @@ TEST(AutoFeaturePeers, BuiltFontShapesAsGenerated) {
         {"ct", "dlig", "", "[c_t.dlig]"},
     };
     for (const auto& c : cases) EXPECT_EQ(hb(path, c.text, c.features, c.language), c.expected) << c.text << " " << c.features << " " << c.language;
+}
+
+// Small capitals and tabular figures made by the batch commands, in a font whose own code
+// declares its language systems: the compiled font applies them to Latin and Cyrillic text.
+TEST(AutoFeaturePeers, DerivedFormsReachEveryLanguageSystem) {
+    if (!have("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    model::Font font;
+    font.info.family = "Systems";
+    glyph(font, ".notdef");
+    glyph(font, "space", 0x20);
+    for (char c = 'A'; c <= 'C'; ++c) glyph(font, std::string(1, c), static_cast<std::uint32_t>(c));
+    for (char c = 'a'; c <= 'c'; ++c) glyph(font, std::string(1, c), static_cast<std::uint32_t>(c));
+    glyph(font, "A-cy", 0x410);
+    glyph(font, "Be-cy", 0x411);
+    glyph(font, "a-cy", 0x430);
+    glyph(font, "be-cy", 0x431);
+    const char* figures[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+    for (int i = 0; i < 10; ++i) {
+        glyph(font, figures[i], 0x30 + i);
+        font.glyphs.back().layers[font.masters.front().id].width = 400 + 20 * i;
+    }
+    font.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nlanguagesystem cyrl dflt;\n\n"
+                    "feature salt {\n    sub a by b;\n} salt;\n";
+    font.reindex();
+    batch::BatchState state;
+    for (const char* line : {"smallcaps", "tabular"}) {
+        auto ran = batch::run(font, state, line);
+        ASSERT_TRUE(ran.has_value()) << line << ": " << ran.error();
+    }
+    ASSERT_NE(font.glyph("a-cy.sc"), nullptr);
+    ASSERT_NE(font.glyph("one.tf"), nullptr);
+    auto built = compile::compile(font);
+    ASSERT_TRUE(built.has_value()) << built.error();
+    test::TempDir dir;
+    const auto path = dir / "systems.ttf";
+    test::write_file(path, std::string(built->begin(), built->end()));
+    struct Case {
+        std::string text, features, script, expected;
+    };
+    const std::vector<Case> cases = {
+        {"abc", "smcp", "", "[a.sc|b.sc|c.sc]"},
+        {"ABC", "c2sc", "", "[a.sc|b.sc|c.sc]"},
+        {"\xd0\xb0\xd0\xb1", "smcp", "", "[a-cy.sc|be-cy.sc]"},
+        {"\xd0\x90\xd0\x91", "c2sc", "", "[a-cy.sc|be-cy.sc]"},
+        {"12", "tnum", "latn", "[one.tf|two.tf]"},
+        {"12", "tnum", "cyrl", "[one.tf|two.tf]"},
+        {"a1", "smcp,tnum", "", "[a.sc|one.tf]"},
+        {"a", "salt", "", "[b]"},  // the designer's code still applies
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hb(path, c.text, c.features, "", c.script), c.expected) << c.text << " " << c.features << " " << c.script;
 }
 
 TEST(AutoFeaturePeers, MulishBuildsWithAutomaticFeatures) {

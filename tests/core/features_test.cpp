@@ -135,21 +135,73 @@ TEST(FeatureLayout, EdgeCasesOfTheText) {
     EXPECT_EQ(f.features.find(collide::OLD_BLOCK_BEGIN), std::string::npos);
     EXPECT_EQ(f.features.find(collide::BLOCK_BEGIN), 0u);
 
-    // The designer's own DFLT statement must stay the first language system: the blocks in
-    // front of it declare none.
+    // The designer's own DFLT statement must stay the first language system: the blocks after
+    // it declare none.
     f.fixes = {{"T", "h", collide::FixKind::Ligature}};
     f.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n";
     features::regenerate(f);
     EXPECT_EQ(f.features.find("languagesystem"), f.features.find("languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n"));
     EXPECT_EQ(features::syntax_error(f.features), std::nullopt);
 
-    // The user's own Latin default statement is not declared twice.
+    // The user's own Latin default statement is not declared twice, and no DFLT statement
+    // follows it (DFLT must come first).
     f.fixes.clear();
     f.features = "languagesystem latn dflt;\n";
     features::regenerate(f);
-    EXPECT_NE(f.features.find("languagesystem DFLT dflt;"), std::string::npos);
+    EXPECT_EQ(f.features.find("languagesystem DFLT dflt;"), std::string::npos);
     const auto first = f.features.find("languagesystem latn dflt;");
     EXPECT_EQ(f.features.find("languagesystem latn dflt;", first + 1), std::string::npos);
+    EXPECT_EQ(features::syntax_error(f.features), std::nullopt);
+}
+
+// A language system declared after a feature block does not apply to it: the blocks follow the
+// designer's language systems, and their code stays the designer's byte for byte.
+TEST(FeatureLayout, BlocksFollowTheDesignersLanguageSystems) {
+    struct Case {
+        const char* what;
+        std::string user;
+        std::size_t place;  // where the blocks begin in the user code
+    };
+    const std::string systems = "languagesystem DFLT dflt;\nlanguagesystem latn dflt; # Latin\nlanguagesystem cyrl dflt;\n";
+    const std::string feature = "\nfeature salt {\n    sub o by h;\n} salt;\n";
+    const std::vector<Case> cases = {
+        {"language systems, then features", "# mine\n" + systems + feature, 7 + systems.size()},
+        {"language systems alone, the last line without a line feed", "languagesystem DFLT dflt;\nlanguagesystem latn dflt;",
+         std::string("languagesystem DFLT dflt;\nlanguagesystem latn dflt;").size()},
+        {"a class and a table before the features", systems + "@o = [o];\ntable GDEF {\n} GDEF;\n" + feature, systems.size()},
+        {"a statement split over lines", "languagesystem\n  DFLT dflt\n;\n" + feature,
+         std::string("languagesystem\n  DFLT dflt\n;\n").size()},
+        {"one after a feature block is left where it is", systems + feature + "languagesystem latn TRK;\n", systems.size()},
+        {"only after a feature block", feature + "languagesystem latn dflt;\n", 0},
+        {"in a comment only", "# languagesystem latn dflt;\n" + feature, 0},
+        {"a lookup first", "lookup x {\n    sub o by h;\n} x;\n" + systems + feature, 0},
+        {"on the line of a feature", "languagesystem DFLT dflt; feature salt { sub o by h; } salt;\n", 0},
+        {"after a marker line", std::string(features::AUTO_END) + "\n" + systems + feature, 0},
+        {"none", feature, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(features::generated_place(c.user), c.place);
+        for (const bool fix : {false, true}) {
+            auto f = ligature_font();
+            if (fix) f.fixes = {{"T", "h", collide::FixKind::Ligature}};
+            f.features = c.user;
+            features::regenerate(f);
+            const std::string_view first = fix ? collide::BLOCK_BEGIN : features::AUTO_BEGIN;
+            if (c.place == 0) {
+                EXPECT_TRUE(f.features.starts_with(first));
+            } else {
+                const std::string before = c.user.substr(0, c.place) + (c.user[c.place - 1] == '\n' ? "" : "\n");
+                EXPECT_EQ(f.features.substr(0, before.size() + first.size()), before + std::string(first));
+            }
+            EXPECT_EQ(features::user_features(f), c.user);
+            EXPECT_EQ(features::syntax_error(f.features), std::nullopt) << f.features;
+            // The layout is stable: a second rebuild gives the same text.
+            const std::string once = f.features;
+            features::regenerate(f);
+            EXPECT_EQ(f.features, once);
+        }
+    }
 }
 
 // User code without marker lines comes back byte for byte, whatever it holds.
@@ -374,9 +426,11 @@ TEST(CollisionsBlock, WritesTheFixesAsTheDesignerRecordedThem) {
                {"T", "o", collide::FixKind::Alternate},
                {"T", "a", collide::FixKind::Alternate},
                {"x", "y", collide::FixKind::Ligature}};  // x_y is missing: not valid
+    // The block follows the designer's language systems: DFLT, which must come first, is not
+    // declared after them.
     f.features = "languagesystem latn TRK;";
     const std::string expected =
-        "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nlanguagesystem latn AZE;\nlanguagesystem latn CRT;\n"
+        "languagesystem latn dflt;\nlanguagesystem latn AZE;\nlanguagesystem latn CRT;\n"
         "languagesystem latn KAZ;\nlanguagesystem latn TAT;\n\nfeature liga {\n    lookup liga_collisions {\n"
         "        sub T h by T_h;\n        sub f i by f_i;\n    } liga_collisions;\n"
         "    # i et ı sont deux lettres dans ces langues : pas de ligature avec i\n    lookup liga_collisions_dotless {\n"
@@ -386,6 +440,10 @@ TEST(CollisionsBlock, WritesTheFixesAsTheDesignerRecordedThem) {
         "    language KAZ exclude_dflt;\n    lookup liga_collisions_dotless;\n    language TAT exclude_dflt;\n"
         "    lookup liga_collisions_dotless;\n} liga;\n\nfeature calt {\n    sub T' [o a] by T.short;\n} calt;";
     EXPECT_EQ(collide::feature_code(f), expected);
+    auto rebuilt = f;
+    features::regenerate(rebuilt);
+    EXPECT_TRUE(rebuilt.features.starts_with("languagesystem latn TRK;\n" + std::string(collide::BLOCK_BEGIN) + "\n" + expected));
+    EXPECT_EQ(features::syntax_error(rebuilt.features), std::nullopt);
 
     // Every ligature involves i: the languages get no lookup; f_f + i (three parts) comes first.
     f.fixes = {{"f", "i", collide::FixKind::Ligature}, {"f_f", "i", collide::FixKind::Ligature}};

@@ -36,8 +36,10 @@ std::string user_features(const model::Font& font) {
     const std::size_t b = text.find(begin), e = text.find(end);
     if (b == std::string::npos || e == std::string::npos || e < b) return text;
     std::size_t after = e + end.size();
+    std::size_t start = b;
     if (after < text.size() && text[after] == '\n') ++after;
-    return text.substr(0, b) + text.substr(after);
+    else if (after == text.size() && b > 0 && text[b - 1] == '\n') --start;  // the block closes a code without a last line feed
+    return text.substr(0, start) + text.substr(after);
 }
 
 std::string feature_code(const model::Font& font) {
@@ -57,10 +59,13 @@ std::string feature_code(const model::Font& font) {
     if (turkic)
         for (auto lang : TURKIC) systems.push_back("latn " + std::string(lang));
     // The designer's own "languagesystem DFLT dflt;" must stay the first language system of the
-    // text, and this block stands before it: the designer's declarations then govern alone.
+    // text: the designer's declarations then govern alone. This block stands after the
+    // designer's language systems, so it declares DFLT only when the designer declares none.
     const bool user_dflt = user.find("languagesystem DFLT dflt;") != std::string::npos;
+    const bool user_systems = user.find("languagesystem") != std::string::npos;
     for (const auto& s : systems) {
         std::string line = "languagesystem " + s + ";";
+        if (s == "DFLT dflt" && user_systems) continue;
         if (!user_dflt && user.find(line) == std::string::npos) lines.push_back(std::move(line));
     }
 

@@ -142,8 +142,9 @@ struct KernMaster {
 
 // The feature code that the build adds to the font's own: kerning, marks, cursive attachment.
 // `glyphs` are the glyphs of the binary in glyph order; `code` is the font's feature code,
-// consulted so that features it writes itself are not generated twice. With `masters`, the
-// kerning varies with their values.
+// consulted so that the mark, mkmk and curs features it writes itself are not generated twice
+// (the kerning joins its kern feature, after its rules). With `masters`, the kerning varies with
+// their values.
 std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
                         const std::vector<KernMaster>& masters = {});
 

@@ -1,7 +1,8 @@
 // Feature code made from the sources for the build: kerning from the kerning pairs and groups,
 // mark attachment from anchors named X (bases), _X (marks) and X_1, X_2, ... (ligature
-// components), cursive attachment from entry and exit anchors. A feature that the font's own
-// code already writes is not generated.
+// components), cursive attachment from entry and exit anchors. The kerning pairs join the kern
+// feature after the rules that the font's own code gives it; a mark, mkmk or curs feature that
+// the font's own code writes is not generated.
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -86,19 +87,20 @@ struct Anchors {
 // ---- kerning ----
 
 // The kerning classes: members that are in the binary, each glyph in one class per side. Their
-// definitions, with each group's class name in `class_names`.
+// definitions, with each group's class name in `class_names` and each member's group, per side,
+// in `group_of`.
 std::string kern_classes(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported,
-                         std::map<std::string, std::string, std::less<>>& class_names) {
+                         std::map<std::string, std::string, std::less<>>& class_names,
+                         std::unordered_map<std::string_view, std::string_view> (&group_of)[2]) {
     std::string defs;
-    std::set<std::string, std::less<>> taken1, taken2;
     int counter = 0;
     for (const auto& [name, members] : ufo.groups) {
         bool first = name.starts_with("public.kern1."), second = name.starts_with("public.kern2.");
         if (!first && !second) continue;
-        auto& taken = first ? taken1 : taken2;
+        auto& taken = group_of[first ? 0 : 1];
         std::vector<std::string> kept;
         for (const auto& m : members)
-            if (exported.contains(m) && fea_name_ok(m) && taken.insert(m).second) kept.push_back(m);
+            if (exported.contains(m) && fea_name_ok(m) && taken.try_emplace(m, name).second) kept.push_back(m);
         if (kept.empty()) continue;
         std::string cls = std::string(first ? "@q_kern1_" : "@q_kern2_") + std::to_string(counter++);
         defs += cls;
@@ -116,7 +118,30 @@ std::string kern_classes(const ufo::UfoFont& ufo, const std::unordered_set<std::
 std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported,
                       const std::vector<KernMaster>& masters) {
     std::map<std::string, std::string, std::less<>> class_names;
-    const std::string defs = kern_classes(ufo, exported, class_names);
+    std::unordered_map<std::string_view, std::string_view> group_of[2];
+    const std::string defs = kern_classes(ufo, exported, class_names, group_of);
+    // A master's value for a pair that it does not list itself is what its own kerning gives
+    // for it: the pair of the first glyph with the second's class, else of the first's class
+    // with the second glyph, else of the two classes, else none (0).
+    auto inherited = [&](const model::KerningMap& kerning, std::string_view first, std::string_view second) -> std::optional<double> {
+        const bool first_group = first.starts_with("public.kern1."), second_group = second.starts_with("public.kern2.");
+        std::string_view g1, g2;
+        if (!first_group)
+            if (auto it = group_of[0].find(first); it != group_of[0].end()) g1 = it->second;
+        if (!second_group)
+            if (auto it = group_of[1].find(second); it != group_of[1].end()) g2 = it->second;
+        auto pair = [&](std::string_view a, std::string_view b) -> std::optional<double> {
+            if (a.empty() || b.empty()) return std::nullopt;
+            auto row = kerning.find(a);
+            if (row == kerning.end()) return std::nullopt;
+            auto v = row->second.find(b);
+            return v != row->second.end() ? std::optional<double>(v->second) : std::nullopt;
+        };
+        if (g2.empty() && g1.empty()) return std::nullopt;
+        if (auto v = pair(first, g2)) return v;
+        if (auto v = pair(g1, second)) return v;
+        return pair(g1, g2);
+    };
     // Each side of a pair as the rules write it (a class or a glyph), or none; found once per
     // name and side, a name coming back in many pairs.
     using Side = std::optional<std::pair<std::string, bool>>;
@@ -136,8 +161,9 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
         out = std::pair{g(s), false};
         return out;
     };
-    // A variable font kerns with every master's value at its location (0 where a master has no
-    // value for the pair), written as one variable value when they differ.
+    // A variable font kerns with every master's value at its location (what the master's own
+    // kerning gives for the pair, 0 where it gives nothing), written as one variable value when
+    // they differ.
     // A kerning value is a 16-bit number in GPOS: past that range the pair is refused by
     // name, never written clamped.
     auto fits = [&](std::string_view first, std::string_view second, double v) {
@@ -168,9 +194,9 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
         var += ')';
         return var;
     };
-    // Every pair of any master, in name order, with the default master's value (0 where it
-    // has none): the first sides of all the masters, then for each the rows of the default
-    // master and of the masters read side by side in their (shared) name order.
+    // Every pair of any master, in name order, with the default master's value: the first
+    // sides of all the masters, then for each the rows of the default master and of the
+    // masters read side by side in their (shared) name order.
     std::vector<std::string_view> firsts;
     for (const auto& [first, row] : ufo.kerning) firsts.push_back(first);
     for (const auto& m : masters)
@@ -209,8 +235,8 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
         std::string class_rows;
         std::set<std::string_view> class_seconds;
         for (;;) {
-            // The next second side in name order, with the default master's value (0 where
-            // it has none) and each master's.
+            // The next second side in name order, with the default master's value and each
+            // master's.
             const std::string* next = nullptr;
             for (const auto& [it, end] : cursors)
                 if (it != end && (!next || it->first < *next)) next = &it->first;
@@ -218,9 +244,11 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
             const std::string_view second = *next;
             double value = 0.0;
             if (cursors[0].first != cursors[0].second && cursors[0].first->first == second) value = cursors[0].first->second;
+            else if (!masters.empty()) value = inherited(ufo.kerning, first, second).value_or(0.0);
             for (std::size_t k = 0; k < masters.size(); ++k) {
                 const Cursor& c = cursors[k + 1];
-                at[k] = c.first != c.second && c.first->first == second ? std::optional<double>(c.first->second) : std::nullopt;
+                at[k] = c.first != c.second && c.first->first == second ? std::optional<double>(c.first->second)
+                                                                        : inherited(masters[k].ufo->kerning, first, second);
             }
             for (auto& [it, end] : cursors)
                 if (it != end && it->first == second) ++it;
@@ -579,7 +607,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         }
     };
     auto write_kerning = [&] {
-        if (!defines_feature(bare, "kern")) kerning = kern_code(ufo, exported, masters);
+        kerning = kern_code(ufo, exported, masters);
         cursive = defines_feature(bare, "curs") ? std::string() : curs_code(glyphs);
     };
     if (want_mark || want_mkmk)

@@ -4,7 +4,10 @@
 //
 // Layout after a rebuild, pieces joined by one line feed: the collisions block between its
 // markers (when there are fixes to write), the automatic block between its markers (when
-// automatic features are on and something is generated), then the designer's code, always.
+// automatic features are on and something is generated), and the designer's code, always. The
+// blocks stand in front of the designer's code, or, when it declares language systems before its
+// first feature or lookup block, after the line of the last of them, so that every language
+// system applies to the generated features.
 #pragma once
 
 #include <optional>
@@ -34,6 +37,11 @@ bool same_inputs(const model::Glyph& a, const model::Glyph& b);
 
 // The designer's code: the feature text without the collisions block and the automatic block.
 std::string user_features(const model::Font& font);
+// Where the rebuild puts the generated blocks in the designer's code `user`: the start of the
+// line after its last language system statement that comes before its first feature or lookup
+// block (the end of the code when that line is its last), or 0 when there is none, when that
+// line also opens a block, or when the code before that place holds a marker line.
+std::size_t generated_place(std::string_view user);
 
 // The automatic block's code (without its markers) from the exported glyphs' names, the axes
 // and the fixes, or "" when there is nothing to write. `context` is the rest of the feature

@@ -589,14 +589,16 @@ std::string generate(const model::Font& font, std::string_view context) {
     Lines lines;
     // The DFLT statement must be the first language system of the whole text. When the code
     // after this block declares it, any statement written here would stand before it and the
-    // text would not compile: the designer's declarations then govern alone.
+    // text would not compile: the designer's declarations then govern alone. The block stands
+    // after the designer's language systems, so it declares DFLT only when no other code
+    // declares a language system.
     constexpr std::string_view DFLT = "languagesystem DFLT dflt;";
     const bool later_dflt = context.find(DFLT) != std::string_view::npos && !context.starts_with(DFLT);
     auto system = [&](std::string_view s) {
         std::string line = fmt::format("languagesystem {};", s);
         if (!later_dflt && context.find(line) == std::string_view::npos) lines.push_back(std::move(line));
     };
-    system("DFLT dflt");
+    if (context.find("languagesystem") == std::string_view::npos) system("DFLT dflt");
     system("latn dflt");
     for (const auto& s : out.systems) system(s);
     lines.insert(lines.end(), out.classes.begin(), out.classes.end());

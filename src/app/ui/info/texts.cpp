@@ -487,8 +487,15 @@ std::string size_text(std::size_t bytes) {
 
 std::string generated_part(const model::Font& font) {
     const std::string user = features::user_features(font);
-    if (!std::string_view(font.features).ends_with(user)) return std::string();
-    return font.features.substr(0, font.features.size() - user.size());
+    const std::string_view text = font.features, code = user;
+    // The blocks stand where the rebuild puts them (after the designer's language systems), or
+    // in front of the code, as older texts have them.
+    for (const std::size_t at : {features::generated_place(user), std::size_t{0}}) {
+        const std::string_view head = code.substr(0, at), tail = code.substr(at);
+        if (text.size() >= code.size() && text.starts_with(head) && text.ends_with(tail))
+            return std::string(text.substr(head.size(), text.size() - code.size()));
+    }
+    return std::string();
 }
 
 std::string generated_header(std::string_view generated) {

@@ -1,0 +1,242 @@
+// The kerning and mark code of the build beside the font's own feature code, and the kerning of
+// masters that kern one pair at different levels (glyph, class): our fonts shape as fontmake's
+// build of the same sources, and as the values below say.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "core/compile/compile.h"
+#include "core/open/open.h"
+#include "core/ufo/ufo.h"
+#include "model_test_util.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool kerning_peers_fontmake() {
+    return fs::exists("/usr/bin/fontmake") && test::run_program({"/usr/bin/python3", "-c", "import fontmake, ufo2ft"}).status == 0;
+}
+
+void kerning_peers_write(const fs::path& path, const compile::Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// hb-shape's "[name=cluster@x,y+advance|...]" for `text`, at `variations` when given.
+std::string kerning_peers_shape(const fs::path& font, const std::string& text, const std::string& variations = "") {
+    std::vector<std::string> argv = {"/usr/bin/hb-shape", font.string(), text};
+    if (!variations.empty()) argv.push_back("--variations=" + variations);
+    auto run = test::run_program(argv, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string out = run.out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// T, A, V, O as boxes 600 wide and the mark acutecomb, in every master; A and O take marks on
+// top, acutecomb takes one on its own top.
+model::Font kerning_peers_font(int masters) {
+    model::Font f;
+    f.info.family = "Kern Peers";
+    if (masters > 1) {
+        f.axes = {model::Axis{"wght", "Weight", 400, 400, 700, {}}};
+        f.masters = {model::Master{}, model::Master{}};
+        f.masters[0].id = "m01", f.masters[0].name = "Regular", f.masters[0].location = {{"wght", 400}};
+        f.masters[1].id = "m02", f.masters[1].name = "Bold", f.masters[1].location = {{"wght", 700}};
+    }
+    f.masters.front().name = "Regular";
+    const std::pair<const char*, std::uint32_t> glyphs[] = {{"T", 'T'}, {"A", 'A'}, {"V", 'V'}, {"O", 'O'}, {"acutecomb", 0x301}};
+    for (const auto& [name, cp] : glyphs) {
+        auto& g = test::add(f, name, cp);
+        for (const auto& m : f.masters) {
+            auto& layer = g.layers[m.id];
+            const bool mark = cp == 0x301;
+            layer.width = mark ? 0 : 600;
+            layer.contours.push_back(mark ? test::square(-60, 520, 120) : test::square(50, 0, 500));
+            if (name == std::string("A")) layer.anchors = {{"top", 300, 700}};
+            if (name == std::string("O")) layer.anchors = {{"top", 310, 700}};
+            if (mark) layer.anchors = {{"_top", 0, 500}, {"top", 0, 800}};
+        }
+    }
+    f.reindex();
+    return f;
+}
+
+// The font's own kern and mark features stay as they are written; the kerning pairs join the
+// kern feature after its rules, and the mark attachment that the font writes itself is not
+// generated, its mkmk is. fontmake is asked for the kerning as glyphsLib asks it for a source
+// whose feature code has a kern feature of its own: appended to that feature.
+TEST(CompileKerningPeers, KerningAndMarksBesideTheFontsOwnFeatures) {
+    if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    const bool peer = kerning_peers_fontmake();
+    struct Case {
+        const char* what;
+        std::string code;
+        std::vector<std::pair<std::string, std::string>> shaped;  // text → hb-shape's output
+    };
+    const std::string systems = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\n";
+    const std::vector<Case> cases = {
+        {"a kern feature of its own",
+         systems + "feature kern {\n    pos T A' 33 O;\n    pos O O -11;\n    pos A V -5;\n} kern;\n",
+         {{"AV", "[A=0+515|V=1+600]"},
+          {"TAO", "[T=0+600|A=1+633|O=2+600]"},
+          {"OO", "[O=0+589|O=1+600]"},
+          {"TO", "[T=0+560|O=1+600]"}}},
+        {"a kern feature of its own in a language",
+         systems + "languagesystem latn TRK;\nfeature kern {\n    script latn;\n    language TRK;\n    pos O O -11;\n} kern;\n",
+         {{"AV", "[A=0+520|V=1+600]"}, {"OO", "[O=0+600|O=1+600]"}, {"TO", "[T=0+560|O=1+600]"}}},
+        {"a mark feature of its own",
+         systems + "markClass acutecomb <anchor 0 500> @ACUTE;\nfeature mark {\n    pos base O <anchor 200 900> mark @ACUTE;\n} mark;\n",
+         {{"O\xCC\x81", "[O=0+600|acutecomb=0@-400,400+0]"},
+          {"A\xCC\x81", "[A=0+600|acutecomb=0+0]"},
+          {"A\xCC\x81\xCC\x81", "[A=0+600|acutecomb=0+0|acutecomb=0@0,300+0]"},
+          {"AV", "[A=0+520|V=1+600]"}}},
+        {"no feature of its own",
+         systems,
+         {{"A\xCC\x81", "[A=0+600|acutecomb=0@-300,200+0]"}, {"AV", "[A=0+520|V=1+600]"}, {"TO", "[T=0+560|O=1+600]"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto font = kerning_peers_font(1);
+        font.groups["public.kern1.T"] = {"T"};
+        font.masters[0].kerning["A"]["V"] = -80;
+        font.masters[0].kerning["public.kern1.T"]["O"] = -40;
+        font.features = c.code;
+        test::TempDir dir;
+        auto ours = compile::compile(font);
+        ASSERT_TRUE(ours) << ours.error();
+        kerning_peers_write(dir / "ours.ttf", *ours);
+        fs::path theirs;
+        if (peer) {
+            auto ufo = ufo::export_sources(font, (dir / "src").string(), true);
+            ASSERT_TRUE(ufo) << ufo.error();
+            const char* append = R"PY(
+import plistlib, sys, os
+path = os.path.join(sys.argv[1], 'lib.plist')
+lib = plistlib.load(open(path, 'rb')) if os.path.exists(path) else {}
+lib['com.github.googlei18n.ufo2ft.featureWriters'] = [
+    {'class': 'KernFeatureWriter', 'options': {'mode': 'append'}}, {'class': 'MarkFeatureWriter'},
+    {'class': 'GdefFeatureWriter'}, {'class': 'CursFeatureWriter'}]
+plistlib.dump(lib, open(path, 'wb'))
+)PY";
+            auto lib = test::run_program({"/usr/bin/python3", "-c", append, *ufo});
+            ASSERT_EQ(lib.status, 0) << lib.err;
+            theirs = dir / "peer.ttf";
+            auto built = test::run_program({"/usr/bin/fontmake", "-u", *ufo, "-o", "ttf", "--output-path", theirs.string()});
+            ASSERT_EQ(built.status, 0) << built.err;
+        }
+        for (const auto& [text, expected] : c.shaped) {
+            const std::string shaped = kerning_peers_shape(dir / "ours.ttf", text);
+            EXPECT_EQ(shaped, expected) << text;
+            if (peer) {
+                EXPECT_EQ(shaped, kerning_peers_shape(theirs, text)) << text << " (fontmake)";
+            }
+        }
+    }
+}
+
+// A .glyphs source whose feature code has a kern feature of its own: its rules and the kerning
+// pairs both apply, as in fontmake's build of the same file.
+TEST(CompileKerningPeers, GlyphsSourceWithAKernFeatureOfItsOwn) {
+    if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    std::string glyphs;
+    const std::vector<std::pair<std::string, std::string>> letters = {{"T", "0054"}, {"A", "0041"}, {"V", "0056"}, {"O", "004F"}};
+    for (const auto& [name, code] : letters)
+        glyphs += fmt::format("{{\nglyphname = {};\nlayers = (\n{{\nlayerId = m01;\npaths = (\n{{\nclosed = 1;\nnodes = (\n"
+                              "\"50 0 LINE\",\n\"550 0 LINE\",\n\"550 700 LINE\",\n\"50 700 LINE\"\n);\n}}\n);\nwidth = 600;\n}}\n);\n"
+                              "unicode = {};\n}},\n",
+                              name, code);
+    glyphs.resize(glyphs.size() - 2);
+    const std::string source = "{\n.appVersion = \"1342\";\nfamilyName = \"Kern Glyphs\";\nfontMaster = (\n{\nascender = 800;\n"
+                               "capHeight = 700;\ndescender = -200;\nid = m01;\nxHeight = 500;\n}\n);\nfeatures = (\n{\n"
+                               "code = \"pos T A' 33 O;\\npos O O -11;\";\nname = kern;\n}\n);\nglyphs = (\n" +
+                               glyphs +
+                               "\n);\nkerning = {\nm01 = {\nA = {\nV = -80;\n};\nT = {\nO = -40;\n};\n};\n};\n"
+                               "unitsPerEm = 1000;\nversionMajor = 1;\nversionMinor = 0;\n}\n";
+    test::TempDir dir;
+    test::write_file(dir / "Kern.glyphs", source);
+    auto font = open::open_font(dir / "Kern.glyphs");
+    ASSERT_TRUE(font) << font.error();
+    auto ours = compile::compile(*font);
+    ASSERT_TRUE(ours) << ours.error();
+    kerning_peers_write(dir / "ours.ttf", *ours);
+    fs::path theirs;
+    if (kerning_peers_fontmake()) {
+        theirs = dir / "peer.ttf";
+        auto built = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Kern.glyphs").string(), "-o", "ttf", "--master-dir",
+                                        (dir / "master_ufo").string(), "--output-path", theirs.string()});
+        ASSERT_EQ(built.status, 0) << built.err;
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {"AV", "[A=0+520|V=1+600]"}, {"TAO", "[T=0+600|A=1+633|O=2+600]"}, {"OO", "[O=0+589|O=1+600]"}, {"TO", "[T=0+560|O=1+600]"}};
+    for (const auto& [text, expected] : cases) {
+        const std::string shaped = kerning_peers_shape(dir / "ours.ttf", text);
+        EXPECT_EQ(shaped, expected) << text;
+        if (!theirs.empty()) {
+            EXPECT_EQ(shaped, kerning_peers_shape(theirs, text)) << text << " (fontmake)";
+        }
+    }
+}
+
+// Each master's value of a pair is what its own kerning gives for it: its exact pair, else its
+// glyph-to-class or class-to-glyph pair, else its class pair, else 0. The first glyph's advance
+// of each text at wght 400, 550 and 700.
+TEST(CompileKerningPeers, MastersKerningAPairAtDifferentLevels) {
+    if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    auto font = kerning_peers_font(2);
+    font.groups["public.kern1.T"] = {"T"};
+    font.groups["public.kern1.O"] = {"O"};
+    font.groups["public.kern2.A"] = {"A", "V"};
+    font.groups["public.kern2.O"] = {"O"};
+    auto& regular = font.masters[0].kerning;
+    auto& bold = font.masters[1].kerning;
+    regular["public.kern1.T"]["public.kern2.A"] = -50;
+    bold["public.kern1.T"]["public.kern2.A"] = -100;
+    bold["public.kern1.T"]["A"] = -20;  // an exception in one master only
+    regular["O"]["public.kern2.A"] = -30;
+    bold["public.kern1.O"]["public.kern2.A"] = -60;
+    regular["V"]["O"] = -10;
+    bold["V"]["public.kern2.O"] = -24;
+    bold["A"]["O"] = -16;  // no value of any kind in the other master
+    regular["public.kern1.O"]["O"] = -8;
+    bold["public.kern1.O"]["public.kern2.O"] = -40;
+    bold["O"]["O"] = 0;  // a zero exception hides the class pair
+    struct Case {
+        std::string text;
+        std::array<int, 3> advances;
+    };
+    const std::vector<Case> cases = {
+        {"TA", {550, 565, 580}}, {"TV", {550, 525, 500}}, {"OV", {570, 555, 540}}, {"OA", {570, 555, 540}},
+        {"VO", {590, 583, 576}}, {"AO", {600, 592, 584}}, {"OO", {592, 596, 600}},
+    };
+    test::TempDir dir;
+    auto ours = compile::compile(font);
+    ASSERT_TRUE(ours) << ours.error();
+    kerning_peers_write(dir / "ours.ttf", *ours);
+    fs::path theirs;
+    if (kerning_peers_fontmake()) {
+        auto designspace = ufo::export_sources(font, (dir / "src").string(), true);
+        ASSERT_TRUE(designspace) << designspace.error();
+        theirs = dir / "peer.ttf";
+        auto built = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "-o", "variable", "--output-path", theirs.string()});
+        ASSERT_EQ(built.status, 0) << built.err;
+    }
+    const int weights[] = {400, 550, 700};
+    for (const auto& c : cases)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::string at = fmt::format("wght={}", weights[k]);
+            const std::string shaped = kerning_peers_shape(dir / "ours.ttf", c.text, at);
+            EXPECT_EQ(shaped, fmt::format("[{}=0+{}|{}=1+600]", c.text.substr(0, 1), c.advances[k], c.text.substr(1, 1))) << at;
+            if (!theirs.empty()) {
+                EXPECT_EQ(shaped, kerning_peers_shape(theirs, c.text, at)) << at << " (fontmake)";
+            }
+        }
+}
+
+}  // namespace
+}  // namespace quillery
