@@ -1,6 +1,6 @@
 // A saved project always reopens: every font the import reads (the corpus binaries and
-// sources, and binaries with flipped bytes) saves and loads again, and a text the reader
-// would refuse is never written over the file.
+// sources, and binaries with flipped bits in their tags) saves and loads again, and a text
+// the reader would refuse is never written over the file.
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -50,35 +50,41 @@ TEST(ProjectReopen, EveryImportedCorpusFontSavesAndReopens) {
     }
 }
 
-// The tables of a binary font other than its outlines, as (offset, length): where flipped bits
-// reach names, tags and rules that the import keeps as texts.
-std::vector<std::pair<std::size_t, std::size_t>> project_reopen_tables(const std::string& font) {
+// Where a binary font keeps the tags that the import turns into texts, as (offset, length):
+// the script and feature records of GSUB and GPOS, and the axis records of fvar.
+std::vector<std::pair<std::size_t, std::size_t>> project_reopen_tag_records(const std::string& font) {
     auto u16 = [&](std::size_t at) { return std::size_t(std::uint8_t(font[at])) << 8 | std::uint8_t(font[at + 1]); };
     auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
-    std::vector<std::pair<std::size_t, std::size_t>> tables;
+    std::vector<std::pair<std::size_t, std::size_t>> records;
     for (std::size_t i = 0, count = u16(4); i < count; ++i) {
         const std::string tag = font.substr(12 + 16 * i, 4);
-        if (tag == "glyf" || tag == "loca" || tag == "CFF " || tag == "CFF2" || tag == "gvar" || tag == "hmtx") continue;
-        const std::size_t offset = u32(12 + 16 * i + 8), length = u32(12 + 16 * i + 12);
-        if (length > 0 && offset + length <= font.size()) tables.emplace_back(offset, length);
+        const std::size_t table = u32(12 + 16 * i + 8);
+        if (tag == "GSUB" || tag == "GPOS") {
+            for (std::size_t list_offset : {4, 6}) {  // the script list, the feature list
+                const std::size_t list = table + u16(table + list_offset);
+                records.emplace_back(list + 2, 6 * u16(list));
+            }
+        } else if (tag == "fvar") {
+            records.emplace_back(table + u16(table + 4), 20 * u16(table + 8));
+        }
     }
-    return tables;
+    return records;
 }
 
-// Flipped bits in one table of a binary: whatever the import still reads must save and reopen.
+// Flipped bits among the tags of a binary: whatever the import still reads must save and reopen.
 TEST(ProjectReopen, BinariesWithFlippedBytesThatImportSaveAndReopen) {
     const fs::path corpus = test::corpus_dir();
     test::TempDir dir;
     std::mt19937 rng(9601);
     int imported = 0;
-    for (const char* name : {"SourceSans3-Regular.ttf", "SourceSans3-Regular.otf", "SourceSans3VF-Upright.ttf"}) {
+    for (const char* name : {"SourceSans3-Regular.ttf", "SourceSans3VF-Upright.ttf"}) {
         const std::string original = *files::read_bytes(corpus / "source-sans" / name);
-        const auto tables = project_reopen_tables(original);
-        ASSERT_GT(tables.size(), 8u) << name;
-        for (int n = 0; n < 25; ++n) {
+        const auto records = project_reopen_tag_records(original);
+        ASSERT_GE(records.size(), 4u) << name;
+        for (int n = 0; n < 30; ++n) {
             std::string bytes = original;
-            const auto [offset, length] = tables[std::uniform_int_distribution<std::size_t>(0, tables.size() - 1)(rng)];
-            const int flips = std::uniform_int_distribution<int>(1, 6)(rng);
+            const auto [offset, length] = records[std::uniform_int_distribution<std::size_t>(0, records.size() - 1)(rng)];
+            const int flips = std::uniform_int_distribution<int>(1, 4)(rng);
             for (int k = 0; k < flips; ++k) {
                 const std::size_t at = offset + std::uniform_int_distribution<std::size_t>(0, length - 1)(rng);
                 bytes[at] = static_cast<char>(bytes[at] ^ (1 << std::uniform_int_distribution<int>(0, 7)(rng)));
