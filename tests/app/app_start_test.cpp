@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app/fonts.h"
+#include <unistd.h>
+
 #include "app_test_util.h"
 
 namespace quillery {
@@ -21,6 +23,32 @@ TEST(AppStart, TheUntitledStartDocument) {
     EXPECT_EQ(app::localized_untitled("Untitled", std::nullopt, false), std::optional<std::string>("Sans titre"));
     EXPECT_EQ(app::localized_untitled("Untitled", std::nullopt, true), std::nullopt);
     EXPECT_EQ(app::localized_untitled("Untitled", std::string("/a.quillery"), false), std::nullopt);
+}
+
+// Saves killed midway leave their temporaries beside the file: the start clears those of the
+// recent files' folders whose writer has ended, and nothing else.
+TEST(AppStart, TemporariesOfKilledSavesAreClearedFromTheRecentFilesFolders) {
+    test::HeadlessEnv env;
+    const auto folder = env.dir / "fonts";
+    const auto elsewhere = env.dir / "elsewhere";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(elsewhere);
+    const std::string dead = "4194300", alive = std::to_string(::getppid());
+    const std::vector<std::string> stale = {"Font." + dead + "-0.quillery.tmp", ".Font-Regular.ttf." + dead + ".3.tmp"};
+    const std::vector<std::string> kept = {"Font." + alive + "-0.quillery.tmp", "Font.quillery", "notes.tmp"};
+    for (const auto& name : stale) test::write_file(folder / name, "half");
+    for (const auto& name : kept) test::write_file(folder / name, "whole");
+    test::write_file(elsewhere / stale[0], "half");
+
+    app::App::Services services;
+    services.dialogs = std::make_unique<test::FakeDialogs>();
+    services.clock = std::make_unique<test::FakeClock>();
+    auto settings = settings::Settings::make_default();
+    settings.recent = {(folder / "Font.quillery").string(), (folder / "Other.quillery").string()};
+    auto app = app::App::create(std::move(services), {"quillery"}, std::move(settings));
+    for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / stale[0])) << "a folder no recent file is in is not looked at";
 }
 
 TEST(AppStart, TheFileArgumentAndTheAutomationOptions) {

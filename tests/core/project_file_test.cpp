@@ -475,7 +475,7 @@ TEST(ProjectSave, TemporariesOfSavesThatDiedAreRemovedAtTheNextSave) {
     ASSERT_TRUE(project::save(model::Font{}, path).has_value());
     EXPECT_FALSE(std::filesystem::exists(dead));
     EXPECT_TRUE(std::filesystem::exists(alive));
-    EXPECT_TRUE(std::filesystem::exists(other)) << "another file's temporaries wait for its own save";
+    EXPECT_FALSE(std::filesystem::exists(other)) << "another file's temporaries go with any save into the folder";
 }
 
 TEST(ProjectLoad, RefusesWhatIsNotText) {

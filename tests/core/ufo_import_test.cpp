@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/compile/compile.h"
 #include "core/lang/lang.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"
@@ -358,6 +359,31 @@ TEST(UfoDesignspace, Failures) {
     const auto alone = ufo::read_ufo((dir / "gone.ufo").string());
     ASSERT_FALSE(alone);
     EXPECT_EQ(lost.error(), "gone.ufo : " + alone.error());
+}
+
+// A layer source whose UFO lacks the layer is refused, by the import and by the build from the
+// document, naming the source and the layer: left out, the font would lose a master unseen.
+TEST(UfoDesignspace, ALayerSourceWhoseLayerIsMissingIsRefused) {
+    test::TempDir dir;
+    make_ufo(dir / "a.ufo", "<key>familyName</key><string>Fam</string>", "", {{"a", "<advance width=\"100\"/>"}}, "mid");
+    make_designspace(dir / "f.designspace",
+                     std::string(AXES) + "<sources>" + source("a.ufo", "<dimension name=\"Weight\" xvalue=\"20\"/>") +
+                         source("a.ufo", "<dimension name=\"Weight\" xvalue=\"80\"/>", " name=\"Fam Medium\" layer=\"medium\"") +
+                         "</sources>");
+    struct Case {
+        bool english;
+        const char* message;
+    } cases[] = {{false, "Fam Medium : calque « medium » introuvable dans a.ufo"},
+                 {true, "Fam Medium: layer “medium” not found in a.ufo"}};
+    for (const auto& c : cases) {
+        lang::LanguageGuard language(c.english);
+        auto font = ufo::import_designspace((dir / "f.designspace").string());
+        ASSERT_FALSE(font) << c.message;
+        EXPECT_EQ(font.error(), c.message);
+        auto built = compile::build_sources((dir / "f.designspace").string());
+        ASSERT_FALSE(built) << c.message;
+        EXPECT_NE(built.error().text.find(c.message), std::string::npos) << built.error().text;
+    }
 }
 
 TEST(UfoDesignspace, TenthSourceIsM10) {

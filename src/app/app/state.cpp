@@ -30,6 +30,22 @@ std::optional<std::string> Environment::get(const char* name) const {
     return std::string(value);
 }
 
+namespace {
+
+// A save killed midway leaves its temporary beside the file; the folders of the recent files
+// are where the next ones would pile up.
+void remove_stale_temporaries_of_recent(const std::vector<std::string>& recent) {
+    std::vector<fs::path> folders;
+    for (const std::string& file : recent) {
+        fs::path folder = fs::path(file).parent_path();
+        if (folder.empty() || std::ranges::find(folders, folder) != folders.end()) continue;
+        files::remove_stale_temporaries(folder);
+        folders.push_back(std::move(folder));
+    }
+}
+
+}  // namespace
+
 App::App(Services s) : services(std::move(s)) {
     if (!services.dialogs) services.dialogs = system_dialogs();
     if (!services.clock) services.clock = std::make_unique<Clock>();
@@ -60,6 +76,7 @@ std::unique_ptr<App> App::create(Services services, const std::vector<std::strin
     std::unique_ptr<App> app(new App(std::move(services)));
     app->settings = std::move(loaded);
     app->settings.restore_access();
+    remove_stale_temporaries_of_recent(app->settings.recent);
     plantage::install_hook();
     install_tablet_monitor();
     // The daily update check starts with the update module; the window frame calls it.

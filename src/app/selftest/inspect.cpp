@@ -9,6 +9,7 @@
 #include "core/compile/compile.h"
 #include "core/cursive/cursive.h"
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/interp/interp.h"
 #include "core/open/open.h"
 #include "core/sfnt/sfnt.h"
@@ -159,7 +160,10 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
     if (!bytes) return std::unexpected(bytes.error());
     const std::size_t size = bytes->size();
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), size);
-    if (auto written = files::write_atomic(*output, data); !written) return std::unexpected(error_text(written.error()));
+    if (auto written = files::write_atomic(*output, data); !written) {
+        const lang::LanguageGuard language(lang::is_english_code(language_code()));
+        return std::unexpected(file_error(*output, written.error()));
+    }
     auto compiled = sfnt::Compiled::create(std::move(*bytes));
     if (!compiled) return std::unexpected(compiled.error());
     const long long ms = elapsed_ms(start);

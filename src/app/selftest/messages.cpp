@@ -12,6 +12,10 @@ namespace quillery::selftest {
 
 std::string error_text(const std::error_code& error) { return error.message(); }
 
+std::string file_error(const std::filesystem::path& path, const std::error_code& error) {
+    return fmt::format("{} : {}", path.string(), lang::io_reason(error));
+}
+
 std::string line_error(std::size_t index, std::string_view message) {
     return fmt::format("ligne {} : {}", index + 1, message);
 }

@@ -47,12 +47,21 @@ std::vector<std::string_view> text_lines(std::string_view text) {
     return lines;
 }
 
-// A project written whole or not at all: a failed write leaves the previous file in place.
-std::expected<void, std::string> save_line(const model::Font& font, const fs::path& folder, const batch::Words& words) {
+// A failed write of line n: the file and the reason, in the saved settings' language.
+std::string write_error(std::size_t n, const fs::path& path, const std::error_code& error) {
+    const lang::LanguageGuard language(settings_english());
+    return line_error(n - 1, file_error(path, error));
+}
+
+// A project written whole or not at all: a failed write leaves the previous file in place,
+// and a text that would not reopen is not written.
+std::expected<void, std::string> save_line(const model::Font& font, const fs::path& folder, const batch::Words& words,
+                                           std::size_t n) {
     const fs::path path = folder / (words.size() > 1 ? words[1] : std::string("sortie.quillery"));
     auto text = project::to_json(font);
     if (!text) return std::unexpected(text.error());
-    if (auto written = files::write_atomic(path, *text); !written) return std::unexpected(error_text(written.error()));
+    if (auto reopens = project::check_reopens(*text); !reopens) return std::unexpected(line_error(n - 1, reopens.error()));
+    if (auto written = files::write_atomic(path, *text); !written) return std::unexpected(write_error(n, path, written.error()));
     print_line(fmt::format("enregistré {}", path.string()));
     return {};
 }
@@ -103,7 +112,7 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     }
     if (!bytes) return std::unexpected(bytes.error());
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (auto written = files::write_atomic(path, data); !written) return std::unexpected(error_text(written.error()));
+    if (auto written = files::write_atomic(path, data); !written) return std::unexpected(write_error(n, path, written.error()));
     const lang::LanguageGuard language(english);
     std::string message = lang::tr(fmt::format("écrit {} ({} o)", path.string(), bytes->size()),
                                    fmt::format("written {} ({} bytes)", path.string(), bytes->size()));
@@ -131,7 +140,10 @@ std::expected<void, std::string> run_batch(const std::string& font_path, const s
     std::error_code ec;
     if (!folder.empty()) {
         fs::create_directories(folder, ec);
-        if (ec) return std::unexpected(error_text(ec));
+        if (ec) {
+            const lang::LanguageGuard language(settings_english());
+            return std::unexpected(file_error(folder, ec));
+        }
     }
     const auto text = files::read_text(commands_path);
     if (!text) return std::unexpected(fmt::format("{} : {}", commands_path, error_text(text.error())));
@@ -144,7 +156,7 @@ std::expected<void, std::string> run_batch(const std::string& font_path, const s
         const batch::Words words = batch::split_words(line);
         if (words.empty()) continue;
         if (words[0] == "save") {
-            if (auto r = save_line(*font, folder, words); !r) return r;
+            if (auto r = save_line(*font, folder, words, n); !r) return r;
             continue;
         }
         if (words[0] == "export") {

@@ -62,6 +62,8 @@ std::string map_form(const model::Location& location);
 
 // A file-system error's own message.
 std::string error_text(const std::error_code& error);
+// "{} : {}" with the path and `lang::io_reason` of a failed write, in the flag's language.
+std::string file_error(const std::filesystem::path& path, const std::error_code& error);
 // "ligne {} : {}" with the zero-based index plus one.
 std::string line_error(std::size_t index, std::string_view message);
 

@@ -66,8 +66,8 @@ std::vector<VarAxis> var_axes(const ufo::Designspace& doc) {
     return axes;
 }
 
-// The sources with their normalised locations; a source whose layer the UFO does not have
-// draws nothing and is left out.
+// The sources with their normalised locations; a layer source whose layer the UFO does not
+// have is refused, a UFO without any layer draws nothing and is left out.
 std::vector<VarSource> var_sources(const ufo::Designspace& doc, const std::vector<VarAxis>& axes, const UfoLookup& source_ufo) {
     std::vector<VarSource> sources;
     for (const auto& src : doc.sources) {
@@ -77,6 +77,9 @@ std::vector<VarSource> var_sources(const ufo::Designspace& doc, const std::vecto
         vs.ufo = &slot;
         vs.sparse = src.layer.has_value();
         vs.layer = vs.sparse ? slot.layer(*src.layer) : (slot.layers.empty() ? nullptr : &slot.layers.front());
+        // A layer the UFO lacks is refused as a missing UFO is: dropping the source would
+        // build the font with one master fewer and no word said.
+        if (!vs.layer && vs.sparse) throw SourceFault{ufo::missing_layer_message(src)};
         if (!vs.layer) continue;
         for (std::size_t i = 0; i < doc.axes.size(); ++i) {
             const auto& a = doc.axes[i];

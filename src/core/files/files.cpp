@@ -87,28 +87,118 @@ std::expected<std::string, std::error_code> read_text(const std::filesystem::pat
     return bytes;
 }
 
-void remove_stale_temporaries(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix) {
+namespace {
+
+// The number `text` ends with, taken off it; none (and `text` unchanged) when it ends in no
+// digit or in more digits than a process id has.
+std::optional<long> take_trailing_number(std::string_view& text) {
+    std::size_t at = text.size();
+    while (at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9') --at;
+    const std::string_view digits = text.substr(at);
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    long value = 0;
+    for (char c : digits) value = value * 10 + (c - '0');
+    text.remove_suffix(digits.size());
+    return value;
+}
+
+// Whether the process of that id has ended (a live one, or one we may not signal, is left be).
+bool has_ended(long pid) {
+    if (pid <= 0 || pid == ::getpid()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes each entry of the folder whose name `writer` reads as a temporary of a process that
+// has ended (a folder of that name whole, never following links inside).
+template <class Writer>
+void remove_entries_of_ended_writers(const std::filesystem::path& folder, Writer writer) {
     std::error_code ec;
     std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) continue;
+        const std::optional<long> pid = writer(it->path().filename().native());
+        if (!pid || !has_ended(*pid)) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(it->path(), ignored);
+    }
+}
+
+// The temporary `write_atomic` makes for a file: "." + the file's name + "." + its process id +
+// "." + a serial number + ".tmp", the name cut short when the whole would be too long.
+constexpr std::size_t name_max = 255;
+constexpr std::string_view temporary_suffix = ".tmp";
+
+std::string temporary_name(std::string_view file_name, long pid, unsigned serial) {
+    const std::string tail = "." + std::to_string(pid) + "." + std::to_string(serial) + std::string(temporary_suffix);
+    std::string_view kept = file_name;
+    if (1 + kept.size() + tail.size() > name_max) {
+        kept = kept.substr(0, name_max - 1 - tail.size());
+        // Not inside a character: the folder listing of a file manager shows the name.
+        while (!kept.empty() && (static_cast<unsigned char>(file_name[kept.size()]) & 0xC0) == 0x80) kept.remove_suffix(1);
+    }
+    return "." + std::string(kept) + tail;
+}
+
+std::optional<long> writer_of_temporary(std::string_view name) {
+    if (!name.starts_with('.') || !name.ends_with(temporary_suffix)) return std::nullopt;
+    name.remove_suffix(temporary_suffix.size());
+    if (!take_trailing_number(name) || !name.ends_with('.')) return std::nullopt;
+    name.remove_suffix(1);
+    const auto pid = take_trailing_number(name);
+    if (!pid || !name.ends_with('.') || name.size() < 3) return std::nullopt;
+    return pid;
+}
+
+// The temporary of a project save: the target's stem, ".", the process id, "-", a serial
+// number and ".quillery.tmp" ("Font.4021-3.quillery.tmp").
+constexpr std::string_view project_temporary_suffix = ".quillery.tmp";
+
+std::optional<long> writer_of_project_temporary(std::string_view name) {
+    if (!name.ends_with(project_temporary_suffix)) return std::nullopt;
+    name.remove_suffix(project_temporary_suffix.size());
+    if (!take_trailing_number(name) || !name.ends_with('-')) return std::nullopt;
+    name.remove_suffix(1);
+    const auto pid = take_trailing_number(name);
+    if (!pid || !name.ends_with('.')) return std::nullopt;
+    return pid;
+}
+
+}  // namespace
+
+void remove_stale_temporaries(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix) {
+    remove_entries_of_ended_writers(folder, [&](std::string_view name) -> std::optional<long> {
+        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+            return std::nullopt;
         std::size_t at = prefix.size();
         long pid = 0;
         while (at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 100000000) pid = pid * 10 + (name[at++] - '0');
-        if (at == prefix.size() || pid <= 0 || pid == ::getpid()) continue;
-        if (at + suffix.size() < name.size() && name[at] != '.' && name[at] != '-') continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(it->path(), ignored);  // never follows links inside
-    }
+        if (at == prefix.size()) return std::nullopt;
+        if (at + suffix.size() < name.size() && name[at] != '.' && name[at] != '-') return std::nullopt;
+        return pid;
+    });
+}
+
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+    remove_entries_of_ended_writers(folder, [](std::string_view name) {
+        if (auto pid = writer_of_temporary(name)) return pid;
+        return writer_of_project_temporary(name);
+    });
+}
+
+std::expected<void, std::error_code> check_replaceable(const std::filesystem::path& file) {
+    if (file.filename().native().size() > name_max) return std::unexpected(std::make_error_code(std::errc::filename_too_long));
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return {};
+    // A device, pipe or socket would be replaced by a plain file; a folder by nothing at all.
+    if (S_ISDIR(status.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    return std::unexpected(make_error_code(lang::IoError::not_regular));
 }
 
 std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
                                                   unsigned new_mode) {
     static std::atomic<unsigned> serial{0};
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    remove_stale_temporaries(folder, "." + file.filename().string() + ".", ".tmp");
+    if (auto fit = check_replaceable(file); !fit) return fit;
+    remove_stale_temporaries(folder);
     struct stat old_status {};
     const bool replacing = ::stat(file.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode);
     const unsigned mode = replacing ? (old_status.st_mode & 07777) : (new_mode & 07777);
@@ -117,8 +207,7 @@ std::expected<void, std::error_code> write_atomic(const std::filesystem::path& f
     int fd = -1;
     // Another writer (or a stray file) may hold a name: take the next one rather than share it.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / ("." + file.filename().string() + "." + std::to_string(::getpid()) + "." +
-                         std::to_string(serial.fetch_add(1)) + ".tmp");
+        temp = folder / temporary_name(file.filename().native(), ::getpid(), serial.fetch_add(1));
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) return std::unexpected(last_error());
     }

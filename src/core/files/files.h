@@ -50,15 +50,26 @@ void append_utf8(std::string& out, char32_t c);
 // Writes a file whole through a temporary sibling renamed over the target, so a reader sees the
 // old file or the new one, never a part. The temporary is created exclusively (a planted link is
 // never followed); a file being replaced keeps its permissions, a new one gets `new_mode` less
-// the umask. On failure the old file is untouched and the temporary removed.
+// the umask. On failure the old file is untouched and the temporary removed. A target that is
+// not a regular file is refused as `check_replaceable` says, and the stale temporaries of the
+// folder are removed first.
 std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
                                                   unsigned new_mode = 0666);
+
+// Whether a whole-file write may replace what stands at the path: nothing, or a regular file
+// (after a link). A folder fails with `is_a_directory`, a device, pipe or socket with
+// `lang::IoError::not_regular` (renaming over them would put a plain file in their place), and
+// a last component longer than the system allows with `filename_too_long`.
+std::expected<void, std::error_code> check_replaceable(const std::filesystem::path& file);
 
 // Removes what writes of this program left in `folder` when their process died before
 // finishing: entries named `prefix` + the writer's process id + anything + `suffix`, whose
 // process no longer runs (a live writer's temporary is never touched). Folders of that name
 // are removed whole. Errors are ignored: a stale temporary is only clutter.
 void remove_stale_temporaries(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix);
+// The same for every temporary that `write_atomic` and the project save leave in the folder,
+// whatever their file (".Font-Regular.ttf.4021.0.tmp", "Font.4021-3.quillery.tmp").
+void remove_stale_temporaries(const std::filesystem::path& folder);
 
 // The absolute path with links, "." and ".." resolved; the path unchanged when it cannot
 // be resolved.

@@ -52,6 +52,7 @@ const Reason* known_reason(const std::error_code& error) {
     static const Reason full{"disque plein", "disk full"};
     static const Reason not_regular{"ce n’est pas un fichier ordinaire", "not a regular file"};
     static const Reason loop{"liens symboliques en boucle", "symbolic links in a loop"};
+    static const Reason too_long{"nom de fichier trop long", "file name too long"};
 
     if (error.category() == io_category()) {
         switch (static_cast<IoError>(error.value())) {
@@ -73,6 +74,7 @@ const Reason* known_reason(const std::error_code& error) {
         case EROFS: return &read_only;
         case ENOSPC: return &full;
         case ELOOP: return &loop;
+        case ENAMETOOLONG: return &too_long;
         default: return nullptr;
     }
 }

@@ -197,6 +197,39 @@ std::filesystem::path temp_path(const std::filesystem::path& target, std::string
     return tmp;
 }
 
+namespace {
+
+constexpr std::string_view temp_suffix = ".quillery.tmp";
+constexpr std::size_t name_max = 255;
+
+// A save's own temporary: its process id and a serial number before "quillery.tmp", the
+// target's stem cut short when the name would be longer than the system allows.
+std::filesystem::path unique_temp_path(const std::filesystem::path& target, unsigned serial) {
+    const std::string unique = fmt::format("{}-{}", ::getpid(), serial);
+    auto tmp = temp_path(target, unique);
+    const std::string name = tmp.filename().native();
+    if (name.size() <= name_max) return tmp;
+    // The temporary's name begins with the target's stem: keep as much of it as fits.
+    std::string_view stem = std::string_view(name).substr(0, name_max - unique.size() - 1 - temp_suffix.size());
+    while (!stem.empty() && (static_cast<unsigned char>(name[stem.size()]) & 0xC0) == 0x80) stem.remove_suffix(1);
+    return target.parent_path() / fmt::format("{}.{}{}", stem, unique, temp_suffix);
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_reopens(std::string_view text) {
+    if (auto at = files::invalid_utf8_at(text)) {
+        return std::unexpected(fmt::format("{} {}", lang::tr("le texte à enregistrer ne se relirait pas : UTF-8 invalide à l’octet",
+                                                             "the text to save would not read back: invalid UTF-8 at byte"),
+                                           *at));
+    }
+    if (auto read = json::read_document<model::Font>(text, rec::read_font); !read) {
+        return std::unexpected(fmt::format("{} ({})", lang::tr("le texte à enregistrer ne se relirait pas", "the text to save would not read back"),
+                                           read.error()));
+    }
+    return {};
+}
+
 std::optional<std::uint32_t> format_version(std::string_view tag) {
     constexpr std::string_view prefix = "quillery/";
     if (tag.size() < prefix.size() || tag.substr(0, prefix.size()) != prefix) return std::nullopt;
@@ -289,11 +322,14 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
     auto text = to_json(font);
     if (!text) return std::unexpected(text.error());
 
+    if (auto reopens = check_reopens(*text); !reopens) return std::unexpected(reopens.error());
+    if (auto fit = files::check_replaceable(path); !fit) return std::unexpected(lang::io_reason(fit.error()));
+
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
     if (existed && (st.st_mode & 0222) == 0) return std::unexpected(std::string("fichier en lecture seule"));
 
-    files::remove_stale_temporaries(path.parent_path(), path.stem().string() + ".", ".quillery.tmp");
+    files::remove_stale_temporaries(path.parent_path());
 
     // A temporary of a name no other writer uses, made afresh (a link or stray file in the
     // way is never written through): two processes or threads saving the same target never
@@ -302,7 +338,7 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
     int fd = -1;
     int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = temp_path(path, fmt::format("{}-{}", ::getpid(), serial.fetch_add(1)));
+        tmp = unique_temp_path(path, serial.fetch_add(1));
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         error = fd < 0 ? errno : 0;
         if (error != EEXIST) break;

@@ -46,14 +46,20 @@ std::optional<std::string> stored_format(std::string_view text);
 // Whether a format tag names a project format, of this version or any other.
 bool is_project_tag(std::string_view tag);
 
-// Writes the text to a temporary sibling of a name no other writer uses (created
-// exclusively, links never followed), then renames it over the target. When the folder
+// Refuses a text that would not reopen and a target that is not a regular file (a folder,
+// device, pipe or socket is left as it is). Writes the text to a temporary sibling of a name
+// no other writer uses (created exclusively, links never followed), then renames it over the
+// target; the stale temporaries of the folder are removed first. When the folder
 // refuses the temporary file, the target is rewritten in place: its previous version is
 // first copied into `keep_folder` (when one is given; the save is refused if that copy
 // cannot be made), the copy is removed once the new version is whole on disk, and a
 // rewrite that fails puts the old bytes back and names the copy in its error.
 std::expected<void, std::string> save(const model::Font& font, const std::filesystem::path& path,
                                       const std::filesystem::path& keep_folder = {});
+
+// Refuses a project text that `load` would refuse (not UTF-8, or not a document the reader
+// takes), so that a save never leaves a file that does not reopen.
+std::expected<void, std::string> check_reopens(std::string_view text);
 
 // The temporary sibling: the target with its extension replaced by "quillery.tmp", or by
 // "<unique>.quillery.tmp" (a save's own: its process id and a serial number).

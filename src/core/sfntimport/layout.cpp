@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/cff/cff.h"
 #include "core/sfntimport/internal.h"
 
 namespace quillery::sfntimport {
@@ -13,7 +14,8 @@ namespace detail {
 
 std::string tag_text(Span b, std::size_t at) {
     if (!fits(b, at, 4)) return {};
-    std::string s(reinterpret_cast<const char*>(b.data() + at), 4);
+    // A damaged tag holds any bytes: as a text of the project it must still be UTF-8.
+    std::string s = cff::utf8_text(b.subspan(at, 4));
     const auto first = s.find_first_not_of(" \t\n\r\f\v");
     if (first == std::string::npos) return {};
     return s.substr(first, s.find_last_not_of(" \t\n\r\f\v") - first + 1);

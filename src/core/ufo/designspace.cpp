@@ -1,6 +1,8 @@
 // Designspace documents: reading formats 4 and 5 (what the import uses), writing 4.1.
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "core/lang/lang.h"
 #include "core/ufo/detail.h"
 
@@ -132,6 +134,13 @@ std::expected<Designspace, std::string> parse_designspace(std::string_view text)
         break;
     }
     return ds;
+}
+
+std::string missing_layer_message(const DsSource& source) {
+    const std::string& name = source.name ? *source.name : source.filename;
+    const std::string layer = source.layer.value_or("");
+    return lang::english() ? fmt::format("{}: layer “{}” not found in {}", name, layer, source.filename)
+                           : fmt::format("{} : calque « {} » introuvable dans {}", name, layer, source.filename);
 }
 
 std::expected<Designspace, DesignspaceError> read_designspace(const std::string& path) {

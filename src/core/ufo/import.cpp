@@ -490,7 +490,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
             ufo = *loaded;
         }
         const UfoLayer* layer = ufo->layer(*src.layer);
-        if (!layer) continue;
+        if (!layer) return std::unexpected(missing_layer_message(src));
         std::string key = model::brace_key(source_location(doc->axes, src.location));
         for (const auto& g : layer->glyphs) {
             auto index = indexed_glyph(font, g.name);

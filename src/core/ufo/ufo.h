@@ -245,6 +245,10 @@ struct DesignspaceError {
 };
 std::expected<Designspace, DesignspaceError> read_designspace(const std::string& path);
 std::expected<Designspace, std::string> parse_designspace(std::string_view text);
+// The refusal of a layer source whose UFO has no layer of that name: the source's name (its
+// file name when it has none), the layer's and the UFO's. Such a source would otherwise
+// vanish from the font in silence, with the master or intermediate layer it brings.
+std::string missing_layer_message(const DsSource& source);
 // Format 4.1.
 std::string write_designspace(const Designspace& doc);
 
