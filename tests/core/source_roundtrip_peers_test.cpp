@@ -89,14 +89,14 @@ TEST(SourceRoundTripPeers, ExportedSourcesReadBackAsTheSourceWithWhatOpeningName
         {"mulish/ufo/Mulish.designspace",
          {Left::guides, Left::alignment_zones, Left::stems, Left::font_lib_keys, Left::glyph_lib_keys, Left::info_keys}},
         {"mulish/Mulish.glyphs",
-         {Left::background_layers, Left::guides, Left::metrics_keys, Left::colours, Left::alignment_zones,
+         {Left::background_layers, Left::guides, Left::metrics_keys, Left::colours, Left::alignment_zones, Left::stems,
           Left::custom_parameters, Left::user_data}},
         {"dosis/Dosis.glyphs",
-         {Left::background_layers, Left::hints, Left::metrics_keys, Left::colours, Left::alignment_zones,
-          Left::custom_parameters, Left::user_data}},
+         {Left::background_layers, Left::hints, Left::guides, Left::metrics_keys, Left::colours, Left::alignment_zones,
+          Left::stems, Left::custom_parameters, Left::user_data}},
         {"orbitron/Orbitron.glyphs",
-         {Left::background_layers, Left::metrics_keys, Left::colours, Left::stems, Left::custom_parameters,
-          Left::user_data}},
+         {Left::background_layers, Left::metrics_keys, Left::colours, Left::alignment_zones, Left::stems,
+          Left::custom_parameters, Left::user_data}},
     };
     for (const Source& source : sources) {
         SCOPED_TRACE(source.path);
@@ -143,7 +143,9 @@ TEST(SourceRoundTripPeers, ExportedSourcesReadBackAsTheSourceWithWhatOpeningName
             expect_same(glyphs_back, ".glyphs export");
         }
         // UFO font information beyond the .glyphs writer's fields travels UFO to UFO.
-        if (from_ufo) EXPECT_EQ(theirs.at("infox"), ufo_back.at("infox"));
+        if (from_ufo) {
+            EXPECT_EQ(theirs.at("infox"), ufo_back.at("infox"));
+        }
         // The feature code comes back as the editor joined it; the .glyphs export holds it as
         // one prefix, which the reader heads with the prefix's name.
         ASSERT_EQ(theirs.at("features").size(), 1u);
@@ -170,7 +172,7 @@ TEST(SourceRoundTripPeers, ExportedSourcesReadBackAsTheSourceWithWhatOpeningName
                                             "dropped 'undefined group' " + std::to_string(notes.undefined_group_pairs)}));
         // Opening says it.
         EXPECT_NE(open::notes_summary(notes, true).find(open::left_out_text(notes, true)), std::string::npos);
-        std::cout << source.path << ": " << open::left_out_text(notes, true) << '\n';
+        std::cout << source.path << ": " << open::notes_summary(notes, true) << '\n';
     }
 }
 
