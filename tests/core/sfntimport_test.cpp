@@ -316,12 +316,14 @@ TEST(SfntImport, GlyphNamesCodePointsAndNaming) {
     EXPECT_EQ(d.info.vendor_id, "");
     EXPECT_EQ(d.info.family, "Sans titre");
     EXPECT_EQ(d.masters[0].name, "Regular");
-    EXPECT_EQ(d.features, "");  // no note, no comment line
+    // The revision that gives no version is named; nothing else is.
+    EXPECT_EQ(d.features, "# Import : non relu — révision de la fonte -1.000 inutilisable : version 1.0 gardée");
 
     Tiny empty;
     const model::Font e = import_ok(empty.build());
     EXPECT_TRUE(e.glyphs.empty());
     EXPECT_TRUE(e.import_report->summary(false).starts_with("read: 0 glyphs — "));
+    EXPECT_EQ(e.features, "");  // no note, no comment line
 }
 
 TEST(SfntImport, CollectionOpensItsFirstFont) {

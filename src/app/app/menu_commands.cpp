@@ -22,6 +22,7 @@
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
+#include "core/open/open.h"
 
 namespace quillery::menus {
 
@@ -367,6 +368,9 @@ void export_glyphs_file(App& app) {
         return;
     }
     app.status = fmt::format("{} {}", lang::tr("Écrit\u00a0:", "Written:"), path);
+    // What was not read on opening is not in the file either.
+    if (const std::string left = open::left_out_text(app.doc().font.load_notes, lang::english()); !left.empty())
+        app.status += " \u2014 " + left;
 }
 
 void cross_with_file(App& app) {

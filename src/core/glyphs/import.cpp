@@ -1,6 +1,7 @@
 // From the parsed property list to a new font: naming, axes, masters, instances,
 // kerning, feature code, and the glyphs with their layers.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -791,11 +792,17 @@ std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const Al
                 model::Location loc;
                 for (std::size_t i = 0; i < std::min(coords.size(), r.axes.size()); ++i)
                     if (const model::Axis* axis = r.kept_axis(r.axes[i].tag)) loc[r.axes[i].tag] = axis->to_user(coords[i]);
-                if (loc.empty()) continue;
+                if (loc.empty()) {
+                    ++notes.left_count(model::ImportNotes::Left::other_layers);
+                    continue;
+                }
                 key = model::brace_key(loc);
             } else {
                 auto it = std::find_if(r.ids.begin(), r.ids.end(), [&](const auto& p) { return p.first == layer_id; });
-                if (it == r.ids.end()) continue;
+                if (it == r.ids.end()) {
+                    ++notes.left_count(model::ImportNotes::Left::other_layers);
+                    continue;
+                }
                 key = it->second;
             }
             bool lost = false;
@@ -1036,6 +1043,112 @@ std::optional<model::Instance> convert_instance(const Reader& r, const Node& ins
     return out;
 }
 
+// --- what the font does not keep ---
+
+using Left = model::ImportNotes::Left;
+
+std::size_t size_of(const Node* v) {
+    if (!v) return 0;
+    if (v->is_array()) return v->items().size();
+    if (v->is_dict()) return v->entries();
+    return 0;
+}
+
+// The custom parameters of a dictionary that no field of the font takes, `read` naming those
+// that one does.
+std::size_t unread_parameters(const Node& owner, std::initializer_list<std::string_view> read) {
+    const Node* params = find_array(owner, "customParameters");
+    if (!params) return 0;
+    std::size_t n = 0;
+    for (const Node& p : params->items()) {
+        if (!p.is_dict()) continue;
+        const std::string name = find_text(p, "name").value_or("");
+        if (std::find(read.begin(), read.end(), name) == read.end()) ++n;
+    }
+    return n;
+}
+
+// The values the OS/2 and post tables take from a source: read with the font's information.
+#define QUILLERY_OS2_PARAMETERS "fsType", "underlinePosition", "underlineThickness", "panose", "isFixedPitch", \
+                                "Has WWS Names", "WWSFamilyName", "WWSSubfamilyName"
+#define QUILLERY_LINE_PARAMETERS "hheaAscender", "hheaDescender", "hheaLineGap", "typoAscender", "typoDescender", \
+                                 "typoLineGap", "winAscent", "winDescent"
+
+// What the font dictionary (its glyph list aside) holds that the font does not: custom
+// parameters, user data, the masters' guides, alignment zones and stems, right-to-left kerning.
+void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>& masters, model::ImportNotes& notes) {
+    auto& left = notes;
+    left.left_count(Left::custom_parameters) +=
+        unread_parameters(top, {"Axes", "Variable Font Origin", "Axis Mappings", "license", "openTypeNameLicense",
+                                "vendorID", "openTypeOS2VendorID", "licenseURL", "description", QUILLERY_OS2_PARAMETERS,
+                                QUILLERY_LINE_PARAMETERS});
+    left.left_count(Left::user_data) += size_of(find_dict(top, "userData"));
+    for (const Node* m : masters) {
+        left.left_count(Left::custom_parameters) +=
+            unread_parameters(*m, {"Master Name", "Axis Location", QUILLERY_OS2_PARAMETERS, QUILLERY_LINE_PARAMETERS});
+        left.left_count(Left::user_data) += size_of(find_dict(*m, "userData"));
+        left.left_count(Left::guides) += size_of(find_array(*m, v3 ? "guides" : "guideLines"));
+        if (v3) {
+            // Format 3 keeps a master's zones as the overshoots of its metric values.
+            if (const Node* values = find_array(*m, "metricValues"))
+                for (const Node& v : values->items())
+                    if (v.is_dict() && find_number(v, "over").value_or(0.0) != 0.0) ++left.left_count(Left::alignment_zones);
+            left.left_count(Left::stems) += size_of(find_array(*m, "stemValues"));
+        } else {
+            left.left_count(Left::alignment_zones) += size_of(find_array(*m, "alignmentZones"));
+            left.left_count(Left::stems) +=
+                size_of(find_array(*m, "horizontalStems")) + size_of(find_array(*m, "verticalStems"));
+        }
+    }
+    if (const Node* insts = find_array(top, "instances"))
+        for (const Node& i : insts->items())
+            if (i.is_dict() && instance_active(i))
+                left.left_count(Left::custom_parameters) +=
+                    unread_parameters(i, {"Axis Location", "familyName", "weightClass", "widthClass"});
+    if (const Node* rtl = find_dict(top, "kerningRTL"))
+        for (std::size_t m = 0; m < rtl->entries(); ++m)
+            if (rtl->value(m).is_dict())
+                for (std::size_t a = 0; a < rtl->value(m).entries(); ++a) left.left_count(Left::rtl_kerning) += size_of(&rtl->value(m).value(a));
+}
+
+#undef QUILLERY_OS2_PARAMETERS
+#undef QUILLERY_LINE_PARAMETERS
+
+// What a glyph dictionary holds that its glyph does not: colours, notes, user data, metrics
+// keys, and in its layers (those dropped too, which are counted where they are dropped)
+// backgrounds, hints, guides and annotations.
+void count_left_in_glyph(const Node& g, bool v3, model::ImportNotes& notes) {
+    static constexpr std::array<std::string_view, 3> keys3 = {"metricLeft", "metricRight", "metricWidth"};
+    static constexpr std::array<std::string_view, 3> keys2 = {"leftMetricsKey", "rightMetricsKey", "widthMetricsKey"};
+    auto metrics_keys = [&](const Node& owner) {
+        std::size_t n = 0;
+        for (std::string_view k : v3 ? keys3 : keys2)
+            if (auto t = find_text(owner, k); t && !t->empty()) ++n;
+        return n;
+    };
+    auto colour = [](const Node& owner) -> std::size_t { return owner.find("color") ? 1 : 0; };
+    notes.left_count(Left::colours) += colour(g);
+    if (auto t = find_text(g, "note"); t && !t->empty()) ++notes.left_count(Left::notes);
+    notes.left_count(Left::user_data) += size_of(find_dict(g, "userData"));
+    notes.left_count(Left::metrics_keys) += metrics_keys(g);
+    const Node* layers = find_array(g, "layers");
+    if (!layers) return;
+    for (const Node& l : layers->items()) {
+        if (!l.is_dict()) continue;
+        if (const Node* bg = find_dict(l, "background"))
+            if (size_of(find_array(*bg, "shapes")) + size_of(find_array(*bg, "paths")) +
+                    size_of(find_array(*bg, "components")) + size_of(find_array(*bg, "anchors")) !=
+                0)
+                ++notes.left_count(Left::background_layers);
+        notes.left_count(Left::hints) += size_of(find_array(l, "hints"));
+        notes.left_count(Left::guides) += size_of(find_array(l, v3 ? "guides" : "guideLines"));
+        notes.left_count(Left::notes) += size_of(find_array(l, "annotations"));
+        notes.left_count(Left::colours) += colour(l);
+        notes.left_count(Left::user_data) += size_of(find_dict(l, "userData"));
+        notes.left_count(Left::metrics_keys) += metrics_keys(l);
+    }
+}
+
 // --- the glyph list ---
 
 // The name a glyph dictionary is known by; none for an element the import passes over.
@@ -1057,6 +1170,7 @@ struct GlyphRead {
 void read_glyph(const Reader& r, const AlignmentTable* table, const Node& g, GlyphRead& out) {
     out.glyph = convert_glyph(r, table, g, out.name, out.notes);
     if (!out.glyph) return;
+    count_left_in_glyph(g, r.v3, out.notes);
     out.kern1 = find_text(g, r.v3 ? "kernRight" : "rightKerningGroup");
     out.kern2 = find_text(g, r.v3 ? "kernLeft" : "leftKerningGroup");
 }
@@ -1068,8 +1182,7 @@ std::expected<void, std::string> add_glyphs(Reader& r, std::vector<GlyphRead>& r
     font.glyphs.reserve(reads.size());
     for (GlyphRead& g : reads) {
         font.glyphs.push_back(std::move(*g.glyph));
-        std::ranges::move(g.notes.lost_code_points, std::back_inserter(r.notes.lost_code_points));
-        std::ranges::move(g.notes.quadratic_paths, std::back_inserter(r.notes.quadratic_paths));
+        r.notes.add(std::move(g.notes));
         if (g.kern1) font.groups[std::string(model::KERN1_PREFIX) + *g.kern1].push_back(g.name);
         if (g.kern2) font.groups[std::string(model::KERN2_PREFIX) + *g.kern2].push_back(g.name);
     }
@@ -1233,10 +1346,15 @@ std::expected<Font, std::string> import_tree(const Node& top, const std::string&
 
     Font font;
     const Names names = read_names(top, r.v3);
-    font.info.version_major = static_cast<std::uint16_t>(
-        std::clamp<std::int64_t>(top.find("versionMajor") ? top.find("versionMajor")->as_integer().value_or(0) : 0, 0, 65535));
-    font.info.version_minor = static_cast<std::uint16_t>(
-        std::clamp<std::int64_t>(top.find("versionMinor") ? top.find("versionMinor")->as_integer().value_or(0) : 0, 0, 65535));
+    // A version outside 0 to 65535 is read as the nearest end, and said so.
+    auto version = [&](std::string_view key) {
+        const std::int64_t v = top.find(key) ? top.find(key)->as_integer().value_or(0) : 0;
+        const std::int64_t kept = std::clamp<std::int64_t>(v, 0, 65535);
+        if (kept != v) r.notes.replaced.push_back(fmt::format("{} {} → {}", key, v, kept));
+        return static_cast<std::uint16_t>(kept);
+    };
+    font.info.version_major = version("versionMajor");
+    font.info.version_minor = version("versionMinor");
     font.info.upm = r.upm;
     font.info.family = names.first("familyNames").value_or(family_from_path(path));
     font.info.designer = names.first("designers").value_or("");
@@ -1341,7 +1459,9 @@ std::expected<Font, std::string> import_tree(const Node& top, const std::string&
     // Keep the aligned flag only where automatic alignment reproduces the stored positions.
     for (const auto& [glyph, key] : loaded::aligned_would_move(font, workers))
         for (auto& c : font.glyphs[glyph].layers[key].components) c.aligned = false;
+    count_left_in_font(top, r.v3, r.masters, r.notes);
     font.load_notes = std::move(r.notes);
+    loaded::note_kerning_groups(font);
     loaded::finish(font, workers, /*aligned_checked=*/true);
     return font;
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
 
 #include "core/align/align.h"
 #include "core/threads/threads.h"
@@ -34,6 +38,34 @@ std::vector<std::pair<std::size_t, std::string>> aligned_would_move(const model:
     for (std::size_t i = 0; i < aligned.size(); ++i)
         for (std::string& key : moved[i]) out.emplace_back(aligned[i], std::move(key));
     return out;
+}
+
+void note_kerning_groups(model::Font& font) {
+    model::ImportNotes& notes = font.load_notes;
+    auto is_group = [](std::string_view side) {
+        return side.starts_with(model::KERN1_PREFIX) || side.starts_with(model::KERN2_PREFIX);
+    };
+    for (const model::Master& m : font.masters)
+        for (const auto& [first, row] : m.kerning) {
+            const bool first_missing = is_group(first) && !font.groups.contains(first);
+            for (const auto& [second, value] : row) {
+                if (!first_missing && !(is_group(second) && !font.groups.contains(second))) continue;
+                if (notes.undefined_group_pairs++ == 0) notes.undefined_group_example = first + " / " + second;
+            }
+        }
+    for (const std::string_view prefix : {model::KERN1_PREFIX, model::KERN2_PREFIX}) {
+        std::unordered_map<std::string_view, std::string_view> group_of;  // member → its first group
+        std::unordered_set<std::string_view> counted;
+        for (const auto& [name, members] : font.groups) {
+            if (!std::string_view(name).starts_with(prefix)) continue;
+            for (const std::string& member : members) {
+                auto [it, fresh] = group_of.emplace(member, name);
+                if (fresh || it->second == name || !counted.insert(member).second) continue;
+                if (notes.doubled_group_glyphs++ == 0)
+                    notes.doubled_group_example = fmt::format("{} ({}, {})", member, it->second, name);
+            }
+        }
+    }
 }
 
 void finish(model::Font& font, unsigned workers, bool aligned_checked) {

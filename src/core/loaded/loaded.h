@@ -27,6 +27,11 @@ std::vector<std::pair<std::size_t, std::string>> aligned_would_move(const model:
 // move and none is looked at again.
 void finish(model::Font& font, unsigned workers = 1, bool aligned_checked = false);
 
+// Notes in `load_notes` the kerning pairs whose side names a kerning group the font does not
+// define, and the glyphs that are members of two kerning groups of one side: the sources'
+// readers call it on the font they hand over.
+void note_kerning_groups(model::Font& font);
+
 // What a reader knows of the font it hands over, which spares the finishing that work.
 struct Known {
     bool aligned_checked = false;  // as above

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <iterator>
 
 #include "core/model/model.h"
 
@@ -233,6 +234,25 @@ LiquidStyle Font::liquid_style(std::string_view master_id) const {
     if (auto it = liquid_masters.find(master_id); it != liquid_masters.end()) return it->second;
     if (liquid) return *liquid;
     return LiquidStyle{};
+}
+
+}  // namespace quillery::model
+
+namespace quillery::model {
+
+void ImportNotes::add(ImportNotes&& other) {
+    repaired += other.repaired;
+    auto append = [](auto& to, auto& from) { to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end())); };
+    append(broken_cycles, other.broken_cycles);
+    append(quadratic_paths, other.quadratic_paths);
+    append(lost_code_points, other.lost_code_points);
+    append(dropped_conditions, other.dropped_conditions);
+    for (std::size_t k = 0; k < left.size(); ++k) left[k] += other.left[k];
+    if (undefined_group_example.empty()) undefined_group_example = std::move(other.undefined_group_example);
+    undefined_group_pairs += other.undefined_group_pairs;
+    if (doubled_group_example.empty()) doubled_group_example = std::move(other.doubled_group_example);
+    doubled_group_glyphs += other.doubled_group_glyphs;
+    append(replaced, other.replaced);
 }
 
 }  // namespace quillery::model

@@ -304,11 +304,47 @@ struct ImportNotes {
     std::vector<std::string> quadratic_paths;  // "glyph (layer)": a path the reader cannot carry
     std::vector<std::string> lost_code_points; // "glyph: code": not a Unicode scalar
     std::vector<DroppedConditions> dropped_conditions;
+    // The kinds of data a source holds that the font does not: each kind's count in the file.
+    enum class Left : std::uint8_t {
+        background_layers,  // .glyphs layers' backgrounds
+        other_layers,       // .glyphs backup and bracket layers; UFO layers besides the default and the background
+        hints,              // .glyphs layer hints
+        metrics_keys,       // .glyphs glyph and layer metrics keys
+        custom_parameters,  // .glyphs custom parameters the font has no field for
+        colours,            // .glyphs glyph and layer colours
+        user_data,          // .glyphs user data entries
+        guides,             // .glyphs guides, UFO guidelines (font and glyph)
+        alignment_zones,    // .glyphs alignment zones, UFO blue values
+        stems,              // .glyphs stems, UFO stem snaps
+        rtl_kerning,        // .glyphs right-to-left kerning pairs
+        notes,              // .glyphs glyph notes and layer annotations
+        images,             // UFO glyph images
+        font_lib_keys,      // UFO font lib keys
+        glyph_lib_keys,     // UFO glyph lib keys
+        info_keys,          // UFO font information keys
+        count_
+    };
+    std::array<std::size_t, static_cast<std::size_t>(Left::count_)> left{};
+    std::size_t& left_count(Left kind) { return left[static_cast<std::size_t>(kind)]; }
+    std::size_t left_count(Left kind) const { return left[static_cast<std::size_t>(kind)]; }
+    // Kerning pairs naming a kerning group the file does not define (the font holds them, no
+    // export or build writes them): their number and the first, "first / second".
+    std::size_t undefined_group_pairs = 0;
+    std::string undefined_group_example;
+    // Glyphs in two kerning groups of one side: their number and the first, "glyph (group, group)".
+    std::size_t doubled_group_glyphs = 0;
+    std::string doubled_group_example;
+    // Values read as other values: "key value → value".
+    std::vector<std::string> replaced;
+
+    // Merges the counts and lists of `other` after these.
+    void add(ImportNotes&& other);
 
     // Nothing was repaired, broken or lost.
     bool empty() const {
         return repaired == 0 && broken_cycles.empty() && quadratic_paths.empty() && lost_code_points.empty() &&
-               dropped_conditions.empty();
+               dropped_conditions.empty() && left == decltype(left){} && undefined_group_pairs == 0 &&
+               doubled_group_glyphs == 0 && replaced.empty();
     }
     friend bool operator==(const ImportNotes&, const ImportNotes&) = default;
 };

@@ -63,6 +63,91 @@ std::expected<model::Font, std::string> open_font(const fs::path& path) {
     return std::unexpected(std::string(lang::tr("format non reconnu", "unrecognised format")));
 }
 
+namespace {
+
+// A count with its thousands apart: "2,130" in English, "2 130" (no-break space) in French.
+std::string count_text(std::size_t n, bool english) {
+    std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) out += english ? "," : "\u00a0";
+        out += digits[i];
+    }
+    return out;
+}
+
+struct LeftWords {
+    model::ImportNotes::Left kind;
+    const char* fr_one;
+    const char* fr_many;
+    const char* en_one;
+    const char* en_many;
+};
+
+using Left = model::ImportNotes::Left;
+constexpr LeftWords left_words[] = {
+    {Left::background_layers, "arrière-plan de calque", "arrière-plans de calques", "background layer", "background layers"},
+    {Left::other_layers, "autre calque", "autres calques", "other layer", "other layers"},
+    {Left::hints, "hint", "hints", "hint", "hints"},
+    {Left::metrics_keys, "clé de métrique", "clés de métrique", "metrics key", "metrics keys"},
+    {Left::custom_parameters, "paramètre personnalisé", "paramètres personnalisés", "custom parameter", "custom parameters"},
+    {Left::colours, "couleur", "couleurs", "colour", "colours"},
+    {Left::user_data, "donnée utilisateur", "données utilisateur", "user data entry", "user data entries"},
+    {Left::guides, "guide", "guides", "guide", "guides"},
+    {Left::alignment_zones, "zone d’alignement", "zones d’alignement", "alignment zone", "alignment zones"},
+    {Left::stems, "fût", "fûts", "stem", "stems"},
+    {Left::rtl_kerning, "paire de crénage de droite à gauche", "paires de crénage de droite à gauche",
+     "right-to-left kerning pair", "right-to-left kerning pairs"},
+    {Left::notes, "note", "notes", "note", "notes"},
+    {Left::images, "image", "images", "image", "images"},
+    {Left::font_lib_keys, "clé de la lib de la fonte", "clés de la lib de la fonte", "font lib key", "font lib keys"},
+    {Left::glyph_lib_keys, "clé de lib de glyphe", "clés de lib de glyphe", "glyph lib key", "glyph lib keys"},
+    {Left::info_keys, "clé d’information de la fonte", "clés d’information de la fonte", "font information key",
+     "font information keys"},
+};
+static_assert(std::size(left_words) == static_cast<std::size_t>(Left::count_));
+
+}  // namespace
+
+std::string left_out_text(const model::ImportNotes& notes, bool english) {
+    std::vector<std::string> parts;
+    std::size_t total = 0;
+    for (const LeftWords& w : left_words) {
+        const std::size_t n = notes.left_count(w.kind);
+        if (n == 0) continue;
+        total += n;
+        parts.push_back(fmt::format("{} {}", count_text(n, english),
+                                    n == 1 ? (english ? w.en_one : w.fr_one) : (english ? w.en_many : w.fr_many)));
+    }
+    std::string out;
+    if (!parts.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (i != 0) list += i + 1 == parts.size() ? (english ? " and " : " et ") : ", ";
+            list += parts[i];
+        }
+        out = english ? fmt::format("{} {} not kept.", list, total == 1 ? "is" : "are")
+                      : fmt::format("Non gardés\u00a0: {}.", list);
+    }
+    if (const std::size_t n = notes.undefined_group_pairs; n != 0) {
+        const std::string count = count_text(n, english);
+        const std::string& ex = notes.undefined_group_example;
+        std::string sentence =
+            english ? (n == 1 ? fmt::format("1 kerning pair names a group the file does not define ({}): it is not kept.", ex)
+                              : fmt::format("{} kerning pairs name a group the file does not define (such as {}): they are "
+                                            "not kept.",
+                                            count, ex))
+                    : (n == 1 ? fmt::format("1 paire de crénage nomme un groupe que le fichier ne définit pas ({})\u00a0: "
+                                            "elle n’est pas gardée.",
+                                            ex)
+                              : fmt::format("{} paires de crénage nomment un groupe que le fichier ne définit pas (comme "
+                                            "{})\u00a0: elles ne sont pas gardées.",
+                                            count, ex));
+        out += (out.empty() ? "" : " ") + sentence;
+    }
+    return out;
+}
+
 std::string notes_summary(const model::ImportNotes& notes, bool english) {
     const char* separator = english ? ":" : "\u00a0:";
     std::string out;
@@ -85,6 +170,26 @@ std::string notes_summary(const model::ImportNotes& notes, bool english) {
                                        "condition(s) abandonnée(s).",
                                        d.rule, d.axis, d.count));
     }
+    if (!notes.replaced.empty())
+        sentence(fmt::format("{}{} {}.", english ? "Values read as others" : "Valeurs lues autrement", separator,
+                             join(notes.replaced)));
+    if (const std::size_t n = notes.doubled_group_glyphs; n != 0) {
+        const std::string count = count_text(n, english);
+        const std::string& ex = notes.doubled_group_example;
+        sentence(english ? (n == 1 ? fmt::format("1 glyph is in two kerning groups of one side ({}): the build uses the "
+                                                 "first.",
+                                                 ex)
+                                   : fmt::format("{} glyphs are in two kerning groups of one side (such as {}): the build "
+                                                 "uses the first.",
+                                                 count, ex))
+                         : (n == 1 ? fmt::format("1 glyphe est dans deux groupes de crénage d’un même côté ({})\u00a0: la "
+                                                 "compilation prend le premier.",
+                                                 ex)
+                                   : fmt::format("{} glyphes sont dans deux groupes de crénage d’un même côté (comme "
+                                                 "{})\u00a0: la compilation prend le premier.",
+                                                 count, ex)));
+    }
+    if (std::string left = left_out_text(notes, english); !left.empty()) sentence(left);
     return out;
 }
 

@@ -39,8 +39,15 @@ std::vector<std::string> openable_extensions();
 // is one text in the language of the thread's flag (`lang::english`).
 std::expected<model::Font, std::string> open_font(const std::filesystem::path& path);
 
+// What the file held that the font does not keep: each kind of data left out with its count
+// ("2,130 background layers, 840 hints and 131 metrics keys are not kept."), then the kerning
+// pairs that name a group the file does not define; empty when nothing was left out. Opening
+// says it, and so do the exports of sources, which cannot write what was never read.
+std::string left_out_text(const model::ImportNotes& notes, bool english);
+
 // What the notes say beyond repairs and broken cycles (paths and code points left out, rule
-// conditions dropped), as one text in the given language; empty when there is nothing to say.
+// conditions dropped, values read as others, glyphs in two kerning groups of a side, and what
+// `left_out_text` says), as one text in the given language; empty when there is nothing to say.
 std::string notes_summary(const model::ImportNotes& notes, bool english);
 
 }  // namespace quillery::open

@@ -335,6 +335,15 @@ void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
         for (std::uint16_t id : {1, 2, 4, 6, 16, 17}) font.info.tables.variable_names.emplace_back(id, sfnt::name_text(file, id));
 }
 
+// The note on a revision of the binary that gives no version: the version stays 1.0.
+void push_replaced_notes(Span head, ImportReport& report) {
+    const double revision = static_cast<std::int16_t>(u16(head, 4)) + u16(head, 6) / 65536.0;
+    if (std::isfinite(revision) && revision >= 0 && revision < 65535) return;
+    const std::string r = fmt::format("{:.3f}", revision);
+    report.push_note(fmt::format("révision de la fonte {} inutilisable : version 1.0 gardée", r),
+                     fmt::format("font revision {} unusable: version 1.0 kept", r));
+}
+
 // One glyph per glyph index, named from the file, else from its first code point, else by index.
 void import_glyph_names(const sfnt::Reader& reader, model::Font& font,
                         std::vector<std::vector<char32_t>>& code_points) {
@@ -483,6 +492,7 @@ std::expected<model::Font, std::string> import(Span bytes) {
     const std::string subfamily = first_non_empty(file, 17, 2);
 
     const MasterSet set = import_masters(reader, font, subfamily, *report);
+    push_replaced_notes(*head, *report);
     report->axes = head_strings(font.axes);
     report->masters = font.masters.size();
     report->instances = font.instances.size();

@@ -151,6 +151,10 @@ public:
                         if (!decode(*raw[2], *a.name, true)) return false;
                     }
                     g.anchors.push_back(std::move(a));
+                } else if (named(tag.name, "guideline")) {
+                    ++g.guidelines;
+                } else if (named(tag.name, "image")) {
+                    g.image = true;
                 }
                 if (!skip_element(tag)) return false;
             }
@@ -328,6 +332,10 @@ std::expected<UfoGlyph, std::string> parse_glif(std::string_view text) {
             a.y = *y;
             a.name = detail::attr_text(el, "name");
             g.anchors.push_back(std::move(a));
+        } else if (tag == "guideline") {
+            ++g.guidelines;
+        } else if (tag == "image") {
+            g.image = true;
         } else if (tag == "outline") {
             if (auto r = read_outline(el, g); !r) return std::unexpected(r.error());
         } else if (tag == "lib") {

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
+
+#include <fmt/format.h>
 
 #include "core/align/align.h"
 #include "core/lang/lang.h"
@@ -81,7 +84,75 @@ std::optional<std::string> metric_key(const Plist& lib, std::string_view own, st
     return std::nullopt;
 }
 
+using Left = model::ImportNotes::Left;
+
+std::string written_number(double v) { return fmt::format("{}", v); }
+
 }  // namespace
+
+void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Master& master,
+                       const std::set<std::string, std::less<>>& layers_read) {
+    model::ImportNotes& notes = font.load_notes;
+    // Font information the font takes, or that the OS/2 and post tables take from the source.
+    static const std::set<std::string_view> read = {
+        "familyName", "styleName", "copyright", "versionMajor", "versionMinor", "unitsPerEm", "ascender", "descender",
+        "xHeight", "capHeight", "italicAngle", "openTypeNameDesigner", "openTypeNameDesignerURL",
+        "openTypeNameManufacturer", "openTypeNameManufacturerURL", "openTypeNameLicense", "openTypeNameLicenseURL",
+        "openTypeNameDescription", "openTypeOS2VendorID", "openTypeHheaAscender", "openTypeHheaDescender",
+        "openTypeHheaLineGap", "openTypeOS2TypoAscender", "openTypeOS2TypoDescender", "openTypeOS2TypoLineGap",
+        "openTypeOS2WinAscent", "openTypeOS2WinDescent", "openTypeOS2Type", "openTypeOS2Panose", "openTypeOS2Selection",
+        "postscriptUnderlinePosition", "postscriptUnderlineThickness", "postscriptIsFixedPitch"};
+    static const std::set<std::string_view> zones = {"postscriptBlueValues", "postscriptOtherBlues",
+                                                     "postscriptFamilyBlues", "postscriptFamilyOtherBlues"};
+    // Keys the sources' export makes again from the font: what differs is replaced there.
+    const StyleMap sm = style_map(font.info.family, master.name);
+    const std::pair<std::string_view, Plist> derived[] = {
+        {"openTypeOS2WeightClass", Plist::integer(weight_class(master))},
+        {"styleMapFamilyName", Plist::string(sm.family)},
+        {"styleMapStyleName", Plist::string(sm.bold && sm.italic ? "bold italic" : sm.bold ? "bold" : sm.italic ? "italic" : "regular")},
+        {"postscriptFontName", Plist::string(postscript_name(font.info.family, master.name))}};
+    for (const auto& [key, value] : ufo.info.dict) {
+        if (read.contains(key)) continue;
+        if (key == "guidelines") {
+            notes.left_count(Left::guides) += value.items.size();
+        } else if (zones.contains(key)) {
+            notes.left_count(Left::alignment_zones) += value.items.size() / 2;
+        } else if (key == "postscriptStemSnapH" || key == "postscriptStemSnapV") {
+            notes.left_count(Left::stems) += value.items.size();
+        } else if (auto d = std::find_if(std::begin(derived), std::end(derived), [&](const auto& p) { return p.first == key; });
+                   d != std::end(derived)) {
+            const bool same = d->second.is_number() ? value.is_number() && value.number == d->second.number
+                                                    : value.is_string() && value.text == d->second.text;
+            if (!same)
+                notes.replaced.push_back(fmt::format("{} {} → {}", key, value.is_number() ? written_number(value.number) : lang::quote(value.text),
+                                                     d->second.is_number() ? written_number(d->second.number) : lang::quote(d->second.text)));
+        } else {
+            ++notes.left_count(Left::info_keys);
+        }
+    }
+    for (const auto& [key, value] : ufo.lib.dict)
+        if (key != "public.glyphOrder" && key != "public.skipExportGlyphs") ++notes.left_count(Left::font_lib_keys);
+    static const std::set<std::string_view> glyph_keys = {
+        "com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
+        "com.marblecove.quillery.rsbKey", "com.marblecove.quillery.widthKey",
+        "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey", "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey",
+        "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey"};
+    for (std::size_t li = 0; li < ufo.layers.size(); ++li) {
+        const UfoLayer& layer = ufo.layers[li];
+        const bool background = layer.name == "public.background";
+        if (li != 0 && !background && !layers_read.contains(layer.name)) {
+            ++notes.left_count(Left::other_layers);
+            continue;
+        }
+        if (background) continue;  // its outlines are read, nothing else of it is looked at
+        for (const UfoGlyph& g : layer.glyphs) {
+            notes.left_count(Left::guides) += g.guidelines;
+            notes.left_count(Left::images) += g.image ? 1 : 0;
+            for (const auto& [key, value] : g.lib.dict)
+                if (!glyph_keys.contains(key)) ++notes.left_count(Left::glyph_lib_keys);
+        }
+    }
+}
 
 void read_info(model::Font& font, const UfoFont& ufo) {
     auto& info = font.info;
@@ -99,19 +170,27 @@ void read_info(model::Font& font, const UfoFont& ufo) {
     text("openTypeNameLicenseURL", info.license_url, "");
     text("openTypeNameDescription", info.description, "");
     if (const std::string* v = info_text(ufo, "openTypeOS2VendorID")) info.vendor_id = *v;
+    // A number stored as another is said so.
+    auto replaced = [&](std::string_view key, double written, std::uint16_t kept) {
+        if (written != static_cast<double>(kept)) font.load_notes.replaced.push_back(fmt::format("{} {} → {}", key, written_number(written), kept));
+    };
     if (auto v = info_number(ufo, "versionMajor")) {
         std::int64_t major = std::max<std::int64_t>(0, saturate_i64(*v));
         info.version_major = static_cast<std::uint16_t>(static_cast<std::uint64_t>(major) & 0xFFFF);
+        replaced("versionMajor", *v, info.version_major);
     } else {
         info.version_major = 1;
     }
-    if (auto v = info_number(ufo, "versionMinor"))
+    if (auto v = info_number(ufo, "versionMinor")) {
         info.version_minor = static_cast<std::uint16_t>(static_cast<std::uint64_t>(saturate_i64(*v)) & 0xFFFF);
-    else
+        replaced("versionMinor", *v, info.version_minor);
+    } else {
         info.version_minor = 0;
+    }
     if (auto v = info_number(ufo, "unitsPerEm")) {
         double u = std::isnan(*v) ? 0.0 : std::min(65535.0, std::max(0.0, *v));
         info.upm = static_cast<std::uint16_t>(u);
+        replaced("unitsPerEm", *v, info.upm);
     } else {
         info.upm = 1000;
     }
@@ -322,9 +401,11 @@ std::expected<model::Font, std::string> import_ufo(const std::string& path) {
     model::Font font;
     font.masters = {master_from_info(*ufo, "m01")};
     read_info(font, *ufo);
+    count_left_in_ufo(font, *ufo, font.masters.front(), {});
     read_glyphs(font, *ufo, "m01", Outlines::release);
     fill_missing_layers(font);
     keep_offsets(font);
+    loaded::note_kerning_groups(font);
     loaded::finish(font);
     return font;
 }
@@ -469,6 +550,10 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         if (src.stylename) m.name = *src.stylename;
         m.location = source_location(doc->axes, src.location);
         if (font.masters.empty()) read_info(font, **ufo);
+        std::set<std::string, std::less<>> layers_read;  // the layer sources' layers of this UFO
+        for (const auto& other : doc->sources)
+            if (other.layer && other.filename == src.filename) layers_read.insert(*other.layer);
+        count_left_in_ufo(font, **ufo, m, layers_read);
         std::string id = m.id;
         font.masters.push_back(std::move(m));
         read_glyphs(font, **ufo, id);
@@ -511,6 +596,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
     }
     fill_missing_layers(font);
     keep_offsets(font);
+    loaded::note_kerning_groups(font);
     loaded::finish(font);
     return font;
 }

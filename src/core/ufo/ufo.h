@@ -103,6 +103,9 @@ struct UfoGlyph {
     std::vector<UfoComponent> components;
     std::vector<UfoAnchor> anchors;
     Plist lib;  // a dictionary, empty when the glyph has none
+    // What the file holds that the import does not read, counted so that opening can say it.
+    std::uint32_t guidelines = 0;
+    bool image = false;
 
     friend bool operator==(const UfoGlyph&, const UfoGlyph&) = default;
 };
@@ -263,7 +266,16 @@ std::expected<model::Font, std::string> import_ufo(const std::string& path);
 std::expected<std::string, std::string> add_ufo_master(model::Font& font, const std::string& path);
 std::expected<model::Font, std::string> import_designspace(const std::string& path);
 
+// A value of the UFO read as another (a version outside 16 bits, units per em clamped) is
+// named in the font's `load_notes.replaced`.
 void read_info(model::Font& font, const UfoFont& ufo);
+// Counts in the font's `load_notes` what the UFO of `master` holds that the font does not keep:
+// guidelines, blue values, stem snaps, font information keys, font and glyph lib keys, images,
+// and the layers besides the default one, the background and `layers_read`; a value the sources'
+// export makes again from the font (weight class, style map names, PostScript name) that differs
+// from the file's is named as replaced.
+void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Master& master,
+                       const std::set<std::string, std::less<>>& layers_read);
 model::Master master_from_info(const UfoFont& ufo, const std::string& id);
 // Whether reading a master's glyphs may release the outlines of the UFO's default layer as it
 // converts them (the UFO is not read again), which keeps a huge glyph from being held twice.

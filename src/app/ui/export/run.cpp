@@ -9,6 +9,7 @@
 #include "app/lang/lang.h"
 #include "app/ui/export/export.h"
 #include "core/compile/compile.h"
+#include "core/open/open.h"
 #include "core/ufo/ufo.h"
 
 namespace quillery::ui::export_ {
@@ -122,7 +123,10 @@ void export_thread(ExportJob job) {
         progress.step();
         const fs::path folder = job.folder / (stem + "-sources");
         auto written = ufo::export_sources(font, folder.string(), false);
-        job.channel->send({false, written ? *written : fmt::format("! sources : {}", written.error())});
+        // What was not read on opening is not in the sources either.
+        const std::string left = written ? open::left_out_text(font.load_notes, lang::english()) : std::string();
+        job.channel->send({false, written ? (left.empty() ? *written : *written + " \u2014 " + left)
+                                          : fmt::format("! sources : {}", written.error())});
         if (job.repaint) job.repaint();
     }
 
