@@ -201,14 +201,24 @@ const Record<collide::Fix>& fix_record() {
     return rec;
 }
 
+// A lit cell names its column and row in a byte each: a grid has at most 256 of either.
+// The rest is what the Lab lets a designer set, with room for a cell of any sensible size.
+constexpr CountSpan kCellCountSpan{1, 256};
+constexpr CountSpan kBelowSpan{0, 256};
+constexpr Span kCellSpan{0.0, 100'000.0};
+constexpr Span kBridgeSpan{0.0, 1.0};
+constexpr Span kFilletSpan{0.0, 0.5};
+constexpr Span kShapeSpan{1.0, 12.0};
+constexpr Span kModuleSizeSpan{0.0, 4.0};
+
 const Record<modules::ModuleStyle>& module_style_record() {
     using modules::ModuleStyle;
     static const Record<ModuleStyle> rec{
         "struct ModuleStyle",
         "struct ModuleStyle with 2 elements",
         {
-            field<&ModuleStyle::shape, Fixed<F64, 4>>("shape", req),
-            field<&ModuleStyle::size, Fixed<F64, 4>>("size", req),
+            field<&ModuleStyle::shape, FixedIn<kShapeSpan, 4>>("shape", req),
+            field<&ModuleStyle::size, FixedIn<kModuleSizeSpan, 4>>("size", req),
         },
     };
     return rec;
@@ -220,13 +230,13 @@ const Record<modules::ModuleGrid>& module_grid_record() {
         "struct ModuleGrid",
         "struct ModuleGrid with 9 elements",
         {
-            field<&ModuleGrid::cols, U64>("cols"),
-            field<&ModuleGrid::rows, U64>("rows"),
-            field<&ModuleGrid::below, U64>("below"),
-            field<&ModuleGrid::cell, F64>("cell"),
-            field<&ModuleGrid::bridge, F64>("bridge"),
+            field<&ModuleGrid::cols, U64In<kCellCountSpan>>("cols"),
+            field<&ModuleGrid::rows, U64In<kCellCountSpan>>("rows"),
+            field<&ModuleGrid::below, U64In<kBelowSpan>>("below"),
+            field<&ModuleGrid::cell, F64In<kCellSpan>>("cell"),
+            field<&ModuleGrid::bridge, F64In<kBridgeSpan>>("bridge"),
             field<&ModuleGrid::diagonals, Bool>("diagonals"),
-            field<&ModuleGrid::fillet, F64>("fillet"),
+            field<&ModuleGrid::fillet, F64In<kFilletSpan>>("fillet"),
             field<&ModuleGrid::style, ModuleStyleC>("style"),
             field<&ModuleGrid::per_master, Map<ModuleStyleC>>("per_master"),
         },
