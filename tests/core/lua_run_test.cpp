@@ -300,6 +300,29 @@ TEST(LuaRun, WatchdogErrorsCanBeCaughtForAWhile) {
                         "false\tscript interrupted after 0.2 s (endless loop?)\n");
 }
 
+// A loop of calls whose work is on the C++ side runs few Lua instructions: the count hook
+// (here made too rare to fire at all) must not be the only one to look at the limit. The
+// script passes its limit in Lua's own clock loop, then makes one call of the API.
+TEST(LuaRun, EveryCallOfTheInterfaceLooksAtTheTimeLimit) {
+    lua::Limits rare;
+    rare.watchdog_period = std::numeric_limits<int>::max();
+    const std::string past_limit = "local t = os.clock() while os.clock() - t < 0.02 do end ";
+    const char* calls[] = {
+        "add_glyph('x')", "font_info()", "masters()", "selection()", "batch('select all')", "axes()",
+    };
+    for (const char* call : calls) {
+        for (const char* language : {"en", "fr"}) {
+            const auto o = run(past_limit + call + " print('went on')", language, 1ms, {}, rare);
+            EXPECT_FALSE(o.ok) << call;
+            EXPECT_EQ(o.message, std::string(language) == "en"
+                                     ? "the script stopped on an error: script interrupted after 0.001 s (endless loop?)"
+                                     : "le script s'est arrêté sur une erreur : script interrompu après 0.001 s (boucle sans fin ?)")
+                << call;
+            EXPECT_EQ(o.output, "") << call;
+        }
+    }
+}
+
 TEST(LuaRun, ALimitReachedWhereTheScriptSwallowsItStillEndsTheRun) {
     const char* scripts[] = {
         // raised inside a message handler of xpcall
