@@ -30,6 +30,20 @@ namespace {
 constexpr std::string_view kFixKinds[] = {"Ligature", "Alternate"};
 using FixKindC = json::Enum<collide::FixKind, kFixKinds>;
 
+// Units per em as the font formats allow them: 16 to 16384. A font of 0 units per em would
+// load and then fail far from its cause (a mark offset out of bounds at export), so the file
+// is refused here, naming the value.
+struct UpmC {
+    static bool read(Reader& r, std::uint16_t& v) {
+        if (!r.read_u16(v)) return false;
+        if (v >= 16 && v <= 16384) return true;
+        json::Number n;
+        n.u = v;
+        return r.invalid_value_range(n, "units per em from 16 to 16384", "des unités par cadratin de 16 à 16384");
+    }
+    static void write(std::string& o, std::uint16_t v) { json::write_u64(o, v); }
+};
+
 const Record<model::Info>& info_record() {
     using model::Info;
     static const Record<Info> rec{
@@ -48,7 +62,7 @@ const Record<model::Info>& info_record() {
             field<&Info::vendor_id, Str>("vendor_id"),
             field<&Info::version_major, U16>("version_major"),
             field<&Info::version_minor, U16>("version_minor"),
-            field<&Info::upm, U16>("upm"),
+            field<&Info::upm, UpmC>("upm"),
         },
     };
     return rec;
