@@ -1,14 +1,15 @@
 // Random Lua source through a whole script run, at a 1 s time limit and 64 MiB of memory:
 // the run must return, leave the caller's font untouched and give back every byte of its
-// state. This build's sandbox refuses every file write; the scripts run inside a private
-// temporary folder, the process's working folder from the first input on: libFuzzer reads
-// its seed folders afterwards, so they and the artifact prefix are given as absolute paths.
+// state. This build's sandbox refuses every file write; the scripts' own folder (where require
+// and dofile look) is a private temporary one. The working folder stays the one the fuzzer
+// was started in: libFuzzer reads its corpus folders again during the run, and writes crash
+// files, by the names it was given, relative ones included.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include "core/lua/lua.h"
 #include "core/project/project.h"
@@ -26,7 +27,6 @@ struct Setup {
         char pattern[] = "/tmp/quillery-lua-fuzz-XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         folder = pattern;
-        if (chdir(pattern) != 0) std::abort();
         font.info.family = "Fuzz";
         font.axes.push_back(model::Axis{"wght", "Weight", 100, 400, 900, {}});
         font.glyphs.push_back(model::Glyph::make("a", 0x61));

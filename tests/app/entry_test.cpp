@@ -55,7 +55,9 @@ TEST(Usage, LanguageTexts) {
     EXPECT_EQ(fr[2], "Usage :");
     EXPECT_EQ(en[2], "Usage:");
     EXPECT_EQ(fr[3], "  quillery [fichier]                                  ouvre l'application, avec ce fichier s'il est donné");
-    EXPECT_EQ(en[11], "  quillery --cross <a> <b> <output> [ttf] [--auto-swap]  crosses two fonts");
+    // The optional font of --cross is a path, named as the usage line of the mode names it.
+    EXPECT_EQ(fr[11], "  quillery --cross <a> <b> <sortie.quillery> [sortie.ttf] [--auto-swap]  croise deux fontes");
+    EXPECT_EQ(en[11], "  quillery --cross <a> <b> <output.quillery> [output.ttf] [--auto-swap]  crosses two fonts");
     EXPECT_EQ(fr[14], "Sans [sortie], --lua enregistre sur place si le script a modifié la fonte.");
     EXPECT_TRUE(fr[15].starts_with("Documentation : ") && fr[15].ends_with("/api-lua.html"));
     EXPECT_TRUE(en[15].starts_with("Documentation: ") && en[15].ends_with("/en/api-lua.html"));

@@ -127,6 +127,8 @@ TEST(BatchRunner, MessagesAndErrorsInBothLanguages) {
         {{"round 12.5"}, true, "5 layer(s), corners rounded to 12.5", "5 calque(s), coins arrondis à 12.5"},
         {{"round 2000"}, false, "round radius: 2000 out of range (0 to 1000)",
          "round rayon : 2000 hors bornes (0 à 1000)"},
+        {{"round 1e308"}, false, "round radius: 1e+308 out of range (0 to 1000)",
+         "round rayon : 1e+308 hors bornes (0 à 1000)"},
         {{"offset grid keep"}, false, "offset: keep and grid are mutually exclusive",
          "offset : keep et grid s'excluent"},
         {{"select acomp", "skeletonize"}, false, "nothing to skeletonise (empty drawings, composites or already inked)",

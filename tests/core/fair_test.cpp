@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <set>
 
 #include "core/edit/edit.h"
 #include "core/fair/fair.h"
@@ -236,6 +237,44 @@ TEST(Simplify, CountsAndSelection) {
     EXPECT_EQ(l2.contours[0], dense);
     // Out-of-range indices choose nothing.
     EXPECT_EQ(edit::simplify_with(l2, {7}, false, 2), (edit::SimplifyCounts{}));
+}
+
+// An oval of four curves at the scale a stroke offset out of bounds leaves (2e18 units): its
+// outline flattened to a tenth of a unit would hold about 10^5 points a curve, so it is refused
+// at once and left as it is, while the ordinary contours of the same layer are simplified.
+TEST(Simplify, ContoursAboveThePointBoundAreRefusedAndLeftAsTheyAre) {
+    using test::curve;
+    using test::off;
+    using test::on;
+    const double r = 1e18;
+    const double k = 0.5523 * r;
+    const auto oval = [&](double scale) {
+        const double s = scale, q = k * scale / r;
+        return test::contour({curve(s, 0), off(s, q), off(q, s), curve(0, s), off(-q, s), off(-s, q), curve(-s, 0),
+                              off(-s, -q), off(-q, -s), curve(0, -s), off(q, -s), off(s, -q)});
+    };
+    const auto huge = oval(r);
+    auto dense = fair_polygon(200, 150, 0);
+    auto l = layer_of({huge, dense, huge});
+    const auto counts = edit::simplify_with(l, {}, false, 2);
+    EXPECT_EQ(counts, (edit::SimplifyCounts{1, 0, 0, 2}));
+    // Left as they were, but for the direction and place in the layer that the correction at
+    // the end gives them.
+    const auto points = [](const model::Contour& c) {
+        std::multiset<std::pair<double, double>> out;
+        for (const auto& n : c.nodes) out.emplace(n.x, n.y);
+        return out;
+    };
+    ASSERT_EQ(l.contours.size(), 3u);
+    std::size_t kept = 0;
+    for (const auto& c : l.contours) {
+        if (points(c) == points(huge)) ++kept;
+        else EXPECT_LT(c.nodes.size(), 40u);
+    }
+    EXPECT_EQ(kept, 2u);
+    // The same oval at a glyph's scale is within the bound.
+    auto small = layer_of({oval(300)});
+    EXPECT_EQ(edit::simplify_with(small, {}, false, 2).refused, 0u);
 }
 
 TEST(Simplify, LineOnlyContourTakesCurvesAndDirectionsAreCorrectedOnlyOnChange) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 #include <map>
 #include <string>
 
@@ -193,6 +195,7 @@ TEST(FeaInclude, FolderResolverStaysInsideItsFolders) {
     test::write_file(src / "sub" / "b.fea", "B");
     test::write_file(dir / "outside.fea", "OUT");
     std::filesystem::create_symlink(dir / "outside.fea", src / "link.fea");
+    ASSERT_EQ(::mkfifo((src / "pipe.fea").c_str(), 0600), 0);
     const fea::Resolver resolve = fea::folder_resolver({src});
     const std::string from = (src / "features.fea").string();
     struct Case {
@@ -209,7 +212,8 @@ TEST(FeaInclude, FolderResolverStaysInsideItsFolders) {
         {(dir / "outside.fea").string(), "", "outside"},
         {"link.fea", "", "outside"},
         {"missing.fea", "", "absent"},
-        {"sub", "", "absent"},
+        {"sub", "", "it is a folder, not a file"},
+        {"pipe.fea", "", "it is a named pipe, not a file"},
     };
     for (const auto& c : cases) {
         const auto got = resolve(c.path, from);
@@ -219,7 +223,7 @@ TEST(FeaInclude, FolderResolverStaysInsideItsFolders) {
             continue;
         }
         ASSERT_FALSE(got) << c.path;
-        EXPECT_EQ(got.error().cause, c.cause == "absent" ? std::string("absent") : std::string("outside the source folder"))
+        EXPECT_EQ(got.error().cause, c.cause == "outside" ? std::string("outside the source folder") : c.cause)
             << c.path;
     }
     // A nested file's own folder comes first; the listed folders after it.

@@ -190,7 +190,7 @@ TEST(FeaParse, IncludesGoThroughTheResolver) {
     EXPECT_FALSE(included.has_errors());
     auto absent = fea::parse(std::make_shared<const std::string>("include(other.fea);"), "import.fea", small_map(), resolver);
     ASSERT_TRUE(absent.has_errors());
-    EXPECT_NE(absent.diagnostics[0].message.find("absent"), std::string::npos);
+    EXPECT_NE(absent.diagnostics[0].message.find("not read: building reads no file"), std::string::npos);
     auto self = fea::parse(std::make_shared<const std::string>("include(import.fea);"), "import.fea", small_map(),
                            fea::memory_resolver("import.fea", std::make_shared<const std::string>("include(import.fea);")));
     ASSERT_TRUE(self.has_errors());

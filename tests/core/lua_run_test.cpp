@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -299,6 +300,29 @@ TEST(LuaRun, WatchdogErrorsCanBeCaughtForAWhile) {
                         "false\tscript interrupted after 0.2 s (endless loop?)\n");
 }
 
+// A loop of calls whose work is on the C++ side runs few Lua instructions: the count hook
+// (here made too rare to fire at all) must not be the only one to look at the limit. The
+// script passes its limit in Lua's own clock loop, then makes one call of the API.
+TEST(LuaRun, EveryCallOfTheInterfaceLooksAtTheTimeLimit) {
+    lua::Limits rare;
+    rare.watchdog_period = std::numeric_limits<int>::max();
+    const std::string past_limit = "local t = os.clock() while os.clock() - t < 0.02 do end ";
+    const char* calls[] = {
+        "add_glyph('x')", "font_info()", "masters()", "selection()", "batch('select all')", "axes()",
+    };
+    for (const char* call : calls) {
+        for (const char* language : {"en", "fr"}) {
+            const auto o = run(past_limit + call + " print('went on')", language, 1ms, {}, rare);
+            EXPECT_FALSE(o.ok) << call;
+            EXPECT_EQ(o.message, std::string(language) == "en"
+                                     ? "the script stopped on an error: script interrupted after 0.001 s (endless loop?)"
+                                     : "le script s'est arrêté sur une erreur : script interrompu après 0.001 s (boucle sans fin ?)")
+                << call;
+            EXPECT_EQ(o.output, "") << call;
+        }
+    }
+}
+
 TEST(LuaRun, ALimitReachedWhereTheScriptSwallowsItStillEndsTheRun) {
     const char* scripts[] = {
         // raised inside a message handler of xpcall
@@ -326,6 +350,8 @@ TEST(LuaRun, ScriptsOpenRegularFilesOnly) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     test::write_file(plain, "one\ntwo\n");
     const std::string f = fifo.string(), p = plain.string();
+    const std::string own = "a file of Quillery's own process, refused to scripts";
+    const std::string mine = "/proc/" + std::to_string(::getpid());
     struct Row {
         std::string script;
         std::string output;
@@ -338,6 +364,19 @@ TEST(LuaRun, ScriptsOpenRegularFilesOnly) {
         {"print(pcall(io.lines, '" + f + "'))", "false\t" + f + ": not a regular file\n"},
         {"print(pcall(io.input, '" + f + "'))", "false\t" + f + ": not a regular file\n"},
         {"print(pcall(io.output, '" + f + "'))", "false\t" + f + ": not a regular file\n"},
+        // the program's own files under /proc, by every name that leads there
+        {"print(io.open('/proc/self/mem', 'r+b'))", "nil\t/proc/self/mem: " + own + "\t13\n"},
+        {"print(io.open('/proc/self/mem'))", "nil\t/proc/self/mem: " + own + "\t13\n"},
+        {"print(io.open('" + mine + "/maps'))", "nil\t" + mine + "/maps: " + own + "\t13\n"},
+        {"print(io.open('/proc/thread-self/status'))", "nil\t/proc/thread-self/status: " + own + "\t13\n"},
+        {"print(io.open('/proc/self/root/proc/self/environ'))",
+         "nil\t/proc/self/root/proc/self/environ: " + own + "\t13\n"},
+        {"print(pcall(io.lines, '/proc/self/environ'))", "false\t/proc/self/environ: " + own + "\n"},
+        {"print(pcall(io.input, '/proc/self/mem'))", "false\t/proc/self/mem: " + own + "\n"},
+        {"print(pcall(io.output, '/proc/self/mem'))", "false\t/proc/self/mem: " + own + "\n"},
+        {"print(io.open('/dev/null', 'w'))", "nil\t/dev/null: not a regular file\t22\n"},
+        // the rest of /proc stays a file like any other
+        {"local h = io.open('/proc/version') print(io.type(h), #h:read('l') > 0) h:close()", "file\ttrue\n"},
         // regular files as before, in every mode
         {"local h = io.open('" + p + "') print(h:read('l'), h:read('l'), h:read('l')) h:close()", "one\ttwo\tnil\n"},
         {"local h = io.open('" + p + "', 'a+b') h:write('three\\n') h:seek('set') print(h:read('a')) print(h:close())",
@@ -354,6 +393,8 @@ TEST(LuaRun, ScriptsOpenRegularFilesOnly) {
         EXPECT_TRUE(o.ok) << row.script << ": " << o.message;
         EXPECT_EQ(o.output, row.output) << row.script;
     }
+    const auto fr = run("print(io.open('/proc/self/mem', 'r+b'))", "fr", 5s);
+    EXPECT_EQ(fr.output, "nil\t/proc/self/mem: fichier du processus de Quillery lui-même, refusé aux scripts\t13\n");
 }
 
 TEST(LuaRun, PrintedOutputCountsAgainstTheMemoryLimit) {

@@ -194,6 +194,28 @@ TEST(OpenFont, DetailsFollowTheLanguage) {
     test::write_file(dir / "bad.glyphs", "{unitsPerEm = 1000; fontMaster = (");
     test::write_file(dir / "bad.woff2", "wOF2 and nothing else");
     test::write_file(dir / "bad.ttf", "abcdefgh");
+    // The project and font faults a designer meets, each named with its place and value.
+    test::write_file(dir / "upm0.quillery", R"({"format":"quillery/1","info":{"upm":0}})");
+    test::write_file(dir / "upm.quillery", R"({"format":"quillery/1","info":{"upm":20000}})");
+    test::write_file(dir / "png.quillery",
+                     R"({"format":"quillery/1","glyphs":[{"name":"A","layers":{"m01":{"image":{"w":1,"h":1,"png":"AA!A","x":0,"y":0,"scale":1}}}}]})");
+    test::write_file(dir / "code.quillery", R"({"format":"quillery/1","glyphs":[{"name":"A","unicodes":[-1]}]})");
+    {
+        // A WOFF2 header and one table of 4 bytes, whose Brotli stream (8 bytes at byte 50) is noise.
+        std::string w = "wOF2";
+        const auto be32 = [&](std::uint32_t v) {
+            for (int k = 3; k >= 0; --k) w.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+        };
+        be32(0x00010000);
+        be32(0);
+        w += std::string("\x00\x01\x00\x00", 4);  // one table, reserved
+        be32(1u << 20);
+        be32(8);
+        for (int i = 0; i < 6; ++i) be32(0);
+        w += std::string("\x00\x04", 2);
+        w += std::string(8, '\xff');
+        test::write_file(dir / "noise.woff2", w);
+    }
     struct Case {
         fs::path path;
         const char* fr;
@@ -204,14 +226,25 @@ TEST(OpenFont, DetailsFollowTheLanguage) {
         {dir / "missing.ufo", "pas un dossier UFO", "not a UFO folder"},
         {dir / "bad.glyphs", "«\u00a0)\u00a0» manquant", "Missing ')'"},
         {dir / "bad.woff2", "pas un fichier WOFF2", "not a WOFF2 file"},
-        {dir / "bad.ttf", "Invalid sfnt version 0x61626364", "Invalid sfnt version 0x61626364"},
+        {dir / "bad.ttf", "Version sfnt invalide 0x61626364 : ni TrueType, ni OpenType", "Invalid sfnt version 0x61626364"},
+        {dir / "upm0.quillery", "valeur invalide : entier `0`, attendu : des unités par cadratin de 16 à 16384",
+         "invalid value: integer `0`, expected units per em from 16 to 16384"},
+        {dir / "upm.quillery", "valeur invalide : entier `20000`, attendu : des unités par cadratin de 16 à 16384",
+         "invalid value: integer `20000`, expected units per em from 16 to 16384"},
+        {dir / "png.quillery",
+         "texte Base64 invalide : l’octet `!` (33) à la position 2 n’est pas un caractère Base64 à la ligne 1, colonne 95",
+         "invalid Base64 text: byte `!` (33) at offset 2 is not a Base64 character at line 1 column 95"},
+        {dir / "code.quillery", "valeur invalide : entier `-1`, attendu : un entier de 0 à 4294967295",
+         "invalid value: integer `-1`, expected u32"},
+        {dir / "noise.woff2", "données WOFF2 corrompues : leur flux Brotli, à l'octet 50 du fichier, ne se décode pas (code ",
+         "corrupt WOFF2 data: its Brotli stream, at byte 50 of the file, does not decode (code "},
     };
     for (const auto& c : cases) {
         for (const bool english : {false, true}) {
             lang::LanguageGuard language(english);
             const auto font = open::open_font(c.path);
             ASSERT_FALSE(font) << c.path;
-            EXPECT_NE(font.error().find(english ? c.en : c.fr), std::string::npos) << font.error();
+            EXPECT_NE(font.error().find(english ? c.en : c.fr), std::string::npos) << c.path << ": " << font.error();
         }
     }
 }

@@ -2,9 +2,11 @@
 // ascender 0.8 mm, descender 0.2 mm, so every position is plain arithmetic.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "core/poster/poster.h"
+#include "core/project/project.h"
 #include "poster_fake.h"
 
 namespace quillery {
@@ -178,6 +180,52 @@ TEST(PosterLayout, RenderPaths) {
     EXPECT_NEAR(paths[1].path[5].p[0].x, 0.5, 1e-9);
     EXPECT_NEAR(paths[1].path[7].p[0].y, 0.7, 1e-9);
     EXPECT_EQ(paths[2].stroke->width, 0.05);
+}
+
+// A poster read from a file that claims a page of 1e308 mm, a column count near 2^64, a text
+// of 1e308 points and shapes far off the page: what the views draw from it (the page's grid and
+// guides, every item's painted outline) is a bounded number of finite points near the page.
+TEST(PosterLayout, AHostilePosterFromAFileLaysOutOnFinitePointsNearThePage) {
+    const auto font = project::from_json(
+        R"({"format":"quillery/1","posters":[{"width":1e308,"height":1e308,"margins":[-1e308,1e308,0,1e308],)"
+        R"("grid":{"columns":18446744073709551615,"rows":18446744073709551615,"gutter":1e308,"baseline":1e308},)"
+        R"("items":[{"Text":{"x":1e308,"y":-1e308,"w":1e308,"h":1e308,"size":1e308,"text":"Hamburg","face":"Label"}},)"
+        R"({"Shape":{"kind":"Ellipse","x":-1e308,"y":1e308,"w":1e308,"h":-1e308,"stroke_width":1e308,"stroke":[0,0,0]}},)"
+        R"({"Shape":{"kind":"Path","path":[{"nodes":[{"x":1e308,"y":1e308,"kind":"Line"},{"x":-1e308,"y":0,"kind":"Line"},)"
+        R"({"x":0,"y":-1e308,"kind":"Line"}],"closed":true}]}}]}]})");
+    ASSERT_TRUE(font) << font.error();
+    ASSERT_EQ(font->posters.size(), 1u);
+    const poster::Poster& p = font->posters[0];
+    const auto near_page = [](double x, double y) {
+        return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= 1e5 && std::fabs(y) <= 1e5;
+    };
+    EXPECT_TRUE(near_page(p.width, p.height));
+    const auto columns = poster::columns(p), rows = poster::rows(p);
+    EXPECT_LE(columns.size(), 24u);
+    EXPECT_LE(rows.size(), 24u);
+    for (const auto& r : columns) EXPECT_TRUE(near_page(r.x0, r.y0) && near_page(r.x1, r.y1));
+    for (const auto& r : rows) EXPECT_TRUE(near_page(r.x0, r.y0) && near_page(r.x1, r.y1));
+    const auto baselines = poster::baselines(p);
+    EXPECT_LE(baselines.size(), 2000u);
+    for (const double b : baselines) EXPECT_TRUE(near_page(0, b));
+    for (const auto& el : poster::guide_path(p))
+        for (const auto& pt : el.p) EXPECT_TRUE(near_page(pt.x, pt.y));
+    const poster::Typesetter* label = poster::label_typesetter(poster::Face::Label);
+    ASSERT_TRUE(label);
+    const auto painted = poster::render_paths(p, *label);
+    EXPECT_GE(painted.size(), 2u);
+    std::size_t points = 0;
+    for (const auto& pp : painted) {
+        if (pp.stroke) {
+            EXPECT_LE(pp.stroke->width, 20.0);
+        }
+        for (const auto& el : pp.path)
+            for (const auto& pt : el.p) {
+                EXPECT_TRUE(near_page(pt.x, pt.y));
+                ++points;
+            }
+    }
+    EXPECT_LT(points, 100'000u);
 }
 
 TEST(PosterLayout, LabelFaces) {

@@ -222,8 +222,8 @@ TEST(ProjectRecords, GlyphsLayersAndScans) {
          R"({"w":2,"h":2,"png":"","x":0.0,"y":2.0,"scale":1.0,"xform":[2.0,0.0,0.0,2.0,0.0,0.0]})"},
         {"scan_image", R"({"w":2,"h":2,"x":0,"y":2})", "error: missing field `png` at line 1 column 25"},
         {"scan_image", R"({"w":-1,"h":2,"png":"","x":0,"y":2,"scale":1})", "error: invalid value: integer `-1`, expected u32 at line 1 column 7"},
-        {"scan_image", R"({"w":2,"h":2,"png":"iVBO Rw==","x":0,"y":2,"scale":1})", "error: Invalid symbol 32, offset 4. at line 1 column 30"},
-        {"scan_image", R"({"w":2,"h":2,"png":"iVBORw","x":0,"y":2,"scale":1})", "error: Invalid padding at line 1 column 27"},
+        {"scan_image", R"({"w":2,"h":2,"png":"iVBO Rw==","x":0,"y":2,"scale":1})", "error: invalid Base64 text: byte 32 at offset 4 is not a Base64 character at line 1 column 30"},
+        {"scan_image", R"({"w":2,"h":2,"png":"iVBORw","x":0,"y":2,"scale":1})", "error: invalid Base64 text: its \"=\" padding is missing or misplaced at line 1 column 27"},
         {"scan_image", "[2,2,\"\",0,2]", "error: invalid length 5, expected struct ScanImage with 7 elements at line 1 column 12"},
         {"scan_glyph", R"(["a", {}])", "error: invalid length 2, expected struct ScanGlyph with 3 elements at line 1 column 9"},
         {"scan_glyph", R"(["a", {}, null])",
@@ -328,6 +328,31 @@ TEST(ProjectRecords, PostersAndBoards) {
         {"board_item", R"({"Image":{"image":null}})", "error: invalid type: null, expected struct ScanImage at line 1 column 22"},
         {"board_item", R"({"Text":{"text":"Hamburgefonstiv","master":"m01","size":200,"x":1,"y":2}})",
          R"({"Text":{"text":"Hamburgefonstiv","master":"m01","size":200.0,"x":1.0,"y":2.0,"locked":false}})"},
+    });
+}
+
+// A file may claim any number; the sizes, counts and places of these records are kept within
+// what the editor lets a designer set (pages of 20 to 2000 mm, 1 to 24 columns, brush and
+// liquid settings within their panels' ranges) and places within generous bounds (10 m of
+// page, 10^6 font units), so that no view lays out a page of 1e308 mm or a grid of 10^19
+// cells. A module grid is then kept within the bounds of its own reader (64 columns).
+TEST(ProjectRecords, HostileNumbersAreKeptWithinTheirRanges) {
+    check({
+        {"poster",
+         R"({"width":1e308,"height":-5,"margins":[1e308,-1,0,300],"grid":{"columns":18446744073709551615,"gutter":-1,"rows":1000000,"row_gutter":1e300,"baseline":1e308}})",
+         R"({"name":"Affiche","width":2000.0,"height":20.0,"margins":[200.0,0.0,0.0,200.0],"grid":{"columns":24,"gutter":0.0,"rows":24,"row_gutter":30.0,"baseline":72.0,"show":true},"background":[255,255,255],"items":[]})"},
+        {"poster",
+         R"({"items":[{"Text":{"x":1e308,"y":-1e308,"w":1e308,"h":-3,"size":1e308,"leading":-1,"tracking":1e9}},{"Shape":{"kind":"Path","x":-1e308,"y":3,"w":-1e308,"h":1e308,"stroke_width":1e308,"path":[{"nodes":[{"x":1e308,"y":-1e308,"kind":"Line"},{"x":5,"y":6,"kind":"Line"}],"closed":true}]}}],"images":[{"x":1e308,"w":-1,"h":1e308,"opacity":1e308}]})",
+         R"({"name":"Affiche","width":210.0,"height":297.0,"margins":[15.0,15.0,15.0,15.0],"grid":{"columns":6,"gutter":5.0,"rows":0,"row_gutter":5.0,"baseline":14.0,"show":true},"background":[255,255,255],"items":[{"Text":{"x":10000.0,"y":-10000.0,"w":2000.0,"h":0.0,"text":"","master":"","vars":[],"size":600.0,"leading":0.0,"tracking":500.0,"align":"Left","features":[],"color":[17,17,17],"face":"Font"}},{"Shape":{"kind":"Path","x":-10000.0,"y":3.0,"w":-10000.0,"h":10000.0,"fill":[17,17,17],"stroke":null,"stroke_width":20.0,"path":[{"nodes":[{"x":10000.0,"y":-10000.0,"kind":"Line"},{"x":5.0,"y":6.0,"kind":"Line"}],"closed":true}]}}],"images":[{"x":10000.0,"y":0.0,"w":0.0,"h":2000.0,"png":"","opacity":1.0}]})"},
+        {"board_item", R"({"Text":{"size":1e308,"x":-1e308,"y":1e308}})", R"({"Text":{"text":"","master":"","size":100000.0,"x":-1000000.0,"y":1000000.0,"locked":false}})"},
+        {"board_item", R"({"Staff":{"x":1e308,"width":-1e308,"ascender":1e308,"descender":-1e308}})", R"({"Staff":{"x":1000000.0,"y":0.0,"width":0.0,"master":"","ascender":1000000.0,"cap_height":700.0,"x_height":500.0,"descender":-1000000.0,"locked":false}})"},
+        {"board_item", R"({"GlyphCopy":{"x":1e308,"y":-1e308,"scale":1e308}})", R"({"GlyphCopy":{"glyph":"","master":"","x":1000000.0,"y":-1000000.0,"scale":1000.0,"locked":false}})"},
+        {"board_item", R"({"Image":{"image":{"w":4294967295,"h":4294967295,"png":"","x":1e308,"y":-1e308,"scale":1e308},"opacity":-2}})", R"({"Image":{"image":{"w":65535,"h":65535,"png":"","x":1000000.0,"y":-1000000.0,"scale":1000.0},"opacity":0.0,"locked":true}})"},
+        {"brush", R"({"min":-1e308,"max":1e308,"gamma":0,"taper":1e308,"angle":1e308,"edge":0,"smoothing":9,"melt":-9})", R"({"name":"Pinceau","nib":"Round","min":1.0,"max":600.0,"gamma":0.05,"taper":400.0,"angle":90.0,"edge":0.0,"smoothing":1.0,"melt":0.0})"},
+        {"liquid_style", R"({"mass":1e308,"melt":-1,"tension":-1e308,"wobble":9,"smooth":-9,"step":0,"radius":1e308,"pressure_min":0,"pressure_curve":1e308,"spacing":0})", R"({"mass":3.0,"melt":0.0,"tension":-1.0,"wobble":1.0,"smooth":0.0,"mirror":false,"step":2.0,"radius":400.0,"pressure_min":0.02,"pressure_curve":3.0,"spacing":0.1})"},
+        {"liquid_stroke", R"({"nodes":[[1e308,-1e308,1e308],[1,2,-3]]})", R"({"nodes":[{"x":1000000.0,"y":-1000000.0,"r":100000.0},{"x":1.0,"y":2.0,"r":0.0}]})"},
+        {"seam", R"({"id":1,"kind":"bridge","continuity":"angle","tension":1e308,"ease":-1e308,"live":true})", R"({"id":1,"kind":"bridge","continuity":"angle","tension":100.0,"ease":-100.0,"live":true})"},
+        {"module_grid", R"({"cols":18446744073709551615,"rows":0,"below":1000000,"cell":1e308,"bridge":1e308,"fillet":-1,"style":{"shape":[0,1e308,2,5],"size":[-1,1e308,1,0.5]}})", R"({"cols":64,"rows":1,"below":32,"cell":100000.0,"bridge":1.0,"diagonals":true,"fillet":0.0,"style":{"shape":[1.0,12.0,2.0,5.0],"size":[0.0,4.0,1.0,0.5]},"per_master":{}})"},
     });
 }
 

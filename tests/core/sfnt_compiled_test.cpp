@@ -7,6 +7,7 @@
 #include "core/assets/assets.h"
 #include "core/fea/fea.h"
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/poster/poster.h"
 #include "core/sfnt/sfnt.h"
 #include "support/test_support.h"
@@ -112,6 +113,7 @@ protected:
 std::shared_ptr<const Compiled>* SfntCompiled::font_ = nullptr;
 
 TEST(SfntReader, ErrorTexts) {
+    lang::LanguageGuard english(true);
     const Bytes font = dejavu();
     ASSERT_FALSE(font.empty());
     Bytes bad_header = font;
@@ -159,6 +161,26 @@ TEST(SfntReader, ErrorTexts) {
          fmt::format("An offset was out of bounds (table head, byte {})", table_offset(short_head, "head"))},
     };
     for (const auto& c : cases) {
+        auto compiled = Compiled::create(c.bytes);
+        ASSERT_FALSE(compiled.has_value()) << c.name;
+        EXPECT_EQ(compiled.error(), c.error) << c.name;
+    }
+    // The same faults in a French run are said in French.
+    lang::LanguageGuard french(false);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string error;
+    } french_cases[] = {
+        {"empty bytes", {}, "Un décalage sort des limites (en-tête sfnt, octet 0)"},
+        {"bad header", bad_header, "Version sfnt invalide 0x774f4646 : ni TrueType, ni OpenType"},
+        {"directory cut short", cut_directory, "Un décalage sort des limites (répertoire des tables, octet 12)"},
+        {"collection without fonts", empty_collection, "Un décalage sort des limites (en-tête de collection, octet 0)"},
+        {"no maxp", rebuilt(font, [](auto& t) { drop(t, "maxp"); }), "la table maxp manque"},
+        {"5-byte maxp", short_maxp,
+         fmt::format("Un décalage sort des limites (table maxp, octet {})", table_offset(short_maxp, "maxp"))},
+    };
+    for (const auto& c : french_cases) {
         auto compiled = Compiled::create(c.bytes);
         ASSERT_FALSE(compiled.has_value()) << c.name;
         EXPECT_EQ(compiled.error(), c.error) << c.name;
@@ -428,12 +450,13 @@ TEST(SfntNames, NameRecordsChosenAndDecoded) {
 }
 
 TEST(SfntNames, ImportedFeatureCodeCannotInclude) {
+    lang::LanguageGuard english(true);
     auto code = std::make_shared<const std::string>("include(other.fea);\n");
     const fea::ParseResult result =
         fea::parse(code, sfnt::import_fea_name, {}, fea::memory_resolver(std::string(sfnt::import_fea_name), code));
     ASSERT_TRUE(result.has_errors());
     bool absent = false;
-    for (const fea::Diagnostic& d : result.diagnostics) absent |= d.message.find("absent") != std::string::npos;
+    for (const fea::Diagnostic& d : result.diagnostics) absent |= d.message.find("not read") != std::string::npos;
     EXPECT_TRUE(absent) << result.diagnostics.front().message;
     // The root file itself is the held text, not a copy.
     auto resolver = fea::memory_resolver(std::string(sfnt::import_fea_name), code);

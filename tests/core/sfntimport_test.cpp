@@ -267,8 +267,8 @@ TEST(SfntImport, FailuresAndTheirMessages) {
     const std::pair<Bytes, std::string> cases[] = {
         {no_head.build(), "fonte sans table head (fonte bitmap ?) : non prise en charge"},
         {short_maxp.build(), "fonte sans table maxp : non prise en charge"},
-        {Bytes{'w', 'O', 'F', 'F', 0, 0}, "Invalid sfnt version 0x774f4646"},
-        {Bytes{0, 1, 0}, "An offset was out of bounds (sfnt header, byte 0)"},
+        {Bytes{'w', 'O', 'F', 'F', 0, 0}, "Version sfnt invalide 0x774f4646 : ni TrueType, ni OpenType"},
+        {Bytes{0, 1, 0}, "Un décalage sort des limites (en-tête sfnt, octet 0)"},
     };
     for (const auto& [bytes, message] : cases) {
         const auto font = sfntimport::import(bytes);

@@ -1,6 +1,8 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/cff/cff.h"
 #include "core/woff/woff.h"
 #include "support/font_support.h"
@@ -271,14 +273,20 @@ TEST(Woff2Unpack, Errors) {
         {"transformed loca without a transformed glyf",
          with([](Hand& h) { h.entry(0xCA, 4).data({0, 0, 0, 0}).entry(0x0B, 8, 0); }),
          "glyf et loca WOFF2 de transformations différentes"},
+        // The decoder's code, with what it is about and where it starts in the file.
         {"corrupt Brotli stream", [] { Hand h; h.entry(0x00, 4).data({1, 2, 3, 4}); Bytes f = h.file(); std::fill(f.begin() + 50, f.end(), 0xFF); return f; }(),
-         nullptr},  // the decoder's own text
+         "données WOFF2 corrompues : leur flux Brotli, à l'octet 50 du fichier, ne se décode pas (code "},
     };
     for (const auto& c : cases) {
         const auto font = woff::unwoff2(c.file);
         ASSERT_FALSE(font) << c.name;
-        if (c.error != nullptr) EXPECT_EQ(woff::text(font.error()), c.error) << c.name;
-        else EXPECT_FALSE(woff::text(font.error()).empty()) << c.name;
+        const std::string said = woff::text(font.error());
+        if (std::string_view(c.error).ends_with("(code ")) {
+            EXPECT_TRUE(said.starts_with(c.error) && said.ends_with(")") && said.size() > std::strlen(c.error) + 1) << said;
+            EXPECT_EQ(said.find("_ERROR"), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, c.error) << c.name;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/selftest/selftest.h"
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/model/model.h"
 #include "core/project/project.h"
 #include "support/test_support.h"
@@ -132,6 +133,25 @@ TEST(BatchMode, SaveThatCannotCompleteKeepsTheOldProject) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(*files::read_bytes(dir / "p.quillery"), old);
+}
+
+// A command file that is not UTF-8 text is refused where it stops being text: the line and
+// the byte of that line, and the byte itself, in the run's language.
+TEST(BatchMode, CommandsThatAreNotTextNameTheLineAndTheByte) {
+    test::TempDir dir;
+    ASSERT_TRUE(project::save(small_font(), dir / "f.quillery"));
+    test::write_file(dir / "c.txt", "select all\nfit 40\ntransform slant 1\xff2\n");
+    const std::string commands = (dir / "c.txt").string();
+    const std::pair<bool, std::string> cases[] = {
+        {true, commands + ": line 3, byte 18: byte 0xff is not UTF-8 text"},
+        {false, commands + " : ligne 3, octet 18 : l’octet 0xff n’est pas du texte UTF-8"},
+    };
+    for (const auto& [english, text] : cases) {
+        lang::LanguageGuard language(english);
+        const auto ran = selftest::run_batch((dir / "f.quillery").string(), commands, std::nullopt);
+        ASSERT_FALSE(ran);
+        EXPECT_EQ(ran.error(), text);
+    }
 }
 
 TEST(BatchMode, ExportsCompiledFontsAndSources) {

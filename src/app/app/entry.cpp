@@ -245,8 +245,8 @@ std::string usage_text(settings::Language language) {
          "quillery --batch <font> <commands.txt> [folder]", "applies batch commands, one per line"},
         {"quillery --inspect <fichier> [sortie.ttf]", "relève une fonte et peut la compiler",
          "quillery --inspect <file> [output.ttf]", "reports on a font and can compile it"},
-        {"quillery --cross <a> <b> <sortie> [ttf] [--auto-swap]", "croise deux fontes",
-         "quillery --cross <a> <b> <output> [ttf] [--auto-swap]", "crosses two fonts"},
+        {"quillery --cross <a> <b> <sortie.quillery> [sortie.ttf] [--auto-swap]", "croise deux fontes",
+         "quillery --cross <a> <b> <output.quillery> [output.ttf] [--auto-swap]", "crosses two fonts"},
         {"quillery --selftest [dossier]", "lance l'autotest", "quillery --selftest [folder]", "runs the self-test"},
     };
     std::string text;

@@ -1,6 +1,7 @@
 #include "app/lang/lang.h"
 #include "app/selftest/selftest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/brush/brush.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"
@@ -146,6 +148,24 @@ std::expected<void, std::string> run_batch(const std::string& font_path, const s
         }
     }
     const auto text = files::read_text(commands_path);
+    if (!text && text.error() == lang::make_error_code(lang::IoError::invalid_data)) {
+        // Where the text stops being UTF-8, as an editor counts lines and bytes.
+        if (const auto bytes = files::read_bytes(commands_path)) {
+            const std::string_view all(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+            if (const auto at = files::invalid_utf8_at(all)) {
+                const std::string_view before = all.substr(0, *at);
+                const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+                const std::size_t nl = before.rfind('\n');
+                const std::size_t column = *at - (nl == std::string_view::npos ? 0 : nl + 1) + 1;
+                const unsigned byte = static_cast<unsigned char>(all[*at]);
+                return std::unexpected(lang::tr(
+                    fmt::format("{} : ligne {}, octet {} : l’octet 0x{:02x} n’est pas du texte UTF-8", commands_path,
+                                line, column, byte),
+                    fmt::format("{}: line {}, byte {}: byte 0x{:02x} is not UTF-8 text", commands_path, line, column,
+                                byte)));
+            }
+        }
+    }
     if (!text) return std::unexpected(fmt::format("{} : {}", commands_path, error_text(text.error())));
 
     batch::BatchState state;

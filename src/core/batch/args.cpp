@@ -149,7 +149,10 @@ std::string shortest_text(double x) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
     std::array<char, 400> buffer{};
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed);
+    // Past the digits a designer types, the shortest form: 1e308 is not echoed as 309 digits.
+    const auto [end, ec] = std::fabs(x) >= 1e15
+                               ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), x)
+                               : std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed);
     if (ec != std::errc()) return "NaN";
     return std::string(buffer.data(), end);
 }

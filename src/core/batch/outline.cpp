@@ -107,7 +107,7 @@ Result simplify(Command& c) {
     if (!tolerance) return std::unexpected(tolerance.error());
     const bool curves = has_switch(c.words, "curves");
     edit::SimplifyCounts total;
-    std::vector<std::string> skipped;
+    std::vector<std::string> skipped, refused;
     std::size_t layers = 0;
     for (std::size_t i : target_indices(c.font, c.state.targets)) {
         auto& glyph = c.font.glyphs[i];
@@ -118,13 +118,20 @@ Result simplify(Command& c) {
         total.simplified += counts.simplified;
         total.unchanged += counts.unchanged;
         total.skipped += counts.skipped;
+        total.refused += counts.refused;
         if (counts.skipped) skipped.push_back(glyph.name);
+        if (counts.refused) refused.push_back(glyph.name);
         ++layers;
     }
     std::string message = say("{} calque(s) : {} contour(s) simplifié(s), {} laissé(s) sans gain, {} sauté(s)",
                               "{} layer(s): {} contour(s) simplified, {} left (no gain), {} skipped", layers,
                               total.simplified, total.unchanged, total.skipped);
     if (!skipped.empty()) message = fmt::format("{} ({})", message, join_names(skipped));
+    if (!refused.empty())
+        message += say(" ; {} contour(s) trop complexe(s), laissé(s) tel(s) quel(s) : plus de {} points par segment "
+                       "à ajuster ({})",
+                       "; {} contour(s) too complex, left as they are: over {} points a segment to fit ({})",
+                       total.refused, edit::SIMPLIFY_POINTS_PER_SEGMENT, join_names(refused));
     return message;
 }
 

@@ -1,5 +1,6 @@
 // Re-drawing contours with fewer nodes: a fit of the flattened contour first, a fairing of its
 // segments second, and a contour replaced only by a close enough, leaner drawing.
+#include <algorithm>
 #include <cmath>
 
 #include "core/edit/internal.h"
@@ -16,6 +17,21 @@ std::size_t on_curve_nodes(const model::Contour& c) {
     std::size_t n = 0;
     for (const auto& node : c.nodes) n += model::is_on_curve(node.kind) ? 1 : 0;
     return n;
+}
+
+// Whether the contour's flattened outline stays within the bound of points, counted from its
+// segments before anything is flattened.
+bool within_points_bound(const model::Contour& c) {
+    geom::BezPath path;
+    c.append_to(path);
+    const std::vector<geom::PathSeg> segs = geom::segments(path);
+    const std::size_t bound = SIMPLIFY_POINTS_PER_SEGMENT * std::max<std::size_t>(segs.size(), 1);
+    std::size_t points = 0;
+    for (const geom::PathSeg& s : segs) {
+        points += static_cast<std::size_t>(geom::flatten_steps(s, FLATTEN_TOLERANCE));
+        if (points > bound) return false;
+    }
+    return true;
 }
 
 std::vector<Point> flattened_points(const model::Contour& c) {
@@ -54,6 +70,10 @@ SimplifyCounts simplify_with(model::Layer& layer, const std::set<std::size_t>& c
         if (!contours.empty() && !contours.contains(ci)) continue;
         model::Contour& c = layer.contours[ci];
         if (on_curve_nodes(c) < 2) continue;
+        if (!within_points_bound(c)) {
+            ++counts.refused;
+            continue;
+        }
         const std::uint64_t failures = SIMPLIFY_FAILURES;
         const auto next = candidate(c, keep_curves, tolerance);
         if (!next) {

@@ -25,12 +25,24 @@ struct Outline {
     double band_height = 0.0;
     std::vector<std::vector<std::uint32_t>> bands;
     std::vector<std::uint32_t> tall;  // segments spanning too many bands to be listed in each
+    // The tall segments again, indexed by vertical columns for the on-outline test, which needs
+    // only the segments near a point (a zigzag's teeth all span its height, but each only a
+    // narrow width); those spanning too many columns as well are listed apart.
+    double column_width = 0.0;
+    std::vector<std::vector<std::uint32_t>> columns;
+    std::vector<std::uint32_t> huge;
 
     std::size_t band_of(double y) const {
         if (bands.size() <= 1) return 0;
         const double b = std::floor((y - box.y0) / band_height);
         if (!(b > 0.0)) return 0;
         return static_cast<std::size_t>(std::min(b, static_cast<double>(bands.size() - 1)));
+    }
+    std::size_t column_of(double x) const {
+        if (columns.size() <= 1) return 0;
+        const double c = std::floor((x - box.x0) / column_width);
+        if (!(c > 0.0)) return 0;
+        return static_cast<std::size_t>(std::min(c, static_cast<double>(columns.size() - 1)));
     }
 
     // The winding number of the outline around p: a ray from p crosses only segments that reach
@@ -62,6 +74,19 @@ struct Outline {
             }
             for (std::size_t b = b0; b <= b1; ++b) bands[b].push_back(static_cast<std::uint32_t>(k));
         }
+        if (tall.empty()) return;
+        std::size_t across = std::min(tall.size(), max_bands);
+        column_width = (box.x1 - box.x0) / static_cast<double>(across);
+        if (!(column_width > 0.0) || !std::isfinite(column_width)) across = 1;
+        columns.assign(across, {});
+        for (const std::uint32_t k : tall) {
+            const std::size_t c0 = column_of(boxes[k].x0 - ON_OUTLINE), c1 = column_of(boxes[k].x1 + ON_OUTLINE);
+            if (c1 - c0 >= max_span) {
+                huge.push_back(k);
+                continue;
+            }
+            for (std::size_t c = c0; c <= c1; ++c) columns[c].push_back(k);
+        }
     }
 };
 
@@ -82,7 +107,10 @@ bool on_outline(const Outline& o, Point p) {
     };
     for (std::uint32_t k : o.bands[o.band_of(p.y)])
         if (on(k)) return true;
-    for (std::uint32_t k : o.tall)
+    if (o.columns.empty()) return false;
+    for (std::uint32_t k : o.columns[o.column_of(p.x)])
+        if (on(k)) return true;
+    for (std::uint32_t k : o.huge)
         if (on(k)) return true;
     return false;
 }

@@ -97,6 +97,24 @@ void inline_into(std::string& out, std::string_view text, std::string_view from,
 
 }  // namespace
 
+namespace {
+
+// What stands at a path that is there but is no file to read, said for the designer.
+std::string not_a_file(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    switch (status.type()) {
+    case fs::file_type::directory: return lang::tr("c’est un dossier, pas un fichier", "it is a folder, not a file");
+    case fs::file_type::character:
+    case fs::file_type::block: return lang::tr("c’est un périphérique, pas un fichier", "it is a device, not a file");
+    case fs::file_type::fifo: return lang::tr("c’est un tube nommé, pas un fichier", "it is a named pipe, not a file");
+    case fs::file_type::socket: return lang::tr("c’est une prise réseau, pas un fichier", "it is a socket, not a file");
+    default: return lang::tr("ce n’est pas un fichier ordinaire", "not a regular file");
+    }
+}
+
+}  // namespace
+
 Resolver folder_resolver(std::vector<fs::path> folders) {
     std::vector<fs::path> bases;
     for (const auto& f : folders) {
@@ -128,7 +146,10 @@ Resolver folder_resolver(std::vector<fs::path> folders) {
                 refused = true;
                 continue;
             }
-            if (!fs::is_regular_file(real, ec)) continue;
+            if (!fs::is_regular_file(real, ec)) {
+                if (fs::exists(real, ec)) return std::unexpected(LoadError{std::string(path), not_a_file(real)});
+                continue;
+            }
             auto text = files::read_text(real);
             if (!text) return std::unexpected(LoadError{std::string(path), lang::io_reason(text.error())});
             return std::make_shared<const std::string>(std::move(*text));

@@ -235,6 +235,9 @@ public:
     bool invalid_type_found(std::string_view found, std::string_view expected, std::size_t offset = std::string::npos);
     bool invalid_length(std::size_t count, std::string_view expected);
     bool invalid_value_integer(const Number& n, std::string_view expected);
+    // The invalid-value error for a number of the right type outside what a field allows,
+    // the range said in each language ("units per em from 16 to 16384").
+    bool invalid_value_range(const Number& n, std::string_view expected_en, std::string_view expected_fr);
     bool duplicate_field(std::string_view key);
     bool missing_field(std::string_view key);
     bool unknown_variant(std::string_view name, std::span<const std::string_view> names);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <limits>
 
 #include <fmt/format.h>
@@ -103,9 +104,19 @@ std::string_view french_of(std::string_view english) {
     return english;
 }
 
-// The French words of a value's or a type's description; names of our own records and of
-// number types stay as they are.
+// The French words of a value's or a type's description; names of our own records stay as
+// they are, number types are said with their range.
 std::string french_words(std::string_view english) {
+    static constexpr std::pair<std::string_view, std::string_view> numbers[] = {
+        {"u8", "un entier de 0 à 255"},
+        {"u16", "un entier de 0 à 65535"},
+        {"u32", "un entier de 0 à 4294967295"},
+        {"usize", "un entier de 0 à 18446744073709551615"},
+        {"f64", "un nombre"},
+        {"f32", "un nombre"},
+    };
+    for (const auto& [en, fr] : numbers)
+        if (english == en) return std::string(fr);
     static constexpr std::pair<std::string_view, std::string_view> prefixes[] = {
         {"a string", "une chaîne"},
         {"a boolean", "un booléen"},
@@ -586,10 +597,43 @@ bool Reader::read_string(std::string& out) {
     return invalid_type("a string");
 }
 
+namespace {
+
+// The decoder's failure said for a designer, in both languages: which character of the text
+// stops it and where, or what is wrong with its length or padding.
+std::pair<std::string, std::string> base64_failure(std::string_view decoder_text) {
+    unsigned byte = 0;
+    std::size_t offset = 0;
+    const std::string text(decoder_text);
+    const auto character = [&]() -> std::string {
+        if (byte > 32 && byte < 127) return fmt::format("`{}` ({})", static_cast<char>(byte), byte);
+        return std::to_string(byte);
+    };
+    if (std::sscanf(text.c_str(), "Invalid symbol %u, offset %zu.", &byte, &offset) == 2)
+        return {fmt::format("invalid Base64 text: byte {} at offset {} is not a Base64 character", character(), offset),
+                fmt::format("texte Base64 invalide : l’octet {} à la position {} n’est pas un caractère Base64",
+                            character(), offset)};
+    if (std::sscanf(text.c_str(), "Invalid last symbol %u, offset %zu.", &byte, &offset) == 2)
+        return {fmt::format("invalid Base64 text: the last character {} at offset {} leaves spare bits set",
+                            character(), offset),
+                fmt::format("texte Base64 invalide : le dernier caractère {} à la position {} laisse des bits en trop",
+                            character(), offset)};
+    if (std::sscanf(text.c_str(), "Invalid input length: %zu", &offset) == 1)
+        return {fmt::format("invalid Base64 text: {} characters do not make whole bytes", offset),
+                fmt::format("texte Base64 invalide : {} caractères ne font pas des octets entiers", offset)};
+    return {"invalid Base64 text: its \"=\" padding is missing or misplaced",
+            "texte Base64 invalide : son remplissage « = » manque ou est mal placé"};
+}
+
+}  // namespace
+
 bool Reader::read_bytes(std::string& out) {
     if (!read_string(key_)) return false;
     auto decoded = base64_decode(key_);
-    if (!decoded) return fail(decoded.error());
+    if (!decoded) {
+        auto [english, french] = base64_failure(decoded.error());
+        return fail_both(std::move(english), std::move(french));
+    }
     out = std::move(*decoded);
     return true;
 }
@@ -650,6 +694,12 @@ bool Reader::invalid_value_integer(const Number& n, std::string_view expected) {
     const std::string found = describe_number(n);
     return fail_both(fmt::format("invalid value: {}, expected {}", found, expected),
                      fmt::format("valeur invalide : {}, attendu : {}", french_words(found), french_words(expected)));
+}
+
+bool Reader::invalid_value_range(const Number& n, std::string_view expected_en, std::string_view expected_fr) {
+    const std::string found = describe_number(n);
+    return fail_both(fmt::format("invalid value: {}, expected {}", found, expected_en),
+                     fmt::format("valeur invalide : {}, attendu : {}", french_words(found), expected_fr));
 }
 
 bool Reader::duplicate_field(std::string_view key) {

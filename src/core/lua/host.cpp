@@ -446,7 +446,11 @@ ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_vi
             const int handler = lua_gettop(L);
             status = luaL_loadbufferx(L, script.data(), script.size(), "=script", "t");
             if (status == LUA_OK) status = lua_pcall(L, 0, 0, handler);
-            if (status != LUA_OK) {
+            if (status != LUA_OK && run.fired) {
+                // The limit ends the run with its own text, wherever it was raised last.
+                detail::pop_error(L, status);
+                result = ScriptFailure{describe_error(ScriptError::external(run.fired_text)), {}};
+            } else if (status != LUA_OK) {
                 result = ScriptFailure{describe_error(detail::pop_error(L, status)), {}};
             } else if (run.stop_flag && run.stop_flag->load()) {
                 result = ScriptFailure{stop_prefix() + stop_text(), {}};

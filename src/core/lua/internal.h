@@ -132,6 +132,11 @@ int host(lua_State* L) {
         failure = ScriptError::external(e.what());
     }
     if (failure) raise(L, std::move(*failure));
+    // A call may take long on the C++ side (a large font, a batch line), and a loop of such
+    // calls runs few Lua instructions between them: the count hook alone would see the limit
+    // long after it passed. Every host call therefore looks at it on its way out, until the
+    // watchdog has raised once (the script's grace is then the count hook's to keep).
+    if (!run_of(L).fired) watch(L);
     return results;
 }
 

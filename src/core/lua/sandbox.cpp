@@ -8,7 +8,9 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -413,6 +415,45 @@ std::string not_regular_text(const char* path) {
     return std::string(path) + ": " + lang::io_reason(lang::make_error_code(lang::IoError::not_regular));
 }
 
+// The files of the process itself under /proc: a script writing /proc/self/mem rewrites the
+// program's code, and reading it reads any of the program's memory, as its other files there
+// (descriptors, environment, maps) give the program away. They are regular files to fstat,
+// so the open file is asked where it lies: on the process file system, under the folder of
+// this process or of one of its threads, whatever name led there (self, thread-self, a pid).
+bool own_process_file(int fd) {
+    struct statfs where {};
+    if (::fstatfs(fd, &where) != 0) return true;
+    if (where.f_type != PROC_SUPER_MAGIC) return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0) return true;
+    const std::string pid = std::to_string(::getpid());
+    for (const std::string& part : components(std::string_view(target, static_cast<std::size_t>(n)))) {
+        if (part == pid) return true;
+        if (part.find_first_not_of("0123456789") != std::string::npos) continue;
+        struct stat task {};
+        if (::stat(("/proc/self/task/" + part).c_str(), &task) == 0) return true;
+    }
+    return false;
+}
+
+std::string own_process_text(const char* path) {
+    return std::string(path) + ": " +
+           tr("fichier du processus de Quillery lui-même, refusé aux scripts",
+              "a file of Quillery's own process, refused to scripts");
+}
+
+// The same question for a name not opened yet: false when nothing of that name is there.
+bool own_process_name(const char* path) {
+    const int fd = ::open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool own = own_process_file(fd);
+    ::close(fd);
+    return own;
+}
+
 int close_stream(lua_State* L) {
     auto* stream = static_cast<luaL_Stream*>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
     const int result = std::fclose(stream->f);
@@ -443,12 +484,13 @@ int open_regular(lua_State* L) {
     const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return luaL_fileresult(L, 0, path);
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular || own_process_file(fd)) {
         ::close(fd);
         lua_pushnil(L);
-        const std::string text = not_regular_text(path);
+        const std::string text = regular ? own_process_text(path) : not_regular_text(path);
         lua_pushlstring(L, text.data(), text.size());
-        lua_pushinteger(L, EINVAL);
+        lua_pushinteger(L, regular ? EACCES : EINVAL);
         return 3;
     }
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -471,6 +513,10 @@ int regular_name_first(lua_State* L) {
         struct stat status {};
         if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
             const std::string text = not_regular_text(path);
+            return luaL_error(L, "%s", text.c_str());
+        }
+        if (own_process_name(path)) {
+            const std::string text = own_process_text(path);
             return luaL_error(L, "%s", text.c_str());
         }
     }

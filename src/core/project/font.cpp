@@ -53,6 +53,20 @@ struct TableValuesC {
     static void write(std::string& o, const model::TableValues& v) { json::write_record(o, table_values_record(), v); }
 };
 
+// Units per em as the font formats allow them: 16 to 16384. A font of 0 units per em would
+// load and then fail far from its cause (a mark offset out of bounds at export), so the file
+// is refused here, naming the value.
+struct UpmC {
+    static bool read(Reader& r, std::uint16_t& v) {
+        if (!r.read_u16(v)) return false;
+        if (v >= 16 && v <= 16384) return true;
+        json::Number n;
+        n.u = v;
+        return r.invalid_value_range(n, "units per em from 16 to 16384", "des unités par cadratin de 16 à 16384");
+    }
+    static void write(std::string& o, std::uint16_t v) { json::write_u64(o, v); }
+};
+
 const Record<model::Info>& info_record() {
     using model::Info;
     static const Record<Info> rec{
@@ -71,7 +85,7 @@ const Record<model::Info>& info_record() {
             field<&Info::vendor_id, Str>("vendor_id"),
             field<&Info::version_major, U16>("version_major"),
             field<&Info::version_minor, U16>("version_minor"),
-            field<&Info::upm, U16>("upm"),
+            field<&Info::upm, UpmC>("upm"),
             // Written only when the source states any, so that older files read as before.
             field<&Info::tables, TableValuesC>("tables", def, [](const Info& i) { return !i.tables.empty(); }),
         },
@@ -228,14 +242,24 @@ const Record<collide::Fix>& fix_record() {
     return rec;
 }
 
+// A lit cell names its column and row in a byte each: a grid has at most 256 of either.
+// The rest is what the Lab lets a designer set, with room for a cell of any sensible size.
+constexpr CountSpan kCellCountSpan{1, 256};
+constexpr CountSpan kBelowSpan{0, 256};
+constexpr Span kCellSpan{0.0, 100'000.0};
+constexpr Span kBridgeSpan{0.0, 1.0};
+constexpr Span kFilletSpan{0.0, 0.5};
+constexpr Span kShapeSpan{1.0, 12.0};
+constexpr Span kModuleSizeSpan{0.0, 4.0};
+
 const Record<modules::ModuleStyle>& module_style_record() {
     using modules::ModuleStyle;
     static const Record<ModuleStyle> rec{
         "struct ModuleStyle",
         "struct ModuleStyle with 2 elements",
         {
-            field<&ModuleStyle::shape, Fixed<F64, 4>>("shape", req),
-            field<&ModuleStyle::size, Fixed<F64, 4>>("size", req),
+            field<&ModuleStyle::shape, FixedIn<kShapeSpan, 4>>("shape", req),
+            field<&ModuleStyle::size, FixedIn<kModuleSizeSpan, 4>>("size", req),
         },
     };
     return rec;
@@ -247,13 +271,13 @@ const Record<modules::ModuleGrid>& module_grid_record() {
         "struct ModuleGrid",
         "struct ModuleGrid with 9 elements",
         {
-            field<&ModuleGrid::cols, U64>("cols"),
-            field<&ModuleGrid::rows, U64>("rows"),
-            field<&ModuleGrid::below, U64>("below"),
-            field<&ModuleGrid::cell, F64>("cell"),
-            field<&ModuleGrid::bridge, F64>("bridge"),
+            field<&ModuleGrid::cols, U64In<kCellCountSpan>>("cols"),
+            field<&ModuleGrid::rows, U64In<kCellCountSpan>>("rows"),
+            field<&ModuleGrid::below, U64In<kBelowSpan>>("below"),
+            field<&ModuleGrid::cell, F64In<kCellSpan>>("cell"),
+            field<&ModuleGrid::bridge, F64In<kBridgeSpan>>("bridge"),
             field<&ModuleGrid::diagonals, Bool>("diagonals"),
-            field<&ModuleGrid::fillet, F64>("fillet"),
+            field<&ModuleGrid::fillet, F64In<kFilletSpan>>("fillet"),
             field<&ModuleGrid::style, ModuleStyleC>("style"),
             field<&ModuleGrid::per_master, Map<ModuleStyleC>>("per_master"),
         },

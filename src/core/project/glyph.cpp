@@ -72,18 +72,21 @@ const Record<model::Glyph>& glyph_record() {
     return rec;
 }
 
+// The pixels of a picture on either side: the images a designer brings in are at most 2400.
+constexpr CountSpan kPixelSpan{0, 65'535};
+
 const Record<scan::ScanImage>& scan_image_record() {
     using scan::ScanImage;
     static const Record<ScanImage> rec{
         "struct ScanImage",
         "struct ScanImage with 7 elements",
         {
-            field<&ScanImage::w, U32>("w", req),
-            field<&ScanImage::h, U32>("h", req),
+            field<&ScanImage::w, U32In<kPixelSpan>>("w", req),
+            field<&ScanImage::h, U32In<kPixelSpan>>("h", req),
             field<&ScanImage::png, json::Bytes>("png", req),
-            field<&ScanImage::x, F64>("x", req),
-            field<&ScanImage::y, F64>("y", req),
-            field<&ScanImage::scale, F64>("scale", req),
+            field<&ScanImage::x, F64In<kUnitsSpan>>("x", req),
+            field<&ScanImage::y, F64In<kUnitsSpan>>("y", req),
+            field<&ScanImage::scale, F64In<kScaleSpan>>("scale", req),
             field<&ScanImage::xform, Opt<AffineC>>("xform", def,
                                                    [](const ScanImage& s) { return s.xform.has_value(); }),
         },

@@ -30,6 +30,27 @@ constexpr std::string_view kSeamKinds[] = {"bridge", "tangent", "spiro"};
 constexpr std::string_view kContinuities[] = {"angle", "tangent", "curvature"};
 constexpr std::string_view kNibs[] = {"Round", "Broad"};
 
+// What the brush, liquid and seam panels let a designer set, and generous places and radii.
+constexpr Span kThinSpan{1.0, 400.0};
+constexpr Span kThickSpan{1.0, 600.0};
+constexpr Span kGammaSpan{0.05, 20.0};
+constexpr Span kTaperSpan{0.0, 400.0};
+constexpr Span kNibAngleSpan{-90.0, 90.0};
+constexpr Span kEdgeSpan{0.0, 200.0};  // 0 for a round nib, which has no edge
+constexpr Span kShareSpan{0.0, 1.0};
+constexpr Span kMassSpan{0.2, 3.0};
+constexpr Span kMeltSpan{0.0, 200.0};
+constexpr Span kTensionSpan{-1.0, 1.0};
+constexpr Span kStepSpan{2.0, 20.0};
+constexpr Span kRadiusSpan{1.0, 400.0};
+constexpr Span kNodeRadiusSpan{0.0, 100'000.0};
+constexpr Span kPressureMinSpan{0.02, 1.0};
+constexpr Span kPressureCurveSpan{0.3, 3.0};
+constexpr Span kSpacingSpan{0.1, 1.0};
+// A seam's tension and ease are shares (0 to 1) in the panel; a file may hold a little more.
+constexpr Span kSeamShareSpan{-100.0, 100.0};
+
+
 using NodeKindC = json::Enum<model::NodeKind, kNodeKinds>;
 using SeamKindC = json::Enum<seam::SeamKind, kSeamKinds>;
 using NibC = json::Enum<brush::Nib, kNibs>;
@@ -146,14 +167,14 @@ const Record<brush::Brush>& brush_record() {
         {
             field<&Brush::name, Str>("name"),
             field<&Brush::nib, NibC>("nib"),
-            field<&Brush::min, F64>("min"),
-            field<&Brush::max, F64>("max"),
-            field<&Brush::gamma, F64>("gamma"),
-            field<&Brush::taper, F64>("taper"),
-            field<&Brush::angle, F64>("angle"),
-            field<&Brush::edge, F64>("edge"),
-            field<&Brush::smoothing, F64>("smoothing"),
-            field<&Brush::melt, F64>("melt"),
+            field<&Brush::min, F64In<kThinSpan>>("min"),
+            field<&Brush::max, F64In<kThickSpan>>("max"),
+            field<&Brush::gamma, F64In<kGammaSpan>>("gamma"),
+            field<&Brush::taper, F64In<kTaperSpan>>("taper"),
+            field<&Brush::angle, F64In<kNibAngleSpan>>("angle"),
+            field<&Brush::edge, F64In<kEdgeSpan>>("edge"),
+            field<&Brush::smoothing, F64In<kShareSpan>>("smoothing"),
+            field<&Brush::melt, F64In<kShareSpan>>("melt"),
             field<&Brush::soft_pressure, Bool>("soft_pressure", def,
                                                [](const Brush& b) { return b.soft_pressure; }),
         },
@@ -167,9 +188,9 @@ const Record<liquid::LiquidNode>& liquid_node_record() {
         "struct LiquidNode",
         "struct LiquidNode with 3 elements",
         {
-            field<&LiquidNode::x, F64>("x", req),
-            field<&LiquidNode::y, F64>("y", req),
-            field<&LiquidNode::r, F64>("r", req),
+            field<&LiquidNode::x, Units>("x", req),
+            field<&LiquidNode::y, Units>("y", req),
+            field<&LiquidNode::r, F64In<kNodeRadiusSpan>>("r", req),
         },
     };
     return rec;
@@ -191,17 +212,17 @@ const Record<liquid::LiquidStyle>& liquid_style_record() {
         "struct LiquidStyle",
         "struct LiquidStyle with 11 elements",
         {
-            field<&LiquidStyle::mass, F64>("mass"),
-            field<&LiquidStyle::melt, F64>("melt"),
-            field<&LiquidStyle::tension, F64>("tension"),
-            field<&LiquidStyle::wobble, F64>("wobble"),
-            field<&LiquidStyle::smooth, F64>("smooth"),
+            field<&LiquidStyle::mass, F64In<kMassSpan>>("mass"),
+            field<&LiquidStyle::melt, F64In<kMeltSpan>>("melt"),
+            field<&LiquidStyle::tension, F64In<kTensionSpan>>("tension"),
+            field<&LiquidStyle::wobble, F64In<kShareSpan>>("wobble"),
+            field<&LiquidStyle::smooth, F64In<kShareSpan>>("smooth"),
             field<&LiquidStyle::mirror, Bool>("mirror"),
-            field<&LiquidStyle::step, F64>("step"),
-            field<&LiquidStyle::radius, F64>("radius"),
-            field<&LiquidStyle::pressure_min, F64>("pressure_min"),
-            field<&LiquidStyle::pressure_curve, F64>("pressure_curve"),
-            field<&LiquidStyle::spacing, F64>("spacing"),
+            field<&LiquidStyle::step, F64In<kStepSpan>>("step"),
+            field<&LiquidStyle::radius, F64In<kRadiusSpan>>("radius"),
+            field<&LiquidStyle::pressure_min, F64In<kPressureMinSpan>>("pressure_min"),
+            field<&LiquidStyle::pressure_curve, F64In<kPressureCurveSpan>>("pressure_curve"),
+            field<&LiquidStyle::spacing, F64In<kSpacingSpan>>("spacing"),
         },
     };
     return rec;
@@ -513,8 +534,8 @@ bool read_seam(Reader& r, seam::Seam& s) {
         const int depth = r.depth();
         switch (i) {
         case 0: ok = read_continuity(r, s.params.continuity); break;
-        case 1: ok = r.read_f64(s.params.tension); break;
-        case 2: ok = r.read_f64(s.params.ease); break;
+        case 1: ok = F64In<kSeamShareSpan>::read(r, s.params.tension); break;
+        case 2: ok = F64In<kSeamShareSpan>::read(r, s.params.ease); break;
         case 3: ok = r.read_bool(s.params.live); break;
         }
         (void)depth;
@@ -530,6 +551,15 @@ bool read_seam(Reader& r, seam::Seam& s) {
     }
     r.pin_errors_at(std::nullopt);
     return ok;
+}
+
+void bound_contours(std::vector<model::Contour>& contours, const Span& span) {
+    for (model::Contour& c : contours)
+        for (model::Node& n : c.nodes) {
+            // A node left without a number is the repair's to drop, not a place to move.
+            if (!std::isnan(n.x)) n.x = std::clamp(n.x, span.lo, span.hi);
+            if (!std::isnan(n.y)) n.y = std::clamp(n.y, span.lo, span.hi);
+        }
 }
 
 void write_variant_key(std::string& o, std::string_view name) {

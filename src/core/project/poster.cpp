@@ -28,6 +28,22 @@ constexpr std::string_view kBoardItems[] = {"Drawing", "Text", "Image", "Staff",
 constexpr std::string_view kBoardItemKinds[] = {"struct variant",  "newtype variant", "newtype variant",
                                                 "newtype variant", "newtype variant", "newtype variant"};
 
+// What the poster and board panels let a designer set (sizes, counts), and generous places.
+constexpr Span kPaperSpan{20.0, 2'000.0};
+constexpr Span kMarginSpan{0.0, 200.0};
+constexpr CountSpan kColumnSpan{1, 24};
+constexpr CountSpan kRowSpan{0, 24};
+constexpr Span kGutterSpan{0.0, 30.0};
+constexpr Span kBaselineSpan{0.0, 72.0};
+constexpr Span kTextSizeSpan{2.0, 600.0};
+constexpr Span kLeadingSpan{0.0, 600.0};
+constexpr Span kTrackingSpan{-200.0, 500.0};
+constexpr Span kStrokeWidthSpan{0.0, 20.0};
+constexpr Span kBoardTextSpan{0.0, 100'000.0};
+
+using Place = F64In<kPageSpan>;
+using Size = F64In<kPageSizeSpan>;
+
 using AlignC = json::Enum<poster::Align, kAligns>;
 using FaceC = json::Enum<poster::Face, kFaces>;
 using ShapeKindC = json::Enum<poster::ShapeKind, kShapeKinds>;
@@ -38,11 +54,11 @@ const Record<poster::PageGrid>& page_grid_record() {
         "struct PageGrid",
         "struct PageGrid with 6 elements",
         {
-            field<&PageGrid::columns, U64>("columns"),
-            field<&PageGrid::gutter, F64>("gutter"),
-            field<&PageGrid::rows, U64>("rows"),
-            field<&PageGrid::row_gutter, F64>("row_gutter"),
-            field<&PageGrid::baseline, F64>("baseline"),
+            field<&PageGrid::columns, U64In<kColumnSpan>>("columns"),
+            field<&PageGrid::gutter, F64In<kGutterSpan>>("gutter"),
+            field<&PageGrid::rows, U64In<kRowSpan>>("rows"),
+            field<&PageGrid::row_gutter, F64In<kGutterSpan>>("row_gutter"),
+            field<&PageGrid::baseline, F64In<kBaselineSpan>>("baseline"),
             field<&PageGrid::show, Bool>("show"),
         },
     };
@@ -62,16 +78,16 @@ const Record<poster::TextFrame>& text_frame_record() {
         "struct TextFrame",
         "struct TextFrame with 14 elements",
         {
-            field<&TextFrame::x, F64>("x"),
-            field<&TextFrame::y, F64>("y"),
-            field<&TextFrame::w, F64>("w"),
-            field<&TextFrame::h, F64>("h"),
+            field<&TextFrame::x, Place>("x"),
+            field<&TextFrame::y, Place>("y"),
+            field<&TextFrame::w, Size>("w"),
+            field<&TextFrame::h, Size>("h"),
             field<&TextFrame::text, Str>("text"),
             field<&TextFrame::master, Str>("master"),
             field<&TextFrame::vars, List<Pair<Str, F32>>>("vars"),
-            field<&TextFrame::size, F64>("size"),
-            field<&TextFrame::leading, F64>("leading"),
-            field<&TextFrame::tracking, F64>("tracking"),
+            field<&TextFrame::size, F64In<kTextSizeSpan>>("size"),
+            field<&TextFrame::leading, F64In<kLeadingSpan>>("leading"),
+            field<&TextFrame::tracking, F64In<kTrackingSpan>>("tracking"),
             field<&TextFrame::align, AlignC>("align"),
             field<&TextFrame::features, List<Str>>("features"),
             field<&TextFrame::color, RgbC>("color"),
@@ -88,13 +104,13 @@ const Record<poster::ShapeItem>& shape_record() {
         "struct ShapeItem with 9 elements",
         {
             field<&ShapeItem::kind, ShapeKindC>("kind"),
-            field<&ShapeItem::x, F64>("x"),
-            field<&ShapeItem::y, F64>("y"),
-            field<&ShapeItem::w, F64>("w"),
-            field<&ShapeItem::h, F64>("h"),
+            field<&ShapeItem::x, Place>("x"),
+            field<&ShapeItem::y, Place>("y"),
+            field<&ShapeItem::w, F64In<kPageSpan>>("w"),
+            field<&ShapeItem::h, F64In<kPageSpan>>("h"),
             field<&ShapeItem::fill, Opt<RgbC>>("fill"),
             field<&ShapeItem::stroke, Opt<RgbC>>("stroke"),
-            field<&ShapeItem::stroke_width, F64>("stroke_width"),
+            field<&ShapeItem::stroke_width, F64In<kStrokeWidthSpan>>("stroke_width"),
             field<&ShapeItem::path, List<ContourC>>("path"),
         },
     };
@@ -107,12 +123,12 @@ const Record<poster::ImageItem>& image_item_record() {
         "struct ImageItem",
         "struct ImageItem with 6 elements",
         {
-            field<&ImageItem::x, F64>("x"),
-            field<&ImageItem::y, F64>("y"),
-            field<&ImageItem::w, F64>("w"),
-            field<&ImageItem::h, F64>("h"),
+            field<&ImageItem::x, Place>("x"),
+            field<&ImageItem::y, Place>("y"),
+            field<&ImageItem::w, Size>("w"),
+            field<&ImageItem::h, Size>("h"),
             field<&ImageItem::png, json::Bytes>("png"),
-            field<&ImageItem::opacity, F64>("opacity"),
+            field<&ImageItem::opacity, F64In<kOpacitySpan>>("opacity"),
         },
     };
     return rec;
@@ -131,7 +147,10 @@ bool read_item(Reader& r, poster::Item& v) {
         [](Reader& rr, std::size_t i, void* out) {
             auto& item = *static_cast<poster::Item*>(out);
             if (i == 0) return json::read_record(rr, text_frame_record(), item.emplace<poster::TextFrame>());
-            return json::read_record(rr, shape_record(), item.emplace<poster::ShapeItem>());
+            auto& shape = item.emplace<poster::ShapeItem>();
+            if (!json::read_record(rr, shape_record(), shape)) return false;
+            bound_contours(shape.path, kPageSpan);
+            return true;
         },
         &v);
 }
@@ -150,9 +169,9 @@ const Record<poster::Poster>& poster_record() {
         "struct Poster with 8 elements",
         {
             field<&Poster::name, Str>("name"),
-            field<&Poster::width, F64>("width"),
-            field<&Poster::height, F64>("height"),
-            field<&Poster::margins, Fixed<F64, 4>>("margins"),
+            field<&Poster::width, F64In<kPaperSpan>>("width"),
+            field<&Poster::height, F64In<kPaperSpan>>("height"),
+            field<&Poster::margins, FixedIn<kMarginSpan, 4>>("margins"),
             field<&Poster::grid, PageGridC>("grid"),
             field<&Poster::background, RgbC>("background"),
             field<&Poster::items, List<ItemC>>("items"),
@@ -186,9 +205,9 @@ const Record<board::TextLine>& text_line_record() {
         {
             field<&TextLine::text, Str>("text"),
             field<&TextLine::master, Str>("master"),
-            field<&TextLine::size, F64>("size"),
-            field<&TextLine::x, F64>("x"),
-            field<&TextLine::y, F64>("y"),
+            field<&TextLine::size, F64In<kBoardTextSpan>>("size"),
+            field<&TextLine::x, Units>("x"),
+            field<&TextLine::y, Units>("y"),
             field<&TextLine::locked, Bool>("locked"),
         },
     };
@@ -202,7 +221,7 @@ const Record<board::Picture>& picture_record() {
         "struct Picture with 3 elements",
         {
             field<&Picture::image, ScanImageC>("image"),
-            field<&Picture::opacity, F64>("opacity"),
+            field<&Picture::opacity, F64In<kOpacitySpan>>("opacity"),
             field<&Picture::locked, Bool>("locked"),
         },
     };
@@ -215,14 +234,14 @@ const Record<board::Staff>& staff_record() {
         "struct Staff",
         "struct Staff with 9 elements",
         {
-            field<&Staff::x, F64>("x"),
-            field<&Staff::y, F64>("y"),
-            field<&Staff::width, F64>("width"),
+            field<&Staff::x, Units>("x"),
+            field<&Staff::y, Units>("y"),
+            field<&Staff::width, F64In<kUnitSizeSpan>>("width"),
             field<&Staff::master, Str>("master"),
-            field<&Staff::ascender, F64>("ascender"),
-            field<&Staff::cap_height, F64>("cap_height"),
-            field<&Staff::x_height, F64>("x_height"),
-            field<&Staff::descender, F64>("descender"),
+            field<&Staff::ascender, Units>("ascender"),
+            field<&Staff::cap_height, Units>("cap_height"),
+            field<&Staff::x_height, Units>("x_height"),
+            field<&Staff::descender, Units>("descender"),
             field<&Staff::locked, Bool>("locked"),
         },
     };
@@ -237,9 +256,9 @@ const Record<board::GlyphCopy>& glyph_copy_record() {
         {
             field<&GlyphCopy::glyph, Str>("glyph"),
             field<&GlyphCopy::master, Str>("master"),
-            field<&GlyphCopy::x, F64>("x"),
-            field<&GlyphCopy::y, F64>("y"),
-            field<&GlyphCopy::scale, F64>("scale"),
+            field<&GlyphCopy::x, Units>("x"),
+            field<&GlyphCopy::y, Units>("y"),
+            field<&GlyphCopy::scale, F64In<kScaleSpan>>("scale"),
             field<&GlyphCopy::locked, Bool>("locked"),
         },
     };

@@ -2,6 +2,8 @@
 // and the codecs that let one record's table name another record as a field kind.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -34,6 +36,64 @@ struct Gathered {
     }
     static void write(std::string& o, const std::vector<V>& v) { json::List<C>::write(o, v); }
 };
+
+// The range a number of a record is kept within. A file may claim any size, count or place;
+// beyond what the editor itself lets a designer set, the views and tools would lay out
+// pages of 1e308 millimetres or grids of 10^18 cells, so a number read outside its range
+// takes the nearest end of it.
+struct Span {
+    double lo, hi;
+};
+template <const Span& S>
+struct F64In {
+    static bool read(Reader& r, double& v) {
+        if (!r.read_f64(v)) return false;
+        v = std::clamp(v, S.lo, S.hi);
+        return true;
+    }
+    static void write(std::string& o, double v) { json::write_f64(o, v); }
+};
+struct CountSpan {
+    std::uint64_t lo, hi;
+};
+template <const CountSpan& S>
+struct U64In {
+    static bool read(Reader& r, std::uint64_t& v) {
+        if (!r.read_u64(v)) return false;
+        v = std::clamp(v, S.lo, S.hi);
+        return true;
+    }
+    static void write(std::string& o, std::uint64_t v) { json::write_u64(o, v); }
+};
+template <const CountSpan& S>
+struct U32In {
+    static bool read(Reader& r, std::uint32_t& v) {
+        if (!r.read_u32(v)) return false;
+        v = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(v, S.lo, S.hi));
+        return true;
+    }
+    static void write(std::string& o, std::uint32_t v) { json::write_u64(o, v); }
+};
+template <const Span& S, std::size_t N>
+struct FixedIn {
+    static bool read(Reader& r, std::array<double, N>& v) {
+        if (!json::Fixed<json::F64, N>::read(r, v)) return false;
+        for (double& x : v) x = std::clamp(x, S.lo, S.hi);
+        return true;
+    }
+    static void write(std::string& o, const std::array<double, N>& v) { json::Fixed<json::F64, N>::write(o, v); }
+};
+
+// The ranges shared by several records.
+inline constexpr Span kPageSpan{-10'000.0, 10'000.0};       // a place on a poster page, mm
+inline constexpr Span kPageSizeSpan{0.0, 2'000.0};          // a size on a poster page, mm
+inline constexpr Span kUnitsSpan{-1'000'000.0, 1'000'000.0};  // a place in font units
+inline constexpr Span kUnitSizeSpan{0.0, 1'000'000.0};      // a size in font units
+inline constexpr Span kOpacitySpan{0.0, 1.0};
+inline constexpr Span kScaleSpan{-1'000.0, 1'000.0};        // a scale factor
+using Units = F64In<kUnitsSpan>;
+// Keeps the nodes of contours within a span (both coordinates).
+void bound_contours(std::vector<model::Contour>& contours, const Span& span);
 
 bool read_node(Reader& r, model::Node& v);
 void write_node(std::string& o, const model::Node& v);

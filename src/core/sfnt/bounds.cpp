@@ -734,7 +734,7 @@ std::string trimmed_tag(const cff::Tag& tag) {
 std::string table_bounds_text(const TableBounds& f, bool french) {
     const std::string& inside = french ? f.french : f.english;
     const std::string structure = inside.empty() ? "table " + f.table : fmt::format("table {}, {}", f.table, inside);
-    if (!french) return out_of_bounds_at(structure, f.byte);
+    if (!french) return fmt::format("{} ({}, byte {})", out_of_bounds, structure, f.byte);
     return fmt::format("Un décalage sort des limites ({}, octet {})", structure, f.byte);
 }
 

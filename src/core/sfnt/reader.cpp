@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/lang/lang.h"
 #include "core/sfnt/sfnt.h"
 #include "core/sfnt/bounds.h"
 
@@ -96,12 +97,28 @@ hb_ot_metrics_tag_t metric_tag(Metric m) {
 
 }  // namespace
 
-std::string invalid_sfnt_version(std::uint32_t version) { return fmt::format("Invalid sfnt version 0x{:08x}", version); }
+std::string invalid_sfnt_version(std::uint32_t version) {
+    if (lang::english()) return fmt::format("Invalid sfnt version 0x{:08x}", version);
+    return fmt::format("Version sfnt invalide 0x{:08x} : ni TrueType, ni OpenType", version);
+}
 
-std::string table_missing(const Tag& tag) { return fmt::format("the {} table is missing", cff::tag_text(tag)); }
+std::string table_missing(const Tag& tag) {
+    if (lang::english()) return fmt::format("the {} table is missing", cff::tag_text(tag));
+    return fmt::format("la table {} manque", cff::tag_text(tag));
+}
 
 std::string out_of_bounds_at(std::string_view structure, std::uint64_t byte) {
-    return fmt::format("{} ({}, byte {})", out_of_bounds, structure, byte);
+    if (lang::english()) return fmt::format("{} ({}, byte {})", out_of_bounds, structure, byte);
+    // The structures named by the readers of the file's header; a table is "table" in both.
+    static constexpr std::pair<std::string_view, std::string_view> french[] = {
+        {"sfnt header", "en-tête sfnt"},
+        {"collection header", "en-tête de collection"},
+        {"table directory", "répertoire des tables"},
+    };
+    std::string_view said = structure;
+    for (const auto& [en, fr] : french)
+        if (structure == en) said = fr;
+    return fmt::format("Un décalage sort des limites ({}, octet {})", said, byte);
 }
 
 std::expected<FontRef, std::string> FontRef::open(std::span<const std::uint8_t> bytes) {
@@ -168,7 +185,9 @@ void PathPen::close() { path_.push_back({PathElement::close, {}}); }
 std::expected<Reader, std::string> Reader::open(std::span<const std::uint8_t> bytes) {
     auto directory = FontRef::open(bytes);
     if (!directory) return std::unexpected(directory.error());
-    const auto unreadable = [] { return std::unexpected(std::string("fonte illisible par le moteur de shaping")); };
+    const auto unreadable = [] {
+        return std::unexpected(std::string(lang::tr("fonte illisible par le moteur de shaping", "font unreadable by the shaping engine")));
+    };
     if (bytes.size() > 0x7FFFFFFF) return unreadable();
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);

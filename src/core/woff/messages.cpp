@@ -49,6 +49,9 @@ Sentence sentence_of(Fault fault) {
     case Fault::hhea_maxp_truncated: return {"hhea ou maxp tronquée", "hhea or maxp truncated"};
     case Fault::brotli_encoder: return {"échec de la compression Brotli", "Brotli compression failed"};
     case Fault::brotli_decoder: return {"échec du décodeur Brotli", "Brotli decoder failed"};
+    case Fault::brotli_corrupt:
+        return {"données WOFF2 corrompues : leur flux Brotli, à l'octet {1} du fichier, ne se décode pas (code {0})",
+                "corrupt WOFF2 data: its Brotli stream, at byte {1} of the file, does not decode (code {0})"};
     case Fault::library:
     case Fault::sfnt: return {"{}", "{}"};
     }

@@ -48,6 +48,7 @@ enum class Fault : std::uint8_t {
     hhea_maxp_truncated,
     brotli_encoder,
     brotli_decoder,
+    brotli_corrupt,  // detail: the decoder's code; number: where the compressed data starts in the file
     library,  // detail: zlib's or Brotli's message
     sfnt,     // detail: the sfnt reader's error
 };

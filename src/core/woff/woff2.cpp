@@ -173,7 +173,7 @@ std::expected<std::vector<DirectoryEntry>, Error> read_directory(Stream& s, std:
 
 // Decodes no more than `needed` bytes: what the directory asks for is all that is ever kept, so
 // a stream that would expand further is never expanded.
-std::expected<Bytes, Error> brotli_decode(std::span<const std::uint8_t> data, std::size_t needed) {
+std::expected<Bytes, Error> brotli_decode(std::span<const std::uint8_t> data, std::size_t needed, int at) {
     BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
     if (state == nullptr) return std::unexpected(Error{Fault::brotli_decoder});
     Bytes out;
@@ -188,7 +188,14 @@ std::expected<Bytes, Error> brotli_decode(std::span<const std::uint8_t> data, st
         const auto result = BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
         out.resize(out.size() - avail_out);
         if (result == BROTLI_DECODER_RESULT_ERROR) {
-            error = Error{Fault::library, BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state))};
+            // The decoder's name of its code, without the library's prefix ("_ERROR_FORMAT_").
+            std::string code = BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state));
+            for (std::string_view prefix : {"_ERROR_FORMAT_", "_ERROR_"})
+                if (code.starts_with(prefix)) {
+                    code.erase(0, prefix.size());
+                    break;
+                }
+            error = Error{Fault::brotli_corrupt, code, at};
             break;
         }
         if (result == BROTLI_DECODER_RESULT_SUCCESS || result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) break;
@@ -319,7 +326,7 @@ std::expected<Bytes, Error> unwoff2(std::span<const std::uint8_t> file) {
     for (const auto& d : *entries) needed += d.entry.stream_length;
     if (needed > total_sfnt_size) return std::unexpected(Error{Fault::woff2_stream_long});
     if (needed > max_unpacked_size) return std::unexpected(Error{Fault::woff2_too_large});
-    auto decoded = brotli_decode(compressed, static_cast<std::size_t>(needed));
+    auto decoded = brotli_decode(compressed, static_cast<std::size_t>(needed), static_cast<int>(s.cursor));
     if (!decoded) return std::unexpected(decoded.error());
 
     std::size_t at = 0;
