@@ -68,6 +68,8 @@ public:
     void checkpoint_last_action() override { steps.push_back("last action"); }
     void align_nodes(std::uint8_t mode) override { aligned.push_back(mode); }
     void sew(const ev::SeamRequest& request) override { sewn.push_back(request); }
+    void join_touching_strokes() override { ++joins; }
+    int joins = 0;
     std::vector<ev::SeamRequest> sewn;
     std::vector<std::uint8_t> aligned;
     settings::Settings settings_;
