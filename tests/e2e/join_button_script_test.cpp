@@ -50,7 +50,7 @@ protected:
         const fs::path font = dir / "strokes.quillery";
         EXPECT_TRUE(project::save(join_button_font(), font).has_value());
         // The second stroke's first node dragged 58 units left: 2 units from the first's end.
-        const std::string script = "action text A\nwait 4\ngclick 360 700\nwait 3\ngdrag 360 700 302 700 10\nwait 4\n" + tail;
+        const std::string script = "action text A\nwait 4\nkey V\nwait 2\ngclick 360 700\nwait 3\ngdrag 360 700 302 700 10\nwait 4\n" + tail;
         return test::run_interface_script(dir, script, {font.string()}, {lang});
     }
     void keep(const char* name) const {
