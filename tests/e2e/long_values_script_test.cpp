@@ -15,16 +15,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Box {
+struct LongValuesBox {
     float x = 0, y = 0, w = 0, h = 0;
     float centre_y() const { return y + h / 2.f; }
 };
 
 // The rectangle of the dump line `role "label" x y w h ...`; none without such a line.
-std::optional<Box> long_values_box(const test::GuiRun& run, const std::string& start) {
+std::optional<LongValuesBox> long_values_box(const test::GuiRun& run, const std::string& start) {
     const std::string line = run.widget_line(start);
     if (line.empty()) return std::nullopt;
-    Box b;
+    LongValuesBox b;
     if (std::sscanf(line.c_str() + start.size(), "%f %f %f %f", &b.x, &b.y, &b.w, &b.h) != 4) return std::nullopt;
     return b;
 }
