@@ -144,8 +144,8 @@ TEST_F(LuaScriptsWindow, ARenameByAScriptKeepsTheGlyphOpen) {
     ASSERT_TRUE(renamed) << run.run.err;
     ASSERT_TRUE(renamed->glyph("A.alt"));
     EXPECT_EQ(run.widgets.find("No active glyph"), std::string::npos) << run.widgets;
-    // The panels show the open glyph under its new name.
-    EXPECT_NE(run.widgets.find("A.alt"), std::string::npos) << run.widgets;
+    // The options strip measures the open glyph: its bounds show only while there is one.
+    EXPECT_TRUE(run.has_widget("label \"L\"")) << run.widgets;
 }
 
 }  // namespace
