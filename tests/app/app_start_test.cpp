@@ -51,6 +51,59 @@ TEST(AppStart, TemporariesOfKilledSavesAreClearedFromTheRecentFilesFolders) {
     EXPECT_TRUE(std::filesystem::exists(elsewhere / stale[0])) << "a folder no recent file is in is not looked at";
 }
 
+// The board view and the font-brush window as a fresh application state holds them, and
+// as they start again when rebuilt.
+TEST(AppStart, TheBoardViewAndTheFontBrushWindowStartFresh) {
+    test::HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    for (const char* when : {"built", "rebuilt"}) {
+        SCOPED_TRACE(when);
+        const ui::board::BoardView& b = app.board;
+        EXPECT_EQ(b.board_index, 0u);
+        EXPECT_EQ(b.zoom, 0.3f);
+        EXPECT_EQ(b.pan.x, 0.f);
+        EXPECT_EQ(b.pan.y, 0.f);
+        EXPECT_TRUE(b.fit_request);
+        EXPECT_EQ(b.board_tool, ui::board::BoardTool::Objects);
+        EXPECT_EQ(static_cast<int>(b.board_tool), 0);
+        EXPECT_FALSE(b.drawing_tool);
+        EXPECT_FALSE(b.press_point);
+        EXPECT_EQ(b.place_text, "Hamburgefonstiv");
+        EXPECT_EQ(b.speed_pressure, 0.6);
+        EXPECT_EQ(b.export_dpi, 300.0);
+        EXPECT_EQ(b.staff_width, 1000.0);
+        EXPECT_TRUE(b.item_selection.empty());
+        EXPECT_TRUE(b.path_selection.empty());
+        EXPECT_TRUE(b.node_selection.empty());
+        EXPECT_TRUE(std::holds_alternative<ui::board::DragNone>(b.drag));
+        for (const std::string* text : {&b.board_message, &b.export_message, &b.place_name, &b.target_name})
+            EXPECT_TRUE(text->empty()) << *text;
+        EXPECT_FALSE(b.rename_buffer);
+        EXPECT_TRUE(b.image_cache.empty());
+        EXPECT_TRUE(b.memory.empty());
+        EXPECT_FALSE(b.placed_lines);
+        for (bool flag : {b.moved, b.hovered, b.delete_open, b.send_open, b.place_open, b.export_open, b.field_step})
+            EXPECT_FALSE(flag);
+        EXPECT_TRUE(b.send_on_staff);
+        EXPECT_TRUE(b.send_replace);
+
+        const ui::fontbrush::FontBrushState& f = app.fontbrush;
+        EXPECT_FALSE(f.open);
+        EXPECT_EQ(f.brush, model::Brush{});
+        EXPECT_TRUE(f.entries.empty());
+        EXPECT_TRUE(f.layer_id.empty());
+        EXPECT_EQ(f.sample, "Hamburgefonstiv abc");
+        EXPECT_FALSE(f.applied);
+        EXPECT_EQ(f.factor, 1.0);
+        EXPECT_TRUE(f.all_masters);
+        EXPECT_TRUE(f.keep_own);
+
+        app.board = {};
+        app.fontbrush = {};
+    }
+}
+
 TEST(AppStart, TheFileArgumentAndTheAutomationOptions) {
     test::HeadlessEnv env;
     const std::string file = test::write_sample(env.dir / "s.quillery").string();

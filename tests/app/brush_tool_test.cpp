@@ -52,6 +52,7 @@ public:
     void checkpoint_last_action() override {}
     void align_nodes(std::uint8_t) override {}
     void sew(const ev::SeamRequest&) override {}
+    void join_touching_strokes() override {}
 };
 
 // The demo's "O" at zoom 1, its origin 200, 1000 points from the canvas corner.

@@ -13,6 +13,7 @@
 #include "core/demo/demo.h"
 #include "core/model/model.h"
 #include "core/seam/seam.h"
+#include "support/headless_ui.h"
 #include "support/language.h"
 
 namespace quillery {
@@ -68,6 +69,8 @@ public:
     void checkpoint_last_action() override { steps.push_back("last action"); }
     void align_nodes(std::uint8_t mode) override { aligned.push_back(mode); }
     void sew(const ev::SeamRequest& request) override { sewn.push_back(request); }
+    void join_touching_strokes() override { ++joins; }
+    int joins = 0;
     std::vector<ev::SeamRequest> sewn;
     std::vector<std::uint8_t> aligned;
     settings::Settings settings_;
@@ -309,6 +312,70 @@ TEST(CanvasPointer, MovesSnapAndRecordOneStep) {
     EXPECT_EQ(rig.layer().contours[0].nodes[6].x, 0.0);
     EXPECT_EQ(rig.layer().contours[0].nodes[6].y, 350.0);
     EXPECT_EQ(rig.host.status, "snapped: y 350 · node   x 0 · left sidebearing");
+}
+
+// Two strokes whose top ends are 60 units apart, as the glyph "S".
+model::Font canvas_edit_strokes_font() {
+    model::Font font;
+    model::Layer layer;
+    layer.width = 600;
+    for (auto [a, b] : {std::pair{Vec2d{0, 0}, Vec2d{300, 700}}, {Vec2d{360, 700}, Vec2d{600, 0}}}) {
+        model::Contour c;
+        c.closed = false;
+        for (Vec2d at : {a, b}) {
+            model::Node n;
+            n.x = at.x;
+            n.y = at.y;
+            c.nodes.push_back(n);
+        }
+        c.nodes.front().kind = model::NodeKind::Move;
+        layer.contours.push_back(c);
+    }
+    auto g = model::Glyph::make("S", 'S');
+    g.layers.emplace(font.masters.front().id, layer);
+    font.add_glyph(std::move(g));
+    font.reindex();
+    return font;
+}
+
+// A stroke end dropped by another's: the status names the menu entry that joins them, and
+// the Select tool's options offer the Join strokes button, which asks the application to join.
+TEST(CanvasPointer, TouchingEndsNameTheJoinEntryAndOfferTheButton) {
+    struct Case {
+        bool english;
+        const char* status;
+        const char* button;
+    };
+    const Case cases[] = {
+        {true, "Two ends touch: Path \u203a Open and join \u203a Join touching strokes (Ctrl+J)", "Join strokes"},
+        {false,
+         "Deux bouts se touchent\u00a0: Tracé \u203a Ouvrir et joindre \u203a Fusionner les traits qui se touchent "
+         "(Ctrl+J)",
+         "Fusionner les traits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english ? "English" : "French");
+        const lang::LanguageGuard language(c.english);
+        CanvasEditRig rig({"S"}, canvas_edit_strokes_font());
+        rig.settings.snap = false;
+        const theme::Palette p = theme::palette(false);
+        rig.ctx.palette = &p;
+        test::HeadlessUi ui;
+        ImGui::GetIO().DisplaySize = ImVec2(2400.f, 300.f);
+        const auto options = [&] { ev::tool_options(rig.view, rig.ctx); };
+        ui.frame(options);
+        EXPECT_FALSE(ui.element(ui::common::Role::Button, c.button));
+
+        rig.drag({{360, 700}, {340, 700}, {320, 700}, {302, 700}});
+        ASSERT_TRUE(rig.view.join_hint);
+        EXPECT_EQ(rig.host.status, c.status);
+        ui.frame(options);
+        const ui::common::Element* button = ui.element(ui::common::Role::Button, c.button);
+        ASSERT_TRUE(button) << ui::common::dump(ui::common::registry().last_frame());
+        EXPECT_EQ(rig.host.joins, 0);
+        ui.click(test::HeadlessUi::centre(*button), options);
+        EXPECT_EQ(rig.host.joins, 1);
+    }
 }
 
 TEST(CanvasPointer, BoxScaleThroughTheAnchorMirrors) {

@@ -165,6 +165,18 @@ TEST(InfoMasters, DeleteAddAndInstances) {
     EXPECT_EQ(instance_per_master(h), 1u) << "Regular is taken already, Bold is added";
     EXPECT_EQ(h.instances.back().name, "Bold");
     EXPECT_EQ(instance_per_master(h), 0u);
+    // Added again, the instance takes a name no other has, one the export does not fold onto
+    // another's file either.
+    for (const char* expected : {"Regular 2", "Regular 3"}) {
+        add_instance(h);
+        EXPECT_EQ(h.instances.back().name, expected);
+    }
+    h.instances.back().name = "Regular-4";
+    add_instance(h);
+    EXPECT_EQ(h.instances.back().name, "Regular 3");
+    h.instances.push_back(model::Instance{"Régular 4", {}});
+    add_instance(h);
+    EXPECT_EQ(h.instances.back().name, "Regular 5");
 
     const std::pair<double, double> rounding[] = {{412.6, 413}, {412.5, 413}, {-0.5, -1}, {412.4, 412}};
     for (auto [in, out] : rounding) EXPECT_EQ(instance_value(in), out);

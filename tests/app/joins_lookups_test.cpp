@@ -6,6 +6,9 @@
 // as the current task: one undo step, or nothing at all when cancelled.
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "core/edit/edit.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
+#include "support/headless_ui.h"
 
 namespace quillery {
 namespace {
@@ -231,6 +235,41 @@ TEST(JoinCommands, JoiningTheTwoSelectedEnds) {
                 EXPECT_EQ(b.layer(c.glyph), expected);
             }
         }
+    }
+}
+
+// Ctrl+J, one frame of the shortcut handler: the two selected ends are joined, and
+// without two selected ends the touching strokes are; one step either way, the press taken.
+TEST(JoinCommands, TheJoinKeyJoinsTheSelectedEndsElseTheTouchingStrokes) {
+    struct Case {
+        const char* what;
+        const char* glyph;
+        Selection selection;
+        const char* status;
+        std::size_t contours;
+    };
+    const Case cases[] = {
+        {"two selected ends far apart", "D", {{0, 2}, {1, 0}}, "Ends joined by a straight segment.", 2},
+        {"no selection, two ends touch", "A", {}, "1\u00a0stroke join", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JoinsLookupsBench b;
+        b.open(c.glyph, c.selection);
+        bool left = true;
+        joins_lookups_expect_road(b, true, [&] {
+            test::HeadlessUi ui;
+            ImGuiIO& io = ImGui::GetIO();
+            io.KeyCtrl = true;
+            io.KeysDown[GLFW_KEY_J] = true;
+            ui.frame([&] {
+                b.app.handle_shortcuts();
+                left = ImGui::IsKeyPressed(GLFW_KEY_J, false);
+            });
+        });
+        EXPECT_FALSE(left);
+        EXPECT_EQ(b.app.status, c.status);
+        EXPECT_EQ(b.layer(c.glyph).contours.size(), c.contours);
     }
 }
 

@@ -949,5 +949,28 @@ TEST_F(PosterApp, UndoStepsBackOneCommandAtATime) {
     }
 }
 
+// The Export tab's note says what each format gives, in the interface language; the message
+// of the last export follows it.
+TEST(PosterPanels, TheExportNoteSaysWhatEachFormatGives) {
+    const theme::Palette p = theme::palette(false);
+    struct Case {
+        bool english;
+        const char* note;
+    };
+    for (const Case& c : {Case{true, "Vector PDF (text as outlines), SVG in mm, PNG at the chosen resolution; bleed and "
+                                     "crop marks optional."},
+                          Case{false, "PDF vectoriel (texte en contours), SVG en mm, PNG à la résolution choisie ; fond "
+                                      "perdu et repères de coupe en option."}}) {
+        SCOPED_TRACE(c.english ? "English" : "French");
+        const lang::LanguageGuard language(c.english);
+        test::HeadlessUi ui;
+        up::ViewState state;
+        ui.frame([&] { up::draw_export_tab(p, "poster.pdf written", state); });
+        EXPECT_TRUE(ui.element(ui::common::Role::Label, c.note))
+            << ui::common::dump(ui::common::registry().last_frame());
+        EXPECT_TRUE(ui.element(ui::common::Role::Label, "poster.pdf written"));
+    }
+}
+
 }  // namespace
 }  // namespace quillery

@@ -8,6 +8,7 @@
 
 #include "app/ui/preview/preview.h"
 #include "core/files/files.h"
+#include "support/headless_ui.h"
 #include "support/language.h"
 #include "support/test_support.h"
 #include "app_test_util.h"
@@ -273,6 +274,50 @@ TEST(PreviewStatus, SummaryTexts) {
     EXPECT_EQ(test::speaking(true, [&] { return ui::preview::waiting_label(std::nullopt); }), "Compiling the font…");
     EXPECT_EQ(test::speaking(false, [&] { return ui::preview::waiting_label(std::string("x")); }),
               "La fonte ne compile pas\u00a0: voir l’onglet Compilation.");
+}
+
+// The Build section while a build runs, then after it failed: the compiling indicator in
+// the interface language, then the error whole, in a field no wider than the section, one
+// line of it per line of the field.
+TEST(PreviewBuild, TheBuildSectionShowsTheRunningBuildAndTheWholeError) {
+    const theme::Palette p = theme::palette(false);
+    const std::string error = "features, line 2: glyph \"a_ligature_glyph_whose_name_is_long_and_missing\" is not in "
+                              "the font; glyph \"another_glyph_name_that_is_not_there\" is not in the font either";
+    for (bool english : {true, false}) {
+        SCOPED_TRACE(english ? "English" : "French");
+        const lang::LanguageGuard language(english);
+        model::Font font;
+        PreviewState state;
+        Compiler compiler;
+        compiler.answer(std::unexpected(error));
+        compiler.hold();
+        ui::preview::follow_build(state, font, 1, {}, compiler.fn());
+        ASSERT_TRUE(state.build);
+        test::HeadlessUi ui;
+        const auto draw = [&] {
+            ImGui::SetCursorPosX(20.f);
+            ImGui::BeginChild("dock", ImVec2(300.f, 400.f));
+            ui::preview::dock_lower(p, state);
+            ImGui::EndChild();
+        };
+        ui.frame(draw);
+        EXPECT_TRUE(ui.element(ui::common::Role::Label, english ? "Compiling…" : "Compilation en cours…"))
+            << ui::common::dump(ui::common::registry().last_frame());
+        compiler.release();
+        ui::preview::wait_for_workers();
+        ui::preview::poll_build(state);
+        ASSERT_EQ(state.build_error, error);
+        ui.frame(draw);
+        ui.frame(draw);
+        const ui::common::Element* field =
+            ui.element(ui::common::Role::TextField, english ? "Build error" : "Erreur de compilation");
+        ASSERT_TRUE(field) << ui::common::dump(ui::common::registry().last_frame());
+        EXPECT_EQ(field->painted, error);
+        EXPECT_LE(field->max.x, 20.f + 300.f - 10.f + 0.5f);
+        EXPECT_GE(field->min.x, 20.f + 10.f - 0.5f);
+        // Wrapped: several lines high, where one line of the monospace face is under 20 points.
+        EXPECT_GT(field->max.y - field->min.y, 3 * 14.f);
+    }
 }
 
 TEST(PreviewDocuments, StateTravelsWithItsDocumentAndSwitchingRebuilds) {

@@ -50,8 +50,9 @@ TEST(InfoWindowScript, EditsOnMulish) {
     ASSERT_FALSE(font->axes.empty());
     EXPECT_EQ(font->axes[0].map, (std::vector<std::pair<double, double>>{{200, 0}, {1000, 1000}}));
     // Mulish has 9 instances, three named after its masters: "One instance per master" adds none.
+    // The added one takes a name of its own, Regular being taken.
     ASSERT_EQ(font->instances.size(), 10u);
-    EXPECT_EQ(font->instances.back().name, "Regular");
+    EXPECT_EQ(font->instances.back().name, "Regular 2");
     const model::Master& first = font->masters.front();
     ASSERT_TRUE(first.kerning.contains("public.kern1.O"));
     EXPECT_EQ(first.kerning.at("public.kern1.O").at("V"), -20);

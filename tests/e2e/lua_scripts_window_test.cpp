@@ -130,5 +130,23 @@ TEST_F(LuaScriptsWindow, PreparedAnswerStopAndMenu) {
     EXPECT_FALSE(test::is_blank(*run.screenshot));
 }
 
+// A script that renames the glyph open in the Edit view: the view and its line follow the
+// new name, as after a rename in the inspector.
+TEST_F(LuaScriptsWindow, ARenameByAScriptKeepsTheGlyphOpen) {
+    test::write_file(dir / "rename.lua", "rename_glyph('A', 'A.alt')");
+    const std::string script = "action text A\nwait 3\n"
+                               "action script " + (dir / "rename.lua").string() + "\n"
+                               "waitfor \"*rename.lua: font modified*\" 600\nwait 4\n"
+                               "action savefont " + (dir / "renamed.quillery").string() + "\nwait 2\n";
+    const test::GuiRun run = play(script);
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    auto renamed = project::load(dir / "renamed.quillery");
+    ASSERT_TRUE(renamed) << run.run.err;
+    ASSERT_TRUE(renamed->glyph("A.alt"));
+    EXPECT_EQ(run.widgets.find("No active glyph"), std::string::npos) << run.widgets;
+    // The options strip measures the open glyph: its bounds show only while there is one.
+    EXPECT_TRUE(run.has_widget("label \"L\"")) << run.widgets;
+}
+
 }  // namespace
 }  // namespace quillery

@@ -1,11 +1,13 @@
 // The Preview view on the real window with Mulish: the font is built in the background and
 // the sample text is set with it; the waterfall, the specimen sheet and the raster panel,
 // in English and in French.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "core/project/project.h"
 #include "support/gui_support.h"
 
 namespace quillery {
@@ -134,6 +136,40 @@ TEST_F(PreviewScript, TestSentencesSectionInBothLanguages) {
     EXPECT_TRUE(french.has_widget("button \"Phrases d’essai\u00a0: l’histoire de la typographie\""));
     if (const char* keep = std::getenv("QUILLERY_SHOTS"))
         fs::copy_file(dir / "screenshot.png", fs::path(keep) / "preview-test-sentences-fr.png",
+                      fs::copy_options::overwrite_existing);
+}
+
+// A font whose feature code names glyphs it lacks does not build: the Build tab shows the
+// whole error, wrapped inside the panel, in a field it can be copied from.
+TEST_F(PreviewScript, TheBuildErrorIsShownWholeInsideThePanel) {
+    model::Font font;
+    font.info.family = "Broken";
+    auto a = model::Glyph::make("A", 'A');
+    model::Layer layer;
+    layer.width = 500;
+    a.layers.emplace(font.masters.front().id, layer);
+    font.add_glyph(std::move(a));
+    font.features = "feature liga {\n    sub A A A by a_ligature_glyph_whose_name_is_long_and_missing_from_this_font;\n"
+                    "} liga;\n";
+    font.reindex();
+    const fs::path file = dir / "broken.quillery";
+    ASSERT_TRUE(project::save(font, file).has_value());
+    const test::GuiRun run = test::run_interface_script(dir, "waitfor \"Build failed:\" 900\nwait 4\n",
+                                                        {file.string(), "--view=preview"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    const std::string line = run.widget_line("text-field \"Build error\"");
+    ASSERT_FALSE(line.empty()) << run.widgets;
+    EXPECT_NE(line.find("a_ligature_glyph_whose_name_is_long_and_missing_from_this_font"), std::string::npos) << line;
+    // "text-field "Build error" x y w h ...": within the screen, 10 points short of its edge
+    // at least, and more than one line high.
+    const std::string rest = line.substr(std::string("text-field \"Build error\" ").size());
+    float x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(rest.c_str(), "%f %f %f %f", &x, &y, &w, &h), 4) << line;
+    EXPECT_LE(x + w, 1400.f - 10.f) << line;
+    EXPECT_GT(h, 30.f) << line;
+    ASSERT_TRUE(run.screenshot);
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        fs::copy_file(dir / "screenshot.png", fs::path(keep) / "preview-build-error.png",
                       fs::copy_options::overwrite_existing);
 }
 

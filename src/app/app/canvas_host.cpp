@@ -60,6 +60,9 @@ public:
     void align_nodes(std::uint8_t mode) override {
         commands::fire(app_, commands::align_nodes_id(mode), Params{.source = Source::Canvas});
     }
+    void join_touching_strokes() override {
+        commands::fire(app_, "path.join_strokes", Params{.source = Source::Canvas});
+    }
     void sew(const ui::editview::SeamRequest& r) override {
         using Kind = ui::editview::SeamRequest::Kind;
         switch (r.kind) {

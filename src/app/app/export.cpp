@@ -1,6 +1,8 @@
 // The export window in the application: its opening, the automation requests, the start of a
 // run on a copy of the active font, the run's messages and the window's actions.
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -78,6 +80,18 @@ void choose_folder(app::App& app) {
     if (auto saved = app.settings.save(); !saved) app.status = saved.error();
 }
 
+// The file name two instances of the same family and name would both be written to; none
+// when every instance has its own. (Names that only fold alike are numbered by the run.)
+std::optional<std::string> shared_instance_file(const model::Font& font) {
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const model::Instance& instance : font.instances) {
+        const std::string& family = instance.family.empty() ? font.info.family : instance.family;
+        if (!seen.emplace(family, instance.name).second)
+            return fmt::format("{}-{}", file_stem(family), file_stem(instance.name));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void frame_step(app::App& app) {
@@ -123,6 +137,20 @@ void begin_export(app::App& app) {
     job.font = font;
     job.effective = effective_switches(font, o, hint::ttfautohint_path().has_value());
     app.export_state.log.clear();
+    if (job.effective.static_instances) {
+        if (const auto shared = shared_instance_file(font)) {
+            const std::string text = lang::tr(
+                fmt::format("Deux instances portent le même nom et seraient écrites dans le même fichier ({})\u00a0: "
+                            "donnez à chacune son propre nom (Infos de fonte › Instances). Rien n’a été exporté.",
+                            *shared),
+                fmt::format("Two instances have the same name and would be written to the same file ({}): give each "
+                            "its own name (Font info › Instances). Nothing was exported.",
+                            *shared));
+            add_line(app, "! " + text);
+            app.report_error(text);
+            return;
+        }
+    }
     // An earlier run that is still going on goes on unheard; its thread stays with the others.
     app.export_state.run.reset();
     reap(app);

@@ -148,6 +148,8 @@ void curvature_menu(app::App& app, MenuCtx& ctx) {
 }
 
 void open_and_join_menu(app::App& app, MenuCtx& ctx) {
+    command_item(app, ctx, "path.join_strokes");
+    command_item(app, ctx, "path.join_selected_ends");
     command_item(app, ctx, "path.open_at_node");
     command_item(app, ctx, "path.open_corners");
     command_item(app, ctx, "path.reconnect_nodes");

@@ -1,5 +1,8 @@
 // The application's side of the scripts run from the interface: what a run reads of the
 // active document and how its result becomes one undo step, and the Scripts menu.
+#include <map>
+#include <utility>
+
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
@@ -11,6 +14,37 @@ namespace quillery::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The entries of the edit line that name a glyph the script renamed take its new name, as
+// after a rename in the inspector. A glyph of `before` whose name `after` lacks was renamed
+// when the glyph at its place in `after` has a name `before` lacks; failing that (glyphs
+// added or removed around it), when one glyph of such a new name is the same but for its name.
+void follow_renames(std::vector<std::string>& line, const model::Font& before, const model::Font& after) {
+    std::map<std::string, std::string, std::less<>> renamed;
+    for (std::string& entry : line) {
+        if (after.glyph_index(entry) || renamed.contains(entry)) continue;
+        const auto at = before.glyph_index(entry);
+        if (!at) continue;
+        const auto is_new = [&](const model::Glyph& g) { return !before.glyph_index(g.name); };
+        const model::Glyph* found = nullptr;
+        if (*at < after.glyphs.size() && is_new(after.glyphs[*at])) {
+            found = &after.glyphs[*at];
+        } else {
+            model::Glyph unnamed = before.glyphs[*at];
+            for (const model::Glyph& g : after.glyphs) {
+                if (!is_new(g)) continue;
+                unnamed.name = g.name;
+                if (unnamed == g) {
+                    found = &g;
+                    break;
+                }
+            }
+        }
+        if (found) renamed.emplace(entry, found->name);
+    }
+    for (std::string& entry : line)
+        if (auto it = renamed.find(entry); it != renamed.end()) entry = it->second;
+}
 
 class AppScriptsHost final : public ui::scripts::Host {
 public:
@@ -35,8 +69,9 @@ public:
     void install_result(model::Font font) override {
         app_.checkpoint();
         Document& doc = app_.doc();
-        doc.font = std::move(font);
+        const model::Font before = std::exchange(doc.font, std::move(font));
         doc.font.reindex();
+        follow_renames(doc.edit_view.edit_line, before, doc.font);
         if (!doc.font.master_mut(doc.master_id))
             doc.master_id = doc.font.masters.empty() ? std::string() : doc.font.masters.front().id;
         doc.edit_view.sync_with_font(doc.font);

@@ -42,7 +42,7 @@ void handle_keys(App& app, std::span<const Command> in) {
     };
     std::vector<Bound> keys;
     for (const Command& command : in)
-        if (auto c = chord(command.shortcut)) keys.push_back({&command, *c});
+        if (auto c = chord(command.shortcut); c && !command.key_elsewhere) keys.push_back({&command, *c});
     // More modifiers first; between one-modifier chords of one key, Alt before Shift.
     const auto rank = [](const Chord& c) { return (c.shift ? 2 : 0) + (c.alt ? 3 : 0); };
     std::stable_sort(keys.begin(), keys.end(),

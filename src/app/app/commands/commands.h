@@ -69,6 +69,9 @@ struct Command {
     std::function<bool(const App&)> key_taken;
     // Reached by its key alone: no menu shows it.
     bool keyboard_only = false;
+    // Its entry shows the key of another command, which the key fires: the shortcut handler
+    // leaves this one alone.
+    bool key_elsewhere = false;
 };
 
 namespace commands {

@@ -185,6 +185,23 @@ void add_path_curvature_and_nodes(std::vector<Command>& out) {
                    },
                    .state = [](App& app) { return &app.settings.show_tunni; }});
 
+    // Both entries show Ctrl+J; the key runs the second, which joins touching strokes when
+    // the selection holds no two ends.
+    out.push_back({.id = "path.join_strokes", .english = "Join touching strokes",
+                   .french = "Fusionner les traits qui se touchent", .shortcut = "Ctrl+J",
+                   .run = [](App& app, const Params&) { app::join_touching_strokes(app); }, .word = "join",
+                   .tip_english = "Two skeletons whose ends touch become one stroke; a stroke whose two ends touch "
+                                  "becomes a loop.",
+                   .tip_french = "Deux squelettes dont les bouts se touchent deviennent un seul trait\u00a0; un trait "
+                                 "dont les deux bouts se touchent devient une boucle.",
+                   .key_elsewhere = true});
+    out.push_back({.id = "path.join_selected_ends", .english = "Join the two selected ends",
+                   .french = "Joindre les deux bouts sélectionnés", .shortcut = "Ctrl+J",
+                   .run = [](App& app, const Params&) { app::join_selected_ends(app); }, .word = "join_selected_ends",
+                   .tip_english = "Two selected open ends are joined by a straight segment; both ends of one stroke "
+                                  "close it.",
+                   .tip_french = "Deux bouts de traits ouverts sélectionnés sont reliés par un segment droit\u00a0; "
+                                 "les deux bouts d’un même trait le ferment."});
     out.push_back({.id = "path.open_at_node", .english = "Open the contour at the selected node",
                    .french = "Ouvrir le contour au nœud sélectionné",
                    .run = [](App& app, const Params&) { app::open_at_node(app); },
@@ -281,10 +298,6 @@ void add_path_arrangement_and_ink(std::vector<Command>& out) {
     out.push_back({.id = "path.slide_node", .run = [](App& app, const Params& p) {
                        if (auto value = value_of(p)) app::slide_node(app, *value);
                    }});
-    out.push_back({.id = "path.join_strokes", .run = [](App& app, const Params&) { app::join_touching_strokes(app); },
-                   .word = "join"});
-    out.push_back({.id = "path.join_selected_ends",
-                   .run = [](App& app, const Params&) { app::join_selected_ends(app); }, .word = "join_selected_ends"});
 }
 
 }  // namespace

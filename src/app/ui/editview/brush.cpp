@@ -238,7 +238,10 @@ std::optional<std::size_t> strip_combo(const char* id, float width, std::string_
                                        const std::vector<std::string>& rows, std::size_t current) {
     const std::string closed = fmt::format("{}{} {}", label, lang::tr(" :", ":"), value);
     std::optional<std::size_t> picked;
-    ImGui::SetNextItemWidth(width);
+    // At least `width`, and wide enough for its closed text beside the arrow.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float needed = ImGui::CalcTextSize(closed.c_str()).x + 2.f * style.FramePadding.x + ImGui::GetFrameHeight();
+    ImGui::SetNextItemWidth(std::max(width, std::ceil(needed)));
     if (ImGui::BeginCombo(id, closed.c_str())) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));

@@ -373,6 +373,8 @@ public:
     virtual void align_nodes(std::uint8_t mode) = 0;
     // Sews on the open glyph with its own undo step and status message (none when refused).
     virtual void sew(const SeamRequest& request) = 0;
+    // Joins the touching strokes of the targets (the options strip's Join strokes button).
+    virtual void join_touching_strokes() = 0;
 };
 
 // ---- Tools ----

@@ -1248,8 +1248,10 @@ void dropped_nodes(Frame& f, model::Layer& layer) {
     if (!edit::touching_ends(layer, 4.0).empty()) {
         view.join_hint = true;
         f.ctx.host->set_status(fmt::format("{} ({})",
-                                           lang::tr("Deux bouts se touchent\u00a0: Tracé \u203a Fusionner les traits",
-                                                    "Two ends touch: Path \u203a Join strokes"),
+                                           lang::tr("Deux bouts se touchent\u00a0: Tracé \u203a Ouvrir et joindre \u203a "
+                                                    "Fusionner les traits qui se touchent",
+                                                    "Two ends touch: Path \u203a Open and join \u203a Join touching "
+                                                    "strokes"),
                                            common::mac_shortcut("Ctrl+J")));
     }
 }

@@ -509,6 +509,23 @@ static void select_options(EditView& view, const CanvasContext& ctx) {
     // The pressure and caps of an inked layer's skeleton.
     if (layer != nullptr && layer->ink && ctx.host != nullptr)
         if (const auto glyph = view.current_glyph_index(font)) inked_layer_options(view, ctx, *glyph);
+
+    // Two stroke ends left touching by the last move or stroke.
+    if (view.join_hint && ctx.host != nullptr) {
+        divider();
+        const theme::Rgba accent = p[theme::Accent];
+        const auto by = [](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c * 0.85)); };
+        const theme::Rgba hover{by(accent.r), by(accent.g), by(accent.b), by(accent.a)};
+        const common::Response r = common::custom_button(
+            {lang::tr("Fusionner les traits", "Join strokes"), p[theme::OnAccent]}, accent, accent, hover);
+        if (r.hovered)
+            ImGui::SetTooltip("%s", fmt::format("{} ({}).",
+                                         lang::tr("Deux bouts se touchent\u00a0: les deux traits deviennent un seul "
+                                                  "squelette",
+                                                  "Two ends touch: the two strokes become one skeleton"),
+                                         common::mac_shortcut("Ctrl+J")).c_str());
+        if (r.clicked) ctx.host->join_touching_strokes();
+    }
 }
 
 namespace {

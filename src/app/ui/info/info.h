@@ -97,6 +97,8 @@ void delete_master(model::Font& font, std::string_view id, std::string& current_
 // "New master at the same axis position as « Regular »: set its position…", or none without
 // axes.
 std::optional<std::string> new_master_status(const model::Font& font, std::string_view source_name);
+// An instance at every axis's default, named "Regular", or "Regular 2", "Regular 3", ...
+// when an instance already gives that export file name.
 void add_instance(model::Font& font);
 // One instance per master whose name no instance has yet; the number added.
 std::size_t instance_per_master(model::Font& font);
@@ -207,6 +209,9 @@ struct State {
     double kern_tolerance = 5;
     std::string kern_first, kern_second, kern_filter;
     double kern_clean_threshold = 0;
+    // The value field of a pair whose value was brought to 0: the pair goes when the field
+    // lets go, so that its row stays while the value is typed.
+    std::optional<std::uint64_t> kern_zero_field;
     // "Build and check": none, the size text, or the compiler's error.
     std::optional<std::expected<std::string, std::string>> last_build;
     // Vertical metrics: the target line height (0: unset, 1.25 em) and the last report with

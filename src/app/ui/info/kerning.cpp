@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/lang/lang.h"
 #include "app/ui/info/internal.h"
@@ -153,6 +154,13 @@ void kern_pairs(Drawing& d) {
         double v = row.value;
         ImGui::SetNextItemWidth(80.f);
         const bool changed = common::drag_scalar("##value", ImGuiDataType_Double, &v, 1.f, nullptr, nullptr, "%.0f");
+        // A value of 0 removes the pair, in the field's own undo step, once the field lets go.
+        const std::uint64_t id = ImGui::GetItemID();
+        if (changed) d.state.kern_zero_field = v == 0 ? std::optional(id) : std::nullopt;
+        if (ImGui::IsItemDeactivated() && d.state.kern_zero_field == id) {
+            d.state.kern_zero_field.reset();
+            d.edit(id, SetKern{row.first, row.second, 0});
+        }
         const Field f = finish(d, changed, fmt::format("{} {} {}", lang::tr("Crénage", "Kerning"), a, b));
         if (f.changed && v != 0) d.edit(f.id, SetKern{row.first, row.second, v});
         ImGui::SameLine();

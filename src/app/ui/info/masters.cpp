@@ -16,6 +16,16 @@ namespace {
 
 using common::Role;
 
+// A caption in the row of fields it stands before, centred on their height; the item after
+// it on the same line keeps the row's top.
+void row_caption(const theme::Palette& p, std::string_view text) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float drop = std::max((ImGui::GetFrameHeight() - 11.f) / 2.f, 0.f);
+    window->DC.CursorPos.y += drop;
+    common::colored_label(p[theme::SecondaryText], text);
+    window->DC.CursorPosPrevLine.y -= drop;
+}
+
 // ---- MASTERS & AXES ----
 
 // The axis tag as typed; true when it was edited. A refused tag shows what is being typed.
@@ -75,7 +85,7 @@ void axis_row(Drawing& d, std::size_t index, std::optional<std::size_t>& pending
 void axis_mapping_row(Drawing& d, std::size_t index) {
     ImGui::Dummy(ImVec2(50.f, 1.f));
     ImGui::SameLine();
-    common::colored_label(d.palette()[theme::SecondaryText], lang::tr("correspondance", "mapping"));
+    row_caption(d.palette(), lang::tr("correspondance", "mapping"));
     ImGui::SameLine();
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID key = ImHashStr("axis-map", 0, static_cast<ImGuiID>(index));
@@ -83,7 +93,9 @@ void axis_mapping_row(Drawing& d, std::size_t index) {
     auto& typed = d.state.typed_mappings;
     const auto& map = d.font().axes[index].map;
     std::string text = storage->GetBool(key, false) && typed.contains(key) ? typed[key] : mapping_joined(map);
-    ImGui::SetNextItemWidth(220.f);
+    // As wide as its pairs, from 220 points to the rest of the line.
+    const float needed = ImGui::CalcTextSize(text.c_str()).x + 2.f * ImGui::GetStyle().FramePadding.x + 8.f;
+    ImGui::SetNextItemWidth(std::clamp(needed, 220.f, std::max(220.f, ImGui::GetContentRegionAvail().x)));
     const std::string id = fmt::format("##axis-map-{}", index);
     const bool changed = ImGui::InputTextWithHint(
         id.c_str(), lang::tr("utilisateur:dessin … (vide = identité)", "user:design … (empty = identity)"), &text);
@@ -164,7 +176,7 @@ void master_metrics_row(Drawing& d, std::size_t index) {
 }
 
 void target_line_height_row(Drawing& d) {
-    common::colored_label(d.palette()[theme::SecondaryText], lang::tr("interligne visé", "target line height"));
+    row_caption(d.palette(), lang::tr("interligne visé", "target line height"));
     ImGui::SameLine();
     double v = d.state.target_line_height > 0 ? d.state.target_line_height : 1.25;
     ImGui::SetNextItemWidth(110.f);

@@ -254,7 +254,9 @@ std::optional<std::string> new_master_status(const model::Font& font, std::strin
 
 void add_instance(model::Font& font) {
     model::Instance inst;
+    // A name no instance has, nor folds to at export ("Regular", then "Regular 2", ...).
     inst.name = "Regular";
+    for (int k = 2; same_stem_as_any(font.instances, inst.name); ++k) inst.name = fmt::format("Regular {}", k);
     for (const auto& a : font.axes) inst.location[a.tag] = a.default_;
     font.instances.push_back(std::move(inst));
 }

@@ -648,9 +648,10 @@ void draw_export_tab(const theme::Palette& p, std::string_view message, ViewStat
     if (common::accent_button(p, lang::tr("Exporter l'affiche…", "Export poster…")).clicked) state.export_open = true;
     ImGui::Dummy(ImVec2(1.f, 6.f));
     ImGui::PushTextWrapPos(0.f);
-    common::tinted_label(p, lang::tr("PDF pour l'impression (texte en contours), SVG pour les logiciels de mise en page, "
-                                     "PNG pour l'écran.",
-                                     "PDF for print (text as outlines), SVG for layout software, PNG for the screen."));
+    common::tinted_label(p, lang::tr("PDF vectoriel (texte en contours), SVG en mm, PNG à la résolution choisie ; "
+                                     "fond perdu et repères de coupe en option.",
+                                     "Vector PDF (text as outlines), SVG in mm, PNG at the chosen resolution; bleed and crop "
+                                     "marks optional."));
     ImGui::PopTextWrapPos();
     if (!message.empty()) common::mono_label(p, message);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "app/ui/common/common.h"
@@ -92,14 +93,70 @@ SentenceActions test_sentences_section(const theme::Palette& p, std::string& tex
     return actions;
 }
 
+void compiling_indicator(const theme::Palette& p) {
+    common::spinner(12.f, p[theme::SecondaryText]);
+    ImGui::SameLine();
+    common::tinted_label(p, lang::tr("Compilation en cours…", "Compiling…"));
+}
+
+namespace {
+
+// The text broken into lines no wider than `width` in `font` at its own size: at spaces
+// where it can, inside a word longer than the line where it cannot.
+std::string wrapped_lines(ImFont* font, std::string_view text, float width, std::size_t& lines) {
+    std::string out;
+    lines = 0;
+    const char* s = text.data();
+    const char* end = s + text.size();
+    while (true) {
+        const char* eol = s;
+        while (eol < end && *eol != '\n') ++eol;
+        const char* at = s;
+        do {
+            const char* cut = at < eol ? font->CalcWordWrapPositionA(1.f, at, eol, width) : eol;
+            if (cut == at && at < eol) ++cut;
+            if (lines > 0) out += '\n';
+            out.append(at, cut);
+            ++lines;
+            at = cut;
+            while (at < eol && *at == ' ') ++at;
+        } while (at < eol);
+        if (eol == end) break;
+        s = eol + 1;
+    }
+    return out;
+}
+
+// The build's error, whole: wrapped to the section's width (10 points short of the panel's
+// edge) in a read-only field, where it can be selected and copied.
+void build_error_text(const theme::Palette& p, const std::string& error) {
+    ImFont* font = theme::font(theme::Family::Monospace, 11.5f);
+    if (font == nullptr) return;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width = std::max(ImGui::GetContentRegionAvail().x - 10.f, 40.f);
+    ImGui::PushFont(font);
+    std::size_t lines = 0;
+    std::string shown = wrapped_lines(font, error, width - 2.f * style.FramePadding.x - 2.f, lines);
+    const float height = static_cast<float>(lines) * ImGui::GetTextLineHeight() + 2.f * style.FramePadding.y + 2.f;
+    ImGui::PushStyleColor(ImGuiCol_Text, p[theme::Error].vec4());
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.f, 0.f, 0.f, 0.f));
+    ImGui::InputTextMultiline("##build-error", &shown, ImVec2(width, height),
+                              ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_NoHorizontalScroll);
+    ImGui::PopStyleColor(2);
+    ImGui::PopFont();
+    const std::string_view name = lang::tr("Erreur de compilation", "Build error");
+    common::record_last_item(common::Role::TextField, name, true, false, true);
+    if (common::Element* e = common::registry().find(ImGui::GetItemID())) e->painted = error;
+}
+
+}  // namespace
+
 bool build_section(const theme::Palette& p, const PreviewState& state) {
     if (state.build) {
-        common::spinner(12.f, p[theme::SecondaryText]);
-        ImGui::SameLine();
-        common::colored_label(p[theme::SecondaryText], lang::tr("compilation…", "compiling…"));
+        compiling_indicator(p);
     } else if (state.build_error) {
         common::colored_label(p[theme::Error], lang::tr("Échec de la compilation\u00a0:", "Build failed:"));
-        common::wrapped_label(theme::Family::Monospace, 11.5f, p[theme::Error], *state.build_error);
+        build_error_text(p, *state.build_error);
     } else if (state.compiled) {
         common::colored_label(p[theme::SecondaryText], build_status_text(state));
     }

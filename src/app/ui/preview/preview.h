@@ -345,6 +345,8 @@ struct PanelContext {
 // The dock's "Axes and features" tab: a slider per axis of the compiled font and a chip per
 // feature; the note that they come with the build while there is no compiled font.
 void axes_features(const theme::Palette& p, PreviewState& state);
+// While a preview build runs: a spinner and "Compiling…", left to right.
+void compiling_indicator(const theme::Palette& p);
 // The dock's Build section; true when its Export button was clicked.
 bool build_section(const theme::Palette& p, const PreviewState& state);
 // The preview's lower region of the right dock: the Build section, 10 points from the
