@@ -11,12 +11,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/compile/compile.h"
 #include "core/demo/demo.h"
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
+#include "core/sfnt/sfnt.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -823,6 +825,169 @@ TEST_P(GlyphsCorpus, MatchesGlyphsLib) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, GlyphsCorpus,
                          ::testing::Values("signika/Signika.glyphs", "mulish/Mulish.glyphs", "mulish/Mulish-Italic.glyphs"));
+
+// A format 3 family of masters on wght (named `names`, at 100, 200, … in file order, ids M1,
+// M2, …), one glyph drawn wider in each, and the instances given as text.
+std::string glyphs_family_fixture(const std::vector<std::string>& names, const std::string& font_parameters,
+                                  const std::string& instances) {
+    std::string masters, layers;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        masters += fmt::format("{{id = M{}; name = \"{}\"; axesValues = ({});}},\n", i + 1, names[i], 100 * (i + 1));
+        layers += fmt::format("{{layerId = M{}; width = {}; shapes = ({{closed = 1; nodes = ((0,0,l),({},0,l),(0,700,l));}});}},\n",
+                              i + 1, 300 + 10 * i, 100 + 10 * i);
+    }
+    return fmt::format(".formatVersion = 3;\naxes = ({{name = Weight; tag = wght;}});\ncustomParameters = ({});\n"
+                       "familyName = Fam;\nfontMaster = ({});\nglyphs = ({{glyphname = a; unicode = 97; layers = ({});}});\n"
+                       "instances = ({});\nunitsPerEm = 1000;\n",
+                       font_parameters, masters, layers, instances);
+}
+
+// The variable font's default master: the one "Variable Font Origin" names, on the font or on
+// its variable export setting; else the master whose name is the style all masters share; else
+// the first (as glyphsLib chooses).
+TEST(GlyphsImport, DefaultMasterOfTheVariableFont) {
+    const std::vector<std::string> thin_regular_bold{"Thin", "Regular", "Bold"};
+    auto origin = [](const char* id) { return fmt::format("{{name = \"Variable Font Origin\"; value = {};}}", id); };
+    auto variable_export = [&](const char* id) {
+        return fmt::format("{{name = Regular; type = variable; customParameters = ({});}}", id ? origin(id) : "");
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::string font_parameters, instances;
+        const char* first;  // the model id of the default master
+        double default_;
+    };
+    const Case cases[] = {
+        {"named by the variable export only", thin_regular_bold, "", variable_export("M3"), "m03", 300},
+        {"named by the font", thin_regular_bold, origin("M1"), "", "m01", 100},
+        {"the export's choice over the font's", thin_regular_bold, origin("M1"), variable_export("M3"), "m03", 300},
+        {"named by neither: the Regular", thin_regular_bold, "", variable_export(nullptr), "m02", 200},
+        {"an origin naming no master: the Regular", thin_regular_bold, origin("X9"), "", "m02", 200},
+        {"the shared style", {"Condensed Thin", "Condensed", "Condensed Bold"}, "", "", "m02", 200},
+        {"the shared style with its Regular", {"Condensed Thin", "Condensed Regular", "Condensed Bold"}, "", "", "m02", 200},
+        {"widths around a Regular", {"ExtraLight Ultra Condensed", "Condensed Regular", "Regular", "Expanded Regular"}, "", "",
+         "m03", 300},
+        {"no Regular at all: the first", {"Light", "Bold"}, "", "", "m01", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = glyphs::import_text("{\n" + glyphs_family_fixture(c.names, c.font_parameters, c.instances) + "}", "Fam.glyphs");
+        ASSERT_TRUE(f) << f.error();
+        ASSERT_EQ(f->axes.size(), 1u);
+        EXPECT_EQ(f->masters[0].id, c.first);
+        EXPECT_EQ(f->axes[0].default_, c.default_);
+    }
+    // The variable font is named after the master it starts from.
+    auto f = glyphs::import_text("{\n" + glyphs_family_fixture(thin_regular_bold, "", variable_export("M2")) + "}", "Fam.glyphs");
+    ASSERT_TRUE(f) << f.error();
+    auto bytes = compile::compile(*f);
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_EQ(sfnt::name_string(*bytes, 4).value_or(""), "Fam Regular");
+    EXPECT_EQ(sfnt::name_string(*bytes, 6).value_or(""), "Fam-Regular");
+}
+
+// Each axis spans the exported instances as well as the masters, so that every named instance
+// of the variable font lies inside its axes (instances that are not exported do not count);
+// past the outermost masters the font stays as they draw it, in the variable font and in the
+// static instances alike.
+TEST(GlyphsImport, AxesSpanTheExportedInstances) {
+    const char* format2 = R"({
+fontMaster = ({id = A; weight = ExtraLight; weightValue = 200;}, {id = C; weightValue = 400;}, {id = B; weight = Black; weightValue = 900;});
+glyphs = ({glyphname = a; unicode = 0061; layers = (
+  {layerId = A; width = 300; paths = ({closed = 1; nodes = ("0 0 LINE", "100 0 LINE", "0 700 LINE");});},
+  {layerId = C; width = 400; paths = ({closed = 1; nodes = ("0 0 LINE", "200 0 LINE", "0 700 LINE");});},
+  {layerId = B; width = 500; paths = ({closed = 1; nodes = ("0 0 LINE", "300 0 LINE", "0 700 LINE");});}
+);});
+instances = (
+  {name = Thin; interpolationWeight = 100; weightClass = Thin;},
+  {name = Regular; interpolationWeight = 400;},
+  {name = Black; interpolationWeight = 900; weightClass = Black;},
+  {name = Hairline; interpolationWeight = 50; exports = 0;}
+);
+unitsPerEm = 1000;
+})";
+    const std::string format3 = "{\n" +
+        glyphs_family_fixture({"Regular", "Bold"}, "",
+                              "{name = Regular; axesValues = (100);}, {name = Heavy; axesValues = (260);},"
+                              "{name = Off; axesValues = (400); exports = 0;}, {name = V; type = variable; axesValues = (500);}") +
+        "}";
+    struct Case {
+        const char* what;
+        std::string text;
+        double min, max;
+        std::size_t instances;
+        double beyond;          // a place past the outermost master
+        double beyond_advance;  // the outermost master's advance
+    };
+    const Case cases[] = {
+        {"format 2, Thin below the masters", format2, 100, 900, 3, 100, 300},
+        {"format 3, Heavy above the masters", format3, 100, 260, 2, 260, 310},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = glyphs::import_text(c.text, "Fam.glyphs");
+        ASSERT_TRUE(f) << f.error();
+        ASSERT_EQ(f->axes.size(), 1u);
+        EXPECT_EQ(f->axes[0].min, c.min);
+        EXPECT_EQ(f->axes[0].max, c.max);
+        ASSERT_EQ(f->instances.size(), c.instances);
+        auto bytes = compile::compile(*f);
+        ASSERT_TRUE(bytes) << bytes.error();
+        auto reader = sfnt::Reader::open(*bytes);
+        ASSERT_TRUE(reader) << reader.error();
+        auto axes = reader->axes();
+        ASSERT_EQ(axes.size(), 1u);
+        EXPECT_EQ(axes[0].min, c.min);
+        EXPECT_EQ(axes[0].max, c.max);
+        for (const auto& inst : f->instances) {
+            EXPECT_GE(inst.location.at("wght"), axes[0].min) << inst.name;
+            EXPECT_LE(inst.location.at("wght"), axes[0].max) << inst.name;
+        }
+        const std::uint32_t a = reader->glyph_of(U'a');
+        // At the axis's end and half way there from the outermost master (at 200 in both).
+        for (const double at : {c.beyond, (c.beyond + 200.0) / 2})
+            EXPECT_EQ(reader->advance(a, reader->normalize(std::vector<sfnt::VariationSetting>{{"wght", static_cast<float>(at)}})),
+                      c.beyond_advance)
+                << at;
+        auto instance = compile::compile_instance(*f, model::Location{{"wght", c.beyond}}, "Beyond");
+        ASSERT_TRUE(instance) << instance.error();
+        auto static_reader = sfnt::Reader::open(*instance);
+        ASSERT_TRUE(static_reader) << static_reader.error();
+        EXPECT_EQ(static_reader->advance(static_reader->glyph_of(U'a')), c.beyond_advance);
+    }
+}
+
+// A format 3 component is scaled, then turned, then placed, as glyphsLib composes it: the
+// transforms below are glyphsLib's for the same shapes.
+TEST(GlyphsImport, ComponentsScaledThenTurned) {
+    struct Case {
+        const char* shape;
+        geom::Affine xform;
+    };
+    const Case cases[] = {
+        {"pos = (1279,1320); angle = 90; scale = (-1,1);", {0, -1, -1, 0, 1279, 1320}},  // mirrored, then turned
+        {"pos = (10,20); angle = 30; scale = (2,1);", {1.7320508075688772, 1, -0.5, 0.8660254037844386, 10, 20}},
+        {"pos = (5,6); angle = 90;", {0, 1, -1, 0, 5, 6}},
+        {"scale = (2,3);", {2, 0, 0, 3, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::string text = fmt::format(
+            "{{\n.formatVersion = 3;\nfontMaster = ({{id = M1;}});\nglyphs = (\n"
+            "{{glyphname = b; layers = ({{layerId = M1; width = 500; shapes = ({{closed = 1; nodes = ((0,0,l),(100,0,l),(0,200,l));}});}});}},\n"
+            "{{glyphname = c; layers = ({{layerId = M1; width = 500; shapes = ({{ref = b; {}}});}});}}\n);\nunitsPerEm = 1000;\n}}",
+            c.shape);
+        auto f = glyphs::import_text(text, "C.glyphs");
+        ASSERT_TRUE(f) << f.error();
+        const auto& components = f->glyph("c")->layers.at("m01").components;
+        ASSERT_EQ(components.size(), 1u);
+        const geom::Affine& x = components[0].xform;
+        const double got[] = {x.a, x.b, x.c, x.d, x.e, x.f};
+        const double want[] = {c.xform.a, c.xform.b, c.xform.c, c.xform.d, c.xform.e, c.xform.f};
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+    }
+}
 
 TEST(GlyphsWrite, SignikaRoundTrip) {
     const fs::path file = test::corpus_dir() / "signika/Signika.glyphs";

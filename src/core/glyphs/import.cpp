@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -594,9 +595,11 @@ model::Component convert_component(const Node& c, bool v3) {
     const double angle = find_number(c, "angle").value_or(0.0);
     const double dx = pos.size() >= 2 ? pos[0] : 0.0, dy = pos.size() >= 2 ? pos[1] : 0.0;
     const double sx = scale.size() >= 2 ? scale[0] : 1.0, sy = scale.size() >= 2 ? scale[1] : 1.0;
-    model::Affine m = model::Affine::translate(dx, dy) * model::Affine::scale(sx, sy);
+    // Scaled first, then turned, then placed: a component mirrored and turned (scale (-1, 1)
+    // at 90°) turns the mirrored drawing.
+    model::Affine m = model::Affine::translate(dx, dy);
     if (angle != 0.0) m = m * model::Affine::rotate(angle * std::numbers::pi / 180.0);
-    out.xform = m;
+    out.xform = m * model::Affine::scale(sx, sy);
     return out;
 }
 
@@ -823,15 +826,19 @@ std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const Al
     return glyph;
 }
 
+// An instance that stands for a variable-font export setting rather than a style.
+bool variable_export(const Node& inst) {
+    auto t = find_text(inst, "type");
+    if (!t) return false;
+    std::string low = *t;
+    for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return low == "variable";
+}
+
 bool instance_active(const Node& inst) {
     for (const char* k : {"exports", "active"})
         if (const Node* v = inst.find(k); v && v->as_integer() == 0) return false;
-    if (auto t = find_text(inst, "type")) {
-        std::string low = *t;
-        for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (low == "variable") return false;
-    }
-    return true;
+    return !variable_export(inst);
 }
 
 // The user value an instance declares on one axis: its "Axis Location", else its weight or
@@ -938,6 +945,64 @@ std::vector<std::pair<double, double>> axis_map(const Reader& r, const Node& top
     }
     if (std::all_of(pairs.begin(), pairs.end(), [](const auto& p) { return p.first == p.second; })) pairs.clear();
     return pairs;
+}
+
+// The master a parameter names: by file id, else (as format 2 files may) by name.
+std::optional<std::size_t> named_master(const Reader& r, const std::vector<model::Master>& masters, const Node* value) {
+    if (!value || !value->is_text()) return std::nullopt;
+    for (std::size_t i = 0; i < r.ids.size(); ++i)
+        if (r.ids[i].first == value->text()) return i;
+    for (std::size_t i = 0; i < masters.size(); ++i)
+        if (masters[i].name == value->text()) return i;
+    return std::nullopt;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        const std::size_t start = i;
+        while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        if (i > start) out.push_back(s.substr(start, i - start));
+    }
+    return out;
+}
+
+std::string joined_words(const std::vector<std::string_view>& list) {
+    std::string out;
+    for (auto w : list) out += (out.empty() ? "" : " ") + std::string(w);
+    return out;
+}
+
+// The variable font's default master. The one "Variable Font Origin" names, a parameter of the
+// variable-font export setting (an instance of type variable) or of the font; else the master
+// whose name is the style all masters' names share ("Regular" when they share none), or is that
+// style once its "Regular" is left out ("Condensed Regular" for "Condensed"); else the first.
+std::size_t default_master(const Reader& r, const Node& top, const std::vector<model::Master>& masters) {
+    if (const Node* insts = find_array(top, "instances"))
+        for (const Node& inst : insts->items())
+            if (inst.is_dict() && variable_export(inst))
+                if (auto i = named_master(r, masters, custom_parameter(inst, "Variable Font Origin"))) return *i;
+    for (const char* name : {"Variable Font Origin", "Variation Font Origin"})
+        if (auto i = named_master(r, masters, custom_parameter(top, name))) return *i;
+    std::vector<std::string_view> shared = words(masters.front().name);
+    for (const auto& m : masters) {
+        std::vector<std::string_view> kept;
+        for (auto w : words(m.name))
+            if (std::find(shared.begin(), shared.end(), w) != shared.end()) kept.push_back(w);
+        shared = std::move(kept);
+    }
+    std::string base = joined_words(shared);
+    if (base.empty()) base = "Regular";
+    for (std::size_t i = 0; i < masters.size(); ++i)
+        if (masters[i].name == base) return i;
+    for (std::size_t i = 0; i < masters.size(); ++i) {
+        auto list = words(masters[i].name);
+        std::erase(list, std::string_view("Regular"));
+        if (joined_words(list) == base) return i;
+    }
+    return 0;
 }
 
 model::Master convert_master(const Reader& r, const Node& m, std::size_t i) {
@@ -1380,18 +1445,7 @@ std::expected<Font, std::string> import_tree(const Node& top, const std::string&
         font.masters.push_back(std::move(m));
     }
 
-    // The default master: the one "Variable Font Origin" names (by id, or by name in format 2).
-    std::size_t default_index = 0;
-    if (const Node* origin = custom_parameter(top, "Variable Font Origin"); origin && origin->is_text()) {
-        for (std::size_t i = 0; i < r.masters.size(); ++i)
-            if (r.ids[i].first == origin->text()) default_index = i;
-        if (default_index == 0 && r.ids[0].first != origin->text())
-            for (std::size_t i = 0; i < font.masters.size(); ++i)
-                if (font.masters[i].name == origin->text()) {
-                    default_index = i;
-                    break;
-                }
-    }
+    const std::size_t default_index = default_master(r, top, font.masters);
 
     // Axes that vary between masters. The file holds design values; the model holds user
     // values, so every location read here goes through the axis's own map.
@@ -1420,6 +1474,16 @@ std::expected<Font, std::string> import_tree(const Node& top, const std::string&
                 axis.min = std::min(axis.min, user);
                 axis.max = std::max(axis.max, user);
             }
+            // The axis spans the exported instances as well as the masters.
+            if (const Node* insts = find_array(top, "instances"))
+                for (const Node& i : insts->items()) {
+                    if (!i.is_dict() || !instance_active(i)) continue;
+                    auto values = instance_axis_values(i, r.v3, r.axes.size());
+                    if (a >= values.size() || !std::isfinite(values[a])) continue;
+                    const double user = axis.to_user(values[a]);
+                    axis.min = std::min(axis.min, user);
+                    axis.max = std::max(axis.max, user);
+                }
             axis.default_ = axis.to_user(default_design);
             r.kept.push_back(tag);
             r.model_axes.push_back(axis);

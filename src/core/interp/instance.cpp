@@ -153,6 +153,25 @@ std::optional<model::Layer> Interpolator::layer(const model::Glyph& glyph, const
 
 namespace {
 
+// The location kept within the masters on each axis: an axis may reach past its outermost
+// masters (to span the instances), and there the font stays as those masters draw it.
+NormLocation within_masters(const std::vector<model::Axis>& axes, const std::vector<NormLocation>& masters, NormLocation at) {
+    for (const auto& axis : axes) {
+        auto it = at.find(axis.tag);
+        if (it == at.end()) continue;
+        double lo = 0.0, hi = 0.0;
+        for (const auto& m : masters) {
+            auto v = m.find(axis.tag);
+            const double x = v != m.end() ? v->second : 0.0;
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        it->second = std::clamp(it->second, lo, hi);
+        if (it->second == 0.0) at.erase(it);
+    }
+    return at;
+}
+
 // The master nearest to `at`, the first among equals; the first one for a font without axes.
 std::size_t nearest_master(const model::Font& font, const std::vector<NormLocation>& locations, const NormLocation& at) {
     std::size_t nearest = 0;
@@ -209,7 +228,7 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
                                                                                      std::string_view name) {
     if (!has_default_master(font)) return std::unexpected(no_default_master_message());
     const std::vector<NormLocation> locations = master_locations(font);
-    const NormLocation at = normalize(font.axes, location);
+    const NormLocation at = within_masters(font.axes, locations, normalize(font.axes, location));
     const Model master_model = Model::make(locations);
 
     const std::size_t nearest = nearest_master(font, locations, at);

@@ -417,6 +417,44 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
         s.location = design_location(font, m.location);
         doc.sources.push_back(std::move(s));
     }
+    // An axis that reaches past its outermost masters (to span the instances) stays there as
+    // those masters draw it: each master on the edge is given again at the axis's end (and a
+    // master at a corner at each end it touches).
+    {
+        std::vector<std::pair<model::Location, std::size_t>> full;  // user location, master
+        for (std::size_t i = 0; i < font.masters.size(); ++i) full.emplace_back(font.masters[i].location, i);
+        for (const auto& axis : font.axes) {
+            auto value = [&](const model::Location& loc) {
+                auto it = loc.find(axis.tag);
+                return it != loc.end() ? it->second : axis.default_;
+            };
+            double lo = INFINITY, hi = -INFINITY;
+            for (const auto& [loc, m] : full) {
+                lo = std::min(lo, value(loc));
+                hi = std::max(hi, value(loc));
+            }
+            const std::size_t count = full.size();
+            const std::pair<double, double> ends[] = {{lo, std::min(axis.min, lo)}, {hi, std::max(axis.max, hi)}};
+            for (const auto& [edge, end] : ends) {
+                if (!std::isfinite(edge) || !std::isfinite(end) || edge == end) continue;
+                for (std::size_t k = 0; k < count; ++k) {
+                    if (value(full[k].first) != edge) continue;
+                    model::Location copy = full[k].first;
+                    copy[axis.tag] = end;
+                    const std::size_t mi = full[k].second;
+                    const model::Master& m = font.masters[mi];
+                    DsSource s;
+                    s.filename = files[mi];
+                    s.familyname = font.info.family;
+                    s.stylename = m.name;
+                    s.name = font.info.family + " " + m.name + " " + model::brace_key(copy);
+                    s.location = design_location(font, copy);
+                    doc.sources.push_back(std::move(s));
+                    full.emplace_back(std::move(copy), mi);
+                }
+            }
+        }
+    }
     for (const auto& [file, layer] : sparse) {
         auto loc = model::brace_location(layer);
         if (!loc) continue;
