@@ -464,6 +464,27 @@ TEST(GlyphsWrite, DemoFontRoundTrip) {
     expect_round_trip(font);
 }
 
+// The feature code read back from the writer's file and written again is the same text: the
+// prefix the writer stores it in is named once, not once more at every round trip.
+TEST(GlyphsWrite, FeatureCodeStaysTheSameOverRoundTrips) {
+    test::TempDir dir;
+    model::Font font = demo::font();
+    font.features = "languagesystem DFLT dflt;\nfeature liga { sub f i by fi; } liga;\n";
+    std::string previous;
+    for (int round = 0; round < 3; ++round) {
+        const auto path = dir.path() / ("round" + std::to_string(round) + ".glyphs");
+        ASSERT_TRUE(glyphs::write(font, path));
+        auto read = glyphs::import(path.string());
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_NE(read->features.find("sub f i by fi;"), std::string::npos) << read->features;
+        if (round > 0) {
+            EXPECT_EQ(read->features, previous) << "round " << round;
+        }
+        previous = read->features;
+        font = std::move(*read);
+    }
+}
+
 TEST(GlyphsWrite, FailureLeavesTheOldFile) {
     test::TempDir dir;
     EXPECT_FALSE(glyphs::write(demo::font(), dir / "missing" / "x.glyphs"));

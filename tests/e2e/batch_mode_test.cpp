@@ -140,7 +140,7 @@ TEST(BatchMode, SaveThatCannotCompleteKeepsTheOldProject) {
 TEST(BatchMode, CommandsThatAreNotTextNameTheLineAndTheByte) {
     test::TempDir dir;
     ASSERT_TRUE(project::save(small_font(), dir / "f.quillery"));
-    test::write_file(dir / "c.txt", "select all\nfit 40\ntransform slant 1\xff2\n");
+    test::write_file(dir / "c.txt", "select all\nfit 40\ntransform slant 1\xff" "2\n");
     const std::string commands = (dir / "c.txt").string();
     const std::pair<bool, std::string> cases[] = {
         {true, commands + ": line 3, byte 18: byte 0xff is not UTF-8 text"},

@@ -172,7 +172,9 @@ const Source SOURCES[] = {
     {"Dosis.glyphs", "dosis/Dosis.glyphs", "-g", false},
     {"Orbitron.glyphs", "orbitron/Orbitron.glyphs", "-g", false},
     {"GoogleSansCode.glyphspackage", "googlesans-code/GoogleSansCode.glyphspackage", "-g", false},
-    {"GoogleSansCode-Italic.glyphspackage", "googlesans-code/GoogleSansCode-Italic.glyphspackage", "-g", false},
+    // GoogleSansCode-Italic.glyphspackage is not compared: the installed glyphsLib (6.0.6) refuses
+    // its alternate layers on the MONO axis ("Alternate rules on non-first axis not yet
+    // supported"), so the peer cannot build it.
 };
 
 bool parity_peers_present() {

@@ -12,6 +12,10 @@ fontmake 2.4 builds a variable font by merging the layout tables of its masters:
 no kerning has no kern feature and stops the merge. Each such master is given one pair of
 zero (the first encoded glyph against itself), which shapes as no pair at all.
 
+Background drawings take no part in a build, but glyphsLib decomposes their components and
+refuses one that names a glyph the font lacks (the Italic package's iogonek uses i.original):
+they are left out of the joined text.
+
 usage: join_glyphspackage.py PACKAGE OUTPUT
 """
 import os
@@ -30,6 +34,7 @@ def main():
         with open(os.path.join(folder, name), encoding="utf-8") as f:
             glyph = openstep_plist.load(f, use_numbers=True)
         for layer in glyph.get("layers", []):
+            layer.pop("background", None)
             coordinates = layer.get("attr", {}).get("coordinates")
             if coordinates is not None and "associatedMasterId" in layer:
                 layer["name"] = "{" + ", ".join(f"{c:g}" for c in coordinates) + "}"

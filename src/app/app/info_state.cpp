@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -216,13 +217,16 @@ void kerning_command(App& app, const std::vector<std::string>& words) {
         return;
     }
     const bool apply = std::ranges::find(words, std::string("apply")) != words.end();
-    const std::optional<double> threshold = words.size() > 2 ? decimal_word(words[2]) : std::nullopt;
+    const std::optional<double> given = words.size() > 2 ? decimal_word(words[2]) : std::nullopt;
+    // A plain number beside its flag: GCC takes the optional's value for unset once clamped.
+    const bool has_threshold = given.has_value();
+    const double threshold = given.value_or(std::numeric_limits<double>::quiet_NaN());
     if (sub == "groups" && !apply) {
         app.info.show_info = true;
         app.info.info_tab = ui::info::InfoTab::Kerning;
         app.info.kern_panel_mode = KernPanelMode::Groups;
         app.info.kern_panel_restart = true;
-        if (threshold && !std::isnan(*threshold)) app.info.kern_similarity = std::clamp(*threshold, 0.0, 1.0);
+        if (has_threshold && !std::isnan(threshold)) app.info.kern_similarity = std::clamp(threshold, 0.0, 1.0);
         return;
     }
     if (sub == "compress" && !apply) {
@@ -230,12 +234,12 @@ void kerning_command(App& app, const std::vector<std::string>& words) {
         app.info.info_tab = ui::info::InfoTab::Kerning;
         app.info.kern_panel_mode = KernPanelMode::Compression;
         app.info.kern_panel_restart = true;
-        if (threshold && !std::isnan(*threshold)) app.info.kern_tolerance = std::max(0.0, *threshold);
+        if (has_threshold && !std::isnan(threshold)) app.info.kern_tolerance = std::max(0.0, threshold);
         return;
     }
     if (sub == "groups") {
         progress::Progress progress;
-        const auto proposals = kern::propose_groups_p(app.doc().font, app.doc().master_id, threshold.value_or(0.1), progress);
+        const auto proposals = kern::propose_groups_p(app.doc().font, app.doc().master_id, has_threshold ? threshold : 0.1, progress);
         auto before = std::make_unique<model::Font>(app.doc().font);
         const std::size_t placed = kern::apply_groups(app.doc().font, proposals);
         if (placed > 0) {
@@ -252,7 +256,7 @@ void kerning_command(App& app, const std::vector<std::string>& words) {
         return;
     }
     auto before = std::make_unique<model::Font>(app.doc().font);
-    const auto r = kern::compress_kerning(app.doc().font, app.doc().master_id, threshold.value_or(5));
+    const auto r = kern::compress_kerning(app.doc().font, app.doc().master_id, has_threshold ? threshold : 5.0);
     const model::Master* now = app.doc().font.master(app.doc().master_id);
     const model::Master* was = before->master(app.doc().master_id);
     if (now && was && now->kerning != was->kerning) {

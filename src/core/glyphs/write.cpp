@@ -15,6 +15,8 @@ namespace quillery::glyphs {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view quillery_prefix_line = "# Prefix: Quillery\n";
+
 std::string quote(std::string_view text) {
     bool bare = !text.empty() && !(text[0] >= '0' && text[0] <= '9');
     for (char c : text)
@@ -222,6 +224,53 @@ void write_instances(std::string& out, const model::Font& font) {
 
 }  // namespace
 
+// The OS/2 and post values as custom parameters, as the reader takes them back: a value the
+// font leaves out is written as its build derives it (preview and print embedding, typographic
+// metrics).
+std::string table_value_parameters(const model::TableValues& tables) {
+    std::string out;
+    auto bit_list = [](unsigned mask) {
+        std::string list;
+        for (int b = 0; b < 16; ++b)
+            if (mask & (1u << b)) list += fmt::format("{}{}", list.empty() ? "" : ",\n", b);
+        return list;
+    };
+    out += fmt::format("{{\nname = fsType;\nvalue = (\n{}\n);\n}},\n", bit_list(tables.fs_type.value_or(1u << 2)));
+    const unsigned selection = tables.selection.value_or(1u << 7);
+    if (selection & (1u << 7)) out += "{\nname = \"Use Typo Metrics\";\nvalue = 1;\n},\n";
+    if (selection & (1u << 8)) out += "{\nname = \"Has WWS Names\";\nvalue = 1;\n},\n";
+    if (const unsigned other = selection & ~((1u << 7) | (1u << 8)))
+        out += fmt::format("{{\nname = openTypeOS2SelectionUnsupportedBits;\nvalue = (\n{}\n);\n}},\n", bit_list(other));
+    if (tables.panose) {
+        std::string list;
+        for (auto b : *tables.panose) list += fmt::format("{}{}", list.empty() ? "" : ",\n", b);
+        out += fmt::format("{{\nname = panose;\nvalue = (\n{}\n);\n}},\n", list);
+    }
+    if (tables.fixed_pitch) out += fmt::format("{{\nname = isFixedPitch;\nvalue = {};\n}},\n", *tables.fixed_pitch ? 1 : 0);
+    return out;
+}
+
+// Every master's kerning, left to right, by master identifier.
+void write_kerning(std::string& out, const model::Font& font) {
+    bool any_kerning = false;
+    for (const auto& m : font.masters) any_kerning = any_kerning || !m.kerning.empty();
+    if (any_kerning) {
+        out += "kerningLTR = {\n";
+        for (const auto& m : font.masters) {
+            if (m.kerning.empty()) continue;
+            out += fmt::format("{} = {{\n", quote(m.id));
+            for (const auto& [first, row] : m.kerning) {
+                out += fmt::format("{} = {{\n", quote(kerning_name_out(first)));
+                for (const auto& [second, value] : row)
+                    out += fmt::format("{} = {};\n", quote(kerning_name_out(second)), number(value));
+                out += "};\n";
+            }
+            out += "};\n";
+        }
+        out += "};\n";
+    }
+}
+
 std::string to_text(const model::Font& font) {
     std::string out;
     out.reserve(1 << 20);
@@ -256,27 +305,7 @@ std::string to_text(const model::Font& font) {
             params += fmt::format("{{\nname = \"Variable Font Origin\";\nvalue = {};\n}},\n", quote(font.masters[k].id));
             break;
         }
-    // The OS/2 and post values, as the reader takes them back: a value the font leaves out is
-    // written as its build derives it (preview and print embedding, typographic metrics).
-    const model::TableValues& tables = font.info.tables;
-    auto bit_list = [](unsigned mask) {
-        std::string list;
-        for (int b = 0; b < 16; ++b)
-            if (mask & (1u << b)) list += fmt::format("{}{}", list.empty() ? "" : ",\n", b);
-        return list;
-    };
-    params += fmt::format("{{\nname = fsType;\nvalue = (\n{}\n);\n}},\n", bit_list(tables.fs_type.value_or(1u << 2)));
-    const unsigned selection = tables.selection.value_or(1u << 7);
-    if (selection & (1u << 7)) params += "{\nname = \"Use Typo Metrics\";\nvalue = 1;\n},\n";
-    if (selection & (1u << 8)) params += "{\nname = \"Has WWS Names\";\nvalue = 1;\n},\n";
-    if (const unsigned other = selection & ~((1u << 7) | (1u << 8)))
-        params += fmt::format("{{\nname = openTypeOS2SelectionUnsupportedBits;\nvalue = (\n{}\n);\n}},\n", bit_list(other));
-    if (tables.panose) {
-        std::string list;
-        for (auto b : *tables.panose) list += fmt::format("{}{}", list.empty() ? "" : ",\n", b);
-        params += fmt::format("{{\nname = panose;\nvalue = (\n{}\n);\n}},\n", list);
-    }
-    if (tables.fixed_pitch) params += fmt::format("{{\nname = isFixedPitch;\nvalue = {};\n}},\n", *tables.fixed_pitch ? 1 : 0);
+    params += table_value_parameters(font.info.tables);
     if (!params.empty()) out += "customParameters = (\n" + params + ");\n";
     out += fmt::format("familyName = {};\n", quote(font.info.family));
     {
@@ -298,8 +327,11 @@ std::string to_text(const model::Font& font) {
     {
         std::string_view f = font.features;
         while (!f.empty() && std::isspace(static_cast<unsigned char>(f.front()))) f.remove_prefix(1);
-        if (!f.empty())
-            out += fmt::format("featurePrefixes = (\n{{\ncode = {};\nname = Quillery;\n}}\n);\n", quote(font.features));
+        // The reader heads a prefix's code with its name: a font read from this writer's file
+        // would otherwise gain one such line at every round trip.
+        std::string_view code = font.features;
+        if (f.starts_with(quillery_prefix_line)) code = f.substr(quillery_prefix_line.size());
+        if (!f.empty()) out += fmt::format("featurePrefixes = (\n{{\ncode = {};\nname = Quillery;\n}}\n);\n", quote(code));
     }
     write_masters(out, font);
 
@@ -310,23 +342,7 @@ std::string to_text(const model::Font& font) {
     for (const auto& g : font.glyphs) write_glyph(out, font, g, kern1, kern2, first_master);
     out += ");\n";
     write_instances(out, font);
-    bool any_kerning = false;
-    for (const auto& m : font.masters) any_kerning = any_kerning || !m.kerning.empty();
-    if (any_kerning) {
-        out += "kerningLTR = {\n";
-        for (const auto& m : font.masters) {
-            if (m.kerning.empty()) continue;
-            out += fmt::format("{} = {{\n", quote(m.id));
-            for (const auto& [first, row] : m.kerning) {
-                out += fmt::format("{} = {{\n", quote(kerning_name_out(first)));
-                for (const auto& [second, value] : row)
-                    out += fmt::format("{} = {};\n", quote(kerning_name_out(second)), number(value));
-                out += "};\n";
-            }
-            out += "};\n";
-        }
-        out += "};\n";
-    }
+    write_kerning(out, font);
     out += "metrics = (\n{\ntype = ascender;\n},\n{\ntype = \"cap height\";\n},\n{\ntype = \"x-height\";\n},\n{\ntype = "
            "baseline;\n},\n{\ntype = descender;\n},\n{\ntype = \"italic angle\";\n}\n);\n";
     out += fmt::format("unitsPerEm = {};\nversionMajor = {};\nversionMinor = {};\n}}\n", font.info.upm,

@@ -245,6 +245,55 @@ model::Layer exported_layer(const model::Font& font, const model::Glyph& glyph, 
 
 namespace {
 
+// The OS/2 and post values the source states; typographic metrics when it states no
+// fsSelection bits.
+void set_table_values(Plist& fi, const model::TableValues& tables) {
+    auto bit_list = [](std::uint16_t mask) {
+        Plist list = Plist::array();
+        for (int b = 0; b < 16; ++b)
+            if (mask & (1u << b)) list.items.push_back(Plist::integer(b));
+        return list;
+    };
+    if (tables.fs_type) fi.set("openTypeOS2Type", bit_list(*tables.fs_type));
+    fi.set("openTypeOS2Selection", tables.selection ? bit_list(*tables.selection) : Plist::array({Plist::integer(7)}));
+    if (tables.panose) {
+        Plist list = Plist::array();
+        for (auto b : *tables.panose) list.items.push_back(Plist::integer(b));
+        fi.set("openTypeOS2Panose", std::move(list));
+    }
+    if (tables.fixed_pitch) {
+        Plist flag;
+        flag.kind = Plist::Kind::Bool;
+        flag.flag = *tables.fixed_pitch;
+        fi.set("postscriptIsFixedPitch", std::move(flag));
+    }
+}
+
+// The master's vertical metrics, its declared line metrics as they are and each one left out
+// derived from the master's metrics, and the underline it declares.
+void set_line_metrics(Plist& fi, const model::Font& font, const model::Master& master) {
+    auto real = [](double v) { return Plist::real(std::isfinite(v) ? v : 0.0); };
+    fi.set("ascender", real(master.ascender));
+    fi.set("descender", real(master.descender));
+    fi.set("xHeight", real(master.x_height));
+    fi.set("capHeight", real(master.cap_height));
+    fi.set("italicAngle", real(master.italic_angle));
+    // Declared line metrics as they are; each one left out derived from the master's metrics.
+    const model::LineMetrics& declared = master.declared;
+    auto declared_or = [](const std::optional<double>& v, double derived) { return Plist::integer(round_i32(v.value_or(derived))); };
+    fi.set("openTypeHheaAscender", declared_or(declared.hhea_ascender, master.ascender));
+    fi.set("openTypeOS2TypoAscender", declared_or(declared.typo_ascender, master.ascender));
+    fi.set("openTypeHheaDescender", declared_or(declared.hhea_descender, master.descender));
+    fi.set("openTypeOS2TypoDescender", declared_or(declared.typo_descender, master.descender));
+    fi.set("openTypeHheaLineGap", declared_or(declared.hhea_line_gap, master.line_gap));
+    fi.set("openTypeOS2TypoLineGap", declared_or(declared.typo_line_gap, master.line_gap));
+    auto [win_ascent, win_descent] = win_metrics(font, master);
+    fi.set("openTypeOS2WinAscent", declared_or(declared.win_ascent, win_ascent));
+    fi.set("openTypeOS2WinDescent", declared_or(declared.win_descent, win_descent));
+    if (declared.underline_position) fi.set("postscriptUnderlinePosition", real(*declared.underline_position));
+    if (declared.underline_thickness) fi.set("postscriptUnderlineThickness", real(*declared.underline_thickness));
+}
+
 UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features) {
     UfoFont ufo;
     const auto& info = font.info;
@@ -270,48 +319,8 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     text("openTypeNameDescription", info.description);
     if (!info.vendor_id.empty()) fi.set("openTypeOS2VendorID", Plist::string(clean_vendor_id(info.vendor_id)));
     fi.set("openTypeOS2WeightClass", Plist::integer(weight_class(master)));
-    // The OS/2 and post values the source states; typographic metrics when it states no
-    // fsSelection bits.
-    const model::TableValues& tables = info.tables;
-    auto bit_list = [](std::uint16_t mask) {
-        Plist list = Plist::array();
-        for (int b = 0; b < 16; ++b)
-            if (mask & (1u << b)) list.items.push_back(Plist::integer(b));
-        return list;
-    };
-    if (tables.fs_type) fi.set("openTypeOS2Type", bit_list(*tables.fs_type));
-    fi.set("openTypeOS2Selection", tables.selection ? bit_list(*tables.selection) : Plist::array({Plist::integer(7)}));
-    if (tables.panose) {
-        Plist list = Plist::array();
-        for (auto b : *tables.panose) list.items.push_back(Plist::integer(b));
-        fi.set("openTypeOS2Panose", std::move(list));
-    }
-    if (tables.fixed_pitch) {
-        Plist flag;
-        flag.kind = Plist::Kind::Bool;
-        flag.flag = *tables.fixed_pitch;
-        fi.set("postscriptIsFixedPitch", std::move(flag));
-    }
-    auto real = [](double v) { return Plist::real(std::isfinite(v) ? v : 0.0); };
-    fi.set("ascender", real(master.ascender));
-    fi.set("descender", real(master.descender));
-    fi.set("xHeight", real(master.x_height));
-    fi.set("capHeight", real(master.cap_height));
-    fi.set("italicAngle", real(master.italic_angle));
-    // Declared line metrics as they are; each one left out derived from the master's metrics.
-    const model::LineMetrics& declared = master.declared;
-    auto declared_or = [](const std::optional<double>& v, double derived) { return Plist::integer(round_i32(v.value_or(derived))); };
-    fi.set("openTypeHheaAscender", declared_or(declared.hhea_ascender, master.ascender));
-    fi.set("openTypeOS2TypoAscender", declared_or(declared.typo_ascender, master.ascender));
-    fi.set("openTypeHheaDescender", declared_or(declared.hhea_descender, master.descender));
-    fi.set("openTypeOS2TypoDescender", declared_or(declared.typo_descender, master.descender));
-    fi.set("openTypeHheaLineGap", declared_or(declared.hhea_line_gap, master.line_gap));
-    fi.set("openTypeOS2TypoLineGap", declared_or(declared.typo_line_gap, master.line_gap));
-    auto [win_ascent, win_descent] = win_metrics(font, master);
-    fi.set("openTypeOS2WinAscent", declared_or(declared.win_ascent, win_ascent));
-    fi.set("openTypeOS2WinDescent", declared_or(declared.win_descent, win_descent));
-    if (declared.underline_position) fi.set("postscriptUnderlinePosition", real(*declared.underline_position));
-    if (declared.underline_thickness) fi.set("postscriptUnderlineThickness", real(*declared.underline_thickness));
+    set_table_values(fi, info.tables);
+    set_line_metrics(fi, font, master);
     fi.set("postscriptFontName", Plist::string(postscript_name(info.family, master.name)));
 
     UfoLayer def;
@@ -381,6 +390,45 @@ namespace {
 // without a designspace hands over its first UFO alone: the one a build reads.
 using TakeUfo = std::function<std::expected<void, std::string>(const std::string& file, UfoFont ufo)>;
 
+// An axis that reaches past its outermost masters (to span the instances) stays there as
+// those masters draw it: each master on the edge is given again at the axis's end (and a
+// master at a corner at each end it touches).
+void add_edge_sources(Designspace& doc, const model::Font& font, const std::vector<std::string>& files) {
+    std::vector<std::pair<model::Location, std::size_t>> full;  // user location, master
+    for (std::size_t i = 0; i < font.masters.size(); ++i) full.emplace_back(font.masters[i].location, i);
+    for (const auto& axis : font.axes) {
+        auto value = [&](const model::Location& loc) {
+            auto it = loc.find(axis.tag);
+            return it != loc.end() ? it->second : axis.default_;
+        };
+        double lo = INFINITY, hi = -INFINITY;
+        for (const auto& [loc, m] : full) {
+            lo = std::min(lo, value(loc));
+            hi = std::max(hi, value(loc));
+        }
+        const std::size_t count = full.size();
+        const std::pair<double, double> ends[] = {{lo, std::min(axis.min, lo)}, {hi, std::max(axis.max, hi)}};
+        for (const auto& [edge, end] : ends) {
+            if (!std::isfinite(edge) || !std::isfinite(end) || edge == end) continue;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (value(full[k].first) != edge) continue;
+                model::Location copy = full[k].first;
+                copy[axis.tag] = end;
+                const std::size_t mi = full[k].second;
+                const model::Master& m = font.masters[mi];
+                DsSource s;
+                s.filename = files[mi];
+                s.familyname = font.info.family;
+                s.stylename = m.name;
+                s.name = font.info.family + " " + m.name + " " + model::brace_key(copy);
+                s.location = design_location(font, copy);
+                doc.sources.push_back(std::move(s));
+                full.emplace_back(std::move(copy), mi);
+            }
+        }
+    }
+}
+
 // The designspace joining the masters' UFOs (`files`, in master order) and the intermediate
 // layers (`sparse`: UFO file and layer name).
 Designspace designspace_of(const model::Font& font, const std::vector<std::string>& files,
@@ -417,44 +465,7 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
         s.location = design_location(font, m.location);
         doc.sources.push_back(std::move(s));
     }
-    // An axis that reaches past its outermost masters (to span the instances) stays there as
-    // those masters draw it: each master on the edge is given again at the axis's end (and a
-    // master at a corner at each end it touches).
-    {
-        std::vector<std::pair<model::Location, std::size_t>> full;  // user location, master
-        for (std::size_t i = 0; i < font.masters.size(); ++i) full.emplace_back(font.masters[i].location, i);
-        for (const auto& axis : font.axes) {
-            auto value = [&](const model::Location& loc) {
-                auto it = loc.find(axis.tag);
-                return it != loc.end() ? it->second : axis.default_;
-            };
-            double lo = INFINITY, hi = -INFINITY;
-            for (const auto& [loc, m] : full) {
-                lo = std::min(lo, value(loc));
-                hi = std::max(hi, value(loc));
-            }
-            const std::size_t count = full.size();
-            const std::pair<double, double> ends[] = {{lo, std::min(axis.min, lo)}, {hi, std::max(axis.max, hi)}};
-            for (const auto& [edge, end] : ends) {
-                if (!std::isfinite(edge) || !std::isfinite(end) || edge == end) continue;
-                for (std::size_t k = 0; k < count; ++k) {
-                    if (value(full[k].first) != edge) continue;
-                    model::Location copy = full[k].first;
-                    copy[axis.tag] = end;
-                    const std::size_t mi = full[k].second;
-                    const model::Master& m = font.masters[mi];
-                    DsSource s;
-                    s.filename = files[mi];
-                    s.familyname = font.info.family;
-                    s.stylename = m.name;
-                    s.name = font.info.family + " " + m.name + " " + model::brace_key(copy);
-                    s.location = design_location(font, copy);
-                    doc.sources.push_back(std::move(s));
-                    full.emplace_back(std::move(copy), mi);
-                }
-            }
-        }
-    }
+    add_edge_sources(doc, font, files);
     for (const auto& [file, layer] : sparse) {
         auto loc = model::brace_location(layer);
         if (!loc) continue;

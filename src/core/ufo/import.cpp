@@ -495,6 +495,39 @@ void import_rules(model::Font& font, const Designspace& doc) {
 
 }  // namespace
 
+namespace {
+
+// The document's axes as the font's.
+std::vector<model::Axis> axes_of(const Designspace& doc) {
+    std::vector<model::Axis> axes;
+    for (const auto& a : doc.axes) {
+        model::Axis axis;
+        axis.tag = a.tag;
+        axis.name = a.name;
+        axis.default_ = a.default_;
+        axis.min = a.minimum.value_or(a.default_);
+        axis.max = a.maximum.value_or(a.default_);
+        axis.map = a.map;
+        axes.push_back(std::move(axis));
+    }
+    return axes;
+}
+
+// The document's instances; a family name is kept only where it is not the font's own.
+std::vector<model::Instance> instances_of(const Designspace& doc, const std::string& family) {
+    std::vector<model::Instance> instances;
+    for (const auto& i : doc.instances) {
+        model::Instance inst;
+        inst.name = i.stylename ? *i.stylename : i.name.value_or("");
+        inst.location = source_location(doc.axes, i.location);
+        if (i.familyname && *i.familyname != family) inst.family = *i.familyname;
+        instances.push_back(std::move(inst));
+    }
+    return instances;
+}
+
+}  // namespace
+
 std::expected<model::Font, std::string> import_designspace(const std::string& path) {
     auto doc = read_designspace(path);
     if (!doc) {
@@ -508,16 +541,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
 
     model::Font font;
     font.masters.clear();
-    for (const auto& a : doc->axes) {
-        model::Axis axis;
-        axis.tag = a.tag;
-        axis.name = a.name;
-        axis.default_ = a.default_;
-        axis.min = a.minimum.value_or(a.default_);
-        axis.max = a.maximum.value_or(a.default_);
-        axis.map = a.map;
-        font.axes.push_back(std::move(axis));
-    }
+    font.axes = axes_of(*doc);
 
     std::map<std::string, UfoFont> cache;
     auto load = [&](const std::string& filename) -> std::expected<const UfoFont*, std::string> {
@@ -586,14 +610,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
 
     import_rules(font, *doc);
 
-    font.instances.clear();
-    for (const auto& i : doc->instances) {
-        model::Instance inst;
-        inst.name = i.stylename ? *i.stylename : i.name.value_or("");
-        inst.location = source_location(doc->axes, i.location);
-        if (i.familyname && *i.familyname != font.info.family) inst.family = *i.familyname;
-        font.instances.push_back(std::move(inst));
-    }
+    font.instances = instances_of(*doc, font.info.family);
     fill_missing_layers(font);
     keep_offsets(font);
     loaded::note_kerning_groups(font);

@@ -57,7 +57,7 @@ void input_row(const theme::Palette& p, State& state, std::optional<std::string>
     if (common::custom_button({lang::tr("Exécuter", "Run"), p[theme::OnAccent]}, accent, accent, pressed).clicked)
         submit();
     ImGui::SameLine(0.f, 6.f);
-    if (common::palette_button(p, "?").clicked) pending = "?";
+    if (common::palette_button(p, "?").clicked) pending.emplace(1, '?');
 }
 
 void content(const theme::Palette& p, State& state, std::optional<std::string>& pending) {

@@ -415,6 +415,50 @@ void inked_layer_options(EditView& view, const CanvasContext& ctx, std::size_t g
 
 }  // namespace
 
+// The display switches, saved once however many were clicked.
+static void display_switches(const CanvasContext& ctx) {
+    const theme::Palette& p = *ctx.palette;
+    settings::Settings& s = ctx.host->settings();
+    struct Switch {
+        const char* english;
+        const char* french;
+        bool settings::Settings::*field;
+    };
+    static constexpr Switch switches[] = {
+        {"Metrics", "Métriques", &settings::Settings::show_metrics}, {"Fill", "Remplissage", &settings::Settings::show_fill},
+        {"Masters", "Masters", &settings::Settings::show_masters},    {"Rulers", "Règles", &settings::Settings::show_rulers},
+        {"Proofs", "Témoins", &settings::Settings::show_witness},     {"Comb", "Peigne", &settings::Settings::show_comb},
+        {"Tunni", "Tunni", &settings::Settings::show_tunni},
+    };
+    bool clicked = false;
+    for (std::size_t i = 0; i < std::size(switches); ++i) {
+        if (i > 0) ImGui::SameLine();
+        bool& on = s.*(switches[i].field);
+        if (common::chip(p, lang::tr(switches[i].french, switches[i].english), on).clicked) {
+            on = !on;
+            clicked = true;
+        }
+    }
+    if (clicked) ctx.host->save_settings();
+}
+
+// The button that joins the two strokes whose ends touch (the same as Ctrl+J).
+static void join_strokes_button(const CanvasContext& ctx) {
+    const theme::Palette& p = *ctx.palette;
+    const theme::Rgba accent = p[theme::Accent];
+    const auto by = [](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c * 0.85)); };
+    const theme::Rgba hover{by(accent.r), by(accent.g), by(accent.b), by(accent.a)};
+    const common::Response r = common::custom_button(
+        {lang::tr("Fusionner les traits", "Join strokes"), p[theme::OnAccent]}, accent, accent, hover);
+    if (r.hovered)
+        ImGui::SetTooltip("%s", fmt::format("{} ({}).",
+                                     lang::tr("Deux bouts se touchent\u00a0: les deux traits deviennent un seul "
+                                              "squelette",
+                                              "Two ends touch: the two strokes become one skeleton"),
+                                     common::mac_shortcut("Ctrl+J")).c_str());
+    if (r.clicked) ctx.host->join_touching_strokes();
+}
+
 static void select_options(EditView& view, const CanvasContext& ctx) {
     const theme::Palette& p = *ctx.palette;
     auto divider = [&] {
@@ -456,30 +500,8 @@ static void select_options(EditView& view, const CanvasContext& ctx) {
         }
     }
 
-    // Display switches, saved once however many were clicked.
     if (ctx.host != nullptr) {
-        settings::Settings& s = ctx.host->settings();
-        struct Switch {
-            const char* english;
-            const char* french;
-            bool settings::Settings::*field;
-        };
-        static constexpr Switch switches[] = {
-            {"Metrics", "Métriques", &settings::Settings::show_metrics}, {"Fill", "Remplissage", &settings::Settings::show_fill},
-            {"Masters", "Masters", &settings::Settings::show_masters},    {"Rulers", "Règles", &settings::Settings::show_rulers},
-            {"Proofs", "Témoins", &settings::Settings::show_witness},     {"Comb", "Peigne", &settings::Settings::show_comb},
-            {"Tunni", "Tunni", &settings::Settings::show_tunni},
-        };
-        bool clicked = false;
-        for (std::size_t i = 0; i < std::size(switches); ++i) {
-            if (i > 0) ImGui::SameLine();
-            bool& on = s.*(switches[i].field);
-            if (common::chip(p, lang::tr(switches[i].french, switches[i].english), on).clicked) {
-                on = !on;
-                clicked = true;
-            }
-        }
-        if (clicked) ctx.host->save_settings();
+        display_switches(ctx);
         divider();
     }
     snap_control(ctx);
@@ -513,18 +535,7 @@ static void select_options(EditView& view, const CanvasContext& ctx) {
     // Two stroke ends left touching by the last move or stroke.
     if (view.join_hint && ctx.host != nullptr) {
         divider();
-        const theme::Rgba accent = p[theme::Accent];
-        const auto by = [](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c * 0.85)); };
-        const theme::Rgba hover{by(accent.r), by(accent.g), by(accent.b), by(accent.a)};
-        const common::Response r = common::custom_button(
-            {lang::tr("Fusionner les traits", "Join strokes"), p[theme::OnAccent]}, accent, accent, hover);
-        if (r.hovered)
-            ImGui::SetTooltip("%s", fmt::format("{} ({}).",
-                                         lang::tr("Deux bouts se touchent\u00a0: les deux traits deviennent un seul "
-                                                  "squelette",
-                                                  "Two ends touch: the two strokes become one skeleton"),
-                                         common::mac_shortcut("Ctrl+J")).c_str());
-        if (r.clicked) ctx.host->join_touching_strokes();
+        join_strokes_button(ctx);
     }
 }
 
