@@ -266,7 +266,7 @@ void Player::step(RawInput& input, std::span<const ScreenText> texts, std::strin
     auto move_to = [&](Point to) {
         pointer = to;
         pointer_active = true;
-        input.events.push_back(PointerMoved{to.x, to.y});
+        input.events.emplace_back(std::in_place_type<PointerMoved>, PointerMoved{to.x, to.y});
         description = fmt::format("move {} {}", std::lround(to.x), std::lround(to.y));
     };
 
@@ -300,7 +300,7 @@ void Player::step(RawInput& input, std::span<const ScreenText> texts, std::strin
             std::visit(Overload{
                            [&](step::Move& m) { move_to({m.x, m.y}); },
                            [&](step::Button& b) {
-                               input.events.push_back(PointerButton{b.pressed, held, b.secondary});
+                               input.events.emplace_back(std::in_place_type<PointerButton>, PointerButton{b.pressed, held, b.secondary});
                                if (b.secondary) {
                                    secondary_held = b.pressed;
                                    description = b.pressed ? "rdown" : "rup";
@@ -312,13 +312,13 @@ void Player::step(RawInput& input, std::span<const ScreenText> texts, std::strin
                                description = b.pressed ? "down" : "up";
                            },
                            [&](step::Key& k) {
-                               input.events.push_back(KeyEvent{k.key, k.pressed, k.modifiers});
+                               input.events.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{k.key, k.pressed, k.modifiers});
                                held = k.pressed ? k.modifiers : Modifiers{};
                                input.modifiers = k.modifiers;
                                description = fmt::format("key {} {}", k.pressed ? "↓" : "↑", k.key.name);
                            },
                            [&](step::Text& t) {
-                               input.events.push_back(TextEvent{t.text});
+                               input.events.emplace_back(std::in_place_type<TextEvent>, TextEvent{t.text});
                                description = "text " + t.text;
                            },
                            [&](step::Action& a) {
