@@ -10,9 +10,9 @@ import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(ROOT, "scripts", "long-functions.py")
-spec = importlib.util.spec_from_file_location("long_functions", SCRIPT)
-long_functions = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(long_functions)
+loader = importlib.util.spec_from_file_location("long_functions", SCRIPT)
+long_functions = importlib.util.module_from_spec(loader)
+loader.loader.exec_module(long_functions)
 
 
 def body(lines):
