@@ -162,7 +162,11 @@ for _, e in ipairs(list_files(helper.folders[i or 1])) do print(helper.line(e)) 
     EXPECT_TRUE(lua.out.starts_with("listing nil\nfile sketch.svg ")) << lua.out;
     const test::GuiRun run = test::run_interface_script(dir, "action open " + (dir / "petite.quillery").string() + "\n"
                                                              "click \"Scripts\"\nclick \"Finder\"\nclick \"List a folder\"\n"
-                                                             "waitfor \"proofs\" 600\nwait 3\n"
+                                                             "waitfor \"proofs\" 600\n"
+                                                             // A run still going after a second opens the
+                                                             // Scripts window by itself: the question stays
+                                                             // in front of it, answerable.
+                                                             "waitfor \"Script running…*\" 6000\nwait 3\n"
                                                              "click \"proofs\"\nwait 1\nclick \"OK\"\n"
                                                              "waitfor \"*list.lua: no change*\" 600\n"
                                                              "action script window\nwait 5\n");

@@ -123,6 +123,10 @@ void answer_dialog(ScriptsState& state, Host& host, const theme::Palette& p) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.35f),
                             ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
+    if (running.raise_dialog) {
+        ImGui::SetNextWindowFocus();
+        running.raise_dialog = false;
+    }
     if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse)) {
         ImGui::BeginGroup();
         ImGui::Dummy(ImVec2(content_width, 0.f));

@@ -267,6 +267,7 @@ bool poll(ScriptsState& state, Host& host) {
     Running& running = *state.run;
     if (!running.auto_opened && host.now() - running.start_time > std::chrono::seconds(1)) {
         running.auto_opened = true;
+        running.raise_dialog = !state.window_open;
         state.window_open = true;
     }
     std::optional<lua::ScriptRun> finished;

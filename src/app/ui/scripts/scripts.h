@@ -103,6 +103,9 @@ struct Running {
     StartRevision start_revision;
     bool focus_answer = false;
     bool auto_opened = false;
+    // Set when the run opens the Scripts window itself: a question shown before it came up
+    // is brought back in front of it, where the designer can still answer it.
+    bool raise_dialog = false;
 };
 
 // A replacement of the editor text waiting for the user's consent, because the text differs

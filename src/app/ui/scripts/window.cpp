@@ -248,9 +248,9 @@ void editor_column(ScriptsState& state, const theme::Palette& p, WindowActions& 
 
 bool window(ScriptsState& state, Host& host, const theme::Palette& p) {
     const bool running = poll(state, host);
-    answer_dialog(state, host, p);
     if (!state.window_open) {
         state.list_fresh = false;
+        answer_dialog(state, host, p);
         return running || state.run.has_value();
     }
     if (!state.list_fresh) refresh_list(state);
@@ -273,6 +273,8 @@ bool window(ScriptsState& state, Host& host, const theme::Palette& p) {
         ImGui::EndGroup();
     }
     ImGui::End();
+    // After the window: a window appearing takes the front, and the question must stay above it.
+    answer_dialog(state, host, p);
     carry_out(state, host, actions);
     return running || state.run.has_value();
 }
