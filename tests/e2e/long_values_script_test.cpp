@@ -1,7 +1,8 @@
 // Fields and captions with long values at the default window size: Mulish's weight mapping
-// of nine pairs in Font info › Masters & axes, and the Brush tool's combo boxes in both
-// languages. A field is as wide as what it shows, and a caption sits in the middle of the
-// row of the field it names. Screenshots are copied to QUILLERY_SHOTS when it names a folder.
+// of nine pairs in Font info › Masters & axes, Signika's captions beside their fields, and
+// the Brush tool's combo boxes in both languages. A field is as wide as what it shows, and a
+// caption sits in the middle of the row of the field it names. Screenshots are copied to
+// QUILLERY_SHOTS when it names a folder.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,31 @@ TEST_F(LongValuesScript, TheAxisMappingFieldHoldsMulishsNinePairs) {
     // The caption left of the field, on its middle line.
     EXPECT_LT(caption->x + caption->w, field->x);
     EXPECT_NEAR(caption->centre_y(), field->centre_y(), 1.5f);
+}
+
+// A small caption before a field of its row sits on the field's middle line, not at its top.
+TEST_F(LongValuesScript, CaptionsSitOnTheMiddleLineOfTheirField) {
+    const fs::path signika = test::corpus_dir() / "signika/Signika.glyphs";
+    if (!fs::exists(signika)) GTEST_SKIP() << "corpus missing";
+    struct Case {
+        const char* tab;
+        const char* caption;
+        const char* field;
+        const char* shot;
+    };
+    for (const Case& c : {Case{"MASTERS & AXES", "label \"mapping\"", "text-field \"mapping 1\"", "info-masters-signika.png"},
+                          Case{"KERNING", "label \"threshold\"", "text-field \"threshold\"", "info-kerning-signika.png"}}) {
+        SCOPED_TRACE(c.tab);
+        const test::GuiRun run = test::run_interface_script(
+            dir, std::string("waitfor \"FONT\"\nclick \"") + c.tab + "\"\nwait 4\n", {signika.string(), "--info"});
+        ASSERT_EQ(run.run.status, 0) << run.run.err;
+        keep(c.shot);
+        const auto caption = long_values_box(run, c.caption);
+        const auto field = long_values_box(run, c.field);
+        ASSERT_TRUE(caption && field) << run.widgets;
+        EXPECT_LT(caption->x + caption->w, field->x);
+        EXPECT_NEAR(caption->centre_y(), field->centre_y(), 1.5f);
+    }
 }
 
 TEST_F(LongValuesScript, TheBrushOptionsShowTheirWholeChoice) {

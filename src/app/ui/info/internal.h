@@ -44,6 +44,9 @@ bool button(std::string_view text, bool enabled = true);
 // "×" with `tip` as its tooltip and its recorded label.
 bool delete_button(std::string_view tip);
 void label_in(theme::Rgba colour, std::string_view text);
+// A caption in the row of fields it stands before, centred on their height; the item after
+// it on the same line keeps the row's top.
+void row_caption(const theme::Palette& p, std::string_view text);
 
 // The tabs and their sections.
 void font_tab(Drawing& d);

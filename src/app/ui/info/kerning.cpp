@@ -191,7 +191,7 @@ void kern_entry_row(Drawing& d) {
                      "Removes zero pairs, pairs whose glyph or group no longer exists, exceptions equal to their group pair, and "
                      "pairs smaller than the threshold."));
     ImGui::SameLine();
-    common::colored_label(d.palette()[theme::Text], lang::tr("seuil", "threshold"));
+    row_caption(d.palette(), lang::tr("seuil", "threshold"));
     ImGui::SameLine();
     double th = s.kern_clean_threshold;
     ImGui::SetNextItemWidth(80.f);

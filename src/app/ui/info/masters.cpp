@@ -12,12 +12,6 @@
 
 namespace quillery::ui::info {
 
-namespace {
-
-using common::Role;
-
-// A caption in the row of fields it stands before, centred on their height; the item after
-// it on the same line keeps the row's top.
 void row_caption(const theme::Palette& p, std::string_view text) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const float drop = std::max((ImGui::GetFrameHeight() - 11.f) / 2.f, 0.f);
@@ -25,6 +19,10 @@ void row_caption(const theme::Palette& p, std::string_view text) {
     common::colored_label(p[theme::SecondaryText], text);
     window->DC.CursorPosPrevLine.y -= drop;
 }
+
+namespace {
+
+using common::Role;
 
 // ---- MASTERS & AXES ----
 
