@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/compile/compile.h"
@@ -175,6 +176,87 @@ TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
     ASSERT_FALSE(r.has_value());
     EXPECT_NE(r.error().find("crénage a b : la valeur 70000 ne tient pas dans la table GPOS (de −32768 à 32767)"), std::string::npos)
         << r.error();
+}
+
+// A base and a mark that attach by "top", and a glyph that joins by entry and exit, in one
+// master or two (Regular and Bold); `change` then moves one anchor.
+model::Font anchored(bool variable, const std::function<void(model::Font&)>& change) {
+    model::Font font = variable ? two_masters(900) : numbers_font();
+    auto& mark = add(font, "acutecomb", 0x301);
+    auto& joined = add(font, "kashida", 0x640);
+    for (const auto& m : font.masters) {
+        font.glyph("a")->layers[m.id].anchors = {{"top", 50, 120}};
+        mark.layers[m.id].anchors = {{"_top", 0, 100}};
+        joined.layers[m.id].anchors = {{"entry", 0, 0}, {"exit", 100, 0}};
+        joined.layers[m.id].contours = {test::square(0, 0, 100)};
+    }
+    font.reindex();
+    change(font);
+    return font;
+}
+
+model::Anchor& anchor_of(model::Font& font, const char* glyph, const char* master, std::size_t k = 0) {
+    return font.glyph(glyph)->layers[master].anchors[k];
+}
+
+TEST(CompileBounds, AnchorsPastSixteenBitsAreRefusedNamingGlyphAnchorAndValue) {
+    struct Case {
+        const char* name;
+        model::Font font;
+        std::string english, french;  // empty: compiles
+    };
+    const Case cases[] = {
+        {"a base anchor at x 40,000", anchored(false, [](model::Font& f) { anchor_of(f, "a", "m01").x = 40000; }),
+         "anchor top of the glyph a: the value 40000 does not fit the GPOS table (−32768 to 32767)",
+         "ancre top du glyphe a : la valeur 40000 ne tient pas dans la table GPOS (de −32768 à 32767)"},
+        {"a mark anchor at y −40,000", anchored(false, [](model::Font& f) { anchor_of(f, "acutecomb", "m01").y = -40000; }),
+         "anchor _top of the glyph acutecomb: the value -40000 does not fit the GPOS table",
+         "ancre _top du glyphe acutecomb : la valeur -40000 ne tient pas"},
+        {"an exit anchor at x 40,000", anchored(false, [](model::Font& f) { anchor_of(f, "kashida", "m01", 1).x = 40000; }),
+         "anchor exit of the glyph kashida: the value 40000 does not fit the GPOS table",
+         "ancre exit du glyphe kashida : la valeur 40000 ne tient pas"},
+        {"the Bold master's anchor at x 40,000", anchored(true, [](model::Font& f) { anchor_of(f, "a", "m02").x = 40000; }),
+         "anchor top of the glyph a in the master Numbers Bold: the value 40000 does not fit the GPOS table (−32768 to 32767)",
+         "ancre top du glyphe a dans le master Numbers Bold : la valeur 40000 ne tient pas dans la table GPOS (de −32768 à 32767)"},
+        {"the default master's anchor at x 1e308", anchored(true, [](model::Font& f) { anchor_of(f, "a", "m01").x = 1e308; }),
+         "anchor top of the glyph a in the master Numbers Regular: the value 1e+308 does not fit the GPOS table",
+         "ancre top du glyphe a dans le master Numbers Regular : la valeur 1e+308 ne tient pas"},
+        {"anchors at the ends of the range", anchored(true, [](model::Font& f) {
+             anchor_of(f, "a", "m01").x = -32768;
+             anchor_of(f, "a", "m02").x = -32768;
+             anchor_of(f, "a", "m02").y = 32767;
+             anchor_of(f, "kashida", "m01", 1).x = 32767;
+         }), "", ""},
+        // An anchor whose name the feature code cannot hold is not written, so it refuses nothing.
+        {"an anchor that is not written", anchored(false, [](model::Font& f) {
+             f.glyph("a")->layers["m01"].anchors.push_back({"top left", 40000, 0});
+         }), "", ""},
+    };
+    test::TempDir dir;
+    const bool have_ots = std::filesystem::exists("/usr/bin/ots-sanitize");
+    for (const bool english : {true, false}) {
+        lang::LanguageGuard language(english);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (english ? " (English)" : " (French)"));
+            auto r = compile::compile(c.font);
+            if (c.english.empty()) {
+                EXPECT_TRUE(r.has_value()) << r.error();
+                if (r.has_value() && have_ots && english) {
+                    test::write_file(dir / "f.ttf", std::string(r->begin(), r->end()));
+                    auto ots = test::run_program({"/usr/bin/ots-sanitize", (dir / "f.ttf").string()});
+                    EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
+                }
+                continue;
+            }
+            if (r.has_value()) {
+                ADD_FAILURE() << "compiled";
+                continue;
+            }
+            EXPECT_NE(r.error().find(english ? c.english : c.french), std::string::npos) << r.error();
+            // The generated feature code is the build's own: no line of it is named.
+            EXPECT_EQ(r.error().find("features.fea"), std::string::npos) << r.error();
+        }
+    }
 }
 
 }  // namespace

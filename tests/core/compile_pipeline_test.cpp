@@ -121,7 +121,7 @@ TEST(CompilePipeline, RefusalsAndTheirMessages) {
          [](model::Font& f) { f.glyphs[0].layers["m01"].contours.push_back(square(40000, 0, 10)); },
          "valeur hors des 16 bits dans le glyphe : a"},
         {"anchor past 16 bits", [](model::Font& f) { f.glyphs[0].layers["m01"].anchors.push_back({"top", 250, 1e6}); },
-         "valeur hors des 16 bits dans le glyphe : a"},
+         "ancre top du glyphe a : la valeur 1000000 ne tient pas dans la table GPOS"},
         // The anchors are written in runs of glyphs side by side: the first glyph's fault
         // in the glyph order is still the one reported.
         {"anchors past 16 bits in glyphs far apart",
@@ -132,7 +132,7 @@ TEST(CompilePipeline, RefusalsAndTheirMessages) {
                  if (i == 200 || i == 280 || i == 290) g.layers["m01"].anchors.push_back({"top", 250, 1e6});
              }
          },
-         "valeur hors des 16 bits dans le glyphe : g200"},
+         "ancre top du glyphe g200 : la valeur 1000000 ne tient pas dans la table GPOS"},
         {"advance past 16 bits", [](model::Font& f) { f.glyphs[0].layers["m01"].width = 70000; },
          "chasse négative ou hors des 16 bits : a"},
         {"negative advance", [](model::Font& f) { f.glyphs[0].layers["m01"].width = -10; },

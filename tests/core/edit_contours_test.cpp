@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -242,6 +243,61 @@ TEST(EditTidy, DirectionsReadTheSameFromEveryStart) {
                 EXPECT_EQ(l.contours, once) << tc.what << " " << start << " " << reversed;
             }
         }
+    }
+}
+
+// A band 50 units tall whose lower edge is a zigzag of `teeth` teeth, one unit wide and three
+// tall (curved ones, 2.25 tall, when `curved`), raised by `dy`: with 2,000 teeth each spans too
+// many of the outline's bands to be listed in them.
+model::Contour zigzag_band(int teeth, bool curved, double dy) {
+    model::Contour c;
+    c.closed = true;
+    c.nodes.push_back(on(0, dy));
+    for (int i = 0; i < teeth; ++i) {
+        if (curved) {
+            c.nodes.push_back(off(i + 0.2, dy + 3));
+            c.nodes.push_back(off(i + 0.8, dy + 3));
+            c.nodes.push_back(curve(i + 1, dy));
+        } else {
+            c.nodes.push_back(on(i + 0.5, dy + 3));
+            c.nodes.push_back(on(i + 1, dy));
+        }
+    }
+    c.nodes.push_back(on(teeth, dy + 50));
+    c.nodes.push_back(on(0, dy + 50));
+    return c;
+}
+
+// Contours laid in the box of a zigzag whose teeth all span its height: a counter in its body,
+// a triangle under one of its teeth (outside it), and a copy of it ten teeth shorter raised by
+// one unit, whose nodes are nearly all inside the first (a hole) while the first's are nearly
+// all outside the copy. Both edges, straight and curved; every nesting reads as the shapes say.
+TEST(EditTidy, DirectionsAmongTallTeeth) {
+    for (const bool curved : {false, true}) {
+        SCOPED_TRACE(curved ? "curved teeth" : "straight teeth");
+        const model::Contour band = zigzag_band(2000, curved, 0);
+        const model::Contour counter = square(1000.25, 20, 10);
+        const model::Contour under = contour({on(700.4, 0.5), on(700.6, 0.5), on(700.5, 1)});
+        auto l = layer_of({counter, band, under});
+        l.contours[0].reverse();
+        l.contours[1].reverse();
+        edit::correct_directions(l);
+        ASSERT_EQ(l.contours.size(), 3u);
+        EXPECT_GT(l.contours[0].area(), 0);  // the band, largest
+        EXPECT_LT(l.contours[1].area(), 0);  // the counter
+        EXPECT_GT(l.contours[2].area(), 0);  // the triangle
+        EXPECT_EQ(l.contours[2].nodes.size(), 3u);
+
+        auto copies = layer_of({zigzag_band(2000, curved, 0), zigzag_band(1990, curved, 1)});
+        copies.contours[0].reverse();
+        edit::correct_directions(copies);
+        ASSERT_EQ(copies.contours.size(), 2u);
+        EXPECT_GT(copies.contours[0].area(), 0);
+        EXPECT_LT(copies.contours[1].area(), 0);
+        EXPECT_EQ(std::ranges::min(copies.contours[1].nodes, {}, &model::Node::y).y, 1);  // the raised copy
+        const auto once = copies.contours;
+        edit::correct_directions(copies);
+        EXPECT_EQ(copies.contours, once);
     }
 }
 

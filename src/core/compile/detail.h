@@ -134,10 +134,11 @@ struct TtGlyph {
 };
 
 // A master of a variable font for its kerning: its location in the feature code's form
-// ("wght=700,wdth=100") and its sources.
+// ("wght=700,wdth=100"), its sources and its name (for the messages).
 struct KernMaster {
     std::string location;
     const ufo::UfoFont* ufo = nullptr;
+    std::string name;
 };
 
 // The feature code that the build adds to the font's own: kerning, marks, cursive attachment.

@@ -45,6 +45,21 @@ std::string num(double v) { return std::to_string(round_half_away(v)); }
 
 std::string anchor(double x, double y) { return "<anchor " + num(x) + " " + num(y) + ">"; }
 
+// An anchor's coordinate is a 16-bit number in GPOS: past that range the anchor is refused by
+// its glyph, its name and the value (and the master that holds it, in a variable font), never
+// written into the code for the feature compiler to refuse at a line the designer never wrote.
+void check_anchor(std::string_view glyph, std::string_view name, double v, std::string_view master) {
+    const double r = std::round(v);
+    if (r >= -32768.0 && r <= 32767.0) return;
+    if (master.empty())
+        throw SourceFault{fmt::format(fmt::runtime(lang::tr("ancre {} du glyphe {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
+                                                            "anchor {} of the glyph {}: the value {} does not fit the GPOS table (−32768 to 32767)")),
+                                      lang::quote(name), lang::quote(glyph), v)};
+    throw SourceFault{fmt::format(fmt::runtime(lang::tr("ancre {} du glyphe {} dans le master {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
+                                                        "anchor {} of the glyph {} in the master {}: the value {} does not fit the GPOS table (−32768 to 32767)")),
+                                  lang::quote(name), lang::quote(glyph), lang::quote(master), v)};
+}
+
 // The code without comments and strings, for the search of feature blocks.
 std::string bare_code(std::string_view code) {
     std::string out;
@@ -467,7 +482,8 @@ Dir direction(std::uint32_t cp) {
     return Dir::none;
 }
 
-std::string curs_code(const std::vector<TtGlyph>& glyphs) {
+// `master`: the name of the master whose anchors these are, in a variable font.
+std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view master) {
     bool any_ltr = false;
     for (const auto& gl : glyphs)
         for (auto cp : gl.unicodes)
@@ -477,9 +493,12 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs) {
         if (!fea_name_ok(gl.name)) continue;
         std::optional<std::pair<double, double>> entry, exit;
         for (const auto& a : gl.anchors) {
-            if (!a.name || !std::isfinite(a.x) || !std::isfinite(a.y) || std::abs(a.x) > 32767.5 || std::abs(a.y) > 32767.5) continue;
-            if (*a.name == "entry" && !entry) entry = std::pair{a.x, a.y};
-            if (*a.name == "exit" && !exit) exit = std::pair{a.x, a.y};
+            if (!a.name || !std::isfinite(a.x) || !std::isfinite(a.y)) continue;
+            auto& taken = *a.name == "entry" ? entry : exit;
+            if ((*a.name != "entry" && *a.name != "exit") || taken) continue;
+            check_anchor(gl.name, *a.name, a.x, master);
+            check_anchor(gl.name, *a.name, a.y, master);
+            taken = std::pair{a.x, a.y};
         }
         if (!entry && !exit) continue;
         std::string rule = "    pos cursive " + g(gl.name) + " " + (entry ? anchor(entry->first, entry->second) : "<anchor NULL>") + " " +
@@ -512,7 +531,15 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     // In a variable font each coordinate of an anchor takes every master's value (the default
     // master's where a master lacks the glyph or the anchor), as one variable value when they
     // differ. `drawn` holds the glyph in each master (null where a master lacks it).
-    auto anchor_text = [&](const std::vector<const ufo::UfoGlyph*>& drawn, const std::string& name, double x, double y) {
+    // The default master's name, for the messages (none in a font of one master).
+    std::string_view default_master;
+    if (masters.size() >= 2)
+        for (const auto& m : masters)
+            if (m.ufo == &ufo) default_master = m.name;
+    auto anchor_text = [&](const std::vector<const ufo::UfoGlyph*>& drawn, const std::string& glyph, const std::string& name, double x,
+                           double y) {
+        check_anchor(glyph, name, x, default_master);
+        check_anchor(glyph, name, y, default_master);
         if (masters.size() < 2) return anchor(x, y);
         std::string vx = "(", vy = "(";
         const std::size_t room = 2 + masters.size() * (masters.front().location.size() + 8);
@@ -526,6 +553,8 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
                 for (const auto& an : mg->anchors)
                     if (an.name && *an.name == name && std::isfinite(an.x) && std::isfinite(an.y)) {
                         mx = an.x, my = an.y;
+                        check_anchor(glyph, name, mx, masters[k].name);
+                        check_anchor(glyph, name, my, masters[k].name);
                         break;
                     }
             const std::int64_t tx = round_half_away(mx), ty = round_half_away(my);
@@ -557,9 +586,6 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
             if (!an.name || !std::isfinite(an.x) || !std::isfinite(an.y)) continue;
             if (*an.name == "entry" || *an.name == "exit") continue;
             const std::string& n = *an.name;
-            if (std::abs(an.x) > 32767.5 || std::abs(an.y) > 32767.5)
-                throw SourceFault{std::string(lang::tr("valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph")) +
-                                  " : " + gl.name};
             bool ok = n.starts_with("_") ? ident_ok(std::string_view(n).substr(1)) : ident_ok(n);
             if (!ok || !seen.insert(n).second) continue;
             if (!found && masters.size() >= 2) {
@@ -567,7 +593,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
                     drawn[k] = masters[k].ufo->layers.empty() ? nullptr : masters[k].ufo->layers.front().find(gl.name);
                 found = true;
             }
-            a.list.push_back({n, anchor_text(drawn, n, an.x, an.y)});
+            a.list.push_back({n, anchor_text(drawn, gl.name, n, an.x, an.y)});
         }
         if (a.list.empty()) return std::nullopt;
         return a;
@@ -608,7 +634,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     };
     auto write_kerning = [&] {
         kerning = kern_code(ufo, exported, masters);
-        cursive = defines_feature(bare, "curs") ? std::string() : curs_code(glyphs);
+        cursive = defines_feature(bare, "curs") ? std::string() : curs_code(glyphs, default_master);
     };
     if (want_mark || want_mkmk)
         threads::beside(write_marks, write_kerning);

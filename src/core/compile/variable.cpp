@@ -204,7 +204,7 @@ std::vector<KernMaster> kern_masters(const std::vector<VarSource>& sources, cons
             if (std::abs(user - std::round(user)) < 1e-6) user = std::round(user);
             where += fmt::format("{}{}={}", i ? "," : "", fa.tag, user);
         }
-        out.push_back({where, src.ufo});
+        out.push_back({where, src.ufo, src.name});
     }
     return out;
 }

@@ -31,6 +31,14 @@ struct Outline {
     double column_width = 0.0;
     std::vector<std::vector<std::uint32_t>> columns;
     std::vector<std::uint32_t> huge;
+    // Beside tall segments, every segment indexed by vertical columns as well, with its mirror
+    // image (x and y swapped): the winding about a point off the outline may then be read along
+    // a vertical ray, which crosses only the segments of the point's column and the wide ones,
+    // where a horizontal one would cross every tall segment (each tooth of a zigzag).
+    double ray_width = 0.0;
+    std::vector<std::vector<std::uint32_t>> ray_columns;
+    std::vector<std::uint32_t> wide;
+    std::vector<geom::PathSeg> mirrored;
 
     std::size_t band_of(double y) const {
         if (bands.size() <= 1) return 0;
@@ -48,11 +56,27 @@ struct Outline {
     // The winding number of the outline around p: a ray from p crosses only segments that reach
     // p's height, and every one of them is listed in p's band or among the tall ones, so the
     // others need not be read (an outline of many nodes is otherwise read whole at every point).
-    int winding(Point p) const {
-        int w = 0;
-        for (std::uint32_t k : bands[band_of(p.y)]) w += geom::winding(segs[k], p);
-        for (std::uint32_t k : tall) w += geom::winding(segs[k], p);
+    // A point known to lie off the outline has the same winding along any ray: the vertical one
+    // is taken when p's column lists fewer segments than that.
+    int winding(Point p, bool off_outline = false) const {
+        const std::vector<std::uint32_t>& band = bands[band_of(p.y)];
         const Point end = segs.back().end(), start = segs.front().start();
+        if (off_outline && !ray_columns.empty()) {
+            const std::vector<std::uint32_t>& column = ray_columns[geom::BoxGrid::slot(p.x, box.x0, ray_width, ray_columns.size())];
+            if (column.size() + wide.size() < band.size() + tall.size()) {
+                // Mirrored, the ray towards +y becomes one towards +x, and the outline turns the
+                // other way.
+                const Point q{p.y, p.x};
+                int w = 0;
+                for (std::uint32_t k : column) w += geom::winding(mirrored[k], q);
+                for (std::uint32_t k : wide) w += geom::winding(mirrored[k], q);
+                if (!(end == start)) w += geom::winding(geom::PathSeg(geom::Line{{end.y, end.x}, {start.y, start.x}}), q);
+                return -w;
+            }
+        }
+        int w = 0;
+        for (std::uint32_t k : band) w += geom::winding(segs[k], p);
+        for (std::uint32_t k : tall) w += geom::winding(segs[k], p);
         if (!(end == start)) w += geom::winding(geom::PathSeg(geom::Line{end, start}), p);
         return w;
     }
@@ -87,6 +111,27 @@ struct Outline {
             }
             for (std::size_t c = c0; c <= c1; ++c) columns[c].push_back(k);
         }
+        index_ray_columns(max_bands, max_span);
+    }
+
+    void index_ray_columns(std::size_t max_columns, std::size_t max_span) {
+        const std::size_t count = std::min(segs.size(), max_columns);
+        ray_width = (box.x1 - box.x0) / static_cast<double>(count);
+        if (!(ray_width > 0.0) || !std::isfinite(ray_width)) return;
+        ray_columns.assign(count, {});
+        mirrored.reserve(segs.size());
+        for (std::size_t k = 0; k < segs.size(); ++k) {
+            geom::PathSeg m = segs[k];
+            for (Point& q : m.p) q = {q.y, q.x};
+            mirrored.push_back(m);
+            const std::size_t c0 = geom::BoxGrid::slot(boxes[k].x0 - ON_OUTLINE, box.x0, ray_width, count);
+            const std::size_t c1 = geom::BoxGrid::slot(boxes[k].x1 + ON_OUTLINE, box.x0, ray_width, count);
+            if (c1 - c0 >= max_span) {
+                wide.push_back(static_cast<std::uint32_t>(k));
+                continue;
+            }
+            for (std::size_t c = c0; c <= c1; ++c) ray_columns[c].push_back(static_cast<std::uint32_t>(k));
+        }
     }
 };
 
@@ -115,6 +160,18 @@ bool on_outline(const Outline& o, Point p) {
     return false;
 }
 
+// The closed contours' outlines, indexed (none for an open contour).
+std::vector<Outline> indexed_outlines(const std::vector<model::Contour>& cs, const std::vector<geom::BezPath>& paths) {
+    std::vector<Outline> outlines(cs.size());
+    for (std::size_t j = 0; j < cs.size(); ++j) {
+        if (!cs[j].closed) continue;
+        outlines[j].segs = geom::segments(paths[j]);
+        for (const auto& s : outlines[j].segs) outlines[j].boxes.push_back(geom::bbox(s));
+        outlines[j].index();
+    }
+    return outlines;
+}
+
 }  // namespace
 
 void correct_directions(model::Layer& layer) {
@@ -125,13 +182,7 @@ void correct_directions(model::Layer& layer) {
     // The nesting test reads the winding of the other contours at a node of this one. On another
     // contour's outline (contours that touch, pieces cut along one line) that winding says only
     // which way the edge faces, so such nodes give way to the next one that lies off them.
-    std::vector<Outline> outlines(cs.size());
-    for (std::size_t j = 0; j < cs.size(); ++j) {
-        if (!cs[j].closed) continue;
-        outlines[j].segs = geom::segments(paths[j]);
-        for (const auto& s : outlines[j].segs) outlines[j].boxes.push_back(geom::bbox(s));
-        outlines[j].index();
-    }
+    const std::vector<Outline> outlines = indexed_outlines(cs, paths);
     // A point is tested against the few contours whose box may hold it rather than against
     // every contour of the layer.
     std::vector<geom::Rect> boxes;
@@ -151,10 +202,11 @@ void correct_directions(model::Layer& layer) {
         });
         return off;
     };
-    auto depth_at = [&](std::size_t i, Point test) {
+    // `off`: the point was found off the other outlines, so any ray gives its winding.
+    auto depth_at = [&](std::size_t i, Point test, bool off) {
         std::size_t depth = 0;
         grid.visit(test, [&](std::size_t j) {
-            if (j != i && near_box(outlines[j], test) && outlines[j].winding(test) != 0) ++depth;
+            if (j != i && near_box(outlines[j], test) && outlines[j].winding(test, off) != 0) ++depth;
             return true;
         });
         return depth;
@@ -178,7 +230,7 @@ void correct_directions(model::Layer& layer) {
         bool lowest_odd = false;
         auto read = [&](Point p) {
             if (!off_others(i, p)) return;
-            const bool is_odd = depth_at(i, p) % 2 == 1;
+            const bool is_odd = depth_at(i, p, true) % 2 == 1;
             ++(is_odd ? odd : even);
             if (!lowest || p.y < lowest->y || (p.y == lowest->y && p.x < lowest->x)) {
                 lowest = p;
@@ -201,7 +253,7 @@ void correct_directions(model::Layer& layer) {
             Point low = first->pos();
             for (const auto& n : c.nodes)
                 if (model::is_on_curve(n.kind) && (n.y < low.y || (n.y == low.y && n.x < low.x))) low = n.pos();
-            inside_odd = depth_at(i, low) % 2 == 1;
+            inside_odd = depth_at(i, low, false) % 2 == 1;
         }
         const double area = geom::signed_area(paths[i]);
         const bool want_positive = !inside_odd;
