@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/files/files.h"
+#include "core/files/read_error.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
 #include "core/project/project.h"
@@ -45,10 +46,10 @@ std::vector<std::string> openable_extensions() {
 
 std::expected<model::Font, std::string> open_font(const fs::path& path) {
     const std::string ext = extension_of(path.string());
-    if (is_project_extension(ext)) return project::load(path);
+    if (is_project_extension(ext)) return files::worded(project::load(path));
     if (ext == "glyphs" || ext == "glyphspackage") return glyphs::import(path.string());
-    if (ext == "ufo") return ufo::import_ufo(path.string());
-    if (ext == "designspace") return ufo::import_designspace(path.string());
+    if (ext == "ufo") return files::worded(ufo::import_ufo(path.string()));
+    if (ext == "designspace") return files::worded(ufo::import_designspace(path.string()));
     if (ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc" || ext == "woff" || ext == "woff2") {
         auto file = files::read_bytes(path);
         if (!file) return std::unexpected(lang::io_reason(file.error()));
@@ -56,9 +57,9 @@ std::expected<model::Font, std::string> open_font(const fs::path& path) {
         if (ext == "woff" || ext == "woff2") {
             auto unpacked = ext == "woff" ? woff::unwoff1(bytes) : woff::unwoff2(bytes);
             if (!unpacked) return std::unexpected(woff::text(unpacked.error()));
-            return sfntimport::import(*unpacked);
+            return files::worded(sfntimport::import(*unpacked));
         }
-        return sfntimport::import(bytes);
+        return files::worded(sfntimport::import(bytes));
     }
     return std::unexpected(std::string(lang::tr("format non reconnu", "unrecognised format")));
 }
