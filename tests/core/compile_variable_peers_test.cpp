@@ -83,7 +83,7 @@ const std::map<std::string, CompileVariablePeersPair>& compile_variable_peers_pa
                     signika_locations.push_back(loc);
                 }
         }
-        add("Signika", std::move(signika), signika_locations);
+        add("Signika", files::worded(std::move(signika)), signika_locations);
         for (auto& [name, run] : runs) {
             auto r = run.get();
             if (r.status != 0) out[name].error += "fontmake: " + r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);

@@ -137,7 +137,7 @@ std::string language_code() { return settings_english() ? "en" : "fr"; }
 std::expected<void, std::string> run_batch(const std::string& font_path, const std::string& commands_path,
                                            const std::optional<std::string>& output_folder) {
     auto font = open::open_font(font_path);
-    if (!font) return std::unexpected(font.error());
+    if (!font) return std::unexpected(font.error().message());
     const fs::path folder = output_folder ? fs::path(*output_folder) : fs::path(font_path).parent_path();
     std::error_code ec;
     if (!folder.empty()) {
