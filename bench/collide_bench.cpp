@@ -18,7 +18,7 @@ using namespace quillery;
 model::Font load(const char* relative) {
     const auto path = std::filesystem::path(QUILLERY_CORPUS_DIR) / relative;
     auto f = open::open_font(path);
-    if (!f) throw std::runtime_error(f.error());
+    if (!f) throw std::runtime_error(f.error().message());
     return std::move(*f);
 }
 

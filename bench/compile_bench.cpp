@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 const model::Font& mulish() {
     static const model::Font font = [] {
         auto f = ufo::import_designspace(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
-        if (!f) throw std::runtime_error(f.error());
+        if (!f) throw std::runtime_error(f.error().message());
         return *f;
     }();
     return font;

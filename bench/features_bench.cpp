@@ -14,7 +14,7 @@ using namespace quillery;
 
 model::Font mulish() {
     auto f = ufo::import_designspace(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
-    if (!f) throw std::runtime_error(f.error());
+    if (!f) throw std::runtime_error(f.error().message());
     f->auto_features = true;
     return *f;
 }

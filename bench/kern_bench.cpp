@@ -20,7 +20,7 @@ const model::Font& mulish() {
     static const model::Font font = [] {
         const auto path = std::filesystem::path(QUILLERY_CORPUS_DIR) / "mulish/ufo/Mulish.designspace";
         auto f = open::open_font(path);
-        if (!f) throw std::runtime_error(f.error());
+        if (!f) throw std::runtime_error(f.error().message());
         return std::move(*f);
     }();
     return font;

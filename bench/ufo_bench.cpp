@@ -32,7 +32,7 @@ void BM_ImportDesignspace(benchmark::State& state) {
     for (auto _ : state) {
         auto font = quillery::ufo::import_designspace(DESIGNSPACE);
         if (!font) {
-            state.SkipWithError(font.error().c_str());
+            state.SkipWithError(font.error().message().c_str());
             return;
         }
         benchmark::DoNotOptimize(font->glyphs.size());
@@ -46,7 +46,7 @@ void BM_ReadUfos(benchmark::State& state) {
     const std::filesystem::path base = std::filesystem::path(DESIGNSPACE).parent_path();
     const std::vector<std::string> ufos = {(base / "Mulish-Black.ufo").string(), (base / "Mulish-Bold.ufo").string(),
                                            (base / "Mulish-ExtraLight.ufo").string()};
-    std::vector<std::optional<std::expected<quillery::ufo::UfoFont, std::string>>> read(ufos.size());
+    std::vector<std::optional<std::expected<quillery::ufo::UfoFont, quillery::files::ReadError>>> read(ufos.size());
     for (auto _ : state) {
         {
             std::vector<std::jthread> readers;
@@ -54,7 +54,7 @@ void BM_ReadUfos(benchmark::State& state) {
         }
         for (const auto& r : read)
             if (!*r) {
-                state.SkipWithError(r->error().c_str());
+                state.SkipWithError(r->error().message().c_str());
                 return;
             }
         benchmark::DoNotOptimize(read);
@@ -69,7 +69,7 @@ BENCHMARK(BM_ReadUfos)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ExportSources(benchmark::State& state) {
     auto font = quillery::ufo::import_designspace(DESIGNSPACE);
     if (!font) {
-        state.SkipWithError(font.error().c_str());
+        state.SkipWithError(font.error().message().c_str());
         return;
     }
     auto dir = std::filesystem::temp_directory_path() / ("ufo-bench-" + std::to_string(getpid()));

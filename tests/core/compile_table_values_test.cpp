@@ -179,9 +179,9 @@ versionMinor = 0;
 }
 
 std::expected<model::Font, std::string> table_values_read(const fs::path& path) {
-    if (path.extension() == ".glyphs") return glyphs::import(path.string());
-    if (path.extension() == ".designspace") return ufo::import_designspace(path.string());
-    return ufo::import_ufo(path.string());
+    if (path.extension() == ".glyphs") return files::worded(glyphs::import(path.string()));
+    if (path.extension() == ".designspace") return files::worded(ufo::import_designspace(path.string()));
+    return files::worded(ufo::import_ufo(path.string()));
 }
 
 struct TableCase {

@@ -67,7 +67,7 @@ const std::map<std::string, CompileVariablePeersPair>& compile_variable_peers_pa
             std::ofstream(p.ours, std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
         };
-        add("Mulish", ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string()),
+        add("Mulish", files::worded(ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string())),
             {"wght=200", "wght=250", "wght=400", "wght=700", "wght=1000"});
         auto signika = glyphs::import((test::corpus_dir() / "signika" / "Signika.glyphs").string());
         std::vector<std::string> signika_locations;
@@ -83,7 +83,7 @@ const std::map<std::string, CompileVariablePeersPair>& compile_variable_peers_pa
                     signika_locations.push_back(loc);
                 }
         }
-        add("Signika", std::move(signika), signika_locations);
+        add("Signika", files::worded(std::move(signika)), signika_locations);
         for (auto& [name, run] : runs) {
             auto r = run.get();
             if (r.status != 0) out[name].error += "fontmake: " + r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);

@@ -89,7 +89,7 @@ TEST(GlyphsPlist, ScalarsAndErrors) {
     for (const auto& [text, message] : errors) {
         auto v = glyphs::parse_plist(text);
         ASSERT_FALSE(v) << text;
-        EXPECT_EQ(v.error(), message) << text;
+        EXPECT_EQ(v.error().message(), message) << text;
     }
 }
 
@@ -164,7 +164,7 @@ TEST(GlyphsPlist, CompactListsReadAsSpacedOnes) {
     for (const auto& [text, message] : errors) {
         auto v = glyphs::parse_plist(text);
         ASSERT_FALSE(v) << text;
-        EXPECT_EQ(v.error(), message) << text;
+        EXPECT_EQ(v.error().message(), message) << text;
     }
     // Lists of lists down to the nesting limit and one past it.
     for (const int depth : {510, 511, 512}) {
@@ -176,7 +176,7 @@ TEST(GlyphsPlist, CompactListsReadAsSpacedOnes) {
         if (compact) {
             EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << depth;
         } else {
-            EXPECT_TRUE(compact.error().starts_with("parsing failed: 'nesting too deep'")) << compact.error();
+            EXPECT_TRUE(compact.error().message().starts_with("parsing failed: 'nesting too deep'")) << compact.error();
         }
     }
 }
@@ -275,15 +275,15 @@ TEST(GlyphsImport, FormatThreeMapping) {
 }
 
 TEST(GlyphsImport, FailuresAndFormatTwo) {
-    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 1000;}", "x.glyphs").error(), "fichier Glyphs sans master");
-    EXPECT_EQ(glyphs::import_text("{fontMaster = ({id = a;});}", "x.glyphs").error(), "Pas d’unités par em");
-    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error(), "Unités par em invalides");
-    EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error(),
+    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 1000;}", "x.glyphs").error().message(), "fichier Glyphs sans master");
+    EXPECT_EQ(glyphs::import_text("{fontMaster = ({id = a;});}", "x.glyphs").error().message(), "Pas d’unités par em");
+    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error().message(), "Unités par em invalides");
+    EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error().message(),
               "Échec de lecture\u00a0: /nonexistent/x.glyphs\u00a0: dossier ou fichier introuvable");
     {
         lang::LanguageGuard english(true);
-        EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error(), "Invalid upem");
-        EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error(), "IO failure: /nonexistent/x.glyphs: folder or file not found");
+        EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error().message(), "Invalid upem");
+        EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error().message(), "IO failure: /nonexistent/x.glyphs: folder or file not found");
     }
 
     const char* v2 = R"({
@@ -354,8 +354,8 @@ TEST(GlyphsImport, DamagedFilesSayWhere) {
         for (unsigned workers : {1u, 4u}) {
             auto font = glyphs::import_text(*c.text, "Mulish.glyphs", workers);
             ASSERT_FALSE(font) << c.what;
-            EXPECT_TRUE(font.error().starts_with("Unable to parse Mulish.glyphs: ")) << font.error();
-            EXPECT_NE(font.error().find(c.message), std::string::npos) << c.what << ": " << font.error();
+            EXPECT_TRUE(font.error().message().starts_with("Unable to parse Mulish.glyphs: ")) << font.error();
+            EXPECT_NE(font.error().message().find(c.message), std::string::npos) << c.what << ": " << font.error();
         }
 }
 
@@ -503,12 +503,12 @@ TEST(GlyphsWrite, FailureLeavesTheOldFile) {
 // whole tree read first gives.
 void expect_same_reading(std::string_view text, const char* what, bool reads) {
     auto whole = glyphs::import_text_whole(text, "/fonts/Side.glyphs", 1);
-    ASSERT_EQ(whole.has_value(), reads) << what << ": " << (whole ? "" : whole.error());
+    ASSERT_EQ(whole.has_value(), reads) << what << ": " << (whole ? "" : whole.error().message());
     for (const unsigned workers : {1u, 4u}) {
         auto split = glyphs::import_text(text, "/fonts/Side.glyphs", workers);
-        ASSERT_EQ(split.has_value(), reads) << what << ", " << workers << ": " << (split ? "" : split.error());
+        ASSERT_EQ(split.has_value(), reads) << what << ", " << workers << ": " << (split ? "" : split.error().message());
         if (!reads) {
-            EXPECT_EQ(split.error(), whole.error()) << what << ", " << workers;
+            EXPECT_EQ(split.error().message(), whole.error().message()) << what << ", " << workers;
             continue;
         }
         EXPECT_EQ(project::to_json(*split).value(), project::to_json(*whole).value()) << what << ", " << workers;
@@ -583,7 +583,7 @@ TEST(GlyphsImport, ThreadsReadAsOne) {
         // Messages made on worker threads speak the caller's language.
         lang::LanguageGuard english(true);
         expect_same_reading(unconvertible, "in English", false);
-        EXPECT_EQ(glyphs::import_text(unconvertible, "x.glyphs", 4).error(), "Invalid value: zz");
+        EXPECT_EQ(glyphs::import_text(unconvertible, "x.glyphs", 4).error().message(), "Invalid value: zz");
     }
     for (const char* corpus : {"mulish/Mulish.glyphs", "signika/Signika.glyphs"}) {
         const fs::path path = test::corpus_dir() / corpus;
@@ -684,9 +684,9 @@ TEST(GlyphsImport, PackageFilesReadSideBySide) {
     one = glyphs::import(package.string(), 1);
     many = glyphs::import(package.string(), 4);
     ASSERT_FALSE(one);
-    EXPECT_NE(one.error().find("g05.glyph"), std::string::npos) << one.error();
+    EXPECT_NE(one.error().message().find("g05.glyph"), std::string::npos) << one.error();
     ASSERT_FALSE(many);
-    EXPECT_EQ(many.error(), one.error());
+    EXPECT_EQ(many.error().message(), one.error().message());
 }
 
 // A package reads as the file holding the same glyphs in the order its list gives, kerning

@@ -153,7 +153,7 @@ TEST(JsonBase64, EncodesWithPaddingAndDecodesOnlyCanonicalText) {
             EXPECT_EQ(*got, row.result) << row.text;
         } else {
             ASSERT_FALSE(got.has_value()) << row.text;
-            EXPECT_EQ(got.error(), row.result) << row.text;
+            EXPECT_EQ(got.error().message(), row.result) << row.text;
         }
     }
     std::string all;
@@ -191,7 +191,7 @@ const Record<Probe>& probe_record() {
     return rec;
 }
 
-std::expected<Probe, std::string> read_probe(std::string_view text) {
+std::expected<Probe, files::ReadError> read_probe(std::string_view text) {
     return read_document<Probe>(text, [](Reader& r, Probe& p) { return read_record(r, probe_record(), p); });
 }
 
@@ -199,7 +199,7 @@ std::expected<Probe, std::string> read_probe(std::string_view text) {
 std::string probe_error(std::string_view text) {
     lang::LanguageGuard english(true);
     auto got = read_probe(text);
-    return got ? std::string("(read)") : got.error();
+    return got ? std::string("(read)") : got.error().message();
 }
 
 TEST(JsonRecord, ObjectAndArrayFormsReadTheSameRecord) {
@@ -389,7 +389,7 @@ TEST(JsonContainers, FixedArraysPairsListsAndMapsCheckTheirShape) {
     auto err = [&](std::string_view text) {
         lang::LanguageGuard english(true);
         auto got = read_document<Holder>(text, [&](Reader& r, Holder& h) { return read_record(r, rec, h); });
-        return got ? std::string("(read)") : got.error();
+        return got ? std::string("(read)") : got.error().message();
     };
     EXPECT_EQ(err(R"({"xform":[1,0,0,1,0,0],"sub":["a","b"],"marks":[1,2],"loc":{"wght":1,"wght":2}})"), "(read)");
     EXPECT_EQ(err(R"({"xform":[1,0,0,1,0]})"), "invalid length 5, expected an array of length 6 at line 1 column 20");

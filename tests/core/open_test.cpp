@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
+#include "core/files/read_error.h"
 #include "core/lang/lang.h"
 #include "core/model/model.h"
 #include "core/open/open.h"
@@ -147,7 +149,7 @@ unitsPerEm = 1000;
         const auto font = open::open_font(path);
         if (!c.error_has.empty()) {
             ASSERT_FALSE(font) << "opened";
-            EXPECT_NE(font.error().find(c.error_has), std::string::npos) << font.error();
+            EXPECT_NE(font.error().message().find(c.error_has), std::string::npos) << font.error();
         } else {
             ASSERT_TRUE(font) << font.error();
             c.check(*font);
@@ -179,13 +181,13 @@ TEST(OpenFont, OnlyProjectTextsOpenAsProjects) {
         const auto font = open::open_font(dir / "p.quillery");
         EXPECT_EQ(font.has_value(), c.opens) << c.text;
         if (!c.opens && !font) {
-            EXPECT_EQ(font.error(), "not a .quillery") << c.text;
+            EXPECT_EQ(font.error().message(), "not a .quillery") << c.text;
         }
     }
     // One bad byte is a bad byte, not a foreign file; the reason names where.
     test::TempDir dir;
     test::write_file(dir / "b.quillery", "{\"format\":\"quillery/1\",\"features\":\"\xff\"}");
-    EXPECT_EQ(open::open_font(dir / "b.quillery").error(), "invalid UTF-8 text at byte 35");
+    EXPECT_EQ(open::open_font(dir / "b.quillery").error().message(), "invalid UTF-8 text at byte 35");
 }
 
 TEST(OpenFont, DetailsFollowTheLanguage) {
@@ -244,8 +246,52 @@ TEST(OpenFont, DetailsFollowTheLanguage) {
             lang::LanguageGuard language(english);
             const auto font = open::open_font(c.path);
             ASSERT_FALSE(font) << c.path;
-            EXPECT_NE(font.error().find(english ? c.en : c.fr), std::string::npos) << c.path << ": " << font.error();
+            EXPECT_NE(font.error().message().find(english ? c.en : c.fr), std::string::npos) << c.path << ": " << font.error();
         }
+    }
+}
+
+// A reader's fault is kept as data and worded where it is shown: read once with the French
+// flag, it reads in either language, its file and values in place.
+TEST(OpenFont, AFaultIsWordedInTheLanguageWhereItIsShown) {
+    test::TempDir dir;
+    test::write_file(dir / "e.quillery", "  ");
+    test::write_file(dir / "upm0.quillery", R"({"format":"quillery/1","info":{"upm":0}})");
+    test::write_file(dir / "bad.glyphs", "{unitsPerEm = 1000; fontMaster = (");
+    test::write_file(dir / "none.glyphs", "{unitsPerEm = 1000;}");
+    fs::create_directories(dir / "bare.ufo");
+    test::write_file(dir / "empty.designspace",
+                     R"(<designspace format="4.1"><axes><axis name="Weight" tag="wght" default="0"/></axes></designspace>)");
+    const std::string bare = (dir / "bare.ufo").string();
+    const std::string bad = (dir / "bad.glyphs").string();
+    struct Case {
+        fs::path path;
+        std::string fr;
+        std::string en;
+    } cases[] = {
+        {dir / "e.quillery", "fichier vide", "empty file"},
+        {dir / "upm0.quillery",
+         "fichier tronqué ou invalide (valeur invalide : entier `0`, attendu : des unités par cadratin de 16 à 16384 à la ligne 1, colonne ",
+         "truncated or invalid file (invalid value: integer `0`, expected units per em from 16 to 16384 at line 1 column "},
+        {dir / "README", "format non reconnu", "unrecognised format"},
+        {dir / "bare.ufo", bare + " : metainfo.plist manquant", bare + " : missing metainfo.plist"},
+        {dir / "missing.ufo", (dir / "missing.ufo").string() + " : pas un dossier UFO",
+         (dir / "missing.ufo").string() + " : not a UFO folder"},
+        {dir / "empty.designspace", "designspace sans source", "designspace without sources"},
+        {dir / "bad.glyphs", "Lecture impossible de " + bad + "\u00a0: «\u00a0)\u00a0» manquant (ligne 1, colonne ",
+         "Unable to parse " + bad + ": Missing ')' (line 1, column "},
+        {dir / "none.glyphs", "fichier Glyphs sans master", "Glyphs file without a master"},
+    };
+    for (const auto& c : cases) {
+        std::optional<files::ReadError> fault;
+        {
+            lang::LanguageGuard french(false);
+            auto font = open::open_font(c.path);
+            ASSERT_FALSE(font) << c.path;
+            fault = std::move(font.error());
+        }
+        EXPECT_TRUE(fault->message_in(false).starts_with(c.fr)) << c.path << ": " << fault->message_in(false);
+        EXPECT_TRUE(fault->message_in(true).starts_with(c.en)) << c.path << ": " << fault->message_in(true);
     }
 }
 
@@ -311,14 +357,14 @@ TEST(OpenFont, TheKindsThatOpenAreTheReadersExtensions) {
         test::write_file(path, "");
         auto opened = open::open_font(path);
         ASSERT_FALSE(opened.has_value()) << ext;
-        EXPECT_EQ(opened.error().find(unknown), std::string::npos) << ext << ": " << opened.error();
+        EXPECT_EQ(opened.error().message().find(unknown), std::string::npos) << ext << ": " << opened.error();
     }
     for (const char* ext : {"fea", "plist", "svg", "png", "json"}) {
         const fs::path path = dir.path() / (std::string("empty.") + ext);
         test::write_file(path, "");
         auto opened = open::open_font(path);
         ASSERT_FALSE(opened.has_value()) << ext;
-        EXPECT_NE(opened.error().find(unknown), std::string::npos) << ext << ": " << opened.error();
+        EXPECT_NE(opened.error().message().find(unknown), std::string::npos) << ext << ": " << opened.error();
         EXPECT_EQ(std::ranges::find(listed, std::string(ext)), listed.end()) << ext;
     }
 }

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 std::string project_reopen_fault(const model::Font& font, const fs::path& file) {
     if (auto saved = project::save(font, file); !saved) return "save: " + saved.error();
     auto loaded = project::load(file);
-    if (!loaded) return "reopen: " + loaded.error();
+    if (!loaded) return "reopen: " + loaded.error().message();
     if (loaded->glyphs.size() != font.glyphs.size()) return "reopen: another number of glyphs";
     return {};
 }

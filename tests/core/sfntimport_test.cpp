@@ -150,7 +150,7 @@ struct Tiny {
 
 model::Font import_ok(const Bytes& bytes) {
     auto font = sfntimport::import(bytes);
-    EXPECT_TRUE(font) << (font ? "" : font.error());
+    EXPECT_TRUE(font) << (font ? "" : font.error().message());
     return font ? std::move(*font) : model::Font{};
 }
 
@@ -273,7 +273,7 @@ TEST(SfntImport, FailuresAndTheirMessages) {
     for (const auto& [bytes, message] : cases) {
         const auto font = sfntimport::import(bytes);
         ASSERT_FALSE(font) << message;
-        EXPECT_EQ(font.error(), message);
+        EXPECT_EQ(font.error().message(), message);
     }
 }
 
@@ -638,9 +638,9 @@ TEST(SfntImport, DamagedCorpusFontsFailOrOpenWithoutCrashing) {
     };
     for (const Case& c : cases) {
         const auto font = sfntimport::import(c.damage(whole));
-        EXPECT_EQ(font.has_value(), c.opens) << c.what << ": " << (font ? "" : font.error());
+        EXPECT_EQ(font.has_value(), c.opens) << c.what << ": " << (font ? "" : font.error().message());
         if (!font) {
-            EXPECT_FALSE(font.error().empty()) << c.what;
+            EXPECT_FALSE(font.error().message().empty()) << c.what;
         }
     }
 }

@@ -169,7 +169,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
     make_ufo(dir / "bad.ufo", "", "", {{"a", "<outline><contour><point x=\"a\" y=\"0\"/></contour></outline>"}});
     auto r = ufo::import_ufo((dir / "bad.ufo").string());
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find("g0.glif"), std::string::npos) << r.error();
+    EXPECT_NE(r.error().message().find("g0.glif"), std::string::npos) << r.error();
     // A contents list that points outside its folder is refused.
     make_ufo(dir / "escape.ufo", "", "", {});
     test::write_file(dir / "escape.ufo" / "glyphs" / "contents.plist",
@@ -183,7 +183,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
         if (*layer_list) test::write_file(dir / "both.ufo" / "layercontents.plist", layer_list);
         auto both = ufo::read_ufo((dir / "both.ufo").string());
         ASSERT_FALSE(both);
-        EXPECT_NE(both.error().find("kerning.plist"), std::string::npos) << both.error();
+        EXPECT_NE(both.error().message().find("kerning.plist"), std::string::npos) << both.error();
         fs::remove_all(dir / "both.ufo");
     }
     // The font's own files are read side by side too; of several broken ones, the first in the
@@ -202,7 +202,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
         }
         auto some = ufo::read_ufo((dir / "some.ufo").string());
         ASSERT_FALSE(some) << named;
-        EXPECT_NE(some.error().find(named), std::string::npos) << some.error();
+        EXPECT_NE(some.error().message().find(named), std::string::npos) << some.error();
         fs::remove_all(dir / "some.ufo");
     }
 }
@@ -344,21 +344,21 @@ TEST(UfoDesignspace, Failures) {
     lang::LanguageGuard english(true);
     auto missing = ufo::import_designspace((dir / "none.designspace").string());
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().starts_with("failed to read designspace file: ")) << missing.error();
+    EXPECT_TRUE(missing.error().message().starts_with("failed to read designspace file: ")) << missing.error();
     test::write_file(dir / "bad.designspace", "<designspace><axes><axis name=\"x\"/></axes></designspace>");
     auto bad = ufo::import_designspace((dir / "bad.designspace").string());
     ASSERT_FALSE(bad);
-    EXPECT_TRUE(bad.error().starts_with("failed to deserialize designspace: ")) << bad.error();
+    EXPECT_TRUE(bad.error().message().starts_with("failed to deserialize designspace: ")) << bad.error();
     make_designspace(dir / "empty.designspace", AXES);
-    EXPECT_EQ(ufo::import_designspace((dir / "empty.designspace").string()).error(), "designspace without sources");
+    EXPECT_EQ(ufo::import_designspace((dir / "empty.designspace").string()).error().message(), "designspace without sources");
     make_designspace(dir / "lost.designspace", std::string(AXES) + "<sources>" + source("gone.ufo", "") + "</sources>");
     auto lost = ufo::import_designspace((dir / "lost.designspace").string());
     ASSERT_FALSE(lost);
-    EXPECT_TRUE(lost.error().starts_with("gone.ufo : ")) << lost.error();
+    EXPECT_TRUE(lost.error().message().starts_with("gone.ufo : ")) << lost.error();
     // The sources are read on threads of their own, which speak the caller's language.
     const auto alone = ufo::read_ufo((dir / "gone.ufo").string());
     ASSERT_FALSE(alone);
-    EXPECT_EQ(lost.error(), "gone.ufo : " + alone.error());
+    EXPECT_EQ(lost.error().message(), "gone.ufo : " + alone.error().message());
 }
 
 // A layer source whose UFO lacks the layer is refused, by the import and by the build from the
@@ -379,7 +379,7 @@ TEST(UfoDesignspace, ALayerSourceWhoseLayerIsMissingIsRefused) {
         lang::LanguageGuard language(c.english);
         auto font = ufo::import_designspace((dir / "f.designspace").string());
         ASSERT_FALSE(font) << c.message;
-        EXPECT_EQ(font.error(), c.message);
+        EXPECT_EQ(font.error().message(), c.message);
         auto built = compile::build_sources((dir / "f.designspace").string());
         ASSERT_FALSE(built) << c.message;
         EXPECT_NE(built.error().text.find(c.message), std::string::npos) << built.error().text;
@@ -441,7 +441,7 @@ TEST(UfoGlif, OutlineMarkup) {
     for (const auto& [outline, error] : refused) {
         auto g = ufo::parse_glif(std::string(head) + outline + "</glyph>");
         ASSERT_FALSE(g) << outline;
-        EXPECT_NE(g.error().find(error), std::string::npos) << g.error();
+        EXPECT_NE(g.error().message().find(error), std::string::npos) << g.error();
     }
 }
 
@@ -597,7 +597,7 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
     for (const auto& [text, error] : refused) {
         auto v = ufo::parse_plist(text);
         ASSERT_FALSE(v) << text;
-        EXPECT_NE(v.error().find(error), std::string::npos) << v.error();
+        EXPECT_NE(v.error().message().find(error), std::string::npos) << v.error();
     }
 }
 

@@ -49,7 +49,7 @@ protected:
 
     model::Font saved() {
         auto font = project::load(dir / "out.quillery");
-        EXPECT_TRUE(font) << (font ? "" : font.error());
+        EXPECT_TRUE(font) << (font ? "" : font.error().message());
         return font ? *font : model::Font{};
     }
 

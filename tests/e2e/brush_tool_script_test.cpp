@@ -30,7 +30,7 @@ void keep_shot(const fs::path& dir, const char* name) {
 
 model::Layer o_of(const fs::path& file) {
     auto font = project::load(file);
-    EXPECT_TRUE(font) << file << ": " << (font ? "" : font.error());
+    EXPECT_TRUE(font) << file << ": " << (font ? "" : font.error().message());
     if (!font) return {};
     return font->glyph("O")->layers.at(font->masters.front().id);
 }

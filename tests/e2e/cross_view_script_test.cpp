@@ -92,7 +92,7 @@ TEST(CrossViewScript, StripAndAutomaticChoiceSavedAndUndone) {
 
     auto load = [&](const char* name) {
         auto f = project::load(dir / name);
-        EXPECT_TRUE(f) << name << ": " << (f ? "" : f.error());
+        EXPECT_TRUE(f) << name << ": " << (f ? "" : f.error().message());
         return f ? *f : model::Font{};
     };
     EXPECT_TRUE(swapped(load("before.quillery")).empty());

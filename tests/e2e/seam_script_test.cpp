@@ -50,7 +50,7 @@ const model::Layer& layer_a(const model::Font& font) { return font.glyph("a")->l
 
 model::Font load(const fs::path& file) {
     auto font = project::load(file);
-    EXPECT_TRUE(font) << (font ? "" : font.error());
+    EXPECT_TRUE(font) << (font ? "" : font.error().message());
     return font ? std::move(*font) : model::Font{};
 }
 

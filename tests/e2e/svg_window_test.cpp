@@ -34,7 +34,7 @@ protected:
     // The contours of glyph "a" in the saved file.
     std::vector<model::Contour> saved_contours() {
         auto font = project::load(dir / "out.quillery");
-        EXPECT_TRUE(font) << (font ? "" : font.error());
+        EXPECT_TRUE(font) << (font ? "" : font.error().message());
         if (!font) return {};
         return font->glyph("a")->layers.begin()->second.contours;
     }

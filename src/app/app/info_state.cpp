@@ -191,7 +191,7 @@ bool import_ufo_master(App& app, const std::string& folder) {
     if (!added) {
         app.doc().font = std::move(*before);
         app.doc().font.reindex();
-        app.report_error(added.error());
+        app.report_error(added.error().message());
         return false;
     }
     app.push_undo(app.step_label(), FontSnapshot{std::move(before)});

@@ -15,6 +15,7 @@
 #include "app/lang/lang.h"
 #include "app/selftest/selftest.h"
 #include "core/files/files.h"
+#include "core/files/read_error.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/sfntimport/sfntimport.h"
@@ -55,11 +56,11 @@ std::string canonical_or_same(const std::string& file) {
 
 std::string extension_of(std::string_view file) { return open::extension_of(file); }
 
-LoadResult load_font_file(const std::string& file) { return open::open_font(file); }
+LoadResult load_font_file(const std::string& file) { return files::worded(open::open_font(file)); }
 
 LoadResult import_binary_font(std::vector<std::uint8_t> bytes) {
     const std::vector<std::uint8_t> owned = std::move(bytes);
-    return sfntimport::import(owned);
+    return files::worded(sfntimport::import(owned));
 }
 
 std::string lossy_string(std::string_view bytes) { return settings::lossy_utf8(bytes); }

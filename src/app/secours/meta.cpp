@@ -1,6 +1,7 @@
 #include "app/secours/secours.h"
 
 #include "app/settings/settings.h"
+#include "core/files/read_error.h"
 #include "core/json/json.h"
 
 namespace quillery::secours {
@@ -29,8 +30,8 @@ const json::Record<Meta>& meta_record() {
 }  // namespace
 
 std::expected<Meta, std::string> read_meta(std::string_view text) {
-    return json::read_document<Meta>(
-        text, [](json::Reader& r, Meta& meta) { return json::read_record(r, meta_record(), meta); });
+    return files::worded(json::read_document<Meta>(
+        text, [](json::Reader& r, Meta& meta) { return json::read_record(r, meta_record(), meta); }));
 }
 
 std::string meta_text(const Meta& meta) {

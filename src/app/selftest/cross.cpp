@@ -34,9 +34,9 @@ std::expected<void, std::string> run_cross(const std::string& font_a, const std:
                                            const std::string& output, const std::optional<std::string>& ttf,
                                            bool auto_swap) {
     auto a = open::open_font(font_a);
-    if (!a) return std::unexpected(a.error());
+    if (!a) return std::unexpected(a.error().message());
     auto b = open::open_font(font_b);
-    if (!b) return std::unexpected(b.error());
+    if (!b) return std::unexpected(b.error().message());
 
     const auto start = std::chrono::steady_clock::now();
     morph::CrossResult crossing = morph::cross_fonts(*a, *b);

@@ -82,7 +82,7 @@ std::expected<void, std::string> run(const fs::path& folder) {
     const fs::path project_path = folder / "demo.quillery";
     if (auto saved = project::save(demo, project_path); !saved) return std::unexpected(saved.error());
     auto reread = project::load(project_path);
-    if (!reread) return std::unexpected(reread.error());
+    if (!reread) return std::unexpected(reread.error().message());
     if (reread->glyphs.size() != demo.glyphs.size() || !same_glyphs(reread->glyphs, demo.glyphs))
         return std::unexpected("relecture du fichier .quillery différente");
     print_line(fmt::format("ok  {} ({} glyphes, {} masters)", project_path.string(), reread->glyphs.size(),
@@ -91,7 +91,7 @@ std::expected<void, std::string> run(const fs::path& folder) {
     auto designspace = ufo::export_sources(demo, (folder / "sources").string(), false);
     if (!designspace) return std::unexpected(designspace.error());
     auto sources = ufo::import_designspace(*designspace);
-    if (!sources) return std::unexpected(sources.error());
+    if (!sources) return std::unexpected(sources.error().message());
     if (sources->glyphs.size() != demo.glyphs.size() || sources->masters.size() != demo.masters.size())
         return std::unexpected("relecture designspace différente");
     print_line(fmt::format("ok  {}", *designspace));

@@ -62,7 +62,7 @@ std::expected<void, std::string> save_line(const model::Font& font, const fs::pa
     const fs::path path = folder / (words.size() > 1 ? words[1] : std::string("sortie.quillery"));
     auto text = project::to_json(font);
     if (!text) return std::unexpected(text.error());
-    if (auto reopens = project::check_reopens(*text); !reopens) return std::unexpected(line_error(n - 1, reopens.error()));
+    if (auto reopens = project::check_reopens(*text); !reopens) return std::unexpected(line_error(n - 1, reopens.error().message()));
     if (auto written = files::write_atomic(path, *text); !written) return std::unexpected(write_error(n, path, written.error()));
     print_line(fmt::format("enregistré {}", path.string()));
     return {};
@@ -137,7 +137,7 @@ std::string language_code() { return settings_english() ? "en" : "fr"; }
 std::expected<void, std::string> run_batch(const std::string& font_path, const std::string& commands_path,
                                            const std::optional<std::string>& output_folder) {
     auto font = open::open_font(font_path);
-    if (!font) return std::unexpected(font.error());
+    if (!font) return std::unexpected(font.error().message());
     const fs::path folder = output_folder ? fs::path(*output_folder) : fs::path(font_path).parent_path();
     std::error_code ec;
     if (!folder.empty()) {

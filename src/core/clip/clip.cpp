@@ -1,6 +1,7 @@
 // The glyph clipboard: the clip text, and what Copy, Cut and Paste do with a layer.
 #include "core/clip/clip.h"
 
+#include "core/files/read_error.h"
 #include "core/json/json.h"
 #include "core/project/project.h"
 #include "core/svg/svg.h"
@@ -67,8 +68,8 @@ bool holds_selected_node(const ClipSelection& selection, std::size_t index) {
 }  // namespace
 
 std::expected<Clip, std::string> parse_clip(std::string_view text) {
-    return json::read_document<Clip>(
-        text, [](json::Reader& r, Clip& clip) { return json::read_record(r, clip_record(), clip); });
+    return files::worded(json::read_document<Clip>(
+        text, [](json::Reader& r, Clip& clip) { return json::read_record(r, clip_record(), clip); }));
 }
 
 std::string write_clip(const std::vector<model::Contour>& contours,
@@ -84,8 +85,8 @@ std::string write_clip(const std::vector<model::Contour>& contours,
 }
 
 std::expected<Clip, std::string> parse_board_clip(std::string_view text) {
-    return json::read_document<Clip>(
-        text, [](json::Reader& r, Clip& clip) { return json::read_record(r, board_clip_record(), clip); });
+    return files::worded(json::read_document<Clip>(
+        text, [](json::Reader& r, Clip& clip) { return json::read_record(r, board_clip_record(), clip); }));
 }
 
 std::string write_board_clip(const std::vector<model::Contour>& contours, const std::vector<board::BoardItem>& items) {

@@ -164,7 +164,7 @@ std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTim
         // The build draws from the default layer alone: the others are not read.
         auto ufo = ufo::read_ufo(path, {.layers = std::set<std::string, std::less<>>{}});
         t.read = seconds_since(t0);
-        if (!ufo) return std::unexpected(BuildError{ErrorKind::other, ufo.error()});
+        if (!ufo) return std::unexpected(BuildError{ErrorKind::other, ufo.error().message()});
         Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};
         return b.run();
     });

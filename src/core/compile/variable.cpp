@@ -79,7 +79,7 @@ std::vector<VarSource> var_sources(const ufo::Designspace& doc, const std::vecto
         vs.layer = vs.sparse ? slot.layer(*src.layer) : (slot.layers.empty() ? nullptr : &slot.layers.front());
         // A layer the UFO lacks is refused as a missing UFO is: dropping the source would
         // build the font with one master fewer and no word said.
-        if (!vs.layer && vs.sparse) throw SourceFault{ufo::missing_layer_message(src)};
+        if (!vs.layer && vs.sparse) throw SourceFault{ufo::missing_layer(src).message()};
         if (!vs.layer) continue;
         for (std::size_t i = 0; i < doc.axes.size(); ++i) {
             const auto& a = doc.axes[i];
@@ -343,7 +343,7 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
 Bytes build_variable_file(const std::string& path, StageTimes& times) {
     auto t0 = Clock::now();
     auto doc = ufo::read_designspace(path);
-    if (!doc) throw SourceFault{doc.error().text};
+    if (!doc) throw SourceFault{doc.error().message()};
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     // Each UFO with the layers its sources draw from, the UFOs read side by side; a failure
     // is the one of the first source that names a UFO which cannot be read, as when they were
@@ -358,7 +358,7 @@ Bytes build_variable_file(const std::string& path, StageTimes& times) {
         }
         if (src.layer) at->second.layers->insert(*src.layer);
     }
-    std::vector<std::optional<std::expected<ufo::UfoFont, std::string>>> read(files.size());
+    std::vector<std::optional<std::expected<ufo::UfoFont, files::ReadError>>> read(files.size());
     if (!doc->axes.empty())
         threads::parallel_for(files.size(), [&](std::size_t i) { read[i] = ufo::read_ufo((folder / files[i]).string(), wanted[files[i]]); },
                               {.workers = static_cast<unsigned>(std::min<std::size_t>(files.size(), 16))});
@@ -368,7 +368,7 @@ Bytes build_variable_file(const std::string& path, StageTimes& times) {
     Bytes out = build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
         if (auto it = ufos.find(filename); it != ufos.end()) return *it->second;
         const auto i = static_cast<std::size_t>(std::find(files.begin(), files.end(), filename) - files.begin());
-        throw SourceFault{i < files.size() && read[i] && !*read[i] ? read[i]->error() : filename};
+        throw SourceFault{i < files.size() && read[i] && !*read[i] ? read[i]->error().message() : filename};
     }, times, t0);
     // The sources are freed side by side too.
     threads::parallel_for(read.size(), [&](std::size_t i) { read[i].reset(); },

@@ -145,8 +145,10 @@ inline void key_head(std::string_view key, char (&head)[3]) {
     for (std::size_t i = 0; i < 3; ++i) head[i] = i < key.size() ? key[i] : '\0';
 }
 
-// Parses one text into `out`; the message is the reader's English text with where reading stopped.
-std::optional<std::string> parse_doc(std::string_view text, Doc& out);
+using Fault = files::ReadError::Kind;
+
+// Parses one text into `out`; the fault otherwise, with where reading stopped.
+std::optional<files::ReadError> parse_doc(std::string_view text, Doc& out);
 // The same tree as a `Value`, and back (the document then points into `v`'s strings).
 Value to_value(const Node& n);
 void from_value(const Value& v, Doc& out);

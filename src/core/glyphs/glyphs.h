@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/read_error.h"
 #include "core/model/model.h"
 
 namespace quillery::glyphs {
@@ -50,8 +51,8 @@ struct Value {
     std::optional<std::int64_t> as_integer() const;
 };
 
-// Parses one property-list text. Errors are the reader's English texts.
-std::expected<Value, std::string> parse_plist(std::string_view text);
+// Parses one property-list text; a fault says where reading stopped.
+std::expected<Value, files::ReadError> parse_plist(std::string_view text);
 
 // ---------------------------------------------------------------------------------
 // Import
@@ -62,16 +63,16 @@ std::expected<Value, std::string> parse_plist(std::string_view text);
 // over (quadratic paths, unreadable code points) is named in its `load_notes`. The glyphs are
 // read on `workers` threads (0: one per hardware thread, 1: the calling thread alone); the
 // font, its notes and any message do not depend on how many.
-std::expected<model::Font, std::string> import(const std::string& path, unsigned workers = 0);
+std::expected<model::Font, files::ReadError> import(const std::string& path, unsigned workers = 0);
 // The same from text already in memory (a `.glyphs` file); `path` names the family
 // when the file has none.
-std::expected<model::Font, std::string> import_text(std::string_view text, const std::string& path,
-                                                    unsigned workers = 0);
+std::expected<model::Font, files::ReadError> import_text(std::string_view text, const std::string& path,
+                                                         unsigned workers = 0);
 // The same with the whole text parsed into one tree before any glyph is read: the plain
 // reading, which `import_text` gives whichever way it reads (it reads the glyph list one
 // element at a time where it can, and falls back on this).
-std::expected<model::Font, std::string> import_text_whole(std::string_view text, const std::string& path,
-                                                          unsigned workers = 0);
+std::expected<model::Font, files::ReadError> import_text_whole(std::string_view text, const std::string& path,
+                                                               unsigned workers = 0);
 
 // Component alignment flags read from the raw glyph dictionaries: (glyph, layer id) →
 // (component base, aligned) in file order.

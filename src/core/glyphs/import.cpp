@@ -34,6 +34,7 @@ namespace {
 
 using Kind = Value::Kind;
 using detail::Doc;
+using detail::Fault;
 using detail::Node;
 
 const Node* find_array(const Node& v, std::string_view key) {
@@ -523,7 +524,15 @@ struct PathResult {
     std::optional<model::Contour> contour;  // none: dropped (quadratic)
 };
 
-std::expected<PathResult, std::string> convert_path(const Node& p) {
+// A fault of the reader's own, quoting `detail` when the kind quotes a value.
+files::ReadError refused(Fault kind, std::string detail = {}) {
+    files::ReadError e;
+    e.kind = kind;
+    e.detail = std::move(detail);
+    return e;
+}
+
+std::expected<PathResult, files::ReadError> convert_path(const Node& p) {
     model::Contour c;
     const Node* closed = p.find("closed");
     c.closed = closed && closed->as_integer().value_or(0) != 0;
@@ -535,7 +544,7 @@ std::expected<PathResult, std::string> convert_path(const Node& p) {
             std::string_view type;
             bool smooth_word = false;  // format 2: the type is `type` and "SMOOTH"
             if (n.is_array()) {
-                if (n.items().size() < 3) return std::unexpected(std::string(lang::tr("Valeur invalide\u00a0: nœud", "Invalid value: node")));
+                if (n.items().size() < 3) return std::unexpected(refused(Fault::glyphs_invalid_node));
                 node.x = coordinate(n.items()[0]).value_or(0.0);
                 node.y = coordinate(n.items()[1]).value_or(0.0);
                 if (n.items()[2].is_text()) type = n.items()[2].text();
@@ -552,20 +561,20 @@ std::expected<PathResult, std::string> convert_path(const Node& p) {
                     while (i < s.size() && s[i] != ' ') ++i;
                     words[count++] = s.substr(start, i - start);
                 }
-                if (count < 3) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(n.text())));
+                if (count < 3) return std::unexpected(refused(Fault::glyphs_invalid_value, std::string(n.text())));
                 auto x = coordinate_text(words[0]), y = coordinate_text(words[1]);
-                if (!x || !y) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(n.text())));
+                if (!x || !y) return std::unexpected(refused(Fault::glyphs_invalid_value, std::string(n.text())));
                 node.x = *x;
                 node.y = *y;
                 type = words[2];
                 smooth_word = count > 3 && words[3] == "SMOOTH";
             } else {
-                return std::unexpected(std::string(lang::tr("Valeur invalide\u00a0: nœud", "Invalid value: node")));
+                return std::unexpected(refused(Fault::glyphs_invalid_node));
             }
             auto t = smooth_word ? smooth_node_type(type) : node_type(type);
             if (!t)
-                return std::unexpected(fmt::format(fmt::runtime(lang::tr("Valeur invalide\u00a0: {}", "Invalid value: {}")),
-                                                   lang::quote(smooth_word ? std::string(type) + " SMOOTH" : std::string(type))));
+                return std::unexpected(
+                    refused(Fault::glyphs_invalid_value, smooth_word ? std::string(type) + " SMOOTH" : std::string(type)));
             quadratic = quadratic || t->quadratic;
             node.kind = t->kind;
             node.smooth = t->smooth;
@@ -682,10 +691,10 @@ void detail::read_alignments(AlignmentTable& table, const Node& glyph) {
 namespace {
 
 // Layer shapes and anchors; quadratic paths are dropped and counted.
-std::expected<model::Layer, std::string> convert_layer(const Node& l, bool v3, bool& lost_quadratic) {
+std::expected<model::Layer, files::ReadError> convert_layer(const Node& l, bool v3, bool& lost_quadratic) {
     model::Layer out;
     out.width = find_number(l, "width").value_or(0.0);
-    auto add_path = [&](const Node& p) -> std::expected<void, std::string> {
+    auto add_path = [&](const Node& p) -> std::expected<void, files::ReadError> {
         auto r = convert_path(p);
         if (!r) return std::unexpected(r.error());
         if (r->contour) out.contours.push_back(std::move(*r->contour));
@@ -775,7 +784,7 @@ std::vector<double> brace_coordinates(const Node& l) {
 
 // Reads only what `r` already holds, so that glyphs convert side by side; what it could not carry
 // over goes to `notes`. The alignment flags come from `table`, or with none from `g` itself.
-std::expected<model::Glyph, std::string> convert_glyph(const Reader& r, const AlignmentTable* table, const Node& g,
+std::expected<model::Glyph, files::ReadError> convert_glyph(const Reader& r, const AlignmentTable* table, const Node& g,
                                                        const std::string& name, model::ImportNotes& notes) {
     model::Glyph glyph = model::Glyph::make(name);
     glyph.unicodes = code_points(g.find("unicode"), r.v3, name, notes);
@@ -1227,7 +1236,7 @@ std::optional<std::string> glyph_name(const Node& g) {
 // One glyph as read, apart from the others; the font takes them in glyph order.
 struct GlyphRead {
     std::string name;
-    std::expected<model::Glyph, std::string> glyph = std::unexpected(std::string());
+    std::expected<model::Glyph, files::ReadError> glyph = std::unexpected(files::ReadError{});
     model::ImportNotes notes;
     std::optional<std::string> kern1, kern2;  // the kerning groups it belongs to
 };
@@ -1241,7 +1250,7 @@ void read_glyph(const Reader& r, const AlignmentTable* table, const Node& g, Gly
 }
 
 // Adds the glyphs in order, or gives the first one's failure.
-std::expected<void, std::string> add_glyphs(Reader& r, std::vector<GlyphRead>& reads, Font& font) {
+std::expected<void, files::ReadError> add_glyphs(Reader& r, std::vector<GlyphRead>& reads, Font& font) {
     for (GlyphRead& g : reads)
         if (!g.glyph) return std::unexpected(std::move(g.glyph.error()));
     font.glyphs.reserve(reads.size());
@@ -1284,7 +1293,7 @@ model::KerningMap master_kerning(const Node& kerning, const std::string& file_id
 //
 // The kerning dictionaries are read on the same threads, first, each one whole; the kerning of
 // the masters (in file order) goes to `kerning`. One that does not read sets `retry` too.
-std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, const std::vector<std::string>* order,
+std::expected<void, files::ReadError> glyphs_in_texts(Reader& r, SplitGlyphs& split, const std::vector<std::string>* order,
                                                  unsigned workers, Font& font, std::vector<model::KerningMap>& kerning) {
     const std::size_t dicts = split.dicts.size();
     std::vector<GlyphRead> reads(split.texts.size());
@@ -1350,7 +1359,7 @@ std::expected<void, std::string> glyphs_in_texts(Reader& r, SplitGlyphs& split, 
 }
 
 // The glyphs in glyph order, with their kerning groups.
-std::expected<void, std::string> glyphs_in(Reader& r, const Node& top, const std::vector<std::string>* order,
+std::expected<void, files::ReadError> glyphs_in(Reader& r, const Node& top, const std::vector<std::string>* order,
                                            unsigned workers, SplitGlyphs* split, Font& font,
                                            std::vector<model::KerningMap>& kerning) {
     if (split) return glyphs_in_texts(r, *split, order, workers, font, kerning);
@@ -1389,23 +1398,23 @@ std::expected<void, std::string> glyphs_in(Reader& r, const Node& top, const std
 
 // The glyph dictionaries come from the tree, or, with `split`, from the bytes of each element
 // of a glyph list the tree holds empty (see `glyphs_in`).
-std::expected<Font, std::string> import_tree(const Node& top, const std::string& path,
+std::expected<Font, files::ReadError> import_tree(const Node& top, const std::string& path,
                                              const std::vector<std::string>* order, unsigned workers,
                                              SplitGlyphs* split = nullptr) {
-    if (!top.is_dict()) return std::unexpected(std::string(lang::tr("Liste de propriétés invalide", "Invalid plist")));
+    if (!top.is_dict()) return std::unexpected(refused(Fault::glyphs_invalid_plist));
     Reader r{top};
     r.v3 = top.find(".formatVersion") && top.find(".formatVersion")->as_integer() == 3;
     const Node* upm = top.find("unitsPerEm");
-    if (!upm) return std::unexpected(std::string(lang::tr("Pas d’unités par em", "No upem")));
+    if (!upm) return std::unexpected(refused(Fault::glyphs_no_upem));
     auto upm_value = upm->as_integer();
-    if (!upm_value || *upm_value < 0 || *upm_value > 65535) return std::unexpected(std::string(lang::tr("Unités par em invalides", "Invalid upem")));
+    if (!upm_value || *upm_value < 0 || *upm_value > 65535) return std::unexpected(refused(Fault::glyphs_invalid_upem));
     r.upm = static_cast<std::uint16_t>(*upm_value);
     r.axes = read_axes(top, r.v3);
 
     if (const Node* ms = find_array(top, "fontMaster"))
         for (const Node& m : ms->items())
             if (m.is_dict()) r.masters.push_back(&m);
-    if (r.masters.empty()) return std::unexpected(std::string(lang::tr("fichier Glyphs sans master", "Glyphs file without a master")));
+    if (r.masters.empty()) return std::unexpected(refused(Fault::glyphs_no_master));
     for (std::size_t i = 0; i < r.masters.size(); ++i)
         r.ids.emplace_back(find_text(*r.masters[i], "id").value_or(""), master_id_text(i));
 
@@ -1506,7 +1515,7 @@ std::expected<Font, std::string> import_tree(const Node& top, const std::string&
     std::vector<model::KerningMap> split_kerning;  // by master in file order
     if (auto added = glyphs_in(r, top, order, workers, split, font, split_kerning); !added)
         return std::unexpected(added.error());
-    if (split && split->retry) return std::unexpected(std::string());
+    if (split && split->retry) return std::unexpected(files::ReadError{});
     if (!split_kerning.empty())
         for (auto& m : font.masters)
             for (std::size_t i = 0; i < r.ids.size(); ++i)
@@ -1530,23 +1539,33 @@ std::expected<Font, std::string> import_tree(const Node& top, const std::string&
     return font;
 }
 
-std::expected<std::string, std::string> read_file_text(const fs::path& path) {
+files::ReadError io_failure(const fs::path& path, std::error_code io) {
+    files::ReadError e = refused(Fault::glyphs_io);
+    e.file = path.string();
+    e.io = io;
+    return e;
+}
+
+std::expected<std::string, files::ReadError> read_file_text(const fs::path& path) {
     auto bytes = files::read_bytes(path);
-    if (!bytes) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Échec de lecture\u00a0: {}\u00a0: {}", "IO failure: {}: {}")), path.string(), lang::io_reason(bytes.error())));
+    if (!bytes) return std::unexpected(io_failure(path, bytes.error()));
     return std::move(*bytes);
 }
 
-std::expected<Value, std::string> parse_file(const fs::path& path) {
+std::expected<Value, files::ReadError> parse_file(const fs::path& path) {
     auto text = read_file_text(path);
     if (!text) return std::unexpected(text.error());
     auto v = parse_plist(*text);
-    if (!v) return std::unexpected(fmt::format(fmt::runtime(lang::tr("Lecture impossible de {}\u00a0: {}", "Unable to parse {}: {}")), path.string(), v.error()));
+    if (!v) {
+        v.error().file = path.string();
+        return v;
+    }
     return v;
 }
 
 }  // namespace
 
-std::expected<Font, std::string> import_text(std::string_view text, const std::string& path, unsigned workers) {
+std::expected<Font, files::ReadError> import_text(std::string_view text, const std::string& path, unsigned workers) {
     // The glyphs one at a time, also on one thread: each element's tree stays in the cache
     // from its reading to its conversion, where a tree of the whole file would not.
     if (auto split = detail::parse_top_splitting_glyphs(text)) {
@@ -1557,22 +1576,28 @@ std::expected<Font, std::string> import_text(std::string_view text, const std::s
     return import_text_whole(text, path, workers);
 }
 
-std::expected<Font, std::string> import_text_whole(std::string_view text, const std::string& path, unsigned workers) {
+std::expected<Font, files::ReadError> import_text_whole(std::string_view text, const std::string& path, unsigned workers) {
     Doc doc;
-    if (auto e = detail::parse_doc(text, doc))
-        return std::unexpected(fmt::format(fmt::runtime(lang::tr("Lecture impossible de {}\u00a0: {}", "Unable to parse {}: {}")), path, *e));
+    if (auto e = detail::parse_doc(text, doc)) {
+        e->file = path;
+        return std::unexpected(std::move(*e));
+    }
     return import_tree(doc.root, path, nullptr, workers);
 }
 
-std::expected<Font, std::string> import(const std::string& path, unsigned workers) {
+std::expected<Font, files::ReadError> import(const std::string& path, unsigned workers) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         const fs::path dir(path);
         if (!fs::is_regular_file(dir / "fontinfo.plist", ec))
-            return std::unexpected(fmt::format(fmt::runtime(lang::tr("Ce n’est pas un dossier .glyphspackage\u00a0: {}", "Not a .glyphspackage directory: {}")), path));
+        {
+            files::ReadError e = refused(Fault::not_glyphspackage);
+            e.file = path;
+            return std::unexpected(std::move(e));
+        }
         auto info = parse_file(dir / "fontinfo.plist");
         if (!info) return std::unexpected(info.error());
-        if (!info->is_dict()) return std::unexpected(std::string(lang::tr("Liste de propriétés invalide", "Invalid plist")));
+        if (!info->is_dict()) return std::unexpected(refused(Fault::glyphs_invalid_plist));
         std::vector<std::string> order;
         bool have_order = false;
         if (fs::is_regular_file(dir / "order.plist", ec)) {
@@ -1590,13 +1615,13 @@ std::expected<Font, std::string> import(const std::string& path, unsigned worker
             if (std::error_code kind; !it->is_directory(kind)) files_.push_back(it->path());  // the reader refuses what is no file
         // A glyph folder that cannot be listed (a link loop, no permission) must not read as no glyphs.
         if (ec && ec != std::errc::no_such_file_or_directory)
-            return std::unexpected(fmt::format(fmt::runtime(lang::tr("Échec de lecture\u00a0: {}\u00a0: {}", "IO failure: {}: {}")), (dir / "glyphs").string(), lang::io_reason(ec)));
+            return std::unexpected(io_failure(dir / "glyphs", ec));
         std::sort(files_.begin(), files_.end());
         // The glyph files are read as texts, each parsed and turned into a glyph on its own so
         // that no more than a few trees are alive at once; a package that needs the whole
         // reading (a name given twice, a file that does not parse) is read again the plain way.
         {
-            std::vector<std::expected<std::string, std::string>> texts(files_.size());
+            std::vector<std::expected<std::string, files::ReadError>> texts(files_.size());
             threads::parallel_for(files_.size(), [&](std::size_t i) { texts[i] = read_file_text(files_[i]); },
                                   {.workers = workers});
             std::vector<std::string_view> views;
@@ -1614,7 +1639,7 @@ std::expected<Font, std::string> import(const std::string& path, unsigned worker
         }
         // The glyph files are read side by side; the first one in name order that fails is the
         // one reported, as when they are read one after the other.
-        std::vector<std::expected<Value, std::string>> parsed(files_.size());
+        std::vector<std::expected<Value, files::ReadError>> parsed(files_.size());
         threads::parallel_for(files_.size(), [&](std::size_t i) { parsed[i] = parse_file(files_[i]); }, {.workers = workers});
         Value glyphs;
         glyphs.kind = Kind::Array;

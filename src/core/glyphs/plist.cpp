@@ -281,6 +281,7 @@ struct Deferred {
 };
 
 using detail::Doc;
+using detail::Fault;
 using detail::Node;
 
 // Builds the nodes of one text into a document: each container's values are gathered at its
@@ -291,11 +292,14 @@ public:
     Parser(std::string_view text, Doc& doc, std::vector<Deferred>* deferred = nullptr)
         : s_(text), doc_(doc), deferred_(deferred) {}
 
-    // The whole text as one value; the message otherwise.
-    std::optional<std::string> parse_top() {
-        if (!start(0)) return error_ + where();
+    // The whole text as one value; the fault with its place otherwise.
+    std::optional<files::ReadError> parse_top() {
+        if (!start(0)) return placed();
         skip_ws();
-        if (pos_ < s_.size()) return unexpected_here() + where();
+        if (pos_ < s_.size()) {
+            unexpected_here();
+            return placed();
+        }
         finish();
         return std::nullopt;
     }
@@ -360,7 +364,7 @@ private:
     };
     Nodes stack_{doc_.scratch};
     Nodes pool_{doc_.pool};
-    std::string error_;
+    files::ReadError error_;
 
     bool start(int depth) {
         // The pool's room is kept from a document read before.
@@ -374,8 +378,9 @@ private:
         return value(0, depth);
     }
 
-    bool fail(std::string_view message) {
-        error_.assign(message);
+    bool fail(Fault kind, std::string_view detail = {}) {
+        error_.kind = kind;
+        error_.detail.assign(detail);
         return false;
     }
 
@@ -538,8 +543,9 @@ private:
         }
     }
 
-    // Where reading stopped, as a text editor counts: lines from 1, columns in characters from 1.
-    std::string where() const {
+    // The fault placed where reading stopped, as a text editor counts: lines from 1, columns in
+    // characters from 1.
+    files::ReadError placed() const {
         const std::size_t at = std::min(pos_, s_.size());
         std::size_t line = 1, column = 1;
         for (std::size_t i = 0; i < at; ++i) {
@@ -551,18 +557,21 @@ private:
                 ++column;
             }
         }
-        return fmt::format(fmt::runtime(lang::tr(" (ligne {}, colonne {})", " (line {}, column {})")), line, column);
+        files::ReadError e = error_;
+        e.line = line;
+        e.column = column;
+        return e;
     }
 
-    std::string unexpected_here() const {
-        if (pos_ >= s_.size()) return lang::tr("lecture impossible\u00a0: «\u00a0fin du fichier\u00a0»", "parsing failed: 'end of file'");
-        return fmt::format(fmt::runtime(lang::tr("Caractère inattendu «\u00a0{}\u00a0»", "Unexpected character '{}'")), s_[pos_]);
+    bool unexpected_here() {
+        if (pos_ >= s_.size()) return fail(Fault::glyphs_end_of_file);
+        return fail(Fault::glyphs_unexpected_character, std::string_view(&s_[pos_], 1));
     }
 
     bool value(std::size_t at, int depth) {
         skip_ws();
-        if (pos_ >= s_.size()) return fail(lang::tr("lecture impossible\u00a0: «\u00a0fin du fichier\u00a0»", "parsing failed: 'end of file'"));
-        if (depth >= MAX_DEPTH) return fail(lang::tr("lecture impossible\u00a0: «\u00a0imbrication trop profonde\u00a0»", "parsing failed: 'nesting too deep'"));
+        if (pos_ >= s_.size()) return fail(Fault::glyphs_end_of_file);
+        if (depth >= MAX_DEPTH) return fail(Fault::glyphs_too_deep);
         const char c = s_[pos_];
         if (c == '{') return dict(at, depth);
         if (c == '(') return array(at, depth);
@@ -572,7 +581,7 @@ private:
             bare(stack_[at]);
             return true;
         }
-        return fail(unexpected_here());
+        return unexpected_here();
     }
 
     // A bare word from the current position, which is on one of its bytes, into the node at `at`.
@@ -605,11 +614,11 @@ private:
 
     bool key(Node& out) {
         skip_ws();
-        if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'"));
+        if (pos_ >= s_.size()) return fail(Fault::glyphs_missing, "}");
         if (s_[pos_] == '"') {
             if (!quoted(out)) return false;
         } else {
-            if (!is_bare(s_[pos_])) return fail(lang::tr("Texte attendu", "Expected string value"));
+            if (!is_bare(s_[pos_])) return fail(Fault::glyphs_expected_string);
             const std::size_t start = pos_;
             while (pos_ < s_.size() && is_bare(s_[pos_])) ++pos_;
             text_node(out, std::string_view(s_.data() + start, pos_ - start));
@@ -664,7 +673,7 @@ private:
             const std::size_t first = pool_.size();
             for (;;) {
                 skip_ws();
-                if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'"));
+                if (pos_ >= s_.size()) return fail(Fault::glyphs_missing, "}");
                 if (s_[pos_] == '}') {
                     ++pos_;
                     Node& out = stack_[at];
@@ -674,7 +683,7 @@ private:
                 }
                 if (!key(pool_.push())) return false;
                 skip_ws();
-                if (pos_ >= s_.size() || s_[pos_] != '=') return fail(lang::tr("«\u00a0=\u00a0» manquant", "Missing '='"));
+                if (pos_ >= s_.size() || s_[pos_] != '=') return fail(Fault::glyphs_missing, "=");
                 ++pos_;
                 skip_ws();
                 if (!scalar_ahead(depth)) {
@@ -684,7 +693,7 @@ private:
                 }
                 if (!scalar(pool_.push())) return false;
                 skip_ws();
-                if (pos_ >= s_.size() || s_[pos_] != ';') return fail(lang::tr("«\u00a0;\u00a0» manquant", "Missing ';'"));
+                if (pos_ >= s_.size() || s_[pos_] != ';') return fail(Fault::glyphs_missing, ";");
                 ++pos_;
             }
         }
@@ -692,7 +701,7 @@ private:
             std::size_t k = stack_.size() - 1;
             if (!key_read) {
                 skip_ws();
-                if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0}\u00a0» manquant", "Missing '}'"));
+                if (pos_ >= s_.size()) return fail(Fault::glyphs_missing, "}");
                 if (s_[pos_] == '}') {
                     ++pos_;
                     close(at, from, (stack_.size() - from) / 2);
@@ -701,7 +710,7 @@ private:
                 k = stack_.size();
                 if (!key(stack_.push())) return false;
                 skip_ws();
-                if (pos_ >= s_.size() || s_[pos_] != '=') return fail(lang::tr("«\u00a0=\u00a0» manquant", "Missing '='"));
+                if (pos_ >= s_.size() || s_[pos_] != '=') return fail(Fault::glyphs_missing, "=");
                 ++pos_;
             }
             key_read = false;
@@ -737,7 +746,7 @@ private:
                 else if (!value(v, depth + 1)) return false;
             }
             skip_ws();
-            if (pos_ >= s_.size() || s_[pos_] != ';') return fail(lang::tr("«\u00a0;\u00a0» manquant", "Missing ';'"));
+            if (pos_ >= s_.size() || s_[pos_] != ';') return fail(Fault::glyphs_missing, ";");
             ++pos_;
         }
     }
@@ -793,7 +802,7 @@ private:
             const std::size_t first = pool_.size();
             for (;;) {
                 skip_ws();
-                if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
+                if (pos_ >= s_.size()) return fail(Fault::glyphs_missing, ")");
                 if (s_[pos_] == ')') break;
                 if (!scalar_ahead(depth)) {
                     to_stack(first);
@@ -801,13 +810,13 @@ private:
                 }
                 if (!scalar(pool_.push())) return false;
                 skip_ws();
-                if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
+                if (pos_ >= s_.size()) return fail(Fault::glyphs_missing, ")");
                 if (s_[pos_] == ',') {
                     ++pos_;
                     continue;
                 }
                 if (s_[pos_] == ')') break;
-                return fail(lang::tr("«\u00a0,\u00a0» manquant", "Missing ','"));
+                return fail(Fault::glyphs_missing, ",");
             }
             ++pos_;
             Node& out = stack_[at];
@@ -821,7 +830,7 @@ private:
     bool array_on_stack(std::size_t at, int depth, std::size_t from) {
         for (;;) {
             skip_ws();
-            if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
+            if (pos_ >= s_.size()) return fail(Fault::glyphs_missing, ")");
             if (s_[pos_] == ')') {
                 ++pos_;
                 close(at, from, stack_.size() - from);
@@ -833,7 +842,7 @@ private:
             else if (s_[pos_] == '(' && depth + 2 < MAX_DEPTH && tuple(stack_[v])) {}  // as `array` reads it
             else if (!value(v, depth + 1)) return false;
             skip_ws();
-            if (pos_ >= s_.size()) return fail(lang::tr("«\u00a0)\u00a0» manquant", "Missing ')'"));
+            if (pos_ >= s_.size()) return fail(Fault::glyphs_missing, ")");
             if (s_[pos_] == ',') {
                 ++pos_;
                 continue;
@@ -843,7 +852,7 @@ private:
                 close(at, from, stack_.size() - from);
                 return true;
             }
-            return fail(lang::tr("«\u00a0,\u00a0» manquant", "Missing ','"));
+            return fail(Fault::glyphs_missing, ",");
         }
     }
 
@@ -875,7 +884,7 @@ private:
                 flush_high();
                 out.append(s_.substr(start, pos_ - start));
             }
-            if (pos_ >= s_.size()) return fail(lang::tr("Texte non terminé", "Unterminated string"));
+            if (pos_ >= s_.size()) return fail(Fault::glyphs_unterminated_string);
             if (s_[pos_] == '"') {
                 ++pos_;
                 flush_high();
@@ -883,7 +892,7 @@ private:
                 return true;
             }
             ++pos_;  // backslash
-            if (pos_ >= s_.size()) return fail(lang::tr("Texte non terminé", "Unterminated string"));
+            if (pos_ >= s_.size()) return fail(Fault::glyphs_unterminated_string);
             const char e = s_[pos_++];
             switch (e) {
                 case '"': flush_high(); out += '"'; break;
@@ -898,7 +907,7 @@ private:
                         unit = unit * 16 + static_cast<std::uint32_t>(hex_digit(s_[pos_++]));
                         ++n;
                     }
-                    if (n == 0) return fail(fmt::format(fmt::runtime(lang::tr("Séquence d’échappement Unicode invalide\u00a0: «\u00a0{}\u00a0»", "Invalid unicode escape sequence: '{}'")), "\\U"));
+                    if (n == 0) return fail(Fault::glyphs_bad_unicode_escape, "\\U");
                     if (unit >= 0xD800 && unit <= 0xDBFF) {
                         flush_high();
                         high = unit;
@@ -925,7 +934,7 @@ private:
                         files::append_utf8(out, code);
                         break;
                     }
-                    return fail(lang::tr("Échappement inconnu", "Unknown escape code"));
+                    return fail(Fault::glyphs_unknown_escape);
             }
         }
     }
@@ -935,7 +944,7 @@ private:
         ++pos_;
         std::string digits;
         for (;;) {
-            if (pos_ >= s_.size()) return fail(lang::tr("Bloc de données non terminé", "Unterminated data block"));
+            if (pos_ >= s_.size()) return fail(Fault::glyphs_unterminated_data);
             const char c = s_[pos_];
             if (c == '>') {
                 ++pos_;
@@ -945,11 +954,11 @@ private:
                 ++pos_;
                 continue;
             }
-            if (hex_digit(c) < 0) return fail(lang::tr("Le bloc de données ne contient pas des paires de chiffres hexadécimaux", "Data block did not contain valid paired hex digits"));
+            if (hex_digit(c) < 0) return fail(Fault::glyphs_bad_data);
             digits += c;
             ++pos_;
         }
-        if (digits.size() % 2 != 0) return fail(lang::tr("Le bloc de données ne contient pas des paires de chiffres hexadécimaux", "Data block did not contain valid paired hex digits"));
+        if (digits.size() % 2 != 0) return fail(Fault::glyphs_bad_data);
         std::string& out = doc_.owned.emplace_back();
         out.reserve(digits.size() / 2);
         for (std::size_t i = 0; i < digits.size(); i += 2)
@@ -1004,7 +1013,7 @@ std::optional<std::int64_t> Value::as_integer() const {
     return std::nullopt;
 }
 
-std::expected<Value, std::string> parse_plist(std::string_view text) {
+std::expected<Value, files::ReadError> parse_plist(std::string_view text) {
     Doc doc;
     if (auto e = detail::parse_doc(text, doc)) return std::unexpected(std::move(*e));
     return detail::to_value(doc.root);
@@ -1048,7 +1057,7 @@ std::optional<std::int64_t> Node::as_integer() const {
     return std::nullopt;
 }
 
-std::optional<std::string> parse_doc(std::string_view text, Doc& out) { return Parser(text, out).parse_top(); }
+std::optional<files::ReadError> parse_doc(std::string_view text, Doc& out) { return Parser(text, out).parse_top(); }
 
 Value to_value(const Node& n) {
     Value v;

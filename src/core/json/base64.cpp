@@ -1,7 +1,5 @@
 // Strict Base64 decoding: the standard alphabet with canonical "=" padding and zero spare
 // bits, so that every accepted text is exactly what the writer would produce.
-#include <fmt/format.h>
-
 #include "core/json/json.h"
 
 namespace quillery::json {
@@ -21,13 +19,21 @@ struct DecodeTable {
 };
 constexpr DecodeTable kTable;
 
-std::string invalid_symbol(std::size_t offset, unsigned char byte) {
-    return fmt::format("Invalid symbol {}, offset {}.", byte, offset);
+files::ReadError failure(files::ReadError::Kind kind, std::uint64_t value, std::size_t offset = 0) {
+    files::ReadError e;
+    e.kind = kind;
+    e.value = value;
+    e.offset = offset;
+    return e;
+}
+
+files::ReadError invalid_symbol(std::size_t offset, unsigned char byte) {
+    return failure(files::ReadError::Kind::base64_symbol, byte, offset);
 }
 
 }  // namespace
 
-std::expected<std::string, std::string> base64_decode(std::string_view text) {
+std::expected<std::string, files::ReadError> base64_decode(std::string_view text) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t len = text.size();
     const std::size_t rem = len % 4;
@@ -72,14 +78,14 @@ std::expected<std::string, std::string> base64_decode(std::string_view text) {
         if (v == kInvalid) return std::unexpected(invalid_symbol(body + k, b));
         m[morsels++] = v;
     }
-    if (len != 0 && morsels < 2) return std::unexpected(fmt::format("Invalid input length: {}", body + morsels));
-    if ((padding + morsels) % 4 != 0) return std::unexpected(std::string("Invalid padding"));
+    if (len != 0 && morsels < 2) return std::unexpected(failure(files::ReadError::Kind::base64_length, body + morsels));
+    if ((padding + morsels) % 4 != 0) return std::unexpected(failure(files::ReadError::Kind::base64_padding, 0));
     std::size_t bytes = morsels * 6 / 8;
     std::uint32_t v = (std::uint32_t{m[0]} << 26) | (std::uint32_t{m[1]} << 20) | (std::uint32_t{m[2]} << 14) |
                       (std::uint32_t{m[3]} << 8);
     std::uint32_t mask = bytes == 0 ? ~0u : (~0u >> (bytes * 8));
     if (morsels > 0 && (v & mask) != 0)
-        return std::unexpected(fmt::format("Invalid last symbol {}, offset {}.", last_symbol, body + morsels - 1));
+        return std::unexpected(failure(files::ReadError::Kind::base64_last_symbol, last_symbol, body + morsels - 1));
     for (std::size_t k = 0; k < bytes; ++k) out.push_back(static_cast<char>((v >> (24 - 8 * k)) & 0xFF));
     return out;
 }

@@ -25,6 +25,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/files/read_error.h"
+
 namespace quillery::json {
 
 // Objects and arrays nest at most this deep while records are read (the top level is 1).
@@ -43,8 +45,9 @@ void write_string(std::string& out, std::string_view text);   // quoted and esca
 void write_base64(std::string& out, std::string_view bytes);  // one quoted Base64 text
 
 std::string base64_encode(std::string_view bytes);
-// Canonical standard Base64 only; the error is the decoder's message.
-std::expected<std::string, std::string> base64_decode(std::string_view text);
+// Canonical standard Base64 only; the error is one of the Base64 kinds, worded as other
+// Base64 decoders word it ("Invalid symbol 10, offset 4.").
+std::expected<std::string, files::ReadError> base64_decode(std::string_view text);
 
 // An object being written: members are separated by commas and written as "key":value.
 class Object {
@@ -150,6 +153,8 @@ struct Error {
     std::string text() const;
     // The same in the language asked.
     std::string text_in(bool english) const;
+    // The fault as the readers answer it (`files::ReadError::Kind::json`).
+    files::ReadError read_error() const;
 };
 
 // A parsed JSON number, kept as the parser found it: a non-negative integer, a negative
@@ -270,16 +275,16 @@ const char* scan_plain_number(const char* p, const char* end, double& out);
 std::string describe_number(const Number& n);
 
 // Reads a whole document with `read_value` and requires only white space after it.
-// The error is the reader's error text with its position.
+// The error is the reader's fault with its position.
 template <class T, class F>
-std::expected<T, std::string> read_document(std::string_view text, F&& read_value) {
+std::expected<T, files::ReadError> read_document(std::string_view text, F&& read_value) {
     Reader r(text);
     T value{};
-    if (!read_value(r, value)) return std::unexpected(r.error().text());
+    if (!read_value(r, value)) return std::unexpected(r.error().read_error());
     r.skip_ws();
     if (!r.at_end()) {
         r.fail_at("trailing characters", r.offset() + 1);
-        return std::unexpected(r.error().text());
+        return std::unexpected(r.error().read_error());
     }
     return value;
 }

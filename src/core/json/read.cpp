@@ -62,14 +62,19 @@ std::string describe_number(const Number& n) {
     return fmt::format("floating point `{}`", f);
 }
 
-std::string Error::text_in(bool english) const {
-    const std::string& said = english || message_fr.empty() ? message : message_fr;
-    if (line == 0) return said;
-    return english ? fmt::format("{} at line {} column {}", said, line, column)
-                   : fmt::format("{} à la ligne {}, colonne {}", said, line, column);
+std::string Error::text_in(bool english) const { return read_error().message_in(english); }
+
+files::ReadError Error::read_error() const {
+    files::ReadError e;
+    e.kind = files::ReadError::Kind::json;
+    e.line = line;
+    e.column = column;
+    e.detail = message;
+    e.detail_fr = message_fr;
+    return e;
 }
 
-std::string Error::text() const { return text_in(lang::english()); }
+std::string Error::text() const { return read_error().message(); }
 
 namespace {
 
@@ -601,26 +606,26 @@ namespace {
 
 // The decoder's failure said for a designer, in both languages: which character of the text
 // stops it and where, or what is wrong with its length or padding.
-std::pair<std::string, std::string> base64_failure(std::string_view decoder_text) {
-    unsigned byte = 0;
-    std::size_t offset = 0;
-    const std::string text(decoder_text);
+std::pair<std::string, std::string> base64_failure(const files::ReadError& failure) {
+    using Kind = files::ReadError::Kind;
+    const auto byte = failure.value;
+    const std::size_t offset = failure.offset;
     const auto character = [&]() -> std::string {
         if (byte > 32 && byte < 127) return fmt::format("`{}` ({})", static_cast<char>(byte), byte);
         return std::to_string(byte);
     };
-    if (std::sscanf(text.c_str(), "Invalid symbol %u, offset %zu.", &byte, &offset) == 2)
+    if (failure.kind == Kind::base64_symbol)
         return {fmt::format("invalid Base64 text: byte {} at offset {} is not a Base64 character", character(), offset),
                 fmt::format("texte Base64 invalide : l’octet {} à la position {} n’est pas un caractère Base64",
                             character(), offset)};
-    if (std::sscanf(text.c_str(), "Invalid last symbol %u, offset %zu.", &byte, &offset) == 2)
+    if (failure.kind == Kind::base64_last_symbol)
         return {fmt::format("invalid Base64 text: the last character {} at offset {} leaves spare bits set",
                             character(), offset),
                 fmt::format("texte Base64 invalide : le dernier caractère {} à la position {} laisse des bits en trop",
                             character(), offset)};
-    if (std::sscanf(text.c_str(), "Invalid input length: %zu", &offset) == 1)
-        return {fmt::format("invalid Base64 text: {} characters do not make whole bytes", offset),
-                fmt::format("texte Base64 invalide : {} caractères ne font pas des octets entiers", offset)};
+    if (failure.kind == Kind::base64_length)
+        return {fmt::format("invalid Base64 text: {} characters do not make whole bytes", failure.value),
+                fmt::format("texte Base64 invalide : {} caractères ne font pas des octets entiers", failure.value)};
     return {"invalid Base64 text: its \"=\" padding is missing or misplaced",
             "texte Base64 invalide : son remplissage « = » manque ou est mal placé"};
 }

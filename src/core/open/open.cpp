@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/files/files.h"
+#include "core/files/read_error.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
 #include "core/project/project.h"
@@ -43,24 +44,34 @@ std::vector<std::string> openable_extensions() {
     return out;
 }
 
-std::expected<model::Font, std::string> open_font(const fs::path& path) {
+std::expected<model::Font, files::ReadError> open_font(const fs::path& path) {
+    using Kind = files::ReadError::Kind;
     const std::string ext = extension_of(path.string());
     if (is_project_extension(ext)) return project::load(path);
     if (ext == "glyphs" || ext == "glyphspackage") return glyphs::import(path.string());
     if (ext == "ufo") return ufo::import_ufo(path.string());
     if (ext == "designspace") return ufo::import_designspace(path.string());
+    files::ReadError e;
     if (ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc" || ext == "woff" || ext == "woff2") {
         auto file = files::read_bytes(path);
-        if (!file) return std::unexpected(lang::io_reason(file.error()));
+        if (!file) {
+            e.io = file.error();
+            return std::unexpected(std::move(e));
+        }
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
         if (ext == "woff" || ext == "woff2") {
             auto unpacked = ext == "woff" ? woff::unwoff1(bytes) : woff::unwoff2(bytes);
-            if (!unpacked) return std::unexpected(woff::text(unpacked.error()));
+            if (!unpacked) {
+                e.kind = Kind::unreadable_binary;
+                e.detail = woff::text(unpacked.error());
+                return std::unexpected(std::move(e));
+            }
             return sfntimport::import(*unpacked);
         }
         return sfntimport::import(bytes);
     }
-    return std::unexpected(std::string(lang::tr("format non reconnu", "unrecognised format")));
+    e.kind = Kind::unrecognised_format;
+    return std::unexpected(std::move(e));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/read_error.h"
 #include "core/model/model.h"
 
 namespace quillery::open {
@@ -36,8 +37,8 @@ std::vector<std::string> openable_extensions();
 // `.ufo` and `.designspace`, font binaries (`.ttf`, `.otf`, `.ttc`, `.otc`, and `.woff` and
 // `.woff2` unpacked first). Files
 // that are not regular files are refused rather than waited on or read without end. The error
-// is one text in the language of the thread's flag (`lang::english`).
-std::expected<model::Font, std::string> open_font(const std::filesystem::path& path);
+// is worded where it is shown (`files::ReadError::message`).
+std::expected<model::Font, files::ReadError> open_font(const std::filesystem::path& path);
 
 // What the file held that the font does not keep: each kind of data left out with its count
 // ("2,130 background layers, 840 hints and 131 metrics keys are not kept."), then the kerning

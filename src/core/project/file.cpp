@@ -217,15 +217,17 @@ std::filesystem::path unique_temp_path(const std::filesystem::path& target, unsi
 
 }  // namespace
 
-std::expected<void, std::string> check_reopens(std::string_view text) {
+std::expected<void, files::ReadError> check_reopens(std::string_view text) {
+    using Kind = files::ReadError::Kind;
     if (auto at = files::invalid_utf8_at(text)) {
-        return std::unexpected(fmt::format("{} {}", lang::tr("le texte à enregistrer ne se relirait pas : UTF-8 invalide à l’octet",
-                                                             "the text to save would not read back: invalid UTF-8 at byte"),
-                                           *at));
+        files::ReadError e;
+        e.kind = Kind::would_not_reopen_utf8;
+        e.offset = *at;
+        return std::unexpected(std::move(e));
     }
     if (auto read = json::read_document<model::Font>(text, rec::read_font); !read) {
-        return std::unexpected(fmt::format("{} ({})", lang::tr("le texte à enregistrer ne se relirait pas", "the text to save would not read back"),
-                                           read.error()));
+        read.error().kind = Kind::would_not_reopen;
+        return std::unexpected(std::move(read.error()));
     }
     return {};
 }
@@ -265,12 +267,16 @@ std::expected<std::string, std::string> to_json(const model::Font& font) {
     return out;
 }
 
-std::expected<model::Font, std::string> from_json(std::string_view text) {
-    if (only_white_space(text)) return std::unexpected(std::string(lang::tr("fichier vide", "empty file")));
+std::expected<model::Font, files::ReadError> from_json(std::string_view text) {
+    if (only_white_space(text)) {
+        files::ReadError e;
+        e.kind = files::ReadError::Kind::empty_project;
+        return std::unexpected(std::move(e));
+    }
     auto font = json::read_document<model::Font>(text, rec::read_font);
     if (!font) {
-        return std::unexpected(fmt::format("{} ({})", lang::tr("fichier tronqué ou invalide", "truncated or invalid file"),
-                                           font.error()));
+        font.error().kind = files::ReadError::Kind::invalid_project;
+        return font;
     }
     loaded::finish(*font);
     return font;
@@ -300,11 +306,18 @@ std::optional<std::string> stored_format(std::string_view text) {
 
 bool is_project_tag(std::string_view tag) { return tag.starts_with("quillery/") || tag.starts_with("sorrelwyn/"); }
 
-std::expected<model::Font, std::string> load(const std::filesystem::path& path) {
+std::expected<model::Font, files::ReadError> load(const std::filesystem::path& path) {
+    using Kind = files::ReadError::Kind;
+    files::ReadError e;
     auto text = files::read_bytes(path);
-    if (!text) return std::unexpected(lang::io_reason(text.error()));
+    if (!text) {
+        e.io = text.error();
+        return std::unexpected(std::move(e));
+    }
     if (auto at = files::invalid_utf8_at(*text)) {
-        return std::unexpected(fmt::format("{} {}", lang::tr("texte UTF-8 invalide à l’octet", "invalid UTF-8 text at byte"), *at));
+        e.kind = Kind::not_utf8;
+        e.offset = *at;
+        return std::unexpected(std::move(e));
     }
     auto font = from_json(*text);
     if (!font) return font;
@@ -312,7 +325,10 @@ std::expected<model::Font, std::string> load(const std::filesystem::path& path) 
     // object or array would read as an empty font) the file is not ours: say so rather than
     // open an empty font.
     const auto tag = stored_format(*text);
-    if (!tag || !is_project_tag(*tag)) return std::unexpected(std::string(lang::tr("ce n’est pas un .quillery", "not a .quillery")));
+    if (!tag || !is_project_tag(*tag)) {
+        e.kind = Kind::not_project;
+        return std::unexpected(std::move(e));
+    }
     return font;
 }
 
@@ -322,7 +338,7 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
     auto text = to_json(font);
     if (!text) return std::unexpected(text.error());
 
-    if (auto reopens = check_reopens(*text); !reopens) return std::unexpected(reopens.error());
+    if (auto reopens = check_reopens(*text); !reopens) return std::unexpected(reopens.error().message());
     if (auto fit = files::check_replaceable(path); !fit) return std::unexpected(lang::io_reason(fit.error()));
 
     struct stat st {};

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/read_error.h"
 #include "core/json/json.h"
 #include "core/model/model.h"
 
@@ -32,13 +33,13 @@ bool same_saved(const model::Glyph& a, const model::Glyph& b);
 
 // Reads a project text, then completes and repairs the font (a default master when
 // there is none, non-finite numbers, the glyph-name index, component cycles, aligned
-// components). Errors are French: "fichier vide", "fichier tronqué ou invalide (…)".
-std::expected<model::Font, std::string> from_json(std::string_view text);
+// components). An empty text is `empty_project`, one the JSON reader refuses `invalid_project`.
+std::expected<model::Font, files::ReadError> from_json(std::string_view text);
 
 // Reads a whole file; text that is not UTF-8 is refused with the offset of its first bad byte,
 // and so is a JSON text without a project format tag ("quillery/…", or "sorrelwyn/…" of the
-// earlier files), which would otherwise read as an empty font. Errors follow the language flag.
-std::expected<model::Font, std::string> load(const std::filesystem::path& path);
+// earlier files), which would otherwise read as an empty font (`not_project`).
+std::expected<model::Font, files::ReadError> load(const std::filesystem::path& path);
 
 // The format tag a project text stores (its "format" member, or the first element of the
 // array form), none when it has none or the text does not start as a record.
@@ -59,7 +60,7 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
 
 // Refuses a project text that `load` would refuse (not UTF-8, or not a document the reader
 // takes), so that a save never leaves a file that does not reopen.
-std::expected<void, std::string> check_reopens(std::string_view text);
+std::expected<void, files::ReadError> check_reopens(std::string_view text);
 
 // The temporary sibling: the target with its extension replaced by "quillery.tmp", or by
 // "<unique>.quillery.tmp" (a save's own: its process id and a serial number).

@@ -463,16 +463,23 @@ void append_report(ImportReport& into, ImportReport& part) {
 
 }  // namespace
 
-std::expected<model::Font, std::string> import(Span bytes) {
+std::expected<model::Font, files::ReadError> import(Span bytes) {
+    using Kind = files::ReadError::Kind;
+    const auto refused = [](Kind kind, std::string detail = {}) {
+        files::ReadError e;
+        e.kind = kind;
+        e.detail = std::move(detail);
+        return std::unexpected(std::move(e));
+    };
     const bool collection = bytes.size() >= 12 && u32(bytes, 0) == 0x74746366;
     auto opened = sfnt::Reader::open(bytes);
-    if (!opened) return std::unexpected(opened.error());
+    if (!opened) return refused(Kind::unreadable_binary, std::move(opened.error()));
     const sfnt::Reader& reader = *opened;
     const sfnt::FontRef& file = reader.directory();
     const auto head = file.table(make_tag("head"));
-    if (!head || head->size() < 54) return std::unexpected(std::string("fonte sans table head (fonte bitmap ?) : non prise en charge"));
+    if (!head || head->size() < 54) return refused(Kind::no_head_table);
     const auto maxp = file.table(make_tag("maxp"));
-    if (!maxp || maxp->size() < 6) return std::unexpected(std::string("fonte sans table maxp : non prise en charge"));
+    if (!maxp || maxp->size() < 6) return refused(Kind::no_maxp_table);
     const std::size_t glyph_count = u16(*maxp, 4);
 
     auto report = std::make_shared<ImportReport>();

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/read_error.h"
 #include "core/model/model.h"
 #include "core/propose/propose.h"
 #include "core/sfnt/sfnt.h"
@@ -63,7 +64,7 @@ void localize_import_notes(model::Font& font, bool french);
 // readable font, or lack a usable head or maxp table; everything else degrades to defaults
 // or to a note in the report (a damaged table's note names the table, the structure in it and
 // the byte of the file at which it stops fitting).
-std::expected<model::Font, std::string> import(Span bytes);
+std::expected<model::Font, files::ReadError> import(Span bytes);
 
 // A tidy four-character vendor identifier: "{0x..}" escapes removed, printable ASCII only,
 // padded with spaces; empty stays empty.

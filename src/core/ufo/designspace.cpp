@@ -19,12 +19,12 @@ std::optional<double> single(std::optional<double> v) {
     return static_cast<double>(static_cast<float>(*v));
 }
 
-std::expected<std::vector<Dimension>, std::string> read_location(const pugi::xml_node& node) {
+std::expected<std::vector<Dimension>, files::ReadError> read_location(const pugi::xml_node& node) {
     std::vector<Dimension> out;
     for (auto dim : node.child("location").children("dimension")) {
         Dimension d;
         auto name = attr_text(dim, "name");
-        if (!name) return std::unexpected(lang::tr("dimension sans nom", "dimension without a name"));
+        if (!name) return std::unexpected(detail::refused(detail::Fault::dimension_without_name));
         d.name = *name;
         d.user_value = single(attr_number(dim, "uservalue"));
         d.xvalue = single(attr_number(dim, "xvalue"));
@@ -35,19 +35,19 @@ std::expected<std::vector<Dimension>, std::string> read_location(const pugi::xml
 
 }  // namespace
 
-std::expected<Designspace, std::string> parse_designspace(std::string_view text) {
+std::expected<Designspace, files::ReadError> parse_designspace(std::string_view text) {
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) return std::unexpected(detail::xml_error(res));
     auto root = doc.child("designspace");
-    if (!root) return std::unexpected(lang::tr("pas d’élément designspace", "no designspace element"));
+    if (!root) return std::unexpected(detail::refused(detail::Fault::no_designspace_element));
     Designspace ds;
     for (auto ax : root.child("axes").children("axis")) {
         DsAxis a;
         auto name = attr_text(ax, "name");
         auto tag = attr_text(ax, "tag");
         auto def = single(attr_number(ax, "default"));
-        if (!name || !tag || !def) return std::unexpected(lang::tr("axe incomplet (name, tag, default)", "incomplete axis (name, tag, default)"));
+        if (!name || !tag || !def) return std::unexpected(detail::refused(detail::Fault::incomplete_axis));
         a.name = *name;
         a.tag = *tag;
         a.default_ = *def;
@@ -56,15 +56,15 @@ std::expected<Designspace, std::string> parse_designspace(std::string_view text)
         for (auto m : ax.children("map")) {
             auto in = single(attr_number(m, "input"));
             auto out = single(attr_number(m, "output"));
-            if (!in || !out) return std::unexpected(lang::tr("correspondance d’axe incomplète", "incomplete axis map"));
+            if (!in || !out) return std::unexpected(detail::refused(detail::Fault::incomplete_axis_map));
             a.map.emplace_back(*in, *out);
         }
         ds.axes.push_back(std::move(a));
     }
-    auto read_condition = [](const pugi::xml_node& c) -> std::expected<DsCondition, std::string> {
+    auto read_condition = [](const pugi::xml_node& c) -> std::expected<DsCondition, files::ReadError> {
         DsCondition cond;
         auto name = attr_text(c, "name");
-        if (!name) return std::unexpected(lang::tr("condition sans nom", "condition without a name"));
+        if (!name) return std::unexpected(detail::refused(detail::Fault::condition_without_name));
         cond.name = *name;
         cond.minimum = single(attr_number(c, "minimum"));
         cond.maximum = single(attr_number(c, "maximum"));
@@ -93,7 +93,7 @@ std::expected<Designspace, std::string> parse_designspace(std::string_view text)
         for (auto s : r.children("sub")) {
             auto name = attr_text(s, "name");
             auto with = attr_text(s, "with");
-            if (!name || !with) return std::unexpected(lang::tr("substitution incomplète", "incomplete substitution"));
+            if (!name || !with) return std::unexpected(detail::refused(detail::Fault::incomplete_substitution));
             rule.subs.emplace_back(*name, *with);
         }
         ds.rules.push_back(std::move(rule));
@@ -101,7 +101,7 @@ std::expected<Designspace, std::string> parse_designspace(std::string_view text)
     for (auto s : root.child("sources").children("source")) {
         DsSource src;
         auto filename = attr_text(s, "filename");
-        if (!filename) return std::unexpected(lang::tr("source sans filename", "source without a filename"));
+        if (!filename) return std::unexpected(detail::refused(detail::Fault::source_without_filename));
         src.filename = *filename;
         src.layer = attr_text(s, "layer");
         src.familyname = attr_text(s, "familyname");
@@ -136,18 +136,18 @@ std::expected<Designspace, std::string> parse_designspace(std::string_view text)
     return ds;
 }
 
-std::string missing_layer_message(const DsSource& source) {
-    const std::string& name = source.name ? *source.name : source.filename;
-    const std::string layer = source.layer.value_or("");
-    return lang::english() ? fmt::format("{}: layer “{}” not found in {}", name, layer, source.filename)
-                           : fmt::format("{} : calque « {} » introuvable dans {}", name, layer, source.filename);
+files::ReadError missing_layer(const DsSource& source) {
+    files::ReadError e = detail::refused(detail::Fault::missing_layer, source.name ? *source.name : source.filename);
+    e.name = source.layer.value_or("");
+    e.within = source.filename;
+    return e;
 }
 
-std::expected<Designspace, DesignspaceError> read_designspace(const std::string& path) {
+std::expected<Designspace, files::ReadError> read_designspace(const std::string& path) {
     auto text = detail::read_file(path);
-    if (!text) return std::unexpected(DesignspaceError{true, text.error()});
+    if (!text) return std::unexpected(std::move(text.error()));
     auto ds = parse_designspace(*text);
-    if (!ds) return std::unexpected(DesignspaceError{false, ds.error()});
+    if (!ds) return std::unexpected(std::move(ds.error()));
     return std::move(*ds);
 }
 

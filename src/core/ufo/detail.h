@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "core/files/read_error.h"
 #include "core/ufo/ufo.h"
 
 namespace quillery::ufo::detail {
@@ -18,12 +19,16 @@ std::string number_text(double v);
 std::optional<double> parse_number(std::string_view text);
 std::optional<double> attr_number(const pugi::xml_node& node, const char* name);
 std::optional<std::string> attr_text(const pugi::xml_node& node, const char* name);
+using Fault = files::ReadError::Kind;
+// A reader's fault of that kind, quoting `detail` when the kind quotes a text.
+files::ReadError refused(Fault kind, std::string detail = {});
 // A property-list value from its element.
-std::expected<Plist, std::string> plist_from_node(const pugi::xml_node& node, int depth);
+std::expected<Plist, files::ReadError> plist_from_node(const pugi::xml_node& node, int depth);
 void append_plist(std::string& out, const Plist& value, int indent);
-std::expected<std::string, std::string> read_file(const std::string& path);
-// Why an XML text could not be read, in the language of the flag, with the byte offset.
-std::string xml_error(const pugi::xml_parse_result& result);
+// The file's bytes; a failure names the file.
+std::expected<std::string, files::ReadError> read_file(const std::string& path);
+// Why an XML text could not be read, with the byte offset.
+files::ReadError xml_error(const pugi::xml_parse_result& result);
 std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes);
 
 // What reading back what the writers write gives, for values made in memory: a number (written
@@ -34,6 +39,6 @@ double read_back_number(double v);
 std::string read_back_text(std::string_view text);
 Plist read_back(const Plist& value);
 void read_back(UfoGlyph& glyph);
-std::expected<void, std::string> read_back(UfoFont& ufo, std::string_view file);
+std::expected<void, files::ReadError> read_back(UfoFont& ufo, std::string_view file);
 
 }  // namespace quillery::ufo::detail

@@ -636,7 +636,7 @@ std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
     Sources out;
     const std::string code = font.auto_features ? features::regenerated(font) : font.features;
     auto doc = make_sources(font, true, code, true, [&](const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
-        if (auto r = detail::read_back(ufo, file); !r) return r;
+        if (auto r = detail::read_back(ufo, file); !r) return std::unexpected(r.error().message());
         out.ufos.emplace_back(file, std::move(ufo));
         return {};
     });
@@ -644,7 +644,7 @@ std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
     if (*doc) {
         // A small document: its own writer and reader give its numbers and texts exactly.
         auto read = parse_designspace(write_designspace(**doc));
-        if (!read) return std::unexpected(read.error());
+        if (!read) return std::unexpected(read.error().message());
         out.designspace = std::move(*read);
     }
     return out;

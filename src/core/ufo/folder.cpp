@@ -33,7 +33,28 @@ const UfoLayer* UfoFont::layer(std::string_view name) const {
 
 namespace {
 
+using detail::Fault;
+
+// The writer's failure placed in its file.
 std::string error_in(const std::string& file, const std::string& what) { return file + " : " + what; }
+
+// The fault placed in its file.
+files::ReadError error_in(const std::string& file, files::ReadError fault) {
+    fault.file = file;
+    return fault;
+}
+files::ReadError error_in(const std::string& file, Fault kind) { return error_in(file, detail::refused(kind)); }
+files::ReadError io_error_in(const std::string& file, std::error_code io) {
+    files::ReadError e;
+    e.io = io;
+    e.file = file;
+    return e;
+}
+files::ReadError duplicate_glyph(const std::string& file, const std::string& glyph) {
+    files::ReadError e = error_in(file, Fault::duplicate_glyph);
+    e.name = glyph;
+    return e;
+}
 
 // The UFOs being read at this moment: those read side by side share the processors (more
 // threads than processors only wait on each other, and on the system's locks of open files).
@@ -54,13 +75,13 @@ unsigned glyph_file_workers() {
 }
 
 // A plist file that may be missing (nullopt); an unreadable or broken one is an error.
-std::expected<std::optional<Plist>, std::string> optional_plist(const fs::path& p) {
+std::expected<std::optional<Plist>, files::ReadError> optional_plist(const fs::path& p) {
     // Only a file that is not there is missing: a link loop or an unreadable folder is an error.
     auto text = files::read_bytes(p);
     if (!text && text.error() == std::errc::no_such_file_or_directory) return std::optional<Plist>{};
-    if (!text) return std::unexpected(error_in(p.string(), lang::io_reason(text.error())));
+    if (!text) return std::unexpected(io_error_in(p.string(), text.error()));
     auto v = parse_plist(*text);
-    if (!v) return std::unexpected(error_in(p.string(), v.error()));
+    if (!v) return std::unexpected(error_in(p.string(), std::move(v.error())));
     return std::optional<Plist>(std::move(*v));
 }
 
@@ -70,19 +91,19 @@ bool plain_file_name(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-std::string not_list(const fs::path& p, const char* fr, const char* en) { return error_in(p.string(), lang::tr(fr, en)); }
+files::ReadError not_list(const fs::path& p, Fault kind) { return error_in(p.string(), kind); }
 
 // The groups of groups.plist, when there is one.
-std::expected<void, std::string> read_groups(const fs::path& root, UfoFont& ufo) {
+std::expected<void, files::ReadError> read_groups(const fs::path& root, UfoFont& ufo) {
     auto groups = optional_plist(root / "groups.plist");
     if (!groups) return std::unexpected(groups.error());
     if (*groups) {
-        if (!(*groups)->is_dict()) return std::unexpected(not_list(root / "groups.plist", "pas un dictionnaire", "not a dictionary"));
+        if (!(*groups)->is_dict()) return std::unexpected(not_list(root / "groups.plist", Fault::not_dictionary));
         for (auto& [name, members] : (*groups)->dict) {
-            if (!members.is_array()) return std::unexpected(not_list(root / "groups.plist", "groupe qui n’est pas une liste", "group that is not a list"));
+            if (!members.is_array()) return std::unexpected(not_list(root / "groups.plist", Fault::group_not_list));
             std::vector<std::string> list;
             for (auto& m : members.items) {
-                if (!m.is_string()) return std::unexpected(not_list(root / "groups.plist", "membre qui n’est pas un texte", "member that is not a string"));
+                if (!m.is_string()) return std::unexpected(not_list(root / "groups.plist", Fault::member_not_string));
                 list.push_back(std::move(m.text));
             }
             ufo.groups.emplace(name, std::move(list));
@@ -92,16 +113,16 @@ std::expected<void, std::string> read_groups(const fs::path& root, UfoFont& ufo)
 }
 
 // The kerning of kerning.plist, when there is one.
-std::expected<void, std::string> read_kerning(const fs::path& root, UfoFont& ufo) {
+std::expected<void, files::ReadError> read_kerning(const fs::path& root, UfoFont& ufo) {
     auto kerning = optional_plist(root / "kerning.plist");
     if (!kerning) return std::unexpected(kerning.error());
     if (*kerning) {
-        if (!(*kerning)->is_dict()) return std::unexpected(not_list(root / "kerning.plist", "pas un dictionnaire", "not a dictionary"));
+        if (!(*kerning)->is_dict()) return std::unexpected(not_list(root / "kerning.plist", Fault::not_dictionary));
         for (const auto& [first, seconds] : (*kerning)->dict) {
-            if (!seconds.is_dict()) return std::unexpected(not_list(root / "kerning.plist", "entrée qui n’est pas un dictionnaire", "entry that is not a dictionary"));
+            if (!seconds.is_dict()) return std::unexpected(not_list(root / "kerning.plist", Fault::entry_not_dictionary));
             auto& row = ufo.kerning[first];
             for (const auto& [second, value] : seconds.dict) {
-                if (!value.is_number()) return std::unexpected(not_list(root / "kerning.plist", "valeur qui n’est pas un nombre", "value that is not a number"));
+                if (!value.is_number()) return std::unexpected(not_list(root / "kerning.plist", Fault::value_not_number));
                 row[second] = value.number;
             }
         }
@@ -110,51 +131,51 @@ std::expected<void, std::string> read_kerning(const fs::path& root, UfoFont& ufo
 }
 
 // The layers' names and folders, the default layer (folder "glyphs") first.
-std::expected<std::vector<std::pair<std::string, std::string>>, std::string> layer_folders(const fs::path& root,
+std::expected<std::vector<std::pair<std::string, std::string>>, files::ReadError> layer_folders(const fs::path& root,
                                                                                            const std::string& path) {
     std::vector<std::pair<std::string, std::string>> layer_dirs;
     auto layercontents = optional_plist(root / "layercontents.plist");
     if (!layercontents) return std::unexpected(layercontents.error());
     if (*layercontents) {
-        if (!(*layercontents)->is_array()) return std::unexpected(not_list(root / "layercontents.plist", "pas une liste", "not a list"));
+        if (!(*layercontents)->is_array()) return std::unexpected(not_list(root / "layercontents.plist", Fault::not_array));
         for (const auto& entry : (*layercontents)->items) {
             if (!entry.is_array() || entry.items.size() != 2 || !entry.items[0].is_string() || !entry.items[1].is_string() ||
                 !plain_file_name(entry.items[1].text))
-                return std::unexpected(not_list(root / "layercontents.plist", "entrée invalide", "invalid entry"));
+                return std::unexpected(not_list(root / "layercontents.plist", Fault::invalid_entry));
             layer_dirs.emplace_back(entry.items[0].text, entry.items[1].text);
         }
     } else {
         layer_dirs.emplace_back("public.default", "glyphs");
     }
     auto def = std::find_if(layer_dirs.begin(), layer_dirs.end(), [](const auto& l) { return l.second == "glyphs"; });
-    if (def == layer_dirs.end()) return std::unexpected(error_in(path, lang::tr("pas de calque par défaut", "no default layer")));
+    if (def == layer_dirs.end()) return std::unexpected(error_in(path, Fault::no_default_layer));
     std::rotate(layer_dirs.begin(), def, def + 1);
     return layer_dirs;
 }
 
 // The font's info and lib, each where the folder has it.
-std::expected<void, std::string> read_info(const fs::path& root, UfoFont& ufo) {
+std::expected<void, files::ReadError> read_info(const fs::path& root, UfoFont& ufo) {
     auto info = optional_plist(root / "fontinfo.plist");
     if (!info) return std::unexpected(info.error());
     if (*info) {
-        if (!(*info)->is_dict()) return std::unexpected(not_list(root / "fontinfo.plist", "pas un dictionnaire", "not a dictionary"));
+        if (!(*info)->is_dict()) return std::unexpected(not_list(root / "fontinfo.plist", Fault::not_dictionary));
         ufo.info = std::move(**info);
     }
     return {};
 }
 
-std::expected<void, std::string> read_lib(const fs::path& root, UfoFont& ufo) {
+std::expected<void, files::ReadError> read_lib(const fs::path& root, UfoFont& ufo) {
     auto lib = optional_plist(root / "lib.plist");
     if (!lib) return std::unexpected(lib.error());
     if (*lib) {
-        if (!(*lib)->is_dict()) return std::unexpected(not_list(root / "lib.plist", "pas un dictionnaire", "not a dictionary"));
+        if (!(*lib)->is_dict()) return std::unexpected(not_list(root / "lib.plist", Fault::not_dictionary));
         ufo.lib = std::move(**lib);
     }
     return {};
 }
 
 // The feature code, its inclusions inlined, where the folder has it.
-std::expected<void, std::string> read_features(const fs::path& root, UfoFont& ufo) {
+std::expected<void, files::ReadError> read_features(const fs::path& root, UfoFont& ufo) {
     if (auto text = files::read_bytes(root / "features.fea"); text) {
         // Included files are read beside the UFO (its parent folder, as the compilers of our
         // field do) or inside it, never elsewhere.
@@ -163,7 +184,7 @@ std::expected<void, std::string> read_features(const fs::path& root, UfoFont& uf
         ufo.features = fea::inline_includes(*text, (folder / "features.fea").string(),
                                             fea::folder_resolver({folder.parent_path(), folder}));
     } else if (text.error() != std::errc::no_such_file_or_directory) {
-        return std::unexpected(error_in((root / "features.fea").string(), lang::io_reason(text.error())));
+        return std::unexpected(io_error_in((root / "features.fea").string(), text.error()));
     }
     return {};
 }
@@ -171,11 +192,11 @@ std::expected<void, std::string> read_features(const fs::path& root, UfoFont& uf
 // The font's info, lib, groups, kerning and features, each where the folder has it: the info and
 // lib (the lib is the largest file) beside the others, each into its own part of `ufo`. The
 // fault reported is the first in that order, as when they were read one after the other.
-std::expected<void, std::string> read_font_files(const fs::path& root, UfoFont& ufo) {
-    using Reader = std::expected<void, std::string> (*)(const fs::path&, UfoFont&);
+std::expected<void, files::ReadError> read_font_files(const fs::path& root, UfoFont& ufo) {
+    using Reader = std::expected<void, files::ReadError> (*)(const fs::path&, UfoFont&);
     static constexpr std::array<Reader, 2> first{read_info, read_lib};
     static constexpr std::array<Reader, 3> then{read_groups, read_kerning, read_features};
-    std::expected<void, std::string> read[2];
+    std::expected<void, files::ReadError> read[2];
     threads::parallel_for(2, [&](std::size_t i) {
         for (Reader reader : i == 0 ? std::span<const Reader>(first) : std::span<const Reader>(then))
             if (read[i] = reader(root, ufo); !read[i]) return;
@@ -187,7 +208,7 @@ std::expected<void, std::string> read_font_files(const fs::path& root, UfoFont& 
 
 // The layers and their glyphs: each layer's contents listed, its glyph files read side by
 // side, then each layer's glyphs in name order, a name twice refused.
-std::expected<void, std::string> read_layers(const fs::path& root, const std::string& path,
+std::expected<void, files::ReadError> read_layers(const fs::path& root, const std::string& path,
                                              const std::vector<std::pair<std::string, std::string>>& layer_dirs,
                                              UfoFont& ufo) {
     std::error_code ec;
@@ -210,35 +231,35 @@ std::expected<void, std::string> read_layers(const fs::path& root, const std::st
         // a font without glyphs.
         const fs::file_status status = fs::status(dir, ec);
         if (li == 0 && status.type() == fs::file_type::not_found) continue;  // a font without glyphs
-        if (ec && status.type() != fs::file_type::not_found) return std::unexpected(error_in(dir.string(), lang::io_reason(ec)));
+        if (ec && status.type() != fs::file_type::not_found) return std::unexpected(io_error_in(dir.string(), ec));
         if (status.type() == fs::file_type::directory) {
             fs::directory_iterator listing(dir, ec);
-            if (ec) return std::unexpected(error_in(dir.string(), lang::io_reason(ec)));
+            if (ec) return std::unexpected(io_error_in(dir.string(), ec));
         }
         auto contents = optional_plist(dir / "contents.plist");
         if (!contents) return std::unexpected(contents.error());
         if (!*contents)
-            return std::unexpected(error_in((dir / "contents.plist").string(), lang::tr("fichier manquant", "missing file")));
-        if (!(*contents)->is_dict()) return std::unexpected(not_list(dir / "contents.plist", "pas un dictionnaire", "not a dictionary"));
+            return std::unexpected(error_in((dir / "contents.plist").string(), Fault::missing_file));
+        if (!(*contents)->is_dict()) return std::unexpected(not_list(dir / "contents.plist", Fault::not_dictionary));
         for (const auto& [name, file] : (*contents)->dict) {
             if (!file.is_string() || !plain_file_name(file.text))
-                return std::unexpected(not_list(dir / "contents.plist", "nom de fichier invalide", "invalid file name"));
+                return std::unexpected(not_list(dir / "contents.plist", Fault::invalid_file_name));
             jobs.push_back({li, file.text});
         }
         opened.back() = std::make_unique<files::Folder>(dir);
     }
-    std::vector<std::expected<UfoGlyph, std::string>> results(jobs.size(), std::unexpected(std::string()));
+    std::vector<std::expected<UfoGlyph, files::ReadError>> results(jobs.size(), std::unexpected(files::ReadError{}));
     threads::parallel_for(jobs.size(), [&](std::size_t i) {
         const Job& job = jobs[i];
         const files::Folder& folder = *opened[job.layer];
         auto text = folder.is_open() ? folder.read_bytes(job.name) : files::read_bytes(dirs[job.layer] / job.name);
         if (!text) {
             // The error as read_file gives it, the file named by its whole path.
-            results[i] = std::unexpected(error_in((dirs[job.layer] / job.name).string(), lang::io_reason(text.error())));
+            results[i] = std::unexpected(io_error_in((dirs[job.layer] / job.name).string(), text.error()));
             return;
         }
         auto g = parse_glif(*text);
-        if (!g) results[i] = std::unexpected(error_in((dirs[job.layer] / job.name).string(), g.error()));
+        if (!g) results[i] = std::unexpected(error_in((dirs[job.layer] / job.name).string(), std::move(g.error())));
         else results[i] = std::move(*g);
     }, {.workers = glyph_file_workers(), .per_thread = 64});
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -250,30 +271,30 @@ std::expected<void, std::string> read_layers(const fs::path& root, const std::st
         auto dup = std::adjacent_find(layer.glyphs.begin(), layer.glyphs.end(),
                                       [](const UfoGlyph& a, const UfoGlyph& b) { return a.name == b.name; });
         if (dup != layer.glyphs.end())
-            return std::unexpected(error_in(path, lang::tr("glyphe en double : ", "duplicate glyph: ") + dup->name));
+            return std::unexpected(duplicate_glyph(path, dup->name));
     }
     return {};
 }
 
 }  // namespace
 
-std::expected<UfoFont, std::string> read_ufo(const std::string& path, const ReadOptions& options) {
+std::expected<UfoFont, files::ReadError> read_ufo(const std::string& path, const ReadOptions& options) {
     const ReadingUfo reading;
     fs::path root(path);
     std::error_code ec;
     if (!fs::is_directory(root, ec))
-        return std::unexpected(error_in(path, lang::tr("pas un dossier UFO", "not a UFO folder")));
+        return std::unexpected(error_in(path, Fault::not_ufo));
     auto meta = optional_plist(root / "metainfo.plist");
     if (!meta) return std::unexpected(meta.error());
-    if (!*meta) return std::unexpected(error_in(path, lang::tr("metainfo.plist manquant", "missing metainfo.plist")));
+    if (!*meta) return std::unexpected(error_in(path, Fault::missing_metainfo));
     const Plist* version = (*meta)->find("formatVersion");
     if (!version || !version->is_number() || version->number < 2 || version->number > 3)
-        return std::unexpected(error_in(path, lang::tr("version de format UFO non prise en charge", "unsupported UFO format version")));
+        return std::unexpected(error_in(path, Fault::unsupported_ufo_version));
 
     // The font's own files are read on a thread of their own while the layers are read here;
     // their faults come first, as when they were read first.
     UfoFont ufo;
-    std::expected<void, std::string> font_files, layers;
+    std::expected<void, files::ReadError> font_files, layers;
     std::exception_ptr font_files_fault, layers_fault;
     threads::beside(
         [&] {
@@ -309,7 +330,7 @@ std::expected<UfoFont, std::string> read_ufo(const std::string& path, const Read
 
 namespace detail {
 
-std::expected<void, std::string> read_back(UfoFont& ufo, std::string_view file) {
+std::expected<void, files::ReadError> read_back(UfoFont& ufo, std::string_view file) {
     ufo.info = ufo.info.dict.empty() ? Plist{} : read_back(ufo.info);
     ufo.lib = ufo.lib.dict.empty() ? Plist{} : read_back(ufo.lib);
     decltype(ufo.groups) groups;
@@ -334,7 +355,7 @@ std::expected<void, std::string> read_back(UfoFont& ufo, std::string_view file) 
         auto dup = std::adjacent_find(layer.glyphs.begin(), layer.glyphs.end(),
                                       [](const UfoGlyph& a, const UfoGlyph& b) { return a.name == b.name; });
         if (dup != layer.glyphs.end())
-            return std::unexpected(error_in(std::string(file), lang::tr("glyphe en double : ", "duplicate glyph: ") + dup->name));
+            return std::unexpected(duplicate_glyph(std::string(file), dup->name));
     }
     return {};
 }

@@ -16,7 +16,14 @@ using detail::append_escaped;
 using detail::attr_number;
 using detail::number_text;
 
-std::expected<void, std::string> read_outline(const pugi::xml_node& outline, UfoGlyph& g) {
+// A fault of a glyph file that names its glyph.
+files::ReadError named(detail::Fault kind, const std::string& glyph) {
+    files::ReadError e = detail::refused(kind);
+    e.name = glyph;
+    return e;
+}
+
+std::expected<void, files::ReadError> read_outline(const pugi::xml_node& outline, UfoGlyph& g) {
     for (auto el : outline.children()) {
         if (el.type() != pugi::node_element) continue;
         std::string_view tag = el.name();
@@ -25,12 +32,12 @@ std::expected<void, std::string> read_outline(const pugi::xml_node& outline, Ufo
             for (auto pt : el.children("point")) {
                 auto x = attr_number(pt, "x");
                 auto y = attr_number(pt, "y");
-                if (!x || !y) return std::unexpected(lang::tr("point sans coordonnées dans le glyphe ", "point without coordinates in glyph ") + g.name);
+                if (!x || !y) return std::unexpected(named(detail::Fault::point_without_coordinates, g.name));
                 Point p;
                 p.x = *x;
                 p.y = *y;
                 const auto type = point_type_named(pt.attribute("type").value());
-                if (!type) return std::unexpected(lang::tr("type de point inconnu dans le glyphe ", "unknown point type in glyph ") + g.name);
+                if (!type) return std::unexpected(named(detail::Fault::unknown_point_type, g.name));
                 p.type = *type;
                 p.smooth = std::string_view(pt.attribute("smooth").value()) == "yes";
                 c.points.push_back(std::move(p));
@@ -39,7 +46,7 @@ std::expected<void, std::string> read_outline(const pugi::xml_node& outline, Ufo
         } else if (tag == "component") {
             UfoComponent c;
             c.base = el.attribute("base").value();
-            if (c.base.empty()) return std::unexpected(lang::tr("composant sans base dans le glyphe ", "component without a base in glyph ") + g.name);
+            if (c.base.empty()) return std::unexpected(named(detail::Fault::component_without_base, g.name));
             static const char* keys[6] = {"xScale", "xyScale", "yxScale", "yScale", "xOffset", "yOffset"};
             for (int i = 0; i < 6; ++i)
                 if (auto v = attr_number(el, keys[i])) c.xform[i] = *v;
@@ -282,7 +289,7 @@ std::optional<PointType> point_type_named(std::string_view text) {
     return std::nullopt;
 }
 
-std::expected<UfoGlyph, std::string> parse_glif(std::string_view text) {
+std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text) {
     if (UfoGlyph g; OutlineScanner(text).read_glyph(g)) return g;
     UfoGlyph outlines;
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
@@ -303,12 +310,12 @@ std::expected<UfoGlyph, std::string> parse_glif(std::string_view text) {
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) return std::unexpected(detail::xml_error(res));
     auto root = doc.child("glyph");
-    if (!root) return std::unexpected(lang::tr("pas un fichier de glyphe", "not a glyph file"));
+    if (!root) return std::unexpected(detail::refused(detail::Fault::not_glif));
     UfoGlyph g;
     g.contours = std::move(outlines.contours);
     g.components = std::move(outlines.components);
     g.name = root.attribute("name").value();
-    if (!valid_name(g.name)) return std::unexpected(lang::tr("nom de glyphe invalide", "invalid glyph name"));
+    if (!valid_name(g.name)) return std::unexpected(detail::refused(detail::Fault::invalid_glyph_name));
     for (auto el : root.children()) {
         if (el.type() != pugi::node_element) continue;
         std::string_view tag = el.name();
@@ -319,7 +326,7 @@ std::expected<UfoGlyph, std::string> parse_glif(std::string_view text) {
             std::uint32_t cp = 0;
             auto r = std::from_chars(hex.data(), hex.data() + hex.size(), cp, 16);
             if (r.ec != std::errc() || r.ptr != hex.data() + hex.size() || hex.empty())
-                return std::unexpected(lang::tr("code Unicode illisible dans le glyphe ", "unreadable code point in glyph ") + g.name);
+                return std::unexpected(named(detail::Fault::unreadable_code_point, g.name));
             g.unicodes.push_back(cp);
         } else if (tag == "note") {
             g.note = el.text().get();
@@ -327,7 +334,7 @@ std::expected<UfoGlyph, std::string> parse_glif(std::string_view text) {
             UfoAnchor a;
             auto x = attr_number(el, "x");
             auto y = attr_number(el, "y");
-            if (!x || !y) return std::unexpected(lang::tr("ancre sans coordonnées dans le glyphe ", "anchor without coordinates in glyph ") + g.name);
+            if (!x || !y) return std::unexpected(named(detail::Fault::anchor_without_coordinates, g.name));
             a.x = *x;
             a.y = *y;
             a.name = detail::attr_text(el, "name");

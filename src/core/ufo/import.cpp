@@ -395,7 +395,7 @@ void fill_missing_layers(model::Font& font) {
     font.reindex();
 }
 
-std::expected<model::Font, std::string> import_ufo(const std::string& path) {
+std::expected<model::Font, files::ReadError> import_ufo(const std::string& path) {
     auto ufo = read_ufo(path);
     if (!ufo) return std::unexpected(ufo.error());
     model::Font font;
@@ -410,7 +410,7 @@ std::expected<model::Font, std::string> import_ufo(const std::string& path) {
     return font;
 }
 
-std::expected<std::string, std::string> add_ufo_master(model::Font& font, const std::string& path) {
+std::expected<std::string, files::ReadError> add_ufo_master(model::Font& font, const std::string& path) {
     auto ufo = read_ufo(path);
     if (!ufo) return std::unexpected(ufo.error());
     std::string reference = font.masters.front().id;
@@ -528,13 +528,11 @@ std::vector<model::Instance> instances_of(const Designspace& doc, const std::str
 
 }  // namespace
 
-std::expected<model::Font, std::string> import_designspace(const std::string& path) {
+std::expected<model::Font, files::ReadError> import_designspace(const std::string& path) {
     auto doc = read_designspace(path);
     if (!doc) {
-        return std::unexpected(std::string(doc.error().unreadable
-                                               ? lang::tr("lecture du designspace impossible\u00a0: ", "failed to read designspace file: ")
-                                               : lang::tr("designspace illisible\u00a0: ", "failed to deserialize designspace: ")) +
-                               doc.error().text);
+        doc.error().in_designspace = true;
+        return std::unexpected(std::move(doc.error()));
     }
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty()) folder = ".";
@@ -544,9 +542,14 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
     font.axes = axes_of(*doc);
 
     std::map<std::string, UfoFont> cache;
-    auto load = [&](const std::string& filename) -> std::expected<const UfoFont*, std::string> {
+    // A source's fault names the source first.
+    const auto in_source = [](const std::string& filename, files::ReadError fault) {
+        fault.source = filename;
+        return std::unexpected(std::move(fault));
+    };
+    auto load = [&](const std::string& filename) -> std::expected<const UfoFont*, files::ReadError> {
         auto ufo = read_ufo((folder / filename).string());
-        if (!ufo) return std::unexpected(filename + " : " + ufo.error());
+        if (!ufo) return in_source(filename, std::move(ufo.error()));
         auto& slot = cache[filename];
         slot = std::move(*ufo);
         return &slot;
@@ -555,7 +558,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
     // The full sources are read side by side, by a bounded number of threads (a document
     // may list hundreds of sources); their results are then taken in document
     // order, so the first failing source is still the one reported.
-    std::vector<std::optional<std::expected<UfoFont, std::string>>> loaded(doc->sources.size());
+    std::vector<std::optional<std::expected<UfoFont, files::ReadError>>> loaded(doc->sources.size());
     std::vector<std::size_t> full;
     for (std::size_t p = 0; p < doc->sources.size(); ++p)
         if (!doc->sources[p].layer) full.push_back(p);
@@ -566,10 +569,10 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         const auto& src = doc->sources[p];
         if (src.layer) continue;
         auto& result = *loaded[p];
-        if (!result) return std::unexpected(src.filename + " : " + result.error());
+        if (!result) return in_source(src.filename, std::move(result.error()));
         auto& slot = cache[src.filename];
         slot = std::move(*result);
-        std::expected<UfoFont*, std::string> ufo = &slot;
+        std::expected<UfoFont*, files::ReadError> ufo = &slot;
         model::Master m = master_from_info(**ufo, master_id(p + 1));
         if (src.stylename) m.name = *src.stylename;
         m.location = source_location(doc->axes, src.location);
@@ -582,7 +585,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
         font.masters.push_back(std::move(m));
         read_glyphs(font, **ufo, id);
     }
-    if (font.masters.empty()) return std::unexpected(std::string(lang::tr("designspace sans source", "designspace without sources")));
+    if (font.masters.empty()) return std::unexpected(detail::refused(detail::Fault::designspace_without_sources));
     // The document's own list of glyphs left out of export joins the sources' lists.
     font.reindex();
     for (const auto& name : doc->skip_export)
@@ -599,7 +602,7 @@ std::expected<model::Font, std::string> import_designspace(const std::string& pa
             ufo = *loaded;
         }
         const UfoLayer* layer = ufo->layer(*src.layer);
-        if (!layer) return std::unexpected(missing_layer_message(src));
+        if (!layer) return std::unexpected(missing_layer(src));
         std::string key = model::brace_key(source_location(doc->axes, src.location));
         for (const auto& g : layer->glyphs) {
             auto index = indexed_glyph(font, g.name);

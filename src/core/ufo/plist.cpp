@@ -185,8 +185,8 @@ std::optional<std::string> attr_text(const pugi::xml_node& node, const char* nam
     return std::string(a.value());
 }
 
-std::expected<Plist, std::string> plist_from_node(const pugi::xml_node& node, int depth) {
-    if (depth > MAX_DEPTH) return std::unexpected(lang::tr("liste de propriétés trop imbriquée", "property list nested too deeply"));
+std::expected<Plist, files::ReadError> plist_from_node(const pugi::xml_node& node, int depth) {
+    if (depth > MAX_DEPTH) return std::unexpected(refused(Fault::plist_too_deep));
     std::string_view tag = node.name();
     Plist p;
     if (tag == "dict") {
@@ -200,13 +200,13 @@ std::expected<Plist, std::string> plist_from_node(const pugi::xml_node& node, in
                 have_key = true;
                 continue;
             }
-            if (!have_key) return std::unexpected(lang::tr("valeur sans clé dans un dictionnaire", "value without a key in a dictionary"));
+            if (!have_key) return std::unexpected(refused(Fault::plist_value_without_key));
             auto v = plist_from_node(child, depth + 1);
             if (!v) return v;
             p.dict.emplace_back(std::move(key), std::move(*v));
             have_key = false;
         }
-        if (have_key) return std::unexpected(lang::tr("clé sans valeur dans un dictionnaire", "key without a value in a dictionary"));
+        if (have_key) return std::unexpected(refused(Fault::plist_key_without_value));
     } else if (tag == "array") {
         p.kind = Plist::Kind::Array;
         for (auto child : node.children()) {
@@ -221,7 +221,7 @@ std::expected<Plist, std::string> plist_from_node(const pugi::xml_node& node, in
     } else if (tag == "integer" || tag == "real") {
         p.kind = tag == "integer" ? Plist::Kind::Integer : Plist::Kind::Real;
         auto v = parse_number(node.text().get());
-        if (!v) return std::unexpected(std::string(lang::tr("nombre illisible : ", "unreadable number: ")) + node.text().get());
+        if (!v) return std::unexpected(refused(Fault::plist_bad_number, node.text().get()));
         p.number = *v;
     } else if (tag == "true" || tag == "false") {
         p.kind = Plist::Kind::Bool;
@@ -230,8 +230,7 @@ std::expected<Plist, std::string> plist_from_node(const pugi::xml_node& node, in
         p.kind = tag == "data" ? Plist::Kind::Data : Plist::Kind::Date;
         p.text = node.text().get();
     } else {
-        return std::unexpected(lang::tr("élément inconnu dans une liste de propriétés : ", "unknown property-list element: ") +
-                               std::string(tag));
+        return std::unexpected(refused(Fault::plist_unknown_element, std::string(tag)));
     }
     return p;
 }
@@ -294,13 +293,25 @@ void append_plist(std::string& out, const Plist& value, int indent) {
     }
 }
 
-std::expected<std::string, std::string> read_file(const std::string& path) {
+std::expected<std::string, files::ReadError> read_file(const std::string& path) {
     auto bytes = files::read_bytes(path);
-    if (!bytes) return std::unexpected(path + " : " + lang::io_reason(bytes.error()));
+    if (!bytes) {
+        files::ReadError e;
+        e.io = bytes.error();
+        e.file = path;
+        return std::unexpected(std::move(e));
+    }
     return std::move(*bytes);
 }
 
-std::string xml_error(const pugi::xml_parse_result& result) {
+files::ReadError refused(Fault kind, std::string detail) {
+    files::ReadError e;
+    e.kind = kind;
+    e.detail = std::move(detail);
+    return e;
+}
+
+files::ReadError xml_error(const pugi::xml_parse_result& result) {
     const char* fr = "XML invalide";
     switch (result.status) {
         case pugi::status_unrecognized_tag: fr = "balise XML non reconnue"; break;
@@ -317,8 +328,10 @@ std::string xml_error(const pugi::xml_parse_result& result) {
         case pugi::status_append_invalid_root: fr = "racine XML invalide"; break;
         default: break;
     }
-    return lang::english() ? fmt::format("{} (byte {})", result.description(), result.offset)
-                           : fmt::format("{} (octet {})", fr, result.offset);
+    files::ReadError e = refused(Fault::xml, result.description());
+    e.detail_fr = fr;
+    e.offset = static_cast<std::size_t>(result.offset);
+    return e;
 }
 
 std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes) {
@@ -347,7 +360,7 @@ std::expected<void, std::string> write_file(const std::string& path, std::string
 
 }  // namespace detail
 
-std::expected<Plist, std::string> parse_plist(std::string_view text) {
+std::expected<Plist, files::ReadError> parse_plist(std::string_view text) {
     // The common files are read straight from the text; the library reads the others (and
     // words what is wrong with them).
     if (Plist scanned; detail::XmlScanner(text).plist_document(scanned)) return scanned;
@@ -355,10 +368,10 @@ std::expected<Plist, std::string> parse_plist(std::string_view text) {
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) return std::unexpected(detail::xml_error(res));
     auto root = doc.child("plist");
-    if (!root) return std::unexpected(lang::tr("pas de liste de propriétés", "not a property list"));
+    if (!root) return std::unexpected(detail::refused(detail::Fault::not_plist));
     for (auto child : root.children())
         if (child.type() == pugi::node_element) return detail::plist_from_node(child, 0);
-    return std::unexpected(lang::tr("liste de propriétés vide", "empty property list"));
+    return std::unexpected(detail::refused(detail::Fault::empty_plist));
 }
 
 std::string write_plist(const Plist& root) {

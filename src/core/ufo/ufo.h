@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/read_error.h"
 #include "core/model/model.h"
 
 namespace quillery::ufo {
@@ -47,8 +48,8 @@ struct Plist {
     friend bool operator==(const Plist&, const Plist&) = default;
 };
 
-// The text of a property-list file, or an error description.
-std::expected<Plist, std::string> parse_plist(std::string_view text);
+// The text of a property-list file, or why it is none.
+std::expected<Plist, files::ReadError> parse_plist(std::string_view text);
 std::string write_plist(const Plist& root);
 
 // ---------------------------------------------------------------------------------
@@ -142,14 +143,14 @@ struct ReadOptions {
 };
 
 // Loads a UFO 3 folder, every layer of it but those `options` leave out (glyph files are read
-// on several threads).
-std::expected<UfoFont, std::string> read_ufo(const std::string& path, const ReadOptions& options = {});
+// on several threads). A fault names the file it is in.
+std::expected<UfoFont, files::ReadError> read_ufo(const std::string& path, const ReadOptions& options = {});
 // Writes the UFO into `path` (which must not exist yet or be an empty folder), indenting with
 // one tab per level.
 std::expected<void, std::string> write_ufo(const UfoFont& ufo, const std::string& path);
 
 // One glyph file.
-std::expected<UfoGlyph, std::string> parse_glif(std::string_view text);
+std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text);
 std::string write_glif(const UfoGlyph& glyph);
 
 // Whether the UFO writer accepts the text as a glyph, group, anchor or layer name: not empty,
@@ -241,17 +242,13 @@ struct Designspace {
     friend bool operator==(const Designspace&, const Designspace&) = default;
 };
 
-// Reading tells a file that cannot be read from content that is not a designspace.
-struct DesignspaceError {
-    bool unreadable = false;
-    std::string text;
-};
-std::expected<Designspace, DesignspaceError> read_designspace(const std::string& path);
-std::expected<Designspace, std::string> parse_designspace(std::string_view text);
+// Reading tells a file that cannot be read (`io`) from content that is not a designspace.
+std::expected<Designspace, files::ReadError> read_designspace(const std::string& path);
+std::expected<Designspace, files::ReadError> parse_designspace(std::string_view text);
 // The refusal of a layer source whose UFO has no layer of that name: the source's name (its
 // file name when it has none), the layer's and the UFO's. Such a source would otherwise
 // vanish from the font in silence, with the master or intermediate layer it brings.
-std::string missing_layer_message(const DsSource& source);
+files::ReadError missing_layer(const DsSource& source);
 // Format 4.1.
 std::string write_designspace(const Designspace& doc);
 
@@ -262,9 +259,11 @@ std::string write_designspace(const Designspace& doc);
 // A UFO or a designspace read into a new font, finished as every opened font is
 // (`loaded::finish`). A designspace rule that keeps only its first condition is named in the
 // font's `load_notes`.
-std::expected<model::Font, std::string> import_ufo(const std::string& path);
-std::expected<std::string, std::string> add_ufo_master(model::Font& font, const std::string& path);
-std::expected<model::Font, std::string> import_designspace(const std::string& path);
+// A fault of a designspace's source names the source's file first (`source`).
+std::expected<model::Font, files::ReadError> import_ufo(const std::string& path);
+// The new master's identifier.
+std::expected<std::string, files::ReadError> add_ufo_master(model::Font& font, const std::string& path);
+std::expected<model::Font, files::ReadError> import_designspace(const std::string& path);
 
 // A value of the UFO read as another (a version outside 16 bits, units per em clamped) is
 // named in the font's `load_notes.replaced`.

@@ -1,0 +1,132 @@
+// The error every file reader of the program answers with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+
+namespace quillery::files {
+
+// Why a reader refused a file or a text, kept as data: what went wrong, where, and the values
+// its message quotes. It is worded once, where it is shown, in the interface language of that
+// place (`message`), so a reader never chooses the words.
+struct ReadError {
+    enum class Kind : std::uint8_t {
+        io,                  // the system refused the file: `io`
+        json,                // the JSON reader's fault: `detail` (English), `detail_fr`, at `line`, `column`
+        base64_symbol,       // Base64: byte `value` at `offset` is no Base64 character
+        base64_last_symbol,  // Base64: the last character `value` at `offset` leaves spare bits set
+        base64_length,       // Base64: `value` characters do not make whole bytes
+        base64_padding,      // Base64: the "=" padding is missing or misplaced
+        not_utf8,            // text that is not UTF-8 at byte `offset`
+        empty_project,       // a project text of white space only
+        invalid_project,     // a project text the JSON reader refuses: as `json`
+        not_project,         // a JSON text without a project format tag
+        would_not_reopen_utf8,  // a project text to save, not UTF-8 at byte `offset`
+        would_not_reopen,       // a project text to save that the JSON reader refuses: as `json`
+        unreadable_binary,   // a font binary the table reader or the WOFF unpacker refuses: its words in `detail`
+        no_head_table,       // a font binary without a usable head table (a bitmap font?)
+        no_maxp_table,       // a font binary without a usable maxp table
+        unrecognised_format, // a file of no kind that opens
+        // XML and property lists of UFO sources
+        xml,                     // the XML library's fault at `offset`: `detail` (English), `detail_fr`
+        plist_too_deep,          // a property list nested too deeply
+        plist_value_without_key,
+        plist_key_without_value,
+        plist_bad_number,        // the number's text in `detail`
+        plist_unknown_element,   // the element's name in `detail`
+        not_plist,               // no plist element
+        empty_plist,
+        // the files of a UFO folder
+        not_dictionary,
+        group_not_list,
+        member_not_string,
+        entry_not_dictionary,
+        value_not_number,
+        not_array,
+        invalid_entry,
+        no_default_layer,
+        missing_file,
+        invalid_file_name,
+        duplicate_glyph,         // the glyph's name in `name`
+        not_ufo,
+        missing_metainfo,
+        unsupported_ufo_version,
+        // glyph files; the glyph's name in `name`
+        point_without_coordinates,
+        unknown_point_type,
+        component_without_base,
+        not_glif,
+        invalid_glyph_name,
+        unreadable_code_point,
+        anchor_without_coordinates,
+        // designspace documents
+        dimension_without_name,
+        no_designspace_element,
+        incomplete_axis,
+        incomplete_axis_map,
+        condition_without_name,
+        incomplete_substitution,
+        source_without_filename,
+        designspace_without_sources,
+        missing_layer,           // the source's name in `detail`, the layer's in `name`, its UFO in `within`
+        // (the .glyphs kinds come last) .glyphs property lists, at `line` and `column` (in characters); the file, when named, in `file`
+        glyphs_end_of_file,
+        glyphs_too_deep,
+        glyphs_unexpected_character,  // the character in `detail`
+        glyphs_missing,               // the missing character in `detail`
+        glyphs_expected_string,
+        glyphs_unterminated_string,
+        glyphs_bad_unicode_escape,    // the escape in `detail`
+        glyphs_unknown_escape,
+        glyphs_unterminated_data,
+        glyphs_bad_data,
+        // .glyphs files and packages
+        glyphs_io,                    // the system refused `file`: `io`
+        not_glyphspackage,            // `file` is no .glyphspackage folder
+        glyphs_invalid_plist,
+        glyphs_no_upem,
+        glyphs_invalid_upem,
+        glyphs_no_master,
+        glyphs_invalid_node,
+        glyphs_invalid_value,         // the value's text in `detail`
+    };
+    Kind kind = Kind::io;
+    std::error_code io;
+    // Where: the file the fault is in ("file : fault"), the designspace source that led to it
+    // ("source : file : fault"), and whether the designspace itself is what could not be read.
+    std::optional<std::string> file;
+    std::optional<std::string> source;
+    bool in_designspace = false;
+    std::size_t line = 0;    // from 1; 0 when the reader has no line
+    std::size_t column = 0;  // in bytes, from 1
+    std::size_t offset = 0;  // in bytes, from 0
+    std::uint64_t value = 0;
+    std::string detail;
+    std::string detail_fr;
+    std::string name;
+    std::string within;
+
+    // The message in the language of the thread's flag.
+    std::string message() const;
+    // The same in the language asked.
+    std::string message_in(bool english) const;
+    // Writes `message()`, for logs and test failures.
+    friend std::ostream& operator<<(std::ostream& out, const ReadError& error);
+};
+
+// The same result with its error worded (`message`), for a caller whose own error is one text.
+template <class T>
+std::expected<T, std::string> worded(std::expected<T, ReadError>&& result) {
+    if (!result) return std::unexpected(result.error().message());
+    if constexpr (std::is_void_v<T>) return {};
+    else return std::move(*result);
+}
+
+}  // namespace quillery::files
