@@ -276,7 +276,7 @@ TEST(CompileTableValues, AgreesWithFontmake) {
             ASSERT_TRUE(ours) << ours.error();
             const fs::path peer = dir.path() / "peer.ttf";
             auto run = test::run_program({"/usr/bin/fontmake", glyphs ? "-g" : "-u", path.string(), "-o", "ttf", "--output-path",
-                                          peer.string()});
+                                          peer.string(), "--master-dir", (dir.path() / "master_ufo").string()});
             ASSERT_EQ(run.status, 0) << run.err;
             const std::string bytes = test::read_file(peer);
             TableFacts theirs = table_facts({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
