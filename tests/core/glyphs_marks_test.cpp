@@ -235,7 +235,9 @@ TEST(GlyphsMarks, AdvancesAndMarkPositioningMatchFontmake) {
     const fs::path ours_path = dir / "ours.ttf", peer_path = dir / "peer.ttf";
     test::write_file(ours_path, std::string(ours->begin(), ours->end()));
     const auto built = test::run_program({"/usr/bin/python3", "-m", "fontmake", "-g", source.string(), "-o", "variable",
-                                          "--no-production-names", "--output-path", peer_path.string()});
+                                          "--no-production-names", "--master-dir", (dir / "master_ufo").string(),
+                                          "--instance-dir", (dir / "instance_ufo").string(), "--output-path",
+                                          peer_path.string()});
     ASSERT_EQ(built.status, 0) << built.out << built.err;
     const std::string peer = test::read_file(peer_path);
     expect_glyphs_marks_advances(compile::Bytes(peer.begin(), peer.end()), true, "fontmake's variable font");
