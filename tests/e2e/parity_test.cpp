@@ -93,6 +93,7 @@ const Deliberate DELIBERATE[] = {
     {"GoogleSansCode", "advance: advance .notdef @MONO=1.0,wght=5", "not yet explained: .notdef between 400 and 600, where "
                                                                     "intermediate layers of other glyphs lie (599.99, 600)"},
     {"GoogleSansCode", "advance: advance .notdef @MONO=1.0,wght=6", "the same .notdef"},
+    {"GoogleSansCode", "shaping: shaping @MONO=1.0,wght=5", "the same .notdef, set for the text's characters the font lacks"},
     {"GoogleSansCode", "box: box .notdef @MONO=1.0,wght=", "the same .notdef"},
     {"GoogleSansCode", "area: area .notdef @MONO=1.0,wght=", "the same .notdef"},
 };
