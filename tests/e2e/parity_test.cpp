@@ -94,6 +94,7 @@ const Deliberate DELIBERATE[] = {
                                                                     "intermediate layers of other glyphs lie (599.99, 600)"},
     {"GoogleSansCode", "advance: advance .notdef @MONO=1.0,wght=6", "the same .notdef"},
     {"GoogleSansCode", "shaping: shaping @MONO=1.0,wght=5", "the same .notdef, set for the text's characters the font lacks"},
+    {"GoogleSansCode", "shaping: shaping @MONO=1.0,wght=6", "the same .notdef"},
     {"GoogleSansCode", "box: box .notdef @MONO=1.0,wght=", "the same .notdef"},
     {"GoogleSansCode", "area: area .notdef @MONO=1.0,wght=", "the same .notdef"},
 };
