@@ -85,7 +85,6 @@ const Deliberate DELIBERATE[] = {
     {"rebuilt-SourceSans3VF", "shaping:", "the same approximation: shaped advances between masters differ by a unit"},
     {"Orbitron", "shaping: shaping", "the decomposed ố (ocircumflex, acutecomb): fontmake's mark feature attaches acutecomb to "
                                      "ocircumflex, ours leaves it unattached (the generated mark code is being mended)"},
-    {"GoogleSansCode", "shaping: shaping", "the non-spacing marks' advances (see `zeroed_mark_advance`)"},
     {"ours-Dosis.glyphs/Dosis-Regular", "shaping: shaping @default", "not yet explained: one advance a unit from fontmake's "
                                                                     "in the static instance"},
     {"ours-Dosis.glyphs/Dosis-SemiBold", "shaping: shaping @default", "the same"},
@@ -94,6 +93,8 @@ const Deliberate DELIBERATE[] = {
     {"GoogleSansCode", "advance: advance .notdef @MONO=1.0,wght=5", "not yet explained: .notdef between 400 and 600, where "
                                                                     "intermediate layers of other glyphs lie (599.99, 600)"},
     {"GoogleSansCode", "advance: advance .notdef @MONO=1.0,wght=6", "the same .notdef"},
+    {"GoogleSansCode", "shaping: shaping @MONO=1.0,wght=5", "the same .notdef, set for the text's characters the font lacks"},
+    {"GoogleSansCode", "shaping: shaping @MONO=1.0,wght=6", "the same .notdef"},
     {"GoogleSansCode", "box: box .notdef @MONO=1.0,wght=", "the same .notdef"},
     {"GoogleSansCode", "area: area .notdef @MONO=1.0,wght=", "the same .notdef"},
 };
@@ -122,13 +123,16 @@ bool dosis_scaled_component(const std::string& font, const std::string& line) {
     });
 }
 
-// fontmake exports the non-spacing marks of a .glyphs source with no advance, as the Glyphs
-// application does; we still keep the drawn advance (being mended): a mark's advance where the
-// peer's is 0.
-bool zeroed_mark_advance(const std::string& font, const std::string& line) {
-    if (font.find(".glyphs") == std::string::npos || !line.starts_with("advance: advance ")) return false;
+// Both builds of a .glyphs source give its non-spacing marks no advance, but the UFO sources we
+// export from it keep the drawn width, as the source itself does, and fontmake keeps a UFO's
+// widths: on that road a mark's advance is ours 0 where the peer's is the drawn width.
+bool kept_mark_advance(const std::string& font, const std::string& line) {
+    if (font.find("ours-exported-") == std::string::npos || font.find(".glyphs") == std::string::npos ||
+        !line.starts_with("advance: advance "))
+        return false;
     const std::string name = line.substr(17, line.find(' ', 17) - 17);
-    return name.find("comb") != std::string::npos && (line.ends_with(" peer 0.0") || line.ends_with(" peer 0"));
+    return name.find("comb") != std::string::npos &&
+           (line.find(": ours 0 peer ") != std::string::npos || line.find(": ours 0.0 peer ") != std::string::npos);
 }
 
 // Static instances are interpolated by each tool on its own, converted to quadratics and
@@ -150,7 +154,7 @@ bool static_rounding(const std::string& line) {
 bool deliberate(const std::string& font, const std::string& line) {
     const bool is_static_instance = font.find("/ours-") != std::string::npos && !font.ends_with("variable.ttf");
     if (is_static_instance && static_rounding(line)) return true;
-    if (zeroed_mark_advance(font, line) || dosis_scaled_component(font, line)) return true;
+    if (kept_mark_advance(font, line) || dosis_scaled_component(font, line)) return true;
     return std::any_of(std::begin(DELIBERATE), std::end(DELIBERATE), [&](const Deliberate& d) {
         return font.find(d.where) != std::string::npos && line.starts_with(d.prefix);
     });

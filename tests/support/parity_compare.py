@@ -101,12 +101,15 @@ def shaped(path, location):
     return gids
 
 
+# Each shaped glyph by name, its offset and advance after it ("a@0,0+500", "b+500"), so that two
+# fonts that order their glyphs differently shape alike.
 def by_name(font, line):
     order = font.getGlyphOrder()
     out = []
     for item in line.strip("[]").split("|"):
-        gid, _, pos = item.partition("@")
-        out.append((order[int(gid)] if gid.isdigit() else gid) + "@" + pos if pos else (order[int(gid)] if gid.isdigit() else gid))
+        digits = len(item) - len(item.lstrip("0123456789"))
+        gid, rest = item[:digits], item[digits:]
+        out.append((order[int(gid)] if gid and int(gid) < len(order) else gid) + rest)
     return out
 
 

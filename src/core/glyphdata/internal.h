@@ -72,6 +72,7 @@ bool is_uppercase(std::uint32_t c);
 bool is_lowercase(std::uint32_t c);
 bool is_white_space(std::uint32_t c);
 bool is_number(std::uint32_t c);  // general category Nd, Nl or No
+bool is_nonspacing(std::uint32_t c);  // general category Mn
 // Full, locale-independent case mappings of one character (may give several characters).
 std::u32string to_upper_full(std::uint32_t c);
 // Full, locale-independent lower-casing of a UTF-8 text.

@@ -77,6 +77,10 @@ bool is_number(std::uint32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
+bool is_nonspacing(std::uint32_t c) {
+    return is_scalar(c) && u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK;
+}
+
 std::u32string to_upper_full(std::uint32_t c) {
     if (!is_scalar(c)) return std::u32string(1, static_cast<char32_t>(c));
     const std::u16string in = to_utf16(std::u32string(1, static_cast<char32_t>(c)));

@@ -1052,6 +1052,21 @@ model::Master convert_master(const Reader& r, const Node& m, std::size_t i) {
     return out;
 }
 
+// Whether the font's active "DisableAllAutomaticBehaviour" parameter is set: the export then
+// keeps the non-spacing marks' drawn widths.
+bool automatic_behaviour_disabled(const Node& top) {
+    const Node* params = find_array(top, "customParameters");
+    if (!params) return false;
+    for (const Node& p : params->items()) {
+        if (!p.is_dict() || find_text(p, "name").value_or("") != "DisableAllAutomaticBehaviour") continue;
+        if (find_number(p, "disabled").value_or(0) != 0) continue;
+        const Node* v = p.find("value");
+        auto n = v ? v->as_number() : std::nullopt;
+        if (n && *n != 0) return true;
+    }
+    return false;
+}
+
 // The OS/2 and post values of the font's custom parameters, with what a .glyphs compiler
 // derives for those it leaves out: editable embedding (bit 3), and no fsSelection bit but
 // those of "Use Typo Metrics" and "Has WWS Names".
@@ -1085,6 +1100,7 @@ model::TableValues table_values(const Node& top) {
         out.panose = p;
     }
     if (custom_parameter(top, "isFixedPitch")) out.fixed_pitch = flag("isFixedPitch");
+    out.zero_mark_widths = !automatic_behaviour_disabled(top);
     return out;
 }
 

@@ -247,6 +247,7 @@ std::string table_value_parameters(const model::TableValues& tables) {
         out += fmt::format("{{\nname = panose;\nvalue = (\n{}\n);\n}},\n", list);
     }
     if (tables.fixed_pitch) out += fmt::format("{{\nname = isFixedPitch;\nvalue = {};\n}},\n", *tables.fixed_pitch ? 1 : 0);
+    if (tables.zero_mark_widths == false) out += "{\nname = DisableAllAutomaticBehaviour;\nvalue = 1;\n},\n";
     return out;
 }
 

@@ -91,8 +91,14 @@ struct TableValues {
     // The variable font's own naming (name ID → text; an empty text: no such name), in place
     // of the names made from the default master's.
     std::vector<std::pair<std::uint16_t, std::string>> variable_names;
+    // Whether the binary gives the non-spacing marks no advance, the drawn width staying in the
+    // source: a .glyphs source asks for it unless it turns the automatic behaviour off (false);
+    // other sources state nothing and keep the widths.
+    std::optional<bool> zero_mark_widths;
 
-    bool empty() const { return !fs_type && !selection && !panose && !fixed_pitch && variable_names.empty(); }
+    bool empty() const {
+        return !fs_type && !selection && !panose && !fixed_pitch && variable_names.empty() && !zero_mark_widths;
+    }
     friend bool operator==(const TableValues&, const TableValues&) = default;
 };
 

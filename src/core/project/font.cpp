@@ -35,7 +35,7 @@ const Record<model::TableValues>& table_values_record() {
     constexpr Presence opt = Presence::optional;
     static const Record<TableValues> rec{
         "struct TableValues",
-        "struct TableValues with 5 elements",
+        "struct TableValues with 6 elements",
         {
             field<&TableValues::fs_type, Opt<U16>>("fs_type", opt, [](const TableValues& t) { return t.fs_type.has_value(); }),
             field<&TableValues::selection, Opt<U16>>("selection", opt, [](const TableValues& t) { return t.selection.has_value(); }),
@@ -43,6 +43,8 @@ const Record<model::TableValues>& table_values_record() {
             field<&TableValues::fixed_pitch, Opt<Bool>>("fixed_pitch", opt, [](const TableValues& t) { return t.fixed_pitch.has_value(); }),
             field<&TableValues::variable_names, List<Pair<U16, Str>>>("variable_names", def,
                                                                       [](const TableValues& t) { return !t.variable_names.empty(); }),
+            field<&TableValues::zero_mark_widths, Opt<Bool>>("zero_mark_widths", opt,
+                                                              [](const TableValues& t) { return t.zero_mark_widths.has_value(); }),
         },
     };
     return rec;

@@ -15,6 +15,7 @@
 #include "core/brush/brush.h"
 #include "core/features/features.h"
 #include "core/files/files.h"
+#include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
 #include "core/ufo/detail.h"
 
@@ -294,6 +295,14 @@ void set_line_metrics(Plist& fi, const model::Font& font, const model::Master& m
     if (declared.underline_thickness) fi.set("postscriptUnderlineThickness", real(*declared.underline_thickness));
 }
 
+// A layer of a glyph as the sources hold it. For a build, the non-spacing marks of a font that
+// asks for it have no advance; written sources keep the drawn width.
+UfoGlyph source_glyph(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer, bool for_build) {
+    UfoGlyph g = glyph_from_layer(glyph, exported_layer(font, glyph, layer), for_build);
+    if (for_build && font.info.tables.zero_mark_widths.value_or(false) && glyphdata::is_nonspacing_mark(glyph)) g.width = 0;
+    return g;
+}
+
 UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features) {
     UfoFont ufo;
     const auto& info = font.info;
@@ -334,7 +343,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
         auto it = glyph.layers.find(master.id);
         if (it == glyph.layers.end()) continue;
         const model::Layer& layer = it->second;
-        def.glyphs.push_back(glyph_from_layer(glyph, exported_layer(font, glyph, layer), for_build));
+        def.glyphs.push_back(source_glyph(font, glyph, layer, for_build));
         if (!for_build && !layer.background.empty()) {
             UfoGlyph bg;
             bg.name = glyph.name;
@@ -552,7 +561,7 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
                 if (!valid_name(g.name)) continue;
                 auto it = g.layers.find(key);
                 if (it == g.layers.end()) continue;
-                layer.glyphs.push_back(glyph_from_layer(g, exported_layer(font, g, it->second), for_build));
+                layer.glyphs.push_back(source_glyph(font, g, it->second, for_build));
             }
             std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
             ufo.layers.push_back(std::move(layer));
