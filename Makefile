@@ -28,7 +28,8 @@ bench:
 	cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLERY_BENCH=ON -DQUILLERY_TESTS=OFF
 	cmake --build $(BUILD_DIR)-bench -j $(JOBS)
 	@for b in $(BUILD_DIR)-bench/bench/bench_*; do [ -x "$$b" ] || continue; \
-	  if [ "$$(basename $$b)" = bench_frame ] && [ -z "$$DISPLAY" ]; then \
+	  case "$$(basename $$b)" in bench_frame|bench_window_open) window=1;; *) window=;; esac; \
+	  if [ -n "$$window" ] && [ -z "$$DISPLAY" ]; then \
 	    xvfb-run -a -s "-screen 0 1400x900x24" "$$b"; else "$$b"; fi; done
 
 # Fuzz targets (clang 16 + libFuzzer); never part of `make test`.

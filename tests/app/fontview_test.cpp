@@ -202,6 +202,21 @@ TEST(FontviewFilters, KindsAndSearch) {
     EXPECT_EQ(visible(1, 0, ""), (V{"A"}));
 }
 
+// The dock's counts of every row come from one walk over the font; each agrees with the
+// filter's own list, the colour-layer row included (its sources gathered once).
+TEST(FontviewFilters, CountsOfEveryFilterAgreeWithTheirLists) {
+    const model::Font font = fixture();
+    const std::string m = font.masters.front().id;
+    const std::vector<std::pair<std::uint8_t, std::uint8_t>> filters = {
+        {0, 0}, {1, 0}, {1, 5}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {7, 0}, {8, 0}, {1, 5}};
+    const std::vector<std::size_t> counts = fv::filter_counts(font, m, filters);
+    ASSERT_EQ(counts.size(), filters.size());
+    EXPECT_EQ(counts, (std::vector<std::size_t>{9, 1, 2, 3, 2, 7, 1, 1, 1, 2}));
+    for (std::size_t k = 0; k < filters.size(); ++k)
+        EXPECT_EQ(counts[k], fv::visible_glyphs(font, m, filters[k].first, filters[k].second, fv::prepare_search("")).size())
+            << int(filters[k].first) << ":" << int(filters[k].second);
+}
+
 // The search lists first what the designer most likely typed.
 TEST(FontviewFilters, SearchOrderPutsTheExactGlyphFirst) {
     model::Font font;

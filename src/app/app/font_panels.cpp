@@ -34,15 +34,10 @@ info::DockContext dock_context(App& app) {
 
 // Every row of the full category table, then the scripts.
 std::vector<std::size_t> category_counts(const model::Font& font, const std::string& master) {
-    std::vector<std::size_t> out;
-    auto count = [&](const CategoryRow& row) {
-        return static_cast<std::size_t>(std::count_if(font.glyphs.begin(), font.glyphs.end(), [&](const model::Glyph& g) {
-            return ui::fontview::glyph_category(font, g, master, row.kind, row.sub);
-        }));
-    };
-    for (const CategoryRow& row : category_rows(font.masters.size(), true, 7)) out.push_back(count(row));
-    for (const CategoryRow& row : script_rows()) out.push_back(count(row));
-    return out;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> filters;
+    for (const CategoryRow& row : category_rows(font.masters.size(), true, 7)) filters.emplace_back(row.kind, row.sub);
+    for (const CategoryRow& row : script_rows()) filters.emplace_back(row.kind, row.sub);
+    return ui::fontview::filter_counts(font, master, filters);
 }
 
 }  // namespace

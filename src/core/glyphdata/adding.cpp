@@ -8,26 +8,16 @@ namespace quillery::glyphdata {
 
 namespace {
 
-// Drawn in the master: a layer there with at least one contour or component.
-bool drawn(const model::Font& font, std::string_view name, std::string_view master_id) {
-    const model::Glyph* glyph = font.glyph(name);
-    if (!glyph) return false;
-    auto it = glyph->layers.find(master_id);
-    return it != glyph->layers.end() && (!it->second.contours.empty() || !it->second.components.empty());
-}
-
-}  // namespace
-
-namespace {
-
 // A usual ligature the font has already, under its name ("f_i"), the name without the joins
-// ("fi"), or as the glyph of its presentation form (U+FB01).
-bool ligature_present(const model::Font& font, std::string_view name) {
-    if (font.glyph_index(name)) return true;
+// ("fi"), or as the glyph of its presentation form (U+FB01); asked of the font itself or of
+// a lookup of it.
+template <class Glyphs>
+bool ligature_present(const Glyphs& font, std::string_view name) {
+    if (font.glyph(name)) return true;
     std::string joined;
     for (char c : name)
         if (c != '_') joined += c;
-    if (font.glyph_index(joined)) return true;
+    if (font.glyph(joined)) return true;
     static const std::pair<std::string_view, std::uint32_t> forms[] = {
         {"f_f", 0xFB00}, {"f_i", 0xFB01}, {"f_l", 0xFB02}, {"f_f_i", 0xFB03}, {"f_f_l", 0xFB04}};
     for (auto [n, cp] : forms)
@@ -39,10 +29,11 @@ bool ligature_present(const model::Font& font, std::string_view name) {
 
 std::vector<std::string> missing_ligature_names(const model::Font& font, std::string_view master_id) {
     std::vector<std::string> out;
+    const internal::Lookup lookup(font);
     for (const Ligature& row : USUAL_LIGATURES) {
-        if (ligature_present(font, row.name)) continue;
+        if (ligature_present(lookup, row.name)) continue;
         if (std::all_of(row.parts.begin(), row.parts.end(),
-                        [&](const char* part) { return drawn(font, part, master_id); }))
+                        [&](const char* part) { return lookup.drawn_in(part, master_id); }))
             out.emplace_back(row.name);
     }
     return out;
@@ -50,9 +41,10 @@ std::vector<std::string> missing_ligature_names(const model::Font& font, std::st
 
 std::vector<std::string> missing_alternate_names(const model::Font& font, std::string_view master_id) {
     std::vector<std::string> out;
+    const internal::Lookup lookup(font);
     for (const char* name : DOUBLED_CHARACTERS) {
-        if (!drawn(font, name, master_id)) continue;
-        if (font.glyph_index(std::string(name) + ".alt1")) continue;
+        if (!lookup.drawn_in(name, master_id)) continue;
+        if (lookup.glyph(std::string(name) + ".alt1")) continue;
         out.emplace_back(name);
     }
     return out;

@@ -36,13 +36,6 @@ constexpr SpacingAccent SPACING_ACCENTS[] = {
 };
 static_assert(std::size(SPACING_ACCENTS) == 13);
 
-bool drawn_in(const model::Font& font, std::string_view name, std::string_view master_id) {
-    const model::Glyph* glyph = font.glyph(name);
-    if (glyph == nullptr) return false;
-    const model::Layer* layer = layer_for(*glyph, master_id);
-    return layer != nullptr && is_drawn(*layer);
-}
-
 }  // namespace
 
 std::vector<model::Anchor> extra_anchors(const model::Glyph& glyph, const Measures& m, double reference_height) {
@@ -108,17 +101,18 @@ std::vector<model::Anchor> default_anchors(const model::Font& font, const model:
 MarksNeeded marks_needed(const model::Font& font, std::string_view master_id) {
     MarksNeeded result;
     std::map<std::string, std::size_t> tally;
+    const internal::Lookup lookup(font);
     for (std::uint32_t c : charset("latin")) {
-        if (auto own = font.glyph_for_char(c)) {
-            const model::Layer* layer = layer_for(font.glyphs[*own], master_id);
+        if (const model::Glyph* own = lookup.glyph_for_char(c)) {
+            const model::Layer* layer = layer_for(*own, master_id);
             if (layer != nullptr && is_drawn(*layer)) continue;
         }
         const auto names = recipe(c);
-        if (!names || !drawn_in(font, names->front(), master_id)) continue;
+        if (!names || !lookup.drawn_in(names->front(), master_id)) continue;
         std::vector<std::string> missing;
         for (std::size_t i = 1; i < names->size(); ++i) {
             const std::string& mark = (*names)[i];
-            if (!drawn_in(font, mark, master_id) && std::find(missing.begin(), missing.end(), mark) == missing.end())
+            if (!lookup.drawn_in(mark, master_id) && std::find(missing.begin(), missing.end(), mark) == missing.end())
                 missing.push_back(mark);
         }
         if (missing.empty()) continue;

@@ -159,15 +159,13 @@ std::size_t compose_glyphs(model::Font& font, const std::vector<std::size_t>& gl
 
 std::vector<std::uint32_t> composable_missing(const model::Font& font, std::string_view master_id) {
     std::vector<std::uint32_t> kept;
+    const internal::Lookup lookup(font);
     for (std::uint32_t c : charset("latin")) {
-        if (font.glyph_for_char(c) || font.glyph_index(name_for_char(c))) continue;
+        if (lookup.glyph_for_char(c) || lookup.glyph(name_for_char(c))) continue;
         const auto names = recipe(c);
         if (!names) continue;
-        const bool ready = std::all_of(names->begin(), names->end(), [&](const std::string& name) {
-            const model::Glyph* glyph = font.glyph(name);
-            const model::Layer* layer = glyph ? layer_for(*glyph, master_id) : nullptr;
-            return layer != nullptr && internal::is_drawn(*layer);
-        });
+        const bool ready = std::all_of(names->begin(), names->end(),
+                                       [&](const std::string& name) { return lookup.drawn_in(name, master_id); });
         if (ready) kept.push_back(c);
     }
     std::sort(kept.begin(), kept.end());

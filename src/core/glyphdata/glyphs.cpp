@@ -24,6 +24,32 @@ model::Layer* layer_for(model::Glyph& glyph, std::string_view master_id) {
 
 bool is_drawn(const model::Layer& layer) { return !layer.contours.empty() || !layer.components.empty(); }
 
+Lookup::Lookup(const model::Font& font) : font_(font) {
+    names_.reserve(font.glyphs.size());
+    chars_.reserve(font.glyphs.size());
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+        const model::Glyph& glyph = font.glyphs[i];
+        names_.insert_or_assign(std::string_view(glyph.name), i);
+        for (std::uint32_t u : glyph.unicodes) chars_.emplace(u, i);
+    }
+}
+
+const model::Glyph* Lookup::glyph(std::string_view name) const {
+    const auto it = names_.find(name);
+    return it == names_.end() ? nullptr : &font_.glyphs[it->second];
+}
+
+const model::Glyph* Lookup::glyph_for_char(std::uint32_t code_point) const {
+    const auto it = chars_.find(code_point);
+    return it == chars_.end() ? nullptr : &font_.glyphs[it->second];
+}
+
+bool Lookup::drawn_in(std::string_view name, std::string_view master_id) const {
+    const model::Glyph* g = glyph(name);
+    const model::Layer* layer = g ? layer_for(*g, master_id) : nullptr;
+    return layer != nullptr && is_drawn(*layer);
+}
+
 bool has_drawn_layer(const model::Glyph& glyph) {
     for (const auto& [key, layer] : glyph.layers)
         if (is_drawn(layer)) return true;

@@ -60,6 +60,23 @@ const model::Layer* layer_for(const model::Glyph& glyph, std::string_view master
 model::Layer* layer_for(model::Glyph& glyph, std::string_view master_id);
 // A drawn layer has at least one contour or one component.
 bool is_drawn(const model::Layer& layer);
+// The font's glyphs by name and by character, gathered in one walk, for the questions about
+// many glyphs a font may lack: the font's own lookup walks every glyph to be sure of a miss.
+// It answers as the font's index does once rebuilt (the last glyph of a name, the first
+// glyph of a character); the font must outlive it and keep its glyphs meanwhile.
+class Lookup {
+public:
+    explicit Lookup(const model::Font& font);
+    const model::Glyph* glyph(std::string_view name) const;
+    const model::Glyph* glyph_for_char(std::uint32_t code_point) const;
+    // The glyph of that name has a drawn layer in the master.
+    bool drawn_in(std::string_view name, std::string_view master_id) const;
+
+private:
+    const model::Font& font_;
+    std::unordered_map<std::string_view, std::size_t> names_;
+    std::unordered_map<std::uint32_t, std::size_t> chars_;
+};
 bool has_drawn_layer(const model::Glyph& glyph);
 // The measures of a layer in a master, its components resolved.
 Measures measure(const model::Font& font, const model::Layer& layer, std::string_view master_id,

@@ -151,33 +151,61 @@ std::string filter_name(std::uint8_t kind, std::uint8_t arg) {
     }
 }
 
-bool glyph_category(const model::Font& font, const model::Glyph& glyph, std::string_view master_id, std::uint8_t kind,
-                    std::uint8_t arg) {
-    switch (kind) {
+GlyphFilter::GlyphFilter(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg)
+    : font_(font), master_id_(master_id), kind_(kind), arg_(arg) {
+    if (kind != 8) return;
+    for (const model::Glyph& other : font.glyphs)
+        for (const model::ColorLayer& c : other.color_layers) colour_sources_.insert(c.glyph);
+}
+
+bool GlyphFilter::operator()(const model::Glyph& glyph) const {
+    switch (kind_) {
         case 0: return true;
-        case 1: return static_cast<std::uint8_t>(glyphdata::category(glyph)) == arg;
-        case 2: return static_cast<std::uint8_t>(glyphdata::script(glyph)) == arg;
+        case 1: return static_cast<std::uint8_t>(glyphdata::category(glyph)) == arg_;
+        case 2: return static_cast<std::uint8_t>(glyphdata::script(glyph)) == arg_;
         case 3: {
-            const model::Layer* layer = layer_in(glyph, master_id);
+            const model::Layer* layer = layer_in(glyph, master_id_);
             return !layer || (layer->contours.empty() && layer->components.empty());
         }
         case 4: {
-            const model::Layer* layer = layer_in(glyph, master_id);
+            const model::Layer* layer = layer_in(glyph, master_id_);
             return layer && (!layer->contours.empty() || !layer->components.empty());
         }
         case 5: {
-            const model::Layer* layer = layer_in(glyph, master_id);
+            const model::Layer* layer = layer_in(glyph, master_id_);
             return layer && !layer->components.empty();
         }
-        case 6: return interp::glyph_issue_in(font, glyph, false).has_value();
+        case 6: return interp::glyph_issue_in(font_, glyph, false).has_value();
         case 7: return !glyph.color_layers.empty();
-        case 8:
-            for (const model::Glyph& other : font.glyphs)
-                for (const model::ColorLayer& c : other.color_layers)
-                    if (c.glyph == glyph.name) return true;
-            return false;
+        case 8: return colour_sources_.contains(glyph.name);
         default: return false;
     }
+}
+
+bool glyph_category(const model::Font& font, const model::Glyph& glyph, std::string_view master_id, std::uint8_t kind,
+                    std::uint8_t arg) {
+    return GlyphFilter(font, master_id, kind, arg)(glyph);
+}
+
+std::vector<std::size_t> filter_counts(const model::Font& font, std::string_view master_id,
+                                       const std::vector<std::pair<std::uint8_t, std::uint8_t>>& filters) {
+    std::vector<GlyphFilter> tests;
+    tests.reserve(filters.size());
+    for (const auto& [kind, arg] : filters) tests.emplace_back(font, master_id, kind, arg);
+    std::vector<std::size_t> out(filters.size(), 0);
+    const auto asks = [&](std::uint8_t kind) { return std::ranges::any_of(filters, [&](const auto& f) { return f.first == kind; }); };
+    const bool categories = asks(1), scripts = asks(2);
+    for (const model::Glyph& glyph : font.glyphs) {
+        // The category and the script are weighed once per glyph, whatever the rows asking.
+        const auto category = categories ? static_cast<std::uint8_t>(glyphdata::category(glyph)) : std::uint8_t{0};
+        const auto script = scripts ? static_cast<std::uint8_t>(glyphdata::script(glyph)) : std::uint8_t{0};
+        for (std::size_t k = 0; k < filters.size(); ++k) {
+            const auto [kind, arg] = filters[k];
+            const bool in = kind == 1 ? category == arg : kind == 2 ? script == arg : tests[k](glyph);
+            out[k] += in ? 1 : 0;
+        }
+    }
+    return out;
 }
 
 Search prepare_search(std::string_view text) {
@@ -189,22 +217,30 @@ Search prepare_search(std::string_view text) {
     return s;
 }
 
+namespace {
+
+bool search_matches(const model::Glyph& glyph, const Search& search) {
+    if (search.trimmed.empty()) return true;
+    if (search.single && std::ranges::find(glyph.unicodes, *search.single) != glyph.unicodes.end()) return true;
+    return lower_ascii(glyph.name).find(search.lower) != std::string::npos;
+}
+
+}  // namespace
+
 bool glyph_matches(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg,
                    const Search& search, std::size_t glyph_index) {
     if (glyph_index >= font.glyphs.size()) return false;
     const model::Glyph& glyph = font.glyphs[glyph_index];
-    if (!glyph_category(font, glyph, master_id, kind, arg)) return false;
-    if (search.trimmed.empty()) return true;
-    if (search.single && std::ranges::find(glyph.unicodes, *search.single) != glyph.unicodes.end()) return true;
-    return lower_ascii(glyph.name).find(search.lower) != std::string::npos;
+    return glyph_category(font, glyph, master_id, kind, arg) && search_matches(glyph, search);
 }
 
 std::vector<std::size_t> visible_glyphs(const model::Font& font, std::string_view master_id, std::uint8_t kind,
                                         std::uint8_t arg, const Search& search) {
     std::vector<std::size_t> out;
     out.reserve(font.glyphs.size());
+    const GlyphFilter passes(font, master_id, kind, arg);
     for (std::size_t i = 0; i < font.glyphs.size(); ++i)
-        if (glyph_matches(font, master_id, kind, arg, search, i)) out.push_back(i);
+        if (passes(font.glyphs[i]) && search_matches(font.glyphs[i], search)) out.push_back(i);
     if (search.trimmed.empty()) return out;
     // What the designer typed first: the glyph of that exact name or character, then the
     // names that begin with the text, then the rest; each group in font order.
@@ -223,9 +259,7 @@ std::vector<std::size_t> visible_glyphs(const model::Font& font, std::string_vie
 }
 
 std::string filter_bar_text(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg) {
-    std::size_t count = 0;
-    for (const model::Glyph& g : font.glyphs)
-        if (glyph_category(font, g, master_id, kind, arg)) ++count;
+    const std::size_t count = filter_counts(font, master_id, {{kind, arg}}).front();
     if (lang::english())
         return fmt::format("Filter: {} · {}\u00a0{}", filter_name(kind, arg), count, count == 1 ? "glyph" : "glyphs");
     return fmt::format("Filtre\u00a0: {} · {}\u00a0{}", filter_name(kind, arg), count,

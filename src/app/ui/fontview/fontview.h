@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -137,6 +138,24 @@ std::string filter_name(std::uint8_t kind, std::uint8_t arg);
 // Whether `glyph` passes the filter `kind` with argument `arg` in the master `master_id`.
 bool glyph_category(const model::Font& font, const model::Glyph& glyph, std::string_view master_id, std::uint8_t kind,
                     std::uint8_t arg);
+// The same test, ready to be asked of glyph after glyph: what it needs from the whole font
+// (the glyphs that colour layers draw) is gathered once, so that a walk over the font stays
+// linear in its size.
+class GlyphFilter {
+public:
+    GlyphFilter(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg);
+    bool operator()(const model::Glyph& glyph) const;
+
+private:
+    const model::Font& font_;
+    std::string_view master_id_;
+    std::uint8_t kind_;
+    std::uint8_t arg_;
+    std::unordered_set<std::string_view> colour_sources_;
+};
+// How many glyphs of the font pass each filter (kind, arg), in one walk over the font.
+std::vector<std::size_t> filter_counts(const model::Font& font, std::string_view master_id,
+                                       const std::vector<std::pair<std::uint8_t, std::uint8_t>>& filters);
 
 // The search text as every glyph test uses it.
 struct Search {
