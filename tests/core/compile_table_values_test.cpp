@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
@@ -275,8 +276,11 @@ TEST(CompileTableValues, AgreesWithFontmake) {
             auto ours = compile::compile(*read);
             ASSERT_TRUE(ours) << ours.error();
             const fs::path peer = dir.path() / "peer.ttf";
-            auto run = test::run_program({"/usr/bin/fontmake", glyphs ? "-g" : "-u", path.string(), "-o", "ttf", "--output-path",
-                                          peer.string(), "--master-dir", (dir.path() / "master_ufo").string()});
+            std::vector<std::string> argv = {"/usr/bin/fontmake", glyphs ? "-g" : "-u", path.string(), "-o", "ttf",
+                                             "--output-path", peer.string()};
+            // A .glyphs source goes through UFO masters, written in the test's own folder.
+            if (glyphs) argv.insert(argv.end(), {"--master-dir", (dir.path() / "master_ufo").string()});
+            auto run = test::run_program(argv);
             ASSERT_EQ(run.status, 0) << run.err;
             const std::string bytes = test::read_file(peer);
             TableFacts theirs = table_facts({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
