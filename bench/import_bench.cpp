@@ -61,7 +61,7 @@ void import_font(benchmark::State& state, bool with_teardown) {
         benchmark::DoNotOptimize(font->glyphs.size());
         if (with_teardown) continue;
         state.PauseTiming();
-        font = std::unexpected(std::string());
+        font = std::unexpected(quillery::files::ReadError{});
         state.ResumeTiming();
     }
 }
