@@ -182,11 +182,6 @@ bool GlyphFilter::operator()(const model::Glyph& glyph) const {
     }
 }
 
-bool glyph_category(const model::Font& font, const model::Glyph& glyph, std::string_view master_id, std::uint8_t kind,
-                    std::uint8_t arg) {
-    return GlyphFilter(font, master_id, kind, arg)(glyph);
-}
-
 std::vector<std::size_t> filter_counts(const model::Font& font, std::string_view master_id,
                                        const std::vector<std::pair<std::uint8_t, std::uint8_t>>& filters) {
     std::vector<GlyphFilter> tests;
@@ -226,13 +221,6 @@ bool search_matches(const model::Glyph& glyph, const Search& search) {
 }
 
 }  // namespace
-
-bool glyph_matches(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg,
-                   const Search& search, std::size_t glyph_index) {
-    if (glyph_index >= font.glyphs.size()) return false;
-    const model::Glyph& glyph = font.glyphs[glyph_index];
-    return glyph_category(font, glyph, master_id, kind, arg) && search_matches(glyph, search);
-}
 
 std::vector<std::size_t> visible_glyphs(const model::Font& font, std::string_view master_id, std::uint8_t kind,
                                         std::uint8_t arg, const Search& search) {

@@ -135,12 +135,9 @@ std::string number_text(double value);
 
 // The name of a filter in the filter bar ("Marks", "Ghosts and empty", ...).
 std::string filter_name(std::uint8_t kind, std::uint8_t arg);
-// Whether `glyph` passes the filter `kind` with argument `arg` in the master `master_id`.
-bool glyph_category(const model::Font& font, const model::Glyph& glyph, std::string_view master_id, std::uint8_t kind,
-                    std::uint8_t arg);
-// The same test, ready to be asked of glyph after glyph: what it needs from the whole font
-// (the glyphs that colour layers draw) is gathered once, so that a walk over the font stays
-// linear in its size.
+// Whether a glyph passes the filter `kind` with argument `arg` in the master `master_id`,
+// asked of glyph after glyph: what the test needs from the whole font (the glyphs that colour
+// layers draw) is gathered once, so that a walk over the font stays linear in its size.
 class GlyphFilter {
 public:
     GlyphFilter(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg);
@@ -164,8 +161,6 @@ struct Search {
     std::optional<std::uint32_t> single;  // the character when the text is exactly one
 };
 Search prepare_search(std::string_view text);
-bool glyph_matches(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg,
-                   const Search& search, std::size_t glyph_index);
 // The glyphs that pass the filter and the search: in font order, or with a search the
 // exact name or character first, then the names that begin with it, then the rest.
 std::vector<std::size_t> visible_glyphs(const model::Font& font, std::string_view master_id, std::uint8_t kind,
