@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app_test_util.h"
 #include "core/align/align.h"
 #include "core/board/board.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
 #include "core/glyphs/glyphs.h"

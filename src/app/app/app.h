@@ -21,12 +21,10 @@
 #include <vector>
 
 #include "app/app/collide.h"
-#include "app/app/document.h"
 #include "app/app/frame_hooks.h"
 #include "app/app/grid.h"
 #include "app/app/lab.h"
-#include "app/app/outside.h"
-#include "app/app/tasks.h"
+#include "app/session/session.h"
 #include "app/app/witness.h"
 #include "app/automation/automation.h"
 #include "core/passerelle/passerelle.h"
@@ -77,23 +75,6 @@ inline constexpr std::string_view version_text = "Quillery 1.3.0";
 // The flag of interface-automation runs, under the application's name.
 using automation::automation_mode;
 
-// The interface language of the settings. Every text of the interface is chosen by the
-// thread's language flag: choosing a language here also sets the flag of the thread that
-// chooses it, every frame sets the flag from it again, and the tasks started from the
-// interface take the flag of the thread that starts them.
-class InterfaceLanguage {
-public:
-    InterfaceLanguage& operator=(bool english) {
-        english_ = english;
-        lang::set_english(english);
-        return *this;
-    }
-    operator bool() const { return english_; }
-
-private:
-    bool english_ = true;
-};
-
 // Two stroke ends this close (font units) touch: the join commands and the canvas's hint.
 inline constexpr double touching_tolerance = 4.0;
 
@@ -113,11 +94,7 @@ namespace quillery::app {
 // filters.h, menu_commands.h, info.h, dock.h, automation_hooks.h, services.h).
 class App {
 public:
-    struct Services {
-        std::unique_ptr<Dialogs> dialogs;
-        std::unique_ptr<Clock> clock;
-        std::unique_ptr<Environment> environment;
-    };
+    using Services = app::Services;
 
     // Every construction step that needs no window; `args` are the process arguments.
     static std::unique_ptr<App> create(Services services, const std::vector<std::string>& args,
@@ -269,10 +246,7 @@ public:
     // That step while the gesture has not changed anything yet: it joins the history only
     // once the font differs from it, so a focus or an edit that a metric key puts back
     // leaves both histories alone.
-    struct PendingFieldStep {
-        UndoEntry entry;
-        std::uint64_t document = 0;  // `backup_id` of the document it belongs to
-    };
+    using PendingFieldStep = app::PendingFieldStep;
     std::optional<PendingFieldStep> pending_field;
     // The Board view: its state, the glyph editor state lent to the free drawing while a
     // board is mounted, and the whole-font step a board command holds until it changed the
@@ -456,8 +430,12 @@ public:
     void poll_current();
     void cancel_task();
 
+    // What the views and commands reach of the application (app/session/session.h).
+    Session& session() { return session_; }
+
 private:
     std::unique_ptr<ui::scripts::Host> scripts_host_;
+    Session session_{*this};
     explicit App(Services s);
     // Copies the active document's unsaved edits before another document becomes active.
     void leave_active();

@@ -7,7 +7,7 @@
 
 #include "app/app/app.h"
 #include "app/app/collide.h"
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/ui/side/side.h"
 #include "core/features/features.h"
 #include "core/model/model.h"

@@ -10,7 +10,7 @@
 
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/glyph_commands.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"

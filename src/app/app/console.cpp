@@ -4,7 +4,7 @@
 
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/frame_parts.h"
 #include "core/batch/batch.h"
 

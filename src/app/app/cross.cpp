@@ -1,7 +1,7 @@
 // The Crossing view on the application: its entries kept in step with the crossing record, the
 // mode switches as whole-font steps, and the frames of the view and its inspector section.
 #include "app/app/cross.h"
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 
 #include <algorithm>
 #include <memory>

@@ -14,7 +14,7 @@
 
 #include "app/app/app.h"
 #include "app/app/filters.h"
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"

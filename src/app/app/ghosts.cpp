@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/fonts.h"
 #include "app/app/ghosts.h"
 #include "app/lang/lang.h"

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/ghosts.h"
 #include "app/app/glyphset.h"
 #include "app/app/inspector.h"

@@ -8,7 +8,7 @@
 
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/inspector.h"
 #include "app/app/lookups.h"
 #include "app/app/panels.h"

@@ -12,7 +12,7 @@
 #include "app/app/brush_tool.h"
 #include "app/app/cross.h"
 #include "app/app/filters.h"
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/inspector.h"
 #include "app/app/lab_gen.h"

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/menu_commands.h"
 #include "app/lang/lang.h"
 #include "core/cursive/cursive.h"

@@ -1,7 +1,7 @@
 // The Lab's module mode on the application: its glyph, grid, previews, gradient, the apply
 // operations, the "lab" script lines and the frames of the view, the options bar and the side
 // panel.
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/lab.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The Lab's generative mode on the application: keys, the preview computation, applying and
 // the "lab gen" script words.
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/lab_gen.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The Liquid view's commands, Apply, matter and preview on the application state.
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/liquid.h"
 #include "app/tablet/tablet.h"
 

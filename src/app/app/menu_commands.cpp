@@ -11,7 +11,7 @@
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
 #include "app/app/filters.h"
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/fonts.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/menu_commands.h"

@@ -10,7 +10,7 @@
 #include <imgui.h>
 
 #include "app/app/app.h"
-#include "app/app/font_edit.h"
+#include "app/session/font_edit.h"
 #include "app/app/ghosts.h"
 #include "app/app/glyphset.h"
 #include "core/compile/compile.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app/document.h"
+#include "app/session/document.h"
 #include "core/model/model.h"
 
 namespace quillery::app {

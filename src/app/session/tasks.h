@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app/document.h"
+#include "app/session/document.h"
 #include "app/secours/secours.h"
 #include "app/tache/tache.h"
 #include "core/model/model.h"

@@ -44,7 +44,7 @@ struct LayerSnapshot {
 };
 using Snapshot = std::variant<FontSnapshot, LayerSnapshot>;
 
-class FontEdit;  // app/app/font_edit.h
+class FontEdit;  // app/session/font_edit.h
 
 struct UndoEntry {
     Snapshot snapshot;

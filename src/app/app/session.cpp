@@ -1,0 +1,69 @@
+// The session the application lends its views and commands: each call goes to the
+// application's own road, so a view's step, status and task are the application's.
+#include "app/session/session.h"
+
+#include "app/app/app.h"
+
+namespace quillery::app {
+
+Session::Session(App& app)
+    : revision(app.revision),
+      undo_field(app.undo_field),
+      pending_field(app.pending_field),
+      settings(app.settings),
+      english(app.english),
+      status(app.status),
+      background(app.background),
+      services(app.services),
+      palette(app.palette),
+      glyph_meshes(app.glyph_meshes),
+      image_textures(app.image_textures),
+      text_input_focused(app.text_input_focused),
+      app_(app) {}
+
+Document& Session::doc() { return app_.doc(); }
+const Document& Session::doc() const { return app_.doc(); }
+std::optional<std::size_t> Session::open_glyph() const { return app_.open_glyph(); }
+std::string Session::edit_layer_id() const { return app_.edit_layer_id(); }
+std::vector<std::size_t> Session::targets() const { return app_.targets(); }
+
+std::string Session::step_label() const { return app_.step_label(); }
+void Session::push_undo(std::string label, Snapshot snapshot) { app_.push_undo(std::move(label), std::move(snapshot)); }
+void Session::checkpoint() { app_.checkpoint(); }
+void Session::checkpoint_glyph(std::size_t glyph_index) { app_.checkpoint_glyph(glyph_index); }
+void Session::checkpoint_glyph_as(std::size_t glyph_index, std::string label) {
+    app_.checkpoint_glyph_as(glyph_index, std::move(label));
+}
+void Session::checkpoint_font(std::string label) { app_.checkpoint_font(std::move(label)); }
+void Session::checkpoint_layer(std::size_t glyph_index, std::string layer_id, std::string label) {
+    app_.checkpoint_layer(glyph_index, std::move(layer_id), std::move(label));
+}
+void Session::drop_last_checkpoint() { app_.drop_last_checkpoint(); }
+void Session::touch() { app_.touch(); }
+void Session::touch_glyphs(const std::vector<std::size_t>& changed) { app_.touch_glyphs(changed); }
+bool Session::run_font_command(const CommandOperation& operation) { return app_.run_font_command(operation); }
+bool Session::run_glyph_command(std::size_t glyph_index,
+                                const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation,
+                                std::optional<std::string> label) {
+    return app_.run_glyph_command(glyph_index, operation, std::move(label));
+}
+void Session::hold_field_step(UndoEntry entry) { app_.hold_field_step(std::move(entry)); }
+bool Session::settle_field_step() { return app_.settle_field_step(); }
+void Session::end_field_gesture(std::uint64_t id) { app_.end_field_gesture(id); }
+
+void Session::save_settings() {
+    if (!automated() && !automation_mode.load()) (void)settings.save();
+}
+bool Session::automated() const { return app_.automation.run(); }
+bool Session::dump_state() const { return app_.automation.dump_state; }
+void Session::report_error(std::string_view message) { app_.report_error(message); }
+void Session::show_error(std::string_view title, std::string_view message, std::string_view detail) {
+    app_.show_error(title, message, detail);
+}
+
+bool Session::start_task(std::string label,
+                         std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job) {
+    return app_.start_task(std::move(label), std::move(job));
+}
+
+}  // namespace quillery::app

@@ -1,0 +1,135 @@
+// What a view or a command may reach of the application while it runs: the active document,
+// its history (one undo step per call), the settings and the interface language, the status
+// line, the background task and the outside world, and what every view draws with. The open
+// documents as a list, opening, saving, the frame and the other views' states stay with the
+// application, which builds one session for its lifetime (app/app/session.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/session/document.h"
+#include "app/session/outside.h"
+#include "app/session/tasks.h"
+#include "app/settings/settings.h"
+#include "app/theme/theme.h"
+#include "app/ui/draw/draw.h"
+#include "core/lang/lang.h"
+#include "core/model/model.h"
+#include "core/progress/progress.h"
+
+namespace quillery::app {
+
+class App;
+class FontEdit;
+
+// The interface language of the settings. Every text of the interface is chosen by the
+// thread's language flag: choosing a language here also sets the flag of the thread that
+// chooses it, every frame sets the flag from it again, and the tasks started from the
+// interface take the flag of the thread that starts them.
+class InterfaceLanguage {
+public:
+    InterfaceLanguage& operator=(bool english) {
+        english_ = english;
+        lang::set_english(english);
+        return *this;
+    }
+    operator bool() const { return english_; }
+
+private:
+    bool english_ = true;
+};
+
+// The outside world behind the interfaces that tests replace.
+struct Services {
+    std::unique_ptr<Dialogs> dialogs;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<Environment> environment;
+};
+
+// A field gesture's undo step while the gesture has not changed anything yet: it joins the
+// history only once the font differs from it.
+struct PendingFieldStep {
+    UndoEntry entry;
+    std::uint64_t document = 0;  // `backup_id` of the document it belongs to
+};
+
+class Session {
+public:
+    explicit Session(App& app);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // --- the active document ---
+    Document& doc();
+    const Document& doc() const;
+    // Advanced by every change and every switch of document: what is derived from the
+    // active font is stale when its revision differs.
+    const std::uint64_t& revision;
+    std::optional<std::size_t> open_glyph() const;
+    std::string edit_layer_id() const;
+    std::vector<std::size_t> targets() const;
+
+    // --- the history ---
+    std::string step_label() const;
+    void push_undo(std::string label, Snapshot snapshot);
+    void checkpoint();
+    void checkpoint_glyph(std::size_t glyph_index);
+    void checkpoint_glyph_as(std::size_t glyph_index, std::string label);
+    void checkpoint_font(std::string label);
+    void checkpoint_layer(std::size_t glyph_index, std::string layer_id, std::string label);
+    void drop_last_checkpoint();
+    void touch();
+    void touch_glyphs(const std::vector<std::size_t>& changed);
+    // The road of a command: the step is kept only when the operation succeeded and changed
+    // the font; the operation returns its status message or its error.
+    using CommandOperation = std::function<std::expected<std::string, std::string>(FontEdit&)>;
+    bool run_font_command(const CommandOperation& operation);
+    bool run_glyph_command(std::size_t glyph_index,
+                           const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation,
+                           std::optional<std::string> label = std::nullopt);
+    // The field gestures: the id of the field whose gesture already has its step (0: none),
+    // that step while nothing changed yet, and the calls that hold, settle and end it.
+    std::uint64_t& undo_field;
+    std::optional<PendingFieldStep>& pending_field;
+    void hold_field_step(UndoEntry entry);
+    bool settle_field_step();
+    void end_field_gesture(std::uint64_t id);
+
+    // --- settings, language and the status line ---
+    settings::Settings& settings;
+    InterfaceLanguage& english;
+    std::string& status;
+    // Saves the settings, except in automated runs, which leave the user's file alone.
+    void save_settings();
+    // Whether an interface-automation option drives this run.
+    bool automated() const;
+    // Whether the automation asked for the state dump ("--dump").
+    bool dump_state() const;
+    void report_error(std::string_view message);
+    void show_error(std::string_view title, std::string_view message, std::string_view detail);
+
+    // --- the background task and the outside world ---
+    bool start_task(std::string label,
+                    std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job);
+    Background& background;
+    Services& services;
+
+    // --- what every view draws with ---
+    const theme::Palette& palette;
+    ui::draw::GlyphMeshCache& glyph_meshes;
+    std::unique_ptr<ui::draw::ImageCache>& image_textures;
+    const bool& text_input_focused;
+
+private:
+    App& app_;
+};
+
+}  // namespace quillery::app
