@@ -430,8 +430,10 @@ public:
     void poll_current();
     void cancel_task();
 
-    // What the views and commands reach of the application (app/session/session.h).
+    // What the views and commands reach of the application (app/session/session.h); the
+    // application hands it wherever a session is asked for.
     Session& session() { return session_; }
+    operator Session&() { return session_; }
 
 private:
     std::unique_ptr<ui::scripts::Host> scripts_host_;
