@@ -226,7 +226,9 @@ TEST(Console, AWordOfTheCommandTableRunsThatCommand) {
     auto made = env.make();
     app::App& app = *made.app;
     app.install_font(demo::font(), std::nullopt);
-    const std::size_t a = *app.doc().font.glyph_index("A");
+    const std::optional<std::size_t> h = app.doc().font.glyph_index("H");
+    ASSERT_TRUE(h.has_value());
+    const std::size_t a = *h;
     app.doc().fontview_state.grid_selection = {a};
     const std::string master = app.doc().master_id;
     ASSERT_FALSE(app.doc().font.glyphs[a].layers.at(master).contours.empty());

@@ -85,47 +85,47 @@ ui::dock::Heights dock_heights(View view, float h) {
     return ui::dock::heights(view == View::Preview || view == View::Cross, h);
 }
 
-bool add_intermediate_layer(App& app, std::size_t glyph_index, const model::Location& location) {
-    model::Font& font = app.doc().font;
+bool add_intermediate_layer(Session& session, std::size_t glyph_index, const model::Location& location) {
+    model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size()) return false;
     if (layer_position_occupied(font, font.glyphs[glyph_index], location)) return false;
     const std::string key = model::brace_key(location);
-    app.checkpoint_font(lang::tr("Calque intermédiaire", "Intermediate layer"));
+    session.checkpoint_font(lang::tr("Calque intermédiaire", "Intermediate layer"));
     model::Glyph& glyph = font.glyphs[glyph_index];
     std::optional<model::Layer> layer = interp::Interpolator::make(font).layer(glyph, location);
     if (!layer) {
-        auto it = glyph.layers.find(app.doc().master_id);
+        auto it = glyph.layers.find(session.doc().master_id);
         layer = it != glyph.layers.end() ? it->second : model::Layer{};
     }
     glyph.layers.emplace(key, std::move(*layer));
-    app.doc().layer_override = key;
-    app.doc().edit_view.clear_selection();
-    app.touch();
+    session.doc().layer_override = key;
+    session.doc().edit_view.clear_selection();
+    session.touch();
     return true;
 }
 
-bool delete_intermediate_layer(App& app, std::size_t glyph_index, const std::string& key) {
-    model::Font& font = app.doc().font;
+bool delete_intermediate_layer(Session& session, std::size_t glyph_index, const std::string& key) {
+    model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size()) return false;
     if (!font.glyphs[glyph_index].layers.contains(key)) return false;
-    app.checkpoint_font(lang::tr("Supprimer un calque intermédiaire", "Delete intermediate layer"));
+    session.checkpoint_font(lang::tr("Supprimer un calque intermédiaire", "Delete intermediate layer"));
     model::Glyph& glyph = font.glyphs[glyph_index];
     glyph.layers.erase(glyph.layers.find(key));
-    if (app.doc().layer_override == key) app.doc().layer_override.reset();
-    app.doc().edit_view.clear_selection();
-    app.touch();
+    if (session.doc().layer_override == key) session.doc().layer_override.reset();
+    session.doc().edit_view.clear_selection();
+    session.touch();
     return true;
 }
 
 namespace {
 
-ui::side::CanvasLayerCounts layer_counts(const App& app) {
+ui::side::CanvasLayerCounts layer_counts(const Session& session) {
     ui::side::CanvasLayerCounts c;
-    const Document& d = app.doc();
+    const Document& d = session.doc();
     const model::Font& font = d.font;
     c.masters = font.masters.size();
     if (const model::Master* master = font.master(d.master_id)) c.master_guides = master->guides.size();
-    const auto g = app.open_glyph();
+    const auto g = session.open_glyph();
     if (!g) return c;
     const model::Glyph& glyph = font.glyphs[*g];
     c.has_glyph = true;

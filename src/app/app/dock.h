@@ -32,8 +32,8 @@ using ui::dock::layer_position_occupied;
 using ui::dock::new_layer_location;
 // The intermediate layers of a glyph: a new one at `location` (interpolated, else a copy
 // of the current master's layer), edited at once; or one removed. One undo step each.
-bool add_intermediate_layer(App& app, std::size_t glyph_index, const model::Location& location);
-bool delete_intermediate_layer(App& app, std::size_t glyph_index, const std::string& key);
+bool add_intermediate_layer(Session& session, std::size_t glyph_index, const model::Location& location);
+bool delete_intermediate_layer(Session& session, std::size_t glyph_index, const std::string& key);
 // Runs one console line on the active font (console.cpp): one undo step when it changes the
 // font, none when it fails or changes nothing (font and both histories stay as they were).
 void run_console(App& app, std::string_view text);

@@ -79,17 +79,17 @@ void round_nodes(model::Layer& layer, bool whole_units) {
 
 }  // namespace
 
-std::set<std::pair<std::size_t, std::size_t>> applicable_selection(const App& app) {
-    const Document& d = app.doc();
+std::set<std::pair<std::size_t, std::size_t>> applicable_selection(const Session& session) {
+    const Document& d = session.doc();
     if (d.view == View::Edit || (d.view == View::Board && d.edit_view.board_mode)) return d.edit_view.selected_nodes;
     return {};
 }
 
-bool for_each_target_layer(App& app, const std::function<std::optional<std::string>(model::Layer&)>& operation) {
-    const std::vector<std::size_t> chosen = app.targets();
+bool for_each_target_layer(Session& session, const std::function<std::optional<std::string>(model::Layer&)>& operation) {
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return false;
-    const std::string layer_id = app.edit_layer_id();
-    const std::string status_before = app.status;
+    const std::string layer_id = session.edit_layer_id();
+    const std::string status_before = session.status;
     auto run = [&](model::Layer& layer) -> std::expected<std::string, std::string> {
         if (auto error = operation(layer)) return std::unexpected(std::move(*error));
         return std::string();
@@ -98,11 +98,11 @@ bool for_each_target_layer(App& app, const std::function<std::optional<std::stri
     if (chosen.size() == 1) {
         const std::size_t g = chosen.front();
         // A glyph without the edited layer is skipped without a word.
-        if (g < app.doc().font.glyphs.size() && app.doc().font.glyphs[g].layers.contains(layer_id)) {
-            changed = app.run_glyph_command(g, run);
+        if (g < session.doc().font.glyphs.size() && session.doc().font.glyphs[g].layers.contains(layer_id)) {
+            changed = session.run_glyph_command(g, run);
         }
     } else {
-        changed = app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        changed = session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
             for (std::size_t g : chosen) {
                 model::Layer* layer = edit.layer(g, layer_id);
                 if (!layer) continue;
@@ -111,33 +111,33 @@ bool for_each_target_layer(App& app, const std::function<std::optional<std::stri
             return std::string();
         });
     }
-    app.doc().edit_view.clear_selection();
+    session.doc().edit_view.clear_selection();
     // The members write no status of their own when they succeed.
-    if (changed) app.status = status_before;
+    if (changed) session.status = status_before;
     return changed;
 }
 
-void ink_targets(App& app, bool every_master) {
+void ink_targets(Session& session, bool every_master) {
     auto bake = [](model::Layer& layer) {
         if (layer.ink) layer = brush::ink_layer(layer, true);
     };
     if (!every_master) {
-        app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+        app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
             bake(layer);
             return std::nullopt;
         });
         return;
     }
-    const std::vector<std::size_t> chosen = app.targets();
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
-    const std::string status_before = app.status;
+    const std::string status_before = session.status;
     std::vector<std::string> masters;
-    for (const model::Master& m : app.doc().font.masters) masters.push_back(m.id);
-    const bool changed = app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    for (const model::Master& m : session.doc().font.masters) masters.push_back(m.id);
+    const bool changed = session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         for (std::size_t g : chosen) {
             for (const std::string& id : masters) {
                 // Only inked layers are reached: the others stay out of the step.
-                const model::Glyph& glyph = app.doc().font.glyphs[g];
+                const model::Glyph& glyph = session.doc().font.glyphs[g];
                 auto it = glyph.layers.find(id);
                 if (it == glyph.layers.end() || !it->second.ink) continue;
                 if (model::Layer* layer = edit.layer(g, id)) bake(*layer);
@@ -145,37 +145,37 @@ void ink_targets(App& app, bool every_master) {
         }
         return std::string();
     });
-    app.doc().edit_view.clear_selection();
-    if (changed) app.status = status_before;
+    session.doc().edit_view.clear_selection();
+    if (changed) session.status = status_before;
 }
 
-void remove_overlap_command(App& app) {
-    const bool en = app.english;
-    app::for_each_target_layer(app, [en](model::Layer& layer) -> std::optional<std::string> {
+void remove_overlap_command(Session& session) {
+    const bool en = session.english;
+    app::for_each_target_layer(session, [en](model::Layer& layer) -> std::optional<std::string> {
         if (edit::remove_overlap(layer)) return std::nullopt;
         return std::string(lang::tr("L’union a échoué, le dessin est inchangé.", "The union failed, the drawing is unchanged."));
     });
 }
 
-void retract_handles_command(App& app) {
-    const auto selection = app::applicable_selection(app);
+void retract_handles_command(Session& session) {
+    const auto selection = app::applicable_selection(session);
     std::size_t total = 0;
-    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
         total += edit::retract_handles(layer, selection);
         return std::nullopt;
     });
-    app.status = ui::common::count_noun(total, "nœud aux poignées rétractées", "nœuds aux poignées rétractées", "node with retracted handles",
+    session.status = ui::common::count_noun(total, "nœud aux poignées rétractées", "nœuds aux poignées rétractées", "node with retracted handles",
                                     "nodes with retracted handles");
 }
 
-void make_selected_node_first(App& app) {
-    const auto& selected = app.doc().edit_view.selected_nodes;
+void make_selected_node_first(Session& session) {
+    const auto& selected = session.doc().edit_view.selected_nodes;
     if (selected.size() != 1) {
-        app.status = lang::tr("Sélectionnez un seul nœud d’un contour fermé.", "Select a single node of a closed contour.");
+        session.status = lang::tr("Sélectionnez un seul nœud d’un contour fermé.", "Select a single node of a closed contour.");
         return;
     }
     const auto [c, n] = *selected.begin();
-    app::for_each_target_layer(app, [c, n](model::Layer& layer) -> std::optional<std::string> {
+    app::for_each_target_layer(session, [c, n](model::Layer& layer) -> std::optional<std::string> {
         if (c >= layer.contours.size()) return std::nullopt;
         model::Contour& contour = layer.contours[c];
         if (!contour.closed || n >= contour.nodes.size() || contour.nodes[n].kind == model::NodeKind::Off)
@@ -183,44 +183,44 @@ void make_selected_node_first(App& app) {
         std::rotate(contour.nodes.begin(), contour.nodes.begin() + static_cast<std::ptrdiff_t>(n), contour.nodes.end());
         return std::nullopt;
     });
-    app.doc().edit_view.selected_nodes = {{c, 0}};
+    session.doc().edit_view.selected_nodes = {{c, 0}};
 }
 
-void combine_chosen(App& app, std::uint8_t code) {
-    const auto glyph = app.open_glyph();
+void combine_chosen(Session& session, std::uint8_t code) {
+    const auto glyph = session.open_glyph();
     if (!glyph) {
-        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition et sélectionnez des nœuds du contour à combiner.", "Open a glyph in the Edit view and select nodes of the contour to combine.");
+        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition et sélectionnez des nœuds du contour à combiner.", "Open a glyph in the Edit view and select nodes of the contour to combine.");
         return;
     }
     std::set<std::size_t> chosen;
-    for (const auto& [c, n] : app.doc().edit_view.selected_nodes) chosen.insert(c);
+    for (const auto& [c, n] : session.doc().edit_view.selected_nodes) chosen.insert(c);
     const std::string nothing = lang::tr("Rien à combiner\u00a0: il faut des contours fermés des deux côtés.", "Nothing to combine: closed contours are needed on both sides.");
     if (chosen.empty()) {
-        app.status = lang::tr("Sélectionnez au moins un nœud du contour à combiner avec les autres.", "Select at least one node of the contour to combine with the others.");
+        session.status = lang::tr("Sélectionnez au moins un nœud du contour à combiner avec les autres.", "Select at least one node of the contour to combine with the others.");
         return;
     }
-    if (!app.doc().font.glyphs[*glyph].layers.contains(app.edit_layer_id())) {
-        app.status = nothing;
+    if (!session.doc().font.glyphs[*glyph].layers.contains(session.edit_layer_id())) {
+        session.status = nothing;
         return;
     }
-    const std::string status_before = app.status;
+    const std::string status_before = session.status;
     const auto op = static_cast<edit::BooleanOp>(code);
     // A refused combination keeps no step: the pending step is dropped, not undone.
-    const bool changed = app.run_glyph_command(*glyph, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+    const bool changed = session.run_glyph_command(*glyph, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
         if (!edit::boolean(layer, chosen, op)) return std::unexpected(nothing);
         return std::string();
     });
     if (changed) {
-        app.doc().edit_view.clear_selection();
-        app.status = status_before;
+        session.doc().edit_view.clear_selection();
+        session.status = status_before;
     }
 }
 
-void add_anchors(App& app) {
-    const std::vector<std::size_t> chosen = app.targets();
+void add_anchors(Session& session) {
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
-    const std::string status_before = app.status;
-    const bool changed = app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const std::string status_before = session.status;
+    const bool changed = session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         const model::Font& font = edit.font();
         for (std::size_t g : chosen) {
             for (const model::Master& master : font.masters) {
@@ -240,14 +240,14 @@ void add_anchors(App& app) {
         }
         return std::string();
     });
-    app.doc().edit_view.clear_selection();
-    if (changed) app.status = status_before;
+    session.doc().edit_view.clear_selection();
+    if (changed) session.status = status_before;
 }
 
-void decompose_components(App& app) {
-    const std::string layer_id = app.edit_layer_id();
-    const model::Font* font = &app.doc().font;
-    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+void decompose_components(Session& session) {
+    const std::string layer_id = session.edit_layer_id();
+    const model::Font* font = &session.doc().font;
+    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
         // The layer lives in the font the decomposition reads: it works on a copy.
         model::Layer copy = layer;
         edit::decompose(*font, copy, layer_id);
@@ -256,18 +256,18 @@ void decompose_components(App& app) {
     });
 }
 
-void add_tangent_nodes_command(App& app) {
-    app::for_each_target_layer(app, [](model::Layer& layer) -> std::optional<std::string> {
+void add_tangent_nodes_command(Session& session) {
+    app::for_each_target_layer(session, [](model::Layer& layer) -> std::optional<std::string> {
         edit::add_tangent_nodes(layer, {45.0, 135.0});
         return std::nullopt;
     });
 }
 
-void flip_selection(App& app, bool horizontal) {
-    const auto selection = app::applicable_selection(app);
-    const auto kept = app.doc().edit_view.selected_nodes;
-    const bool whole_units = app.settings.int_coords;
-    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+void flip_selection(Session& session, bool horizontal) {
+    const auto selection = app::applicable_selection(session);
+    const auto kept = session.doc().edit_view.selected_nodes;
+    const bool whole_units = session.settings.int_coords;
+    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
         const auto bounds = edit::selection_bounds(layer, selection);
         if (!bounds) return std::nullopt;
         const double cx = (bounds->x0 + bounds->x1) / 2.0;
@@ -277,71 +277,71 @@ void flip_selection(App& app, bool horizontal) {
         round_nodes(layer, whole_units);
         return std::nullopt;
     });
-    app.doc().edit_view.selected_nodes = kept;
+    session.doc().edit_view.selected_nodes = kept;
 }
 
-void align_contours_command(App& app, std::uint8_t kind) {
-    const std::set<std::size_t> groups = app::selected_contour_groups(app);
+void align_contours_command(Session& session, std::uint8_t kind) {
+    const std::set<std::size_t> groups = app::selected_contour_groups(session);
     if (groups.empty()) {
-        app.status = lang::tr("Sélectionnez des nœuds des contours à aligner.", "Select nodes of the contours to align.");
+        session.status = lang::tr("Sélectionnez des nœuds des contours à aligner.", "Select nodes of the contours to align.");
         return;
     }
-    const model::Master* master = app.doc().font.master(app.doc().master_id);
+    const model::Master* master = session.doc().font.master(session.doc().master_id);
     const double cap = master ? master->cap_height : 700.0;
-    const auto kept = app.doc().edit_view.selected_nodes;
+    const auto kept = session.doc().edit_view.selected_nodes;
     std::size_t total = 0;
-    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
         std::optional<geom::Rect> frame;
         if (groups.size() == 1) frame = geom::Rect{0.0, 0.0, layer.width, cap};
         total += edit::align_contours(layer, groups, kind, frame);
         return std::nullopt;
     });
-    app.doc().edit_view.selected_nodes = kept;
-    app.status = ui::common::count_noun(total, "contour aligné", "contours alignés", "contour aligned", "contours aligned");
+    session.doc().edit_view.selected_nodes = kept;
+    session.status = ui::common::count_noun(total, "contour aligné", "contours alignés", "contour aligned", "contours aligned");
 }
 
-void open_at_node(App& app) {
-    const auto& selected = app.doc().edit_view.selected_nodes;
+void open_at_node(Session& session) {
+    const auto& selected = session.doc().edit_view.selected_nodes;
     if (selected.size() != 1) {
-        app.status = lang::tr("Sélectionnez un seul nœud\u00a0: le contour s’ouvre là.", "Select a single node: the contour opens there.");
+        session.status = lang::tr("Sélectionnez un seul nœud\u00a0: le contour s’ouvre là.", "Select a single node: the contour opens there.");
         return;
     }
     const auto [c, n] = *selected.begin();
-    if (app::for_each_target_layer(app, [c, n](model::Layer& layer) -> std::optional<std::string> {
+    if (app::for_each_target_layer(session, [c, n](model::Layer& layer) -> std::optional<std::string> {
             edit::break_at(layer, c, n);
             return std::nullopt;
         }))
-        app.status = lang::tr("Contour ouvert au nœud.", "Contour opened at the node.");
+        session.status = lang::tr("Contour ouvert au nœud.", "Contour opened at the node.");
 }
 
-void open_selected_corners(App& app) {
-    const auto selection = app::applicable_selection(app);
-    const auto kept = app.doc().edit_view.selected_nodes;
+void open_selected_corners(Session& session) {
+    const auto selection = app::applicable_selection(session);
+    const auto kept = session.doc().edit_view.selected_nodes;
     std::size_t opened = 0;
-    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
         opened += edit::open_corners(layer, selection, 30.0);
         return std::nullopt;
     });
-    if (opened == 0) app.doc().edit_view.selected_nodes = kept;
-    app.status = ui::common::count_noun(opened, "coin ouvert", "coins ouverts", "corner opened", "corners opened");
+    if (opened == 0) session.doc().edit_view.selected_nodes = kept;
+    session.status = ui::common::count_noun(opened, "coin ouvert", "coins ouverts", "corner opened", "corners opened");
 }
 
-void reconnect_selected_nodes(App& app) {
-    const auto& selected = app.doc().edit_view.selected_nodes;
-    const bool drawing = app.doc().view == View::Edit || (app.doc().view == View::Board && app.doc().edit_view.board_mode);
+void reconnect_selected_nodes(Session& session) {
+    const auto& selected = session.doc().edit_view.selected_nodes;
+    const bool drawing = session.doc().view == View::Edit || (session.doc().view == View::Board && session.doc().edit_view.board_mode);
     if (selected.size() != 2 || !drawing) {
-        app.status = lang::tr("Sélectionnez les deux nœuds voisins d’un coin ouvert.", "Select the two neighbouring nodes of an open corner.");
+        session.status = lang::tr("Sélectionnez les deux nœuds voisins d’un coin ouvert.", "Select the two neighbouring nodes of an open corner.");
         return;
     }
     const auto a = *selected.begin();
     const auto b = *std::next(selected.begin());
     const std::string refused = lang::tr("Les deux nœuds doivent être voisins sur un même contour, avec des tangentes qui se croisent.", "The two nodes must be neighbours on one contour, with tangents that cross.");
     // A refusal fails the command, so its step is never kept.
-    if (app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+    if (app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
             if (edit::reconnect_nodes(layer, a, b)) return std::nullopt;
             return refused;
         }))
-        app.status = lang::tr("Nœuds reconnectés en un coin.", "Nodes reconnected into a corner.");
+        session.status = lang::tr("Nœuds reconnectés en un coin.", "Nodes reconnected into a corner.");
 }
 
 void welcome_screen(App& app) {

@@ -11,7 +11,7 @@
 
 namespace quillery::menus {
 
-void collection_menu(app::App& app, MenuCtx& ctx) {
+void collection_menu(MenuCtx& ctx) {
     for (std::size_t i = 0; i < app::FREE_COLLECTION.size(); ++i) {
         const references::CollectionEntry& e = app::FREE_COLLECTION[i];
         const std::string label = fmt::format("{} \u2014 {}", e.name, e.note);
@@ -19,19 +19,19 @@ void collection_menu(app::App& app, MenuCtx& ctx) {
             fmt::format("{} \u00b7 OFL \u00b7 {} \u00b7 {}\u00a0{} \u00b7 {}", e.designers, e.page, e.size_kb,
                         lang::tr("ko", "KB"),
                         lang::tr("fichier google/fonts, licence gardée à côté", "google/fonts file, licence kept alongside"));
-        command_item(app, ctx, "view.reference.collection", {std::to_string(i)}, label, tip);
+        command_item(ctx, "view.reference.collection", {std::to_string(i)}, label, tip);
     }
 }
 
-void reference_menu(app::App& app, const std::string& name, const std::string& licence, MenuCtx& ctx) {
-    command_item(app, ctx, "view.reference.choose");
-    command_item(app, ctx, "view.reference.builtin");
+void reference_menu(app::Session& session, const std::string& name, const std::string& licence, MenuCtx& ctx) {
+    command_item(ctx, "view.reference.choose");
+    command_item(ctx, "view.reference.builtin");
     submenu(ctx, lang::tr("Collection libre (OFL, téléchargée à la demande)", "Free collection (OFL, downloaded on demand)"),
-            [&] { collection_menu(app, ctx); });
+            [&] { collection_menu(ctx); });
     separator(ctx);
     const std::string current = fmt::format("{} {} \u00b7 {}", lang::tr("Référence actuelle\u00a0:", "Current reference:"),
                                             name, licence);
-    label_and_note(ctx, app.palette, current,
+    label_and_note(ctx, session.palette, current,
                    lang::tr("Un fantôme adopté garde en note le nom et la licence de la référence\u00a0: à redessiner "
                             "avant de diffuser.",
                             "An adopted ghost keeps the reference\u2019s name and licence in its note: redraw before "

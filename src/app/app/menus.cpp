@@ -23,8 +23,14 @@ thread_local std::vector<std::string>* listing = nullptr;
 
 }  // namespace
 
-void command_item(app::App& app, MenuCtx& ctx, std::string_view id, std::vector<std::string> words,
-                  std::string_view label, std::string_view tip) {
+namespace {
+
+// The entry of a command of the table, drawn, listed or fired for `ctx`.
+void table_entry(app::App& app, MenuCtx& ctx, CommandEntry entry) {
+    const std::string_view id = entry.id;
+    const std::string_view label = entry.label;
+    const std::string_view tip = entry.tip;
+    std::vector<std::string> words = std::move(entry.words);
     const app::Command* command = app::commands::find(id);
     if (command == nullptr) return;
     const std::string_view shown = label.empty() ? app::commands::label(*command) : label;
@@ -43,6 +49,19 @@ void command_item(app::App& app, MenuCtx& ctx, std::string_view id, std::vector<
         listing->emplace_back(id);
     }
     if (fired) app::commands::fire(app, *command, app::Params{.source = app::Source::Menu, .words = std::move(words)});
+}
+
+}  // namespace
+
+void command_item(MenuCtx& ctx, std::string_view id, std::vector<std::string> words, std::string_view label,
+                  std::string_view tip) {
+    if (ctx.command) ctx.command(ctx, CommandEntry{id, std::move(words), label, tip});
+}
+
+void lend_commands(app::App& app, MenuCtx& ctx) {
+    if (ctx.command) return;
+    ctx.command = [&app](MenuCtx& c, CommandEntry entry) { table_entry(app, c, std::move(entry)); };
+    ctx.search = &app.menu_search;
 }
 
 std::optional<std::pair<double, double>> node_position(const model::Font& font, std::size_t glyph,
@@ -78,7 +97,7 @@ namespace {
 struct TopMenu {
     const char* english;
     const char* french;
-    void (*body)(app::App&, MenuCtx&);
+    void (*body)(app::Session&, MenuCtx&);
 };
 
 constexpr TopMenu top_menus[] = {
@@ -94,11 +113,12 @@ constexpr TopMenu top_menus[] = {
 };
 
 // Whether a body lists anything now: a title without entries is not shown.
-bool has_entries(app::App& app, void (*body)(app::App&, MenuCtx&)) {
+bool has_entries(app::App& app, void (*body)(app::Session&, MenuCtx&)) {
     // The Scripts menu always holds its fixed entries; probing it would list its folders every frame.
     if (body == ui::scripts::menu_entries) return true;
     MenuCtx probe;
     probe.mode = MenuMode::Collect;
+    lend_commands(app, probe);
     body(app, probe);
     return !probe.entries.empty();
 }
@@ -114,6 +134,7 @@ std::vector<std::string> top_menu_titles(app::App& app) {
 }
 
 void menu_bar(app::App& app, MenuCtx& ctx) {
+    lend_commands(app, ctx);
     // The bodies and the commands they fire speak the interface language of the pass.
     const lang::LanguageGuard language(app.english);
     for (const TopMenu& menu : top_menus) {

@@ -33,30 +33,30 @@ std::optional<std::pair<double, double>> node_position(const model::Font& font, 
 void menu_bar(app::App& app, MenuCtx& ctx);
 // The titles the bar shows now, in bar order.
 std::vector<std::string> top_menu_titles(app::App& app);
-void file_menu(app::App& app, MenuCtx& ctx);
-void recent_files_menu(app::App& app, MenuCtx& ctx);
-void edit_menu(app::App& app, MenuCtx& ctx);
-void align_nodes_menu(app::App& app, MenuCtx& ctx);
-void glyph_menu(app::App& app, MenuCtx& ctx);
-void background_image_menu(app::App& app, MenuCtx& ctx);
-void guides_menu(app::App& app, MenuCtx& ctx);
-void path_menu(app::App& app, MenuCtx& ctx);
-void curvature_menu(app::App& app, MenuCtx& ctx);
-void open_and_join_menu(app::App& app, MenuCtx& ctx);
-void flip_menu(app::App& app, MenuCtx& ctx);
-void align_contours_menu(app::App& app, MenuCtx& ctx);
-void filters_menu(app::App& app, MenuCtx& ctx);
-void automations_menu(app::App& app, MenuCtx& ctx);
-void view_menu(app::App& app, MenuCtx& ctx);
-void snap_menu(app::App& app, MenuCtx& ctx, bool& changed);
-void interface_size_menu(app::App& app, MenuCtx& ctx);
+void file_menu(app::Session& session, MenuCtx& ctx);
+void recent_files_menu(app::Session& session, MenuCtx& ctx);
+void edit_menu(app::Session& session, MenuCtx& ctx);
+void align_nodes_menu(MenuCtx& ctx);
+void glyph_menu(app::Session& session, MenuCtx& ctx);
+void background_image_menu(MenuCtx& ctx);
+void guides_menu(MenuCtx& ctx);
+void path_menu(app::Session& session, MenuCtx& ctx);
+void curvature_menu(MenuCtx& ctx);
+void open_and_join_menu(MenuCtx& ctx);
+void flip_menu(MenuCtx& ctx);
+void align_contours_menu(app::Session& session, MenuCtx& ctx);
+void filters_menu(app::Session& session, MenuCtx& ctx);
+void automations_menu(app::Session& session, MenuCtx& ctx);
+void view_menu(app::Session& session, MenuCtx& ctx);
+void snap_menu(MenuCtx& ctx, bool& changed);
+void interface_size_menu(MenuCtx& ctx);
 // The ghost reference font: a file, the built-in Inter, the free collection, and what is
 // current (its name and short licence text, as the submenu's title shows them).
-void reference_menu(app::App& app, const std::string& name, const std::string& licence, MenuCtx& ctx);
-void collection_menu(app::App& app, MenuCtx& ctx);
-void help_menu(app::App& app, MenuCtx& ctx);
+void reference_menu(app::Session& session, const std::string& name, const std::string& licence, MenuCtx& ctx);
+void collection_menu(MenuCtx& ctx);
+void help_menu(app::Session& session, MenuCtx& ctx);
 // One plug-in's submenu, titled with its name: an entry per script, which runs it.
-void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin);
+void plugins_submenu(MenuCtx& ctx, const ui::scripts::Plugin& plugin);
 
 // Round coordinates: every node, anchor and the advance width to whole units, halves away
 // from zero.
@@ -174,7 +174,7 @@ namespace quillery::ui::scripts {
 
 // The body of the Scripts menu: the window, any Lua file, the scripts folder's files, the
 // plug-ins' submenus and the plugins folder, listed afresh each time.
-void menu_entries(app::App& app, menus::MenuCtx& ctx);
+void menu_entries(app::Session& session, menus::MenuCtx& ctx);
 
 }  // namespace quillery::ui::scripts
 namespace quillery::ui::info {

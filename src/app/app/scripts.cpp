@@ -140,10 +140,10 @@ void App::scripts_command(const std::vector<std::string>& words, std::string_vie
 
 namespace quillery::menus {
 
-void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plugin) {
+void plugins_submenu(MenuCtx& ctx, const ui::scripts::Plugin& plugin) {
     submenu(ctx, plugin.name, [&] {
         for (const ui::scripts::PluginScript& script : plugin.scripts)
-            command_item(app, ctx, "scripts.run_file", {script.path.string()}, script.label);
+            command_item(ctx, "scripts.run_file", {script.path.string()}, script.label);
     });
 }
 
@@ -151,22 +151,22 @@ void plugins_submenu(app::App& app, MenuCtx& ctx, const ui::scripts::Plugin& plu
 
 namespace quillery::ui::scripts {
 
-void menu_entries(app::App& app, menus::MenuCtx& ctx) {
-    quillery::menus::command_item(app, ctx, "scripts.window");
-    quillery::menus::command_item(app, ctx, "scripts.run_lua");
+void menu_entries(app::Session&, menus::MenuCtx& ctx) {
+    quillery::menus::command_item(ctx, "scripts.window");
+    quillery::menus::command_item(ctx, "scripts.run_lua");
     const std::vector<fs::path> files = script_files(scripts_dir());
     if (!files.empty()) {
         menus::separator(ctx);
         for (const fs::path& file : files)
-            quillery::menus::command_item(app, ctx, "scripts.run_file", {file.string()}, file_stem_text(file));
+            quillery::menus::command_item(ctx, "scripts.run_file", {file.string()}, file_stem_text(file));
     }
     const std::vector<Plugin> plugins = read_plugins();
     if (!plugins.empty()) {
         menus::separator(ctx);
-        for (const Plugin& plugin : plugins) quillery::menus::plugins_submenu(app, ctx, plugin);
+        for (const Plugin& plugin : plugins) quillery::menus::plugins_submenu(ctx, plugin);
     }
     menus::separator(ctx);
-    quillery::menus::command_item(app, ctx, "scripts.plugins_folder");
+    quillery::menus::command_item(ctx, "scripts.plugins_folder");
 }
 
 }  // namespace quillery::ui::scripts

@@ -4,6 +4,7 @@
 
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
+#include "app/app/glyphset.h"
 #include "app/app/menu_commands.h"
 
 namespace quillery::app {
@@ -55,6 +56,7 @@ bool Session::run_glyph_command(std::size_t glyph_index,
                                 std::optional<std::string> label) {
     return app_.run_glyph_command(glyph_index, operation, std::move(label));
 }
+const ui::fontview::GlyphSuggestions& Session::suggestions() { return app::suggestions(app_); }
 bool Session::for_each_target_layer(const std::function<std::optional<std::string>(model::Layer&)>& operation) {
     return app::for_each_target_layer(app_, operation);
 }

@@ -83,6 +83,9 @@ public:
     // The glyph's edited layer as the canvas draws it (inked strokes as their outline),
     // prepared once per change; none when the glyph lacks that layer.
     std::shared_ptr<const model::Layer> display_layer(std::size_t glyph_index) const;
+    // The font overview's proposals (accented letters, ligatures…) for the document, its
+    // master and the revision, computed again only when one of them changed.
+    const ui::fontview::GlyphSuggestions& suggestions();
 
     // --- the history ---
     std::string step_label() const;

@@ -146,7 +146,10 @@ namespace quillery::menus {
 // The entry of the command `id` of the table, under its label (or `label` when given, for
 // entries labelled by what they hold), with its shortcut text and tooltip; fires it with
 // `words` as its arguments. A switch is drawn as a checkbox showing its flag.
-void command_item(app::App& app, MenuCtx& ctx, std::string_view id, std::vector<std::string> words = {},
+void command_item(MenuCtx& ctx, std::string_view id, std::vector<std::string> words = {},
                   std::string_view label = {}, std::string_view tip = {});
+// Hands `ctx` the application's road to the entries of its command table and its menu
+// search, unless it has one.
+void lend_commands(app::App& app, MenuCtx& ctx);
 
 }  // namespace quillery::menus

@@ -28,9 +28,9 @@ std::function<void(App&, const Params&)> on_layers(void (*operation)(model::Laye
     };
 }
 
-void reverse_contours(App& app) {
-    const auto selection = app::applicable_selection(app);
-    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+void reverse_contours(Session& session) {
+    const auto selection = app::applicable_selection(session);
+    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
         for (std::size_t c = 0; c < layer.contours.size(); ++c) {
             const bool touched = selection.empty() || std::any_of(selection.begin(), selection.end(),
                                                                   [&](const auto& ref) { return ref.first == c; });
@@ -40,17 +40,17 @@ void reverse_contours(App& app) {
     });
 }
 
-void smooth_nodes(App& app) {
-    const auto selection = app::applicable_selection(app);
-    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+void smooth_nodes(Session& session) {
+    const auto selection = app::applicable_selection(session);
+    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
         (void)edit::smooth_nodes(layer, selection);
         return std::nullopt;
     });
 }
 
-void ink_open_paths(App& app) {
-    const brush::Brush chosen = app.settings.brush;
-    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+void ink_open_paths(Session& session) {
+    const brush::Brush chosen = session.settings.brush;
+    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
         layer.ink = chosen;
         for (model::Contour& contour : layer.contours) contour.ink.reset();
         return std::nullopt;
@@ -75,13 +75,13 @@ void convert_selection_to_spiro(App& app) {
     for (const std::size_t c : contours) apply_sew_request(app, SewRequest{SewRequest::Spiro{c}});
 }
 
-void choose_edit_tool(App& app, ui::editview::Tool tool) {
-    app.doc().view = View::Edit;
-    app.doc().edit_view.tool = tool;
+void choose_edit_tool(Session& session, ui::editview::Tool tool) {
+    session.doc().view = View::Edit;
+    session.doc().edit_view.tool = tool;
 }
 
-void save_settings(App& app) {
-    if (auto saved = app.settings.save(); !saved) app.status = saved.error();
+void save_settings(Session& session) {
+    if (auto saved = session.settings.save(); !saved) session.status = saved.error();
 }
 
 struct AlignContours {

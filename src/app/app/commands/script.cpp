@@ -73,16 +73,16 @@ bool* display_switch(settings::Settings& s, std::string_view what) {
 
 // A copy of the active font as a project file; the document keeps its own path and state.
 // Written beside the target and renamed over it, so a failed write leaves the old file whole.
-void save_copy(App& app, const std::string& path) {
+void save_copy(Session& session, const std::string& path) {
     std::string failure;
-    if (auto text = project::to_json(app.doc().font); !text) {
+    if (auto text = project::to_json(session.doc().font); !text) {
         failure = fmt::format("{} : {}", path, text.error());
     } else if (auto written = files::write_atomic(path, *text); !written) {
         lang::LanguageGuard french(false);
         failure = fmt::format("{} : {}", path, lang::io_reason(written.error()));
     }
     if (failure.empty()) return;
-    app.status = failure;
+    session.status = failure;
     print_err(fmt::format("erreur : {}\n", failure));
 }
 
@@ -92,16 +92,16 @@ double unit_clamped(double value) {
     return value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
 }
 
-void melt(App& app, std::optional<double> value) {
+void melt(Session& session, std::optional<double> value) {
     const double melt = unit_clamped(value.value_or(0.0));
-    app.settings.brush.melt = melt;
-    const auto glyph = app.open_glyph();
+    session.settings.brush.melt = melt;
+    const auto glyph = session.open_glyph();
     if (!glyph) return;
-    model::Glyph& g = app.doc().font.glyphs[*glyph];
-    auto it = g.layers.find(app.edit_layer_id());
+    model::Glyph& g = session.doc().font.glyphs[*glyph];
+    auto it = g.layers.find(session.edit_layer_id());
     if (it == g.layers.end() || !it->second.ink) return;
     it->second.ink->melt = melt;
-    app.touch();
+    session.touch();
 }
 
 bool same_ascii_letters(std::string_view a, std::string_view b) {
@@ -132,9 +132,9 @@ void choose_brush(settings::Settings& s, const std::vector<std::string>& words) 
 }
 
 // An intermediate layer of the current glyph on the first axis, edited at once.
-void brace(App& app, std::optional<double> value) {
-    const auto glyph = app.open_glyph();
-    model::Font& font = app.doc().font;
+void brace(Session& session, std::optional<double> value) {
+    const auto glyph = session.open_glyph();
+    model::Font& font = session.doc().font;
     if (!glyph || font.axes.empty()) return;
     const model::Axis& axis = font.axes.front();
     const double at = value.value_or(axis.default_);
@@ -146,13 +146,13 @@ void brace(App& app, std::optional<double> value) {
     std::optional<model::Layer> layer = interp::Interpolator::make(font).layer(font.glyphs[*glyph], location);
     if (!layer) {
         const auto& layers = font.glyphs[*glyph].layers;
-        auto it = layers.find(app.doc().master_id);
+        auto it = layers.find(session.doc().master_id);
         layer = it != layers.end() ? it->second : model::Layer{};
     }
-    app.checkpoint();
+    session.checkpoint();
     font.glyphs[*glyph].layers.insert_or_assign(key, std::move(*layer));
-    app.doc().layer_override = key;
-    app.touch();
+    session.doc().layer_override = key;
+    session.touch();
 }
 
 // "color plan", "color make [components]", "color select N…".
@@ -187,49 +187,49 @@ void colour(App& app, const std::vector<std::string>& words) {
     }
 }
 
-void drop_master(App& app, const std::string& name) {
-    model::Font& font = app.doc().font;
+void drop_master(Session& session, const std::string& name) {
+    model::Font& font = session.doc().font;
     const auto found = std::find_if(font.masters.begin(), font.masters.end(),
                                     [&](const model::Master& m) { return m.name == name; });
     if (found == font.masters.end()) return;
     const std::string id = found->id;
-    app.checkpoint();
+    session.checkpoint();
     font.remove_master(id);
-    app.doc().master_id = font.masters.front().id;
-    app.touch();
+    session.doc().master_id = font.masters.front().id;
+    session.touch();
 }
 
-void add_one_glyph(App& app, const std::string& name) {
-    model::Font& font = app.doc().font;
+void add_one_glyph(Session& session, const std::string& name) {
+    model::Font& font = session.doc().font;
     if (name.empty() || font.glyph_index(name)) return;
     if (auto refusal = compile::glyph_name_refusal(name)) {
-        app.status = *refusal;
+        session.status = *refusal;
         print_err(fmt::format("addglyph : {}\n", *refusal));
         return;
     }
-    app.checkpoint();
+    session.checkpoint();
     font.add_glyph(model::Glyph::make(name));
     font.reindex();
-    app.touch();
+    session.touch();
 }
 
 // "metrickey gauche|droite|… KEY": the left, right or (any other word) width key.
-void metric_key(App& app, const std::vector<std::string>& words) {
-    const auto glyph = app.open_glyph();
+void metric_key(Session& session, const std::vector<std::string>& words) {
+    const auto glyph = session.open_glyph();
     if (!glyph || words.size() < 2) return;
-    model::Glyph& g = app.doc().font.glyphs[*glyph];
-    if (auto it = g.layers.find(app.edit_layer_id()); it != g.layers.end()) {
+    model::Glyph& g = session.doc().font.glyphs[*glyph];
+    if (auto it = g.layers.find(session.edit_layer_id()); it != g.layers.end()) {
         std::optional<std::string>& key = words[0] == "gauche"   ? it->second.lsb_key
                                           : words[0] == "droite" ? it->second.rsb_key
                                                                  : it->second.width_key;
         key = words[1];
     }
-    app.touch();
+    session.touch();
 }
 
 // "component [align [off] [N]]": the alignment, then the current master's components.
-void component(App& app, const std::vector<std::string>& words) {
-    const auto glyph = app.open_glyph();
+void component(Session& session, const std::vector<std::string>& words) {
+    const auto glyph = session.open_glyph();
     if (!glyph) {
         print_err("component : aucun glyphe actif\n");
         return;
@@ -240,11 +240,11 @@ void component(App& app, const std::vector<std::string>& words) {
         std::optional<std::size_t> index;
         if (words.size() > 2)
             if (auto n = unsigned_index(words[2])) index = static_cast<std::size_t>(std::min<std::uint64_t>(*n, SIZE_MAX));
-        const std::size_t n = app::align_component(app, *glyph, index, on);
+        const std::size_t n = app::align_component(session, *glyph, index, on);
         out += fmt::format("component align : {} composant(s) {}\n", n, on ? "aligné(s)" : "désaligné(s)");
     }
-    const model::Glyph& g = app.doc().font.glyphs[*glyph];
-    if (auto it = g.layers.find(app.doc().master_id); it != g.layers.end()) {
+    const model::Glyph& g = session.doc().font.glyphs[*glyph];
+    if (auto it = g.layers.find(session.doc().master_id); it != g.layers.end()) {
         const auto& components = it->second.components;
         for (std::size_t i = 0; i < components.size(); ++i)
             out += fmt::format("  {} {} {} ({}, {}){}\n", g.name, i, components[i].base, components[i].xform.e,

@@ -13,16 +13,16 @@ namespace quillery::app::commands {
 
 namespace {
 
-void save_settings(App& app) {
-    if (auto saved = app.settings.save(); !saved) app.status = saved.error();
+void save_settings(Session& session) {
+    if (auto saved = session.settings.save(); !saved) session.status = saved.error();
 }
 
 // The sample replaced whole, the document's temporary sample dropped, the Preview shown.
-void show_preview_sample(App& app, std::string sample) {
-    app.settings.sample = std::move(sample);
-    app.doc().preview.sample_override.reset();
-    app.doc().view = View::Preview;
-    save_settings(app);
+void show_preview_sample(Session& session, std::string sample) {
+    session.settings.sample = std::move(sample);
+    session.doc().preview.sample_override.reset();
+    session.doc().view = View::Preview;
+    save_settings(session);
 }
 
 // A switch of the settings, saved when it flips.

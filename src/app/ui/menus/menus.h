@@ -41,7 +41,23 @@ struct Search {
 };
 
 // One pass of the menu tree.
+struct MenuCtx;
+
+// The entry of a command of the application's table: its id, the words it is fired with,
+// and the label and tooltip shown instead of the command's own when given.
+struct CommandEntry {
+    std::string_view id;
+    std::vector<std::string> words;
+    std::string_view label;
+    std::string_view tip;
+};
+
 struct MenuCtx {
+    // Lays out (or lists, or fires) the entry of a command of the table; the application
+    // sets it before any body runs, so a body needs nothing of the application to show one.
+    std::function<void(MenuCtx&, CommandEntry)> command;
+    // The menu search, whose field the Help menu shows; set with `command`.
+    Search* search = nullptr;
     std::vector<std::string> path;  // kept in Collect and Activate modes only
     std::vector<MenuEntry> entries;  // filled in Collect mode
     std::optional<MenuTarget> target;  // the entry to fire in Activate mode
