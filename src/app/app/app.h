@@ -67,6 +67,9 @@ class Frame;
 namespace quillery::ui::poster {
 struct PosterView;
 }
+namespace quillery::ui::board {
+struct BoardSession;
+}
 
 namespace quillery::app {
 
@@ -434,6 +437,8 @@ public:
     // application hands it wherever a session is asked for.
     Session& session() { return session_; }
     operator Session&() { return session_; }
+    // The session with the Board view's state, for the board commands (app/app/board.h).
+    operator ui::board::BoardSession();
 
 private:
     std::unique_ptr<ui::scripts::Host> scripts_host_;

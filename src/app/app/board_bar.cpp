@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/app/app.h"
 #include "app/app/board.h"
 #include "app/app/board_panels.h"
 #include "app/lang/lang.h"
@@ -13,59 +12,55 @@ namespace quillery::ui::board {
 
 namespace {
 
-void save_settings(app::App& app) {
-    if (!app.automation.run() && !app::automation_mode.load()) (void)app.settings.save();
-}
-
 // Asks the system's save dialog for a path; none when cancelled or when no dialog can appear.
-std::optional<std::string> ask_path(app::App& app, const std::string& name, std::string_view format) {
-    if (!app.services.dialogs) return std::nullopt;
+std::optional<std::string> ask_path(const BoardSession& ctx, const std::string& name, std::string_view format) {
+    if (!ctx.session.services.dialogs) return std::nullopt;
     std::string upper(format);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto chosen = app.services.dialogs->save_file({app::FileFilter{upper, {std::string(format)}}}, name);
+    auto chosen = ctx.session.services.dialogs->save_file({app::FileFilter{upper, {std::string(format)}}}, name);
     if (!chosen) {
-        app.status = chosen.error();
+        ctx.session.status = chosen.error();
         return std::nullopt;
     }
     return *chosen;
 }
 
-ExportContext export_context(app::App& app) {
-    return ExportContext{&app.palette, app.board.item_selection.size() + app.board.path_selection.size()};
+ExportContext export_context(const BoardSession& ctx) {
+    return ExportContext{&ctx.session.palette, ctx.view.item_selection.size() + ctx.view.path_selection.size()};
 }
 
-void apply_bar(app::App& app, const BarActions& actions) {
-    if (actions.new_board) new_board(app);
-    else if (actions.choose_board) choose_board(app, *actions.choose_board);
-    if (actions.master) app.doc().master_id = *actions.master;
-    if (actions.staff_at_origin) add_staff(app, {0.0, 0.0});
+void apply_bar(const BoardSession& ctx, const BarActions& actions) {
+    if (actions.new_board) new_board(ctx);
+    else if (actions.choose_board) choose_board(ctx, *actions.choose_board);
+    if (actions.master) ctx.doc().master_id = *actions.master;
+    if (actions.staff_at_origin) add_staff(ctx, {0.0, 0.0});
     if (actions.toggle_grid) {
-        app.settings.show_grid = !app.settings.show_grid;
-        save_settings(app);
+        ctx.session.settings.show_grid = !ctx.session.settings.show_grid;
+        ctx.session.save_settings();
     }
     if (actions.grid_step) {
-        app.settings.grid_step = *actions.grid_step;
-        save_settings(app);
+        ctx.session.settings.grid_step = *actions.grid_step;
+        ctx.session.save_settings();
     }
     if (actions.toggle_snap) {
-        app.settings.snap = !app.settings.snap;
-        save_settings(app);
+        ctx.session.settings.snap = !ctx.session.settings.snap;
+        ctx.session.save_settings();
     }
 }
 
-void rename_board(app::App& app, const std::string& name) {
-    if (name.empty() || name == current_board(app).name) return;
-    checkpoint_label(app, "Renommer la planche", "Rename board");
-    current_board(app).name = name;
-    commit_and_touch(app);
+void rename_board(const BoardSession& ctx, const std::string& name) {
+    if (name.empty() || name == current_board(ctx).name) return;
+    checkpoint_label(ctx, "Renommer la planche", "Rename board");
+    current_board(ctx).name = name;
+    commit_and_touch(ctx);
 }
 
-void delete_board(app::App& app) {
-    BoardView& view = app.board;
-    checkpoint_label(app, "Supprimer la planche", "Delete board");
-    model::Font& font = app.doc().font;
+void delete_board(const BoardSession& ctx) {
+    BoardView& view = ctx.view;
+    checkpoint_label(ctx, "Supprimer la planche", "Delete board");
+    model::Font& font = ctx.doc().font;
     font.boards.erase(font.boards.begin() + static_cast<std::ptrdiff_t>(view.board_index));
-    commit_and_touch(app);
+    commit_and_touch(ctx);
     view.board_index = view.board_index == 0 ? 0 : view.board_index - 1;
     view.item_selection.clear();
     view.path_selection.clear();
@@ -74,51 +69,51 @@ void delete_board(app::App& app) {
     view.image_cache.clear();
     view.fit_request = true;
     view.delete_open = false;
-    ensure_board(app);
+    ensure_board(ctx);
 }
 
 }  // namespace
 
-void apply_export(app::App& app, const ExportActions& actions) {
-    const std::string board_name = current_board(app).name;
-    if (!actions.copy.empty()) copy_selection_as(app, actions.copy);
+void apply_export(const BoardSession& ctx, const ExportActions& actions) {
+    const std::string board_name = current_board(ctx).name;
+    if (!actions.copy.empty()) copy_selection_as(ctx, actions.copy);
     if (!actions.selection_file.empty())
-        if (auto path = ask_path(app, export_file_name(board_name, true, actions.selection_file), actions.selection_file))
-            export_selection_file(app, actions.selection_file, *path);
+        if (auto path = ask_path(ctx, export_file_name(board_name, true, actions.selection_file), actions.selection_file))
+            export_selection_file(ctx, actions.selection_file, *path);
     if (!actions.board_file.empty())
-        if (auto path = ask_path(app, export_file_name(board_name, false, actions.board_file), actions.board_file))
-            export_board_file(app, actions.board_file, *path);
+        if (auto path = ask_path(ctx, export_file_name(board_name, false, actions.board_file), actions.board_file))
+            export_board_file(ctx, actions.board_file, *path);
 }
 
-void options_bar(app::App& app) {
-    ensure_board(app);
-    const BarContext context{&app.palette,          &app.doc().font,        &current_board(app),
-                             app.doc().master_id,   app.settings.show_grid, app.settings.grid_step,
-                             app.settings.snap};
-    apply_bar(app, draw_bar(context, app.board));
+void options_bar(const BoardSession& ctx) {
+    ensure_board(ctx);
+    const BarContext context{&ctx.session.palette,          &ctx.doc().font,        &current_board(ctx),
+                             ctx.doc().master_id,   ctx.session.settings.show_grid, ctx.session.settings.grid_step,
+                             ctx.session.settings.snap};
+    apply_bar(ctx, draw_bar(context, ctx.view));
 }
 
-void dialogs(app::App& app) {
-    ensure_board(app);
+void dialogs(const BoardSession& ctx) {
+    ensure_board(ctx);
     // The place window puts the glyph beside the selection.
-    const DialogsContext context{&app.palette, &app.doc().font, &current_board(app),
-                                 app.board.place_open ? selection_bounds(app) : std::nullopt, send_context(app)};
-    const DialogsActions actions = draw_dialogs(context, app.board);
-    apply_send(app, actions.send);
-    if (actions.rename) rename_board(app, *actions.rename);
-    if (actions.remove_board) delete_board(app);
-    if (actions.place && place_glyph(app, actions.place->first, actions.place->second)) app.board.place_open = false;
-    apply_export(app, actions.export_rows);
+    const DialogsContext context{&ctx.session.palette, &ctx.doc().font, &current_board(ctx),
+                                 ctx.view.place_open ? selection_bounds(ctx) : std::nullopt, send_context(ctx)};
+    const DialogsActions actions = draw_dialogs(context, ctx.view);
+    apply_send(ctx, actions.send);
+    if (actions.rename) rename_board(ctx, *actions.rename);
+    if (actions.remove_board) delete_board(ctx);
+    if (actions.place && place_glyph(ctx, actions.place->first, actions.place->second)) ctx.view.place_open = false;
+    apply_export(ctx, actions.export_rows);
 }
 
-void objects_list(app::App& app) {
-    ensure_board(app);
-    const InspectorContext context{&app.palette, &app.doc().font, &current_board(app), std::nullopt};
-    const ListActions actions = draw_list(context, app.board);
-    if (actions.lock) toggle_lock(app, *actions.lock);
-    else if (actions.select) select_listed_item(app, *actions.select, actions.shift);
+void objects_list(const BoardSession& ctx) {
+    ensure_board(ctx);
+    const InspectorContext context{&ctx.session.palette, &ctx.doc().font, &current_board(ctx), std::nullopt};
+    const ListActions actions = draw_list(context, ctx.view);
+    if (actions.lock) toggle_lock(ctx, *actions.lock);
+    else if (actions.select) select_listed_item(ctx, *actions.select, actions.shift);
 }
 
-void export_tab(app::App& app) { apply_export(app, draw_export_note(export_context(app), app.board)); }
+void export_tab(const BoardSession& ctx) { apply_export(ctx, draw_export_note(export_context(ctx), ctx.view)); }
 
 }  // namespace quillery::ui::board

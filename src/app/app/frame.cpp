@@ -171,7 +171,7 @@ void App::central_view(bool welcome) {
         return;
     }
     if (shown == View::Board) {
-        ui::board::view(*this);
+        ui::board::view(*this, [this](ui::editview::CanvasContext context) { edit_view_area(*this, std::move(context)); });
         return;
     }
     if (shown == View::Collisions) {

@@ -102,6 +102,8 @@ public:
     void hold_field_step(UndoEntry entry);
     bool settle_field_step();
     void end_field_gesture(std::uint64_t id);
+    // Puts back the drawing a filter preview replaced: a step never holds a previewed drawing.
+    void cancel_preview();
 
     // --- settings, language and the status line ---
     settings::Settings& settings;
@@ -127,6 +129,8 @@ public:
     ui::draw::GlyphMeshCache& glyph_meshes;
     std::unique_ptr<ui::draw::ImageCache>& image_textures;
     const bool& text_input_focused;
+    // The picture textures (`image_textures`), made at the first call.
+    ui::draw::ImageCache& image_cache();
 
 private:
     App& app_;
