@@ -253,7 +253,7 @@ public:
     std::optional<PendingFieldStep> pending_field;
     // The Board view: its state, the glyph editor state lent to the free drawing while a
     // board is mounted, and the whole-font step a board command holds until it changed the
-    // font (app/app/board.h).
+    // font (app/ui/board/commands.h).
     ui::board::BoardView board;
     ui::editview::EditView board_edit_view = ui::editview::EditView::for_board();
     std::optional<PendingFieldStep> board_step;
@@ -437,7 +437,7 @@ public:
     // application hands it wherever a session is asked for.
     Session& session() { return session_; }
     operator Session&() { return session_; }
-    // The session with the Board view's state, for the board commands (app/app/board.h).
+    // The session with the Board view's state, for the board commands (app/ui/board/commands.h).
     operator ui::board::BoardSession();
 
 private:
