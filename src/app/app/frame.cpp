@@ -10,7 +10,7 @@
 #include <imgui_internal.h>
 
 #include "app/app/app.h"
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/app/cross.h"
 #include "app/app/entry.h"
 #include "app/app/filters.h"

@@ -3,7 +3,7 @@
 #include "app/session/session.h"
 
 #include "app/app/app.h"
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/app/brush_tool.h"
 #include "app/app/filters.h"
 #include "app/app/frame_parts.h"

@@ -1,7 +1,7 @@
 // The Board family: the interface-script word "board", whose sub-words the Board view reads
 // (app/ui/board), and the View menu's Board entries.
 #include "app/app/app.h"
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/app/commands/commands.h"
 
 namespace quillery::app::commands {

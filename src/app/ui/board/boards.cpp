@@ -1,7 +1,7 @@
-// Boards on the application: the default board, the held undo step of board commands,
+// Boards on the session: the default board, the held undo step of board commands,
 // new and chosen boards, the selection and hit-testing of the Objects tool, snapping and
 // the free-drawing transforms.
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "core/edit/edit.h"
 #include "core/planche/planche.h"
 

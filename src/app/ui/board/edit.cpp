@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/lang/lang.h"
 #include "app/ui/svgimport/svgimport.h"
 #include "core/edit/edit.h"

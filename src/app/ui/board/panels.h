@@ -1,9 +1,9 @@
 // The Board view's sections of the inspector: the object inspector and the boards section,
 // and the send-to-glyph window they open. Each builds its section's context from the
-// application, draws it (app/ui/board) and applies what the user asked.
+// session, draws it (board.h) and applies what the user asked.
 #pragma once
 
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/ui/board/board.h"
 
 namespace quillery::ui::board {

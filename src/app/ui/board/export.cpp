@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/lang/lang.h"
 #include "core/files/files.h"
 #include "core/planche/planche.h"

@@ -1,12 +1,12 @@
-// The Board view's frame beside the application: the canvas's context, then its pointer
-// gestures and keys applied through the board commands (the drawing is app/ui/board's),
+// The Board view's frame on the session: the canvas's context, then its pointer
+// gestures and keys applied through the board commands (the drawing is board.h's),
 // and the free drawing lent to the glyph editor while a drawing tool is chosen.
 #include <algorithm>
 #include <cmath>
 
 #include <imgui.h>
 
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/lang/lang.h"
 #include "core/edit/edit.h"
 #include "core/planche/planche.h"

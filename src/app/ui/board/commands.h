@@ -1,4 +1,4 @@
-// The board commands on the application: the default board, undo steps, selection and
+// The board commands on the session: the default board, undo steps, selection and
 // hit-testing on the current board, snapping, placing, deleting, opening in the free
 // drawing, guides, SVG import, sending to a glyph, locking, duplication and the board
 // clipboard. Each change takes the undo road as one whole-font step that is kept only
@@ -147,7 +147,7 @@ void insert_pasted(const BoardSession& ctx, std::vector<BoardItem> items);
 // The object moved by (dx, dy): a drawing's layer translated, other kinds' positions.
 void shift_item(BoardItem& item, double dx, double dy);
 
-// ---- The view (its drawing is app/ui/board's) ----
+// ---- The view (its drawing is board.h's) ----
 
 // The glyph editor's area of the frame, handed its context.
 using GlyphEditorArea = std::function<void(editview::CanvasContext)>;

@@ -1,8 +1,8 @@
-// The picture of the Board view's objects canvas beside the application (its context; the
-// painting is app/ui/board's), and the free drawing lent to the glyph editor around each frame.
+// The picture of the Board view's objects canvas on the session (its context; the
+// painting is board.h's), and the free drawing lent to the glyph editor around each frame.
 #include <algorithm>
 
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "core/board/board.h"
 #include "core/planche/planche.h"
 

@@ -1,12 +1,12 @@
-// The Board view's inspector sections beside the application: each builds its context,
-// draws (app/ui/board) and applies the steps through the board's undo road. A field gesture
+// The Board view's inspector sections on the session: each builds its context,
+// draws (board.h) and applies the steps through the board's undo road. A field gesture
 // holds one step from its first change to the moment the field lets go, however many frames
 // it lasts: the frames in between change the font without adding to the history.
-#include "app/app/board_panels.h"
+#include "app/ui/board/panels.h"
 
 #include <algorithm>
 
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "core/brush/brush.h"
 #include "core/planche/planche.h"
 

@@ -2,7 +2,7 @@
 // a board clip, a glyph clip or SVG text makes on the current board.
 #include <fmt/format.h>
 
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/lang/lang.h"
 #include "core/edit/edit.h"
 #include "core/planche/planche.h"

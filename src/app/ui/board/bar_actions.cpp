@@ -1,11 +1,11 @@
-// The Board view's options bar, export rows, windows and objects list beside the
-// application: each builds its context, draws (app/ui/board) and applies what the user
-// asked through the board commands (app/app/board.h).
+// The Board view's options bar, export rows, windows and objects list on the
+// session: each builds its context, draws (board.h) and applies what the user
+// asked through the board commands (commands.h).
 #include <algorithm>
 #include <cctype>
 
-#include "app/app/board.h"
-#include "app/app/board_panels.h"
+#include "app/ui/board/commands.h"
+#include "app/ui/board/panels.h"
 #include "app/lang/lang.h"
 
 namespace quillery::ui::board {
