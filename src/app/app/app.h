@@ -34,6 +34,7 @@
 #include "app/theme/theme.h"
 #include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/board/board.h"
+#include "app/ui/board/commands.h"
 #include "app/ui/console/console.h"
 #include "app/ui/cross/cross.h"
 #include "app/ui/dock/dock.h"
@@ -66,9 +67,6 @@ class Frame;
 
 namespace quillery::ui::poster {
 struct PosterView;
-}
-namespace quillery::ui::board {
-struct BoardSession;
 }
 
 namespace quillery::app {
@@ -437,7 +435,7 @@ public:
     // application hands it wherever a session is asked for.
     Session& session() { return session_; }
     operator Session&() { return session_; }
-    // The session with the Board view's state, for the board commands (app/ui/board/commands.h).
+    // The session with the Board view's state, for the board commands.
     operator ui::board::BoardSession();
 
 private:
