@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app_test_util.h"
 #include "core/clip/clip.h"
 #include "core/planche/planche.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app/board.h"
-#include "app/app/board_panels.h"
+#include "app/ui/board/commands.h"
+#include "app/ui/board/panels.h"
 #include "app_test_util.h"
 #include "support/language.h"
 

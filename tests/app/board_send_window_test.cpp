@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app/board_panels.h"
+#include "app/ui/board/panels.h"
 #include "core/model/model.h"
 #include "support/language.h"
 

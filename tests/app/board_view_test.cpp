@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app_test_util.h"
 #include "core/board/board.h"
 #include "core/files/files.h"

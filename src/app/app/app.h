@@ -34,6 +34,7 @@
 #include "app/theme/theme.h"
 #include "app/ui/addglyphs/addglyphs.h"
 #include "app/ui/board/board.h"
+#include "app/ui/board/commands.h"
 #include "app/ui/console/console.h"
 #include "app/ui/cross/cross.h"
 #include "app/ui/dock/dock.h"
@@ -250,7 +251,7 @@ public:
     std::optional<PendingFieldStep> pending_field;
     // The Board view: its state, the glyph editor state lent to the free drawing while a
     // board is mounted, and the whole-font step a board command holds until it changed the
-    // font (app/app/board.h).
+    // font (app/ui/board/commands.h).
     ui::board::BoardView board;
     ui::editview::EditView board_edit_view = ui::editview::EditView::for_board();
     std::optional<PendingFieldStep> board_step;
@@ -434,6 +435,8 @@ public:
     // application hands it wherever a session is asked for.
     Session& session() { return session_; }
     operator Session&() { return session_; }
+    // The session with the Board view's state, for the board commands.
+    operator ui::board::BoardSession();
 
 private:
     std::unique_ptr<ui::scripts::Host> scripts_host_;

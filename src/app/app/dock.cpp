@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/app/dock.h"
 #include "app/app/poster.h"
 #include "app/app/preview.h"

@@ -10,7 +10,7 @@
 #include <imgui_internal.h>
 
 #include "app/app/app.h"
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/app/cross.h"
 #include "app/app/entry.h"
 #include "app/app/filters.h"
@@ -171,7 +171,7 @@ void App::central_view(bool welcome) {
         return;
     }
     if (shown == View::Board) {
-        ui::board::view(*this);
+        ui::board::view(*this, [this](ui::editview::CanvasContext context) { edit_view_area(*this, std::move(context)); });
         return;
     }
     if (shown == View::Collisions) {

@@ -8,7 +8,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
-#include "app/app/board_panels.h"
+#include "app/ui/board/panels.h"
 #include "app/app/brush_tool.h"
 #include "app/app/cross.h"
 #include "app/app/filters.h"

@@ -3,7 +3,10 @@
 #include "app/session/session.h"
 
 #include "app/app/app.h"
+#include "app/ui/board/commands.h"
 #include "app/app/brush_tool.h"
+#include "app/app/filters.h"
+#include "app/app/frame_parts.h"
 #include "app/app/glyphset.h"
 #include "app/app/menu_commands.h"
 
@@ -63,6 +66,7 @@ bool Session::for_each_target_layer(const std::function<std::optional<std::strin
 void Session::hold_field_step(UndoEntry entry) { app_.hold_field_step(std::move(entry)); }
 bool Session::settle_field_step() { return app_.settle_field_step(); }
 void Session::end_field_gesture(std::uint64_t id) { app_.end_field_gesture(id); }
+void Session::cancel_preview() { app::cancel_preview(app_); }
 
 void Session::save_settings() {
     if (!automated() && !automation_mode.load()) (void)settings.save();
@@ -78,5 +82,12 @@ bool Session::start_task(std::string label,
                          std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job) {
     return app_.start_task(std::move(label), std::move(job));
 }
+
+ui::draw::ImageCache& Session::image_cache() {
+    if (!image_textures) image_textures = gl_image_cache();
+    return *image_textures;
+}
+
+App::operator ui::board::BoardSession() { return {session_, board, board_edit_view, board_step, board_mounted}; }
 
 }  // namespace quillery::app

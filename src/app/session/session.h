@@ -115,6 +115,8 @@ public:
     void hold_field_step(UndoEntry entry);
     bool settle_field_step();
     void end_field_gesture(std::uint64_t id);
+    // Puts back the drawing a filter preview replaced: a step never holds a previewed drawing.
+    void cancel_preview();
 
     // --- settings, language and the status line ---
     settings::Settings& settings;
@@ -145,6 +147,8 @@ public:
     std::shared_ptr<const propose::Reference>& reference;
     bool& reference_restored;
     ui::side::GhostMeshCache& ghost_cache;
+    // The picture textures (`image_textures`), made at the first call.
+    ui::draw::ImageCache& image_cache();
 
 private:
     App& app_;

@@ -4,7 +4,7 @@
 // marquee or a command's words; and the view's drawing: the rail and objects canvas, its
 // picture, the options bar, the windows, the inspector's sections and the objects list, each
 // handed a context and giving back what the user asked. The commands that change the font
-// through the application's undo road are declared with the application (app/app/board.h).
+// through the session's undo road are declared beside it (commands.h).
 #pragma once
 
 #include <cstddef>

@@ -1,14 +1,12 @@
-// Boards on the application: the default board, the held undo step of board commands,
+// Boards on the session: the default board, the held undo step of board commands,
 // new and chosen boards, the selection and hit-testing of the Objects tool, snapping and
 // the free-drawing transforms.
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
-#include "app/app/filters.h"
 #include "app/lang/lang.h"
 #include "core/planche/planche.h"
 #include "core/project/project.h"
@@ -32,14 +30,14 @@ bool same_font(const model::Font& a, const model::Font& b) {
 
 // ---- Boards and steps ----
 
-void ensure_board(app::App& app) {
-    model::Font& font = app.doc().font;
+void ensure_board(const BoardSession& ctx) {
+    model::Font& font = ctx.doc().font;
     if (font.boards.empty()) {
         quillery::board::Board first;
         first.name = lang::tr("Planche 1", "Board 1");
         font.boards.push_back(std::move(first));
     }
-    BoardView& view = app.board;
+    BoardView& view = ctx.view;
     if (view.board_index >= font.boards.size()) {
         view.board_index = font.boards.size() - 1;
         empty_selections(view);
@@ -47,51 +45,51 @@ void ensure_board(app::App& app) {
     }
 }
 
-Board& current_board(app::App& app) {
-    ensure_board(app);
-    return app.doc().font.boards[app.board.board_index];
+Board& current_board(const BoardSession& ctx) {
+    ensure_board(ctx);
+    return ctx.doc().font.boards[ctx.view.board_index];
 }
 
-void checkpoint_label(app::App& app, std::string_view french, std::string_view english) {
-    commit_step(app);
-    app::cancel_preview(app);
-    app::UndoEntry entry{app::FontSnapshot{std::make_unique<model::Font>(app.doc().font)},
-                         std::string(lang::tr(french, english)), app.services.clock->now()};
-    app.board_step = app::App::PendingFieldStep{std::move(entry), app.doc().backup_id};
+void checkpoint_label(const BoardSession& ctx, std::string_view french, std::string_view english) {
+    commit_step(ctx);
+    ctx.session.cancel_preview();
+    app::UndoEntry entry{app::FontSnapshot{std::make_unique<model::Font>(ctx.doc().font)},
+                         std::string(lang::tr(french, english)), ctx.session.services.clock->now()};
+    ctx.step = app::PendingFieldStep{std::move(entry), ctx.doc().backup_id};
 }
 
-bool commit_step(app::App& app) {
-    if (!app.board_step) return false;
-    app::App::PendingFieldStep step = std::move(*app.board_step);
-    app.board_step.reset();
-    if (step.document != app.doc().backup_id) return false;
+bool commit_step(const BoardSession& ctx) {
+    if (!ctx.step) return false;
+    app::PendingFieldStep step = std::move(*ctx.step);
+    ctx.step.reset();
+    if (step.document != ctx.doc().backup_id) return false;
     const auto* whole = std::get_if<app::FontSnapshot>(&step.entry.snapshot);
-    if (!whole || !whole->font || same_font(*whole->font, app.doc().font)) return false;
-    app.push_undo(std::move(step.entry.label), std::move(step.entry.snapshot));
+    if (!whole || !whole->font || same_font(*whole->font, ctx.doc().font)) return false;
+    ctx.session.push_undo(std::move(step.entry.label), std::move(step.entry.snapshot));
     return true;
 }
 
-void drop_step(app::App& app) { app.board_step.reset(); }
+void drop_step(const BoardSession& ctx) { ctx.step.reset(); }
 
-void commit_and_touch(app::App& app) {
-    commit_step(app);
-    app.touch();
+void commit_and_touch(const BoardSession& ctx) {
+    commit_step(ctx);
+    ctx.session.touch();
 }
 
-void new_board(app::App& app) {
-    ensure_board(app);
-    model::Font& font = app.doc().font;
-    checkpoint_label(app, "Nouvelle planche", "New board");
+void new_board(const BoardSession& ctx) {
+    ensure_board(ctx);
+    model::Font& font = ctx.doc().font;
+    checkpoint_label(ctx, "Nouvelle planche", "New board");
     quillery::board::Board board;
     board.name = fmt::format("{} {}", lang::tr("Planche", "Board"), font.boards.size() + 1);
     font.boards.push_back(std::move(board));
-    commit_and_touch(app);
-    choose_board(app, font.boards.size() - 1);
+    commit_and_touch(ctx);
+    choose_board(ctx, font.boards.size() - 1);
 }
 
-void choose_board(app::App& app, std::size_t index) {
-    BoardView& view = app.board;
-    if (index == view.board_index || index >= app.doc().font.boards.size()) return;
+void choose_board(const BoardSession& ctx, std::size_t index) {
+    BoardView& view = ctx.view;
+    if (index == view.board_index || index >= ctx.doc().font.boards.size()) return;
     view.board_index = index;
     empty_selections(view);
     reset_gesture(view);
@@ -101,21 +99,21 @@ void choose_board(app::App& app, std::size_t index) {
 
 // ---- Selection and hit-testing ----
 
-std::optional<geom::Rect> selection_bounds(app::App& app) {
-    const Board& board = current_board(app);
-    const model::Font& font = app.doc().font;
+std::optional<geom::Rect> selection_bounds(const BoardSession& ctx) {
+    const Board& board = current_board(ctx);
+    const model::Font& font = ctx.doc().font;
     std::optional<geom::Rect> out;
     auto add = [&](const std::optional<geom::Rect>& r) {
         if (r) out = out ? quillery::board::unite(*out, *r) : *r;
     };
-    for (std::size_t i : app.board.item_selection)
+    for (std::size_t i : ctx.view.item_selection)
         if (i < board.items.size()) add(quillery::board::bounds(board.items[i], font));
-    for (std::size_t i : app.board.path_selection) add(contour_bounds(board.canvas, i));
+    for (std::size_t i : ctx.view.path_selection) add(contour_bounds(board.canvas, i));
     return out;
 }
 
-std::optional<std::size_t> canvas_contour_at(app::App& app, geom::Point p, double t) {
-    const model::Layer& canvas = current_board(app).canvas;
+std::optional<std::size_t> canvas_contour_at(const BoardSession& ctx, geom::Point p, double t) {
+    const model::Layer& canvas = current_board(ctx).canvas;
     for (std::size_t i = canvas.contours.size(); i-- > 0;) {
         geom::BezPath path;
         canvas.contours[i].append_to(path);
@@ -128,28 +126,28 @@ std::optional<std::size_t> canvas_contour_at(app::App& app, geom::Point p, doubl
     return std::nullopt;
 }
 
-void copy_to_drawing(app::App& app, std::size_t index) {
-    Board& board = current_board(app);
+void copy_to_drawing(const BoardSession& ctx, std::size_t index) {
+    Board& board = current_board(ctx);
     if (index >= board.items.size()) return;
     const auto* copy = std::get_if<GlyphCopy>(&board.items[index]);
     if (!copy) return;
-    Drawing drawing{copy->glyph, quillery::board::layer(*copy, app.doc().font), copy->locked};
+    Drawing drawing{copy->glyph, quillery::board::layer(*copy, ctx.doc().font), copy->locked};
     board.items[index] = std::move(drawing);
 }
 
-void objects_press(app::App& app, const std::vector<BoardItem>& items, bool shift, std::optional<geom::Rect> frame,
+void objects_press(const BoardSession& ctx, const std::vector<BoardItem>& items, bool shift, std::optional<geom::Rect> frame,
                    geom::Point pointer, double t, geom::Point screen) {
-    BoardView& view = app.board;
-    Board& board = current_board(app);
+    BoardView& view = ctx.view;
+    Board& board = current_board(ctx);
     // 1. Scale handles at the corners of the selection frame.
     if (frame) {
-        if (auto b = selection_bounds(app)) {
+        if (auto b = selection_bounds(ctx)) {
             const geom::Point corners[4] = {{frame->x0, frame->y0}, {frame->x1, frame->y0}, {frame->x1, frame->y1},
                                             {frame->x0, frame->y1}};
             const geom::Point anchors[4] = {{b->x1, b->y0}, {b->x0, b->y0}, {b->x0, b->y1}, {b->x1, b->y1}};
             for (int i = 0; i < 4; ++i) {
                 if (geom::distance(screen, corners[i]) <= 6.0) {
-                    checkpoint_label(app, "Mettre à l'échelle", "Scale");
+                    checkpoint_label(ctx, "Mettre à l'échelle", "Scale");
                     view.drag = DragScale{geom::distance(pointer, anchors[i]), anchors[i]};
                     return;
                 }
@@ -165,7 +163,7 @@ void objects_press(app::App& app, const std::vector<BoardItem>& items, bool shif
             if (const auto* d = std::get_if<Drawing>(&board.items[i])) {
                 layer = &d->layer;
             } else if (const auto* c = std::get_if<GlyphCopy>(&board.items[i])) {
-                copied = quillery::board::layer(*c, app.doc().font);
+                copied = quillery::board::layer(*c, ctx.doc().font);
                 layer = &*copied;
             }
             if (layer) {
@@ -175,8 +173,8 @@ void objects_press(app::App& app, const std::vector<BoardItem>& items, bool shif
                     } else if (!view.node_selection.contains(*node)) {
                         view.node_selection = {*node};
                     }
-                    checkpoint_label(app, "Déplacer des nœuds", "Move nodes");
-                    copy_to_drawing(app, i);
+                    checkpoint_label(ctx, "Déplacer des nœuds", "Move nodes");
+                    copy_to_drawing(ctx, i);
                     view.drag = DragMoveNodes{pointer};
                     return;
                 }
@@ -184,7 +182,7 @@ void objects_press(app::App& app, const std::vector<BoardItem>& items, bool shif
         }
     }
     // 3. A contour of the free drawing.
-    if (auto c = canvas_contour_at(app, pointer, t)) {
+    if (auto c = canvas_contour_at(ctx, pointer, t)) {
         if (shift) {
             if (!view.path_selection.erase(*c)) view.path_selection.insert(*c);
         } else if (!view.path_selection.contains(*c)) {
@@ -192,12 +190,12 @@ void objects_press(app::App& app, const std::vector<BoardItem>& items, bool shif
             view.item_selection.clear();
         }
         view.node_selection.clear();
-        checkpoint_label(app, "Déplacer", "Move");
+        checkpoint_label(ctx, "Déplacer", "Move");
         view.drag = DragMove{pointer};
         return;
     }
     // 4. An object, else a marquee.
-    const auto hit = quillery::board::item_at(app.doc().font, items, pointer, t);
+    const auto hit = quillery::board::item_at(ctx.doc().font, items, pointer, t);
     if (!hit) {
         view.drag = DragMarquee{};
         return;
@@ -209,21 +207,21 @@ void objects_press(app::App& app, const std::vector<BoardItem>& items, bool shif
         view.path_selection.clear();
     }
     view.node_selection.clear();
-    checkpoint_label(app, "Déplacer", "Move");
+    checkpoint_label(ctx, "Déplacer", "Move");
     view.drag = DragMove{pointer};
 }
 
-void end_gesture(app::App& app) {
+void end_gesture(const BoardSession& ctx) {
     // A gesture that moved nothing leaves no step behind.
-    if (commit_step(app)) app.touch();
-    take_scale_prev(app.board, "board-canvas");
-    reset_gesture(app.board);
+    if (commit_step(ctx)) ctx.session.touch();
+    take_scale_prev(ctx.view, "board-canvas");
+    reset_gesture(ctx.view);
 }
 
-void marquee_select(app::App& app, const std::vector<BoardItem>& items, const geom::Rect& marquee, bool additive) {
-    BoardView& view = app.board;
-    const std::set<std::size_t> caught = app::board_marquee_items(app.doc().font, items, marquee);
-    const std::set<std::size_t> paths = app::drawing_marquee_contours(current_board(app).canvas, marquee);
+void marquee_select(const BoardSession& ctx, const std::vector<BoardItem>& items, const geom::Rect& marquee, bool additive) {
+    BoardView& view = ctx.view;
+    const std::set<std::size_t> caught = app::board_marquee_items(ctx.doc().font, items, marquee);
+    const std::set<std::size_t> paths = app::drawing_marquee_contours(current_board(ctx).canvas, marquee);
     if (additive) {
         view.item_selection.insert(caught.begin(), caught.end());
         view.path_selection.insert(paths.begin(), paths.end());
@@ -234,13 +232,13 @@ void marquee_select(app::App& app, const std::vector<BoardItem>& items, const ge
     view.node_selection.clear();
 }
 
-std::optional<Staff> staff_under_selection(app::App& app) {
-    const auto bounds = selection_bounds(app);
+std::optional<Staff> staff_under_selection(const BoardSession& ctx) {
+    const auto bounds = selection_bounds(ctx);
     if (!bounds) return std::nullopt;
-    const Board& board = current_board(app);
+    const Board& board = current_board(ctx);
     for (std::size_t i = board.items.size(); i-- > 0;) {
         const auto* s = std::get_if<Staff>(&board.items[i]);
-        if (!s || app.board.item_selection.contains(i)) continue;
+        if (!s || ctx.view.item_selection.contains(i)) continue;
         const geom::Rect r{s->x, s->y + std::fmin(s->descender, 0.0), s->x + std::fmax(s->width, 1.0),
                            s->y + std::fmax(std::fmax(s->ascender, s->cap_height), 1.0)};
         if (picked(r, *bounds) || (r.x0 <= bounds->center().x && bounds->center().x < r.x1 &&
@@ -250,19 +248,19 @@ std::optional<Staff> staff_under_selection(app::App& app) {
     return std::nullopt;
 }
 
-bool single_editable_selected(app::App& app) {
-    const BoardView& view = app.board;
+bool single_editable_selected(const BoardSession& ctx) {
+    const BoardView& view = ctx.view;
     if (view.item_selection.size() != 1) return false;
-    const Board& board = current_board(app);
+    const Board& board = current_board(ctx);
     const std::size_t i = *view.item_selection.begin();
     return i < board.items.size() &&
            (std::holds_alternative<Drawing>(board.items[i]) || std::holds_alternative<GlyphCopy>(board.items[i]));
 }
 
-const model::Layer* drawing_layer(app::App& app, std::size_t index) { return drawing_layer_mut(app, index); }
+const model::Layer* drawing_layer(const BoardSession& ctx, std::size_t index) { return drawing_layer_mut(ctx, index); }
 
-model::Layer* drawing_layer_mut(app::App& app, std::size_t index) {
-    Board& board = current_board(app);
+model::Layer* drawing_layer_mut(const BoardSession& ctx, std::size_t index) {
+    Board& board = current_board(ctx);
     if (index >= board.items.size()) return nullptr;
     auto* d = std::get_if<Drawing>(&board.items[index]);
     return d ? &d->layer : nullptr;
@@ -270,8 +268,8 @@ model::Layer* drawing_layer_mut(app::App& app, std::size_t index) {
 
 // ---- Snapping and free-drawing transforms ----
 
-geom::Point snap_point(app::App& app, bool no_snap, geom::Point p, double t) {
-    const settings::Settings& s = app.settings;
+geom::Point snap_point(const BoardSession& ctx, bool no_snap, geom::Point p, double t) {
+    const settings::Settings& s = ctx.session.settings;
     if (no_snap || !s.snap) return p;
     struct Axis {
         std::optional<double> best;
@@ -284,7 +282,7 @@ geom::Point snap_point(app::App& app, bool no_snap, geom::Point p, double t) {
             }
         }
     } ax, ay;
-    for (const BoardItem& item : current_board(app).items) {
+    for (const BoardItem& item : current_board(ctx).items) {
         if (const auto* st = std::get_if<Staff>(&item); st && s.snap_metrics) {
             for (double v : {st->y + st->descender, st->y, st->y + st->x_height, st->y + st->cap_height,
                              st->y + st->ascender})
@@ -307,8 +305,8 @@ geom::Point snap_point(app::App& app, bool no_snap, geom::Point p, double t) {
     return {settle(p.x, ax), settle(p.y, ay)};
 }
 
-void scale_canvas_contours(app::App& app, const std::set<std::size_t>& contours, geom::Point a, double k) {
-    model::Layer& canvas = current_board(app).canvas;
+void scale_canvas_contours(const BoardSession& ctx, const std::set<std::size_t>& contours, geom::Point a, double k) {
+    model::Layer& canvas = current_board(ctx).canvas;
     for (std::size_t i : contours) {
         if (i >= canvas.contours.size()) continue;
         for (model::Node& n : canvas.contours[i].nodes) {
@@ -318,8 +316,8 @@ void scale_canvas_contours(app::App& app, const std::set<std::size_t>& contours,
     }
 }
 
-void move_canvas_contours(app::App& app, const std::set<std::size_t>& contours, double dx, double dy) {
-    model::Layer& canvas = current_board(app).canvas;
+void move_canvas_contours(const BoardSession& ctx, const std::set<std::size_t>& contours, double dx, double dy) {
+    model::Layer& canvas = current_board(ctx).canvas;
     for (std::size_t i : contours) {
         if (i >= canvas.contours.size()) continue;
         for (model::Node& n : canvas.contours[i].nodes) {

@@ -6,8 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/lang/lang.h"
 #include "app/ui/svgimport/svgimport.h"
 #include "core/edit/edit.h"
@@ -48,100 +47,100 @@ void select_only(BoardView& view, std::size_t index) {
 }
 
 // Appends an object as one step labelled in the interface language.
-void append_item(app::App& app, std::string_view french, std::string_view english, BoardItem item) {
-    checkpoint_label(app, french, english);
-    current_board(app).items.push_back(std::move(item));
-    commit_and_touch(app);
+void append_item(const BoardSession& ctx, std::string_view french, std::string_view english, BoardItem item) {
+    checkpoint_label(ctx, french, english);
+    current_board(ctx).items.push_back(std::move(item));
+    commit_and_touch(ctx);
 }
 
 }  // namespace
 
 // ---- Placing objects ----
 
-bool place_glyph(app::App& app, std::string_view text, geom::Point at) {
-    ensure_board(app);
-    auto copy = quillery::board::glyph_copy(app.doc().font, text, app.doc().master_id, at.x, at.y);
+bool place_glyph(const BoardSession& ctx, std::string_view text, geom::Point at) {
+    ensure_board(ctx);
+    auto copy = quillery::board::glyph_copy(ctx.doc().font, text, ctx.doc().master_id, at.x, at.y);
     if (!copy) {
-        app.board.board_message = fmt::format("{}{} {}", lang::tr("Glyphe introuvable", "Glyph not found"), colon(),
+        ctx.view.board_message = fmt::format("{}{} {}", lang::tr("Glyphe introuvable", "Glyph not found"), colon(),
                                               quillery::board::resolve_glyph_name(text).name);
         return false;
     }
-    append_item(app, "Poser un glyphe", "Place glyph", std::move(*copy));
-    select_only(app.board, current_board(app).items.size() - 1);
+    append_item(ctx, "Poser un glyphe", "Place glyph", std::move(*copy));
+    select_only(ctx.view, current_board(ctx).items.size() - 1);
     return true;
 }
 
-void place_image(app::App& app, const std::string& path, geom::Point at) {
-    ensure_board(app);
+void place_image(const BoardSession& ctx, const std::string& path, geom::Point at) {
+    ensure_board(ctx);
     auto bytes = files::read_bytes(path);
     if (!bytes) {
-        app.board.board_message = lang::tr("Image illisible", "Unreadable image");
+        ctx.view.board_message = lang::tr("Image illisible", "Unreadable image");
         return;
     }
     auto image = scan::ScanImage::from_bytes(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
     if (!image) {
-        app.board.board_message = image.error();
+        ctx.view.board_message = image.error();
         return;
     }
-    checkpoint_label(app, "Image", "Image");
+    checkpoint_label(ctx, "Image", "Image");
     // 1000 units high, its bottom-left corner on the point.
     const double s = 1000.0 / (image->h == 0 ? 1.0 : image->h);
     image->scale = s;
     image->x = at.x;
     image->y = at.y + image->h * s;
     Picture picture{std::move(*image), 0.6, false};
-    Board& board = current_board(app);
+    Board& board = current_board(ctx);
     board.items.insert(board.items.begin(), std::move(picture));
-    commit_and_touch(app);
+    commit_and_touch(ctx);
     // Every index moved by one.
-    app.board.image_cache.clear();
-    select_only(app.board, 0);
+    ctx.view.image_cache.clear();
+    select_only(ctx.view, 0);
 }
 
-bool import_svg_file(app::App& app, const std::string& path) {
+bool import_svg_file(const BoardSession& ctx, const std::string& path) {
     auto bytes = files::read_bytes(path);
     if (!bytes) {
-        app.report_error(fmt::format("{}{} {}", path, colon(), bytes.error().message()));
+        ctx.session.report_error(fmt::format("{}{} {}", path, colon(), bytes.error().message()));
         return false;
     }
     const std::filesystem::path p(path);
     const std::string name = p.has_filename() ? lossy(p.filename().string()) : std::string();
-    return import_svg(app, *bytes, name);
+    return import_svg(ctx, *bytes, name);
 }
 
-void add_staff(app::App& app, geom::Point at) {
-    ensure_board(app);
-    const model::Master* master = app.doc().font.master(app.doc().master_id);
+void add_staff(const BoardSession& ctx, geom::Point at) {
+    ensure_board(ctx);
+    const model::Master* master = ctx.doc().font.master(ctx.doc().master_id);
     if (!master) return;
-    Staff staff{at.x, at.y, app.board.staff_width, master->id, master->ascender, master->cap_height,
+    Staff staff{at.x, at.y, ctx.view.staff_width, master->id, master->ascender, master->cap_height,
                 master->x_height, master->descender, false};
-    append_item(app, "Portée", "Staff", staff);
-    select_only(app.board, current_board(app).items.size() - 1);
+    append_item(ctx, "Portée", "Staff", staff);
+    select_only(ctx.view, current_board(ctx).items.size() - 1);
 }
 
-void add_guide(app::App& app, std::string_view french, std::string_view english, const model::Guide& guide) {
-    ensure_board(app);
-    append_item(app, french, english, guide);
+void add_guide(const BoardSession& ctx, std::string_view french, std::string_view english, const model::Guide& guide) {
+    ensure_board(ctx);
+    append_item(ctx, french, english, guide);
 }
 
-void add_text(app::App& app, std::string_view french, std::string_view english, std::string text, std::string master,
+void add_text(const BoardSession& ctx, std::string_view french, std::string_view english, std::string text, std::string master,
               double size, double x, double y) {
-    ensure_board(app);
-    append_item(app, french, english, TextLine{std::move(text), std::move(master), size, x, y, false});
+    ensure_board(ctx);
+    append_item(ctx, french, english, TextLine{std::move(text), std::move(master), size, x, y, false});
 }
 
-void add_rectangle(app::App& app, std::string_view french, std::string_view english, model::Contour contour) {
-    ensure_board(app);
+void add_rectangle(const BoardSession& ctx, std::string_view french, std::string_view english, model::Contour contour) {
+    ensure_board(ctx);
     model::Layer layer;
     layer.contours.push_back(std::move(contour));
-    append_item(app, french, english, Drawing{"Rectangle", std::move(layer), false});
+    append_item(ctx, french, english, Drawing{"Rectangle", std::move(layer), false});
 }
 
-std::vector<BoardItem> selected_items(app::App& app) {
-    const Board& board = current_board(app);
+std::vector<BoardItem> selected_items(const BoardSession& ctx) {
+    const Board& board = current_board(ctx);
     std::vector<BoardItem> out;
-    for (std::size_t i : app.board.item_selection)
+    for (std::size_t i : ctx.view.item_selection)
         if (i < board.items.size()) out.push_back(board.items[i]);
     return out;
 }
@@ -157,25 +156,25 @@ std::expected<clip::Clip, std::string> parse_clip_text(std::string_view text) { 
 
 // ---- Deleting, opening, guides ----
 
-void delete_selection(app::App& app) {
-    BoardView& view = app.board;
-    Board& board = current_board(app);
+void delete_selection(const BoardSession& ctx) {
+    BoardView& view = ctx.view;
+    Board& board = current_board(ctx);
     if (view.item_selection.size() == 1 && !view.node_selection.empty()) {
         const std::size_t i = *view.item_selection.begin();
         if (i < board.items.size() &&
             (std::holds_alternative<Drawing>(board.items[i]) || std::holds_alternative<GlyphCopy>(board.items[i]))) {
-            checkpoint_label(app, "Supprimer des nœuds", "Delete nodes");
-            copy_to_drawing(app, i);
-            if (model::Layer* layer = drawing_layer_mut(app, i)) {
+            checkpoint_label(ctx, "Supprimer des nœuds", "Delete nodes");
+            copy_to_drawing(ctx, i);
+            if (model::Layer* layer = drawing_layer_mut(ctx, i)) {
                 edit::delete_nodes(*layer, view.node_selection);
             }
             view.node_selection.clear();
-            commit_and_touch(app);
+            commit_and_touch(ctx);
             return;
         }
     }
     if (view.item_selection.empty() && view.path_selection.empty()) return;
-    checkpoint_label(app, "Supprimer", "Delete");
+    checkpoint_label(ctx, "Supprimer", "Delete");
     std::vector<BoardItem> items;
     for (std::size_t i = 0; i < board.items.size(); ++i)
         if (!view.item_selection.contains(i)) items.push_back(std::move(board.items[i]));
@@ -184,7 +183,7 @@ void delete_selection(app::App& app) {
     for (std::size_t i = 0; i < board.canvas.contours.size(); ++i)
         if (!view.path_selection.contains(i)) contours.push_back(std::move(board.canvas.contours[i]));
     board.canvas.contours = std::move(contours);
-    commit_and_touch(app);
+    commit_and_touch(ctx);
     view.item_selection.clear();
     view.path_selection.clear();
     view.node_selection.clear();
@@ -192,11 +191,11 @@ void delete_selection(app::App& app) {
     view.image_cache.clear();
 }
 
-bool open_in_free_drawing(app::App& app, std::size_t index) {
-    BoardView& view = app.board;
-    Board& board = current_board(app);
+bool open_in_free_drawing(const BoardSession& ctx, std::size_t index) {
+    BoardView& view = ctx.view;
+    Board& board = current_board(ctx);
     if (index >= board.items.size() || !std::holds_alternative<Drawing>(board.items[index])) return false;
-    checkpoint_label(app, "Ouvrir dans le dessin libre", "Open in the free drawing");
+    checkpoint_label(ctx, "Ouvrir dans le dessin libre", "Open in the free drawing");
     Drawing drawing = std::get<Drawing>(std::move(board.items[index]));
     board.items.erase(board.items.begin() + static_cast<std::ptrdiff_t>(index));
     const std::size_t first = board.canvas.contours.size();
@@ -211,54 +210,54 @@ bool open_in_free_drawing(app::App& app, std::size_t index) {
     view.node_selection.clear();
     reset_gesture(view);
     view.image_cache.clear();
-    app.board_edit_view.selected_nodes.clear();
+    ctx.edit_view.selected_nodes.clear();
     for (std::size_t c = first; c < board.canvas.contours.size(); ++c)
         for (std::size_t n = 0; n < board.canvas.contours[c].nodes.size(); ++n)
-            app.board_edit_view.selected_nodes.insert({c, n});
-    app.board_edit_view.tool = editview::Tool::Select;
+            ctx.edit_view.selected_nodes.insert({c, n});
+    ctx.edit_view.tool = editview::Tool::Select;
     view.drawing_tool = editview::Tool::Select;
-    commit_and_touch(app);
+    commit_and_touch(ctx);
     return true;
 }
 
-std::size_t apply_guides(app::App& app, const std::optional<Staff>& staff, const std::vector<model::Guide>& guides,
+std::size_t apply_guides(const BoardSession& ctx, const std::optional<Staff>& staff, const std::vector<model::Guide>& guides,
                          const std::optional<std::string>& target) {
-    ensure_board(app);
+    ensure_board(ctx);
     std::optional<std::string> name;
     if (target) {
-        const auto index = quillery::board::target_glyph(app.doc().font, *target);
+        const auto index = quillery::board::target_glyph(ctx.doc().font, *target);
         if (!index) {
-            app.board.board_message = fmt::format("{}{} {}", lang::tr("Glyphe introuvable", "Glyph not found"),
+            ctx.view.board_message = fmt::format("{}{} {}", lang::tr("Glyphe introuvable", "Glyph not found"),
                                                   colon(), quillery::board::trim_space(*target));
             return 0;
         }
-        name = app.doc().font.glyphs[*index].name;
+        name = ctx.doc().font.glyphs[*index].name;
     }
-    checkpoint_label(app, "Appliquer les repères", "Apply guides");
-    const std::size_t n = quillery::board::apply_guides(app.doc().font, staff, guides, app.doc().master_id, name);
+    checkpoint_label(ctx, "Appliquer les repères", "Apply guides");
+    const std::size_t n = quillery::board::apply_guides(ctx.doc().font, staff, guides, ctx.doc().master_id, name);
     if (n == 0) {
-        drop_step(app);
-        app.board.board_message = lang::tr("Aucun repère posé : ils y sont déjà, ou aucun repère n'est sélectionné.",
+        drop_step(ctx);
+        ctx.view.board_message = lang::tr("Aucun repère posé : ils y sont déjà, ou aucun repère n'est sélectionné.",
                                            "No guide placed: they are already there, or no guide is selected.");
         return 0;
     }
-    commit_and_touch(app);
+    commit_and_touch(ctx);
     const bool one = n == 1;
     std::string noun = name ? lang::tr(one ? "repère posé" : "repères posés", one ? "guide placed" : "guides placed")
                             : lang::tr(one ? "repère global posé" : "repères globaux posés",
                                        one ? "global guide placed" : "global guides placed");
-    app.board.board_message = fmt::format("{}\u00a0{}", n, noun);
-    if (name) app.board.board_message += fmt::format(" → {}", *name);
+    ctx.view.board_message = fmt::format("{}\u00a0{}", n, noun);
+    if (name) ctx.view.board_message += fmt::format(" → {}", *name);
     return n;
 }
 
 // ---- SVG import ----
 
-bool import_svg(app::App& app, std::string_view text, std::string_view display_name) {
-    ensure_board(app);
+bool import_svg(const BoardSession& ctx, std::string_view text, std::string_view display_name) {
+    ensure_board(ctx);
     auto report = [&](std::string message) {
-        app.board.board_message = message;
-        app.status = std::move(message);
+        ctx.view.board_message = message;
+        ctx.session.status = std::move(message);
     };
     auto parsed = svg::parse(text);
     if (!parsed) {
@@ -280,7 +279,7 @@ bool import_svg(app::App& app, std::string_view text, std::string_view display_n
     model::Layer layer;
     layer.contours = fitted.contours;
     const geom::Rect box = geom::bbox(layer.outline());
-    const geom::Point centre = app.board.view_centre;
+    const geom::Point centre = ctx.view.view_centre;
     layer.transform(geom::Affine::translate(std::round(centre.x - box.center().x), std::round(centre.y - box.center().y)));
     std::string name = "SVG";
     if (display_name.ends_with(".svg") || display_name.ends_with(".SVG")) {
@@ -290,8 +289,8 @@ bool import_svg(app::App& app, std::string_view text, std::string_view display_n
         name = std::string(n);
     }
     const std::size_t count = layer.contours.size();
-    append_item(app, "Importer un SVG", "Import SVG", Drawing{std::move(name), std::move(layer), false});
-    select_only(app.board, current_board(app).items.size() - 1);
+    append_item(ctx, "Importer un SVG", "Import SVG", Drawing{std::move(name), std::move(layer), false});
+    select_only(ctx.view, current_board(ctx).items.size() - 1);
     std::string message = fmt::format(
         "{}{} {}\u00a0{} {}", display_name, colon(), count,
         lang::tr(count == 1 ? "contour posé" : "contours posés", count == 1 ? "contour placed" : "contours placed"),
@@ -303,27 +302,27 @@ bool import_svg(app::App& app, std::string_view text, std::string_view display_n
 
 // ---- Send to glyph ----
 
-void open_send_dialog(app::App& app) {
-    BoardView& view = app.board;
-    const Board& board = current_board(app);
+void open_send_dialog(const BoardSession& ctx) {
+    BoardView& view = ctx.view;
+    const Board& board = current_board(ctx);
     view.send_open = true;
-    view.send_on_staff = staff_under_selection(app).has_value();
+    view.send_on_staff = staff_under_selection(ctx).has_value();
     if (!view.target_name.empty()) return;
     for (std::size_t i : view.item_selection) {
         if (i >= board.items.size()) continue;
         if (const auto* c = std::get_if<GlyphCopy>(&board.items[i])) {
             view.target_name = c->glyph;
-        } else if (const auto* d = std::get_if<Drawing>(&board.items[i]); d && app.doc().font.glyph(d->name)) {
+        } else if (const auto* d = std::get_if<Drawing>(&board.items[i]); d && ctx.doc().font.glyph(d->name)) {
             view.target_name = d->name;
         }
         break;
     }
 }
 
-bool send_selection(app::App& app, const std::vector<std::size_t>& items, const std::optional<Staff>& staff) {
-    BoardView& view = app.board;
-    model::Font& font = app.doc().font;
-    ensure_board(app);
+bool send_selection(const BoardSession& ctx, const std::vector<std::size_t>& items, const std::optional<Staff>& staff) {
+    BoardView& view = ctx.view;
+    model::Font& font = ctx.doc().font;
+    ensure_board(ctx);
     if (!quillery::board::target_glyph(font, view.target_name) &&
         !quillery::board::valid_glyph_name(quillery::board::resolve_glyph_name(view.target_name).name)) {
         view.board_message = invalid_name_text();
@@ -334,18 +333,18 @@ bool send_selection(app::App& app, const std::vector<std::size_t>& items, const 
         return false;
     };
     // Objects that give no outline would only empty the glyph (replacing) or change nothing.
-    if (const model::Master* master = font.master(app.doc().master_id)) {
-        const model::Layer sent = quillery::board::collect_layer(font, current_board(app), items, staff, *master);
+    if (const model::Master* master = font.master(ctx.doc().master_id)) {
+        const model::Layer sent = quillery::board::collect_layer(font, current_board(ctx), items, staff, *master);
         if (sent.contours.empty() && sent.components.empty()) return nothing();
     }
-    checkpoint_label(app, "Envoyer vers le glyphe", "Send to glyph");
+    checkpoint_label(ctx, "Envoyer vers le glyphe", "Send to glyph");
     const auto index = quillery::board::send_to_glyph(font, view.board_index, items, view.target_name,
-                                                      app.doc().master_id, staff, view.send_replace);
+                                                      ctx.doc().master_id, staff, view.send_replace);
     if (!index) {
-        drop_step(app);
+        drop_step(ctx);
         return nothing();
     }
-    commit_and_touch(app);
+    commit_and_touch(ctx);
     view.board_message = fmt::format("{} → {}", lang::tr("Envoyé", "Sent"), font.glyphs[*index].name);
     view.send_open = false;
     return true;
@@ -353,8 +352,8 @@ bool send_selection(app::App& app, const std::vector<std::size_t>& items, const 
 
 // ---- The objects list, duplication ----
 
-void select_listed_item(app::App& app, std::size_t index, bool shift) {
-    BoardView& view = app.board;
+void select_listed_item(const BoardSession& ctx, std::size_t index, bool shift) {
+    BoardView& view = ctx.view;
     if (!shift) {
         view.item_selection = {index};
     } else if (!view.item_selection.erase(index)) {
@@ -363,13 +362,13 @@ void select_listed_item(app::App& app, std::size_t index, bool shift) {
     view.node_selection.clear();
 }
 
-void toggle_lock(app::App& app, std::size_t index) {
-    Board& board = current_board(app);
+void toggle_lock(const BoardSession& ctx, std::size_t index) {
+    Board& board = current_board(ctx);
     if (index >= board.items.size()) return;
     const bool locked = quillery::board::item_locked(board.items[index]);
-    checkpoint_label(app, locked ? "Déverrouiller" : "Verrouiller", locked ? "Unlock" : "Lock");
-    std::visit([](auto& it) { it.locked = !it.locked; }, current_board(app).items[index]);
-    commit_and_touch(app);
+    checkpoint_label(ctx, locked ? "Déverrouiller" : "Verrouiller", locked ? "Unlock" : "Lock");
+    std::visit([](auto& it) { it.locked = !it.locked; }, current_board(ctx).items[index]);
+    commit_and_touch(ctx);
 }
 
 void shift_item(BoardItem& item, double dx, double dy) {
@@ -390,16 +389,16 @@ void shift_item(BoardItem& item, double dx, double dy) {
     }
 }
 
-void duplicate_selection(app::App& app) {
-    BoardView& view = app.board;
+void duplicate_selection(const BoardSession& ctx) {
+    BoardView& view = ctx.view;
     if (view.item_selection.empty()) return;
-    std::vector<BoardItem> copies = selected_items(app);
-    checkpoint_label(app, "Dupliquer", "Duplicate");
+    std::vector<BoardItem> copies = selected_items(ctx);
+    checkpoint_label(ctx, "Dupliquer", "Duplicate");
     for (BoardItem& item : copies) shift_item(item, 20.0, -20.0);
-    Board& board = current_board(app);
+    Board& board = current_board(ctx);
     const std::size_t first = board.items.size();
     for (BoardItem& item : copies) board.items.push_back(std::move(item));
-    commit_and_touch(app);
+    commit_and_touch(ctx);
     view.item_selection.clear();
     for (std::size_t i = first; i < board.items.size(); ++i) view.item_selection.insert(i);
     view.node_selection.clear();

@@ -15,8 +15,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "app/app/app.h"
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/lang/lang.h"
 #include "core/files/files.h"
 #include "core/planche/planche.h"
@@ -35,9 +34,9 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-void report(app::App& app, std::string message) {
-    app.board.export_message = message;
-    app.status = std::move(message);
+void report(const BoardSession& ctx, std::string message) {
+    ctx.view.export_message = message;
+    ctx.session.status = std::move(message);
 }
 
 std::string as_text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -59,18 +58,18 @@ std::expected<std::string, std::string> render(const quillery::poster::Poster& p
     return as_text(*png);
 }
 
-bool write_file(app::App& app, const std::string& path, std::string_view format,
+bool write_file(const BoardSession& ctx, const std::string& path, std::string_view format,
                 const std::expected<std::string, std::string>& bytes, bool selection) {
     if (!bytes) {
-        report(app, bytes.error());
+        report(ctx, bytes.error());
         return false;
     }
     // Through a temporary sibling renamed over the target: a failed write leaves the old file.
     if (!files::write_atomic(path, *bytes)) {
-        report(app, fmt::format("{} {}", lang::tr("Échec d'écriture :", "Write failed:"), path));
+        report(ctx, fmt::format("{} {}", lang::tr("Échec d'écriture :", "Write failed:"), path));
         return false;
     }
-    report(app, written_message(format, bytes->size(), selection));
+    report(ctx, written_message(format, bytes->size(), selection));
     return true;
 }
 
@@ -169,12 +168,12 @@ std::string export_file_name(std::string_view board_name, bool selection, std::s
     return fmt::format("{}{}.{}", name, selection ? "-selection" : "", format);
 }
 
-std::optional<quillery::poster::Poster> selection_poster(app::App& app) {
-    const BoardView& view = app.board;
+std::optional<quillery::poster::Poster> selection_poster(const BoardSession& ctx) {
+    const BoardView& view = ctx.view;
     if (view.item_selection.empty() && view.path_selection.empty()) return std::nullopt;
-    const Board& board = current_board(app);
+    const Board& board = current_board(ctx);
     const Board chosen = quillery::board::selection(board, view.item_selection, view.path_selection);
-    quillery::poster::Poster poster = quillery::board::to_poster(app.doc().font, chosen);
+    quillery::poster::Poster poster = quillery::board::to_poster(ctx.doc().font, chosen);
     poster.name = fmt::format("{} · {}", board.name, lang::tr("sélection", "selection"));
     return poster;
 }
@@ -185,44 +184,44 @@ double selection_dpi(const quillery::poster::Poster& poster, double chosen_dpi) 
     return std::min(std::max(40640.0 / longest, chosen), 2400.0);
 }
 
-bool export_selection_file(app::App& app, std::string_view format, const std::string& path) {
-    auto poster = selection_poster(app);
+bool export_selection_file(const BoardSession& ctx, std::string_view format, const std::string& path) {
+    auto poster = selection_poster(ctx);
     if (!poster) return false;
-    return write_file(app, path, format, render(*poster, format, true, selection_dpi(*poster, app.board.export_dpi)),
+    return write_file(ctx, path, format, render(*poster, format, true, selection_dpi(*poster, ctx.view.export_dpi)),
                       true);
 }
 
-void export_board_file(app::App& app, std::string_view format, const std::string& path) {
-    ensure_board(app);
-    const quillery::poster::Poster poster = quillery::board::to_poster(app.doc().font, current_board(app));
-    const double dpi = std::isfinite(app.board.export_dpi) ? std::max(app.board.export_dpi, 36.0) : 300.0;
-    write_file(app, path, format, render(poster, format, false, dpi), false);
+void export_board_file(const BoardSession& ctx, std::string_view format, const std::string& path) {
+    ensure_board(ctx);
+    const quillery::poster::Poster poster = quillery::board::to_poster(ctx.doc().font, current_board(ctx));
+    const double dpi = std::isfinite(ctx.view.export_dpi) ? std::max(ctx.view.export_dpi, 36.0) : 300.0;
+    write_file(ctx, path, format, render(poster, format, false, dpi), false);
 }
 
-void copy_selection_as(app::App& app, std::string_view format) {
-    auto poster = selection_poster(app);
+void copy_selection_as(const BoardSession& ctx, std::string_view format) {
+    auto poster = selection_poster(ctx);
     if (!poster) return;
     if (format == "svg") {
         const std::string text =
             quillery::poster::svg_transparent(*poster, quillery::poster::NullTypesetter{}, quillery::poster::PrintOptions{});
         if (ImGui::GetCurrentContext() != nullptr) ImGui::SetClipboardText(text.c_str());
-        report(app, lang::tr("SVG de la sélection copié\u00a0: collez-le dans un éditeur ou une page.",
+        report(ctx, lang::tr("SVG de la sélection copié\u00a0: collez-le dans un éditeur ou une page.",
                              "SVG of the selection copied: paste it into an editor or a page."));
         return;
     }
-    auto png = render(*poster, "png", true, selection_dpi(*poster, app.board.export_dpi));
+    auto png = render(*poster, "png", true, selection_dpi(*poster, ctx.view.export_dpi));
     if (!png) {
-        report(app, png.error());
+        report(ctx, png.error());
         return;
     }
     // Nothing is said to be copied unless a clipboard program took the image.
     if (!copy_png(*png)) {
-        report(app, lang::tr("Rien n'a été copié\u00a0: ni xclip ni wl-copy n'a pris l'image.",
+        report(ctx, lang::tr("Rien n'a été copié\u00a0: ni xclip ni wl-copy n'a pris l'image.",
                              "Nothing was copied: neither xclip nor wl-copy took the image."));
         return;
     }
     const auto [w, h] = png_size(*png);
-    report(app, fmt::format("{} {} × {} px {}", lang::tr("Image de la sélection copiée,", "Image of the selection copied,"),
+    report(ctx, fmt::format("{} {} × {} px {}", lang::tr("Image de la sélection copiée,", "Image of the selection copied,"),
                             w, h,
                             lang::tr("sur fond transparent\u00a0: collez-la dans un message ou une app.",
                                      "on a transparent background: paste it into a message or an app.")));

@@ -2,8 +2,7 @@
 // a board clip, a glyph clip or SVG text makes on the current board.
 #include <fmt/format.h>
 
-#include "app/app/app.h"
-#include "app/app/board.h"
+#include "app/ui/board/commands.h"
 #include "app/lang/lang.h"
 #include "core/edit/edit.h"
 #include "core/planche/planche.h"
@@ -22,10 +21,10 @@ model::Contour with_layer_ink(model::Contour contour, const model::Layer& layer)
 
 }  // namespace
 
-std::vector<BoardItem> copy_list(app::App& app) {
-    const BoardView& view = app.board;
-    const Board& board = current_board(app);
-    std::vector<BoardItem> out = selected_items(app);
+std::vector<BoardItem> copy_list(const BoardSession& ctx) {
+    const BoardView& view = ctx.view;
+    const Board& board = current_board(ctx);
+    std::vector<BoardItem> out = selected_items(ctx);
     if (!view.path_selection.empty()) {
         model::Layer layer;
         layer.ink = board.canvas.ink;
@@ -46,26 +45,26 @@ std::string write_clip(const std::vector<BoardItem>& items, const model::Font& f
     return clip::write_board_clip(contours, items);
 }
 
-void copy_selection(app::App& app, bool cut, const std::function<bool(std::string)>& set_clipboard) {
-    const BoardView& view = app.board;
+void copy_selection(const BoardSession& ctx, bool cut, const std::function<bool(std::string)>& set_clipboard) {
+    const BoardView& view = ctx.view;
     if (view.item_selection.empty() && view.path_selection.empty()) return;
-    std::string text = write_clip(copy_list(app), app.doc().font);
+    std::string text = write_clip(copy_list(ctx), ctx.doc().font);
     // A Cut whose text the clipboard did not take deletes nothing.
     if (!set_clipboard(std::move(text))) return;
-    if (cut) delete_selection(app);
+    if (cut) delete_selection(ctx);
 }
 
-void paste_text(app::App& app, std::string_view text) {
-    ensure_board(app);
+void paste_text(const BoardSession& ctx, std::string_view text) {
+    ensure_board(ctx);
     clip::PasteRequest request = clip::classify_board_paste(text);
     if (request.kind == clip::PasteKind::Svg) {
-        import_svg(app, text, lang::tr("presse-papiers", "clipboard"));
+        import_svg(ctx, text, lang::tr("presse-papiers", "clipboard"));
         return;
     }
     if (request.kind != clip::PasteKind::Clip) return;
     clip::Clip& clip = request.clip;
     if (!clip.quillery_board.empty()) {
-        insert_pasted(app, std::move(clip.quillery_board));
+        insert_pasted(ctx, std::move(clip.quillery_board));
         return;
     }
     if (clip.contours.empty() && clip.components.empty()) return;
@@ -78,26 +77,26 @@ void paste_text(app::App& app, std::string_view text) {
     }
     layer.contours = std::move(clip.contours);
     layer.components = std::move(clip.components);
-    edit::decompose(app.doc().font, layer, app.doc().master_id);
+    edit::decompose(ctx.doc().font, layer, ctx.doc().master_id);
     std::vector<BoardItem> items;
     items.push_back(Drawing{std::string(lang::tr("Collé", "Pasted")), std::move(layer), false});
-    insert_pasted(app, std::move(items));
+    insert_pasted(ctx, std::move(items));
 }
 
-void insert_pasted(app::App& app, std::vector<BoardItem> items) {
+void insert_pasted(const BoardSession& ctx, std::vector<BoardItem> items) {
     if (items.empty()) return;
-    Board& board = current_board(app);
+    Board& board = current_board(ctx);
     bool all_present = true;
     for (const BoardItem& item : items) all_present = all_present && items_contain(item, board.items);
     if (all_present)
         for (BoardItem& item : items) shift_item(item, 20.0, -20.0);
-    checkpoint_label(app, "Coller", "Paste");
-    const std::size_t first = current_board(app).items.size();
-    for (BoardItem& item : items) current_board(app).items.push_back(std::move(item));
-    commit_and_touch(app);
-    BoardView& view = app.board;
+    checkpoint_label(ctx, "Coller", "Paste");
+    const std::size_t first = current_board(ctx).items.size();
+    for (BoardItem& item : items) current_board(ctx).items.push_back(std::move(item));
+    commit_and_touch(ctx);
+    BoardView& view = ctx.view;
     view.item_selection.clear();
-    for (std::size_t i = first; i < current_board(app).items.size(); ++i) view.item_selection.insert(i);
+    for (std::size_t i = first; i < current_board(ctx).items.size(); ++i) view.item_selection.insert(i);
     view.node_selection.clear();
 }
 
