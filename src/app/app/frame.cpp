@@ -11,17 +11,18 @@
 
 #include "app/app/app.h"
 #include "app/app/board.h"
-#include "app/app/cross.h"
+#include "app/ui/cross/glue.h"
 #include "app/app/entry.h"
 #include "app/app/filters.h"
-#include "app/app/fontbrush.h"
+#include "app/ui/fontbrush/glue.h"
 #include "app/app/ghosts.h"
 #include "app/app/menu_commands.h"
 #include "app/app/panels.h"
+#include "app/ui/svgimport/glue.h"
 #include "app/app/frame_parts.h"
 #include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
-#include "app/app/poster.h"
+#include "app/ui/poster/glue.h"
 #include "app/app/preview.h"
 #include "app/app/commands/commands.h"
 #include "app/app/services.h"
@@ -116,8 +117,8 @@ ui::editview::CanvasContext edit_canvas_context(App& app) {
 void context_bar_frame(App& app, platform::Frame& frame) {
     // Each view's own controls fill this row.
     if (app.doc().view == View::Font) ui::fontview::top_bar(app);
-    if (app.doc().view == View::Cross) ui::cross::options_bar(app);
-    if (app.doc().view == View::Collisions) ui::board::collide_options(app, frame);
+    if (app.doc().view == View::Cross) ui::cross::options_bar(app, app.cross_view);
+    if (app.doc().view == View::Collisions) ui::board::collide_options(app, app.collide, frame);
     if (app.doc().view == View::Edit) {
         // The glyph editor's tool options (the Liquid tool's own while it is chosen).
         const ui::editview::EditView& view = app.doc().edit_view;
@@ -130,7 +131,7 @@ void context_bar_frame(App& app, platform::Frame& frame) {
         else ui::board::options_bar(app);
     }
     if (app.doc().view == View::Preview) preview_options(app);
-    if (app.doc().view == View::Poster) ui::poster::posters_panel(app);
+    if (app.doc().view == View::Poster) ui::poster::posters_panel(app, app.poster_state);
     if (app.doc().view == View::Lab) ui::lab::options_bar(app);
 }
 
@@ -165,7 +166,7 @@ void App::central_view(bool welcome) {
         // The proofs sit above the canvas, the table under them; the canvas takes what is left.
         if (settings.show_witness && !doc().edit_view.text_mode) {
             ui::witness::proof_strip(*this);
-            if (settings.show_witness && settings.witness_table) ui::witness::spacing_panel(*this);
+            if (settings.show_witness && settings.witness_table) ui::witness::spacing_panel(*this, witness_table);
         }
         edit_view_area(*this, edit_canvas_context(*this));
         return;
@@ -175,11 +176,11 @@ void App::central_view(bool welcome) {
         return;
     }
     if (shown == View::Collisions) {
-        ui::collide::view(*this);
+        ui::collide::view(*this, collide);
         return;
     }
     if (shown == View::Cross) {
-        ui::cross::view(*this);
+        ui::cross::view(*this, cross_view);
         return;
     }
     if (shown == View::Lab) {
@@ -191,7 +192,7 @@ void App::central_view(bool welcome) {
         return;
     }
     if (shown == View::Poster) {
-        ui::poster::view(*this);
+        ui::poster::view(*this, poster_state);
         return;
     }
     common::empty_view(palette, view_label(shown));
@@ -330,12 +331,12 @@ void App::frame_ui(platform::Frame& frame) {
         frame.request_repaint_after(std::chrono::milliseconds(100));
     }
 
-    ui::svgimport::dialog(*this);
+    ui::svgimport::dialog(*this, svg_paste);
     ui::export_::window(*this, frame);
     specimen_window(*this, frame);
-    ui::grid::window(*this, frame);
+    ui::grid::window(*this, grid_window, frame);
     app::filter_dialog(*this);
-    ui::fontbrush::frame_window(*this);
+    ui::fontbrush::frame_window(*this, fontbrush);
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);

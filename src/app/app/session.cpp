@@ -4,6 +4,7 @@
 
 #include "app/app/app.h"
 #include "app/app/brush_tool.h"
+#include "app/app/filters.h"
 #include "app/app/menu_commands.h"
 
 namespace quillery::app {
@@ -30,6 +31,11 @@ std::string Session::edit_layer_id() const { return app_.edit_layer_id(); }
 std::vector<std::size_t> Session::targets() const { return app_.targets(); }
 std::shared_ptr<const model::Layer> Session::display_layer(std::size_t glyph_index) const {
     return app::display_layer(app_, glyph_index);
+}
+Document* Session::document_with_id(std::uint64_t backup_id) {
+    for (Document& d : app_.documents)
+        if (d.backup_id == backup_id) return &d;
+    return nullptr;
 }
 
 std::string Session::step_label() const { return app_.step_label(); }
@@ -58,6 +64,7 @@ bool Session::for_each_target_layer(const std::function<std::optional<std::strin
 void Session::hold_field_step(UndoEntry entry) { app_.hold_field_step(std::move(entry)); }
 bool Session::settle_field_step() { return app_.settle_field_step(); }
 void Session::end_field_gesture(std::uint64_t id) { app_.end_field_gesture(id); }
+void Session::cancel_preview() { app::cancel_preview(app_); }
 
 void Session::save_settings() {
     if (!automated() && !automation_mode.load()) (void)settings.save();

@@ -79,6 +79,8 @@ public:
     // The glyph's edited layer as the canvas draws it (inked strokes as their outline),
     // prepared once per change; none when the glyph lacks that layer.
     std::shared_ptr<const model::Layer> display_layer(std::size_t glyph_index) const;
+    // The open document with that `backup_id`, active or not; none once it is closed.
+    Document* document_with_id(std::uint64_t backup_id);
 
     // --- the history ---
     std::string step_label() const;
@@ -108,6 +110,8 @@ public:
     void hold_field_step(UndoEntry entry);
     bool settle_field_step();
     void end_field_gesture(std::uint64_t id);
+    // Puts back the layer the filter dialog's live preview replaced, before a step of its own.
+    void cancel_preview();
 
     // --- settings, language and the status line ---
     settings::Settings& settings;
