@@ -88,10 +88,10 @@ void status_bar_strip(const Palette& p, App& app) {
         context.opening = ui::statusbar::Task{opening->label, opening->progress.get(), opening->started};
     }
     if (app.slowest_frame_ms > 25.f && !app.automation.record_path) context.slow_frame_ms = app.slowest_frame_ms;
-    if (auto stage = specimen_stage(app))
+    if (auto stage = specimen_stage(app.specimen))
         context.specimen = ui::statusbar::Stage{std::get<0>(*stage), std::get<1>(*stage), std::get<2>(*stage)};
     const ui::statusbar::Actions actions = ui::statusbar::draw(context);
-    if (actions.cancel_specimen) cancel_specimen(app);
+    if (actions.cancel_specimen) cancel_specimen(app.specimen);
     if (actions.cancel_task && app.background.task) app.cancel_task();
     if (actions.cancel_opening && app.background.opening_task) app.background.opening_task->cancel();
 }
@@ -340,7 +340,7 @@ void App::frame_ui(platform::Frame& frame) {
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);
-    ui::welcome::handwritten_font_window(*this);
+    handwritten_font_window(*this);
     ui::filters::window(*this);
     ui::info::window(*this, frame);
     ui::editview::compare_window(doc().edit_view, doc().font, p);

@@ -155,12 +155,17 @@ namespace quillery::ui::welcome {
 
 // The welcome screen in the central panel, and the action chosen on it.
 void show(app::App& app);
-// The New handwritten font window, every frame while it is open, and what it asks for.
-void handwritten_font_window(app::App& app);
-// Builds the font of the assistant's setup and opens it with the brush ready.
-void create_handwritten_font(app::App& app);
 
 }  // namespace quillery::ui::welcome
+
+namespace quillery::app {
+
+// The New handwritten font window, every frame while it is open, and what it asks for.
+void handwritten_font_window(App& app);
+// Builds the font of the assistant's setup and opens it with the brush ready.
+void create_handwritten_font(App& app);
+
+}  // namespace quillery::app
 
 namespace quillery::ui::side {
 

@@ -485,7 +485,7 @@ void add_script_settings_and_fonts(std::vector<Command>& out) {
         }
     }));
     out.push_back(word_command("script.cursive", "cursive", [](App& app, const Params&) {
-        ui::welcome::create_handwritten_font(app);
+        app::create_handwritten_font(app);
     }));
     out.push_back(word_command("script.family", "family", [](App& app, const Params& p) {
         app.doc().font.info.family = joined_words(p.words);
