@@ -10,7 +10,7 @@
 #include <thread>
 #include <variant>
 
-#include "app/app/collide.h"
+#include "app/ui/collide/glue.h"
 #include "app/platform/platform.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
@@ -171,7 +171,7 @@ protected:
     void until_finished() {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (state().task && std::chrono::steady_clock::now() < deadline) {
-            ui::collide::scan_task(app());
+            ui::collide::scan_task(app(), app().collide);
             std::this_thread::yield();
         }
         ASSERT_FALSE(state().task) << "the scan never answered";
@@ -191,11 +191,11 @@ TEST_F(CollideTask, StartsAgainOnlyWhenTheFontTheMasterOrTheToleranceChanged) {
     font.masters.push_back(second);
     const std::string first_master = app().doc().master_id;
 
-    ui::collide::scan_task(app());
+    ui::collide::scan_task(app(), app().collide);
     ASSERT_TRUE(script.run(0));
     EXPECT_EQ(script.run(0)->master, first_master);
     EXPECT_TRUE(state().task);
-    for (int frame = 0; frame < 3; ++frame) ui::collide::scan_task(app());
+    for (int frame = 0; frame < 3; ++frame) ui::collide::scan_task(app(), app().collide);
     EXPECT_EQ(script.count(), 1u) << "calls in later frames with the same key start nothing";
 
     // Each change starts a scan with the new key, drops the streamed pairs and cancels the
@@ -214,10 +214,10 @@ TEST_F(CollideTask, StartsAgainOnlyWhenTheFontTheMasterOrTheToleranceChanged) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         script.play(i, batch({pair("A", "V", 12)}, 40));
-        ui::collide::scan_task(app());
+        ui::collide::scan_task(app(), app().collide);
         ASSERT_EQ(shown().pairs.size(), 1u);
         cases[i].change(app());
-        ui::collide::scan_task(app());
+        ui::collide::scan_task(app(), app().collide);
         auto run = script.run(i + 1);
         ASSERT_TRUE(run);
         EXPECT_EQ(run->master, cases[i].master);
@@ -238,17 +238,17 @@ TEST_F(CollideTask, StartsAgainOnlyWhenTheFontTheMasterOrTheToleranceChanged) {
     final.scanned = 9;
     script.play(3, final);
     until_finished();
-    for (int frame = 0; frame < 3; ++frame) ui::collide::scan_task(app());
+    for (int frame = 0; frame < 3; ++frame) ui::collide::scan_task(app(), app().collide);
     EXPECT_EQ(script.count(), 4u);
     EXPECT_EQ(shown(), final);
 }
 
 TEST_F(CollideTask, StreamsBatchesAndSortsThemAtMostEvery250ms) {
     state().selected = std::pair<std::string, std::string>("A", "V");
-    ui::collide::scan_task(app());
+    ui::collide::scan_task(app(), app().collide);
     const auto at = [&](std::chrono::milliseconds ms) {
         clock().at = start + ms;
-        ui::collide::scan_task(app());
+        ui::collide::scan_task(app(), app().collide);
     };
 
     script.play(0, batch({pair("b", "c", 5), pair("a", "z", 5)}, 100, {pair("x", "1", 3), pair("x", "2", 9)}));
@@ -274,7 +274,7 @@ TEST_F(CollideTask, StreamsBatchesAndSortsThemAtMostEvery250ms) {
     at(300ms);
     EXPECT_EQ(names(shown().pairs).back(), "L T") << "the last sort was 49 ms ago";
     clock().at = start - 1s;  // a clock that went backwards counts as no time
-    ui::collide::scan_task(app());
+    ui::collide::scan_task(app(), app().collide);
     EXPECT_EQ(names(shown().pairs).back(), "L T");
     at(502ms);
     EXPECT_EQ(names(shown().pairs).front(), "L T");
@@ -301,14 +301,14 @@ TEST_F(CollideTask, CancelKeepsTheSortedPartialResultAndALateAnswerIsNeverShown)
         app().english = english;
         const std::size_t run = script.count();
         app().touch();
-        ui::collide::scan_task(app());
+        ui::collide::scan_task(app(), app().collide);
         script.play(run, batch({pair("b", "c", 5), pair("A", "V", 5), pair("T", "o", 30)}, 70));
         clock().at += 10ms;
-        ui::collide::scan_task(app());
+        ui::collide::scan_task(app(), app().collide);
         EXPECT_EQ(names(shown().pairs), (std::vector<std::string>{"b c", "A V", "T o"}));
         const std::uint64_t last_ms = state().last_ms;
 
-        ui::collide::cancel_scan(app());
+        ui::collide::cancel_scan(app(), app().collide);
         EXPECT_FALSE(state().task);
         EXPECT_EQ(names(shown().pairs), (std::vector<std::string>{"T o", "A V", "b c"}));
         EXPECT_EQ(shown().scanned, 70u);
@@ -316,7 +316,7 @@ TEST_F(CollideTask, CancelKeepsTheSortedPartialResultAndALateAnswerIsNeverShown)
                                         : "Balayage des paires annulé : le tableau ne montre que les paires déjà "
                                           "balayées.");
         EXPECT_EQ(state().last_ms, last_ms) << "the duration stays that of the last finished scan";
-        EXPECT_EQ(ui::collide::summary(app()).scanned, 70u);
+        EXPECT_EQ(ui::collide::summary(app(), app().collide).scanned, 70u);
 
         // The thread, had it missed the flag, still answers: nothing of it is read, and the
         // partial result under its key starts no new scan.
@@ -325,7 +325,7 @@ TEST_F(CollideTask, CancelKeepsTheSortedPartialResultAndALateAnswerIsNeverShown)
         late.scanned = 1000;
         script.play(run, batch({pair("Y", "Y", 80)}, 5));
         script.play(run, late);
-        for (int frame = 0; frame < 3; ++frame) ui::collide::scan_task(app());
+        for (int frame = 0; frame < 3; ++frame) ui::collide::scan_task(app(), app().collide);
         EXPECT_EQ(names(shown().pairs), (std::vector<std::string>{"T o", "A V", "b c"}));
         EXPECT_EQ(script.count(), run + 1);
     }
@@ -334,10 +334,10 @@ TEST_F(CollideTask, CancelKeepsTheSortedPartialResultAndALateAnswerIsNeverShown)
 
 TEST_F(CollideTask, ASupersededScanNeverReachesTheView) {
     script.stops_on_cancel = false;
-    ui::collide::scan_task(app());
+    ui::collide::scan_task(app(), app().collide);
     script.play(0, batch({pair("A", "V", 10)}, 20));
     state().tolerance = 5;
-    ui::collide::scan_task(app());
+    ui::collide::scan_task(app(), app().collide);
     ASSERT_TRUE(script.run(1));
 
     // The old run did not see its cancel flag in time: its batch and answer go nowhere.
@@ -348,7 +348,7 @@ TEST_F(CollideTask, ASupersededScanNeverReachesTheView) {
     script.play(0, old);
     script.play(1, batch({pair("T", "o", 9)}, 4));
     clock().at += 1s;
-    ui::collide::scan_task(app());
+    ui::collide::scan_task(app(), app().collide);
     EXPECT_EQ(names(shown().pairs), (std::vector<std::string>{"T o"}));
     EXPECT_EQ(shown().scanned, 4u);
     EXPECT_TRUE(state().task);
@@ -372,14 +372,14 @@ TEST_F(CollideTask, FailuresGoToTheStatusLineAndKeepWhatWasStreamed) {
         app().touch();
         app().status.clear();
         const std::uint64_t revision = app().revision;
-        ui::collide::scan_task(app());
+        ui::collide::scan_task(app(), app().collide);
         script.play(i, batch({pair("A", "V", 10)}, 20));
         script.play(i, cases[i].failure);
         until_finished();
         EXPECT_EQ(app().status, cases[i].status);
         EXPECT_EQ(names(shown().pairs), (std::vector<std::string>{"A V"}));
         EXPECT_EQ(state().last_ms, 0u);
-        for (int frame = 0; frame < 3; ++frame) ui::collide::scan_task(app());
+        for (int frame = 0; frame < 3; ++frame) ui::collide::scan_task(app(), app().collide);
         EXPECT_EQ(script.count(), i + 1) << "a failed scan is not started again under the same key";
         EXPECT_EQ(state().shown_revision, revision);
     }
@@ -410,8 +410,8 @@ TEST_F(CollideTask, RealScanOfACopyGivesTheSummaryCounts) {
     const std::string master = app().doc().master_id;
     state().scanner = nullptr;
 
-    EXPECT_EQ(ui::collide::summary(app()).found, 0u) << "no result yet";
-    ui::collide::scan_task(app());
+    EXPECT_EQ(ui::collide::summary(app(), app().collide).found, 0u) << "no result yet";
+    ui::collide::scan_task(app(), app().collide);
     until_finished();
     const ScanResult& r = shown();
     EXPECT_EQ(r.master, master);
@@ -423,7 +423,7 @@ TEST_F(CollideTask, RealScanOfACopyGivesTheSummaryCounts) {
     // fixes are read from the font, without a new scan.
     font.fixes = {{"A", "B", collide::FixKind::Ligature}, {"B", "B", collide::FixKind::Alternate},
                   {"a", "b", collide::FixKind::Ligature}};
-    const ui::collide::Summary s = ui::collide::summary(app());
+    const ui::collide::Summary s = ui::collide::summary(app(), app().collide);
     EXPECT_EQ(s.scanned, 4u);
     EXPECT_EQ(s.found, 4u);
     EXPECT_EQ(s.settled, 2u);
@@ -432,7 +432,7 @@ TEST_F(CollideTask, RealScanOfACopyGivesTheSummaryCounts) {
 TEST_F(CollideTask, AFontWithNothingDrawnFinishesWithNothingScanned) {
     state().scanner = nullptr;
     const std::string status = app().status;
-    ui::collide::scan_task(app());
+    ui::collide::scan_task(app(), app().collide);
     until_finished();
     EXPECT_EQ(shown().scanned, 0u);
     EXPECT_TRUE(shown().pairs.empty());
@@ -443,10 +443,10 @@ TEST_F(CollideTask, StatusWidgetShowsTheLastScanOrTheRunningOneWithCancel) {
     test::HeadlessUi ui;
     platform::Frame frame;
     const auto draw = [&] {
-        const ui::collide::Summary s = ui::collide::summary(app());
-        ui::collide::scan_status(app(), frame, app().palette, s.scanned);
+        const ui::collide::Summary s = ui::collide::summary(app(), app().collide);
+        ui::collide::scan_status(app(), app().collide, frame, app().palette, s.scanned);
     };
-    ui::collide::scan_task(app());
+    ui::collide::scan_task(app(), app().collide);
     ScanResult final;
     final.master = app().doc().master_id;
     final.scanned = 1200;
@@ -458,9 +458,9 @@ TEST_F(CollideTask, StatusWidgetShowsTheLastScanOrTheRunningOneWithCancel) {
         << ui::common::dump(ui::common::registry().last_frame());
 
     app().touch();
-    ui::collide::scan_task(app());
+    ui::collide::scan_task(app(), app().collide);
     script.play(1, batch({pair("b", "c", 5), pair("T", "o", 30)}, 7));
-    ui::collide::scan_task(app());
+    ui::collide::scan_task(app(), app().collide);
     ui.frame(draw);
     const ui::common::Element* cancel = ui.element(ui::common::Role::Button, "Cancel Scanning pairs");
     ASSERT_TRUE(cancel) << ui::common::dump(ui::common::registry().last_frame());

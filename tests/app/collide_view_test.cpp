@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/app/automation_hooks.h"
-#include "app/app/collide.h"
+#include "app/ui/collide/glue.h"
 #include "app_test_util.h"
 #include "core/project/project.h"
 #include "support/collide_fixture.h"
@@ -134,11 +134,11 @@ protected:
     void settle() {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         do {
-            ui.frame([&] { ui::collide::view(app()); });
+            ui.frame([&] { ui::collide::view(app(), app().collide); });
             if (state().task) std::this_thread::sleep_for(2ms);
         } while (state().task && std::chrono::steady_clock::now() < deadline);
         ASSERT_FALSE(state().task) << "the scan never answered";
-        ui.frame([&] { ui::collide::view(app()); });
+        ui.frame([&] { ui::collide::view(app(), app().collide); });
     }
     bool shows(ui::common::Role role, std::string_view label) const { return ui.element(role, label) != nullptr; }
     bool shows_label(std::string_view label) const { return shows(ui::common::Role::Label, label); }
@@ -148,7 +148,7 @@ protected:
     void click(std::string_view label) {
         const ui::common::Element* b = button(label);
         ASSERT_TRUE(b) << label << "\n" << ui::common::dump(ui::common::registry().last_frame());
-        ui.click(test::HeadlessUi::centre(*b), [&] { ui::collide::view(app()); });
+        ui.click(test::HeadlessUi::centre(*b), [&] { ui::collide::view(app(), app().collide); });
     }
 
     test::HeadlessEnv env;
@@ -173,23 +173,23 @@ TEST_F(CollideView, ListsThePairFootsTheCountsAndFilters) {
 
     // Settled with no answer: the header over an empty list, and the footer's counts.
     state().filter = CollideFilter::Settled;
-    ui.frame([&] { ui::collide::view(app()); });
+    ui.frame([&] { ui::collide::view(app(), app().collide); });
     EXPECT_TRUE(shows_label("Answer"));
     EXPECT_FALSE(shows(ui::common::Role::ListRow, "Pair T o"));
     EXPECT_TRUE(shows_label("1 to do"));
     EXPECT_EQ(state().selected, (std::pair<std::string, std::string>{"T", "o"})) << "still the first pair";
     state().filter = CollideFilter::Unsettled;
-    ui.frame([&] { ui::collide::view(app()); });
+    ui.frame([&] { ui::collide::view(app(), app().collide); });
     EXPECT_TRUE(shows(ui::common::Role::ListRow, "Pair T o"));
 
     // A stale selection gives way to the first pair.
     state().selected = std::pair<std::string, std::string>{"gone", "pair"};
-    ui.frame([&] { ui::collide::view(app()); });
+    ui.frame([&] { ui::collide::view(app(), app().collide); });
     EXPECT_EQ(state().selected, (std::pair<std::string, std::string>{"T", "o"}));
 
     // French.
     lang::set_english(false);
-    ui.frame([&] { ui::collide::view(app()); });
+    ui.frame([&] { ui::collide::view(app(), app().collide); });
     lang::set_english(true);
     for (const char* text : {"Paire", "Chevauchement", "Crénage", "État", "Réponse", "dans la hauteur d'x", "à traiter",
                              "1 à traiter", "0 réglées", "1 paire(s) passent grâce au crénage : A·V (+50)"})
@@ -209,7 +209,7 @@ TEST_F(CollideView, AnsweringAndWithdrawingTakeOneStepEachAndComeBackToTheOrigin
     EXPECT_EQ(app().doc().undo.size(), steps + 1);
     EXPECT_NE(state().shown_revision, shown);
     EXPECT_FALSE(state().task) << "an answer over a current result starts no scan";
-    ui.frame([&] { ui::collide::view(app()); });
+    ui.frame([&] { ui::collide::view(app(), app().collide); });
     EXPECT_FALSE(state().task);
     EXPECT_TRUE(shows_label("alternate · to draw"));
     EXPECT_TRUE(shows_label("0 to do"));
@@ -222,11 +222,11 @@ TEST_F(CollideView, AnsweringAndWithdrawingTakeOneStepEachAndComeBackToTheOrigin
     EXPECT_EQ(app().doc().undo.size(), steps + 2);
     EXPECT_EQ(*project::to_json(app().doc().font), original);
     EXPECT_EQ(state().selected, (std::pair<std::string, std::string>{"T", "o"}));
-    ui.frame([&] { ui::collide::view(app()); });
+    ui.frame([&] { ui::collide::view(app(), app().collide); });
     EXPECT_TRUE(shows_label("to do"));
 
     // Withdrawing what is not there changes nothing and leaves the history alone.
-    ui::collide::apply_fix(app(), "T", "o", std::nullopt);
+    ui::collide::apply_fix(app(), app().collide, "T", "o", std::nullopt);
     EXPECT_EQ(app().doc().undo.size(), steps + 2);
 
     // Undo twice: the answer comes back, then goes again.
@@ -237,10 +237,10 @@ TEST_F(CollideView, AnsweringAndWithdrawingTakeOneStepEachAndComeBackToTheOrigin
 }
 
 TEST_F(CollideView, AnsweringWhileAScanRunsStartsANewOne) {
-    ui::collide::scan_task(app());
+    ui::collide::scan_task(app(), app().collide);
     ASSERT_TRUE(state().task);
     const std::uint64_t shown = state().shown_revision;
-    ui::collide::apply_fix(app(), "T", "o", FixKind::Ligature);
+    ui::collide::apply_fix(app(), app().collide, "T", "o", FixKind::Ligature);
     EXPECT_EQ(state().shown_revision, shown) << "the shown result is left behind";
     EXPECT_NE(app().revision, shown);
     settle();
@@ -254,7 +254,7 @@ TEST_F(CollideView, OpeningAPairFillsTheEditorLine) {
     };
     for (const Case& c : {Case{std::nullopt, {"T", "o"}}, Case{FixKind::Alternate, {"T.short", "o", "T"}},
                           Case{FixKind::Ligature, {"T", "o", "T_o"}}}) {
-        ui::collide::apply_fix(app(), "T", "o", c.answer);
+        ui::collide::apply_fix(app(), app().collide, "T", "o", c.answer);
         app().doc().view = app::View::Collisions;
         ui::collide::open_pair(app(), "T", "o");
         EXPECT_EQ(app().doc().edit_view.edit_line, c.line);
@@ -265,10 +265,10 @@ TEST_F(CollideView, OpeningAPairFillsTheEditorLine) {
     ui::collide::open_pair(app(), "T", "o");
     EXPECT_EQ(app().doc().edit_view.edit_line, (std::vector<std::string>{"T", "o"}));
     // Withdrawing drops the fix glyph from the editor's line.
-    ui::collide::apply_fix(app(), "T", "o", FixKind::Alternate);
+    ui::collide::apply_fix(app(), app().collide, "T", "o", FixKind::Alternate);
     ui::collide::open_pair(app(), "T", "o");
     app().doc().edit_view.current = 2;
-    ui::collide::apply_fix(app(), "T", "o", std::nullopt);
+    ui::collide::apply_fix(app(), app().collide, "T", "o", std::nullopt);
     EXPECT_EQ(app().doc().edit_view.edit_line, (std::vector<std::string>{"o", "T"}));
     EXPECT_EQ(app().doc().edit_view.current, 1u);
     // Nothing of the pair exists: the editor and the view stay.
@@ -282,7 +282,7 @@ TEST_F(CollideView, SectionsAndTheStateDump) {
     settle();
     const auto section = [&](bool english, auto&& draw) {
         lang::set_english(english);
-        ui.frame([&] { draw(app()); });
+        ui.frame([&] { draw(); });
         lang::set_english(true);
         std::vector<std::string> labels;
         for (const auto& e : ui::common::registry().last_frame()) labels.push_back(e.label);
@@ -291,22 +291,22 @@ TEST_F(CollideView, SectionsAndTheStateDump) {
     const auto has = [](const std::vector<std::string>& labels, std::string_view text) {
         return std::ranges::find(labels, text) != labels.end();
     };
-    EXPECT_TRUE(has(section(true, ui::collide::features_section), "Nothing yet: pick an answer for a pair."));
-    EXPECT_TRUE(has(section(false, ui::collide::log_section), "Aucune pour l'instant."));
-    EXPECT_TRUE(has(section(true, ui::collide::pair_section), "T · o"));
-    EXPECT_TRUE(has(section(true, ui::collide::pair_section), "Open in edit"));
+    EXPECT_TRUE(has(section(true, [&] { ui::collide::features_section(app()); }), "Nothing yet: pick an answer for a pair."));
+    EXPECT_TRUE(has(section(false, [&] { ui::collide::log_section(app(), app().collide); }), "Aucune pour l'instant."));
+    EXPECT_TRUE(has(section(true, [&] { ui::collide::pair_section(app(), app().collide); }), "T · o"));
+    EXPECT_TRUE(has(section(true, [&] { ui::collide::pair_section(app(), app().collide); }), "Open in edit"));
 
-    ui::collide::apply_fix(app(), "T", "o", FixKind::Alternate);
-    const auto features = section(true, ui::collide::features_section);
+    ui::collide::apply_fix(app(), app().collide, "T", "o", FixKind::Alternate);
+    const auto features = section(true, [&] { ui::collide::features_section(app()); });
     EXPECT_TRUE(std::ranges::any_of(features, [](const std::string& l) { return l.find("sub T' o by T.short") != std::string::npos || l.find("T.short") != std::string::npos; }));
-    const auto log = section(true, ui::collide::log_section);
+    const auto log = section(true, [&] { ui::collide::log_section(app(), app().collide); });
     EXPECT_TRUE(has(log, "Answers"));
     EXPECT_TRUE(has(log, "A·V (+50)"));
-    EXPECT_TRUE(has(section(false, ui::collide::languages_section), "T · o"));
+    EXPECT_TRUE(has(section(false, [&] { ui::collide::languages_section(app(), app().collide); }), "T · o"));
 
     state().selected = std::pair<std::string, std::string>{"gone", "pair"};
-    EXPECT_TRUE(has(section(true, ui::collide::pair_section), "No collision."));
-    EXPECT_TRUE(has(section(false, ui::collide::languages_section), "Aucune collision."));
+    EXPECT_TRUE(has(section(true, [&] { ui::collide::pair_section(app(), app().collide); }), "No collision."));
+    EXPECT_TRUE(has(section(false, [&] { ui::collide::languages_section(app(), app().collide); }), "Aucune collision."));
 
     app().doc().view = app::View::Collisions;
     const std::string dump = app::state_dump(app());

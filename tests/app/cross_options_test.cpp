@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app/cross.h"
+#include "app/ui/cross/glue.h"
 #include "support/language.h"
 
 namespace quillery {

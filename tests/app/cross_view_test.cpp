@@ -2,7 +2,7 @@
 // makes from it and from the inspector's crossing section, headless.
 #include <gtest/gtest.h>
 
-#include "app/app/cross.h"
+#include "app/ui/cross/glue.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
 #include "core/morph/morph.h"
@@ -186,7 +186,7 @@ struct Crossed {
         auto [a, b] = sources();
         app.doc().font = morph::cross_fonts(a, b).font;
         app.doc().view = app::View::Cross;
-        ui::cross::refresh(app);
+        ui::cross::refresh(app, app.cross_view);
     }
     std::size_t entry(std::string_view name) const {
         const auto& entries = app.cross_view.entries;
@@ -205,22 +205,22 @@ TEST(CrossView, ChoosingAModeIsOneStep) {
     ASSERT_LT(o, app.cross_view.entries.size());
 
     // The strip of the mode the glyph already has: nothing, no step.
-    ui::cross::choose_mode(app, o, 0);
+    ui::cross::choose_mode(app, app.cross_view, o, 0);
     EXPECT_TRUE(app.doc().undo.empty());
     EXPECT_FALSE(app.doc().modified);
 
-    ui::cross::choose_mode(app, o, 1);
+    ui::cross::choose_mode(app, app.cross_view, o, 1);
     EXPECT_EQ(app.doc().undo.size(), 1u);
     EXPECT_TRUE(app.doc().modified);
     EXPECT_TRUE(morph::is_swapped(app.doc().font, "o"));
     EXPECT_TRUE(app.doc().font.glyph_index("o.morph"));
-    ui::cross::choose_mode(app, o, 1);
+    ui::cross::choose_mode(app, app.cross_view, o, 1);
     EXPECT_EQ(app.doc().undo.size(), 1u);
 
     // Back to morph: the companion goes, and the edit line keeps only names that exist.
     app.doc().edit_view.set_glyphs({"o.morph", "H", "o"});
     app.doc().edit_view.current = 2;
-    ui::cross::choose_mode(app, o, 0);
+    ui::cross::choose_mode(app, app.cross_view, o, 0);
     EXPECT_EQ(app.doc().undo.size(), 2u);
     EXPECT_FALSE(morph::is_swapped(app.doc().font, "o"));
     EXPECT_EQ(app.doc().edit_view.edit_line, (std::vector<std::string>{"H", "o"}));
@@ -245,16 +245,16 @@ TEST(CrossView, SwapAboveThresholdFollowsTheAdvice) {
     EXPECT_EQ(ui::cross::advised_not_applied(state, app.doc().font), 1u);
 
     // H swapped by hand, against the advice: the automatic choice puts it back.
-    ui::cross::choose_mode(app, c.entry("H"), 1);
+    ui::cross::choose_mode(app, app.cross_view, c.entry("H"), 1);
     ASSERT_EQ(app.doc().undo.size(), 1u);
-    ui::cross::swap_above_threshold(app);
+    ui::cross::swap_above_threshold(app, app.cross_view);
     EXPECT_EQ(app.doc().undo.size(), 2u);
     EXPECT_TRUE(morph::is_swapped(app.doc().font, "o"));
     EXPECT_FALSE(morph::is_swapped(app.doc().font, "H"));
     EXPECT_FALSE(morph::is_swapped(app.doc().font, "I"));
     EXPECT_EQ(ui::cross::advised_not_applied(state, app.doc().font), 0u);
     // Every glyph in its advised mode: nothing, no step.
-    ui::cross::swap_above_threshold(app);
+    ui::cross::swap_above_threshold(app, app.cross_view);
     EXPECT_EQ(app.doc().undo.size(), 2u);
     // A higher threshold advises less.
     state.strain_threshold = 0.2;
@@ -270,7 +270,7 @@ TEST(CrossView, ForeignCompanionIsLeftAloneWithANote) {
     font.glyphs.push_back(std::move(mine));
     font.reindex();
     app.status.clear();
-    ui::cross::choose_mode(app, c.entry("o"), 1);
+    ui::cross::choose_mode(app, app.cross_view, c.entry("o"), 1);
     EXPECT_TRUE(app.doc().undo.empty());
     EXPECT_FALSE(morph::is_swapped(app.doc().font, "o"));
     EXPECT_NE(app.status.find("o"), std::string::npos);
@@ -290,7 +290,7 @@ TEST(CrossView, OpeningAGlyphAndAFontWithoutCrossing) {
     // A font without crossing record leaves the last state in place.
     const std::size_t listed = app.cross_view.entries.size();
     app.doc().font = model::Font{};
-    ui::cross::refresh(app);
+    ui::cross::refresh(app, app.cross_view);
     EXPECT_EQ(app.cross_view.entries.size(), listed);
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app/app.h"
-#include "app/app/fontbrush.h"
+#include "app/ui/fontbrush/glue.h"
 #include "app_test_util.h"
 
 namespace quillery {
@@ -83,7 +83,7 @@ struct FontbrushBench {
         std::istringstream in(line);
         for (std::string w; in >> w;) words.push_back(w);
         EXPECT_EQ(words.front(), "fontbrush");
-        fb::run_command(app, std::vector<std::string>(words.begin() + 1, words.end()));
+        fb::run_command(app, app.fontbrush, std::vector<std::string>(words.begin() + 1, words.end()));
     }
     model::Layer& layer(const char* glyph, const char* master) { return app.doc().font.glyph(glyph)->layers.at(master); }
     std::size_t steps() const { return app.doc().undo.size(); }
@@ -216,11 +216,11 @@ TEST(FontBrush, SessionsLeaveOneStepOrNone) {
     const Case cases[] = {
         {"opened and cancelled after a change: as before, no step",
          [](FontbrushBench& b) {
-             ASSERT_TRUE(fb::open(b.app));
+             ASSERT_TRUE(fb::open(b.app, b.app.fontbrush));
              b.state().factor = 2;
-             fb::apply_live(b.app);
+             fb::apply_live(b.app, b.app.fontbrush);
              EXPECT_EQ(b.layer("a", "m01").ink->max, 200);
-             fb::cancel(b.app);
+             fb::cancel(b.app, b.app.fontbrush);
          },
          0, [](FontbrushBench& b) { return b.app.doc().font.glyphs == family().glyphs; }},
         {"Apply that changes nothing: no step",
@@ -242,12 +242,12 @@ TEST(FontBrush, SessionsLeaveOneStepOrNone) {
          }},
         {"Cancel after an unrelated edit keeps that edit and writes the brushes back as a step",
          [](FontbrushBench& b) {
-             ASSERT_TRUE(fb::open(b.app));
+             ASSERT_TRUE(fb::open(b.app, b.app.fontbrush));
              b.state().factor = 2;
-             fb::apply_live(b.app);
+             fb::apply_live(b.app, b.app.fontbrush);
              b.app.checkpoint_font("width");
              b.layer("c", "m01").width = 999;
-             fb::cancel(b.app);
+             fb::cancel(b.app, b.app.fontbrush);
          },
          2,
          [](FontbrushBench& b) {
@@ -256,11 +256,11 @@ TEST(FontBrush, SessionsLeaveOneStepOrNone) {
          }},
         {"Apply after an unrelated edit: undoing it restores the brushes, not the edit",
          [](FontbrushBench& b) {
-             ASSERT_TRUE(fb::open(b.app));
+             ASSERT_TRUE(fb::open(b.app, b.app.fontbrush));
              b.app.checkpoint_font("width");
              b.layer("c", "m01").width = 999;
              b.state().factor = 2;
-             fb::commit(b.app);
+             fb::commit(b.app, b.app.fontbrush);
              b.app.undo_step();
          },
          1,
@@ -287,25 +287,25 @@ TEST(FontBrush, SessionsLeaveOneStepOrNone) {
 TEST(FontBrush, WindowClosesWhenItsDocumentOrGlyphsGo) {
     {
         FontbrushBench b;
-        ASSERT_TRUE(fb::open(b.app));
+        ASSERT_TRUE(fb::open(b.app, b.app.fontbrush));
         b.state().factor = 2;
-        fb::apply_live(b.app);
+        fb::apply_live(b.app, b.app.fontbrush);
         const std::size_t first = b.app.active_index();
         b.app.new_document();
         ASSERT_NE(b.app.active_index(), first);
-        fb::frame_window(b.app);
+        fb::frame_window(b.app, b.app.fontbrush);
         EXPECT_FALSE(b.state().open);
         b.app.switch_document(first);
         EXPECT_EQ(b.app.doc().font.glyphs, family().glyphs);
     }
     {
         FontbrushBench b;
-        ASSERT_TRUE(fb::open(b.app));
+        ASSERT_TRUE(fb::open(b.app, b.app.fontbrush));
         b.state().factor = 2;
-        fb::apply_live(b.app);
+        fb::apply_live(b.app, b.app.fontbrush);
         b.app.doc().font.glyph("b")->name = "b.alt";
         b.app.doc().font.reindex();
-        fb::frame_window(b.app);
+        fb::frame_window(b.app, b.app.fontbrush);
         EXPECT_FALSE(b.state().open);
         EXPECT_EQ(b.layer("a", "m01").ink->max, 100);
         EXPECT_EQ(b.steps(), 0u);

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/app/commands/commands.h"
-#include "app/app/grid.h"
+#include "app/ui/grid/glue.h"
 #include "support/language.h"
 #include "app/app_test_util.h"
 
@@ -48,7 +48,7 @@ struct GridWindowBench {
 TEST(GridWindow, FillInTheApp) {
     GridWindowBench b;
     b.app.grid_window.open = true;
-    ug::start_drawing_in_app(b.app);
+    ug::start_drawing_in_app(b.app, b.app.grid_window);
     EXPECT_EQ(b.steps(), 1u);
     EXPECT_EQ(b.app.doc().font.glyphs.size(), grid::CELLS);
     const ui::editview::EditView& view = b.app.doc().edit_view;
@@ -63,7 +63,7 @@ TEST(GridWindow, FillInTheApp) {
     const std::uint64_t revision = b.app.revision;
     b.app.doc().modified = false;
     b.app.doc().edit_view.set_glyphs({"A"});
-    ug::start_drawing_in_app(b.app);
+    ug::start_drawing_in_app(b.app, b.app.grid_window);
     EXPECT_EQ(b.steps(), 1u);
     EXPECT_EQ(b.app.revision, revision);
     EXPECT_FALSE(b.app.doc().modified);
@@ -79,7 +79,7 @@ TEST(GridWindow, FillInTheApp) {
     app::commands::fire(b.app, "file.writing_grid");
     EXPECT_TRUE(b.app.grid_window.open);
     b.app.grid_window.open = false;
-    ug::script_command(b.app, {});
+    ug::script_command(b.app, b.app.grid_window, {});
     EXPECT_TRUE(b.app.grid_window.open);
 }
 
@@ -88,11 +88,11 @@ TEST(GridWindow, FillInTheApp) {
 TEST(GridWindow, ImportsThatFail) {
     GridWindowBench b;
     test::TempDir dir;
-    const auto missing = ug::import_filled_sheet(b.app, (dir / "nothing.png").string());
+    const auto missing = ug::import_filled_sheet(b.app, b.app.grid_window, (dir / "nothing.png").string());
     ASSERT_TRUE(missing);
     EXPECT_FALSE(b.app.grid_window.open);
     test::write_file(dir / "text.png", "not a picture");
-    const auto undecodable = ug::import_filled_sheet(b.app, (dir / "text.png").string());
+    const auto undecodable = ug::import_filled_sheet(b.app, b.app.grid_window, (dir / "text.png").string());
     ASSERT_TRUE(undecodable);
     EXPECT_NE(*undecodable, *missing);
     EXPECT_FALSE(b.app.grid_window.open);
@@ -102,7 +102,7 @@ TEST(GridWindow, ImportsThatFail) {
     const auto png = scan::encode_grey_png(white);
     ASSERT_TRUE(png);
     test::write_file(dir / "blank.png", std::string(png->begin(), png->end()));
-    EXPECT_FALSE(ug::import_filled_sheet(b.app, (dir / "blank.png").string()));
+    EXPECT_FALSE(ug::import_filled_sheet(b.app, b.app.grid_window, (dir / "blank.png").string()));
     const ug::GridWindowState& w = b.app.grid_window;
     EXPECT_TRUE(w.open);
     EXPECT_EQ(w.sheet_name, "blank.png");
@@ -129,7 +129,7 @@ TEST(GridWindow, ImportDialog) {
         test::TempDir dir;
         const std::string path = (dir / "gone.png").string();
         dialogs.files.push_back(std::optional<std::string>(path));
-        ug::pick_filled_sheet(b.app);
+        ug::pick_filled_sheet(b.app, b.app.grid_window);
         EXPECT_EQ(dialogs.last_title, c.title);
         ASSERT_EQ(dialogs.last_filters.size(), 1u);
         EXPECT_EQ(dialogs.last_filters[0].name, "Image");
@@ -141,7 +141,7 @@ TEST(GridWindow, ImportDialog) {
 
         dialogs.last_title.clear();
         b.app.status.clear();
-        ug::pick_filled_sheet(b.app);
+        ug::pick_filled_sheet(b.app, b.app.grid_window);
         EXPECT_EQ(dialogs.last_title, c.title);
         EXPECT_EQ(dialogs.errors.size(), 1u);
         EXPECT_TRUE(b.app.status.empty());
@@ -173,7 +173,7 @@ TEST(GridWindow, ReadAgainOnlyWhenNeededThenApplied) {
     det.threshold = 128;
     w.detection = det;
     w.sheet_name = "cahier.png";
-    ug::refresh_reading(b.app);
+    ug::refresh_reading(b.app, b.app.grid_window);
     ASSERT_EQ(w.readings.size(), 1u);
     EXPECT_EQ(w.readings[0].glyph.name, "D");
     ASSERT_TRUE(w.readings[0].glyph.layer.ink);  // strokes by default
@@ -181,7 +181,7 @@ TEST(GridWindow, ReadAgainOnlyWhenNeededThenApplied) {
     const auto again = [&](const std::function<void()>& change) {
         w.readings.clear();
         change();
-        ug::refresh_reading(b.app);
+        ug::refresh_reading(b.app, b.app.grid_window);
         return !w.readings.empty();
     };
     EXPECT_FALSE(again([] {}));
@@ -196,7 +196,7 @@ TEST(GridWindow, ReadAgainOnlyWhenNeededThenApplied) {
     EXPECT_TRUE(again([&] { w.read_key.clear(); }));
 
     w.open = true;
-    EXPECT_EQ(ug::apply_drawn_sheet(b.app), 1u);
+    EXPECT_EQ(ug::apply_drawn_sheet(b.app, b.app.grid_window), 1u);
     EXPECT_EQ(b.steps(), 1u);
     const model::Glyph* d = b.app.doc().font.glyph("D");
     ASSERT_TRUE(d);
@@ -208,13 +208,13 @@ TEST(GridWindow, ReadAgainOnlyWhenNeededThenApplied) {
     EXPECT_FALSE(w.open);
 
     // "grid apply ghost": the same cell laid as a scan ghost, in a step of its own.
-    ug::script_command(b.app, {"apply", "ghost"});
+    ug::script_command(b.app, b.app.grid_window, {"apply", "ghost"});
     EXPECT_FALSE(w.draw_direct);
     EXPECT_EQ(b.steps(), 2u);
     EXPECT_EQ(b.app.status, "1 scan ghost(s) taken from cahier.png");
     // Without readings nothing happens.
     w.readings.clear();
-    EXPECT_EQ(ug::apply_drawn_sheet(b.app), 0u);
+    EXPECT_EQ(ug::apply_drawn_sheet(b.app, b.app.grid_window), 0u);
     EXPECT_EQ(b.steps(), 2u);
 }
 
@@ -252,26 +252,26 @@ TEST(GridWindow, ScriptImportAsContoursLeavesTheStrokeChoice) {
         w.params.skeletonize = strokes;
         // A file that cannot be read changes nothing.
         const std::size_t errors = b.made.dialogs->errors.size();
-        ug::script_command(b.app, {"import", (dir / "missing").string(), "sheet.png", "contours"});
+        ug::script_command(b.app, b.app.grid_window, {"import", (dir / "missing").string(), "sheet.png", "contours"});
         EXPECT_EQ(b.made.dialogs->errors.size(), errors + 1);
         EXPECT_EQ(w.params.skeletonize, strokes);
-        ug::script_command(b.app, {"import", (dir / "filled").string(), "sheet.png", "contours"});
+        ug::script_command(b.app, b.app.grid_window, {"import", (dir / "filled").string(), "sheet.png", "contours"});
         ASSERT_TRUE(w.detection) << w.error.value_or("");
         EXPECT_EQ(w.sheet_name, "filled sheet.png");
         EXPECT_EQ(w.params.skeletonize, strokes);
         // The window reads again only when asked: the outlines stay.
-        ug::refresh_reading(b.app);
+        ug::refresh_reading(b.app, b.app.grid_window);
         ASSERT_EQ(w.readings.size(), 1u);
         EXPECT_EQ(w.readings[0].glyph.name, "D");
         EXPECT_FALSE(w.readings[0].glyph.layer.ink);
         EXPECT_FALSE(w.readings[0].glyph.layer.contours.empty());
         // A setting that changes brings the window's choice back.
         w.threshold = static_cast<std::uint8_t>(w.threshold + 10);  // at most 150 as detected
-        ug::refresh_reading(b.app);
+        ug::refresh_reading(b.app, b.app.grid_window);
         ASSERT_EQ(w.readings.size(), 1u);
         EXPECT_EQ(static_cast<bool>(w.readings[0].glyph.layer.ink), strokes);
     }
-    ug::script_command(b.app, {"import", (dir / "filled").string(), "sheet.png"});
+    ug::script_command(b.app, b.app.grid_window, {"import", (dir / "filled").string(), "sheet.png"});
     EXPECT_TRUE(w.params.skeletonize);
     ASSERT_EQ(w.readings.size(), 1u);
     EXPECT_TRUE(w.readings[0].glyph.layer.ink);

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "app/app/poster.h"
+#include "app/ui/poster/glue.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "support/test_support.h"
@@ -46,14 +46,14 @@ protected:
         app().add_document(poster_app_small_font(), std::string("/tmp/essai.quillery"));
     }
     app::App& app() { return *made.app; }
-    up::PosterView& view() { return up::poster_view(app()); }
+    up::PosterView& view() { return app().poster_state; }
     std::vector<qp::Poster>& posters() { return app().doc().font.posters; }
     void build() { ASSERT_TRUE(ui::preview::install_compiled(app().doc().preview, compiled_bytes())); }
     void run(const std::string& line) {
         std::vector<std::string> words;
         std::istringstream in(line);
         for (std::string w; in >> w;) words.push_back(w);
-        up::script_command(app(), words);
+        up::script_command(app(), app().poster_state, words);
     }
     std::size_t steps() { return app().doc().undo.size(); }
 
@@ -65,7 +65,7 @@ protected:
 // ---- Upkeep and waiting requests ----
 
 TEST_F(PosterApp, PlaceholderWhileBuildingBecomesTheSpecimenOnceAndIsRefitted) {
-    up::specimen_poster(app());
+    up::specimen_poster(app(), app().poster_state);
     ASSERT_EQ(posters().size(), 1u);
     EXPECT_EQ(posters()[0].name, "Specimen");
     EXPECT_EQ(posters()[0].width, 210.0);
@@ -76,7 +76,7 @@ TEST_F(PosterApp, PlaceholderWhileBuildingBecomesTheSpecimenOnceAndIsRefitted) {
     view().fitted = true;
 
     build();
-    up::specimen_poster(app());
+    up::specimen_poster(app(), app().poster_state);
     ASSERT_EQ(posters().size(), 1u);
     EXPECT_EQ(posters()[0].name, "Specimen Essai");
     EXPECT_FALSE(posters()[0].items.empty());
@@ -86,7 +86,7 @@ TEST_F(PosterApp, PlaceholderWhileBuildingBecomesTheSpecimenOnceAndIsRefitted) {
     // Once only: the specimen emptied by hand is not laid out again.
     posters()[0].items.clear();
     view().fitted = true;
-    up::specimen_poster(app());
+    up::specimen_poster(app(), app().poster_state);
     EXPECT_TRUE(posters()[0].items.empty());
     EXPECT_TRUE(view().fitted);
 }
@@ -96,7 +96,7 @@ TEST_F(PosterApp, PlaceholderTheUserDrewOnIsKept) {
     ASSERT_EQ(posters().size(), 1u);
     ASSERT_EQ(posters()[0].items.size(), 1u);
     build();
-    up::specimen_poster(app());
+    up::specimen_poster(app(), app().poster_state);
     ASSERT_EQ(posters().size(), 1u);
     EXPECT_EQ(posters()[0].name, "Specimen");
     EXPECT_EQ(posters()[0].items.size(), 1u);
@@ -104,9 +104,9 @@ TEST_F(PosterApp, PlaceholderTheUserDrewOnIsKept) {
 
 TEST_F(PosterApp, SameNamesGetTwoThenThree) {
     build();
-    up::specimen_poster(app());
-    up::add_card_posters(app(), up::NewPoster{});
-    up::add_card_posters(app(), up::NewPoster{});
+    up::specimen_poster(app(), app().poster_state);
+    up::add_card_posters(app(), app().poster_state, up::NewPoster{});
+    up::add_card_posters(app(), app().poster_state, up::NewPoster{});
     ASSERT_EQ(posters().size(), 3u);
     EXPECT_EQ(posters()[1].name, "Specimen Essai 2");
     EXPECT_EQ(posters()[2].name, "Specimen Essai 3");
@@ -129,7 +129,7 @@ TEST_F(PosterApp, RequestsDuringTheBuildRunInOrderAfterIt) {
     EXPECT_FALSE(std::filesystem::exists(pdf));
 
     build();
-    up::specimen_poster(app());
+    up::specimen_poster(app(), app().poster_state);
     ASSERT_EQ(posters().size(), 6u);
     EXPECT_EQ(posters()[0].name, "Specimen Essai");
     EXPECT_FALSE(posters()[0].items.empty());
@@ -154,11 +154,11 @@ TEST_F(PosterApp, RequestsDuringTheBuildRunInOrderAfterIt) {
 
 TEST_F(PosterApp, UpkeepKeepsIndicesAndResolutionValid) {
     build();
-    up::specimen_poster(app());
+    up::specimen_poster(app(), app().poster_state);
     view().poster_index = 7;
     view().selection = 10'000;
     view().png_dpi = 0;
-    up::specimen_poster(app());
+    up::specimen_poster(app(), app().poster_state);
     EXPECT_EQ(view().poster_index, 0u);
     EXPECT_FALSE(view().selection);
     EXPECT_EQ(view().png_dpi, 300.0);
@@ -313,7 +313,7 @@ protected:
     void SetUp() override {
         PosterApp::SetUp();
         build();
-        up::specimen_poster(app());
+        up::specimen_poster(app(), app().poster_state);
         qp::Poster page;  // A4, margins 15, six columns with 5 mm gutters
         page.name = "Page";
         posters() = {page};
@@ -326,18 +326,18 @@ protected:
         up::CanvasInput press = at(from.first, from.second);
         press.pressed = press.held = true;
         press.ctrl = ctrl;
-        up::canvas_input(app(), press);
+        up::canvas_input(app(), app().poster_state, press);
         for (auto [x, y] : path) {
             up::CanvasInput held = at(x, y);
             held.held = true;
             held.ctrl = ctrl;
-            up::canvas_input(app(), held);
+            up::canvas_input(app(), app().poster_state, held);
         }
         const auto last = path.empty() ? from : path.back();
         up::CanvasInput release = at(last.first, last.second);
         release.released = true;
         release.ctrl = ctrl;
-        up::canvas_input(app(), release);
+        up::canvas_input(app(), app().poster_state, release);
     }
     const qp::Item& item(std::size_t i) { return posters()[0].items.at(i); }
 };
@@ -431,17 +431,17 @@ TEST_F(PosterCanvas, DrawingFramesAndShapes) {
 TEST_F(PosterCanvas, KeysDeleteNudgeAndChooseTools) {
     run("rect 40 100 30 20");
     const std::size_t before = steps();
-    up::canvas_keys(app(), up::CanvasKeys{false, 1, -1, false, std::nullopt});
+    up::canvas_keys(app(), app().poster_state, up::CanvasKeys{false, 1, -1, false, std::nullopt});
     EXPECT_EQ(rect_of(item(0)), (qp::PageRect{41, 99, 71, 119}));
-    up::canvas_keys(app(), up::CanvasKeys{false, -1, 0, true, up::PosterTool::Hand});
+    up::canvas_keys(app(), app().poster_state, up::CanvasKeys{false, -1, 0, true, up::PosterTool::Hand});
     EXPECT_EQ(rect_of(item(0)), (qp::PageRect{31, 99, 61, 119}));
     EXPECT_EQ(view().tool, up::PosterTool::Hand);
-    up::canvas_keys(app(), up::CanvasKeys{true, 0, 0, false, std::nullopt});
+    up::canvas_keys(app(), app().poster_state, up::CanvasKeys{true, 0, 0, false, std::nullopt});
     EXPECT_TRUE(posters()[0].items.empty());
     EXPECT_FALSE(view().selection);
     EXPECT_EQ(steps(), before + 3);
     // Nothing selected: no step.
-    up::canvas_keys(app(), up::CanvasKeys{true, 1, 1, false, std::nullopt});
+    up::canvas_keys(app(), app().poster_state, up::CanvasKeys{true, 1, 1, false, std::nullopt});
     EXPECT_EQ(steps(), before + 3);
 }
 
@@ -465,7 +465,7 @@ TEST_F(PosterApp, ExportWritesWholeFilesAndSaysWhat) {
                           Case{"svg", "one.svg", "SVG", "<svg"}, Case{"png", "one.png", "PNG", "\x89PNG"},
                           Case{"jpeg", "one.jpg", "JPEG", "\x89PNG"}}) {
         const auto path = dir.path() / c.file;
-        up::export_poster(app(), c.kind, path.string());
+        up::export_poster(app(), app().poster_state, c.kind, path.string());
         const auto bytes = files::read_bytes(path);
         ASSERT_TRUE(bytes) << c.kind;
         EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + static_cast<long>(std::string(c.magic).size())), c.magic);
@@ -500,7 +500,7 @@ TEST_F(PosterApp, ExportFailureNamesThePathAndLeavesTheOldFile) {
     // A folder in the way of the file: the rename fails and the folder stays as it was.
     const auto in_the_way = dir.path() / "taken.svg";
     std::filesystem::create_directories(in_the_way / "inside");
-    up::export_poster(app(), "svg", in_the_way.string());
+    up::export_poster(app(), app().poster_state, "svg", in_the_way.string());
     EXPECT_EQ(view().export_message, "Write failed: " + in_the_way.string());
     EXPECT_TRUE(std::filesystem::is_directory(in_the_way / "inside"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
@@ -510,10 +510,10 @@ TEST_F(PosterApp, ExportMessagesInFrench) {
     build();
     test::TempDir dir;
     const lang::LanguageGuard french(false);
-    up::export_poster(app(), "svg", (dir.path() / "a.svg").string());
+    up::export_poster(app(), app().poster_state, "svg", (dir.path() / "a.svg").string());
     const auto size = std::filesystem::file_size(dir.path() / "a.svg");
     EXPECT_EQ(view().export_message, fmt::format("SVG écrit · {} Ko", size / 1024));
-    up::export_poster(app(), "pdf", (dir.path() / "x" / "a.pdf").string());
+    up::export_poster(app(), app().poster_state, "pdf", (dir.path() / "x" / "a.pdf").string());
     EXPECT_EQ(view().export_message, "Échec d'écriture : " + (dir.path() / "x" / "a.pdf").string());
 }
 
@@ -521,7 +521,7 @@ TEST_F(PosterApp, ExportMessagesInFrench) {
 
 TEST_F(PosterApp, ItemOrderMovesOneItemOneStep) {
     build();
-    up::specimen_poster(app());
+    up::specimen_poster(app(), app().poster_state);
     posters()[0].items.clear();
     run("rect 0 0 1 1");
     run("rect 1 1 1 1");
@@ -540,7 +540,7 @@ TEST_F(PosterApp, ItemOrderMovesOneItemOneStep) {
                           Case{0, 1, {0, 1, 2}, true}, Case{1, 3, {0, 1, 2}, false}, Case{1, 1, {0, 1, 2}, false}}) {
         view().selection = c.from;
         const std::size_t before = steps();
-        up::move_item(app(), c.from, c.to);
+        up::move_item(app(), app().poster_state, c.from, c.to);
         EXPECT_EQ(xs(), c.order) << c.from << " → " << c.to;
         EXPECT_EQ(steps(), before + (c.step ? 1 : 0)) << c.from << " → " << c.to;
         if (c.step) {
@@ -559,19 +559,19 @@ TEST_F(PosterApp, FeatureAndFaceChangesOnlyReachTextFrames) {
     const std::size_t shape = frame + 1;
     auto features = [&] { return std::get<qp::TextFrame>(posters()[view().poster_index].items[frame]).features; };
     std::size_t before = steps();
-    up::toggle_feature(app(), frame, false, "smcp");
-    up::toggle_feature(app(), frame, false, "smcp");
+    up::toggle_feature(app(), app().poster_state, frame, false, "smcp");
+    up::toggle_feature(app(), app().poster_state, frame, false, "smcp");
     EXPECT_EQ(features(), (std::vector<std::string>{"smcp", "smcp"}));
-    up::toggle_feature(app(), frame, true, "smcp");
+    up::toggle_feature(app(), app().poster_state, frame, true, "smcp");
     EXPECT_TRUE(features().empty());
     EXPECT_EQ(steps(), before + 3);
 
     // A shape, an item that is gone, a feature already off: no change, no step.
     before = steps();
     const auto kept = posters();
-    up::toggle_feature(app(), shape, false, "smcp");
-    up::toggle_feature(app(), 99, false, "smcp");
-    up::toggle_feature(app(), frame, true, "liga");
+    up::toggle_feature(app(), app().poster_state, shape, false, "smcp");
+    up::toggle_feature(app(), app().poster_state, 99, false, "smcp");
+    up::toggle_feature(app(), app().poster_state, frame, true, "liga");
     run("select " + std::to_string(shape));
     run("face bold");
     run("select");
@@ -620,17 +620,17 @@ TEST_F(PosterApp, AlignmentMasterAndInstanceOfAFrame) {
         qp::Align align;
     };
     const std::vector<Case> cases = {
-        {"justify all", [&] { up::set_item_align(app(), frame, qp::Align::JustifyAll); }, "m01", {{"wght", 300}},
+        {"justify all", [&] { up::set_item_align(app(), app().poster_state, frame, qp::Align::JustifyAll); }, "m01", {{"wght", 300}},
          qp::Align::JustifyAll},
-        {"the Bold master", [&] { up::set_item_master(app(), frame, "m02"); }, "m02", {{"wght", 800}},
+        {"the Bold master", [&] { up::set_item_master(app(), app().poster_state, frame, "m02"); }, "m02", {{"wght", 800}},
          qp::Align::JustifyAll},
-        {"the first instance of that name", [&] { up::set_item_instance(app(), frame, "Medium"); }, "Medium",
+        {"the first instance of that name", [&] { up::set_item_instance(app(), app().poster_state, frame, "Medium"); }, "Medium",
          {{"wght", 500}}, qp::Align::JustifyAll},
         {"an instance the font no longer has: the name, no location",
-         [&] { up::set_item_instance(app(), frame, "Thin"); }, "Thin", {}, qp::Align::JustifyAll},
-        {"a master that is gone: the identifier, no location", [&] { up::set_item_master(app(), frame, "m09"); }, "m09",
+         [&] { up::set_item_instance(app(), app().poster_state, frame, "Thin"); }, "Thin", {}, qp::Align::JustifyAll},
+        {"a master that is gone: the identifier, no location", [&] { up::set_item_master(app(), app().poster_state, frame, "m09"); }, "m09",
          {}, qp::Align::JustifyAll},
-        {"centre", [&] { up::set_item_align(app(), frame, qp::Align::Center); }, "m09", {}, qp::Align::Center},
+        {"centre", [&] { up::set_item_align(app(), app().poster_state, frame, qp::Align::Center); }, "m09", {}, qp::Align::Center},
     };
     for (const Case& c : cases) {
         const std::size_t before = steps();
@@ -643,19 +643,19 @@ TEST_F(PosterApp, AlignmentMasterAndInstanceOfAFrame) {
 
     // The location is a copy: a later edit of the master leaves the frame as it is until the
     // master is chosen again.
-    up::set_item_master(app(), frame, "m02");
+    up::set_item_master(app(), app().poster_state, frame, "m02");
     font.masters[1].location = {{"wght", 700}};
     EXPECT_EQ(text().vars, (Vars{{"wght", 800}}));
-    up::set_item_master(app(), frame, "m02");
+    up::set_item_master(app(), app().poster_state, frame, "m02");
     EXPECT_EQ(text().vars, (Vars{{"wght", 700}}));
 
     const std::size_t before = steps();
     const auto kept = posters();
-    up::set_item_align(app(), frame, text().align);
+    up::set_item_align(app(), app().poster_state, frame, text().align);
     for (std::size_t gone : {shape, std::size_t{99}}) {
-        up::set_item_align(app(), gone, qp::Align::Right);
-        up::set_item_master(app(), gone, "m01");
-        up::set_item_instance(app(), gone, "Black");
+        up::set_item_align(app(), app().poster_state, gone, qp::Align::Right);
+        up::set_item_master(app(), app().poster_state, gone, "m01");
+        up::set_item_instance(app(), app().poster_state, gone, "Black");
     }
     EXPECT_EQ(posters(), kept);
     EXPECT_EQ(steps(), before);
@@ -684,12 +684,12 @@ protected:
         bold.location = {{"wght", 800}};
         font.masters.push_back(bold);
         font.instances = {model::Instance{"Medium", {{"wght", 500}}}};
-        up::specimen_poster(app());
+        up::specimen_poster(app(), app().poster_state);
         run("text 10 10 80 30 24 abc");
         frame = posters()[view().poster_index].items.size() - 1;
         // A narrow side panel, so that the chips of the features go onto several lines.
         ImGui::GetIO().DisplaySize = ImVec2(300.f, 1200.f);
-        frames.body = [this] { up::element_tab(app()); };
+        frames.body = [this] { up::element_tab(app(), app().poster_state); };
         frames.idle(2);
     }
     const qp::TextFrame& text() { return std::get<qp::TextFrame>(posters()[view().poster_index].items.at(frame)); }
@@ -788,7 +788,7 @@ struct ScriptCase {
     std::size_t steps;  // undo steps the lines push
 };
 
-const qp::Poster& shown(app::App& app) { return app.doc().font.posters[up::poster_view(app).poster_index]; }
+const qp::Poster& shown(app::App& app) { return app.doc().font.posters[app.poster_state.poster_index]; }
 
 std::vector<ScriptCase> script_cases() {
     using P = const qp::Poster&;
@@ -824,7 +824,7 @@ std::vector<ScriptCase> script_cases() {
              EXPECT_EQ(words.text, "a b c");
              EXPECT_EQ(words.master, a.doc().master_id);
              EXPECT_EQ(words.color, (qp::Rgb{17, 17, 17}));
-             EXPECT_EQ(up::poster_view(a).selection, items.size() - 1);
+             EXPECT_EQ(a.poster_state.selection, items.size() - 1);
          },
          2},
         {"text out of bounds or short changes nothing",
@@ -849,14 +849,14 @@ std::vector<ScriptCase> script_cases() {
          [](app::App& a, P before) { EXPECT_EQ(shown(a), before); }, 0},
         {"bleed Off is not off", {"bleed Off"},
          [](app::App& a, P) {
-             EXPECT_EQ(up::poster_view(a).export_options.bleed, 3.0);
-             EXPECT_TRUE(up::poster_view(a).export_options.crop_marks);
+             EXPECT_EQ(a.poster_state.export_options.bleed, 3.0);
+             EXPECT_TRUE(a.poster_state.export_options.crop_marks);
          },
          0},
         {"bleed off", {"bleed", "bleed off"},
          [](app::App& a, P) {
-             EXPECT_EQ(up::poster_view(a).export_options.bleed, 0.0);
-             EXPECT_FALSE(up::poster_view(a).export_options.crop_marks);
+             EXPECT_EQ(a.poster_state.export_options.bleed, 0.0);
+             EXPECT_FALSE(a.poster_state.export_options.crop_marks);
          },
          0},
         {"new LETTER is letter-sized; new b5 is the ordinary specimen", {"new LETTER", "new b5"},
@@ -873,37 +873,37 @@ std::vector<ScriptCase> script_cases() {
              ASSERT_EQ(ps.size(), 5u);
              EXPECT_EQ(std::pair(ps[1].width, ps[1].height), std::pair(297., 210.));
              EXPECT_EQ(std::pair(ps[3].width, ps[3].height), std::pair(210., 148.));
-             EXPECT_EQ(up::poster_view(a).poster_index, 3u);
+             EXPECT_EQ(a.poster_state.poster_index, 3u);
          },
          2},
         {"show truncates, reads -1 as 0, ignores what names no poster", {"new", "new", "show 2.9"},
          [](app::App& a, P) {
-             up::PosterView& v = up::poster_view(a);
+             up::PosterView& v = a.poster_state;
              EXPECT_EQ(v.poster_index, 2u);
-             up::script_command(a, {"show", "-1"});
+             up::script_command(a, a.poster_state, {"show", "-1"});
              EXPECT_EQ(v.poster_index, 0u);
-             up::script_command(a, {"show", "99"});
-             up::script_command(a, {"show", "1e300"});
-             up::script_command(a, {"show", "x"});
+             up::script_command(a, a.poster_state, {"show", "99"});
+             up::script_command(a, a.poster_state, {"show", "1e300"});
+             up::script_command(a, a.poster_state, {"show", "x"});
              EXPECT_EQ(v.poster_index, 0u);
          },
          2},
         {"select past the items, or without a number, clears", {"rect 0 0 1 1", "select 0"},
          [](app::App& a, P) {
-             up::PosterView& v = up::poster_view(a);
+             up::PosterView& v = a.poster_state;
              const std::size_t n = shown(a).items.size();
              EXPECT_EQ(v.selection, 0u);
-             up::script_command(a, {"select", std::to_string(n)});
+             up::script_command(a, a.poster_state, {"select", std::to_string(n)});
              EXPECT_FALSE(v.selection);
-             up::script_command(a, {"select", "0"});
-             up::script_command(a, {"select"});
+             up::script_command(a, a.poster_state, {"select", "0"});
+             up::script_command(a, a.poster_state, {"select"});
              EXPECT_FALSE(v.selection);
          },
          1},
         {"export with one argument does nothing", {"export pdf", "unknown 1 2", ""},
          [](app::App& a, P before) {
              EXPECT_EQ(shown(a), before);
-             EXPECT_TRUE(up::poster_view(a).export_message.empty());
+             EXPECT_TRUE(a.poster_state.export_message.empty());
          },
          0},
     };
@@ -911,14 +911,14 @@ std::vector<ScriptCase> script_cases() {
 
 TEST_F(PosterApp, ScriptCommands) {
     build();
-    up::specimen_poster(app());
+    up::specimen_poster(app(), app().poster_state);
     const auto base = posters();
     for (const ScriptCase& c : script_cases()) {
         SCOPED_TRACE(c.name);
         posters() = base;
         view() = up::PosterView{};
         app().doc().undo.clear();
-        up::specimen_poster(app());
+        up::specimen_poster(app(), app().poster_state);
         const qp::Poster before = shown(app());
         for (const std::string& line : c.lines) run(line);
         c.check(app(), before);
@@ -930,13 +930,13 @@ TEST_F(PosterApp, ExportWithSpacesInThePath) {
     build();
     test::TempDir dir;
     const auto path = dir.path() / "two words.svg";
-    up::script_command(app(), {"export", "svg", (dir.path() / "two").string(), "words.svg"});
+    up::script_command(app(), app().poster_state, {"export", "svg", (dir.path() / "two").string(), "words.svg"});
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(PosterApp, UndoStepsBackOneCommandAtATime) {
     build();
-    up::specimen_poster(app());
+    up::specimen_poster(app(), app().poster_state);
     std::vector<std::vector<qp::Poster>> states{posters()};
     for (const char* line : {"format a5", "grid 0 4", "rect 10 10 30 20", "text 20 40 100 30 18 Hello", "landscape"}) {
         run(line);

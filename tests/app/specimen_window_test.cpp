@@ -327,7 +327,7 @@ TEST(SpecimenWindow, ImageDialogTitleAndFilter) {
         app::App& app = *made.app;
         app.english = english;
         made.dialogs->files.push_back(std::optional<std::string>{});
-        app::pick_specimen_image(app);
+        app::pick_specimen_image(app, app.specimen);
         EXPECT_EQ(made.dialogs->last_title, english ? "Image of a specimen, a sheet or a stamp"
                                                     : "Image d'un spécimen, d'une planche ou d'un tampon");
         ASSERT_EQ(made.dialogs->last_filters.size(), 1u);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app/automation_hooks.h"
-#include "app/ui/svgimport/svgimport.h"
+#include "app/ui/svgimport/glue.h"
 #include "app_test_util.h"
 #include "core/svg/svg.h"
 #include "support/headless_ui.h"
@@ -46,7 +46,7 @@ struct SvgImportFixture {
 TEST(SvgImportApp, OpenPasteUndoAndStatus) {
     SvgImportFixture f;
     ASSERT_TRUE(f.app.open_glyph());
-    si::open(f.app, "  <?xml version='1.0'?>" + std::string(svg_import_two_squares).substr(0), "clipboard");
+    si::open(f.app, f.app.svg_paste, "  <?xml version='1.0'?>" + std::string(svg_import_two_squares).substr(0), "clipboard");
     ASSERT_TRUE(f.app.svg_paste.open);
     ASSERT_TRUE(f.app.svg_paste.drawing);
     // Cap height 700 (the master's), drawing 70 high: scaled by 10.
@@ -74,19 +74,19 @@ TEST(SvgImportApp, OpenPasteUndoAndStatus) {
 
 TEST(SvgImportApp, FrenchStatusAndFailures) {
     SvgImportFixture f(false);
-    si::open(f.app, svg_import_two_squares, "presse-papiers");
+    si::open(f.app, f.app.svg_paste, svg_import_two_squares, "presse-papiers");
     ASSERT_TRUE(f.app.svg_paste.drawing);
     EXPECT_EQ(si::apply(f.app, *f.app.svg_paste.drawing, 2, "presse-papiers"), 2u);
     EXPECT_EQ(f.app.status, "presse-papiers\u00a0: 2\u00a0contours collés à la hauteur d'x");
 
     f.app.svg_paste.drawing.reset();
     f.app.svg_paste.open = false;
-    si::open(f.app, "hello", "presse-papiers");
+    si::open(f.app, f.app.svg_paste, "hello", "presse-papiers");
     EXPECT_EQ(f.app.status, "SVG\u00a0: ce n'est pas un document SVG (aucune balise)");
     EXPECT_FALSE(f.app.svg_paste.open);
 
     f.app.english = true;
-    si::open(f.app, "<svg><rect width='1' height='1' fill='none'/><circle r='2' fill='none'/><path d='M0 0H1V1Z' fill='none'/></svg>",
+    si::open(f.app, f.app.svg_paste, "<svg><rect width='1' height='1' fill='none'/><circle r='2' fill='none'/><path d='M0 0H1V1Z' fill='none'/></svg>",
              "clipboard");
     EXPECT_EQ(f.app.status, "clipboard: no contour in this SVG (ignored: invisible shape \u00d73)");
     EXPECT_FALSE(f.app.svg_paste.open);
@@ -95,7 +95,7 @@ TEST(SvgImportApp, FrenchStatusAndFailures) {
 TEST(SvgImportApp, NoGlyphOrNoLayerLeavesNoStep) {
     {
         SvgImportFixture f(true, false);
-        si::open(f.app, svg_import_two_squares, "clipboard");
+        si::open(f.app, f.app.svg_paste, svg_import_two_squares, "clipboard");
         EXPECT_EQ(f.app.status, "Open a glyph in the Edit view to paste the SVG into it.");
         EXPECT_FALSE(f.app.svg_paste.open);
     }
@@ -147,7 +147,7 @@ TEST(SvgImportApp, TheWindowFitsOnceForEachDrawingScaleAndHeight) {
     SvgImportFixture f;
     test::HeadlessUi ui;
     const auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) ui.frame([&] { si::dialog(f.app); });
+        for (int i = 0; i < n; ++i) ui.frame([&] { si::dialog(f.app, f.app.svg_paste); });
     };
     const auto shows = [&](std::string_view label) {
         for (const auto& e : ui::common::registry().last_frame())
@@ -159,7 +159,7 @@ TEST(SvgImportApp, TheWindowFitsOnceForEachDrawingScaleAndHeight) {
         "<rect x='40' y='0' width='10' height='10'/><rect x='60' y='0' width='30' height='30'/></svg>";
     model::Master& master = f.app.doc().font.masters.front();
     f.app.settings.svg_scale = 1;
-    si::open(f.app, svg_import_two_squares, "clipboard");
+    si::open(f.app, f.app.svg_paste, svg_import_two_squares, "clipboard");
     frames(6);
     ASSERT_TRUE(f.app.svg_paste.open);
     EXPECT_EQ(f.app.svg_paste.fits, 1u);
@@ -176,7 +176,7 @@ TEST(SvgImportApp, TheWindowFitsOnceForEachDrawingScaleAndHeight) {
         {"the x-height the drawing is fitted to", [&] { master.x_height = 480; }, 3},
         {"the cap height, not used at this scale", [&] { master.cap_height = 650; }, 3},
         {"back to cap height", [&] { f.app.settings.svg_scale = 1; }, 4},
-        {"another drawing at the same scale", [&] { si::open(f.app, three_squares, "x.svg"); }, 5},
+        {"another drawing at the same scale", [&] { si::open(f.app, f.app.svg_paste, three_squares, "x.svg"); }, 5},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -303,17 +303,17 @@ TEST(SvgImportClipboard, StatusLines) {
     SvgImportFixture f;
     {
         FakeClipboard clip("", "TARGETS\napplication/pdf\n");
-        si::paste_from_clipboard(f.app);
+        si::paste_from_clipboard(f.app, f.app.svg_paste);
         EXPECT_TRUE(f.app.status.starts_with("The clipboard only holds PDF.")) << f.app.status;
     }
     {
         FakeClipboard clip("", "TARGETS\n");
-        si::paste_from_clipboard(f.app);
+        si::paste_from_clipboard(f.app, f.app.svg_paste);
         EXPECT_EQ(f.app.status, "No SVG in the clipboard (copy a drawing as SVG, or the text of an .svg file).");
     }
     {
         FakeClipboard clip(svg_import_two_squares, "TARGETS\nimage/svg+xml\n");
-        si::paste_from_clipboard(f.app);
+        si::paste_from_clipboard(f.app, f.app.svg_paste);
         EXPECT_TRUE(f.app.svg_paste.open);
         EXPECT_EQ(f.app.svg_paste.source, "clipboard");
     }

@@ -5,7 +5,7 @@
 
 #include <imgui_internal.h>
 
-#include "app/app/witness.h"
+#include "app/ui/witness/glue.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
 #include "support/collide_fixture.h"
@@ -97,7 +97,7 @@ protected:
     std::pair<double, double> sides(std::string_view name) {
         return *edit::sidebearings(app().doc().font, layer(name), app().doc().master_id);
     }
-    void draw() { ui.frame([&] { w::spacing_panel(app()); }); }
+    void draw() { ui.frame([&] { w::spacing_panel(app(), app().witness_table); }); }
     void press(int key, bool shift = false) {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyShift = shift;
@@ -115,7 +115,7 @@ protected:
         draw();
         const ui::common::Element* e = ui.element(ui::common::Role::TextField, label);
         ASSERT_TRUE(e) << label << "\n" << ui::common::dump(ui::common::registry().last_frame());
-        ui.click(test::HeadlessUi::centre(*e), [&] { w::spacing_panel(app()); });
+        ui.click(test::HeadlessUi::centre(*e), [&] { w::spacing_panel(app(), app().witness_table); });
     }
     std::string focused_field() {
         for (const auto& e : ui::common::registry().last_frame())

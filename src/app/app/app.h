@@ -20,12 +20,12 @@
 #include <variant>
 #include <vector>
 
-#include "app/app/collide.h"
+#include "app/ui/collide/glue.h"
 #include "app/app/frame_hooks.h"
-#include "app/app/grid.h"
+#include "app/ui/grid/glue.h"
 #include "app/app/lab.h"
 #include "app/session/session.h"
-#include "app/app/witness.h"
+#include "app/ui/witness/glue.h"
 #include "app/automation/automation.h"
 #include "core/passerelle/passerelle.h"
 #include "app/secours/secours.h"
@@ -44,6 +44,7 @@
 #include "app/ui/export/export.h"
 #include "app/ui/filters/filters.h"
 #include "app/ui/menus/menus.h"
+#include "app/ui/poster/glue.h"
 #include "app/ui/fontbrush/fontbrush.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/handwritten/handwritten.h"
@@ -63,10 +64,6 @@
 
 namespace quillery::platform {
 class Frame;
-}
-
-namespace quillery::ui::poster {
-struct PosterView;
 }
 
 namespace quillery::app {
@@ -182,13 +179,13 @@ public:
     ui::filters::AutomationForm automation_form;
     // The Scanned-specimen window: its marks, reading and jobs (app/app/specimen.h).
     ui::specimen::SpecimenWindow specimen;
-    // The Collisions view's pair scan and choices (app/app/collide.h).
+    // The Collisions view's pair scan and choices (app/ui/collide/glue.h).
     ui::collide::CollideState collide;
-    // The Font brush window (app/app/fontbrush.h).
+    // The Font brush window (app/ui/fontbrush/glue.h).
     ui::fontbrush::FontBrushState fontbrush;
-    // The Writing grid window (app/app/grid.h).
+    // The Writing grid window (app/ui/grid/glue.h).
     ui::grid::GridWindowState grid_window;
-    // The spacing table's cell edits under the proof strip (app/app/witness.h).
+    // The spacing table's cell edits under the proof strip (app/ui/witness/glue.h).
     ui::witness::TableState witness_table;
 
     // The question about unsaved changes asked in the window itself when no system dialog
@@ -258,8 +255,8 @@ public:
     // The board mounted for the frame being built: its index and its hidden glyph's name.
     std::optional<std::pair<std::size_t, std::string>> board_mounted;
     // The Poster view: its state, the requests waiting for the font build and the step of
-    // the poster change under way; made on first use (app/app/poster.h: `poster_view`).
-    std::shared_ptr<ui::poster::PosterView> poster_state;
+    // the poster change under way (app/ui/poster/glue.h).
+    ui::poster::PosterView poster_state;
     // Holds `entry` as the pending step of a field gesture, replacing any earlier one.
     void hold_field_step(UndoEntry entry);
     // Pushes the pending step when the font no longer equals it; true when it did.

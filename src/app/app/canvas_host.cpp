@@ -7,6 +7,7 @@
 #include "app/app/brush_tool.h"
 #include "app/ui/editview/brush.h"
 #include "app/app/panels.h"
+#include "app/ui/svgimport/glue.h"
 #include "app/app/commands/commands.h"
 #include "app/app/frame_parts.h"
 #include "app/app/liquid.h"
@@ -50,7 +51,7 @@ public:
         return std::string(text);
     }
     void paste_svg(std::string_view text) override {
-        ui::svgimport::open(app_, text, ui::editview::clipboard_source_label());
+        ui::svgimport::open(app_, app_.svg_paste, text, ui::editview::clipboard_source_label());
     }
     void show_guides() override { app_.settings.show_guides = true; }
     settings::Settings& settings() override { return app_.settings; }

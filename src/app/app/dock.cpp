@@ -9,7 +9,7 @@
 #include "app/app/app.h"
 #include "app/ui/board/commands.h"
 #include "app/app/dock.h"
-#include "app/app/poster.h"
+#include "app/ui/poster/glue.h"
 #include "app/app/preview.h"
 #include "app/app/frame_parts.h"
 #include "app/app/inspector.h"
@@ -227,15 +227,15 @@ void lower_tab_body(App& app, std::size_t tab) {
         case View::Lab: ui::side::masters_list(app); break;
         case View::Collisions:
             if (tab == 0) ui::collide::features_section(app);
-            else ui::collide::log_section(app);
+            else ui::collide::log_section(app, app.collide);
             break;
         case View::Board:
             if (tab == 0) ui::board::objects_list(app);
             else ui::board::export_tab(app);
             break;
         case View::Poster:
-            if (tab == 0) ui::poster::layers_tab(app);
-            else ui::poster::export_tab(app);
+            if (tab == 0) ui::poster::layers_tab(app, app.poster_state);
+            else ui::poster::export_tab(app, app.poster_state);
             break;
         default: break;
     }

@@ -11,17 +11,18 @@
 
 #include "app/app/app.h"
 #include "app/ui/board/commands.h"
-#include "app/app/cross.h"
+#include "app/ui/cross/glue.h"
 #include "app/app/entry.h"
 #include "app/app/filters.h"
-#include "app/app/fontbrush.h"
+#include "app/ui/fontbrush/glue.h"
 #include "app/app/ghosts.h"
 #include "app/app/menu_commands.h"
 #include "app/app/panels.h"
+#include "app/ui/svgimport/glue.h"
 #include "app/app/frame_parts.h"
 #include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
-#include "app/app/poster.h"
+#include "app/ui/poster/glue.h"
 #include "app/app/preview.h"
 #include "app/app/commands/commands.h"
 #include "app/app/services.h"
@@ -87,10 +88,10 @@ void status_bar_strip(const Palette& p, App& app) {
         context.opening = ui::statusbar::Task{opening->label, opening->progress.get(), opening->started};
     }
     if (app.slowest_frame_ms > 25.f && !app.automation.record_path) context.slow_frame_ms = app.slowest_frame_ms;
-    if (auto stage = specimen_stage(app))
+    if (auto stage = specimen_stage(app.specimen))
         context.specimen = ui::statusbar::Stage{std::get<0>(*stage), std::get<1>(*stage), std::get<2>(*stage)};
     const ui::statusbar::Actions actions = ui::statusbar::draw(context);
-    if (actions.cancel_specimen) cancel_specimen(app);
+    if (actions.cancel_specimen) cancel_specimen(app.specimen);
     if (actions.cancel_task && app.background.task) app.cancel_task();
     if (actions.cancel_opening && app.background.opening_task) app.background.opening_task->cancel();
 }
@@ -116,8 +117,8 @@ ui::editview::CanvasContext edit_canvas_context(App& app) {
 void context_bar_frame(App& app, platform::Frame& frame) {
     // Each view's own controls fill this row.
     if (app.doc().view == View::Font) ui::fontview::top_bar(app);
-    if (app.doc().view == View::Cross) ui::cross::options_bar(app);
-    if (app.doc().view == View::Collisions) ui::board::collide_options(app, frame);
+    if (app.doc().view == View::Cross) ui::cross::options_bar(app, app.cross_view);
+    if (app.doc().view == View::Collisions) ui::board::collide_options(app, app.collide, frame);
     if (app.doc().view == View::Edit) {
         // The glyph editor's tool options (the Liquid tool's own while it is chosen).
         const ui::editview::EditView& view = app.doc().edit_view;
@@ -130,7 +131,7 @@ void context_bar_frame(App& app, platform::Frame& frame) {
         else ui::board::options_bar(app);
     }
     if (app.doc().view == View::Preview) preview_options(app);
-    if (app.doc().view == View::Poster) ui::poster::posters_panel(app);
+    if (app.doc().view == View::Poster) ui::poster::posters_panel(app, app.poster_state);
     if (app.doc().view == View::Lab) ui::lab::options_bar(app);
 }
 
@@ -165,7 +166,7 @@ void App::central_view(bool welcome) {
         // The proofs sit above the canvas, the table under them; the canvas takes what is left.
         if (settings.show_witness && !doc().edit_view.text_mode) {
             ui::witness::proof_strip(*this);
-            if (settings.show_witness && settings.witness_table) ui::witness::spacing_panel(*this);
+            if (settings.show_witness && settings.witness_table) ui::witness::spacing_panel(*this, witness_table);
         }
         edit_view_area(*this, edit_canvas_context(*this));
         return;
@@ -175,11 +176,11 @@ void App::central_view(bool welcome) {
         return;
     }
     if (shown == View::Collisions) {
-        ui::collide::view(*this);
+        ui::collide::view(*this, collide);
         return;
     }
     if (shown == View::Cross) {
-        ui::cross::view(*this);
+        ui::cross::view(*this, cross_view);
         return;
     }
     if (shown == View::Lab) {
@@ -191,7 +192,7 @@ void App::central_view(bool welcome) {
         return;
     }
     if (shown == View::Poster) {
-        ui::poster::view(*this);
+        ui::poster::view(*this, poster_state);
         return;
     }
     common::empty_view(palette, view_label(shown));
@@ -330,16 +331,16 @@ void App::frame_ui(platform::Frame& frame) {
         frame.request_repaint_after(std::chrono::milliseconds(100));
     }
 
-    ui::svgimport::dialog(*this);
+    ui::svgimport::dialog(*this, svg_paste);
     ui::export_::window(*this, frame);
     specimen_window(*this, frame);
-    ui::grid::window(*this, frame);
+    ui::grid::window(*this, grid_window, frame);
     app::filter_dialog(*this);
-    ui::fontbrush::frame_window(*this);
+    ui::fontbrush::frame_window(*this, fontbrush);
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this);
-    ui::welcome::handwritten_font_window(*this);
+    handwritten_font_window(*this);
     ui::filters::window(*this);
     ui::info::window(*this, frame);
     ui::editview::compare_window(doc().edit_view, doc().font, p);

@@ -9,9 +9,9 @@
 #include "app/ui/handwritten/handwritten.h"
 #include "core/cursive/cursive.h"
 
-namespace quillery::ui::welcome {
+namespace quillery::app {
 
-void create_handwritten_font(app::App& app) {
+void create_handwritten_font(App& app) {
     const cursive::Setup setup = app.handwritten.setup;
     model::Font font = cursive::new_font(setup);
     app.add_document(std::move(font), std::nullopt);
@@ -36,16 +36,16 @@ void create_handwritten_font(app::App& app) {
                           "Handwritten font created: draw the skeletons, the brush makes the stroke.");
 }
 
-void handwritten_font_window(app::App& app) {
+void handwritten_font_window(App& app) {
     if (!app.handwritten.open) return;
     const std::vector<brush::Brush> presets = brush::Brush::presets();
     app::ghost_reference(app);  // the one the settings name, when nothing has shown a ghost yet
     const std::string reference = app::reference_name(app);
-    const handwritten::Actions actions =
-        handwritten::draw({.palette = &app.palette, .presets = &presets, .reference = reference}, app.handwritten);
+    const ui::handwritten::Actions actions =
+        ui::handwritten::draw({.palette = &app.palette, .presets = &presets, .reference = reference}, app.handwritten);
     if (actions.choose_reference) app::choose_reference_font(app);
     if (actions.builtin_reference) app::set_reference_font(app, std::nullopt);
     if (actions.create) create_handwritten_font(app);
 }
 
-}  // namespace quillery::ui::welcome
+}  // namespace quillery::app

@@ -10,14 +10,14 @@
 
 #include "app/ui/board/panels.h"
 #include "app/app/brush_tool.h"
-#include "app/app/cross.h"
+#include "app/ui/cross/glue.h"
 #include "app/app/filters.h"
 #include "app/session/font_edit.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/inspector.h"
 #include "app/app/lab_gen.h"
 #include "app/app/liquid.h"
-#include "app/app/poster.h"
+#include "app/ui/poster/glue.h"
 #include "app/app/preview.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
@@ -149,8 +149,8 @@ void inspector(App& app, std::size_t tab) {
         return;
     }
     if (d.view == app::View::Collisions) {
-        if (tab == 0) ui::collide::pair_section(app);
-        else ui::collide::languages_section(app);
+        if (tab == 0) ui::collide::pair_section(app, app.collide);
+        else ui::collide::languages_section(app, app.collide);
         return;
     }
     if (d.view == app::View::Board) {
@@ -159,7 +159,7 @@ void inspector(App& app, std::size_t tab) {
         return;
     }
     if (d.view == app::View::Cross) {
-        ui::cross::side_section(app);
+        ui::cross::side_section(app, app.cross_view);
         return;
     }
     if (d.view == app::View::Lab) {
@@ -171,8 +171,8 @@ void inspector(App& app, std::size_t tab) {
         return;
     }
     if (d.view == app::View::Poster) {
-        if (tab == 0) ui::poster::element_tab(app);
-        else ui::poster::page_tab(app);
+        if (tab == 0) ui::poster::element_tab(app, app.poster_state);
+        else ui::poster::page_tab(app, app.poster_state);
         return;
     }
     if (d.view != app::View::Edit) return;  // the other views' sections come with their views

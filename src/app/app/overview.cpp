@@ -357,7 +357,7 @@ void toolbar(app::App& app) {
     if (common::icon_toggle(app.palette, icons::Icon::Ghost, false, adopt, 30.f).clicked) app::adopt_ghosts(app);
     const char* specimen = lang::tr("Importer un spécimen scanné…", "Import a scanned specimen…");
     if (common::icon_toggle(app.palette, icons::Icon::Picture, false, specimen, 30.f).clicked)
-        app::pick_specimen_image(app);
+        app::pick_specimen_image(app, app.specimen);
 }
 
 void top_bar(app::App& app) {
@@ -476,7 +476,7 @@ void show(app::App& app) {
     } else if (actions.chip) {
         app.show_welcome = false;
         if (*actions.chip == 0) app.add_document(demo::font(), std::nullopt);
-        if (*actions.chip == 1) app::pick_specimen_image(app);
+        if (*actions.chip == 1) app::pick_specimen_image(app, app.specimen);
         if (*actions.chip == 2) app.grid_window.open = true;
         if (*actions.chip == 3) app.doc().view = app::View::Lab;
     }

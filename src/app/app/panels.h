@@ -73,41 +73,6 @@ std::string glyphs_file_name(std::string_view family);
 }  // namespace quillery::menus
 
 // ---------------------------------------------------------------------------------
-// SVG import into the open glyph (the window itself: app/ui/svgimport)
-// ---------------------------------------------------------------------------------
-
-namespace quillery::ui::svgimport {
-
-// Glyph menu: asks for an .svg file and imports it.
-void import_file(app::App& app);
-// Reads the file and opens the window on it, the file name as the source name.
-void import_path(app::App& app, const std::string& path);
-// Reads SVG text from the clipboard (the SVG type first, then plain text) and opens the window.
-void paste_from_clipboard(app::App& app);
-// Parses the text; when there is something to import, it waits in the window.
-void open(app::App& app, std::string_view text, std::string source);
-// The window, once per frame, and what its answer does.
-void dialog(app::App& app);
-// Fits the drawing with the scale choice and appends it to the edited layer of the open
-// glyph as one undo step. Returns the number of contours added.
-std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t scale, std::string_view source);
-// The scale choice as a fit, with the reference master's heights.
-svg::Fit fit_for(const app::App& app, std::uint8_t scale);
-// The command `svg` of interface scripts: `words` are those after "svg".
-void scenario_svg(app::App& app, const std::vector<std::string>& words);
-
-// Where the clipboard's text comes from on Linux: the programs that read the SVG type and
-// the list of types (xclip on X11, wl-paste on Wayland), run by argv.
-struct ClipboardText {
-    std::optional<std::string> text;
-    bool pdf_only = false;
-};
-// `plain` is the toolkit's plain-text clipboard, read only when no SVG type is there.
-ClipboardText read_clipboard(const std::function<std::optional<std::string>()>& plain);
-
-}  // namespace quillery::ui::svgimport
-
-// ---------------------------------------------------------------------------------
 // The export window (its options and run: app/ui/export)
 // ---------------------------------------------------------------------------------
 
@@ -190,12 +155,17 @@ namespace quillery::ui::welcome {
 
 // The welcome screen in the central panel, and the action chosen on it.
 void show(app::App& app);
-// The New handwritten font window, every frame while it is open, and what it asks for.
-void handwritten_font_window(app::App& app);
-// Builds the font of the assistant's setup and opens it with the brush ready.
-void create_handwritten_font(app::App& app);
 
 }  // namespace quillery::ui::welcome
+
+namespace quillery::app {
+
+// The New handwritten font window, every frame while it is open, and what it asks for.
+void handwritten_font_window(App& app);
+// Builds the font of the assistant's setup and opens it with the brush ready.
+void create_handwritten_font(App& app);
+
+}  // namespace quillery::app
 
 namespace quillery::ui::side {
 

@@ -38,6 +38,11 @@ std::vector<std::size_t> Session::targets() const { return app_.targets(); }
 std::shared_ptr<const model::Layer> Session::display_layer(std::size_t glyph_index) const {
     return app::display_layer(app_, glyph_index);
 }
+Document* Session::document_with_id(std::uint64_t backup_id) {
+    for (Document& d : app_.documents)
+        if (d.backup_id == backup_id) return &d;
+    return nullptr;
+}
 
 std::string Session::step_label() const { return app_.step_label(); }
 void Session::push_undo(std::string label, Snapshot snapshot) { app_.push_undo(std::move(label), std::move(snapshot)); }

@@ -38,7 +38,7 @@ std::shared_ptr<const propose::Reference> shared_reference(App& app) {
     return app.reference;
 }
 
-void spawn_failed(App& app) { app.report_error(sp::spawn_error); }
+void spawn_failed(Session& session) { session.report_error(sp::spawn_error); }
 
 // A whole-string 64-bit float.
 std::optional<double> number(std::string_view word) {
@@ -69,15 +69,15 @@ model::Layer scaled(model::Layer layer, double r) {
 
 }  // namespace
 
-void end_specimen_jobs(App& app) {
+void end_specimen_jobs(sp::SpecimenWindow& w) {
     {
         // The moved state holds the jobs and the batch; its end cancels them and waits for them.
-        sp::SpecimenWindow ending = std::move(app.specimen);
+        sp::SpecimenWindow ending = std::move(w);
     }
-    app.specimen = sp::SpecimenWindow{};
+    w = sp::SpecimenWindow{};
 }
 
-std::optional<std::string> open_specimen(App& app, const std::string& path) {
+std::optional<std::string> open_specimen(Session& session, sp::SpecimenWindow& w, const std::string& path) {
     std::error_code ec;
     if (path.find('\0') != std::string::npos) return lang::io_reason(std::make_error_code(std::errc::invalid_argument));
     const fs::file_status st = fs::status(path, ec);
@@ -88,43 +88,42 @@ std::optional<std::string> open_specimen(App& app, const std::string& path) {
     const fs::path p(path);
     std::string name = p.has_filename() ? p.filename().string() : std::string();
     if (name == "." || name == "..") name.clear();
-    sp::SpecimenWindow& w = app.specimen;
     sp::reset_for_image(w, std::move(name));
-    if (!sp::start_load_job(w, path)) spawn_failed(app);
+    if (!sp::start_load_job(w, path)) spawn_failed(session);
     return std::nullopt;
 }
 
-void pick_specimen_image(App& app) {
-    const lang::LanguageGuard language(app.english);
+void pick_specimen_image(Session& session, sp::SpecimenWindow& w) {
+    const lang::LanguageGuard language(session.english);
     const std::vector<FileFilter> filters{{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}};
-    auto chosen = app.services.dialogs->open_file(
+    auto chosen = session.services.dialogs->open_file(
         filters, {}, lang::tr("Image d'un spécimen, d'une planche ou d'un tampon", "Image of a specimen, a sheet or a stamp"));
     if (!chosen || !*chosen) return;
-    if (auto error = open_specimen(app, **chosen)) app.report_error(fmt::format("{} : {}", **chosen, *error));
+    if (auto error = open_specimen(session, w, **chosen))
+        session.report_error(fmt::format("{} : {}", **chosen, *error));
 }
 
-void pick_card_folder(App& app) {
-    sp::SpecimenWindow& w = app.specimen;
+void pick_card_folder(Session& session, sp::SpecimenWindow& w) {
     if (w.batch_job) return;
-    auto chosen = app.services.dialogs->pick_folder(sp::card_folder_title());
+    auto chosen = session.services.dialogs->pick_folder(sp::card_folder_title());
     if (!chosen || !*chosen) return;
     const fs::path folder(**chosen);
     std::vector<sp::CardImage> images = sp::card_images(folder);
     if (images.empty()) {
-        app.status = sp::no_image_text();
+        session.status = sp::no_image_text();
         return;
     }
     const fs::path output = folder / "fontes";
     std::error_code ec;
     fs::create_directories(output, ec);
     if (ec) {
-        app.report_error(fmt::format("{} : {}", output.string(), lang::io_reason(ec)));
+        session.report_error(fmt::format("{} : {}", output.string(), lang::io_reason(ec)));
         return;
     }
     auto work = std::make_shared<sp::CardWork>();
     work->output = output;
     work->params = w.vectorising;
-    work->english = app.english;
+    work->english = session.english;
     auto channel = std::make_shared<sp::BatchChannel>();
     const std::uint64_t total = images.size();
     const std::size_t workers = tache::card_workers(tache::available_parallelism());
@@ -132,7 +131,7 @@ void pick_card_folder(App& app) {
         sp::card_folder_thread(std::move(images), work, workers, channel);
     });
     if (!started) {
-        spawn_failed(app);
+        spawn_failed(session);
         return;
     }
     w.batch_job = sp::BatchJob{channel, work->done, work->cancel, total};
@@ -260,33 +259,32 @@ std::size_t build_specimen_now(App& app) {
     return apply_built(app, std::move(*built));
 }
 
-void start_specimen_build(App& app) {
-    if (!sp::start_build_job(app.specimen)) spawn_failed(app);
+void start_specimen_build(Session& session, sp::SpecimenWindow& w) {
+    if (!sp::start_build_job(w)) spawn_failed(session);
 }
 
-void follow_specimen_preview(App& app) {
-    sp::SpecimenWindow& w = app.specimen;
+void follow_specimen_preview(Session& session, sp::SpecimenWindow& w) {
     const scan::VecParams& v = w.vectorising;
     const std::string key = fmt::format("{}|{}|{}|{},{},{},{},{},{},{}|{}|{}|{}", w.marks_threshold,
                                         fmt::join(w.kept_source, ","), w.transcription, static_cast<int>(v.engine),
                                         v.close, v.ink, v.speckle, v.smooth, v.corner, v.straighten,
-                                        w.scaling == sp::SCALE_X_HEIGHT ? "XHeight" : "Cap", app.revision, w.revision);
-    if (!sp::start_preview(w, key)) spawn_failed(app);
+                                        w.scaling == sp::SCALE_X_HEIGHT ? "XHeight" : "Cap", session.revision,
+                                        w.revision);
+    if (!sp::start_preview(w, key)) spawn_failed(session);
 }
 
-std::optional<std::tuple<std::string, float, std::string>> specimen_stage(App& app) {
-    return sp::stage_text(app.specimen);
+std::optional<std::tuple<std::string, float, std::string>> specimen_stage(const sp::SpecimenWindow& w) {
+    return sp::stage_text(w);
 }
 
-void cancel_specimen(App& app) {
-    sp::SpecimenWindow& w = app.specimen;
+void cancel_specimen(sp::SpecimenWindow& w) {
     if (w.job) w.job->cancel->store(true);
     if (w.batch_job) w.batch_job->cancel->store(true);
 }
 
 bool specimen_start_option(App& app, const std::string& arg) {
     if (arg.starts_with("--specimen=")) {
-        if (auto error = open_specimen(app, arg.substr(11))) app.status = *error;
+        if (auto error = open_specimen(app, app.specimen, arg.substr(11))) app.status = *error;
     } else if (arg.starts_with("--specimen-text=")) {
         app.specimen.transcription = arg.substr(16);
     } else if (arg == "--specimen-apply") {
@@ -307,7 +305,7 @@ void specimen_command(App& app, const std::vector<std::string>& words) {
                                                       "apply",  "batch",  "select",  "output",   "report",
                                                       "metrics", "textfile", "threshold", "recognize"};
     if (std::find(subcommands.begin(), subcommands.end(), w0) == subcommands.end()) {
-        if (auto error = open_specimen(app, joined(words, 0))) app.report_error(*error);
+        if (auto error = open_specimen(app, w, joined(words, 0))) app.report_error(*error);
         return;
     }
     if (w0 == "batch") {
@@ -341,7 +339,7 @@ void specimen_command(App& app, const std::vector<std::string>& words) {
         w.small_size = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 90.0);
         sp::rebuild_kept(w);
     } else if (w0 == "apply") {
-        start_specimen_build(app);
+        start_specimen_build(app, w);
     } else if (w0 == "select") {
         const std::string how = word(1);
         for (std::uint8_t& k : w.keep) k = how == "all" ? 1 : how == "none" ? 0 : how == "invert" ? !k : k;

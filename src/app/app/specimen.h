@@ -19,18 +19,19 @@ class Frame;
 namespace quillery::app {
 
 class App;
+class Session;
 
 // Cancels and ends the window's jobs and its card batch (from the App's destructor, before the
 // rest of the App goes); the window is left empty.
-void end_specimen_jobs(App& app);
+void end_specimen_jobs(ui::specimen::SpecimenWindow& w);
 
 // Opens the image in the window (its load job started); the system's error text when the path
 // names nothing.
-std::optional<std::string> open_specimen(App& app, const std::string& path);
+std::optional<std::string> open_specimen(Session& session, ui::specimen::SpecimenWindow& w, const std::string& path);
 // The file dialog for an image, then `open_specimen`; its error reported as "path : error".
-void pick_specimen_image(App& app);
+void pick_specimen_image(Session& session, ui::specimen::SpecimenWindow& w);
 // The folder dialog for a folder of cards, then the batch on its own thread.
-void pick_card_folder(App& app);
+void pick_card_folder(Session& session, ui::specimen::SpecimenWindow& w);
 
 // What a job's message does to the window and the application.
 void apply_specimen_message(App& app, ui::specimen::SpecimenMsg message, double seconds);
@@ -43,14 +44,14 @@ void start_specimen_recognition(App& app);
 std::size_t apply_built(App& app, fiche::Built built);
 // Builds the current reading at once and applies it; 0 when there is nothing to build.
 std::size_t build_specimen_now(App& app);
-void start_specimen_build(App& app);
+void start_specimen_build(Session& session, ui::specimen::SpecimenWindow& w);
 // Starts the preview of the first glyphs when what it shows changed.
-void follow_specimen_preview(App& app);
+void follow_specimen_preview(Session& session, ui::specimen::SpecimenWindow& w);
 
 // The progress line of the status area while a batch, recognition or build runs.
-std::optional<std::tuple<std::string, float, std::string>> specimen_stage(App& app);
+std::optional<std::tuple<std::string, float, std::string>> specimen_stage(const ui::specimen::SpecimenWindow& w);
 // Cancels the running specimen job and card batch (those that exist).
-void cancel_specimen(App& app);
+void cancel_specimen(ui::specimen::SpecimenWindow& w);
 
 // A start option of the window ("--specimen=", "--specimen-text=", "--specimen-apply",
 // "--recognize"); false for any other argument.

@@ -68,7 +68,7 @@ void specimen_window(App& app, platform::Frame& frame) {
     if (out.spawn_failed) app.report_error(sp::spawn_error);
     if (out.cancel && w.job) w.job->cancel->store(true);
     if (out.recognise) start_specimen_recognition(app);
-    if (out.build) start_specimen_build(app);
+    if (out.build) start_specimen_build(app, w);
     if (w.job || w.preview_job) frame.request_repaint_after(std::chrono::milliseconds(100));
     w.open = out.open && w.open;
 }

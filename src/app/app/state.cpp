@@ -56,7 +56,7 @@ App::~App() {
     // The Lab's preview threads are stopped and joined before anything else goes.
     ui::generative::release_lab_state(*this);
     // The specimen window's jobs and card batch stop and end before the App goes.
-    end_specimen_jobs(*this);
+    end_specimen_jobs(specimen);
     // Workers own copies of their inputs; asking them to stop is enough for them to end.
     if (background.task) background.task->tache.cancel();
     if (background.opening_task) background.opening_task->cancel();

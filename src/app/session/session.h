@@ -86,6 +86,8 @@ public:
     // The font overview's proposals (accented letters, ligatures…) for the document, its
     // master and the revision, computed again only when one of them changed.
     const ui::fontview::GlyphSuggestions& suggestions();
+    // The open document with that `backup_id`, active or not; none once it is closed.
+    Document* document_with_id(std::uint64_t backup_id);
 
     // --- the history ---
     std::string step_label() const;

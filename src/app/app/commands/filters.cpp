@@ -3,7 +3,7 @@
 #include "app/app/app.h"
 #include "app/app/dock.h"
 #include "app/app/filters.h"
-#include "app/app/fontbrush.h"
+#include "app/ui/fontbrush/glue.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/keys_backgrounds.h"
 #include "app/app/menu_commands.h"
@@ -109,8 +109,8 @@ void add_filters(std::vector<Command>& out) {
                    .run = [](App& app, const Params&) { app::remove_connection_anchors(app); }});
     out.push_back({.id = "automations.font_brush", .english = "Font brush…", .french = "Pinceau de la fonte…",
                    .run = [](App& app, const Params& params) {
-                       if (params.source == Source::Script) ui::fontbrush::run_command(app, params.words);
-                       else ui::fontbrush::open(app);
+                       if (params.source == Source::Script) ui::fontbrush::run_command(app, app.fontbrush, params.words);
+                       else ui::fontbrush::open(app, app.fontbrush);
                    },
                    .word = "fontbrush"});
     out.push_back({.id = "automations.weight_axis", .english = "Weight axis from the brush",

@@ -8,6 +8,7 @@
 #include "app/app/keys_backgrounds.h"
 #include "app/app/menu_commands.h"
 #include "app/app/panels.h"
+#include "app/ui/svgimport/glue.h"
 #include "app/app/commands/commands.h"
 
 namespace quillery::app::commands {
@@ -126,13 +127,13 @@ void add_glyph_image_and_guides(std::vector<Command>& out) {
 
     out.push_back({.id = "glyph.import_svg", .english = "Import an SVG into the glyph…",
                    .french = "Importer un SVG dans le glyphe…",
-                   .run = [](App& app, const Params&) { ui::svgimport::import_file(app); },
+                   .run = [](App& app, const Params&) { ui::svgimport::import_file(app, app.svg_paste); },
                    .tip_english = "An .svg file from Illustrator, Affinity or Inkscape: paths, shapes, groups; scale of "
                                   "your choice.",
                    .tip_french = "Fichier .svg d’Illustrator, Affinity ou Inkscape\u00a0: chemins, formes, "
                                  "groupes\u00a0; échelle au choix."});
     out.push_back({.id = "glyph.paste_svg", .english = "Paste an SVG", .french = "Coller un SVG",
-                   .run = [](App& app, const Params&) { ui::svgimport::paste_from_clipboard(app); },
+                   .run = [](App& app, const Params&) { ui::svgimport::paste_from_clipboard(app, app.svg_paste); },
                    .tip_english = "Reads the SVG in the system clipboard (Ctrl+V does it too when it is text).",
                    .tip_french = "Lit le SVG du presse-papiers système (Ctrl+V le fait aussi quand c’est du texte)."});
 

@@ -19,10 +19,11 @@
 #include "app/app/lab.h"
 #include "app/app/liquid.h"
 #include "app/app/seams.h"
-#include "app/app/poster.h"
+#include "app/ui/poster/glue.h"
 #include "app/app/update_check.h"
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
+#include "app/ui/svgimport/glue.h"
 #include "app/app/specimen.h"
 #include "app/app/commands/commands.h"
 #include "core/align/align.h"
@@ -379,7 +380,7 @@ void add_script_views_and_files(std::vector<Command>& out) {
         ui::export_::scenario_export(app, p.words);
     }));
     out.push_back(word_command("script.svg", "svg", [](App& app, const Params& p) {
-        ui::svgimport::scenario_svg(app, p.words);
+        ui::svgimport::scenario_svg(app, app.svg_paste, p.words);
     }));
     out.push_back(word_command("script.text", "text", [](App& app, const Params& p) {
         ui::editview::EditView& edit_view = app.doc().edit_view;
@@ -414,7 +415,7 @@ void add_script_views_and_files(std::vector<Command>& out) {
         drop_master(app, joined_words(p.words));
     }));
     out.push_back(word_command("script.poster", "poster", [](App& app, const Params& p) {
-        ui::poster::script_command(app, p.words);
+        ui::poster::script_command(app, app.poster_state, p.words);
     }));
     out.push_back(word_command("script.lab", "lab", [](App& app, const Params& p) { ui::lab::run_command(app, p.words); }));
     out.push_back(word_command("script.note", "note", [](App& app, const Params& p) {
@@ -460,7 +461,7 @@ void add_script_settings_and_fonts(std::vector<Command>& out) {
         }
     }));
     out.push_back(word_command("script.grid", "grid", [](App& app, const Params& p) {
-        ui::grid::script_command(app, p.words);
+        ui::grid::script_command(app, app.grid_window, p.words);
     }));
     out.push_back(word_command("script.specimen", "specimen", [](App& app, const Params& p) {
         specimen_command(app, p.words);
@@ -484,7 +485,7 @@ void add_script_settings_and_fonts(std::vector<Command>& out) {
         }
     }));
     out.push_back(word_command("script.cursive", "cursive", [](App& app, const Params&) {
-        ui::welcome::create_handwritten_font(app);
+        app::create_handwritten_font(app);
     }));
     out.push_back(word_command("script.family", "family", [](App& app, const Params& p) {
         app.doc().font.info.family = joined_words(p.words);

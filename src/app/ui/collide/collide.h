@@ -1,7 +1,7 @@
 // The Collisions view, without the application: the scan thread's body, the batch channel it
 // streams through, how streamed batches join the shown result, the summary counts, the texts,
 // and the drawing of the view, its options bar and its dock sections. The task that runs the
-// scan in the application, and the glue that hands these their figures, is app/app/collide.h.
+// scan in the application, and the glue that hands these their figures, is glue.h.
 #pragma once
 
 #include <chrono>

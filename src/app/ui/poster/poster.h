@@ -3,7 +3,7 @@
 // selected frame, the rail of tools, the page ↔ screen mapping and the zoom group of the
 // posters panel; and the drawing of the view, its posters panel, its side-panel tabs and its
 // export window, which read what they are handed, change their `ViewState` and return what
-// the user asked of the posters (app/app/poster.h applies it with its undo steps).
+// the user asked of the posters (glue.h applies it with its undo steps).
 #pragma once
 
 #include <array>
@@ -143,7 +143,7 @@ void zoom_group(bool english, const theme::Palette& palette, float& zoom, bool& 
 // ---- The view's state and its input ----
 
 // What the drawings of the view remember and change between frames; the application's
-// poster state (app/app/poster.h) is made of it.
+// poster state (glue.h) is made of it.
 struct ViewState {
     std::size_t poster_index = 0;
     PosterTool tool = PosterTool::Select;

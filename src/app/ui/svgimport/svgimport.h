@@ -1,7 +1,7 @@
 // The Paste an SVG window: what a drawing waiting to be pasted holds, the scale choice,
 // and Paste or Cancel; plus the one-line summary of skipped SVG content that the window
 // and the status messages show. The application keeps the pending drawing and acts on
-// the window's answer (app/app: `ui::svgimport::open`, `dialog`, `apply`).
+// the window's answer (glue.h: `ui::svgimport::open`, `dialog`, `apply`).
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The proofs of the glyph editor: which proof text applies to the glyph being drawn, the small
 // syntax of proof texts, their glyph tokens, the layout of a line in font units, and the glyphs
 // the spacing table lists; and the drawing of the proof strip and the spacing table, which
-// read what they are handed and return what the user asked (app/app/witness.h applies it).
+// read what they are handed and return what the user asked (glue.h applies it).
 #pragma once
 
 #include <array>

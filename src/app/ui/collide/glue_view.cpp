@@ -1,13 +1,13 @@
 // The Collisions view beside the application: what its rows and sections ask for (answers,
 // opening a pair in the glyph editor, the master, the tolerance and the filter) and the
-// figures each drawing is handed. The drawing itself is ui/collide.
+// figures each drawing is handed. The drawing itself is view.cpp and sections.cpp.
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
-#include "app/app/collide.h"
+#include "app/platform/platform.h"
 #include "app/session/font_edit.h"
+#include "app/ui/collide/glue.h"
 #include "app/ui/side/side.h"
 #include "core/features/features.h"
 #include "core/model/model.h"
@@ -27,11 +27,11 @@ void keep_selection(CollideState& st, const ScanResult& result) {
     }
 }
 
-PairContext pair_context(app::App& app) {
-    scan_task(app);
-    const model::Font& font = app.doc().font;
-    const model::Master* master = font.master(app.doc().master_id);
-    return PairContext{&app.palette, &font, selected_pair(app),
+PairContext pair_context(app::Session& session, CollideState& st) {
+    scan_task(session, st);
+    const model::Font& font = session.doc().font;
+    const model::Master* master = font.master(session.doc().master_id);
+    return PairContext{&session.palette, &font, selected_pair(st),
                        master ? std::optional(master->x_height) : std::nullopt};
 }
 
@@ -44,17 +44,17 @@ std::vector<std::string> collision_fix_lines(const model::Font& font) {
     return out;
 }
 
-void apply_fix(app::App& app, std::string_view first, std::string_view second, std::optional<FixKind> kind) {
-    CollideState& st = app.collide;
-    const bool current = st.shown_revision == app.revision;
+void apply_fix(app::Session& session, CollideState& st, std::string_view first, std::string_view second,
+               std::optional<FixKind> kind) {
+    const bool current = st.shown_revision == session.revision;
     const bool scanning = st.task.has_value();
     // The whole-font step joins the history only when the answer changed the font.
-    const bool changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+    const bool changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         quillery::collide::set_fix(edit.whole(), first, second, kind);
-        return app.status;
+        return session.status;
     });
     // Glyphs may have come or gone: the editor's line keeps those that exist.
-    app::Document& d = app.doc();
+    app::Document& d = session.doc();
     editview::EditView& ev = d.edit_view;
     side::retain_existing_glyphs(ev.edit_line, d.font);
     ev.current = ev.edit_line.empty() ? 0 : std::min(ev.current, ev.edit_line.size() - 1);
@@ -62,43 +62,41 @@ void apply_fix(app::App& app, std::string_view first, std::string_view second, s
     ev.clear_selection();
     d.fontview_state.grid_selection.clear();
     // An answer given over a current result leaves it current: the list keeps its pairs.
-    if (changed && current && !scanning) st.shown_revision = app.revision;
+    if (changed && current && !scanning) st.shown_revision = session.revision;
 }
 
-void open_pair(app::App& app, std::string_view first, std::string_view second) {
-    const model::Font& font = app.doc().font;
+void open_pair(app::Session& session, std::string_view first, std::string_view second) {
+    const model::Font& font = session.doc().font;
     std::vector<std::string> names;
     for (const std::string& name : editor_line(font, first, second, answer_of(font.fixes, first, second))) {
         if (const auto index = font.glyph_index(name)) names.push_back(font.glyphs[*index].name);
     }
     if (names.empty()) return;
-    app.doc().edit_view.set_glyphs(std::move(names));
-    app.doc().view = app::View::Edit;
+    session.doc().edit_view.set_glyphs(std::move(names));
+    session.doc().view = app::View::Edit;
 }
 
-std::optional<ScanPair> selected_pair(const app::App& app) {
-    const CollideState& st = app.collide;
+std::optional<ScanPair> selected_pair(const CollideState& st) {
     if (!st.selected || !st.result) return std::nullopt;
     for (const ScanPair& p : st.result->pairs)
         if (p.first == st.selected->first && p.second == st.selected->second) return p;
     return std::nullopt;
 }
 
-void view(app::App& app) {
-    scan_task(app);
-    CollideState& st = app.collide;
+void view(app::Session& session, CollideState& st) {
+    scan_task(session, st);
     if (st.task) st.repaint_soon = true;
     const std::shared_ptr<const ScanResult> result = st.result ? st.result : std::make_shared<const ScanResult>();
-    const model::Font& font = app.doc().font;
+    const model::Font& font = session.doc().font;
     keep_selection(st, *result);
     const std::vector<std::size_t> visible = visible_indices(answered_set(font.fixes), result->pairs, st.filter);
 
     ViewContext cx;
-    cx.palette = &app.palette;
+    cx.palette = &session.palette;
     cx.font = &font;
-    cx.master_id = app.doc().master_id;
-    cx.revision = app.revision;
-    cx.meshes = &app.glyph_meshes;
+    cx.master_id = session.doc().master_id;
+    cx.revision = session.revision;
+    cx.meshes = &session.glyph_meshes;
     cx.result = result.get();
     cx.visible = &visible;
     cx.selected = &st.selected;
@@ -109,55 +107,54 @@ void view(app::App& app) {
     if (out.select) st.selected = *out.select;
     if (out.answer) {
         st.selected = out.answer->first;
-        apply_fix(app, out.answer->first.first, out.answer->first.second, out.answer->second);
+        apply_fix(session, st, out.answer->first.first, out.answer->first.second, out.answer->second);
     }
-    if (out.open) open_pair(app, out.open->first, out.open->second);
+    if (out.open) open_pair(session, out.open->first, out.open->second);
 }
 
 // ---- The dock's sections ----
 
-void pair_section(app::App& app) {
-    const PairContext cx = pair_context(app);
+void pair_section(app::Session& session, CollideState& st) {
+    const PairContext cx = pair_context(session, st);
     const PairActions out = draw_pair(cx);
     if (!cx.pair) return;
-    if (out.answer) apply_fix(app, cx.pair->first, cx.pair->second, *out.answer);
-    if (out.open) open_pair(app, cx.pair->first, cx.pair->second);
+    if (out.answer) apply_fix(session, st, cx.pair->first, cx.pair->second, *out.answer);
+    if (out.open) open_pair(session, cx.pair->first, cx.pair->second);
 }
 
-void languages_section(app::App& app) { draw_languages(pair_context(app)); }
+void languages_section(app::Session& session, CollideState& st) { draw_languages(pair_context(session, st)); }
 
-void features_section(app::App& app) {
-    draw_features(app.palette, quillery::collide::feature_code(app.doc().font));
+void features_section(app::Session& session) {
+    draw_features(session.palette, quillery::collide::feature_code(session.doc().font));
 }
 
-void log_section(app::App& app) {
-    scan_task(app);
-    draw_log(
-        LogContext{&app.palette, &app.doc().font, app.collide.result.get(), summary(app), app.collide.last_ms});
+void log_section(app::Session& session, CollideState& st) {
+    scan_task(session, st);
+    draw_log(LogContext{&session.palette, &session.doc().font, st.result.get(), summary(session, st), st.last_ms});
 }
 
 }  // namespace quillery::ui::collide
 
 namespace quillery::ui::board {
 
-void collide_options(app::App& app, platform::Frame& frame) {
-    collide::scan_task(app);
-    app::Document& d = app.doc();
+void collide_options(app::Session& session, collide::CollideState& st, platform::Frame& frame) {
+    collide::scan_task(session, st);
+    app::Document& d = session.doc();
     const collide::OptionsActions chosen =
-        collide::draw_options(collide::OptionsContext{&app.palette, &d.font, d.master_id, app.collide.tolerance});
+        collide::draw_options(collide::OptionsContext{&session.palette, &d.font, d.master_id, st.tolerance});
     if (chosen.master) {
         d.master_id = *chosen.master;
         d.edit_view.clear_selection();
     }
-    if (chosen.tolerance) app.collide.tolerance = *chosen.tolerance;
+    if (chosen.tolerance) st.tolerance = *chosen.tolerance;
     // A new master or tolerance starts its scan before the chips count.
-    collide::scan_task(app);
-    collide::FiltersContext cx{&app.palette, collide::summary(app), app.collide.filter, app.collide.last_ms,
-                               collide::running(app.collide)};
+    collide::scan_task(session, st);
+    collide::FiltersContext cx{&session.palette, collide::summary(session, st), st.filter, st.last_ms,
+                               collide::running(st)};
     if (cx.task) frame.request_repaint_after(collide::repaint_interval);
     const collide::FiltersActions out = collide::draw_filters(cx);
-    if (out.filter) app.collide.filter = *out.filter;
-    if (out.cancel) collide::cancel_scan(app);
+    if (out.filter) st.filter = *out.filter;
+    if (out.cancel) collide::cancel_scan(session, st);
 }
 
 }  // namespace quillery::ui::board

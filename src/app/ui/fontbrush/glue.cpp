@@ -1,6 +1,6 @@
 // The Font brush window on the application: one brush for every inked layer of the edited
 // master, applied live, kept by Apply as one step or written back by Cancel.
-#include "app/app/fontbrush.h"
+#include "app/ui/fontbrush/glue.h"
 
 #include <memory>
 
@@ -12,14 +12,6 @@
 namespace quillery::ui::fontbrush {
 
 namespace {
-
-State& state_of(app::App& app) { return app.fontbrush; }
-
-app::Document* document_of(app::App& app, std::uint64_t id) {
-    for (app::Document& d : app.documents)
-        if (d.backup_id == id) return &d;
-    return nullptr;
-}
 
 // The layers of the entries' glyphs take the brushes they had in `opening` (every layer,
 // every contour still there); true when something changed.
@@ -75,11 +67,10 @@ bool steps_between(const app::Document& doc, const State& s) {
 const char* step_label() { return lang::tr("Pinceau de la fonte", "Font brush"); }
 
 // The entries still name glyphs that have the edited layer in the window's document.
-bool still_matches(app::App& app) {
-    const State& s = state_of(app);
-    if (app.doc().backup_id != s.document) return false;
+bool still_matches(const app::Session& session, const State& s) {
+    if (session.doc().backup_id != s.document) return false;
     for (const Entry& e : s.entries) {
-        const model::Glyph* g = app.doc().font.glyph(e.glyph);
+        const model::Glyph* g = session.doc().font.glyph(e.glyph);
         if (!g || !g->layers.contains(s.layer_id)) return false;
     }
     return true;
@@ -109,12 +100,11 @@ std::vector<std::uint32_t> code_points(std::string_view text) {
 
 }  // namespace
 
-bool open(app::App& app) {
-    State& s = state_of(app);
-    if (s.open) cancel(app);
-    const std::string layer_id = app.edit_layer_id();
+bool open(app::Session& session, State& s) {
+    if (s.open) cancel(session, s);
+    const std::string layer_id = session.edit_layer_id();
     std::vector<Entry> entries;
-    for (const model::Glyph& g : app.doc().font.glyphs) {
+    for (const model::Glyph& g : session.doc().font.glyphs) {
         auto it = g.layers.find(layer_id);
         if (it == g.layers.end() || !it->second.ink) continue;
         Entry e{g.name, *it->second.ink, {}};
@@ -122,12 +112,12 @@ bool open(app::App& app) {
         entries.push_back(std::move(e));
     }
     if (entries.empty()) {
-        app.status = lang::tr(
+        session.status = lang::tr(
             "Aucun calque encré dans ce master : encrez des tracés ouverts ou squelettisez le dessin d'abord.",
             "No inked layer in this master: ink open paths or skeletonise the drawing first.");
         return false;
     }
-    const app::Document& doc = app.doc();
+    const app::Document& doc = session.doc();
     s.brush = most_common_brush(entries);
     s.entries = std::move(entries);
     s.layer_id = layer_id;
@@ -141,14 +131,13 @@ bool open(app::App& app) {
     return true;
 }
 
-void apply_live(app::App& app) {
-    State& s = state_of(app);
-    if (!s.open || app.doc().backup_id != s.document) return;
+void apply_live(app::Session& session, State& s) {
+    if (!s.open || session.doc().backup_id != s.document) return;
     const auto [thin, thick] = scaled_widths(s.brush, s.factor);
     model::Brush applied = s.brush;
     applied.min = thin;
     applied.max = thick;
-    model::Font& font = app.doc().font;
+    model::Font& font = session.doc().font;
     for (const Entry& e : s.entries) {
         model::Glyph* g = font.glyph(e.glyph);
         if (!g) continue;
@@ -163,19 +152,18 @@ void apply_live(app::App& app) {
             else layer.contours[i].ink = proportional_brush(*own, e.brush, thin, thick, s.brush);
         }
     }
-    app.touch();
+    session.touch();
 }
 
-void commit(app::App& app) {
-    State& s = state_of(app);
+void commit(app::Session& session, State& s) {
     if (!s.open) return;
-    if (app.doc().backup_id != s.document || !s.opening) {
-        cancel(app);
+    if (session.doc().backup_id != s.document || !s.opening) {
+        cancel(session, s);
         return;
     }
-    apply_live(app);
+    apply_live(session, s);
     const auto [thin, thick] = scaled_widths(s.brush, s.factor);
-    model::Font& font = app.doc().font;
+    model::Font& font = session.doc().font;
     if (s.all_masters) {
         for (const model::Master& m : font.masters) {
             if (m.id == s.layer_id) continue;
@@ -194,75 +182,72 @@ void commit(app::App& app) {
                 layer.ink = n;
             }
         }
-        app.touch();
+        session.touch();
     }
     if (brushes_changed(font, *s.opening, s.entries)) {
-        if (!steps_between(app.doc(), s)) {
-            app.push_undo(step_label(), app::FontSnapshot{std::make_unique<model::Font>(*s.opening)});
+        if (!steps_between(session.doc(), s)) {
+            session.push_undo(step_label(), app::FontSnapshot{std::make_unique<model::Font>(*s.opening)});
         } else {
             // Steps came between: the step writes back only the brushes, never undoes them.
             auto before = std::make_unique<model::Font>(font);
             write_back(*before, *s.opening, s.entries);
-            app.push_undo(step_label(), app::FontSnapshot{std::move(before)});
+            session.push_undo(step_label(), app::FontSnapshot{std::move(before)});
         }
     }
-    app.status = fmt::format("{} {} {:.0f}–{:.0f} · {} {}", lang::tr("Pinceau de la fonte :", "Font brush:"),
+    session.status = fmt::format("{} {} {:.0f}–{:.0f} · {} {}", lang::tr("Pinceau de la fonte :", "Font brush:"),
                              s.brush.name, thin, thick, s.entries.size(),
                              lang::tr("calque(s) encré(s)", "inked layer(s)"));
     close(s);
 }
 
-void cancel(app::App& app) {
-    State& s = state_of(app);
+void cancel(app::Session& session, State& s) {
     if (!s.open) return;
     if (s.opening) {
-        if (app.doc().backup_id == s.document) {
-            model::Font& font = app.doc().font;
+        if (session.doc().backup_id == s.document) {
+            model::Font& font = session.doc().font;
             if (brushes_changed(font, *s.opening, s.entries)) {
                 // Only when other steps came between does the write-back become a step of
                 // its own; otherwise the session never left one.
-                if (steps_between(app.doc(), s))
-                    app.push_undo(step_label(), app::FontSnapshot{std::make_unique<model::Font>(font)});
+                if (steps_between(session.doc(), s))
+                    session.push_undo(step_label(), app::FontSnapshot{std::make_unique<model::Font>(font)});
                 write_back(font, *s.opening, s.entries);
-                app.doc().edit_view.clear_selection();
-                app.touch();
+                session.doc().edit_view.clear_selection();
+                session.touch();
             }
-        } else if (app::Document* parked = document_of(app, s.document)) {
+        } else if (app::Document* parked = session.document_with_id(s.document)) {
             if (write_back(parked->font, *s.opening, s.entries)) parked->modified = true;
         }
     }
     close(s);
 }
 
-void run_command(app::App& app, const std::vector<std::string>& words) {
-    if (!open(app)) return;
-    State& s = state_of(app);
+void run_command(app::Session& session, State& s, const std::vector<std::string>& words) {
+    if (!open(session, s)) return;
     const Words asked = read_words(words);
     if (asked.factor) s.factor = *asked.factor;
     if (!asked.preset.empty())
         if (auto preset = preset_named(asked.preset)) s.brush = *preset;
-    apply_live(app);
+    apply_live(session, s);
     s.applied = std::tuple(s.brush, s.factor, s.keep_own);
-    if (asked.apply) commit(app);
+    if (asked.apply) commit(session, s);
 }
 
-void frame_window(app::App& app) {
-    State& s = state_of(app);
+void frame_window(app::Session& session, State& s) {
     if (!s.open) return;
-    if (!still_matches(app)) {
-        cancel(app);
+    if (!still_matches(session, s)) {
+        cancel(session, s);
         return;
     }
     const auto wanted = std::tuple(s.brush, s.factor, s.keep_own);
     if (!s.applied || *s.applied != wanted) {
         s.applied = wanted;
-        apply_live(app);
+        apply_live(session, s);
     }
     View view;
     view.inked_layers = s.entries.size();
     view.layer_id = s.layer_id;
-    const model::Font& font = app.doc().font;
-    if (const model::Master* m = font.master(app.doc().master_id)) {
+    const model::Font& font = session.doc().font;
+    if (const model::Master* m = font.master(session.doc().master_id)) {
         view.ascender = m->ascender;
         view.descender = m->descender;
     }
@@ -279,9 +264,9 @@ void frame_window(app::App& app) {
         copy.ink = trial;
         view.preview.push_back(brush::inked(copy));
     }
-    const Action action = window(s, view, app.palette);
-    if (action.apply) commit(app);
-    else if (action.cancel) cancel(app);
+    const Action action = window(s, view, session.palette);
+    if (action.apply) commit(session, s);
+    else if (action.cancel) cancel(session, s);
 }
 
 }  // namespace quillery::ui::fontbrush

@@ -1,4 +1,4 @@
-// SVG import into the open glyph: reading a file or the clipboard, the pending drawing of
+// SVG import into the open glyph on the session: reading a file or the clipboard, the pending drawing of
 // the Paste an SVG window, the paste itself as one undo step, and the script command `svg`.
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,11 +12,9 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "app/app/app.h"
-#include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
-#include "app/ui/svgimport/svgimport.h"
+#include "app/ui/svgimport/glue.h"
 #include "core/files/files.h"
 #include "core/svg/svg.h"
 
@@ -144,9 +142,9 @@ ClipboardText read_clipboard(const std::function<std::optional<std::string>()>& 
     return out;
 }
 
-svg::Fit fit_for(const app::App& app, std::uint8_t scale) {
-    const model::Font& font = app.doc().font;
-    const model::Master* master = font.master(app.doc().master_id);
+svg::Fit fit_for(const app::Session& session, std::uint8_t scale) {
+    const model::Font& font = session.doc().font;
+    const model::Master* master = font.master(session.doc().master_id);
     if (!master && !font.masters.empty()) master = &font.masters.front();
     const double cap = master ? master->cap_height : 700.0;
     const double x = master ? master->x_height : 500.0;
@@ -155,30 +153,30 @@ svg::Fit fit_for(const app::App& app, std::uint8_t scale) {
     return svg::Fit::units();
 }
 
-void import_file(app::App& app) {
-    if (!app.open_glyph()) {
-        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+void import_file(app::Session& session, Paste& paste) {
+    if (!session.open_glyph()) {
+        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
-    auto chosen = app.services.dialogs->open_file({app::FileFilter{"SVG", {"svg"}}});
+    auto chosen = session.services.dialogs->open_file({app::FileFilter{"SVG", {"svg"}}});
     if (!chosen) {
-        app.report_error(chosen.error());
+        session.report_error(chosen.error());
         return;
     }
     if (!*chosen) return;
-    import_path(app, **chosen);
+    import_path(session, paste, **chosen);
 }
 
-void import_path(app::App& app, const std::string& path) {
+void import_path(app::Session& session, Paste& paste, const std::string& path) {
     auto text = files::read_text(path);
     if (!text) {
-        app.report_error(fmt::format("{}{} {}", lossy(path), colon(), lang::io_reason(text.error())));
+        session.report_error(fmt::format("{}{} {}", lossy(path), colon(), lang::io_reason(text.error())));
         return;
     }
-    open(app, *text, file_name(path));
+    open(session, paste, *text, file_name(path));
 }
 
-void paste_from_clipboard(app::App& app) {
+void paste_from_clipboard(app::Session& session, Paste& paste) {
     const ClipboardText clip = read_clipboard([]() -> std::optional<std::string> {
         if (ImGui::GetCurrentContext() == nullptr) return std::nullopt;
         const char* text = ImGui::GetClipboardText();
@@ -186,96 +184,96 @@ void paste_from_clipboard(app::App& app) {
         return std::string(text);
     });
     if (clip.text) {
-        open(app, *clip.text, lang::tr("presse-papiers", "clipboard"));
+        open(session, paste, *clip.text, lang::tr("presse-papiers", "clipboard"));
     } else if (clip.pdf_only) {
-        app.status = lang::tr("Le presse-papiers ne contient que du PDF. Illustrator\u00a0: exportez en SVG, ou cochez \u00ab\u00a0Inclure "
+        session.status = lang::tr("Le presse-papiers ne contient que du PDF. Illustrator\u00a0: exportez en SVG, ou cochez \u00ab\u00a0Inclure "
                               "le code SVG\u00a0\u00bb dans Préférences \u203a Gestion du presse-papiers.",
                               "The clipboard only holds PDF. Illustrator: export as SVG, or tick \u201cInclude SVG Code\u201d in "
                               "Preferences \u203a Clipboard Handling.");
     } else {
-        app.status = lang::tr("Pas de SVG dans le presse-papiers (copiez un dessin en SVG, ou le texte d'un fichier .svg).",
+        session.status = lang::tr("Pas de SVG dans le presse-papiers (copiez un dessin en SVG, ou le texte d'un fichier .svg).",
                               "No SVG in the clipboard (copy a drawing as SVG, or the text of an .svg file).");
     }
 }
 
-void open(app::App& app, std::string_view text, std::string source) {
+void open(app::Session& session, Paste& paste, std::string_view text, std::string source) {
     auto drawing = svg::parse(text);
     if (!drawing) {
-        app.status = fmt::format("SVG{} {}", colon(), drawing.error().message(!lang::english()));
+        session.status = fmt::format("SVG{} {}", colon(), drawing.error().message(!lang::english()));
         return;
     }
     if (drawing->contours.empty()) {
-        app.status = no_contour_status(source, drawing->ignored);
+        session.status = no_contour_status(source, drawing->ignored);
         return;
     }
-    if (!app.open_glyph()) {
-        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition pour y coller le SVG.",
+    if (!session.open_glyph()) {
+        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition pour y coller le SVG.",
                               "Open a glyph in the Edit view to paste the SVG into it.");
         return;
     }
-    app.svg_paste.drawing = std::move(*drawing);
-    app.svg_paste.source = std::move(source);
-    app.svg_paste.open = true;
-    app.svg_paste.preview.reset();
+    paste.drawing = std::move(*drawing);
+    paste.source = std::move(source);
+    paste.open = true;
+    paste.preview.reset();
 }
 
-std::size_t apply(app::App& app, const svg::ParsedSvg& drawing, std::uint8_t scale, std::string_view source) {
-    const auto glyph = app.open_glyph();
+std::size_t apply(app::Session& session, const svg::ParsedSvg& drawing, std::uint8_t scale, std::string_view source) {
+    const auto glyph = session.open_glyph();
     if (!glyph) {
-        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return 0;
     }
-    const svg::Fitted fitted = svg::fit_counted(drawing, fit_for(app, scale));
+    const svg::Fitted fitted = svg::fit_counted(drawing, fit_for(session, scale));
     std::vector<svg::Ignored> ignored = drawing.ignored;
     for (std::size_t i = 0; i < fitted.dropped; ++i) ignored.push_back(svg::Ignored::degenerate_contour());
     if (fitted.contours.empty()) {
-        app.status = no_contour_status(source, ignored);
+        session.status = no_contour_status(source, ignored);
         return 0;
     }
-    const std::string layer_id = app.edit_layer_id();
+    const std::string layer_id = session.edit_layer_id();
     // The layer first: a glyph without the edited layer gets no empty undo step.
-    model::Glyph& g = app.doc().font.glyphs[*glyph];
+    model::Glyph& g = session.doc().font.glyphs[*glyph];
     if (!g.layers.contains(layer_id)) return 0;
-    app.checkpoint_glyph_as(*glyph, lang::tr("Importer un SVG", "Import SVG"));
-    model::Layer& layer = app.doc().font.glyphs[*glyph].layers.at(layer_id);
+    session.checkpoint_glyph_as(*glyph, lang::tr("Importer un SVG", "Import SVG"));
+    model::Layer& layer = session.doc().font.glyphs[*glyph].layers.at(layer_id);
     const std::size_t first = layer.contours.size();
     layer.contours.insert(layer.contours.end(), fitted.contours.begin(), fitted.contours.end());
-    auto& selection = app.doc().edit_view.selected_nodes;
+    auto& selection = session.doc().edit_view.selected_nodes;
     selection.clear();
     for (std::size_t c = first; c < layer.contours.size(); ++c)
         for (std::size_t n = 0; n < layer.contours[c].nodes.size(); ++n) selection.emplace(c, n);
-    app.touch();
+    session.touch();
     const std::size_t n = fitted.contours.size();
     std::string_view noun = lang::tr((n == 1 ? "contour collé" : "contours collés"),
                                      (n == 1 ? "contour pasted" : "contours pasted"));
     std::string_view mode = scale == 1   ? lang::tr("à la hauteur de capitale", "to cap height")
                             : scale == 2 ? lang::tr("à la hauteur d'x", "to x-height")
                                          : lang::tr("en unités", "in units");
-    app.status = fmt::format("{}{} {}\u00a0{} {}", source, colon(), n, noun, mode);
+    session.status = fmt::format("{}{} {}\u00a0{} {}", source, colon(), n, noun, mode);
     if (!ignored.empty())
-        app.status += fmt::format(" · {} {}", lang::tr("ignoré\u00a0:", "ignored:"), ignored_summary(ignored, !lang::english()));
+        session.status += fmt::format(" · {} {}", lang::tr("ignoré\u00a0:", "ignored:"), ignored_summary(ignored, !lang::english()));
     return n;
 }
 
-void dialog(app::App& app) {
-    if (!app.svg_paste.open) return;
-    if (!app.svg_paste.drawing) {
-        app.svg_paste.open = false;
+void dialog(app::Session& session, Paste& paste) {
+    if (!paste.open) return;
+    if (!paste.drawing) {
+        paste.open = false;
         return;
     }
-    svg::ParsedSvg drawing = std::move(*app.svg_paste.drawing);
-    app.svg_paste.drawing.reset();
-    std::string source = std::move(app.svg_paste.source);
-    const std::uint8_t scale = app.settings.svg_scale;
+    svg::ParsedSvg drawing = std::move(*paste.drawing);
+    paste.drawing.reset();
+    std::string source = std::move(paste.source);
+    const std::uint8_t scale = session.settings.svg_scale;
 
     // A drawing of many elements takes a while to fit: it is fitted again only when the scale
     // or the target height changed, not on every frame the window stays open.
-    const svg::Fit fit = fit_for(app, scale);
-    std::optional<Preview>& preview = app.svg_paste.preview;
+    const svg::Fit fit = fit_for(session, scale);
+    std::optional<Preview>& preview = paste.preview;
     if (!preview || preview->kind != fit.kind || preview->value != fit.value) {
         const svg::Fitted fitted = svg::fit_counted(drawing, fit);
         preview = Preview{fit.kind, fit.value, fitted.contours.size(), fitted.dropped};
-        ++app.svg_paste.fits;
+        ++paste.fits;
     }
     Content content;
     content.source = source;
@@ -285,24 +283,24 @@ void dialog(app::App& app) {
     content.ignored = drawing.ignored;
     for (std::size_t i = 0; i < preview->dropped; ++i) content.ignored.push_back(svg::Ignored::degenerate_contour());
     content.scale = scale;
-    const Actions actions = draw(content, app.palette);
+    const Actions actions = draw(content, session.palette);
 
-    if (actions.scale && *actions.scale != app.settings.svg_scale) {
-        app.settings.svg_scale = *actions.scale;
-        if (auto saved = app.settings.save(); !saved) app.status = saved.error();
+    if (actions.scale && *actions.scale != session.settings.svg_scale) {
+        session.settings.svg_scale = *actions.scale;
+        if (auto saved = session.settings.save(); !saved) session.status = saved.error();
     }
     if (actions.outcome == Outcome::Paste) {
-        (void)apply(app, drawing, app.settings.svg_scale, source);
-        app.svg_paste.open = false;
+        (void)apply(session, drawing, session.settings.svg_scale, source);
+        paste.open = false;
     } else if (actions.outcome == Outcome::Cancel || actions.closed) {
-        app.svg_paste.open = false;
+        paste.open = false;
     } else {
-        app.svg_paste.drawing = std::move(drawing);
-        app.svg_paste.source = std::move(source);
+        paste.drawing = std::move(drawing);
+        paste.source = std::move(source);
     }
 }
 
-void scenario_svg(app::App& app, const std::vector<std::string>& words) {
+void scenario_svg(app::Session& session, Paste& paste, const std::vector<std::string>& words) {
     auto joined = [&](std::size_t from, std::size_t to) {
         std::string out;
         for (std::size_t i = from; i < to; ++i) {
@@ -312,10 +310,10 @@ void scenario_svg(app::App& app, const std::vector<std::string>& words) {
         return out;
     };
     if (!words.empty() && words[0] == "window") {
-        import_path(app, joined(1, words.size()));
+        import_path(session, paste, joined(1, words.size()));
         return;
     }
-    std::uint8_t scale = app.settings.svg_scale;
+    std::uint8_t scale = session.settings.svg_scale;
     std::string path = joined(0, words.size());
     if (words.size() >= 2) {
         const std::string& last = words.back();
@@ -330,10 +328,10 @@ void scenario_svg(app::App& app, const std::vector<std::string>& words) {
     }
     auto drawing = svg::read_file(path);
     if (!drawing) {
-        app.report_error(drawing.error().message(!lang::english()));
+        session.report_error(drawing.error().message(!lang::english()));
         return;
     }
-    const std::size_t n = apply(app, *drawing, scale, file_name(path));
+    const std::size_t n = apply(session, *drawing, scale, file_name(path));
     std::string labels = "[";
     for (std::size_t i = 0; i < drawing->ignored.size(); ++i) {
         if (i > 0) labels += ", ";

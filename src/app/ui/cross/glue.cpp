@@ -1,6 +1,6 @@
-// The Crossing view on the application: its entries kept in step with the crossing record, the
+// The Crossing view on the session: its entries kept in step with the crossing record, the
 // mode switches as whole-font steps, and the frames of the view and its inspector section.
-#include "app/app/cross.h"
+#include "app/ui/cross/glue.h"
 #include "app/session/font_edit.h"
 
 #include <algorithm>
@@ -30,10 +30,10 @@ std::string foreign_note(const std::vector<std::string>& names) {
 
 // Runs the switches as one whole-font step kept only when the font changed, then brings the
 // glyph editor's edit line in line with the glyph set.
-void switch_modes(app::App& app, const std::vector<std::pair<const CrossEntry*, bool>>& switches) {
+void switch_modes(app::Session& session, const std::vector<std::pair<const CrossEntry*, bool>>& switches) {
     std::vector<std::string> skipped;
-    const std::string kept = app.status;
-    app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+    const std::string kept = session.status;
+    session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Font& font = edit.whole();
         for (const auto& [entry, swap] : switches) {
             if (morph::apply_mode(font, entry->name, *entry->alternatives, swap) == morph::ModeNote::ForeignCompanion)
@@ -42,31 +42,29 @@ void switch_modes(app::App& app, const std::vector<std::pair<const CrossEntry*, 
         if (!skipped.empty()) return foreign_note(skipped);
         return kept;
     });
-    if (!skipped.empty()) app.status = foreign_note(skipped);
-    app.doc().edit_view.sync_with_font(app.doc().font);
+    if (!skipped.empty()) session.status = foreign_note(skipped);
+    session.doc().edit_view.sync_with_font(session.doc().font);
 }
 
 }  // namespace
 
-void refresh(app::App& app) {
-    const auto& record = app.doc().font.cross;
-    if (!record || built_from(app.cross_view, record)) return;
-    rebuild(app.cross_view, record);
+void refresh(const app::Session& session, CrossViewState& state) {
+    const auto& record = session.doc().font.cross;
+    if (!record || built_from(state, record)) return;
+    rebuild(state, record);
 }
 
-void choose_mode(app::App& app, std::size_t entry, std::uint8_t column) {
-    CrossViewState& state = app.cross_view;
+void choose_mode(app::Session& session, const CrossViewState& state, std::size_t entry, std::uint8_t column) {
     if (entry >= state.entries.size() || column > 1) return;
     const CrossEntry& e = state.entries[entry];
     const bool swap = column == 1;
-    if (morph::is_swapped(app.doc().font, e.name) == swap) return;
+    if (morph::is_swapped(session.doc().font, e.name) == swap) return;
     plantage::set_last_action(fmt::format("{} {}", swap ? tr("Échanger", "Swap") : tr("Transformer", "Morph"), e.name));
-    switch_modes(app, {{&e, swap}});
+    switch_modes(session, {{&e, swap}});
 }
 
-void swap_above_threshold(app::App& app) {
-    const CrossViewState& state = app.cross_view;
-    const auto swapped = swapped_map(state, app.doc().font);
+void swap_above_threshold(app::Session& session, const CrossViewState& state) {
+    const auto swapped = swapped_map(state, session.doc().font);
     std::vector<std::pair<const CrossEntry*, bool>> switches;
     for (const CrossEntry& e : state.entries) {
         const bool advice = morph::advised(*e.alternatives, state.strain_threshold);
@@ -74,21 +72,20 @@ void swap_above_threshold(app::App& app) {
     }
     if (switches.empty()) return;
     plantage::set_last_action(tr("Échanger au-delà du seuil", "Swap above threshold"));
-    switch_modes(app, switches);
+    switch_modes(session, switches);
 }
 
-void open_glyph(app::App& app, const std::string& name) {
-    if (!app.doc().font.glyph_index(name)) return;
-    app.doc().edit_view.set_glyphs({name});
-    app.doc().view = app::View::Edit;
+void open_glyph(app::Session& session, const std::string& name) {
+    if (!session.doc().font.glyph_index(name)) return;
+    session.doc().edit_view.set_glyphs({name});
+    session.doc().view = app::View::Edit;
 }
 
-void view(app::App& app) {
-    refresh(app);
-    CrossViewState& state = app.cross_view;
-    const model::Font& font = app.doc().font;
+void view(app::Session& session, CrossViewState& state) {
+    refresh(session, state);
+    const model::Font& font = session.doc().font;
     ViewContext cx;
-    cx.palette = &app.palette;
+    cx.palette = &session.palette;
     cx.font = &font;
     cx.crossed = font.cross != nullptr;
     cx.swap_point = morph::swap_point(font);
@@ -105,23 +102,23 @@ void view(app::App& app) {
         cx.descender = font.masters.front().descender;
     }
     const ViewActions actions = draw_view(cx, state);
-    if (actions.mode) choose_mode(app, actions.mode->first, actions.mode->second);
-    if (actions.open) open_glyph(app, *actions.open);
+    if (actions.mode) choose_mode(session, state, actions.mode->first, actions.mode->second);
+    if (actions.open) open_glyph(session, *actions.open);
 }
 
-void side_section(app::App& app) {
-    refresh(app);
-    const model::Font& font = app.doc().font;
+void side_section(app::Session& session, CrossViewState& state) {
+    refresh(session, state);
+    const model::Font& font = session.doc().font;
     SectionContext cx;
-    cx.palette = &app.palette;
+    cx.palette = &session.palette;
     cx.crossed = font.cross != nullptr;
     if (cx.crossed) {
         cx.title = fmt::format("{} × {}", font.cross->a.info.family, font.cross->b.info.family);
-        cx.advised_not_applied = advised_not_applied(app.cross_view, font);
-        cx.unmatched = app.cross_view.unmatched;
+        cx.advised_not_applied = advised_not_applied(state, font);
+        cx.unmatched = state.unmatched;
     }
-    const SectionActions actions = draw_section(cx, app.cross_view.strain_threshold);
-    if (actions.swap_above_threshold) swap_above_threshold(app);
+    const SectionActions actions = draw_section(cx, state.strain_threshold);
+    if (actions.swap_above_threshold) swap_above_threshold(session, state);
 }
 
 namespace {
@@ -135,46 +132,47 @@ model::Rule* swap_rule(model::Font& font) {
 
 // One step for the whole gesture on the swap point field: the font as it was when the drag or
 // the typing began, joining the history at the gesture's first change.
-void apply_swap_point(app::App& app, const OptionsActions& actions) {
-    model::Font& font = app.doc().font;
+void apply_swap_point(app::Session& session, const OptionsActions& actions) {
+    model::Font& font = session.doc().font;
     model::Rule* rule = swap_rule(font);
     const std::uint64_t field = actions.field;
-    if (actions.field_active && app.undo_field != field) {
-        app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
-                                           std::string(tr("Point d’échange", "Swap point")), app.services.clock->now()});
-        app.undo_field = field;
+    if (actions.field_active && session.undo_field != field) {
+        session.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
+                                               std::string(tr("Point d’échange", "Swap point")),
+                                               session.services.clock->now()});
+        session.undo_field = field;
     }
     if (actions.swap_point && rule) {
         const double min = std::clamp(static_cast<double>(*actions.swap_point), 1.0, 99.0);
         if (rule->min != min) {
             rule->min = min;
-            app.touch();
+            session.touch();
             // The held step joins the history at the gesture's first change (the field steps'
             // own comparison does not weigh the rules).
-            if (app.pending_field && app.pending_field->document == app.doc().backup_id) {
-                app::UndoEntry entry = std::move(app.pending_field->entry);
-                app.pending_field.reset();
-                app.push_undo(std::move(entry.label), std::move(entry.snapshot));
+            if (session.pending_field && session.pending_field->document == session.doc().backup_id) {
+                app::UndoEntry entry = std::move(session.pending_field->entry);
+                session.pending_field.reset();
+                session.push_undo(std::move(entry.label), std::move(entry.snapshot));
             }
         }
     }
-    if (!actions.field_active) app.end_field_gesture(field);
+    if (!actions.field_active) session.end_field_gesture(field);
 }
 
 }  // namespace
 
-void options_bar(app::App& app) {
-    refresh(app);
-    model::Font& font = app.doc().font;
+void options_bar(app::Session& session, CrossViewState& state) {
+    refresh(session, state);
+    model::Font& font = session.doc().font;
     OptionsContext cx;
-    cx.palette = &app.palette;
+    cx.palette = &session.palette;
     cx.crossed = font.cross != nullptr;
     if (cx.crossed) {
-        cx.counts = crossing_counts(app.cross_view, font);
+        cx.counts = crossing_counts(state, font);
         if (const model::Rule* rule = swap_rule(font)) cx.swap_point = static_cast<float>(rule->min);
     }
-    const OptionsActions actions = draw_options(cx, app.cross_view);
-    if (cx.crossed) apply_swap_point(app, actions);
+    const OptionsActions actions = draw_options(cx, state);
+    if (cx.crossed) apply_swap_point(session, actions);
 }
 
 }  // namespace quillery::ui::cross

@@ -1,11 +1,9 @@
 // The pair-scan task: one scan at a time on a copy of the font, its batches streamed into the
 // shown result and re-sorted at most every 250 ms, its final answer replacing them.
-#include "app/app/collide.h"
-
+#include "app/ui/collide/glue.h"
 
 #include <cmath>
 
-#include "app/app/app.h"
 #include "app/platform/platform.h"
 #include "core/lang/lang.h"
 
@@ -37,30 +35,29 @@ void end_task(CollideState& st) {
     st.batches.reset();
 }
 
-bool key_is_stale(const app::App& app, const CollideState& st) {
-    return app.revision != st.shown_revision || app.doc().master_id != st.shown_master ||
+bool key_is_stale(const app::Session& session, const CollideState& st) {
+    return session.revision != st.shown_revision || session.doc().master_id != st.shown_master ||
            st.tolerance != st.shown_tolerance || std::isnan(st.tolerance) || std::isnan(st.shown_tolerance) ||
            (!st.result && !st.task);
 }
 
-void start_scan(app::App& app, std::uint64_t revision) {
-    CollideState& st = app.collide;
+void start_scan(app::Session& session, CollideState& st, std::uint64_t revision) {
     if (st.task) {
         // The old thread runs on to its end; nothing it sends is read again.
         st.task->cancel();
         end_task(st);
     }
-    std::string master = app.doc().master_id;
+    std::string master = session.doc().master_id;
     const double tolerance = st.tolerance;
     auto batches = std::make_shared<BatchChannel>();
     Scanner scanner = st.scanner ? st.scanner : Scanner(scan_pairs_thread);
-    auto job = [scanner = std::move(scanner), font = app.doc().font, master, tolerance,
+    auto job = [scanner = std::move(scanner), font = session.doc().font, master, tolerance,
                 sender = batches](progress::Progress& progress) mutable {
         return scanner(std::move(font), std::move(master), tolerance, progress, std::move(sender));
     };
-    st.task = tache::Tache<ScanResult>::spawn(std::string(task_label()), revision, app.active_id,
+    st.task = tache::Tache<ScanResult>::spawn(std::string(task_label()), revision, session.doc().backup_id,
                                               std::move(job), [] { platform::wake(); });
-    const auto now = app.services.clock->now();
+    const auto now = session.services.clock->now();
     st.task->started = now;
     st.batches = std::move(batches);
     auto empty = std::make_shared<ScanResult>();
@@ -74,15 +71,14 @@ void start_scan(app::App& app, std::uint64_t revision) {
     st.unsorted = false;
 }
 
-void poll(app::App& app) {
-    CollideState& st = app.collide;
+void poll(app::Session& session, CollideState& st) {
     std::vector<BatchReport> arrived = st.batches ? st.batches->take() : std::vector<BatchReport>{};
     if (!arrived.empty()) {
         ScanResult& result = result_for_change(st);
         for (BatchReport& report : arrived) add_batch(result, std::move(report));
         st.unsorted = true;
     }
-    const auto now = app.services.clock->now();
+    const auto now = session.services.clock->now();
     if (st.unsorted && since(st.sorted_at, now) > sort_interval) {
         sort_pairs(result_for_change(st).pairs);
         st.unsorted = false;
@@ -101,7 +97,7 @@ void poll(app::App& app) {
             st.selected.reset();
             break;
         case tache::TacheState::Failed:
-            app.status = failure_status(st.task->label, answer.error);
+            session.status = failure_status(st.task->label, answer.error);
             break;
     }
     end_task(st);
@@ -109,27 +105,27 @@ void poll(app::App& app) {
 
 }  // namespace
 
-void scan_task(app::App& app) {
-    CollideState& st = app.collide;
-    const std::uint64_t revision = app.revision;
-    if (key_is_stale(app, st)) {
-        start_scan(app, revision);
+void scan_task(app::Session& session, CollideState& st) {
+    const std::uint64_t revision = session.revision;
+    if (key_is_stale(session, st)) {
+        start_scan(session, st, revision);
     } else if (!st.task) {
         return;
     }
-    poll(app);
+    poll(session, st);
 }
 
-Summary summary(const app::App& app) { return summarize(app.collide.result.get(), app.doc().font.fixes); }
+Summary summary(const app::Session& session, const CollideState& st) {
+    return summarize(st.result.get(), session.doc().font.fixes);
+}
 
-void cancel_scan(app::App& app) {
-    CollideState& st = app.collide;
+void cancel_scan(app::Session& session, CollideState& st) {
     if (!st.task) return;
     st.task->cancel();
     end_task(st);
     if (st.result && st.result->pairs.size() >= 2) sort_pairs(result_for_change(st).pairs);
     st.unsorted = false;
-    app.status = std::string(cancel_status());
+    session.status = std::string(cancel_status());
 }
 
 std::optional<Running> running(const CollideState& st) {
@@ -137,10 +133,11 @@ std::optional<Running> running(const CollideState& st) {
     return Running{st.task->label, st.task->progress.get(), st.task->started};
 }
 
-void scan_status(app::App& app, platform::Frame& frame, const theme::Palette& palette, std::uint64_t scanned) {
-    const std::optional<Running> task = running(app.collide);
+void scan_status(app::Session& session, CollideState& st, platform::Frame& frame, const theme::Palette& palette,
+                 std::uint64_t scanned) {
+    const std::optional<Running> task = running(st);
     if (task) frame.request_repaint_after(repaint_interval);
-    if (draw_status(palette, task, scanned, app.collide.last_ms)) cancel_scan(app);
+    if (draw_status(palette, task, scanned, st.last_ms)) cancel_scan(session, st);
 }
 
 }  // namespace quillery::ui::collide

@@ -1,6 +1,5 @@
 // The Writing grid window's operations on the application, and the window in the frame.
-#include "app/app/fonts.h"
-#include "app/app/grid.h"
+#include "app/ui/grid/glue.h"
 
 #include <chrono>
 #include <cstdio>
@@ -8,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
 #include "app/lang/lang.h"
 #include "app/platform/platform.h"
 #include "app/platform/textures.h"
@@ -21,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-qg::Grid sheet_of(const app::App& app) { return qg::Grid::make(app.doc().font, app.doc().master_id); }
+qg::Grid sheet_of(const app::Session& session) { return qg::Grid::make(session.doc().font, session.doc().master_id); }
 
 // The last component of a path when it is an ordinary name, bytes that are not UTF-8 replaced.
 std::string file_name_of(const std::string& path) {
@@ -50,27 +48,28 @@ void make_texture(GridWindowState& w) {
     w.display_step = shown.step;
 }
 
-void save_dialog(app::App& app) {
-    const std::string proposed = sheet_file_name(app.doc().font.info.family);
-    auto chosen = app.services.dialogs->save_file({app::FileFilter{"PDF", {"pdf"}}}, proposed);
+void save_dialog(app::Session& session) {
+    const std::string proposed = sheet_file_name(session.doc().font.info.family);
+    auto chosen = session.services.dialogs->save_file({app::FileFilter{"PDF", {"pdf"}}}, proposed);
     if (!chosen || !*chosen) return;
     const std::string& path = **chosen;
-    if (auto error = save_sheet_pdf(app, path)) {
-        app.report_error(fmt::format("{} : {}", path, *error));
+    if (auto error = save_sheet_pdf(session, path)) {
+        session.report_error(fmt::format("{} : {}", path, *error));
         return;
     }
-    app.status = fmt::format("{} {}", lang::tr("Grille enregistrée :", "Grid saved:"), path);
+    session.status = fmt::format("{} {}", lang::tr("Grille enregistrée :", "Grid saved:"), path);
 }
 
 }  // namespace
 
-void pick_filled_sheet(app::App& app) {
-    const lang::LanguageGuard language(app.english);
-    auto chosen = app.services.dialogs->open_file({app::FileFilter{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}},
-                                                  {},
-                                                  lang::tr("Photo ou scan de la grille remplie", "Photo or scan of the filled grid"));
+void pick_filled_sheet(app::Session& session, GridWindowState& w) {
+    const lang::LanguageGuard language(session.english);
+    auto chosen = session.services.dialogs->open_file(
+        {app::FileFilter{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}}, {},
+        lang::tr("Photo ou scan de la grille remplie", "Photo or scan of the filled grid"));
     if (!chosen || !*chosen) return;
-    if (auto error = import_filled_sheet(app, **chosen)) app.report_error(fmt::format("{} : {}", **chosen, *error));
+    if (auto error = import_filled_sheet(session, w, **chosen))
+        session.report_error(fmt::format("{} : {}", **chosen, *error));
 }
 
 std::string today() {
@@ -78,70 +77,69 @@ std::string today() {
     return date_text(std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
 
-std::optional<std::string> save_sheet_pdf(app::App& app, const std::string& path) {
-    const std::vector<std::uint8_t> bytes = sheet_of(app).pdf(today(), !app.english);
+std::optional<std::string> save_sheet_pdf(app::Session& session, const std::string& path) {
+    const std::vector<std::uint8_t> bytes = sheet_of(session).pdf(today(), !session.english);
     const auto written =
         files::write_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!written) return lang::io_reason(written.error());
     return std::nullopt;
 }
 
-void start_drawing_in_app(app::App& app) {
-    model::Font& font = app.doc().font;
+void start_drawing_in_app(app::Session& session, GridWindowState& w) {
+    model::Font& font = session.doc().font;
     bool missing = false;
     for (char32_t ch : qg::charset())
         if (!font.glyph_for_char(ch)) missing = true;
     std::vector<std::string> names;
     if (missing) {
-        app.checkpoint();
+        session.checkpoint();
         names = qg::glyph_names(font);
-        app.touch();
+        session.touch();
     } else {
         names = qg::glyph_names(font);
     }
-    editview::EditView& view = app.doc().edit_view;
+    editview::EditView& view = session.doc().edit_view;
     view.set_glyphs(std::move(names));
     view.side_by_side = true;
     view.square_grid = true;
     view.grid_mode = true;
     view.fit_pending = true;
-    app.doc().view = app::View::Edit;
-    app.grid_window.open = false;
+    session.doc().view = app::View::Edit;
+    w.open = false;
     const std::string keys = common::mac_shortcut("Shift+Tab");
-    app.status = fmt::format(fmt::runtime(lang::tr("Grille d\u2019écriture\u00a0: zoomez où vous voulez et dessinez dans "
-                                                   "n\u2019importe quelle case\u00a0; Tab, {} ou les flèches passent à "
-                                                   "la case voisine, la vue suit.",
-                                                   "Writing grid: zoom where you like and draw in any cell; Tab, {} or "
-                                                   "the arrows move to the next cell, the view follows.")),
-                             keys);
+    session.status = fmt::format(
+        fmt::runtime(lang::tr("Grille d\u2019écriture\u00a0: zoomez où vous voulez et dessinez dans "
+                              "n\u2019importe quelle case\u00a0; Tab, {} ou les flèches passent à "
+                              "la case voisine, la vue suit.",
+                              "Writing grid: zoom where you like and draw in any cell; Tab, {} or "
+                              "the arrows move to the next cell, the view follows.")),
+        keys);
 }
 
-std::size_t apply_drawn_sheet(app::App& app) {
-    GridWindowState& w = app.grid_window;
+std::size_t apply_drawn_sheet(app::Session& session, GridWindowState& w) {
     if (w.readings.empty()) return 0;
     std::vector<qg::CellReading> readings = w.readings;
     std::vector<std::string> names;
     names.reserve(readings.size());
     for (const qg::CellReading& r : readings) names.push_back(r.glyph.name);
-    app.checkpoint();
-    const std::size_t n = qg::apply(app.doc().font, std::move(readings), app.doc().master_id, w.draw_direct);
-    app.touch();
+    session.checkpoint();
+    const std::size_t n = qg::apply(session.doc().font, std::move(readings), session.doc().master_id, w.draw_direct);
+    session.touch();
     const std::string_view verb = w.draw_direct ? lang::tr("glyphe(s) dessiné(s) depuis", "glyph(s) drawn from")
                                                 : lang::tr("fantôme(s) scan tiré(s) de", "scan ghost(s) taken from");
-    app.status = fmt::format("{} {} {}", n, verb, w.sheet_name);
-    app.doc().edit_view.set_glyphs(std::move(names));
-    app.doc().view = app::View::Edit;
+    session.status = fmt::format("{} {} {}", n, verb, w.sheet_name);
+    session.doc().edit_view.set_glyphs(std::move(names));
+    session.doc().view = app::View::Edit;
     w.open = false;
     return n;
 }
 
-std::optional<std::string> import_filled_sheet(app::App& app, const std::string& path) {
+std::optional<std::string> import_filled_sheet(app::Session& session, GridWindowState& w, const std::string& path) {
     auto bytes = files::read_bytes(path);
     if (!bytes) return lang::io_reason(bytes.error());
     auto specimen = scan::Specimen::load(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
     if (!specimen) return specimen.error();
-    GridWindowState& w = app.grid_window;
     w.open = true;
     w.sheet_name = file_name_of(path);
     w.texture.reset();
@@ -157,27 +155,26 @@ std::optional<std::string> import_filled_sheet(app::App& app, const std::string&
         w.error = found.error();
     }
     w.image = std::make_shared<const scan::Specimen>(std::move(*specimen));
-    refresh_reading(app);
-    if (app.automation.dump_state) {
-        const std::string report = import_report(w.detection, w.error, sheet_of(app).id, w.readings);
+    refresh_reading(session, w);
+    if (session.dump_state()) {
+        const std::string report = import_report(w.detection, w.error, sheet_of(session).id, w.readings);
         std::fwrite(report.data(), 1, report.size(), stdout);
         std::fflush(stdout);
     }
     return std::nullopt;
 }
 
-void refresh_reading(app::App& app) {
-    GridWindowState& w = app.grid_window;
-    const std::string key = read_key(w.threshold, w.params, app.revision, app.doc().master_id);
+void refresh_reading(app::Session& session, GridWindowState& w) {
+    const std::string key = read_key(w.threshold, w.params, session.revision, session.doc().master_id);
     if (key == w.read_key) return;
     w.read_key = key;
     if (!w.image || !w.detection) return;
     qg::ReadParams params = w.params;
     params.threshold = w.threshold;
-    w.readings = qg::read(app.doc().font, *w.image, *w.detection, sheet_of(app), params);
+    w.readings = qg::read(session.doc().font, *w.image, *w.detection, sheet_of(session), params);
 }
 
-void script_command(app::App& app, const std::vector<std::string>& words) {
+void script_command(app::Session& session, GridWindowState& w, const std::vector<std::string>& words) {
     const std::string first = words.empty() ? std::string() : words[0];
     const auto joined = [&](std::size_t from, std::size_t to) {
         std::string out;
@@ -187,53 +184,51 @@ void script_command(app::App& app, const std::vector<std::string>& words) {
         }
         return out;
     };
-    GridWindowState& w = app.grid_window;
     if (first == "fill") {
-        start_drawing_in_app(app);
+        start_drawing_in_app(session, w);
     } else if (first == "apply") {
         for (const std::string& word : words)
             if (word == "ghost") w.draw_direct = false;
-        apply_drawn_sheet(app);
+        apply_drawn_sheet(session, w);
     } else if (first == "import") {
         const bool contours = words.size() > 1 && words.back() == "contours";
         const std::string path = joined(1, contours ? words.size() - 1 : words.size());
         if (!contours) {
             w.params.skeletonize = true;
-            if (auto error = import_filled_sheet(app, path)) app.report_error(*error);
+            if (auto error = import_filled_sheet(session, w, path)) session.report_error(*error);
         } else {
             // "contours" reads this import as outlines and leaves the window's own choice as it
             // was: the readings stand for the window's settings until one of them changes.
             const bool strokes = w.params.skeletonize;
             w.params.skeletonize = false;
-            const auto error = import_filled_sheet(app, path);
+            const auto error = import_filled_sheet(session, w, path);
             w.params.skeletonize = strokes;
             if (error) {
-                app.report_error(*error);
+                session.report_error(*error);
             } else {
-                w.read_key = read_key(w.threshold, w.params, app.revision, app.doc().master_id);
+                w.read_key = read_key(w.threshold, w.params, session.revision, session.doc().master_id);
             }
         }
     } else if (first == "pdf") {
-        if (auto error = save_sheet_pdf(app, joined(1, words.size()))) app.report_error(*error);
+        if (auto error = save_sheet_pdf(session, joined(1, words.size()))) session.report_error(*error);
     } else {
         w.open = true;
     }
 }
 
-void window(app::App& app, platform::Frame&) {
-    GridWindowState& w = app.grid_window;
+void window(app::Session& session, GridWindowState& w, platform::Frame&) {
     if (!w.open) return;
-    const lang::LanguageGuard language(app.english);
+    const lang::LanguageGuard language(session.english);
     if (w.image && !w.texture) make_texture(w);
-    refresh_reading(app);
-    const qg::Grid sheet = sheet_of(app);
+    refresh_reading(session, w);
+    const qg::Grid sheet = sheet_of(session);
 
     WindowInputs in;
-    in.palette = &app.palette;
+    in.palette = &session.palette;
     in.sheet = &sheet;
-    in.master_id = app.doc().master_id;
-    for (const model::Master& m : app.doc().font.masters)
-        if (m.id == app.doc().master_id) in.ascender = m.ascender, in.descender = m.descender;
+    in.master_id = session.doc().master_id;
+    for (const model::Master& m : session.doc().font.masters)
+        if (m.id == session.doc().master_id) in.ascender = m.ascender, in.descender = m.descender;
     in.has_photo = w.image != nullptr;
     if (w.texture && w.image) {
         in.texture = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*w.texture));
@@ -249,14 +244,14 @@ void window(app::App& app, platform::Frame&) {
     const WindowActions out = draw_window(in, edits, true);
 
     bool open = out.open;
-    if (out.save) save_dialog(app);
+    if (out.save) save_dialog(session);
     if (out.fill) {
-        start_drawing_in_app(app);
+        start_drawing_in_app(session, w);
         open = w.open;
     }
-    if (out.import) pick_filled_sheet(app);
+    if (out.import) pick_filled_sheet(session, w);
     if (out.create) {
-        apply_drawn_sheet(app);
+        apply_drawn_sheet(session, w);
         open = w.open;
     }
     w.open = open && w.open;

@@ -1,12 +1,11 @@
 // The proof strip and the spacing table above the glyph editor's canvas beside the
-// application: the figures they are handed, the settings the strip changes and the table's
-// values set on the glyphs' layers. The drawing itself is ui/witness.
-#include "app/app/witness.h"
+// session: the figures they are handed, the settings the strip changes and the table's
+// values set on the glyphs' layers. The drawing itself is strip.cpp and table.cpp.
+#include "app/ui/witness/glue.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/app/app.h"
 #include "core/edit/edit.h"
 #include "core/model/model.h"
 
@@ -14,25 +13,21 @@ namespace quillery::ui::witness {
 
 namespace {
 
-void save_settings(app::App& app) {
-    if (!app.automation.run() && !app::automation_mode.load()) (void)app.settings.save();
-}
-
 // `layer_id` outlives the context: the edited layer's id is kept by the caller.
-Context context(app::App& app, const std::string& edited_layer_id) {
-    const model::Font& font = app.doc().font;
+Context context(app::Session& session, const std::string& edited_layer_id) {
+    const model::Font& font = session.doc().font;
     Context cx;
-    cx.palette = &app.palette;
+    cx.palette = &session.palette;
     cx.font = &font;
-    cx.master_id = app.doc().master_id;
+    cx.master_id = session.doc().master_id;
     cx.edited_layer_id = edited_layer_id;
-    cx.current = app.doc().edit_view.current_glyph_index(font);
-    cx.revision = app.revision;
-    cx.meshes = &app.glyph_meshes;
-    cx.witness = &app.settings.witness;
-    cx.word = app.settings.witness_word;
-    cx.table_shown = app.settings.witness_table;
-    cx.stored_height = app.settings.witness_h;
+    cx.current = session.doc().edit_view.current_glyph_index(font);
+    cx.revision = session.revision;
+    cx.meshes = &session.glyph_meshes;
+    cx.witness = &session.settings.witness;
+    cx.word = session.settings.witness_word;
+    cx.table_shown = session.settings.witness_table;
+    cx.stored_height = session.settings.witness_h;
     return cx;
 }
 
@@ -45,15 +40,15 @@ double read_back(const model::Font& font, std::size_t glyph, SpacingSide side, c
 
 // One value the table asked for. After a step the cell's edit goes on with the undo step it
 // took and the value the layer then holds.
-void apply_set(app::App& app, const SetSide& set) {
+void apply_set(app::Session& session, TableState& table, const SetSide& set) {
     bool undo_taken = set.undo_taken;
-    set_side(app, set.glyph, set.layer_id, set.side, undo_taken, set.value);
+    set_side(session, set.glyph, set.layer_id, set.side, undo_taken, set.value);
     if (!set.step) return;
-    const auto it = app.witness_table.edits.find(set.cell);
-    if (it == app.witness_table.edits.end()) return;
+    const auto it = table.edits.find(set.cell);
+    if (it == table.edits.end()) return;
     CellEdit& edit = it->second;
     edit.undo_taken = undo_taken;
-    const double now = read_back(app.doc().font, set.glyph, set.side, set.layer_id, edit.base_value);
+    const double now = read_back(session.doc().font, set.glyph, set.side, set.layer_id, edit.base_value);
     if (now != edit.base_value) {
         edit.base_value = now;
         edit.text = value_text(now);
@@ -63,9 +58,9 @@ void apply_set(app::App& app, const SetSide& set) {
 
 }  // namespace
 
-bool set_side(app::App& app, std::size_t glyph, const std::string& layer_id, SpacingSide side, bool& undo_taken,
-              double value) {
-    model::Font& font = app.doc().font;
+bool set_side(app::Session& session, std::size_t glyph, const std::string& layer_id, SpacingSide side,
+              bool& undo_taken, double value) {
+    model::Font& font = session.doc().font;
     if (glyph >= font.glyphs.size()) return false;
     auto& layers = font.glyphs[glyph].layers;
     const auto it = layers.find(layer_id);
@@ -82,7 +77,7 @@ bool set_side(app::App& app, std::size_t glyph, const std::string& layer_id, Spa
     if (std::fabs(rounded_value(present) - target) < 0.000001) return false;
     model::Layer copy = it->second;
     if (!undo_taken) {
-        app.checkpoint_layer(glyph, layer_id, std::string(side_undo_label(side)));
+        session.checkpoint_layer(glyph, layer_id, std::string(side_undo_label(side)));
         undo_taken = true;
     }
     switch (side) {
@@ -91,26 +86,26 @@ bool set_side(app::App& app, std::size_t glyph, const std::string& layer_id, Spa
         case SpacingSide::Width: copy.width = target; break;
     }
     font.glyphs[glyph].layers.insert_or_assign(layer_id, std::move(copy));
-    app.touch();
+    session.touch();
     return true;
 }
 
-void proof_strip(app::App& app) {
-    const std::string edited = app.edit_layer_id();
-    const StripActions out = draw_strip(context(app, edited));
-    settings::Settings& s = app.settings;
+void proof_strip(app::Session& session) {
+    const std::string edited = session.edit_layer_id();
+    const StripActions out = draw_strip(context(session, edited));
+    settings::Settings& s = session.settings;
     if (out.text) s.witness[static_cast<std::size_t>(out.text->first)] = out.text->second;
     if (out.word) s.witness_word = *out.word;
     if (out.toggle_table) s.witness_table = !s.witness_table;
     if (out.close) s.show_witness = false;
     if (out.height) s.witness_h = *out.height;
-    if (out.save || out.height) save_settings(app);
+    if (out.save || out.height) session.save_settings();
 }
 
-void spacing_panel(app::App& app) {
-    const std::string edited = app.edit_layer_id();
-    const TableActions out = draw_table(context(app, edited), app.witness_table);
-    for (const SetSide& set : out.sets) apply_set(app, set);
+void spacing_panel(app::Session& session, TableState& table) {
+    const std::string edited = session.edit_layer_id();
+    const TableActions out = draw_table(context(session, edited), table);
+    for (const SetSide& set : out.sets) apply_set(session, table, set);
 }
 
 }  // namespace quillery::ui::witness

@@ -1,17 +1,17 @@
-// The Poster view beside the application: the pointer gestures and keys of the canvas (one
+// The Poster view beside the session: the pointer gestures and keys of the canvas (one
 // step per gesture), the display list of the page with the compiled font, and the glue that
-// hands the drawing (app/ui/poster) its figures.
+// hands the drawing (view.cpp) its figures.
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "app/app/app.h"
-#include "app/app/poster.h"
-#include "app/app/preview.h"
 #include "app/lang/lang.h"
+#include "app/platform/platform.h"
 #include "app/ui/draw/draw.h"
+#include "app/ui/poster/glue.h"
+#include "app/ui/preview/preview.h"
 
 namespace quillery::ui::poster {
 
@@ -27,7 +27,7 @@ PageRect ordered(double ax, double ay, double bx, double by) {
     return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
 }
 
-bool snapping(const app::App& app, bool ctrl) { return app.settings.snap && !ctrl; }
+bool snapping(const app::Session& session, bool ctrl) { return session.settings.snap && !ctrl; }
 
 double snapped_x(const qp::Poster& p, double x, double t, bool on) {
     return on ? qp::snap_x(p, x, t).value_or(x) : x;
@@ -36,10 +36,10 @@ double snapped_y(const qp::Poster& p, double y, double t, bool on) {
     return on ? qp::snap_y(p, y, t).value_or(y) : y;
 }
 
-Item made_item(app::App& app, PosterTool tool, const PageRect& r) {
+Item made_item(app::Session& session, PosterTool tool, const PageRect& r) {
     const double w = r.x1 - r.x0, h = r.y1 - r.y0;
     if (tool == PosterTool::TextFrame)
-        return new_text_frame(app, r.x0, r.y0, std::max(w, 5.0), std::max(h, 5.0), 12.0, lang::tr("Texte", "Text"));
+        return new_text_frame(session, r.x0, r.y0, std::max(w, 5.0), std::max(h, 5.0), 12.0, lang::tr("Texte", "Text"));
     qp::ShapeItem shape;
     shape.kind = tool == PosterTool::Ellipse ? qp::ShapeKind::Ellipse
                  : tool == PosterTool::Rule  ? qp::ShapeKind::Line
@@ -61,12 +61,11 @@ Item made_item(app::App& app, PosterTool tool, const PageRect& r) {
 
 }  // namespace
 
-void canvas_input(app::App& app, const CanvasInput& in) {
-    PosterView& view = poster_view(app);
-    const qp::Poster page = current_poster(app);  // this frame's copy for hit-testing
+void canvas_input(app::Session& session, PosterView& view, const CanvasInput& in) {
+    const qp::Poster page = current_poster(session, view);  // this frame's copy for hit-testing
     const double t = 6.0 / view.zoom;
-    const bool snap = snapping(app, in.ctrl);
-    auto items = [&]() -> std::vector<Item>& { return app.doc().font.posters[view.poster_index].items; };
+    const bool snap = snapping(session, in.ctrl);
+    auto items = [&]() -> std::vector<Item>& { return session.doc().font.posters[view.poster_index].items; };
 
     if (in.pressed && in.hovered) {
         view.pressed = true;
@@ -115,13 +114,13 @@ void canvas_input(app::App& app, const CanvasInput& in) {
             const double dx = in.px - mv->x, dy = in.py - mv->y;
             const PageRect free{mv->start.x0 + dx, mv->start.y0 + dy, mv->start.x1 + dx, mv->start.y1 + dy};
             const PageRect applied = snap ? snap_rect(page, free, t) : free;
-            if (!view.step_before) hold_step(app, "Déplacer", "Move");
+            if (!view.step_before) hold_step(session, view, "Déplacer", "Move");
             qp::set_rect(items()[*view.selection], applied);
             mv->x = in.px;
             mv->y = in.py;
             mv->start = free;
         } else if (auto* rs = std::get_if<DragResize>(&view.drag); rs && view.drag_moved && selected) {
-            if (!view.step_before) hold_step(app, "Redimensionner", "Resize");
+            if (!view.step_before) hold_step(session, view, "Redimensionner", "Resize");
             const double x = snapped_x(page, in.px, t, snap), y = snapped_y(page, in.py, t, snap);
             qp::set_rect(items()[*view.selection], resized(rs->start, rs->handle, x, y));
         } else if (auto* cr = std::get_if<DragCreate>(&view.drag)) {
@@ -138,15 +137,15 @@ void canvas_input(app::App& app, const CanvasInput& in) {
         if (std::holds_alternative<DragCreate>(view.drag) && view.creation_rect && view.drag_moved) {
             const PageRect r = *view.creation_rect;
             if (r.x1 - r.x0 > 1.0 || r.y1 - r.y0 > 1.0) {
-                Item item = made_item(app, view.tool, r);
-                hold_step(app, "Nouveau cadre", "New frame");
+                Item item = made_item(session, view.tool, r);
+                hold_step(session, view, "Nouveau cadre", "New frame");
                 items().push_back(std::move(item));
-                settle_step(app);
+                settle_step(session, view);
                 view.selection = items().size() - 1;
                 view.tool = PosterTool::Select;
             }
         }
-        settle_step(app);
+        settle_step(session, view);
         view.drag = DragNone{};
         view.pressed = false;
         view.creation_rect.reset();
@@ -159,23 +158,22 @@ void canvas_input(app::App& app, const CanvasInput& in) {
     }
 }
 
-void canvas_keys(app::App& app, const CanvasKeys& keys) {
-    PosterView& view = poster_view(app);
-    qp::Poster& poster = current_poster(app);
+void canvas_keys(app::Session& session, PosterView& view, const CanvasKeys& keys) {
+    qp::Poster& poster = current_poster(session, view);
     if (view.selection && *view.selection < poster.items.size()) {
         if (keys.remove) {
-            hold_step(app, "Retirer", "Remove");
+            hold_step(session, view, "Retirer", "Remove");
             poster.items.erase(poster.items.begin() + static_cast<std::ptrdiff_t>(*view.selection));
-            settle_step(app);
+            settle_step(session, view);
             view.selection.reset();
         } else if (keys.dx != 0 || keys.dy != 0) {
             const double step = keys.shift ? 10.0 : 1.0;
-            hold_step(app, "Déplacer", "Move");
-            Item& item = app.doc().font.posters[view.poster_index].items[*view.selection];
+            hold_step(session, view, "Déplacer", "Move");
+            Item& item = session.doc().font.posters[view.poster_index].items[*view.selection];
             PageRect r = item_rect(item);
             r = {r.x0 + step * keys.dx, r.y0 + step * keys.dy, r.x1 + step * keys.dx, r.y1 + step * keys.dy};
             qp::set_rect(item, r);
-            settle_step(app);
+            settle_step(session, view);
         }
     }
     if (keys.tool) view.tool = *keys.tool;
@@ -209,14 +207,13 @@ ImU32 opaque(const qp::Rgb& c) { return theme::Rgba{c[0], c[1], c[2], 255}.u32()
 
 }  // namespace
 
-std::vector<DisplayRecord> display_list(app::App& app, const qp::Poster& poster) {
+std::vector<DisplayRecord> display_list(app::Session& session, PosterView& view, const qp::Poster& poster) {
     std::vector<DisplayRecord> out;
-    const auto& compiled = app.doc().preview.compiled;
+    const auto& compiled = session.doc().preview.compiled;
     if (!compiled) return out;
-    PosterView& view = poster_view(app);
-    if (view.mesh_cache_revision != app.doc().preview.compiled_revision) {
+    if (view.mesh_cache_revision != session.doc().preview.compiled_revision) {
         view.mesh_cache.clear();
-        view.mesh_cache_revision = app.doc().preview.compiled_revision;
+        view.mesh_cache_revision = session.doc().preview.compiled_revision;
     }
     const qp::CompiledTypesetter font(compiled);
     for (const Item& item : poster.items) {
@@ -259,41 +256,41 @@ std::vector<DisplayRecord> display_list(app::App& app, const qp::Poster& poster)
 namespace {
 
 // The export window, and the file asked for the format clicked.
-void export_window(app::App& app) {
-    PosterView& view = poster_view(app);
-    const std::vector<qp::Poster>& posters = app.doc().font.posters;
-    const ExportContext cx{&app.palette, &posters, static_cast<bool>(app.doc().preview.compiled), view.export_message};
+void export_window(app::Session& session, PosterView& view) {
+    const std::vector<qp::Poster>& posters = session.doc().font.posters;
+    const ExportContext cx{&session.palette, &posters, static_cast<bool>(session.doc().preview.compiled),
+                           view.export_message};
     const std::optional<std::string_view> format = draw_export_window(cx, view);
     if (!format) return;
     std::string kind(*format);
     std::string proposed = posters[view.poster_index].name;
     if (*format == "pdf" && view.export_all && posters.size() >= 2) {
         kind = "pdf-all";
-        proposed = fmt::format("{} — {}", app.doc().font.info.family, lang::tr("affiches", "posters"));
+        proposed = fmt::format("{} — {}", session.doc().font.info.family, lang::tr("affiches", "posters"));
     }
     std::replace_if(proposed.begin(), proposed.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '-');
     std::string upper;
     for (char c : *format) upper.push_back(static_cast<char>(c - 'a' + 'A'));
     const std::vector<app::FileFilter> filters{app::FileFilter{upper, {std::string(*format)}}};
-    auto chosen = app.services.dialogs->save_file(filters, fmt::format("{}.{}", proposed, *format), "");
-    if (chosen && *chosen) export_poster(app, kind, **chosen);
+    auto chosen = session.services.dialogs->save_file(filters, fmt::format("{}.{}", proposed, *format), "");
+    if (chosen && *chosen) export_poster(session, view, kind, **chosen);
 }
 
 }  // namespace
 
-void view(app::App& app) {
-    specimen_poster(app);
-    follow_preview_build(app);
-    PosterView& view = poster_view(app);
-    const CanvasContext cx{&app.palette, &current_poster(app), !app.text_input_focused};
+void view(app::Session& session, PosterView& view) {
+    specimen_poster(session, view);
+    preview::follow_build(session.doc().preview, session.doc().font, session.revision, platform::wake);
+    const CanvasContext cx{&session.palette, &current_poster(session, view), !session.text_input_focused};
     const CanvasFrame canvas = draw_canvas(cx, view);
-    canvas_input(app, canvas.input);
-    if (canvas.keys) canvas_keys(app, *canvas.keys);
+    canvas_input(session, view, canvas.input);
+    if (canvas.keys) canvas_keys(session, view, *canvas.keys);
 
-    const qp::Poster& edited = current_poster(app);
-    const std::vector<DisplayRecord> records = display_list(app, edited);
-    draw_page(PageContext{&app.palette, &edited, &records, static_cast<bool>(app.doc().preview.compiled)}, view, canvas);
-    if (view.export_open) export_window(app);
+    const qp::Poster& edited = current_poster(session, view);
+    const std::vector<DisplayRecord> records = display_list(session, view, edited);
+    const bool compiled = static_cast<bool>(session.doc().preview.compiled);
+    draw_page(PageContext{&session.palette, &edited, &records, compiled}, view, canvas);
+    if (view.export_open) export_window(session, view);
 }
 
 }  // namespace quillery::ui::poster

@@ -1,6 +1,5 @@
-// The Poster view's operations on the application (app/app/poster.h).
-#include "app/app/filters.h"
-#include "app/app/poster.h"
+// The Poster view's operations on the session (glue.h).
+#include "app/ui/poster/glue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
 #include "app/lang/lang.h"
 #include "core/files/files.h"
 #include "core/poster/card/card.h"
@@ -22,11 +20,6 @@ namespace qp = quillery::poster;
 
 std::size_t MeshKeyHash::operator()(const MeshKey& k) const noexcept {
     return std::hash<std::string>{}(k.key) * 31u + k.glyph;
-}
-
-PosterView& poster_view(app::App& app) {
-    if (!app.poster_state) app.poster_state = std::make_shared<PosterView>();
-    return *app.poster_state;
 }
 
 namespace {
@@ -42,7 +35,7 @@ qp::Poster placeholder() {
     return p;
 }
 
-bool has_compiled(app::App& app) { return static_cast<bool>(app.doc().preview.compiled); }
+bool has_compiled(app::Session& session) { return static_cast<bool>(session.doc().preview.compiled); }
 
 std::string building_notice() {
     return lang::tr("La fonte compile : l'affiche viendra dès qu'elle sera prête.",
@@ -55,52 +48,48 @@ std::string export_notice() {
 }
 
 // Runs, in the order they were asked for, what waited for the font build.
-void run_waiting(app::App& app) {
-    PosterView& view = poster_view(app);
-    if (view.waiting.empty() || !has_compiled(app)) return;
+void run_waiting(app::Session& session, PosterView& view) {
+    if (view.waiting.empty() || !has_compiled(session)) return;
     std::vector<Waiting> queue = std::move(view.waiting);
     view.waiting.clear();
     bool card_ran = false;
     for (Waiting& w : queue) {
         if (auto* request = std::get_if<NewPoster>(&w)) {
-            if (!card_ran) app.status.clear();
+            if (!card_ran) session.status.clear();
             card_ran = true;
-            add_card_posters(app, *request);
+            add_card_posters(session, view, *request);
         } else if (auto* e = std::get_if<ExportRequest>(&w)) {
-            export_poster(app, e->kind, e->path);
+            export_poster(session, view, e->kind, e->path);
         }
     }
 }
 
 }  // namespace
 
-void hold_step(app::App& app, std::string_view french, std::string_view english) {
-    settle_step(app);
-    app::cancel_preview(app);
-    PosterView& view = poster_view(app);
-    view.step_before = std::make_unique<model::Font>(app.doc().font);
+void hold_step(app::Session& session, PosterView& view, std::string_view french, std::string_view english) {
+    settle_step(session, view);
+    session.cancel_preview();
+    view.step_before = std::make_unique<model::Font>(session.doc().font);
     view.step_label = std::string(lang::tr(french, english));
-    view.step_document = app.doc().backup_id;
+    view.step_document = session.doc().backup_id;
     view.step_field = 0;
 }
 
-bool settle_step(app::App& app) {
-    PosterView& view = poster_view(app);
+bool settle_step(app::Session& session, PosterView& view) {
     if (!view.step_before) return false;
     std::unique_ptr<model::Font> before = std::move(view.step_before);
     view.step_before.reset();
     view.step_field = 0;
-    if (view.step_document != app.doc().backup_id || before->posters == app.doc().font.posters) return false;
-    app.push_undo(std::move(view.step_label), app::FontSnapshot{std::move(before)});
-    app.touch();
+    if (view.step_document != session.doc().backup_id || before->posters == session.doc().font.posters) return false;
+    session.push_undo(std::move(view.step_label), app::FontSnapshot{std::move(before)});
+    session.touch();
     return true;
 }
 
-void specimen_poster(app::App& app) {
-    PosterView& view = poster_view(app);
-    std::vector<qp::Poster>& posters = app.doc().font.posters;
+void specimen_poster(app::Session& session, PosterView& view) {
+    std::vector<qp::Poster>& posters = session.doc().font.posters;
     if (posters.empty()) {
-        if (auto made = card_posters(app, NewPoster{})) {
+        if (auto made = card_posters(session, NewPoster{})) {
             for (qp::Poster& p : *made) posters.push_back(std::move(p));
         }
         if (posters.empty()) {
@@ -108,34 +97,35 @@ void specimen_poster(app::App& app) {
             view.specimen_pending = true;
         }
     }
-    if (view.specimen_pending && has_compiled(app)) {
+    if (view.specimen_pending && has_compiled(session)) {
         view.specimen_pending = false;
         if (posters.size() == 1 && posters[0].items.empty()) {
-            if (auto made = card_posters(app, NewPoster{}); made && !made->empty()) {
+            if (auto made = card_posters(session, NewPoster{}); made && !made->empty()) {
                 posters[0] = std::move(made->front());
                 view.fitted = false;
             }
         }
     }
-    run_waiting(app);
-    std::vector<qp::Poster>& now = app.doc().font.posters;
+    run_waiting(session, view);
+    std::vector<qp::Poster>& now = session.doc().font.posters;
     if (now.empty()) now.push_back(placeholder());
     if (view.poster_index >= now.size()) view.poster_index = now.size() - 1;
     if (!(view.png_dpi > 0)) view.png_dpi = 300;
     if (view.selection && *view.selection >= now[view.poster_index].items.size()) view.selection.reset();
 }
 
-qp::Poster& current_poster(app::App& app) {
-    specimen_poster(app);
-    return app.doc().font.posters[poster_view(app).poster_index];
+qp::Poster& current_poster(app::Session& session, PosterView& view) {
+    specimen_poster(session, view);
+    return session.doc().font.posters[view.poster_index];
 }
 
-std::optional<std::vector<qp::Poster>> card_posters(app::App& app, const NewPoster& request) {
-    const auto& compiled = app.doc().preview.compiled;
+std::optional<std::vector<qp::Poster>> card_posters(app::Session& session, const NewPoster& request) {
+    const auto& compiled = session.doc().preview.compiled;
     if (!compiled) return std::nullopt;
     const qp::CompiledTypesetter font(compiled);
     const qp::card::CardInfo info =
-        qp::card::CardInfo::from_font(app.doc().font, app.doc().master_id, compiled->features(), lang::english());
+        qp::card::CardInfo::from_font(session.doc().font, session.doc().master_id, compiled->features(),
+                                      lang::english());
     std::vector<qp::Poster> out;
     switch (request.kind) {
         case NewPoster::Kind::Specimen: out.push_back(qp::card::specimen(info, font)); break;
@@ -156,18 +146,17 @@ std::optional<std::vector<qp::Poster>> card_posters(app::App& app, const NewPost
     return out;
 }
 
-void add_card_posters(app::App& app, const NewPoster& request) {
-    specimen_poster(app);
-    PosterView& view = poster_view(app);
-    if (!view.waiting.empty() || !has_compiled(app)) {
+void add_card_posters(app::Session& session, PosterView& view, const NewPoster& request) {
+    specimen_poster(session, view);
+    if (!view.waiting.empty() || !has_compiled(session)) {
         view.waiting.push_back(request);
-        app.status = building_notice();
+        session.status = building_notice();
         return;
     }
-    auto made = card_posters(app, request);
+    auto made = card_posters(session, request);
     if (!made || made->empty()) return;
-    hold_step(app, "Nouvelle affiche", "New poster");
-    std::vector<qp::Poster>& posters = app.doc().font.posters;
+    hold_step(session, view, "Nouvelle affiche", "New poster");
+    std::vector<qp::Poster>& posters = session.doc().font.posters;
     const std::size_t first = posters.size();
     for (qp::Poster& p : *made) {
         const std::string base = p.name;
@@ -180,20 +169,19 @@ void add_card_posters(app::App& app, const NewPoster& request) {
     view.poster_index = first;
     view.selection.reset();
     view.fitted = false;
-    settle_step(app);
+    settle_step(session, view);
 }
 
-void export_poster(app::App& app, std::string_view kind, const std::string& path) {
-    specimen_poster(app);
-    PosterView& view = poster_view(app);
-    if (!view.waiting.empty() || !has_compiled(app)) {
+void export_poster(app::Session& session, PosterView& view, std::string_view kind, const std::string& path) {
+    specimen_poster(session, view);
+    if (!view.waiting.empty() || !has_compiled(session)) {
         view.waiting.push_back(ExportRequest{std::string(kind), path});
         view.export_message = export_notice();
-        app.status = view.export_message;
+        session.status = view.export_message;
         return;
     }
-    const qp::CompiledTypesetter font(app.doc().preview.compiled);
-    const std::vector<qp::Poster>& posters = app.doc().font.posters;
+    const qp::CompiledTypesetter font(session.doc().preview.compiled);
+    const std::vector<qp::Poster>& posters = session.doc().font.posters;
     const qp::Poster& poster = posters[view.poster_index];
     std::vector<std::uint8_t> bytes;
     std::string label;
@@ -214,7 +202,7 @@ void export_poster(app::App& app, std::string_view kind, const std::string& path
         auto png = qp::png_opts(poster, font, view.export_options, std::max(view.png_dpi, 36.0));
         if (!png) {
             view.export_message = png.error();
-            app.status = view.export_message;
+            session.status = view.export_message;
             return;
         }
         bytes = std::move(*png);
@@ -228,7 +216,7 @@ void export_poster(app::App& app, std::string_view kind, const std::string& path
         view.export_message =
             fmt::format("{} {} · {} Ko", label, lang::tr("écrit", "written"), bytes.size() / 1024);
     }
-    app.status = view.export_message;
+    session.status = view.export_message;
 }
 
 // ---- Editing ----
@@ -236,18 +224,19 @@ void export_poster(app::App& app, std::string_view kind, const std::string& path
 namespace {
 
 template <class F>
-void edit_item(app::App& app, std::size_t index, std::string_view french, std::string_view english, F&& change) {
-    qp::Poster& poster = current_poster(app);
+void edit_item(app::Session& session, PosterView& view, std::size_t index, std::string_view french,
+               std::string_view english, F&& change) {
+    qp::Poster& poster = current_poster(session, view);
     if (index >= poster.items.size()) return;
-    hold_step(app, french, english);
-    change(app.doc().font.posters[poster_view(app).poster_index].items[index]);
-    settle_step(app);
+    hold_step(session, view, french, english);
+    change(session.doc().font.posters[view.poster_index].items[index]);
+    settle_step(session, view);
 }
 
 }  // namespace
 
-void toggle_feature(app::App& app, std::size_t item, bool on, std::string_view tag) {
-    edit_item(app, item, "Fonctionnalité", "Feature", [&](Item& it) {
+void toggle_feature(app::Session& session, PosterView& view, std::size_t item, bool on, std::string_view tag) {
+    edit_item(session, view, item, "Fonctionnalité", "Feature", [&](Item& it) {
         auto* frame = std::get_if<qp::TextFrame>(&it);
         if (!frame) return;
         if (on) {
@@ -258,21 +247,21 @@ void toggle_feature(app::App& app, std::size_t item, bool on, std::string_view t
     });
 }
 
-void set_item_face(app::App& app, std::size_t item, qp::Face face) {
-    edit_item(app, item, "Fonte du cadre", "Frame typeface", [&](Item& it) {
+void set_item_face(app::Session& session, PosterView& view, std::size_t item, qp::Face face) {
+    edit_item(session, view, item, "Fonte du cadre", "Frame typeface", [&](Item& it) {
         if (auto* frame = std::get_if<qp::TextFrame>(&it)) frame->face = face;
     });
 }
 
-void set_item_align(app::App& app, std::size_t item, qp::Align align) {
-    edit_item(app, item, "Alignement", "Alignment", [&](Item& it) {
+void set_item_align(app::Session& session, PosterView& view, std::size_t item, qp::Align align) {
+    edit_item(session, view, item, "Alignement", "Alignment", [&](Item& it) {
         if (auto* frame = std::get_if<qp::TextFrame>(&it)) frame->align = align;
     });
 }
 
-void set_item_master(app::App& app, std::size_t item, std::string_view master_id) {
-    auto location = master_location(app.doc().font, master_id);
-    edit_item(app, item, "Master du cadre", "Frame master", [&](Item& it) {
+void set_item_master(app::Session& session, PosterView& view, std::size_t item, std::string_view master_id) {
+    auto location = master_location(session.doc().font, master_id);
+    edit_item(session, view, item, "Master du cadre", "Frame master", [&](Item& it) {
         if (auto* frame = std::get_if<qp::TextFrame>(&it)) {
             frame->master = std::string(master_id);
             frame->vars = std::move(location);
@@ -280,14 +269,14 @@ void set_item_master(app::App& app, std::size_t item, std::string_view master_id
     });
 }
 
-void set_item_instance(app::App& app, std::size_t item, std::string_view name) {
+void set_item_instance(app::Session& session, PosterView& view, std::size_t item, std::string_view name) {
     std::vector<std::pair<std::string, float>> location;
-    const auto& instances = app.doc().font.instances;
+    const auto& instances = session.doc().font.instances;
     const auto found = std::ranges::find(instances, name, &model::Instance::name);
     if (found != instances.end()) {
         for (const auto& [tag, value] : found->location) location.emplace_back(tag, static_cast<float>(value));
     }
-    edit_item(app, item, "Instance du cadre", "Frame instance", [&](Item& it) {
+    edit_item(session, view, item, "Instance du cadre", "Frame instance", [&](Item& it) {
         if (auto* frame = std::get_if<qp::TextFrame>(&it)) {
             frame->master = std::string(name);
             frame->vars = std::move(location);
@@ -295,14 +284,14 @@ void set_item_instance(app::App& app, std::size_t item, std::string_view name) {
     });
 }
 
-void move_item(app::App& app, std::size_t from, std::size_t to) {
-    qp::Poster& poster = current_poster(app);
+void move_item(app::Session& session, PosterView& view, std::size_t from, std::size_t to) {
+    qp::Poster& poster = current_poster(session, view);
     if (from >= poster.items.size() || to >= poster.items.size() || from == to) return;
-    hold_step(app, "Ordre des éléments", "Order of items");
-    std::vector<Item>& items = app.doc().font.posters[poster_view(app).poster_index].items;
+    hold_step(session, view, "Ordre des éléments", "Order of items");
+    std::vector<Item>& items = session.doc().font.posters[view.poster_index].items;
     std::swap(items[from], items[to]);
-    if (poster_view(app).selection == from) poster_view(app).selection = to;
-    settle_step(app);
+    if (view.selection == from) view.selection = to;
+    settle_step(session, view);
 }
 
 std::vector<std::pair<std::string, float>> master_location(const model::Font& font, std::string_view master_id) {
@@ -313,7 +302,8 @@ std::vector<std::pair<std::string, float>> master_location(const model::Font& fo
     return out;
 }
 
-qp::TextFrame new_text_frame(app::App& app, double x, double y, double w, double h, double size, std::string text) {
+qp::TextFrame new_text_frame(app::Session& session, double x, double y, double w, double h, double size,
+                             std::string text) {
     qp::TextFrame frame;
     frame.x = x;
     frame.y = y;
@@ -321,8 +311,8 @@ qp::TextFrame new_text_frame(app::App& app, double x, double y, double w, double
     frame.h = h;
     frame.size = size;
     frame.text = std::move(text);
-    frame.master = app.doc().master_id;
-    frame.vars = master_location(app.doc().font, frame.master);
+    frame.master = session.doc().master_id;
+    frame.vars = master_location(session.doc().font, frame.master);
     frame.leading = 0;
     frame.tracking = 0;
     frame.align = qp::Align::Left;
@@ -365,20 +355,22 @@ const std::string& word_at(const std::vector<std::string>& words, std::size_t i)
 
 // One change of the current poster as one step.
 template <class F>
-void poster_change(app::App& app, std::string_view french, std::string_view english, F&& change) {
-    specimen_poster(app);
-    hold_step(app, french, english);
-    change(app.doc().font.posters[poster_view(app).poster_index]);
-    settle_step(app);
+void poster_change(app::Session& session, PosterView& view, std::string_view french, std::string_view english,
+                   F&& change) {
+    specimen_poster(session, view);
+    hold_step(session, view, french, english);
+    change(session.doc().font.posters[view.poster_index]);
+    settle_step(session, view);
 }
 
-void append_item(app::App& app, Item item, std::string_view french, std::string_view english) {
-    poster_change(app, french, english, [&](qp::Poster& p) { p.items.push_back(std::move(item)); });
-    poster_view(app).selection = app.doc().font.posters[poster_view(app).poster_index].items.size() - 1;
+void append_item(app::Session& session, PosterView& view, Item item, std::string_view french,
+                 std::string_view english) {
+    poster_change(session, view, french, english, [&](qp::Poster& p) { p.items.push_back(std::move(item)); });
+    view.selection = session.doc().font.posters[view.poster_index].items.size() - 1;
 }
 
 // "grid columns gutter baseline".
-void script_grid(app::App& app, const std::vector<std::string>& words) {
+void script_grid(app::Session& session, PosterView& view, const std::vector<std::string>& words) {
     const auto columns = number_arg(words, 1);
     const auto gutter = number_arg(words, 2);
     const auto baseline = number_arg(words, 3);
@@ -387,7 +379,7 @@ void script_grid(app::App& app, const std::vector<std::string>& words) {
     if (columns && !(std::isfinite(*columns) && *columns < 25)) return;
     if (gutter && !within(*gutter, 0, 30)) return;
     if (baseline && !within(*baseline, 0, 72)) return;
-    poster_change(app, "Grille", "Grid", [&](qp::Poster& p) {
+    poster_change(session, view, "Grille", "Grid", [&](qp::Poster& p) {
         if (columns) p.grid.columns = std::max<std::size_t>(as_index(*columns), 1);
         if (gutter) p.grid.gutter = *gutter;
         if (baseline) p.grid.baseline = *baseline;
@@ -407,7 +399,7 @@ std::optional<std::array<double, N>> leading_numbers(const std::vector<std::stri
 }
 
 // "text x y width height size words…": a text frame.
-void script_text(app::App& app, const std::vector<std::string>& words) {
+void script_text(app::Session& session, PosterView& view, const std::vector<std::string>& words) {
     const auto numbers = leading_numbers<5>(words);
     if (!numbers) return;
     const auto& v = *numbers;
@@ -420,12 +412,12 @@ void script_text(app::App& app, const std::vector<std::string>& words) {
         if (!text.empty()) text += ' ';
         text += words[i];
     }
-    append_item(app, new_text_frame(app, v[0], v[1], v[2], v[3], v[4], std::move(text)), "Cadre de texte",
+    append_item(session, view, new_text_frame(session, v[0], v[1], v[2], v[3], v[4], std::move(text)), "Cadre de texte",
                 "Text frame");
 }
 
 // "rect x y width height": a black rectangle.
-void script_rect(app::App& app, const std::vector<std::string>& words) {
+void script_rect(app::Session& session, PosterView& view, const std::vector<std::string>& words) {
     const auto numbers = leading_numbers<4>(words);
     if (!numbers) return;
     const auto& v = *numbers;
@@ -439,65 +431,64 @@ void script_rect(app::App& app, const std::vector<std::string>& words) {
     shape.fill = qp::Rgb{17, 17, 17};
     shape.stroke.reset();
     shape.stroke_width = 0.3;
-    append_item(app, Item{std::move(shape)}, "Rectangle", "Rectangle");
+    append_item(session, view, Item{std::move(shape)}, "Rectangle", "Rectangle");
 }
 
 }  // namespace
 
-void script_command(app::App& app, const std::vector<std::string>& words) {
-    specimen_poster(app);
+void script_command(app::Session& session, PosterView& view, const std::vector<std::string>& words) {
+    specimen_poster(session, view);
     if (words.empty()) return;
-    PosterView& view = poster_view(app);
     const std::string& keyword = words[0];
     const std::string& first = word_at(words, 1);
     if (keyword == "new") {
         if (auto row = paper_named(first)) {
-            add_card_posters(app, NewPoster{NewPoster::Kind::SpecimenSized, PAPER_FORMATS[*row].width,
+            add_card_posters(session, view, NewPoster{NewPoster::Kind::SpecimenSized, PAPER_FORMATS[*row].width,
                                             PAPER_FORMATS[*row].height, false});
         } else {
-            add_card_posters(app, NewPoster{});
+            add_card_posters(session, view, NewPoster{});
         }
     } else if (keyword == "card") {
         const bool a4 = first.size() == 2 && (first[0] == 'a' || first[0] == 'A') && first[1] == '4';
-        add_card_posters(app, NewPoster{NewPoster::Kind::TypeCard, 0, 0, a4});
+        add_card_posters(session, view, NewPoster{NewPoster::Kind::TypeCard, 0, 0, a4});
     } else if (keyword == "bleed") {
         const bool off = first == "off";
         view.export_options.bleed = off ? 0.0 : 3.0;
         view.export_options.crop_marks = !off;
     } else if (keyword == "landscape") {
         const bool wanted = first != "off";
-        poster_change(app, "Orientation", "Orientation", [&](qp::Poster& p) {
+        poster_change(session, view, "Orientation", "Orientation", [&](qp::Poster& p) {
             if (landscape(p) != wanted) std::swap(p.width, p.height);
         });
         view.fitted = false;
     } else if (keyword == "format") {
         const auto row = paper_named(first);
         if (!row) return;
-        poster_change(app, "Format", "Format", [&](qp::Poster& p) { set_paper(p, *row, landscape(p)); });
+        poster_change(session, view, "Format", "Format", [&](qp::Poster& p) { set_paper(p, *row, landscape(p)); });
         view.fitted = false;
     } else if (keyword == "show") {
         const auto n = number_arg(words, 1);
         if (!n) return;
         const std::size_t i = as_index(*n);
-        if (i >= app.doc().font.posters.size()) return;
+        if (i >= session.doc().font.posters.size()) return;
         view.poster_index = i;
         view.selection.reset();
         view.fitted = false;
     } else if (keyword == "select") {
         const auto n = number_arg(words, 1);
-        const std::size_t count = app.doc().font.posters[view.poster_index].items.size();
+        const std::size_t count = session.doc().font.posters[view.poster_index].items.size();
         view.selection.reset();
         if (n && as_index(*n) < count) view.selection = as_index(*n);
     } else if (keyword == "grid") {
-        script_grid(app, words);
+        script_grid(session, view, words);
     } else if (keyword == "face") {
         if (!view.selection) return;
         const qp::Face face = first == "bold" ? qp::Face::LabelBold : first == "label" ? qp::Face::Label : qp::Face::Font;
-        set_item_face(app, *view.selection, face);
+        set_item_face(session, view, *view.selection, face);
     } else if (keyword == "text") {
-        script_text(app, words);
+        script_text(session, view, words);
     } else if (keyword == "rect") {
-        script_rect(app, words);
+        script_rect(session, view, words);
     } else if (keyword == "export") {
         if (words.size() < 3) return;
         std::string path;
@@ -505,7 +496,7 @@ void script_command(app::App& app, const std::vector<std::string>& words) {
             if (i > 2) path += ' ';
             path += words[i];
         }
-        export_poster(app, first, path);
+        export_poster(session, view, first, path);
     }
 }
 
