@@ -283,7 +283,7 @@ void export_window(app::App& app) {
 
 void view(app::App& app) {
     specimen_poster(app);
-    follow_preview_build(app);
+    ui::preview::follow_build(app);
     PosterView& view = poster_view(app);
     const CanvasContext cx{&app.palette, &current_poster(app), !app.text_input_focused};
     const CanvasFrame canvas = draw_canvas(cx, view);
