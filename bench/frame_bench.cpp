@@ -394,7 +394,7 @@ void export_frames(benchmark::State& state, bool running) {
             a.export_state.options.variable = a.export_state.options.static_instances = false;
             a.export_state.options.static_masters = true;
             a.export_state.options.outlines = 0;
-            ui::export_::begin_export(a);
+            ui::export_::begin_export(app::export_host(a));
             ++runs;
         });
     if (running) state.counters["runs"] = static_cast<double>(runs);

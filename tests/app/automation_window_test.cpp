@@ -189,13 +189,13 @@ TEST(AutomationWindow, ApplyStartsOneTaskOrSetsTheKeysAtOnce) {
     app::App& app = *made.app;
     app.open_now(test::write_sample(env.dir / "s.quillery").string());
     app.english = true;
-    ui::filters::open(app, AutomationKind::Weight);
-    ui::filters::apply(app);
+    ui::filters::open(app, app.automation_form, AutomationKind::Weight);
+    ui::filters::apply(app, app.automation_form);
     ASSERT_TRUE(app.background.task);
     EXPECT_EQ(app.background.task->tache.label, "Bolder or lighter master");
     EXPECT_EQ(app.status, "Bolder or lighter master: computing…");
     const bool running = static_cast<bool>(app.background.task);
-    ui::filters::apply(app);
+    ui::filters::apply(app, app.automation_form);
     if (running && app.background.task) {
         EXPECT_EQ(app.status, "A computation is already running: Bolder or lighter master");
     }
@@ -209,10 +209,10 @@ TEST(AutomationWindow, ApplyStartsOneTaskOrSetsTheKeysAtOnce) {
 
     // Kept-up-to-date spacing: no task, one undo step that restores parameters and keys.
     const std::size_t steps = app.doc().undo.size();
-    ui::filters::open(app, AutomationKind::Spacing);
+    ui::filters::open(app, app.automation_form, AutomationKind::Spacing);
     app.automation_form.keep_up_to_date = true;
     app.automation_form.space = 80;
-    ui::filters::apply(app);
+    ui::filters::apply(app, app.automation_form);
     EXPECT_FALSE(app.background.task);
     EXPECT_EQ(app.status, "1 glyph(s) kept up to date by the =auto key");
     EXPECT_EQ(app.doc().font.spacing, (automate::SpacingParams{80, 15}));

@@ -205,18 +205,18 @@ struct AppRun : ::testing::Test {
         for (int i = 0; i < 3 && app.export_state.run; ++i) {
             auto channel = app.export_state.run->channel;
             channel->wait_closed();
-            ex::frame_step(app);
+            ex::frame_step(app::export_host(app));
         }
         ASSERT_FALSE(app.export_state.run);
     }
 };
 
 TEST_F(AppRun, OpeningDefaultsAndARunToItsEnd) {
-    ex::frame_step(app);
+    ex::frame_step(app::export_host(app));
     EXPECT_TRUE(app.export_state.prepared);
     EXPECT_TRUE(app.export_state.options.variable && app.export_state.options.static_instances && !app.export_state.options.static_masters);
     app.export_state.options.folder = out.path();
-    ex::begin_export(app);
+    ex::begin_export(app::export_host(app));
     ASSERT_TRUE(app.export_state.run);
     EXPECT_EQ(app.export_state.run->progress->total.load(), 3u);
     finish();
@@ -227,16 +227,16 @@ TEST_F(AppRun, OpeningDefaultsAndARunToItsEnd) {
 }
 
 TEST_F(AppRun, StartRefusals) {
-    ex::frame_step(app);
+    ex::frame_step(app::export_host(app));
     app.export_state.options.folder.reset();
-    ex::begin_export(app);
+    ex::begin_export(app::export_host(app));
     EXPECT_FALSE(app.export_state.run) << "no folder, no run";
     EXPECT_TRUE(made.dialogs->errors.empty());
 
     app.export_state.options.folder = out.path();
     for (const char* blank : {"", " \t\u00a0"}) {
         app.doc().font.info.family = blank;
-        ex::begin_export(app);
+        ex::begin_export(app::export_host(app));
         EXPECT_FALSE(app.export_state.run);
         EXPECT_EQ(app.status, "Give the font a family name (Font Info, Ctrl+I) before exporting it.");
     }
@@ -244,13 +244,13 @@ TEST_F(AppRun, StartRefusals) {
 }
 
 TEST_F(AppRun, AutomationRequestOpensPreparesAndRuns) {
-    ex::frame_step(app);
+    ex::frame_step(app::export_host(app));
     app.export_state.open = false;
     app.export_state.log = {"an old line"};
     testing::internal::CaptureStderr();
     app::scenario_step(app, "export " + out.path().string() + " hint");
     EXPECT_TRUE(app.export_state.open);
-    ex::frame_step(app);
+    ex::frame_step(app::export_host(app));
     ASSERT_TRUE(app.export_state.run);
     EXPECT_TRUE(app.export_state.options.hint);
     EXPECT_TRUE(app.export_state.options.static_masters);
@@ -265,26 +265,26 @@ TEST_F(AppRun, AutomationRequestOpensPreparesAndRuns) {
 }
 
 TEST_F(AppRun, AChannelClosedWithoutItsEndMarkerEndsTheRunWithAWarning) {
-    ex::frame_step(app);
+    ex::frame_step(app::export_host(app));
     auto channel = std::make_shared<ex::ExportChannel>();
     app.export_state.run = ex::ExportRun{channel, std::make_shared<progress::Progress>(), std::chrono::steady_clock::now()};
     channel->send({false, "RunTest-Variable.ttf  (1\u00a0KB)"});
-    ex::frame_step(app);
+    ex::frame_step(app::export_host(app));
     ASSERT_TRUE(app.export_state.run) << "an open channel keeps the run going";
     channel->close();
-    ex::frame_step(app);
+    ex::frame_step(app::export_host(app));
     EXPECT_FALSE(app.export_state.run);
     EXPECT_EQ(app.export_state.log, (std::vector<std::string>{"RunTest-Variable.ttf  (1\u00a0KB)", test::speaking(true, [&] { return ex::silent_end_line(); })}));
 }
 
 TEST_F(AppRun, LinesOfARunWaitWhileTheWindowIsClosed) {
-    ex::frame_step(app);
+    ex::frame_step(app::export_host(app));
     app.export_state.options.folder = out.path();
-    ex::begin_export(app);
+    ex::begin_export(app::export_host(app));
     ASSERT_TRUE(app.export_state.run);
     app.export_state.open = false;
     app.export_state.run->channel->wait_closed();
-    ex::frame_step(app);
+    ex::frame_step(app::export_host(app));
     EXPECT_TRUE(app.export_state.log.empty());
     app.export_state.open = true;
     finish();
@@ -302,10 +302,10 @@ TEST(ExportRunAtExit, ARunningExportIsCancelledAndAwaited) {
         for (int i = 0; i < 40; ++i) names.push_back("I" + std::to_string(i));
         made.app->install_font(small_family("Run Test", names), std::nullopt);
         made.app->export_state.open = true;
-        ex::frame_step(*made.app);
+        ex::frame_step(app::export_host(*made.app));
         made.app->export_state.options.folder = out.path();
         made.app->export_state.options.outlines = 2;
-        ex::begin_export(*made.app);
+        ex::begin_export(app::export_host(*made.app));
         ASSERT_TRUE(made.app->export_state.run);
         channel = made.app->export_state.run->channel;
     }

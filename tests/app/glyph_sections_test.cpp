@@ -532,7 +532,7 @@ TEST_F(GlyphSections, DecomposeOnlyTheEditedLayer) {
 // ---- Font-wide bodies ----
 
 TEST_F(GlyphSections, FontSummary) {
-    frames.body = [this] { side::font_summary(app()); };
+    frames.body = [this] { side::font_summary(app(), app().info); };
     font().info.version_major = 2;
     font().info.version_minor = 50;
     glyph("H").export_ = false;
@@ -581,7 +581,7 @@ TEST_F(GlyphSections, MastersListOfMulish) {
     auto opened = open::open_font(file.string());
     ASSERT_TRUE(opened.has_value());
     app().install_font(std::move(*opened), std::nullopt);
-    frames.body = [this] { side::masters_list(app()); };
+    frames.body = [this] { side::masters_list(app(), app().info); };
     frames.frame();
     const model::Font& f = font();
     ASSERT_EQ(f.masters.size(), 3u);
@@ -609,7 +609,7 @@ TEST_F(GlyphSections, MastersListOfMulish) {
 }
 
 TEST_F(GlyphSections, SingleMasterNote) {
-    frames.body = [this] { side::masters_list(app()); };
+    frames.body = [this] { side::masters_list(app(), app().info); };
     frames.frame();
     EXPECT_TRUE(shown(Role::Paragraph, "A single master. Axes and masters are created in Font info."));
     EXPECT_FALSE(shown(Role::Label, "All glyphs are compatible."));

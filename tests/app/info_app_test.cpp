@@ -41,25 +41,25 @@ TEST(InfoApp, VerticalMetricsAcrossTheFamily) {
     app.switch_document(0);
     ASSERT_EQ(app.doc().font.info.family, "Fam");
 
-    auto r = app::measure_vertical_metrics(app);
+    auto r = ui::info::measure_vertical_metrics(app::info_host(app));
     EXPECT_EQ(r.others, (std::vector<std::string>{"Italic"})) << "a document of another family is ignored";
     EXPECT_EQ(r.recommended, (vmetrics::Recommended{960, 0, 290}));
     const auto revision = app.revision;
-    EXPECT_EQ(app::measure_vertical_metrics(app), r);
+    EXPECT_EQ(ui::info::measure_vertical_metrics(app::info_host(app)), r);
     EXPECT_EQ(app.info.vmetrics_cache->revision, revision);
     app.info.target_line_height = 1.5;
-    EXPECT_EQ(app::measure_vertical_metrics(app).recommended.line_gap, 540) << "a new target measures again";
+    EXPECT_EQ(ui::info::measure_vertical_metrics(app::info_host(app)).recommended.line_gap, 540) << "a new target measures again";
 
     const std::size_t undo_before = app.doc().undo.size();
-    EXPECT_EQ(app::set_line_values(app, 960, 0, 540), 2u);
+    EXPECT_EQ(ui::info::set_line_values(app::info_host(app), 960, 0, 540), 2u);
     EXPECT_EQ(app.doc().undo.size(), undo_before + 1);
     EXPECT_EQ(app.doc().font.masters[0].ascender, 960);
     EXPECT_EQ(app.documents[2].font.masters[0].line_gap, 540);
     EXPECT_TRUE(app.documents[2].modified);
     EXPECT_EQ(app.documents[2].undo.back().label, "Vertical metrics");
     EXPECT_EQ(app.documents[1].font.masters[0].ascender, 800) << "another family is left alone";
-    EXPECT_TRUE(app::measure_vertical_metrics(app).applied());
-    EXPECT_EQ(app::set_line_values(app, 960, 0, 540), 0u) << "nothing differs: no step";
+    EXPECT_TRUE(ui::info::measure_vertical_metrics(app::info_host(app)).applied());
+    EXPECT_EQ(ui::info::set_line_values(app::info_host(app), 960, 0, 540), 0u) << "nothing differs: no step";
     EXPECT_EQ(app.doc().undo.size(), undo_before + 1);
 }
 
@@ -67,7 +67,7 @@ TEST(InfoApp, VerticalMetricsAcrossTheFamily) {
 void settle(app::App& app) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
-        app::kern_panel_step(app);
+        ui::info::kern_panel_step(app, app.info);
         if (!app.info.info_task) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (std::chrono::steady_clock::now() < give_up);
@@ -89,7 +89,7 @@ TEST(InfoApp, KerningPanelsTasksCancelAndStaleApply) {
             app.info.kern_plan.reset();
             app.info.kern_panel_mode = mode;
             app.info.kern_panel_restart = true;
-            app::kern_panel_step(app);
+            ui::info::kern_panel_step(app, app.info);
         }
     };
 
@@ -100,7 +100,7 @@ TEST(InfoApp, KerningPanelsTasksCancelAndStaleApply) {
     auto first = app.info.info_task->tache.progress;
     app.info.kern_panel_mode = Mode::Compression;
     app.info.kern_panel_restart = true;
-    app::kern_panel_step(app);
+    ui::info::kern_panel_step(app, app.info);
     EXPECT_TRUE(first->cancelled());
     // On a font this small the plan can be ready within the step that started it.
     ASSERT_TRUE(app.info.info_task || app.info.kern_plan);
@@ -110,7 +110,7 @@ TEST(InfoApp, KerningPanelsTasksCancelAndStaleApply) {
     EXPECT_FALSE(app.info.kern_panel_restart);
 
     // With a plan held, a closed slot does not start again.
-    app::kern_panel_step(app);
+    ui::info::kern_panel_step(app, app.info);
     EXPECT_FALSE(app.info.info_task);
 
     // A plan computed before an edit is refused; the font and histories stay.
@@ -118,7 +118,7 @@ TEST(InfoApp, KerningPanelsTasksCancelAndStaleApply) {
     app.touch();
     const auto undo = app.doc().undo.size();
     const auto kerning = app.doc().font.masters[0].kerning;
-    EXPECT_FALSE(app::apply_kern_plan(app));
+    EXPECT_FALSE(ui::info::apply_kern_plan(app, app.info));
     EXPECT_EQ(app.status, "the font changed since the computation: run it again");
     EXPECT_EQ(app.doc().undo.size(), undo);
     EXPECT_EQ(app.doc().font.masters[0].kerning, kerning);
@@ -129,10 +129,10 @@ TEST(InfoApp, KerningPanelsTasksCancelAndStaleApply) {
     settle(app);
     const std::string current = app.doc().master_id;
     app.doc().master_id = app.doc().font.add_master("Other", current);
-    EXPECT_FALSE(app::apply_kern_proposals(app));
+    EXPECT_FALSE(ui::info::apply_kern_proposals(app, app.info));
     app.doc().master_id = current;
     if (!app.info.kern_proposals.empty()) {
-        EXPECT_TRUE(app::apply_kern_proposals(app));
+        EXPECT_TRUE(ui::info::apply_kern_proposals(app, app.info));
         EXPECT_TRUE(app.info.kern_panel_restart) << "a new proposal follows the change";
         EXPECT_TRUE(app.status.find("kerning group(s)") != std::string::npos) << app.status;
     }
@@ -163,20 +163,20 @@ TEST(InfoApp, ButtonsThatChangeNothingLeaveNoStep) {
     ASSERT_TRUE(app.undo_step());
     ASSERT_EQ(app.doc().redo.size(), 1u);
 
-    app::clean_up_kerning(app);
+    ui::info::clean_up_kerning(app, app.info);
     EXPECT_EQ(app.status, "0 pair(s) removed : 0 zero, 0 missing, 0 redundant, 0 below threshold");
     EXPECT_EQ(app.doc().undo.size(), 0u);
     EXPECT_EQ(app.doc().redo.size(), 1u);
 
     app.doc().font.set_kern(m, "h", "missing", -10);
-    app::clean_up_kerning(app);
+    ui::info::clean_up_kerning(app, app.info);
     EXPECT_EQ(app.status, "1 pair(s) removed : 0 zero, 1 missing, 0 redundant, 0 below threshold");
     EXPECT_EQ(app.doc().undo.size(), 1u);
 
-    app::one_instance_per_master(app);
+    ui::info::one_instance_per_master(app);
     EXPECT_EQ(app.doc().font.instances.size(), 1u);
     const auto undo = app.doc().undo.size();
-    app::one_instance_per_master(app);
+    ui::info::one_instance_per_master(app);
     EXPECT_EQ(app.doc().undo.size(), undo) << "a second click adds nothing and leaves no step";
 
     const model::Font before = app.doc().font;
@@ -185,7 +185,7 @@ TEST(InfoApp, ButtonsThatChangeNothingLeaveNoStep) {
     app.touch();
     ASSERT_TRUE(app.undo_step());
     const auto redo = app.doc().redo.size();
-    EXPECT_FALSE(app::import_ufo_master(app, (env.dir / "no.ufo").string()));
+    EXPECT_FALSE(ui::info::import_ufo_master(app, (env.dir / "no.ufo").string()));
     EXPECT_EQ(app.doc().redo.size(), redo);
     EXPECT_EQ(app.doc().font.masters, before.masters);
     EXPECT_FALSE(made.dialogs->errors.empty());
@@ -212,8 +212,8 @@ TEST(InfoApp, ScenarioLines) {
     EXPECT_EQ(app.info.info_tab, ui::info::InfoTab::MastersAndAxes);
     app::scenario_step(app, "vmetrics apply 1.3");
     EXPECT_EQ(app.info.target_line_height, 1.3);
-    EXPECT_TRUE(app::measure_vertical_metrics(app).applied());
-    app::cancel_info_task(app);
+    EXPECT_TRUE(ui::info::measure_vertical_metrics(app::info_host(app)).applied());
+    ui::info::cancel_task(app.info);
 }
 
 }  // namespace

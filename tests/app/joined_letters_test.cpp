@@ -164,7 +164,7 @@ struct ExportFrames : JoinedLettersBench {
     platform::Frame frame;
     ExportFrames() {
         app.export_state.open = true;
-        frames.body = [this] { ui::export_::window(app, frame); };
+        frames.body = [this] { ui::export_::window(app::export_host(app), frame); };
         frames.idle(3);
     }
     bool shows(std::string_view label) {

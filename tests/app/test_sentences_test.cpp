@@ -89,14 +89,14 @@ TEST(TestSentences, AddingASentenceDropsTheTemporarySampleAndSavesTheSample) {
         TestSentencesBench b(english);
         b.app.settings.sample = "Hamburg \n";
         b.app.doc().preview.sample_override = "temporary";
-        app::add_test_sentence(b.app, 1);
+        ui::preview::add_test_sentence(b.app, 1);
         const std::string sentence(english ? preview::history()[1].english_text : preview::history()[1].french_text);
         EXPECT_EQ(b.app.settings.sample, "Hamburg\n" + sentence);
         EXPECT_FALSE(b.app.doc().preview.sample_override);
         ASSERT_TRUE(b.saved());
         EXPECT_NE(b.saved()->find(sentence.substr(0, 20)), std::string::npos);
         // A row past the table changes nothing.
-        app::add_test_sentence(b.app, preview::history().size());
+        ui::preview::add_test_sentence(b.app, preview::history().size());
         EXPECT_EQ(b.app.settings.sample, "Hamburg\n" + sentence);
     }
 }
@@ -106,7 +106,7 @@ TEST(TestSentences, ThePangramIsTheSampleUnlessTheFontDrawsNoneOfItsLetters) {
         TestSentencesBench b;
         b.app.settings.sample = "before";
         b.app.doc().preview.sample_override = "temporary";
-        app::preview_pangram(b.app);
+        ui::preview::show_pangram(b.app);
         EXPECT_EQ(b.app.settings.sample, "Hamburgefonstiv\nSphinx of black quartz, judge my vow");
         EXPECT_FALSE(b.app.doc().preview.sample_override);
         ASSERT_TRUE(b.saved());
@@ -117,7 +117,7 @@ TEST(TestSentences, ThePangramIsTheSampleUnlessTheFontDrawsNoneOfItsLetters) {
         b.app.doc().font = arabic_only();
         b.app.settings.sample = "before";
         const std::optional<std::string> file_before = b.saved();
-        app::preview_pangram(b.app);
+        ui::preview::show_pangram(b.app);
         ASSERT_TRUE(b.app.doc().preview.sample_override);
         EXPECT_NE(b.app.doc().preview.sample_override->find("\u0627"), std::string::npos)
             << *b.app.doc().preview.sample_override;

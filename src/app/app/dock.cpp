@@ -219,12 +219,12 @@ void lower_tab_body(App& app, std::size_t tab) {
             if (tab == 0) {
                 ui::side::category_filter(app);
             } else {
-                ui::side::masters_list(app);
+                ui::side::masters_list(app, app.info);
             }
             break;
         case View::Preview: preview_dock_lower(app); break;
         case View::Cross:
-        case View::Lab: ui::side::masters_list(app); break;
+        case View::Lab: ui::side::masters_list(app, app.info); break;
         case View::Collisions:
             if (tab == 0) ui::collide::features_section(app);
             else ui::collide::log_section(app, app.collide);

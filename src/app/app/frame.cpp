@@ -16,6 +16,7 @@
 #include "app/app/filters.h"
 #include "app/ui/fontbrush/glue.h"
 #include "app/app/ghosts.h"
+#include "app/app/info.h"
 #include "app/app/menu_commands.h"
 #include "app/app/panels.h"
 #include "app/ui/svgimport/glue.h"
@@ -130,7 +131,7 @@ void context_bar_frame(App& app, platform::Frame& frame) {
         if (app.board_mounted) edit_tool_options(app, ui::board::free_drawing_context(app));
         else ui::board::options_bar(app);
     }
-    if (app.doc().view == View::Preview) preview_options(app);
+    if (app.doc().view == View::Preview) ui::preview::options_row(app);
     if (app.doc().view == View::Poster) ui::poster::posters_panel(app, app.poster_state);
     if (app.doc().view == View::Lab) ui::lab::options_bar(app);
 }
@@ -188,7 +189,7 @@ void App::central_view(bool welcome) {
         return;
     }
     if (shown == View::Preview) {
-        preview_view(*this);
+        ui::preview::show(*this);
         return;
     }
     if (shown == View::Poster) {
@@ -332,17 +333,17 @@ void App::frame_ui(platform::Frame& frame) {
     }
 
     ui::svgimport::dialog(*this, svg_paste);
-    ui::export_::window(*this, frame);
+    ui::export_::window(app::export_host(*this), frame);
     specimen_window(*this, frame);
     ui::grid::window(*this, grid_window, frame);
     app::filter_dialog(*this);
     ui::fontbrush::frame_window(*this, fontbrush);
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
-    ui::addglyphs::show(*this);
+    ui::addglyphs::show(*this, add_glyphs);
     handwritten_font_window(*this);
-    ui::filters::window(*this);
-    ui::info::window(*this, frame);
+    ui::filters::window(*this, automation_form);
+    ui::info::window(app::info_host(*this), frame);
     ui::editview::compare_window(doc().edit_view, doc().font, p);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
@@ -376,14 +377,14 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             console.open = true;
             console.focus_input = true;
         } else if (arg.starts_with("--var=") || arg == "--cascade") {
-            preview_start_option(*this, arg);
+            ui::preview::start_option(*this, arg);
         } else if (arg.starts_with("--text=")) {
-            preview_start_option(*this, arg);
+            ui::preview::start_option(*this, arg);
             ui::editview::EditView& edit_view = doc().edit_view;
             edit_view.set_glyphs(ui::editview::glyph_names_for_text(arg.substr(7), doc().font));
             ui::editview::shape_edit_text(edit_view, doc().font);
         } else if (arg.starts_with("--sample=")) {
-            preview_start_option(*this, arg);
+            ui::preview::start_option(*this, arg);
         } else if (specimen_start_option(*this, arg)) {
         } else if (arg == "--skeleton") {
             settings.brush_skeleton = true;

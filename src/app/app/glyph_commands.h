@@ -56,16 +56,16 @@ std::optional<geom::Rect> layer_bounds(const Session& session, std::size_t glyph
 std::optional<model::Seam> selected_seam(const Session& session);
 // A guide at the centre of the node selection (else half the advance and half the
 // x-height) in the open glyph's edited layer, or among the current master's guides.
-void add_symmetry_guide(App& app, bool global, double angle);
+void add_symmetry_guide(Session& session, bool global, double angle);
 // The placed image of each target's edited layer: 0 removed, 1 fitted from the
 // baseline to the cap height, 2 from the descender to the ascender, 3 its followed
 // transform reset. One undo step, kept only when something changed.
-void background_image_action(App& app, std::uint8_t mode);
+void background_image_action(Session& session, std::uint8_t mode);
 // Glyph › Background image › Place an image…: an image file chosen by the user, placed
 // on the open glyph's edited layer and fitted from the descender to the ascender.
-void place_background_image(App& app);
+void place_background_image(Session& session);
 // A guide of the edited layer through the first of exactly two selected nodes, at the
 // angle of the line to the second.
-void guide_through_selected_nodes(App& app);
+void guide_through_selected_nodes(Session& session);
 
 }  // namespace quillery::app

@@ -1,85 +1,89 @@
-// The font-info window beside the application: the context it is handed, and its actions
-// applied through the undo road. A field's change joins the step of its gesture (one step per
-// focus or drag, pushed at its first change); a button's change is a step of its own.
-#include <chrono>
-#include <variant>
+// The font-info window's reach across the open documents: the family of the active font and
+// the vertical metrics written into each of its fonts, one undo step per font changed.
+#include "app/app/info.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "app/app/app.h"
-#include "app/app/info.h"
 #include "app/app/inspector.h"
-#include "app/app/panels.h"
 #include "app/lang/lang.h"
-#include "app/platform/platform.h"
-#include "core/compile/compile.h"
 
 namespace quillery::app {
 
 namespace {
 
-namespace info = ui::info;
-
-void apply_edit(App& app, const info::Edit& e) {
-    if (e.gesture) info_checkpoint(app, e.gesture, true);
-    else app.checkpoint();
-    const auto status = info::apply(app.doc().font, app.doc().master_id, app.info, e.change);
-    if (e.gesture) ui::side::field_edited(app);
-    else app.touch();
-    if (status) app.status = *status;
+bool differs(const model::Master& m, double a, double d, double g) {
+    return m.ascender != a || m.descender != d || m.line_gap != g;
 }
 
-void pick_ufo_master(App& app) {
-    auto picked = app.services.dialogs->pick_folder(lang::tr("Importer un UFO comme master…", "Import a UFO as master…"));
-    if (!picked) app.report_error(picked.error());
-    else if (auto folder = *picked) import_ufo_master(app, *folder);
-}
-
-void build_and_check(App& app) {
-    auto built = compile::compile(app.doc().font);
-    if (built) app.info.last_build = info::size_text(built->size());
-    else app.info.last_build = std::unexpected(built.error());
-}
-
-void run_road(App& app, info::Road road) {
-    switch (road) {
-        case info::Road::ImportUfoMaster: pick_ufo_master(app); break;
-        case info::Road::OneInstancePerMaster: one_instance_per_master(app); break;
-        case info::Road::BuildAndCheck: build_and_check(app); break;
-        case info::Road::CleanUpKerning: clean_up_kerning(app); break;
-        case info::Road::ApplyProposals: apply_kern_proposals(app); break;
-        case info::Road::ApplyPlan: apply_kern_plan(app); break;
+void write_values(model::Font& font, double a, double d, double g) {
+    for (auto& m : font.masters) {
+        m.ascender = a;
+        m.descender = d;
+        m.line_gap = g;
     }
 }
 
-struct StepApplier {
-    App& app;
-    void operator()(const info::Edit& e) const { apply_edit(app, e); }
-    void operator()(const info::EndGesture& e) const { app.end_field_gesture(e.field); }
-    void operator()(info::Road road) const { run_road(app, road); }
-    void operator()(const info::ApplyVerticalMetrics& v) const {
-        app.status = info::applied_status(set_line_values(app, v.ascender, v.descender, v.line_gap));
-    }
-};
+// The other open fonts of the active font's family.
+std::vector<const model::Font*> family_fonts(const App& app) {
+    std::vector<const model::Font*> others;
+    const std::size_t active = app.active_index();
+    for (std::size_t i = 0; i < app.documents.size(); ++i)
+        if (i != active && app.documents[i].font.info.family == app.doc().font.info.family)
+            others.push_back(&app.documents[i].font);
+    return others;
+}
 
 }  // namespace
 
-void apply_info_actions(App& app, const info::Actions& actions) {
-    for (const info::Step& step : actions.steps) std::visit(StepApplier{app}, step);
+ui::info::Host info_host(App& app) {
+    return ui::info::Host{
+        .session = app,
+        .info = app.info,
+        .family = family_fonts(app),
+        .documents = app.documents.size(),
+        .set_family_metrics = [&app](double a, double d, double g) { return set_family_vertical_metrics(app, a, d, g); },
+        .palettes = [&app] { ui::side::palette_section(app); },
+    };
+}
+
+std::size_t set_family_vertical_metrics(App& app, double ascender, double descender, double line_gap) {
+    // A value that is not finite would be written into every master and the project could
+    // not be read again.
+    if (!std::isfinite(ascender) || !std::isfinite(descender) || !std::isfinite(line_gap)) {
+        app.status = lang::tr("Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.",
+                              "The vertical metrics must be finite numbers: nothing changed.");
+        return 0;
+    }
+    std::size_t changed = 0;
+    const std::string family = app.doc().font.info.family;
+    const std::size_t active = app.active_index();
+    for (std::size_t i = 0; i < app.documents.size(); ++i) {
+        if (i == active) continue;
+        Document& other = app.documents[i];
+        if (other.font.info.family != family) continue;
+        if (!std::ranges::any_of(other.font.masters, [&](const model::Master& m) { return differs(m, ascender, descender, line_gap); }))
+            continue;
+        other.undo.push_back(UndoEntry{FontSnapshot{std::make_unique<model::Font>(other.font)},
+                                       lang::tr("Métriques verticales", "Vertical metrics"), app.services.clock->now()});
+        if (other.undo.size() > undo_limit) other.undo.erase(other.undo.begin());
+        other.redo.clear();
+        write_values(other.font, ascender, descender, line_gap);
+        other.modified = true;
+        ++changed;
+    }
+    if (std::ranges::any_of(app.doc().font.masters, [&](const model::Master& m) { return differs(m, ascender, descender, line_gap); })) {
+        app.checkpoint();
+        write_values(app.doc().font, ascender, descender, line_gap);
+        app.touch();
+        ++changed;
+    } else if (changed > 0) {
+        // Another document changed: the family's report must be measured again.
+        ++app.revision;
+    }
+    return changed;
 }
 
 }  // namespace quillery::app
-
-namespace quillery::ui::info {
-
-void window(app::App& app, platform::Frame& frame) {
-    if (!app.info.show_info) return;
-    Context context = app::info_context(app);
-    context.palettes = [&app] { ui::side::palette_section(app); };
-    app::apply_info_actions(app, draw(context, app.info));
-    if (app.info.info_task) frame.request_repaint_after(std::chrono::milliseconds(100));
-}
-
-void vertical_metrics_summary(app::App& app) {
-    app::apply_info_actions(app, vertical_metrics_summary(app::info_context(app), app.info));
-}
-
-}  // namespace quillery::ui::info

@@ -81,37 +81,37 @@ void App::end_field_gesture(std::uint64_t id) {
     pending_field.reset();
 }
 
-std::optional<geom::Rect> layer_contour_bounds(const App& app, std::size_t glyph_index) {
-    const model::Font& font = app.doc().font;
+std::optional<geom::Rect> layer_contour_bounds(const Session& session, std::size_t glyph_index) {
+    const model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size()) return std::nullopt;
     const model::Glyph& glyph = font.glyphs[glyph_index];
-    const Document& d = app.doc();
+    const Document& d = session.doc();
     const bool override_here = d.view == View::Edit && d.layer_override && glyph.layers.contains(*d.layer_override);
     auto it = glyph.layers.find(override_here ? *d.layer_override : d.master_id);
     if (it == glyph.layers.end()) return std::nullopt;
     // An inked layer is measured as drawn, from the display layer inked once per change.
-    if (it->second.ink && it->first == app.edit_layer_id()) {
-        if (const auto drawn = display_layer(app, glyph_index)) return edit::selection_bounds(*drawn, {});
+    if (it->second.ink && it->first == session.edit_layer_id()) {
+        if (const auto drawn = session.display_layer(glyph_index)) return edit::selection_bounds(*drawn, {});
     }
     return edit::selection_bounds(it->second, {});
 }
 
-void add_symmetry_guide(App& app, bool global, double angle) {
-    const auto g = app.open_glyph();
+void add_symmetry_guide(Session& session, bool global, double angle) {
+    const auto g = session.open_glyph();
     if (!g) {
-        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
-    model::Font& font = app.doc().font;
-    const std::string layer_id = app.edit_layer_id();
+    model::Font& font = session.doc().font;
+    const std::string layer_id = session.edit_layer_id();
     model::Glyph& glyph = font.glyphs[*g];
     auto it = glyph.layers.find(layer_id);
-    const model::Master* master = font.master(app.doc().master_id);
+    const model::Master* master = font.master(session.doc().master_id);
     double x = 0.0;
     double y = 0.0;
     std::optional<geom::Rect> box;
-    if (it != glyph.layers.end() && !app.doc().edit_view.selected_nodes.empty())
-        box = edit::selection_bounds(it->second, app.doc().edit_view.selected_nodes);
+    if (it != glyph.layers.end() && !session.doc().edit_view.selected_nodes.empty())
+        box = edit::selection_bounds(it->second, session.doc().edit_view.selected_nodes);
     if (box) {
         x = box->center().x;
         y = box->center().y;
@@ -120,37 +120,37 @@ void add_symmetry_guide(App& app, bool global, double angle) {
         y = (master ? master->x_height : 500.0) / 2.0;
     }
     const model::Guide guide{std::round(x), std::round(y), angle, false};
-    ui::editview::EditView& view = app.doc().edit_view;
+    ui::editview::EditView& view = session.doc().edit_view;
     if (global) {
-        model::Master* target = font.master_mut(app.doc().master_id);
+        model::Master* target = font.master_mut(session.doc().master_id);
         if (!target) return;
-        app.checkpoint_font(app.step_label());
+        session.checkpoint_font(session.step_label());
         target->guides.push_back(guide);
         view.clear_selection();
         view.selected_guide = ui::editview::GuideRef{1, target->guides.size() - 1};
     } else {
         if (it == glyph.layers.end()) {
-            app.status = lang::tr("Ce glyphe n’a pas de dessin dans le calque édité.",
+            session.status = lang::tr("Ce glyphe n’a pas de dessin dans le calque édité.",
                               "This glyph has no drawing in the edited layer.");
             return;
         }
-        app.checkpoint_layer(*g, layer_id, app.step_label());
+        session.checkpoint_layer(*g, layer_id, session.step_label());
         it->second.guides.push_back(guide);
         view.clear_selection();
         view.selected_guide = ui::editview::GuideRef{0, it->second.guides.size() - 1};
     }
-    app.settings.show_guides = true;
-    app.touch();
+    session.settings.show_guides = true;
+    session.touch();
 }
 
-void background_image_action(App& app, std::uint8_t mode) {
-    const std::vector<std::size_t> chosen = app.targets();
-    const std::string layer_id = app.edit_layer_id();
-    const model::Master* master = app.doc().font.master(app.doc().master_id);
+void background_image_action(Session& session, std::uint8_t mode) {
+    const std::vector<std::size_t> chosen = session.targets();
+    const std::string layer_id = session.edit_layer_id();
+    const model::Master* master = session.doc().font.master(session.doc().master_id);
     const double cap = master ? master->cap_height : 700.0;
     const double ascender = master ? master->ascender : 800.0;
     const double descender = master ? master->descender : -200.0;
-    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         std::size_t done = 0;
         for (std::size_t i : chosen) {
             model::Layer* layer = edit.layer(i, layer_id);
@@ -168,101 +168,71 @@ void background_image_action(App& app, std::uint8_t mode) {
                                                        std::string("No placed image in the edited layer.")));
         return std::string();
     });
-    app.doc().edit_view.clear_selection();
+    session.doc().edit_view.clear_selection();
 }
 
-void place_background_image(App& app) {
-    const auto g = app.open_glyph();
+void place_background_image(Session& session) {
+    const auto g = session.open_glyph();
     if (!g) {
-        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
-    auto chosen = app.services.dialogs->open_file({{"Images", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}});
+    auto chosen = session.services.dialogs->open_file({{"Images", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}});
     if (!chosen) {
-        app.report_error(chosen.error());
+        session.report_error(chosen.error());
         return;
     }
     if (!*chosen) return;
     const auto bytes = files::read_bytes(**chosen);
     if (!bytes) {
-        app.report_error(bytes.error().message());
+        session.report_error(bytes.error().message());
         return;
     }
     auto image = scan::ScanImage::from_bytes(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
     if (!image) {
-        app.report_error(image.error());
+        session.report_error(image.error());
         return;
     }
-    const model::Master* master = app.doc().font.master(app.doc().master_id);
+    const model::Master* master = session.doc().font.master(session.doc().master_id);
     const double ascender = master ? master->ascender : 800.0;
     const double descender = master ? master->descender : -200.0;
     // Placed and fitted on the open glyph alone, as one step: the fit must not reach the other
     // glyphs the view targets, nor leave a step that undoes only half of the placement.
-    const bool placed = app.run_glyph_command(*g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+    const bool placed = session.run_glyph_command(*g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
         layer.image = std::move(*image);
         fit_image(*layer.image, layer.width, ascender, descender);
         return std::string(lang::tr("Image placée\u00a0: réglez-la dans le panneau latéral, puis Glyphe › Image de "
                                     "fond › Vectoriser.",
                                     "Image placed: adjust it in the side panel, then Glyph › Background image › Trace."));
     });
-    if (placed) app.doc().edit_view.clear_selection();
+    if (placed) session.doc().edit_view.clear_selection();
 }
 
-void guide_through_selected_nodes(App& app) {
-    const auto g = app.open_glyph();
+void guide_through_selected_nodes(Session& session) {
+    const auto g = session.open_glyph();
     if (!g) return;
-    const std::string layer_id = app.edit_layer_id();
-    model::Glyph& glyph = app.doc().font.glyphs[*g];
+    const std::string layer_id = session.edit_layer_id();
+    model::Glyph& glyph = session.doc().font.glyphs[*g];
     auto it = glyph.layers.find(layer_id);
     std::vector<geom::Point> points;
     if (it != glyph.layers.end()) {
         const model::Layer& layer = it->second;
-        for (const auto& [c, n] : app.doc().edit_view.selected_nodes) {
+        for (const auto& [c, n] : session.doc().edit_view.selected_nodes) {
             if (c >= layer.contours.size() || n >= layer.contours[c].nodes.size()) continue;
             const model::Node& node = layer.contours[c].nodes[n];
             points.push_back({node.x, node.y});
         }
     }
     if (points.size() != 2) {
-        app.status = lang::tr("Sélectionnez exactement deux nœuds.", "Select exactly two nodes.");
+        session.status = lang::tr("Sélectionnez exactement deux nœuds.", "Select exactly two nodes.");
         return;
     }
-    app.checkpoint_layer(*g, layer_id, app.step_label());
+    session.checkpoint_layer(*g, layer_id, session.step_label());
     it->second.guides.push_back(model::Guide{points[0].x, points[0].y, guide_angle_through(points[0], points[1]), false});
-    app.doc().edit_view.selected_guide = ui::editview::GuideRef{0, it->second.guides.size() - 1};
-    app.settings.show_guides = true;
-    app.touch();
+    session.doc().edit_view.selected_guide = ui::editview::GuideRef{0, it->second.guides.size() - 1};
+    session.settings.show_guides = true;
+    session.touch();
 }
 
 }  // namespace quillery::app
-
-namespace quillery::ui::side {
-
-bool checkpoint_field(app::App& app, const ui::common::Response& field, std::size_t glyph_index,
-                      std::string_view label, std::optional<std::string> layer) {
-    if (!field.changed) return false;
-    if (app.undo_field != 0 && app.undo_field == field.id) return false;
-    const model::Font& font = app.doc().font;
-    if (glyph_index >= font.glyphs.size()) return false;
-    const model::Glyph& glyph = font.glyphs[glyph_index];
-    std::string layer_id = layer ? std::move(*layer) : app.edit_layer_id();
-    auto it = glyph.layers.find(layer_id);
-    if (it == glyph.layers.end()) return false;
-    app.hold_field_step(app::UndoEntry{app::LayerSnapshot{it->second, glyph.name, std::move(layer_id)},
-                                       fmt::format("{} · {}", label, glyph.name), app.services.clock->now()});
-    app.undo_field = field.id;
-    return true;
-}
-
-void field_edited(app::App& app) {
-    app.touch();
-    app.settle_field_step();
-}
-
-void end_field(app::App& app, const ui::common::Response& field) {
-    if (field.held || field.focused) return;
-    app.end_field_gesture(field.id);
-}
-
-}  // namespace quillery::ui::side

@@ -17,13 +17,14 @@
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/ui/common/common.h"
+#include "app/ui/info/host.h"
 #include "app/ui/inspector/inspector.h"
 #include "core/curvature/curvature.h"
 
 namespace quillery::app {
 
 // The box of the contours of the glyph's displayed layer, components left out.
-std::optional<geom::Rect> layer_contour_bounds(const App& app, std::size_t glyph_index);
+std::optional<geom::Rect> layer_contour_bounds(const Session& session, std::size_t glyph_index);
 
 }  // namespace quillery::app
 
@@ -75,12 +76,6 @@ void colour_section(app::App& app, std::size_t glyph_index);
 void palette_header_section(app::App& app);
 // The font's palettes: chooser, colours with picker, hexadecimal field and usage, actions.
 void palette_section(app::App& app);
-
-// The font-wide bodies of the dock: the summary card of the Font info tab, the masters
-// list and the category list.
-void font_summary(app::App& app);
-void masters_list(app::App& app);
-void category_filter(app::App& app);
 
 // The sections of the properties stack, for the glyph and its edited layer `layer_id`, each
 // in its frame under the header the stack drew. `bearings` are the shown layer's side

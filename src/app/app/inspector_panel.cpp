@@ -143,7 +143,7 @@ void inspector(App& app, std::size_t tab) {
         if (tab == 0) {
             glyph_sections(app);
         } else {
-            section_frame([&] { font_summary(app); });
+            section_frame([&] { font_summary(app, app.info); });
             palette_header_section(app);
         }
         return;
@@ -183,7 +183,7 @@ void inspector(App& app, std::size_t tab) {
         } else if (tab == 1) {
             liquid_glyphs_tab(app);
         } else {
-            masters_list(app);
+            masters_list(app, app.info);
         }
         return;
     }
@@ -192,7 +192,7 @@ void inspector(App& app, std::size_t tab) {
     } else if (tab == 1) {
         glyph_sections(app);
     } else {
-        masters_list(app);
+        masters_list(app, app.info);
     }
 }
 

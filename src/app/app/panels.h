@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "app/app/app.h"
+#include "app/app/export_host.h"
+#include "app/ui/addglyphs/session.h"
+#include "app/ui/filters/automation_window.h"
+#include "app/ui/inspector/fields.h"
 #include "core/svg/svg.h"
 
 namespace quillery::plantage {
@@ -76,24 +80,6 @@ std::string glyphs_file_name(std::string_view family);
 // The export window (its options and run: app/ui/export)
 // ---------------------------------------------------------------------------------
 
-namespace quillery::ui::export_ {
-
-// The window's per-frame step: while closed it only forgets the opening's preparation; while
-// open it prepares the opening, carries out an automation request, takes the run's messages
-// and draws the window.
-void window(app::App& app, platform::Frame& frame);
-// The part of that step that needs no window: preparation, request and messages.
-void frame_step(app::App& app);
-// Starts a run on the active font with the window's options.
-void begin_export(app::App& app);
-// The words after "export" on an automation line: opens the window and leaves the request
-// that the next frame carries out.
-void scenario_export(app::App& app, const std::vector<std::string>& words);
-// The program ends: a running export is cancelled and its thread awaited.
-void stop_runs(app::App& app);
-
-}  // namespace quillery::ui::export_
-
 // ---------------------------------------------------------------------------------
 // The font overview's commands (the view itself: app/ui/fontview)
 // ---------------------------------------------------------------------------------
@@ -122,19 +108,6 @@ void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std
 
 }  // namespace quillery::ui::fontview
 
-namespace quillery::ui::addglyphs {
-
-// The Add glyphs window while `App::add_glyphs.open` is set, and what it asked for.
-void show(app::App& app);
-// Adds the entries the font does not have yet, in one undo step; selects them and shows
-// every glyph. Only a status message when none is new, or when a new name is one the
-// export would refuse (then nothing is added); true when glyphs were added.
-bool add_glyphs(app::App& app, const std::vector<glyphdata::RequestEntry>& entries);
-// Adds what a language lacks, in one undo step; only a status message when nothing is missing.
-void add_language(app::App& app, const glyphdata::langues::Language& language);
-
-}  // namespace quillery::ui::addglyphs
-
 namespace quillery::ui::scripts {
 
 // The body of the Scripts menu: the window, any Lua file, the scripts folder's files, the
@@ -142,15 +115,6 @@ namespace quillery::ui::scripts {
 void menu_entries(app::Session& session, menus::MenuCtx& ctx);
 
 }  // namespace quillery::ui::scripts
-namespace quillery::ui::info {
-
-// The font-info window while `App::info.show_info` is set.
-void window(app::App& app, platform::Frame& frame);
-// The export window's vertical-metrics warning with its button row; nothing when all is well.
-void vertical_metrics_summary(app::App& app);
-
-}  // namespace quillery::ui::info
-
 namespace quillery::ui::welcome {
 
 // The welcome screen in the central panel, and the action chosen on it.
@@ -167,36 +131,8 @@ void create_handwritten_font(App& app);
 
 }  // namespace quillery::app
 
-namespace quillery::ui::side {
-
-// One undo step per gesture of an inspector field (a drag, or typing while the field keeps
-// the focus), while the edit itself is applied on every step. When `field` changed and
-// its gesture has no step yet, a step of the glyph's edited layer labelled `label` (the
-// glyph name is appended) is held; `field_edited` pushes it once the font differs from
-// it. True when a step was held.
-// `layer_id` names the layer the step keeps when it is not the edited one.
-bool checkpoint_field(app::App& app, const ui::common::Response& field, std::size_t glyph_index,
-                      std::string_view label, std::optional<std::string> layer_id = std::nullopt);
-// After a field's edit: touches the font, then pushes the held step if the edit changed
-// something (an edit that a metric key puts back pushes nothing).
-void field_edited(app::App& app);
-// After drawing a field: ends its gesture once it is neither dragged nor typed into.
-void end_field(app::App& app, const ui::common::Response& field);
-
-}  // namespace quillery::ui::side
-
 // ---------------------------------------------------------------------------------
 // The automation window (its form and job: app/ui/filters)
 // ---------------------------------------------------------------------------------
 
-namespace quillery::ui::filters {
-
-// Presets the form for `kind` and opens the window on it (or switches it to that kind).
-void open(app::App& app, AutomationKind kind);
-// Apply: the "=auto" keys at once for kept-up-to-date spacing, else the automation as the
-// current task on a copy of the font (refused while another computation runs).
-void apply(app::App& app);
-// The window, once per frame while it is open, and what its body asked.
-void window(app::App& app);
-
-}  // namespace quillery::ui::filters
+// app/ui/filters/automation_window.h

@@ -1,100 +1,16 @@
-// The application's side of the scripts run from the interface: what a run reads of the
-// active document and how its result becomes one undo step, and the Scripts menu.
-#include <map>
-#include <utility>
-
+// The application's side of the scripts run from the interface: its host (on the session:
+// app/ui/scripts/session_host.h), the `script` line and the Scripts menu.
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/lang/lang.h"
+#include "app/ui/scripts/session_host.h"
 #include "core/files/files.h"
 
 namespace quillery::app {
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// The entries of the edit line that name a glyph the script renamed take its new name, as
-// after a rename in the inspector. A glyph of `before` whose name `after` lacks was renamed
-// when the glyph at its place in `after` has a name `before` lacks; failing that (glyphs
-// added or removed around it), when one glyph of such a new name is the same but for its name.
-void follow_renames(std::vector<std::string>& line, const model::Font& before, const model::Font& after) {
-    std::map<std::string, std::string, std::less<>> renamed;
-    for (std::string& entry : line) {
-        if (after.glyph_index(entry) || renamed.contains(entry)) continue;
-        const auto at = before.glyph_index(entry);
-        if (!at) continue;
-        const auto is_new = [&](const model::Glyph& g) { return !before.glyph_index(g.name); };
-        const model::Glyph* found = nullptr;
-        if (*at < after.glyphs.size() && is_new(after.glyphs[*at])) {
-            found = &after.glyphs[*at];
-        } else {
-            model::Glyph unnamed = before.glyphs[*at];
-            for (const model::Glyph& g : after.glyphs) {
-                if (!is_new(g)) continue;
-                unnamed.name = g.name;
-                if (unnamed == g) {
-                    found = &g;
-                    break;
-                }
-            }
-        }
-        if (found) renamed.emplace(entry, found->name);
-    }
-    for (std::string& entry : line)
-        if (auto it = renamed.find(entry); it != renamed.end()) entry = it->second;
-}
-
-class AppScriptsHost final : public ui::scripts::Host {
-public:
-    explicit AppScriptsHost(App& app) : app_(app) {}
-
-    ui::scripts::Clock::time_point now() const override { return app_.services.clock->now(); }
-    const model::Font& font() const override { return app_.doc().font; }
-
-    std::vector<std::string> selection() const override {
-        std::vector<std::string> names;
-        const model::Font& font = app_.doc().font;
-        for (std::size_t index : app_.targets())
-            if (index < font.glyphs.size()) names.push_back(font.glyphs[index].name);
-        return names;
-    }
-
-    std::string current_master() const override { return app_.doc().master_id; }
-    ui::scripts::StartRevision revision() const override { return {app_.active_id, app_.revision}; }
-    void set_status(std::string text) override { app_.status = std::move(text); }
-    void report_error(std::string_view message) override { app_.report_error(message); }
-
-    void install_result(model::Font font) override {
-        app_.checkpoint();
-        Document& doc = app_.doc();
-        const model::Font before = std::exchange(doc.font, std::move(font));
-        doc.font.reindex();
-        follow_renames(doc.edit_view.edit_line, before, doc.font);
-        if (!doc.font.master_mut(doc.master_id))
-            doc.master_id = doc.font.masters.empty() ? std::string() : doc.font.masters.front().id;
-        doc.edit_view.sync_with_font(doc.font);
-        app_.touch();
-    }
-
-    std::expected<std::optional<std::string>, std::string> choose_open_path(const fs::path& folder) override {
-        return app_.services.dialogs->open_file({FileFilter{"Lua", {"lua"}}}, folder.string());
-    }
-    std::expected<std::optional<std::string>, std::string> choose_save_path(const fs::path& folder,
-                                                                         std::string_view proposed_name) override {
-        return app_.services.dialogs->save_file({FileFilter{"Lua", {"lua"}}}, proposed_name, folder.string());
-    }
-    void reveal(const fs::path& path) override { files::reveal_in_finder(path); }
-
-private:
-    App& app_;
-};
-
-}  // namespace
-
 ui::scripts::Host& App::scripts_host() {
-    if (!scripts_host_) scripts_host_ = std::make_unique<AppScriptsHost>(*this);
+    if (!scripts_host_) scripts_host_ = ui::scripts::session_host(session_);
     return *scripts_host_;
 }
 
@@ -105,7 +21,7 @@ void App::scripts_command(const std::vector<std::string>& words, std::string_vie
     }
     const std::string& second = words[1];
     if (second == "window") {
-        scripts.window_open = true;
+        commands::fire(*this, "scripts.window");
     } else if (second == "stop") {
         ui::scripts::request_stop(scripts, scripts_host());
     } else {

@@ -341,7 +341,7 @@ bool App::answer_unsaved(std::optional<Dialogs::Answer> answer) {
 }
 
 void App::on_exit() {
-    ui::export_::stop_runs(*this);
+    ui::export_::stop_runs(export_state);
     // Preview builds and hint jobs cannot be stopped midway: they are waited for.
     ui::preview::wait_for_workers();
     finish_backup();

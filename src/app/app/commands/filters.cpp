@@ -72,13 +72,13 @@ void add_filters(std::vector<Command>& out) {
     for (const AutomationEntry& a : automation_entries) {
         const AutomationKind kind = a.kind;
         out.push_back({.id = a.id, .english = a.english, .french = a.french,
-                       .run = [kind](App& app, const Params&) { ui::filters::open(app, kind); }});
+                       .run = [kind](App& app, const Params&) { ui::filters::open(app, app.automation_form, kind); }});
     }
     // "auto weight": the window of the automation the word names (automatic spacing for
     // a word that names none).
     out.push_back({.id = "automations.open", .run = [](App& app, const Params& p) {
                        const std::string second = p.words.empty() ? std::string() : p.words.front();
-                       ui::filters::open(app, ui::filters::automation_kind_named(second));
+                       ui::filters::open(app, app.automation_form, ui::filters::automation_kind_named(second));
                    },
                    .word = "auto"});
     // The key toggles the window the entry opens.

@@ -377,7 +377,7 @@ void add_script_views_and_files(std::vector<Command>& out) {
         app.doc().view = view_named(arg(p, 0));
     }));
     out.push_back(word_command("script.export", "export", [](App& app, const Params& p) {
-        ui::export_::scenario_export(app, p.words);
+        ui::export_::scenario_export(app.export_state, p.words);
     }));
     out.push_back(word_command("script.svg", "svg", [](App& app, const Params& p) {
         ui::svgimport::scenario_svg(app, app.svg_paste, p.words);
@@ -511,10 +511,10 @@ void add_script_font_and_window_words(std::vector<Command>& out) {
         app::language_command(app, p.words);
     }));
     out.push_back(word_command("script.kerning", "kerning", [](App& app, const Params& p) {
-        kerning_command(app, with_word("kerning", p.words));
+        ui::info::kerning_command(app, app.info, with_word("kerning", p.words));
     }));
     out.push_back(word_command("script.vmetrics", "vmetrics", [](App& app, const Params& p) {
-        vmetrics_command(app, with_word("vmetrics", p.words));
+        ui::info::vmetrics_command(info_host(app), with_word("vmetrics", p.words));
     }));
     out.push_back(word_command("script.metric_key", "metrickey", [](App& app, const Params& p) {
         metric_key(app, p.words);

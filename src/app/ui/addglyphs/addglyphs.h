@@ -1,7 +1,7 @@
 // The Add glyphs window: character sets, a typed request of characters, ranges, code
 // points and names with the preview of what is new, and the languages with their coverage.
 // It draws from the font and the request it is handed and returns what was asked; adding
-// needs the application (app/app/overview.cpp).
+// works on the session (app/ui/addglyphs/session.h).
 #pragma once
 
 #include <cstddef>

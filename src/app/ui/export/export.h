@@ -1,7 +1,7 @@
 // Export runs: the options of the export window, the files a run will write, the run itself on
 // a worker thread of its own, and the writing of one compiled font with its WOFF and WOFF2
-// packages, each step reported as one line of the run's log. The window and its commands live
-// with the application (app/app: `ui::export_::window`, `begin_export`, `scenario_export`).
+// packages, each step reported as one line of the run's log. The window and its commands work
+// on the session (app/ui/export/host.h: `window`, `begin_export`, `scenario_export`).
 #pragma once
 
 #include <chrono>

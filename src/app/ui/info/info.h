@@ -6,7 +6,7 @@
 // and the feature-code helpers.
 //
 // `draw` reads the font it is handed and returns what the user asked as `Actions`: every
-// change of the font is one `Edit`, applied by the application (app/app/info.cpp) in the
+// change of the font is one `Edit`, applied on the session (app/ui/info/host.cpp) in the
 // order the fields were drawn, through the undo road (one step per focus or drag of a field,
 // pushed at its first change; a step of its own for a button).
 #pragma once

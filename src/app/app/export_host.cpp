@@ -1,0 +1,22 @@
+// The export window's host: what the window reaches of the application beside the session.
+#include "app/app/export_host.h"
+
+#include "app/app/app.h"
+#include "app/app/filters.h"
+#include "app/app/info.h"
+#include "app/app/keys_backgrounds.h"
+
+namespace quillery::app {
+
+ui::export_::Host export_host(App& app) {
+    return ui::export_::Host{
+        .session = app,
+        .state = app.export_state,
+        .cancel_preview = [&app] { cancel_preview(app); },
+        .refresh_anchors = [&app] { refresh_connection_anchors(app); },
+        .remove_anchors = [&app] { remove_connection_anchors(app); },
+        .vertical_metrics = [&app] { ui::info::vertical_metrics_summary(info_host(app)); },
+    };
+}
+
+}  // namespace quillery::app
