@@ -131,7 +131,7 @@ void context_bar_frame(App& app, platform::Frame& frame) {
     }
     if (app.doc().view == View::Preview) preview_options(app);
     if (app.doc().view == View::Poster) ui::poster::posters_panel(app);
-    if (app.doc().view == View::Lab) ui::lab::options_bar(app);
+    if (app.doc().view == View::Lab) ui::lab::options_bar(app, app.lab);
 }
 
 void tool_column(App& app) { ui::fontview::toolbar(app); }
@@ -183,7 +183,7 @@ void App::central_view(bool welcome) {
         return;
     }
     if (shown == View::Lab) {
-        ui::lab::view(*this);
+        ui::lab::view(*this, lab);
         return;
     }
     if (shown == View::Preview) {
@@ -320,10 +320,10 @@ void App::frame_ui(platform::Frame& frame) {
         fontview_repaint = false;
         frame.request_repaint();
     }
-    if (ui::generative::has_lab_state(*this)) {
-        ui::generative::LabGenState& lab = ui::generative::lab_state(*this);
-        if (lab.repaint_after) frame.request_repaint_after(*lab.repaint_after);
-        lab.repaint_after.reset();
+    if (ui::generative::has_lab_state(lab)) {
+        ui::generative::LabGenState& gen = ui::generative::lab_state(lab);
+        if (gen.repaint_after) frame.request_repaint_after(*gen.repaint_after);
+        gen.repaint_after.reset();
     }
     if (collide.repaint_soon) {
         collide.repaint_soon = false;

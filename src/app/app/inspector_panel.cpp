@@ -163,7 +163,7 @@ void inspector(App& app, std::size_t tab) {
         return;
     }
     if (d.view == app::View::Lab) {
-        ui::lab::side_tab(app, tab);
+        ui::lab::side_tab(app, app.lab, tab);
         return;
     }
     if (d.view == app::View::Preview) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
+#include "app/app/lab.h"
 #include "app/app/ghosts.h"
 #include "app/app/lab_gen.h"
 #include "app/lang/lang.h"
@@ -15,31 +16,31 @@ namespace gen = quillery::ui::generative;
 
 namespace {
 
-std::pair<double, double> vertical_metrics(const app::App& app) {
-    const model::Master* m = app.doc().font.master(app.doc().master_id);
+std::pair<double, double> vertical_metrics(const app::Session& session) {
+    const model::Master* m = session.doc().font.master(session.doc().master_id);
     return m ? std::pair{m->ascender, m->descender} : std::pair{800.0, -200.0};
 }
 
-double advance(const app::App& app, std::size_t g) {
-    const model::Font& font = app.doc().font;
+double advance(const app::Session& session, std::size_t g) {
+    const model::Font& font = session.doc().font;
     if (g >= font.glyphs.size()) return 500.0;
-    const auto it = font.glyphs[g].layers.find(app.doc().master_id);
+    const auto it = font.glyphs[g].layers.find(session.doc().master_id);
     return it == font.glyphs[g].layers.end() ? 500.0 : it->second.width;
 }
 
 // The thumbnail of a cell: its stored result (busy when stale), else the faded source. Both
 // outlines stay in the generative state for the frame, with the fills kept between frames.
-Thumb cell_thumb(app::App& app, std::uint64_t drawing, gen::CellKey key, std::size_t glyph) {
+Thumb cell_thumb(app::Session& session, LabState& lab, std::uint64_t drawing, gen::CellKey key, std::size_t glyph) {
     Thumb t;
-    t.width = advance(app, glyph);
-    const auto it = gen::lab_state(app).thumbs.find(key);
-    if (it != gen::lab_state(app).thumbs.end()) {
+    t.width = advance(session, glyph);
+    const auto it = gen::lab_state(lab).thumbs.find(key);
+    if (it != gen::lab_state(lab).thumbs.end()) {
         t.path = &it->second.path;
         t.fill = &it->second.fill;
-        t.busy = it->second.thumb != gen::thumb_key(app, drawing, key);
+        t.busy = it->second.thumb != gen::thumb_key(session, lab, drawing, key);
         return t;
     }
-    gen::LabGenState::Source& source = gen::source_entry(app, glyph);
+    gen::LabGenState::Source& source = gen::source_entry(session, lab, glyph);
     t.path = &source.path;
     t.fill = &source.fill;
     t.faded = true;
@@ -49,56 +50,56 @@ Thumb cell_thumb(app::App& app, std::uint64_t drawing, gen::CellKey key, std::si
 
 }  // namespace
 
-void generative_view(app::App& app) {
-    gen::lab_state(app).repaint_after = gen::update_previews(app);
-    const std::uint64_t drawing = gen::drawing_key(app);
-    const std::optional<std::size_t> lab = gen::lab_glyph(app);
-    const std::vector<std::size_t> drawn = gen::drawn_glyphs(app);
+void generative_view(app::Session& session, LabState& lab) {
+    gen::lab_state(lab).repaint_after = gen::update_previews(session, lab);
+    const std::uint64_t drawing = gen::drawing_key(session, lab);
+    const std::optional<std::size_t> lab_g = gen::lab_glyph(session, lab);
+    const std::vector<std::size_t> drawn = gen::drawn_glyphs(session, lab);
     GenViewInput in;
-    in.palette = &app.palette;
+    in.palette = &session.palette;
     in.english = lang::english();
-    std::tie(in.ascender, in.descender) = vertical_metrics(app);
-    in.params = gen::lab_state(app).params;
-    in.from_background = gen::lab_state(app).from_background;
+    std::tie(in.ascender, in.descender) = vertical_metrics(session);
+    in.params = gen::lab_state(lab).params;
+    in.from_background = gen::lab_state(lab).from_background;
     for (std::size_t g : drawn) {
         GenCell c;
-        c.name = app.doc().font.glyphs[g].name;
-        c.selected = lab == g;
-        c.thumb = cell_thumb(app, drawing, gen::CellKey::glyph(g), g);
+        c.name = session.doc().font.glyphs[g].name;
+        c.selected = lab_g == g;
+        c.thumb = cell_thumb(session, lab, drawing, gen::CellKey::glyph(g), g);
         in.cells.push_back(std::move(c));
     }
     for (gen::GenStyle s : gen::STYLE_ORDER) {
         GenTile t;
         t.style = s;
-        if (lab) t.thumb = cell_thumb(app, drawing, gen::CellKey::of_style(s), *lab);
+        if (lab_g) t.thumb = cell_thumb(session, lab, drawing, gen::CellKey::of_style(s), *lab_g);
         in.tiles.push_back(t);
     }
     for (const gen::InflatePreset& p : gen::inflate_presets())
         in.presets.push_back(PresetChip{std::string(lang::tr(p.fr, p.en)), p.model});
 
     const GenViewActions out = draw_generative(in);
-    gen::lab_state(app).params = out.params;
-    gen::lab_state(app).from_background = out.from_background;
+    gen::lab_state(lab).params = out.params;
+    gen::lab_state(lab).from_background = out.from_background;
     if (out.clicked_cell && *out.clicked_cell < drawn.size())
-        app.lab.glyph = app.doc().font.glyphs[drawn[*out.clicked_cell]].name;
+        lab.glyph = session.doc().font.glyphs[drawn[*out.clicked_cell]].name;
 }
 
-void generative_before_after(app::App& app) {
-    const std::optional<std::size_t> lab = ensure_lab_glyph(app);
-    if (!lab) return;
-    const std::uint64_t drawing = gen::drawing_key(app);
+void generative_before_after(app::Session& session, LabState& lab) {
+    const std::optional<std::size_t> lab_g = ensure_lab_glyph(session, lab);
+    if (!lab_g) return;
+    const std::uint64_t drawing = gen::drawing_key(session, lab);
     BeforeAfterInput in;
-    in.palette = &app.palette;
+    in.palette = &session.palette;
     in.english = lang::english();
-    in.glyph = app.doc().font.glyphs[*lab].name;
-    in.style = gen::lab_state(app).params.kind;
-    std::tie(in.ascender, in.descender) = vertical_metrics(app);
-    gen::LabGenState::Source& before = gen::source_entry(app, *lab);
+    in.glyph = session.doc().font.glyphs[*lab_g].name;
+    in.style = gen::lab_state(lab).params.kind;
+    std::tie(in.ascender, in.descender) = vertical_metrics(session);
+    gen::LabGenState::Source& before = gen::source_entry(session, lab, *lab_g);
     in.before.path = &before.path;
     in.before.fill = &before.fill;
-    in.before.width = advance(app, *lab);
-    in.has_result = gen::lab_state(app).thumbs.contains(gen::CellKey::glyph(*lab));
-    in.after = cell_thumb(app, drawing, gen::CellKey::glyph(*lab), *lab);
+    in.before.width = advance(session, *lab_g);
+    in.has_result = gen::lab_state(lab).thumbs.contains(gen::CellKey::glyph(*lab_g));
+    in.after = cell_thumb(session, lab, drawing, gen::CellKey::glyph(*lab_g), *lab_g);
     before_after_tab(in);
 }
 

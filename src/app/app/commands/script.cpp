@@ -416,7 +416,11 @@ void add_script_views_and_files(std::vector<Command>& out) {
     out.push_back(word_command("script.poster", "poster", [](App& app, const Params& p) {
         ui::poster::script_command(app, p.words);
     }));
-    out.push_back(word_command("script.lab", "lab", [](App& app, const Params& p) { ui::lab::run_command(app, p.words); }));
+    out.push_back(word_command("script.lab", "lab", [](App& app, const Params& p) {
+        ui::lab::run_command(app, app.lab, p.words,
+                             {.open = [&app] { ui::editview::ensure_glyph_open(app); },
+                              .run = [&app](const std::vector<std::string>& words) { ui::liquid::run_command(app, words); }});
+    }));
     out.push_back(word_command("script.note", "note", [](App& app, const Params& p) {
         app.doc().edit_view.note_text = joined_words(p.words);
     }));
