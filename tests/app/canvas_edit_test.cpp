@@ -743,6 +743,37 @@ TEST(CanvasRail, SizesTooltipsAndKeySymbols) {
               "Component unaligned (Components \u203a Aligned to snap it back): a, b");
 }
 
+// Every shortcut the rail shows selects its tool: the keys are read from the tool table, so
+// a letter changed there changes the key too.
+TEST(CanvasRail, EveryShortcutTheRailShowsSelectsItsTool) {
+    CanvasEditRig rig;
+    for (const ev::ToolRailEntry& entry : ev::tool_table()) {
+        std::string_view letter = entry.shortcut;
+        Modifiers mods;
+        if (letter.starts_with("Shift+")) {
+            letter.remove_prefix(6);
+            mods.shift = true;
+        }
+        ASSERT_EQ(letter.size(), 1u) << entry.shortcut;
+        rig.view.tool = Tool::Hand;
+        if (entry.tool == Tool::Hand) rig.view.tool = Tool::Zoom;
+        rig.keys({GLFW_KEY_A + (letter[0] - 'A')}, mods);
+        EXPECT_EQ(rig.view.tool, entry.tool) << entry.shortcut;
+    }
+    // A shifted letter without a shortcut of its own is the letter's tool; Alt or a letter no
+    // tool has leaves the tool alone.
+    const std::tuple<int, Modifiers, Tool> others[] = {
+        {GLFW_KEY_V, Modifiers{.shift = true}, Tool::Select},
+        {GLFW_KEY_P, Modifiers{.alt = true}, Tool::Hand},
+        {GLFW_KEY_M, Modifiers{}, Tool::Hand},
+    };
+    for (const auto& [key, mods, tool] : others) {
+        rig.view.tool = Tool::Hand;
+        rig.keys({key}, mods);
+        EXPECT_EQ(rig.view.tool, tool) << key;
+    }
+}
+
 // ---- Pencil, Smooth and notes ----
 
 std::size_t glyph_of(const CanvasEditRig& rig, std::string_view name) { return *rig.host.font_.glyph_index(name); }

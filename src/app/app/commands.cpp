@@ -28,20 +28,20 @@ using LayerOperation = std::function<std::optional<std::string>(std::size_t glyp
 // Runs `operation` on the edited layer of each chosen glyph, skipping glyphs without
 // that layer: one layer step for one glyph, one whole-font step for several. True when
 // the font changed; the caller writes its own status over the road's.
-bool on_target_layers(App& app, const std::vector<std::size_t>& chosen, const LayerOperation& operation) {
-    const std::string layer_id = app.edit_layer_id();
+bool on_target_layers(Session& session, const std::vector<std::size_t>& chosen, const LayerOperation& operation) {
+    const std::string layer_id = session.edit_layer_id();
     if (chosen.size() == 1) {
         const std::size_t g = chosen.front();
-        if (g >= app.doc().font.glyphs.size() || !app.doc().font.glyphs[g].layers.contains(layer_id)) {
-            app.status = lang::tr("Ce glyphe n’a pas de dessin dans le calque édité.", "This glyph has no drawing in the edited layer.");
+        if (g >= session.doc().font.glyphs.size() || !session.doc().font.glyphs[g].layers.contains(layer_id)) {
+            session.status = lang::tr("Ce glyphe n’a pas de dessin dans le calque édité.", "This glyph has no drawing in the edited layer.");
             return false;
         }
-        return app.run_glyph_command(g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+        return session.run_glyph_command(g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
             if (auto error = operation(g, layer)) return std::unexpected(std::move(*error));
             return std::string();
         });
     }
-    return app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    return session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         for (std::size_t g : chosen) {
             model::Layer* layer = edit.layer(g, layer_id);
             if (!layer) continue;
@@ -52,7 +52,7 @@ bool on_target_layers(App& app, const std::vector<std::size_t>& chosen, const La
 }
 
 // Whether the node selection, rather than the whole layer, is what a transformation acts on.
-bool acts_on_selection(const App& app) { return app.doc().view == View::Edit; }
+bool acts_on_selection(const Session& session) { return session.doc().view == View::Edit; }
 
 // Halves away from zero; a negative zero becomes zero, so that files never carry "-0".
 double round_half_away(double v) { return std::round(v) + 0.0; }
@@ -81,58 +81,58 @@ bool finite_nodes(const model::Layer& layer) {
 
 }  // namespace
 
-std::set<std::size_t> selected_contour_groups(const App& app) {
+std::set<std::size_t> selected_contour_groups(const Session& session) {
     std::set<std::size_t> out;
-    for (const auto& [contour, node] : app.doc().edit_view.selected_nodes) out.insert(contour);
+    for (const auto& [contour, node] : session.doc().edit_view.selected_nodes) out.insert(contour);
     return out;
 }
 
-void align_nodes(App& app, std::uint8_t mode) {
-    const auto glyph = app.open_glyph();
+void align_nodes(Session& session, std::uint8_t mode) {
+    const auto glyph = session.open_glyph();
     if (!glyph) {
-        app.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
-    const edit::NodeSelection selection = app.doc().edit_view.selected_nodes;
+    const edit::NodeSelection selection = session.doc().edit_view.selected_nodes;
     std::size_t moved = 0;
-    on_target_layers(app, {*glyph}, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    on_target_layers(session, {*glyph}, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         moved = mode >= 6 ? edit::distribute_nodes(layer, selection, mode == 6) : edit::align_nodes(layer, selection, mode);
         return std::nullopt;
     });
-    app.status = fmt::format("{} · {}", ui::common::count_noun(moved, "nœud déplacé", "nœuds déplacés", "node moved", "nodes moved"),
+    session.status = fmt::format("{} · {}", ui::common::count_noun(moved, "nœud déplacé", "nœuds déplacés", "node moved", "nodes moved"),
                          lang::tr("il faut au moins deux nœuds (trois pour répartir)",
                                   "at least two nodes are needed (three to distribute)"));
 }
 
-void distribute_contours(App& app, bool horizontal) {
-    const std::set<std::size_t> groups = app::selected_contour_groups(app);
+void distribute_contours(Session& session, bool horizontal) {
+    const std::set<std::size_t> groups = app::selected_contour_groups(session);
     if (groups.size() < 3) {
-        app.status = lang::tr("Sélectionnez des nœuds d’au moins trois contours.", "Select nodes of at least three contours.");
+        session.status = lang::tr("Sélectionnez des nœuds d’au moins trois contours.", "Select nodes of at least three contours.");
         return;
     }
-    const auto selection = app.doc().edit_view.selected_nodes;
+    const auto selection = session.doc().edit_view.selected_nodes;
     std::size_t total = 0;
-    on_target_layers(app, app.targets(), [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    on_target_layers(session, session.targets(), [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         total += edit::distribute_contours(layer, groups, horizontal);
         return std::nullopt;
     });
-    app.doc().edit_view.selected_nodes = selection;
-    app.status = ui::common::count_noun(total, "contour réparti", "contours répartis", "contour distributed", "contours distributed");
+    session.doc().edit_view.selected_nodes = selection;
+    session.status = ui::common::count_noun(total, "contour réparti", "contours répartis", "contour distributed", "contours distributed");
 }
 
-void duplicate_contours(App& app) {
+void duplicate_contours(Session& session) {
     // Free drawing on a board belongs to the canvas; until it sets it, only the Edit view acts.
-    if (app.doc().view != View::Edit) return;
+    if (session.doc().view != View::Edit) return;
     plantage::set_last_action(fmt::format("panneau › {}", lang::tr("Dupliquer les contours", "Duplicate contours")));
-    const std::set<std::size_t> groups = app::selected_contour_groups(app);
-    const std::vector<std::size_t> chosen = app.targets();
+    const std::set<std::size_t> groups = app::selected_contour_groups(session);
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) {
-        app.doc().edit_view.selected_nodes.clear();
-        app.status = lang::tr("Aucun glyphe actif.", "No active glyph.");
+        session.doc().edit_view.selected_nodes.clear();
+        session.status = lang::tr("Aucun glyphe actif.", "No active glyph.");
         return;
     }
     std::set<std::pair<std::size_t, std::size_t>> copies;
-    const bool changed = on_target_layers(app, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    const bool changed = on_target_layers(session, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         std::set<std::size_t> contours = groups;
         if (contours.empty())
             for (std::size_t c = 0; c < layer.contours.size(); ++c) contours.insert(c);
@@ -142,21 +142,21 @@ void duplicate_contours(App& app) {
         return std::nullopt;
     });
     if (!changed) return;  // the road's status says why
-    app.doc().edit_view.selected_nodes = std::move(copies);
-    app.status = lang::tr("Contours dupliqués (décalés de 20\u00a0unités)\u00a0; glissez-les.", "Contours duplicated (offset by 20 units); drag them.");
+    session.doc().edit_view.selected_nodes = std::move(copies);
+    session.status = lang::tr("Contours dupliqués (décalés de 20\u00a0unités)\u00a0; glissez-les.", "Contours duplicated (offset by 20 units); drag them.");
 }
 
 namespace {
 
 // The road shared by scaling and rotating: `map` builds the affine map about a centre.
-void transform_selection(App& app, const std::function<geom::Affine(geom::Point)>& map) {
-    const auto selection = app.doc().edit_view.selected_nodes;
-    const std::vector<std::size_t> chosen = app.targets();
+void transform_selection(Session& session, const std::function<geom::Affine(geom::Point)>& map) {
+    const auto selection = session.doc().edit_view.selected_nodes;
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
-    const bool whole_units = app.settings.int_coords;
-    const edit::NodeSelection nodes = acts_on_selection(app) ? selection : edit::NodeSelection{};
-    const std::string before = app.status;
-    const bool changed = on_target_layers(app, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    const bool whole_units = session.settings.int_coords;
+    const edit::NodeSelection nodes = acts_on_selection(session) ? selection : edit::NodeSelection{};
+    const std::string before = session.status;
+    const bool changed = on_target_layers(session, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         const auto bounds = edit::selection_bounds(layer, nodes);
         if (!bounds) return std::nullopt;
         edit::transform(layer, nodes, map(bounds->center()));
@@ -167,31 +167,31 @@ void transform_selection(App& app, const std::function<geom::Affine(geom::Point)
                                         "The result does not fit: coordinates would be infinite."));
         return std::nullopt;
     });
-    app.doc().edit_view.selected_nodes = selection;
+    session.doc().edit_view.selected_nodes = selection;
     // The commands have no message of their own: a change leaves the status line as it was.
-    if (changed) app.status = before;
+    if (changed) session.status = before;
 }
 
 }  // namespace
 
-void scale_selection(App& app, double factor) {
+void scale_selection(Session& session, double factor) {
     if (!std::isfinite(factor)) {
-        app.status = lang::tr("Le facteur d’échelle n’est pas un nombre.", "The scale factor is not a number.");
+        session.status = lang::tr("Le facteur d’échelle n’est pas un nombre.", "The scale factor is not a number.");
         return;
     }
-    transform_selection(app, [&](geom::Point c) {
+    transform_selection(session, [&](geom::Point c) {
         return geom::Affine{factor, 0.0, 0.0, factor, (1.0 - factor) * c.x, (1.0 - factor) * c.y};
     });
 }
 
-void rotate_selection(App& app, double angle) {
+void rotate_selection(Session& session, double angle) {
     if (!std::isfinite(angle)) {
-        app.status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
+        session.status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
         return;
     }
     const double s = std::sin(angle);
     const double k = std::cos(angle);
-    transform_selection(app, [&](geom::Point c) {
+    transform_selection(session, [&](geom::Point c) {
         return geom::Affine{k, s, -s, k, c.x - k * c.x + s * c.y, c.y - s * c.x - k * c.y};
     });
 }
@@ -204,8 +204,8 @@ namespace {
 
 // The selection the target curvature commands hand to their operation: the node
 // selection in the Edit view, the whole layer elsewhere.
-edit::NodeSelection command_selection(const App& app) {
-    return acts_on_selection(app) ? app.doc().edit_view.selected_nodes : edit::NodeSelection{};
+edit::NodeSelection command_selection(const Session& session) {
+    return acts_on_selection(session) ? session.doc().edit_view.selected_nodes : edit::NodeSelection{};
 }
 
 // A command on the edited layer of every target glyph, counted in up to two numbers.
@@ -248,16 +248,16 @@ std::optional<std::pair<Counts, bool>> target_command_p(model::Font& font, const
 // Runs a target command: at once, as one kept-when-changed step, below the task threshold;
 // above it as the current background task, whose result is one undo step. The status line
 // says the totals (at once) or the task's progress.
-void run_target_command(App& app, const std::vector<std::size_t>& chosen, TargetCommand command) {
+void run_target_command(Session& session, const std::vector<std::size_t>& chosen, TargetCommand command) {
     if (chosen.empty()) {
-        app.status = command.say(Counts{});
+        session.status = command.say(Counts{});
         return;
     }
-    const std::string layer_id = app.edit_layer_id();
+    const std::string layer_id = session.edit_layer_id();
     if (chosen.size() >= App::target_task_threshold) {
         std::string title = command.title;
         // The task's thread speaks the language of the thread that starts it.
-        app.start_task(std::move(title), [chosen, layer_id, command = std::move(command)](
+        session.start_task(std::move(title), [chosen, layer_id, command = std::move(command)](
                                              model::Font font, progress::Progress& progress)
                                              -> std::expected<AutomationResult, std::string> {
             auto outcome = target_command_p(font, chosen, layer_id, command, progress);
@@ -268,20 +268,20 @@ void run_target_command(App& app, const std::vector<std::size_t>& chosen, Target
         return;
     }
     Counts total{};
-    on_target_layers(app, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    on_target_layers(session, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         const Counts n = command.change(layer);
         total[0] += n[0];
         total[1] += n[1];
         return std::nullopt;
     });
-    app.status = command.say(total);
+    session.status = command.say(total);
 }
 
 // The curvature commands keep the node selection as it was.
-void curvature_command(App& app, TargetCommand command) {
-    const auto kept = app.doc().edit_view.selected_nodes;
-    run_target_command(app, app.targets(), std::move(command));
-    app.doc().edit_view.selected_nodes = kept;
+void curvature_command(Session& session, TargetCommand command) {
+    const auto kept = session.doc().edit_view.selected_nodes;
+    run_target_command(session, session.targets(), std::move(command));
+    session.doc().edit_view.selected_nodes = kept;
 }
 
 std::string say_line_curve(const Counts& n) {
@@ -328,28 +328,28 @@ std::string say_joined(const Counts& n) {
 
 }  // namespace
 
-void smooth_line_curve_joins(App& app) {
-    const edit::NodeSelection selection = command_selection(app);
-    curvature_command(app, {[selection](model::Layer& layer) {
+void smooth_line_curve_joins(Session& session) {
+    const edit::NodeSelection selection = command_selection(session);
+    curvature_command(session, {[selection](model::Layer& layer) {
                                   const auto count = curvature::curve_to_line(layer, selection);
                                   return Counts{count.smoothed, count.left};
                               },
                               say_line_curve, lang::tr("Adoucir les jonctions droite → courbe", "Smooth line → curve joins")});
 }
 
-void balance_handles(App& app) {
-    const edit::NodeSelection selection = command_selection(app);
-    curvature_command(app, {[selection](model::Layer& layer) { return Counts{curvature::balance(layer, selection), 0}; },
+void balance_handles(Session& session) {
+    const edit::NodeSelection selection = command_selection(session);
+    curvature_command(session, {[selection](model::Layer& layer) { return Counts{curvature::balance(layer, selection), 0}; },
                               say_balanced, lang::tr("Équilibrer les poignées", "Balance handles")});
 }
 
-void harmonize_nodes(App& app) {
-    const bool handles = app.settings.harmonize_handles;
-    const double percent = app.settings.harmonize_fidelity;
+void harmonize_nodes(Session& session) {
+    const bool handles = session.settings.harmonize_handles;
+    const double percent = session.settings.harmonize_fidelity;
     // A fidelity that is not a number reads as the default.
     const double fidelity = std::clamp(std::isfinite(percent) ? percent / 100.0 : 0.5, 0.0, 1.0);
-    const edit::NodeSelection selection = command_selection(app);
-    curvature_command(app, {[selection, handles, fidelity](model::Layer& layer) {
+    const edit::NodeSelection selection = command_selection(session);
+    curvature_command(session, {[selection, handles, fidelity](model::Layer& layer) {
                                   Counts n{};
                                   for (std::size_t c = 0; c < layer.contours.size(); ++c) {
                                       const auto count =
@@ -362,31 +362,31 @@ void harmonize_nodes(App& app) {
                               say_harmonized, lang::tr("Harmoniser", "Harmonize")});
 }
 
-void join_touching_strokes(App& app) {
-    const std::vector<std::size_t> chosen = app.targets();
-    run_target_command(app, chosen,
+void join_touching_strokes(Session& session) {
+    const std::vector<std::size_t> chosen = session.targets();
+    run_target_command(session, chosen,
                        {[](model::Layer& layer) { return Counts{edit::join_touching(layer, touching_tolerance), 0}; },
                         say_joined, lang::tr("Fusionner les traits qui se touchent", "Join touching strokes")});
-    app.doc().edit_view.clear_selection();
-    app.doc().edit_view.join_hint = false;
+    session.doc().edit_view.clear_selection();
+    session.doc().edit_view.join_hint = false;
 }
 
-void join_selected_ends(App& app) {
-    ui::editview::EditView& view = app.doc().edit_view;
+void join_selected_ends(Session& session) {
+    ui::editview::EditView& view = session.doc().edit_view;
     // Free drawing on a board counts once the board sets its flag; until then the Edit view only.
-    const bool drawing = app.doc().view == View::Edit || (app.doc().view == View::Board && view.board_mode);
+    const bool drawing = session.doc().view == View::Edit || (session.doc().view == View::Board && view.board_mode);
     if (view.selected_nodes.size() != 2 || !drawing) {
-        app::join_touching_strokes(app);
+        app::join_touching_strokes(session);
         return;
     }
     const edit::NodeRef a = *view.selected_nodes.begin();
     const edit::NodeRef b = *std::next(view.selected_nodes.begin());
-    const std::vector<std::size_t> chosen = app.targets();
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) {
-        app::join_touching_strokes(app);
+        app::join_touching_strokes(session);
         return;
     }
-    const std::string layer_id = app.edit_layer_id();
+    const std::string layer_id = session.edit_layer_id();
     bool joined = false;
     // The flag of the last target reached decides; without it nothing is kept and the
     // touching strokes are joined instead.
@@ -395,44 +395,44 @@ void join_selected_ends(App& app) {
         return std::string(lang::tr("Bouts joints par un segment droit.", "Ends joined by a straight segment."));
     };
     if (chosen.size() == 1) {
-        app.run_glyph_command(chosen.front(), [&](model::Layer& layer) {
+        session.run_glyph_command(chosen.front(), [&](model::Layer& layer) {
             joined = edit::join_ends(layer, a, b);
             return outcome();
         });
     } else {
-        app.run_font_command([&](FontEdit& font_edit) {
+        session.run_font_command([&](FontEdit& font_edit) {
             for (std::size_t g : chosen)
                 if (model::Layer* layer = font_edit.layer(g, layer_id)) joined = edit::join_ends(*layer, a, b);
             return outcome();
         });
     }
-    app.doc().edit_view.clear_selection();
-    if (!joined) app::join_touching_strokes(app);
+    session.doc().edit_view.clear_selection();
+    if (!joined) app::join_touching_strokes(session);
 }
 
-void set_node_stroke_param(App& app, std::optional<double> cap) {
-    const std::vector<std::size_t> chosen = app.targets();
+void set_node_stroke_param(Session& session, std::optional<double> cap) {
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
     if (cap && !std::isfinite(*cap)) {
-        app.status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
+        session.status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
         return;
     }
-    const edit::NodeSelection selection = app.doc().edit_view.selected_nodes;
-    const std::string before = app.status;
-    const bool changed = on_target_layers(app, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    const edit::NodeSelection selection = session.doc().edit_view.selected_nodes;
+    const std::string before = session.status;
+    const bool changed = on_target_layers(session, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         for (const auto& [c, n] : selection) {
             if (c >= layer.contours.size() || layer.contours[c].closed || n >= layer.contours[c].nodes.size()) continue;
             layer.contours[c].nodes[n].cap = cap;
         }
         return std::nullopt;
     });
-    app.doc().edit_view.clear_selection();
+    session.doc().edit_view.clear_selection();
     // The command has no message of its own.
-    if (changed) app.status = before;
+    if (changed) session.status = before;
 }
 
-std::optional<geom::Rect> layer_bounds(const App& app, std::size_t glyph_index) {
-    const std::shared_ptr<const model::Layer> layer = display_layer(app, glyph_index);
+std::optional<geom::Rect> layer_bounds(const Session& session, std::size_t glyph_index) {
+    const std::shared_ptr<const model::Layer> layer = session.display_layer(glyph_index);
     if (!layer || layer->contours.empty()) return std::nullopt;
     geom::BezPath path;
     for (const model::Contour& contour : layer->contours) contour.append_to(path);
@@ -440,14 +440,14 @@ std::optional<geom::Rect> layer_bounds(const App& app, std::size_t glyph_index) 
     return geom::bbox(path);
 }
 
-std::optional<model::Seam> selected_seam(const App& app) {
-    const auto glyph = app.open_glyph();
+std::optional<model::Seam> selected_seam(const Session& session) {
+    const auto glyph = session.open_glyph();
     if (!glyph) return std::nullopt;
-    const model::Glyph& g = app.doc().font.glyphs[*glyph];
-    auto it = g.layers.find(app.edit_layer_id());
+    const model::Glyph& g = session.doc().font.glyphs[*glyph];
+    auto it = g.layers.find(session.edit_layer_id());
     if (it == g.layers.end()) return std::nullopt;
     const model::Layer& layer = it->second;
-    for (const auto& [c, n] : app.doc().edit_view.selected_nodes) {
+    for (const auto& [c, n] : session.doc().edit_view.selected_nodes) {
         if (c >= layer.contours.size() || n >= layer.contours[c].nodes.size()) continue;
         const auto id = layer.contours[c].nodes[n].seam;
         if (!id) continue;
@@ -458,17 +458,17 @@ std::optional<model::Seam> selected_seam(const App& app) {
     return std::nullopt;
 }
 
-void slide_node(App& app, double distance) {
-    const auto glyph = app.open_glyph();
+void slide_node(Session& session, double distance) {
+    const auto glyph = session.open_glyph();
     if (!glyph) return;
     if (!std::isfinite(distance)) {
-        app.status = lang::tr("La distance n’est pas un nombre.", "The distance is not a number.");
+        session.status = lang::tr("La distance n’est pas un nombre.", "The distance is not a number.");
         return;
     }
-    if (!app.doc().font.glyphs[*glyph].layers.contains(app.edit_layer_id())) return;
-    const auto selection = app.doc().edit_view.selected_nodes;
+    if (!session.doc().font.glyphs[*glyph].layers.contains(session.edit_layer_id())) return;
+    const auto selection = session.doc().edit_view.selected_nodes;
     std::size_t moved = 0;
-    const bool changed = app.run_glyph_command(
+    const bool changed = session.run_glyph_command(
         *glyph,
         [&](model::Layer& layer) -> std::expected<std::string, std::string> {
             for (const auto& [c, n] : selection)
@@ -483,22 +483,22 @@ void slide_node(App& app, double distance) {
     (void)changed;
 }
 
-void toggle_star_node(App& app) {
-    const auto glyph = app.open_glyph();
+void toggle_star_node(Session& session) {
+    const auto glyph = session.open_glyph();
     if (!glyph) {
-        app.status = lang::tr("Aucun glyphe actif.", "No active glyph.");
+        session.status = lang::tr("Aucun glyphe actif.", "No active glyph.");
         return;
     }
-    const edit::NodeSelection selection = app.doc().edit_view.selected_nodes;
+    const edit::NodeSelection selection = session.doc().edit_view.selected_nodes;
     std::size_t toggled = 0;
-    on_target_layers(app, {*glyph}, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
+    on_target_layers(session, {*glyph}, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         toggled = edit::toggle_star(layer, selection);
         return std::nullopt;
     });
     if (toggled == 0) {
-        app.status = lang::tr("Sélectionnez un nœud entre deux courbes (deux poignées de chaque côté).", "Select a node between two curves (a handle on each side).");
+        session.status = lang::tr("Sélectionnez un nœud entre deux courbes (deux poignées de chaque côté).", "Select a node between two curves (a handle on each side).");
     } else {
-        app.status = ui::common::count_noun(toggled, "nœud étoile basculé", "nœuds étoile basculés", "star node toggled", "star nodes toggled");
+        session.status = ui::common::count_noun(toggled, "nœud étoile basculé", "nœuds étoile basculés", "star node toggled", "star nodes toggled");
     }
 }
 

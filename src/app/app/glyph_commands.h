@@ -14,45 +14,46 @@
 namespace quillery::app {
 
 class App;
+class Session;
 
 // Light and bold masters drawn from the current master's brush strokes, on a weight axis;
 // one undo step when they were made, the error reported otherwise.
 void weight_axis_from_brush(App& app);
 // The contours the node selection touches, sorted, without repeats.
-std::set<std::size_t> selected_contour_groups(const App& app);
+std::set<std::size_t> selected_contour_groups(const Session& session);
 // Aligns (modes 0 to 5) or spreads (6 horizontally, 7 vertically) the selected nodes
 // of the open glyph.
-void align_nodes(App& app, std::uint8_t mode);
+void align_nodes(Session& session, std::uint8_t mode);
 // Spreads the selected contours with equal gaps, in every target glyph.
-void distribute_contours(App& app, bool horizontal);
+void distribute_contours(Session& session, bool horizontal);
 // Copies the selected contours (all of them when nothing is selected) 20 units up and
 // to the right, and selects the copies.
-void duplicate_contours(App& app);
+void duplicate_contours(Session& session);
 // Scales or rotates (radians, counter-clockwise) the selected nodes, or whole layers,
 // about the centre of their bounds; every node is then rounded.
-void scale_selection(App& app, double factor);
-void rotate_selection(App& app, double angle);
+void scale_selection(Session& session, double factor);
+void rotate_selection(Session& session, double angle);
 // Curvature: line-to-curve joins, Tunni balance and harmonizing on the target glyphs;
 // sliding a node along its curve and the star flag on the open glyph.
-void smooth_line_curve_joins(App& app);
-void balance_handles(App& app);
-void harmonize_nodes(App& app);
-void slide_node(App& app, double distance);
-void toggle_star_node(App& app);
+void smooth_line_curve_joins(Session& session);
+void balance_handles(Session& session);
+void harmonize_nodes(Session& session);
+void slide_node(Session& session, double distance);
+void toggle_star_node(Session& session);
 // Joins the open strokes whose ends touch (within `touching_tolerance`) in every target
 // glyph; clears the canvas's touching-ends hint and the selection.
-void join_touching_strokes(App& app);
+void join_touching_strokes(Session& session);
 // Joins the two selected open ends by a straight segment; when they cannot be joined,
 // joins touching strokes instead.
-void join_selected_ends(App& app);
+void join_selected_ends(Session& session);
 // Sets the cut angle of the selected ends of open contours in every target glyph, or
 // makes them round (none).
-void set_node_stroke_param(App& app, std::optional<double> cap);
+void set_node_stroke_param(Session& session, std::optional<double> cap);
 // The box of the curves of the glyph's displayed layer (its edited layer until inked
 // strokes are drawn as outlines); components, anchors and guides do not count.
-std::optional<geom::Rect> layer_bounds(const App& app, std::size_t glyph_index);
+std::optional<geom::Rect> layer_bounds(const Session& session, std::size_t glyph_index);
 // The seam designated by the first selected node that carries a seam id.
-std::optional<model::Seam> selected_seam(const App& app);
+std::optional<model::Seam> selected_seam(const Session& session);
 // A guide at the centre of the node selection (else half the advance and half the
 // x-height) in the open glyph's edited layer, or among the current master's guides.
 void add_symmetry_guide(App& app, bool global, double angle);

@@ -41,9 +41,9 @@ bool has_contour(const model::Glyph& glyph) {
 // glyphs in the middle of the list moves them. This puts them back on the same glyphs.
 class OverviewByName {
 public:
-    explicit OverviewByName(App& app) : app_(app) {
-        const model::Font& font = app.doc().font;
-        const ui::fontview::State& s = app.doc().fontview_state;
+    explicit OverviewByName(Session& session) : app_(session) {
+        const model::Font& font = session.doc().font;
+        const ui::fontview::State& s = session.doc().fontview_state;
         for (std::size_t i : s.grid_selection)
             if (i < font.glyphs.size()) selection_.push_back(font.glyphs[i].name);
         anchor_ = name_at(font, s.selection_anchor);
@@ -66,7 +66,7 @@ private:
         if (!i || *i >= font.glyphs.size()) return std::nullopt;
         return font.glyphs[*i].name;
     }
-    App& app_;
+    Session& app_;
     std::vector<std::string> selection_;
     std::optional<std::string> anchor_;
     std::optional<std::string> focused_;
@@ -74,14 +74,14 @@ private:
 
 }  // namespace
 
-void delete_glyphs(App& app) {
-    Document& d = app.doc();
+void delete_glyphs(Session& session) {
+    Document& d = session.doc();
     std::vector<std::string> names;
     for (std::size_t i : d.fontview_state.grid_selection)
         if (i < d.font.glyphs.size()) names.push_back(d.font.glyphs[i].name);
     if (names.empty()) return;
-    const std::string kept = app.status;
-    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const std::string kept = session.status;
+    session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Font& font = edit.whole();
         font.remove_glyphs(names);
         font.reindex();
@@ -91,47 +91,47 @@ void delete_glyphs(App& app) {
     d.edit_view.sync_with_font(d.font);
 }
 
-void add_usual_ligatures(App& app, const std::vector<std::string>& names) {
+void add_usual_ligatures(Session& session, const std::vector<std::string>& names) {
     if (names.empty()) return;
     std::size_t added = 0;
-    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         added = glyphdata::add_ligatures(edit.whole(), names);
         return std::string();
     });
-    app.doc().edit_view.sync_with_font(app.doc().font);
+    session.doc().edit_view.sync_with_font(session.doc().font);
     // The count says what happened, 0 included, so it replaces the "nothing changed" line.
-    app.status = counted(added, "ligature added", "ligatures added", "ligature ajoutée", "ligatures ajoutées") +
+    session.status = counted(added, "ligature added", "ligatures added", "ligature ajoutée", "ligatures ajoutées") +
              separator() + " " +
              lang::tr("lettres côte à côte, la jonction reste à dessiner",
                        "letters side by side, the join is still to draw");
 }
 
-void add_alternates(App& app, const std::vector<std::string>& names) {
+void add_alternates(Session& session, const std::vector<std::string>& names) {
     if (names.empty()) return;
     std::vector<std::string> created;
-    const OverviewByName keep(app);
-    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const OverviewByName keep(session);
+    session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         created = glyphdata::add_alternates(edit.whole(), names);
         edit.whole().reindex();
         return std::string();
     });
-    app.doc().edit_view.sync_with_font(app.doc().font);
+    session.doc().edit_view.sync_with_font(session.doc().font);
     std::string joined;
     for (const std::string& name : created) joined += (joined.empty() ? "" : " ") + name;
-    app.status = counted(created.size(), "alternate created, to be modified so that it differs",
+    session.status = counted(created.size(), "alternate created, to be modified so that it differs",
                      "alternates created, to be modified so that they differ",
                      "alternative créée, à modifier pour qu’elle diffère",
                      "alternatives créées, à modifier pour qu’elles diffèrent") +
              separator() + " " + joined;
 }
 
-void create_alternates_for_targets(App& app) {
+void create_alternates_for_targets(Session& session) {
     std::vector<std::string> names;
-    for (std::size_t i : app.targets()) {
-        const std::string& name = app.doc().font.glyphs[i].name;
+    for (std::size_t i : session.targets()) {
+        const std::string& name = session.doc().font.glyphs[i].name;
         if (name.find('.') == std::string::npos) names.push_back(name);
     }
-    app::add_alternates(app, names);
+    app::add_alternates(session, names);
 }
 
 namespace {
@@ -186,10 +186,10 @@ std::string say_built(std::size_t n) {
 
 // Whole-font work above the task threshold: the copy changed by `work` becomes one undo
 // step once the task is done; Cancel leaves the font as it was.
-void start_font_work(App& app, std::string title,
+void start_font_work(Session& session, std::string title,
                      std::function<std::optional<std::size_t>(model::Font&, progress::Progress&)> work,
                      std::string (*say)(std::size_t)) {
-    app.start_task(std::move(title), [work = std::move(work), say](model::Font font, progress::Progress& progress)
+    session.start_task(std::move(title), [work = std::move(work), say](model::Font font, progress::Progress& progress)
                                          -> std::expected<AutomationResult, std::string> {
         const model::Font before = font;
         const auto n = work(font, progress);
@@ -203,10 +203,10 @@ void start_font_work(App& app, std::string title,
 
 }  // namespace
 
-void add_accented_letters(App& app, const std::vector<std::uint32_t>& characters) {
+void add_accented_letters(Session& session, const std::vector<std::uint32_t>& characters) {
     if (characters.empty()) return;
     if (characters.size() >= App::target_task_threshold) {
-        start_font_work(app, lang::tr("Lettres accentuées", "Accented letters"),
+        start_font_work(session, lang::tr("Lettres accentuées", "Accented letters"),
                         [characters](model::Font& font, progress::Progress& p) {
                             return add_accented_letters_p(font, characters, p);
                         },
@@ -214,24 +214,24 @@ void add_accented_letters(App& app, const std::vector<std::uint32_t>& characters
         return;
     }
     std::size_t composed = 0;
-    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         composed = add_accented_letters_p(edit.whole(), characters, progress::none()).value_or(0);
         return std::string();
     });
-    app.doc().edit_view.sync_with_font(app.doc().font);
-    app.status = say_composed(composed);
+    session.doc().edit_view.sync_with_font(session.doc().font);
+    session.status = say_composed(composed);
 }
 
-void build_composites(App& app, bool all_empty) {
+void build_composites(Session& session, bool all_empty) {
     std::vector<std::size_t> chosen;
     if (all_empty) {
-        for (std::size_t i = 0; i < app.doc().font.glyphs.size(); ++i) chosen.push_back(i);
+        for (std::size_t i = 0; i < session.doc().font.glyphs.size(); ++i) chosen.push_back(i);
     } else {
-        chosen = app.targets();
+        chosen = session.targets();
     }
     if (chosen.empty()) return;
     if (chosen.size() >= App::target_task_threshold) {
-        start_font_work(app, lang::tr("Construire les composites", "Build composites"),
+        start_font_work(session, lang::tr("Construire les composites", "Build composites"),
                         [chosen, all_empty](model::Font& font, progress::Progress& p) {
                             return build_composites_p(font, chosen, all_empty, p);
                         },
@@ -239,18 +239,18 @@ void build_composites(App& app, bool all_empty) {
         return;
     }
     std::size_t built = 0;
-    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         built = build_composites_p(edit.whole(), chosen, all_empty, progress::none()).value_or(0);
         return std::string();
     });
-    app.status = say_built(built);
+    session.status = say_built(built);
 }
 
-void duplicate_glyphs(App& app) {
-    std::vector<std::size_t> pending = app.targets();
+void duplicate_glyphs(Session& session) {
+    std::vector<std::size_t> pending = session.targets();
     if (pending.empty()) return;
-    const std::string kept = app.status;
-    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const std::string kept = session.status;
+    session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Font& font = edit.whole();
         for (std::size_t k = 0; k < pending.size(); ++k) {
             const std::size_t source = pending[k];
@@ -272,28 +272,28 @@ void duplicate_glyphs(App& app) {
         }
         return kept;
     });
-    app.doc().fontview_state.grid_selection.clear();
+    session.doc().fontview_state.grid_selection.clear();
 }
 
-void add_charset_glyphs(App& app, const std::vector<std::string>& names) {
+void add_charset_glyphs(Session& session, const std::vector<std::string>& names) {
     std::vector<std::uint32_t> characters;
     for (const std::string& name : names) {
-        if (app.doc().font.glyph_index(name)) continue;
+        if (session.doc().font.glyph_index(name)) continue;
         if (auto c = glyphdata::char_for_name(name)) characters.push_back(*c);
     }
     if (!characters.empty()) {
-        app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
             glyphdata::add_charset(edit.whole(), characters);
             edit.whole().reindex();
             return std::string();
         });
-        app.doc().edit_view.sync_with_font(app.doc().font);
+        session.doc().edit_view.sync_with_font(session.doc().font);
     }
-    ui::fontview::State& overview = app.doc().fontview_state;
+    ui::fontview::State& overview = session.doc().fontview_state;
     overview.glyph_filter = 1;
     overview.glyph_filter_arg = 5;
     overview.grid_selection.clear();
-    app.status = lang::tr("Dessinez les signes (ou adoptez leurs fantômes)\u00a0: les lettres accentuées seront proposées "
+    session.status = lang::tr("Dessinez les signes (ou adoptez leurs fantômes)\u00a0: les lettres accentuées seront proposées "
                       "ensuite.",
                       "Draw the marks (or adopt their ghosts): the accented letters will be proposed next.");
 }

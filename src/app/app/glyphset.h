@@ -14,24 +14,25 @@ struct GlyphSuggestions;
 namespace quillery::app {
 
 class App;
+class Session;
 
 // Removes the glyphs selected in the overview, in one undo step.
-void delete_glyphs(App& app);
+void delete_glyphs(Session& session);
 // Adds those of the named usual ligatures the font lacks, letters side by side.
-void add_usual_ligatures(App& app, const std::vector<std::string>& names);
+void add_usual_ligatures(Session& session, const std::vector<std::string>& names);
 // Copies each named glyph as name.altN right after it.
-void add_alternates(App& app, const std::vector<std::string>& names);
+void add_alternates(Session& session, const std::vector<std::string>& names);
 // `add_alternates` on the target glyphs whose names hold no full stop.
-void create_alternates_for_targets(App& app);
+void create_alternates_for_targets(Session& session);
 // Adds the glyphs of these characters and composes them from base and marks.
-void add_accented_letters(App& app, const std::vector<std::uint32_t>& characters);
+void add_accented_letters(Session& session, const std::vector<std::uint32_t>& characters);
 // Builds composites from their recipes: the target glyphs, or every empty glyph.
-void build_composites(App& app, bool all_empty);
+void build_composites(Session& session, bool all_empty);
 // Copies each target glyph under name.N, without code points, right after it.
-void duplicate_glyphs(App& app);
+void duplicate_glyphs(Session& session);
 // Adds the named glyphs the font lacks (by their characters) as empty glyphs and shows
 // the Marks category.
-void add_charset_glyphs(App& app, const std::vector<std::string>& names);
+void add_charset_glyphs(Session& session, const std::vector<std::string>& names);
 // The overview cards' proposals for the active document, its master and the revision,
 // computed again only when one of them changed.
 const ui::fontview::GlyphSuggestions& suggestions(App& app);

@@ -21,9 +21,9 @@ bool singular(std::size_t n) { return lang::tr(n < 2, n == 1); }
 
 }  // namespace
 
-void background_op(App& app, std::uint8_t mode) {
+void background_op(Session& session, std::uint8_t mode) {
     std::size_t changed = 0;
-    app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+    session.for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
         const model::Layer before = layer;
         switch (mode) {
             case 0: layer.background = layer.contours; break;
@@ -35,26 +35,26 @@ void background_op(App& app, std::uint8_t mode) {
     });
     // The count is of the glyphs whose layer changed, not of the targets.
     const bool one = singular(changed);
-    app.status = fmt::format("{}\u00a0{}", changed,
+    session.status = fmt::format("{}\u00a0{}", changed,
                          lang::tr((one ? "arrière-plan modifié" : "arrière-plans modifiés"),
                                   (one ? "background changed" : "backgrounds changed")));
 }
 
-void realign_backgrounds(App& app) {
+void realign_backgrounds(Session& session) {
     const char* none_en = "No background to realign (image or specimen piece)";
     const char* none_fr = "Aucun fond à recaler (image ou morceau de spécimen)";
     std::size_t processed = 0;
     std::size_t realigned = 0;
     double before_sum = 0.0;
     double after_sum = 0.0;
-    const std::vector<model::ScanGlyph>& scans = app.doc().font.scans;
-    const std::vector<std::size_t> chosen = app.targets();
+    const std::vector<model::ScanGlyph>& scans = session.doc().font.scans;
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) {
-        app.status = lang::tr(none_fr, none_en);
+        session.status = lang::tr(none_fr, none_en);
         return;
     }
-    const std::string layer_id = app.edit_layer_id();
-    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const std::string layer_id = session.edit_layer_id();
+    session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         for (std::size_t g : chosen) {
             model::Layer* layer = edit.layer(g, layer_id);
             if (!layer) continue;
@@ -76,23 +76,23 @@ void realign_backgrounds(App& app) {
         }
         return std::string();
     });
-    app.doc().edit_view.clear_selection();
+    session.doc().edit_view.clear_selection();
     if (processed == 0) {
-        app.status = lang::tr(none_fr, none_en);
+        session.status = lang::tr(none_fr, none_en);
     } else if (realigned == 0) {
-        app.status = lang::tr("Fonds déjà bien posés\u00a0: rien n’a changé",
+        session.status = lang::tr("Fonds déjà bien posés\u00a0: rien n’a changé",
                           "Backgrounds already in place: nothing changed");
     } else {
         const double n = static_cast<double>(realigned);
-        app.status = fmt::format("{} {}/{} · {} {:.0f}\u00a0% → {:.0f}\u00a0%", lang::tr("Fonds recalés\u00a0:",
+        session.status = fmt::format("{} {}/{} · {} {:.0f}\u00a0% → {:.0f}\u00a0%", lang::tr("Fonds recalés\u00a0:",
                                                                                      "Backgrounds realigned:"),
                              realigned, processed, lang::tr("recouvrement moyen", "average overlap"),
                              before_sum / n * 100.0, after_sum / n * 100.0);
     }
 }
 
-std::size_t update_metric_keys(App& app, bool loud) {
-    model::Font& font = app.doc().font;
+std::size_t update_metric_keys(Session& session, bool loud) {
+    model::Font& font = session.doc().font;
     const std::vector<std::string> masters = model::master_ids(font.masters);
     bool any_key = false;
     for (const model::Glyph& g : font.glyphs) {
@@ -105,7 +105,7 @@ std::size_t update_metric_keys(App& app, bool loud) {
     }
     if (!any_key) {
         if (loud)
-            app.status = lang::tr("Aucune clé de métrique\u00a0: tapez =H, =|H ou =H+10 dans les champs Clés du panneau Propriétés.",
+            session.status = lang::tr("Aucune clé de métrique\u00a0: tapez =H, =|H ou =H+10 dans les champs Clés du panneau Propriétés.",
                               "No metric key: type =H, =|H or =H+10 in the Keys fields of the Properties panel.");
         return 0;
     }
@@ -115,25 +115,25 @@ std::size_t update_metric_keys(App& app, bool loud) {
         return n;
     }
     // The step is pending until a metric moved.
-    const std::string label = app.step_label();
+    const std::string label = session.step_label();
     auto before = std::make_unique<model::Font>(font);
     std::size_t n = 0;
     for (const std::string& id : masters) n += edit::apply_metric_keys(font, id);
-    ++app.revision;
+    ++session.revision;
     if (n > 0) {
-        app.push_undo(label, FontSnapshot{std::move(before)});
-        app.doc().modified = true;
+        session.push_undo(label, FontSnapshot{std::move(before)});
+        session.doc().modified = true;
     }
     const bool one = singular(n);
-    app.status = fmt::format("{}\u00a0{}", n,
+    session.status = fmt::format("{}\u00a0{}", n,
                          lang::tr((one ? "métrique mise à jour d’après les clés" : "métriques mises à jour d’après les clés"),
                                   (one ? "metric updated from keys" : "metrics updated from keys")));
     return n;
 }
 
-std::size_t align_component(App& app, std::size_t glyph_index, std::optional<std::size_t> component, bool aligned) {
-    model::Font& font = app.doc().font;
-    const std::string master = app.doc().master_id;
+std::size_t align_component(Session& session, std::size_t glyph_index, std::optional<std::size_t> component, bool aligned) {
+    model::Font& font = session.doc().font;
+    const std::string master = session.doc().master_id;
     if (glyph_index >= font.glyphs.size()) return 0;
     auto it = font.glyphs[glyph_index].layers.find(master);
     if (it == font.glyphs[glyph_index].layers.end()) return 0;
@@ -148,13 +148,13 @@ std::size_t align_component(App& app, std::size_t glyph_index, std::optional<std
                                 : lang::tr("Désaligner un composant", "Unalign component");
     // A layer step keeps only the edited layer: with an override edited, the master's layer
     // that changes here needs the whole font.
-    if (app.edit_layer_id() == master) {
-        app.checkpoint_layer(glyph_index, master, std::move(label));
+    if (session.edit_layer_id() == master) {
+        session.checkpoint_layer(glyph_index, master, std::move(label));
     } else {
-        app.checkpoint_font(std::move(label));
+        session.checkpoint_font(std::move(label));
     }
     for (std::size_t i : concerned) it->second.components[i].aligned = aligned;
-    app.touch();
+    session.touch();
     return concerned.size();
 }
 
@@ -165,19 +165,19 @@ namespace {
 // A whole-font command whose status is the operation's count, changed or not.
 // The count is the message even when nothing changed: "0 glyphs without connection anchors"
 // tells the designer more than "Nothing changed".
-void run_count_command(App& app, const std::function<std::string(model::Font&)>& operation) {
+void run_count_command(Session& session, const std::function<std::string(model::Font&)>& operation) {
     std::string message;
-    const bool changed = app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    const bool changed = session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         message = operation(edit.whole());
         return message;
     });
-    if (!changed) app.status = message;
+    if (!changed) session.status = message;
 }
 
 }  // namespace
 
-void add_init_fina_forms(App& app) {
-    run_count_command(app, [&](model::Font& font) {
+void add_init_fina_forms(Session& session) {
+    run_count_command(session, [&](model::Font& font) {
         const std::size_t n =
             cursive::add_forms(font, {std::begin(cursive::FORM_SUFFIXES), std::end(cursive::FORM_SUFFIXES)});
         // The touch that follows then wires the new forms into the contextual alternates.
@@ -189,9 +189,9 @@ void add_init_fina_forms(App& app) {
     });
 }
 
-void place_connection_anchors(App& app) {
-    const std::string master = app.doc().master_id;
-    run_count_command(app, [&](model::Font& font) {
+void place_connection_anchors(Session& session) {
+    const std::string master = session.doc().master_id;
+    run_count_command(session, [&](model::Font& font) {
         const double height = cursive::connect_height(font, master);
         // The layers are those of the master the height was read from.
         std::string_view id = master;
@@ -208,8 +208,8 @@ void place_connection_anchors(App& app) {
     });
 }
 
-void remove_connection_anchors(App& app) {
-    run_count_command(app, [&](model::Font& font) {
+void remove_connection_anchors(Session& session) {
+    run_count_command(session, [&](model::Font& font) {
         const std::size_t n = cursive::remove_connection_anchors(font);
         const bool one = singular(n);
         return fmt::format("{}\u00a0{}", n,
@@ -218,8 +218,8 @@ void remove_connection_anchors(App& app) {
     });
 }
 
-void refresh_connection_anchors(App& app) {
-    run_count_command(app, [&](model::Font& font) {
+void refresh_connection_anchors(Session& session) {
+    run_count_command(session, [&](model::Font& font) {
         const std::size_t n = cursive::refresh_connection_anchors(font);
         const bool one = singular(n);
         return fmt::format("{}\u00a0{}", n,

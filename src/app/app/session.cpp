@@ -3,6 +3,8 @@
 #include "app/session/session.h"
 
 #include "app/app/app.h"
+#include "app/app/brush_tool.h"
+#include "app/app/menu_commands.h"
 
 namespace quillery::app {
 
@@ -26,6 +28,9 @@ const Document& Session::doc() const { return app_.doc(); }
 std::optional<std::size_t> Session::open_glyph() const { return app_.open_glyph(); }
 std::string Session::edit_layer_id() const { return app_.edit_layer_id(); }
 std::vector<std::size_t> Session::targets() const { return app_.targets(); }
+std::shared_ptr<const model::Layer> Session::display_layer(std::size_t glyph_index) const {
+    return app::display_layer(app_, glyph_index);
+}
 
 std::string Session::step_label() const { return app_.step_label(); }
 void Session::push_undo(std::string label, Snapshot snapshot) { app_.push_undo(std::move(label), std::move(snapshot)); }
@@ -46,6 +51,9 @@ bool Session::run_glyph_command(std::size_t glyph_index,
                                 const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation,
                                 std::optional<std::string> label) {
     return app_.run_glyph_command(glyph_index, operation, std::move(label));
+}
+bool Session::for_each_target_layer(const std::function<std::optional<std::string>(model::Layer&)>& operation) {
+    return app::for_each_target_layer(app_, operation);
 }
 void Session::hold_field_step(UndoEntry entry) { app_.hold_field_step(std::move(entry)); }
 bool Session::settle_field_step() { return app_.settle_field_step(); }

@@ -72,10 +72,13 @@ public:
     const Document& doc() const;
     // Advanced by every change and every switch of document: what is derived from the
     // active font is stale when its revision differs.
-    const std::uint64_t& revision;
+    std::uint64_t& revision;
     std::optional<std::size_t> open_glyph() const;
     std::string edit_layer_id() const;
     std::vector<std::size_t> targets() const;
+    // The glyph's edited layer as the canvas draws it (inked strokes as their outline),
+    // prepared once per change; none when the glyph lacks that layer.
+    std::shared_ptr<const model::Layer> display_layer(std::size_t glyph_index) const;
 
     // --- the history ---
     std::string step_label() const;
@@ -95,6 +98,9 @@ public:
     bool run_glyph_command(std::size_t glyph_index,
                            const std::function<std::expected<std::string, std::string>(model::Layer&)>& operation,
                            std::optional<std::string> label = std::nullopt);
+    // The operation on the edited layer of every target glyph, in one step; its error, if
+    // any, on the status line. False when nothing changed.
+    bool for_each_target_layer(const std::function<std::optional<std::string>(model::Layer&)>& operation);
     // The field gestures: the id of the field whose gesture already has its step (0: none),
     // that step while nothing changed yet, and the calls that hold, settle and end it.
     std::uint64_t& undo_field;

@@ -3,6 +3,8 @@
 // and Paste on the system clipboard.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include <GLFW/glfw3.h>
 #include <fmt/format.h>
@@ -42,25 +44,27 @@ bool anything_selected(const EditView& view) {
            view.selected_guide.kind <= 1 || view.selected_note.has_value();
 }
 
+// The key of a tool's shortcut text ("V", "Shift+L"): its letter's key code and whether Shift
+// is part of it.
+std::pair<int, bool> shortcut_key(std::string_view shortcut) {
+    constexpr std::string_view shift = "Shift+";
+    const bool shifted = shortcut.starts_with(shift);
+    if (shifted) shortcut.remove_prefix(shift.size());
+    if (shortcut.size() != 1 || shortcut[0] < 'A' || shortcut[0] > 'Z') return {-1, shifted};
+    return {GLFW_KEY_A + (shortcut[0] - 'A'), shifted};
+}
+
+// The tool whose shortcut is pressed, as the tool table gives the shortcuts: a shifted letter
+// names the tool of its "Shift+" shortcut when there is one, else the tool of the letter.
 std::optional<Tool> tool_key(const KeyInput& keys) {
     const Modifiers m = keys.mods;
     if (m.alt || m.command) return std::nullopt;
-    if (m.shift) {
-        if (has(keys, GLFW_KEY_E)) return Tool::Eraser;
-        if (has(keys, GLFW_KEY_M)) return Tool::ShapeBuilder;
-        if (has(keys, GLFW_KEY_L)) return Tool::Liquid;
-    }
-    static constexpr std::pair<int, Tool> letters[] = {
-        {GLFW_KEY_V, Tool::Select}, {GLFW_KEY_P, Tool::Pen},     {GLFW_KEY_C, Tool::Pencil},  {GLFW_KEY_A, Tool::Smooth},
-        {GLFW_KEY_B, Tool::Brush},  {GLFW_KEY_E, Tool::Knife},   {GLFW_KEY_R, Tool::Rotate},  {GLFW_KEY_S, Tool::Scale},
-        {GLFW_KEY_N, Tool::Note},   {GLFW_KEY_T, Tool::Text},    {GLFW_KEY_H, Tool::Hand},    {GLFW_KEY_Z, Tool::Zoom},
-        {GLFW_KEY_L, Tool::Measure}, {GLFW_KEY_Q, Tool::Lasso},  {GLFW_KEY_G, Tool::Polygon}, {GLFW_KEY_J, Tool::Seam},
-        {GLFW_KEY_O, Tool::Spiro},  {GLFW_KEY_F, Tool::Rect},
-    };
-    for (auto [key, tool] : letters) {
-        if (!has(keys, key)) continue;
-        if (tool == Tool::Rect && m.shift) return Tool::Ellipse;
-        return tool;
+    for (bool with_shift : {true, false}) {
+        if (with_shift && !m.shift) continue;
+        for (const ToolRailEntry& entry : tool_table()) {
+            const auto [key, shifted] = shortcut_key(entry.shortcut);
+            if (shifted == with_shift && key >= 0 && has(keys, key)) return entry.tool;
+        }
     }
     return std::nullopt;
 }
