@@ -5,6 +5,7 @@
 #include "app/app/automation_hooks.h"
 #include "app/app/fonts.h"
 #include "app/app/liquid.h"
+#include "app/app/panels.h"
 #include "app/ui/common/common.h"
 #include "app/ui/lab/gen.h"
 #include "app_test_util.h"
@@ -152,18 +153,21 @@ TEST(LiquidTabs, StepperAndScales) {
 TEST(LiquidTabs, RequestAddsAndShowsTheFirstGlyph) {
     LiquidTabsBench b(three());
     app::App& app = b.app;
+    const ui::side::AddGlyphs add_glyphs = [&app](const std::vector<glyphdata::RequestEntry>& entries) {
+        return ui::addglyphs::add_glyphs(app, entries);
+    };
     app.doc().liquid_view.glyph = "a";
     app.doc().liquid_view.active = lq::NodeRef{0, 0};
 
     // Nothing readable: nothing happens, the text stays.
     app.liquid_request = "   ";
-    ui::side::liquid_request(app);
+    ui::side::liquid_request(app, app.liquid_request, add_glyphs);
     EXPECT_EQ(app.liquid_request, "   ");
     EXPECT_EQ(app.doc().liquid_view.glyph, "a");
 
     // Names that exist: the first becomes the shown glyph, the field empties.
     app.liquid_request = "c b";
-    ui::side::liquid_request(app);
+    ui::side::liquid_request(app, app.liquid_request, add_glyphs);
     EXPECT_EQ(app.liquid_request, "");
     EXPECT_EQ(app.doc().liquid_view.glyph, "c");
     EXPECT_FALSE(app.doc().liquid_view.active);
@@ -171,7 +175,7 @@ TEST(LiquidTabs, RequestAddsAndShowsTheFirstGlyph) {
 
     // A new glyph is added and shown.
     app.liquid_request = "eacute";
-    ui::side::liquid_request(app);
+    ui::side::liquid_request(app, app.liquid_request, add_glyphs);
     EXPECT_TRUE(app.doc().font.glyph_index("eacute"));
     EXPECT_EQ(app.doc().liquid_view.glyph, "eacute");
 }

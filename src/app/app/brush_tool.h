@@ -11,6 +11,7 @@
 namespace quillery::app {
 
 class App;
+class Session;
 
 // The glyph's edited layer as drawn: a copy of it, or, when it carries an ink brush, its strokes
 // inked into outlines by the installed inker. The last answer is kept in the application with
@@ -20,6 +21,6 @@ std::shared_ptr<const model::Layer> display_layer(const App& app, std::size_t gl
 // Bake: the inked strokes of every target glyph's edited layer (of every master's layer with
 // `every_master`) become ordinary outlines and the layers lose their brush, in one step; when
 // nothing was inked, no step is kept.
-void ink_targets(App& app, bool every_master);
+void ink_targets(Session& session, bool every_master);
 
 }  // namespace quillery::app

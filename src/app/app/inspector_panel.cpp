@@ -179,9 +179,10 @@ void inspector(App& app, std::size_t tab) {
     const ui::editview::EditView& ev = d.edit_view;
     if (ev.tool == ui::editview::Tool::Liquid && !ev.board_mode) {
         if (tab == 0) {
-            liquid_result_tab(app);
+            liquid_result_tab(app, app.liquid_cache);
         } else if (tab == 1) {
-            liquid_glyphs_tab(app);
+            liquid_glyphs_tab(app, app.liquid_cache, app.liquid_request,
+                              [&app](const auto& entries) { return ui::addglyphs::add_glyphs(app, entries); });
         } else {
             masters_list(app);
         }

@@ -117,27 +117,27 @@ bool for_each_target_layer(App& app, const std::function<std::optional<std::stri
     return changed;
 }
 
-void ink_targets(App& app, bool every_master) {
+void ink_targets(Session& session, bool every_master) {
     auto bake = [](model::Layer& layer) {
         if (layer.ink) layer = brush::ink_layer(layer, true);
     };
     if (!every_master) {
-        app::for_each_target_layer(app, [&](model::Layer& layer) -> std::optional<std::string> {
+        session.for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
             bake(layer);
             return std::nullopt;
         });
         return;
     }
-    const std::vector<std::size_t> chosen = app.targets();
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
-    const std::string status_before = app.status;
+    const std::string status_before = session.status;
     std::vector<std::string> masters;
-    for (const model::Master& m : app.doc().font.masters) masters.push_back(m.id);
-    const bool changed = app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    for (const model::Master& m : session.doc().font.masters) masters.push_back(m.id);
+    const bool changed = session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         for (std::size_t g : chosen) {
             for (const std::string& id : masters) {
                 // Only inked layers are reached: the others stay out of the step.
-                const model::Glyph& glyph = app.doc().font.glyphs[g];
+                const model::Glyph& glyph = session.doc().font.glyphs[g];
                 auto it = glyph.layers.find(id);
                 if (it == glyph.layers.end() || !it->second.ink) continue;
                 if (model::Layer* layer = edit.layer(g, id)) bake(*layer);
@@ -145,8 +145,8 @@ void ink_targets(App& app, bool every_master) {
         }
         return std::string();
     });
-    app.doc().edit_view.clear_selection();
-    if (changed) app.status = status_before;
+    session.doc().edit_view.clear_selection();
+    if (changed) session.status = status_before;
 }
 
 void remove_overlap_command(App& app) {

@@ -273,19 +273,19 @@ void sew_selection(Session& session) {
     apply_sew_request(session, *request);
 }
 
-void unsew(App& app) {
-    const lang::LanguageGuard language(app.english);
-    const auto chosen = app::selected_seam(app);
+void unsew(Session& session) {
+    const lang::LanguageGuard language(session.english);
+    const auto chosen = app::selected_seam(session);
     if (!chosen) {
-        app.status = tr("Sélectionnez un nœud cousu (pointillés orange).", "Select a sewn node (orange dashes).");
+        session.status = tr("Sélectionnez un nœud cousu (pointillés orange).", "Select a sewn node (orange dashes).");
         return;
     }
-    const auto glyph_index = app.open_glyph();
+    const auto glyph_index = session.open_glyph();
     if (!glyph_index) return;
-    app.checkpoint_font(tr("Découdre", "Unsew"));
-    for (auto& [id, layer] : app.doc().font.glyphs[*glyph_index].layers) seam::unsew(layer, chosen->id);
-    app.touch_glyphs({*glyph_index});
-    app.status = tr("Décousu\u00a0: le tracé reste, il n’est plus recalculé.",
+    session.checkpoint_font(tr("Découdre", "Unsew"));
+    for (auto& [id, layer] : session.doc().font.glyphs[*glyph_index].layers) seam::unsew(layer, chosen->id);
+    session.touch_glyphs({*glyph_index});
+    session.status = tr("Décousu\u00a0: le tracé reste, il n’est plus recalculé.",
                 "Unsewn: the path stays, it is no longer recalculated.");
 }
 

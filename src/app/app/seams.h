@@ -45,6 +45,6 @@ void sew_selection(Session& session);
 // false, with the reason on the status line and no step, when refused.
 bool apply_sew_request(Session& session, const SewRequest& request);
 // Removes the seam of the first selected sewn node from every layer of the glyph.
-void unsew(App& app);
+void unsew(Session& session);
 
 }  // namespace quillery::app
