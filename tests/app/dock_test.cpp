@@ -219,6 +219,33 @@ TEST(Console, HelpIsTheExactWordAfterTrimming) {
     EXPECT_EQ(app.console.log.size(), 23u);
 }
 
+// A word the batch language lacks but the command table has runs the table's command, with
+// its undo label and status message; the console's own word is not fired again from it.
+TEST(Console, AWordOfTheCommandTableRunsThatCommand) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    app.install_font(demo::font(), std::nullopt);
+    const std::size_t a = *app.doc().font.glyph_index("A");
+    app.doc().fontview_state.grid_selection = {a};
+    const std::string master = app.doc().master_id;
+    ASSERT_FALSE(app.doc().font.glyphs[a].layers.at(master).contours.empty());
+    app::run_console(app, "background");
+    EXPECT_EQ(app.doc().font.glyphs[a].layers.at(master).background, app.doc().font.glyphs[a].layers.at(master).contours);
+    ASSERT_EQ(app.doc().undo.size(), 1u) << app.console.log.back().text;
+    EXPECT_NE(app.doc().undo.back().label, "background") << "the table's step label, not the typed line";
+    EXPECT_FALSE(app.console.log.back().error);
+    EXPECT_EQ(app.console.log.back().text, app.status);
+    // "background clear" hands the table command its argument.
+    app::run_console(app, "background clear");
+    EXPECT_TRUE(app.doc().font.glyphs[a].layers.at(master).background.empty());
+    EXPECT_EQ(app.doc().undo.size(), 2u);
+    // "cmd" names the console itself: the batch language answers it as a word it lacks.
+    app::run_console(app, "cmd round 40");
+    EXPECT_TRUE(app.console.log.back().error);
+    EXPECT_EQ(app.doc().undo.size(), 2u);
+}
+
 TEST(Console, AFailedOrIdleLineLeavesFontAndBothHistoriesAlone) {
     HistoryFixture f;
     app::App& app = f.app;

@@ -1,5 +1,7 @@
 // The command console's command: one batch line at a time on the active font, one undo step
 // for each line that changes it; and what the console's window asks (app/ui/console).
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "app/app/app.h"
@@ -24,6 +26,38 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+void trim_log(App& app) {
+    if (app.console.log.size() > log_limit)
+        app.console.log.erase(app.console.log.begin(), app.console.log.begin() + static_cast<std::ptrdiff_t>(log_drop));
+}
+
+// The console's own command, which a line never fires again.
+constexpr std::string_view console_command = "automations.console_line";
+
+bool is_batch_word(std::string_view word) {
+    const std::vector<std::string_view>& words = batch::command_words();
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// A line whose first word is not the batch language's but names a command of the table runs
+// that command, with the line's other words as its arguments: its enabling, its undo step and
+// its status message are the table's. True when the line was the table's.
+bool run_table_word(App& app, std::string_view line) {
+    batch::Words words = batch::split_words(line);
+    if (words.empty() || is_batch_word(words.front())) return false;
+    const Command* command = commands::find_word(commands::table(), words.front());
+    if (command == nullptr || command->id == console_command) return false;
+    words.erase(words.begin());
+    const std::string status_before = app.status;
+    if (!commands::fire(app, *command, Params{.source = Source::Console, .words = std::move(words), .line = line})) {
+        app.console.log.push_back(
+            {true, fmt::format("! {}", lang::tr("commande indisponible pour l’instant", "command not available now"))});
+    } else if (app.status != status_before && !app.status.empty()) {
+        app.console.log.push_back({false, app.status});
+    }
+    return true;
+}
+
 }  // namespace
 
 void run_console(App& app, std::string_view text) {
@@ -32,6 +66,10 @@ void run_console(App& app, std::string_view text) {
     app.console.log.push_back({false, fmt::format("> {}", line)});
     if (line == "?" || line == "help" || line == "aide") {
         for (const std::string& help : ui::console::help_lines()) app.console.log.push_back({false, help});
+        return;
+    }
+    if (run_table_word(app, line)) {
+        trim_log(app);
         return;
     }
     // The step is pending: it is kept only when the line succeeded and changed the font, so
@@ -59,8 +97,7 @@ void run_console(App& app, std::string_view text) {
             app.touch();
         }
     }
-    if (app.console.log.size() > log_limit)
-        app.console.log.erase(app.console.log.begin(), app.console.log.begin() + static_cast<std::ptrdiff_t>(log_drop));
+    trim_log(app);
 }
 
 void console_window(App& app) {

@@ -122,97 +122,97 @@ std::string reference_licence_caption(std::string_view licence) {
     return std::string(licence);
 }
 
-const propose::Reference* ghost_reference(App& app) {
-    if (!app.reference && !app.reference_restored) {
-        app.reference_restored = true;
+const propose::Reference* ghost_reference(Session& session) {
+    if (!session.reference && !session.reference_restored) {
+        session.reference_restored = true;
         std::optional<std::string> path;
-        if (!app.settings.ghost_font.empty()) path = app.settings.ghost_font;
+        if (!session.settings.ghost_font.empty()) path = session.settings.ghost_font;
         std::optional<propose::Reference> made = reference_from(path);
         if (!made && path) made = reference_from(std::nullopt);
-        if (made) app.reference = std::make_shared<const propose::Reference>(std::move(*made));
+        if (made) session.reference = std::make_shared<const propose::Reference>(std::move(*made));
     }
-    return app.reference.get();
+    return session.reference.get();
 }
 
-ui::draw::SharedGhost ghost_of(App& app, std::size_t glyph_index, bool drawn) {
-    const propose::Reference* ref = app::ghost_reference(app);
-    return ui::side::ghost_mesh(app.ghost_cache, app.doc().font, app.revision, app.doc().master_id, glyph_index, ref, drawn);
+ui::draw::SharedGhost ghost_of(Session& session, std::size_t glyph_index, bool drawn) {
+    const propose::Reference* ref = app::ghost_reference(session);
+    return ui::side::ghost_mesh(session.ghost_cache, session.doc().font, session.revision, session.doc().master_id, glyph_index, ref, drawn);
 }
 
-std::optional<ui::draw::SharedGhost> ghost_within(App& app, std::size_t glyph_index, ui::draw::GlyphMeshCache& meshes,
+std::optional<ui::draw::SharedGhost> ghost_within(Session& session, std::size_t glyph_index, ui::draw::GlyphMeshCache& meshes,
                                                        ui::draw::GlyphMeshCache::Clock::time_point now) {
-    const propose::Reference* ref = app::ghost_reference(app);
-    return ui::side::ghost_mesh_within(app.ghost_cache, meshes, now, app.doc().font, app.revision, app.doc().master_id, glyph_index, ref);
+    const propose::Reference* ref = app::ghost_reference(session);
+    return ui::side::ghost_mesh_within(session.ghost_cache, meshes, now, session.doc().font, session.revision, session.doc().master_id, glyph_index, ref);
 }
 
-std::string reference_name(const App& app) { return app.reference ? app.reference->family : std::string(); }
+std::string reference_name(const Session& session) { return session.reference ? session.reference->family : std::string(); }
 
-std::string reference_licence_short(const App& app) {
-    return app.reference ? app.reference->licence_short(!lang::english()) : std::string();
+std::string reference_licence_short(const Session& session) {
+    return session.reference ? session.reference->licence_short(!lang::english()) : std::string();
 }
 
-bool set_reference_font(App& app, const std::optional<std::string>& path) {
+bool set_reference_font(Session& session, const std::optional<std::string>& path) {
     std::optional<propose::Reference> made = reference_from(path);
     if (!made) {
-        app.status = lang::tr("Cette fonte ne peut pas servir de référence (illisible, ou sans H ni x).",
+        session.status = lang::tr("Cette fonte ne peut pas servir de référence (illisible, ou sans H ni x).",
                           "This font cannot serve as a reference (unreadable, or without H and x).");
         return false;
     }
     const std::string licence = made->licence.empty() ? std::string() : fmt::format(" ({})", reference_licence_caption(made->licence));
-    app.status = fmt::format("{}{} {}{}", lang::tr("Fantômes d’après", "Ghosts after"), lang::tr("\u00a0:", ":"), made->family,
+    session.status = fmt::format("{}{} {}{}", lang::tr("Fantômes d’après", "Ghosts after"), lang::tr("\u00a0:", ":"), made->family,
                          licence);
-    app.reference = std::make_shared<const propose::Reference>(std::move(*made));
-    app.reference_restored = true;
+    session.reference = std::make_shared<const propose::Reference>(std::move(*made));
+    session.reference_restored = true;
     if (path) {
-        app.settings.remember_access(*path);
-        app.settings.ghost_font = settings::path_text(*path);
+        session.settings.remember_access(*path);
+        session.settings.ghost_font = settings::path_text(*path);
     } else {
-        app.settings.ghost_font.clear();
+        session.settings.ghost_font.clear();
     }
-    if (!app.automation.run() && !automation_mode.load()) {
-        if (auto saved = app.settings.save(); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+    if (!session.automated() && !automation_mode.load()) {
+        if (auto saved = session.settings.save(); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
     }
-    app.ghost_cache.clear();
-    ++app.revision;
+    session.ghost_cache.clear();
+    ++session.revision;
     return true;
 }
 
-void choose_reference_font(App& app) {
-    auto chosen = app.services.dialogs->open_file({FileFilter{"TrueType / OpenType / WOFF", {"ttf", "otf", "woff", "woff2"}}});
+void choose_reference_font(Session& session) {
+    auto chosen = session.services.dialogs->open_file({FileFilter{"TrueType / OpenType / WOFF", {"ttf", "otf", "woff", "woff2"}}});
     if (!chosen) {
-        app.report_error(chosen.error());
+        session.report_error(chosen.error());
         return;
     }
-    if (*chosen) app::set_reference_font(app, **chosen);
+    if (*chosen) app::set_reference_font(session, **chosen);
 }
 
-void set_collection_reference(App& app, std::size_t index) {
+void set_collection_reference(Session& session, std::size_t index) {
     if (index >= FREE_COLLECTION.size()) return;
     const references::CollectionEntry& entry = FREE_COLLECTION[index];
     auto file = references::download_family(entry, settings::app_support_dir() / "references");
     if (!file) {
-        app.report_error(file.error());
+        session.report_error(file.error());
         return;
     }
     // A refused file keeps its refusal on the status line, whatever reference stays in place.
-    if (!app::set_reference_font(app, settings::path_text(*file))) return;
-    app.status = fmt::format("{}{} {} \u00b7 {} \u00b7 {}", lang::tr("Référence", "Reference"), lang::tr("\u00a0:", ":"),
-                         app.reference->family, app.reference->licence_short(!lang::english()), entry.page);
+    if (!app::set_reference_font(session, settings::path_text(*file))) return;
+    session.status = fmt::format("{}{} {} \u00b7 {} \u00b7 {}", lang::tr("Référence", "Reference"), lang::tr("\u00a0:", ":"),
+                         session.reference->family, session.reference->licence_short(!lang::english()), entry.page);
 }
 
-void adopt_ghosts(App& app) {
-    const std::vector<std::size_t> chosen = app.targets();
+void adopt_ghosts(Session& session) {
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
     // Proposals come from the font as it was, so glyphs adopted first do not feed later ones.
-    const model::Font snapshot = app.doc().font;
-    const propose::Reference* ref = app::ghost_reference(app);
+    const model::Font snapshot = session.doc().font;
+    const propose::Reference* ref = app::ghost_reference(session);
     std::vector<std::pair<std::string, propose::MasterStem>> masters;
     for (const model::Master& m : snapshot.masters) {
         const std::optional<double> stem = propose::stem_width(snapshot, m.id);
         masters.emplace_back(m.id, stem ? propose::MasterStem::known(*stem) : propose::MasterStem::absent());
     }
     std::size_t count = 0;
-    app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+    session.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
         for (std::size_t g : chosen) {
             if (g >= snapshot.glyphs.size()) continue;
             for (const auto& [id, stem] : masters) {
@@ -238,9 +238,9 @@ void adopt_ghosts(App& app) {
         }
         return std::string();
     });
-    if (count > 0) app.doc().edit_view.clear_selection();
+    if (count > 0) session.doc().edit_view.clear_selection();
     // French uses the singular below two, English for one alone.
-    app.status = fmt::format("{}\u00a0{}", count,
+    session.status = fmt::format("{}\u00a0{}", count,
                          lang::tr(count < 2 ? "fantôme adopté" : "fantômes adoptés",
                                   count == 1 ? "ghost adopted" : "ghosts adopted"));
 }

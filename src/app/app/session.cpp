@@ -21,6 +21,9 @@ Session::Session(App& app)
       glyph_meshes(app.glyph_meshes),
       image_textures(app.image_textures),
       text_input_focused(app.text_input_focused),
+      reference(app.reference),
+      reference_restored(app.reference_restored),
+      ghost_cache(app.ghost_cache),
       app_(app) {}
 
 Document& Session::doc() { return app_.doc(); }

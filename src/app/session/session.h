@@ -25,6 +25,10 @@
 #include "core/model/model.h"
 #include "core/progress/progress.h"
 
+namespace quillery::propose {
+struct Reference;
+}
+
 namespace quillery::app {
 
 class App;
@@ -133,6 +137,11 @@ public:
     ui::draw::GlyphMeshCache& glyph_meshes;
     std::unique_ptr<ui::draw::ImageCache>& image_textures;
     const bool& text_input_focused;
+    // The ghosts' reference font (none until one is installed or restored from the settings),
+    // whether the settings were read for it, and the ghosts' meshes.
+    std::shared_ptr<const propose::Reference>& reference;
+    bool& reference_restored;
+    ui::side::GhostMeshCache& ghost_cache;
 
 private:
     App& app_;
