@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/app/lab_gen.h"
-#include "app/app/liquid.h"
+#include "app/ui/lab/gen_mode.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "app/ui/lab/gen.h"
 #include "app_test_util.h"
 #include "core/open/open.h"

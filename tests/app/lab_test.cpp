@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/app/automation_hooks.h"
-#include "app/app/lab.h"
+#include "app/ui/lab/module_mode.h"
 #include "app_test_util.h"
 #include "core/modules/modules.h"
 #include "support/headless_ui.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <sstream>
 
-#include "app/app/liquid.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "app_test_util.h"
 
 namespace quillery {

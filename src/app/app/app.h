@@ -23,7 +23,7 @@
 #include "app/app/collide.h"
 #include "app/app/frame_hooks.h"
 #include "app/app/grid.h"
-#include "app/app/lab.h"
+#include "app/ui/lab/module_mode.h"
 #include "app/session/session.h"
 #include "app/app/witness.h"
 #include "app/automation/automation.h"
@@ -232,7 +232,7 @@ public:
     ui::console::State console;
     // The Crossing view's entries and thumbnails, its threshold and filter; across documents.
     ui::cross::CrossViewState cross_view;
-    // The Lab's mode, glyph, stroke, module gradient and cached module outlines (app/app/lab.h).
+    // The Lab's mode, glyph, stroke, module gradient and cached module outlines (app/ui/lab/module_mode.h).
     ui::lab::LabState lab;
 
     // --- the inspector (the dock's upper region; what it keeps for a document is

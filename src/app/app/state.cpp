@@ -10,7 +10,7 @@
 #include "app/app/filters.h"
 #include "app/app/fonts.h"
 #include "app/app/frame_parts.h"
-#include "app/app/lab_gen.h"
+#include "app/ui/lab/gen_mode.h"
 #include "app/app/panels.h"
 #include "app/app/specimen.h"
 #include "app/tablet/tablet.h"

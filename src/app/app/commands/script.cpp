@@ -16,8 +16,9 @@
 #include "app/app/glyphset.h"
 #include "app/app/info.h"
 #include "app/app/keys_backgrounds.h"
-#include "app/app/lab.h"
-#include "app/app/liquid.h"
+#include "app/ui/lab/module_mode.h"
+#include "app/app/frame_parts.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "app/app/seams.h"
 #include "app/app/poster.h"
 #include "app/app/update_check.h"
@@ -418,7 +419,7 @@ void add_script_views_and_files(std::vector<Command>& out) {
     }));
     out.push_back(word_command("script.lab", "lab", [](App& app, const Params& p) {
         ui::lab::run_command(app, app.lab, p.words,
-                             {.open = [&app] { ui::editview::ensure_glyph_open(app); },
+                             {.open = [&app] { ensure_liquid_glyph_open(app); },
                               .run = [&app](const std::vector<std::string>& words) { ui::liquid::run_command(app, words); }});
     }));
     out.push_back(word_command("script.note", "note", [](App& app, const Params& p) {

@@ -2,7 +2,7 @@
 // operations, the "lab" script lines and the frames of the view, the options bar and the side
 // panel.
 #include "app/session/font_edit.h"
-#include "app/app/lab.h"
+#include "app/ui/lab/module_mode.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app/app/lab_gen.h"
+#include "app/ui/lab/gen_mode.h"
 #include "app/lang/lang.h"
 #include "app/ui/lab/gen.h"
 #include "core/modules/modules.h"

@@ -44,7 +44,7 @@ struct PreviewEntry {
 // Per window, not saved.
 struct LabState {
     bool generative = false;
-    // The generative mode's parameters, previews and workers (app/app/lab_gen.h), made on
+    // The generative mode's parameters, previews and workers (app/ui/lab/gen_mode.h), made on
     // first use; ending it stops and joins the workers.
     std::shared_ptr<generative::LabGenState> gen;
     // The glyph the Lab works on, by name, so that a deletion or a reordering never makes it

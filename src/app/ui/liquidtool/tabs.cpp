@@ -1,5 +1,5 @@
 // The inspector's Liquid tabs on the session.
-#include "app/app/liquid.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "core/glyphdata/glyphdata.h"
 
 namespace quillery::ui::side {

@@ -1,6 +1,6 @@
 // The Liquid view's commands, Apply, matter and preview on the session.
 #include "app/session/font_edit.h"
-#include "app/app/liquid.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "app/tablet/tablet.h"
 
 #include <algorithm>
@@ -14,8 +14,7 @@
 
 #include <imgui.h>
 
-#include "app/app/app.h"
-#include "app/app/lab_gen.h"
+#include "app/ui/lab/gen_mode.h"
 #include "app/lang/lang.h"
 #include "app/theme/theme.h"
 #include "core/interp/interp.h"
@@ -755,9 +754,7 @@ std::vector<Backdrop> backdrops(app::Session& session, std::size_t glyph_index) 
 
 }  // namespace
 
-void canvas_frame(app::App& app) {
-    app::Session& session = app;
-    PreviewCache& cache = app.liquid_cache;
+void canvas_frame(app::Session& session, PreviewCache& cache, const draw::GhostSource& ghost_of) {
     State& state = session.doc().liquid_view;
     const auto gi = active_glyph(session);
     CanvasInput in;
@@ -803,8 +800,8 @@ void canvas_frame(app::App& app) {
     if (gi) {
         const ImVec2 min = ImGui::GetCursorScreenPos();
         const std::size_t glyph = *gi;
-        in.ghost = [&app, glyph, min](ImDrawList* dl, float ox, float oy, float s) {
-            ui::lab::paint_ghost(app, dl, glyph, ox, oy, s, min.x + 20.f, min.y + 68.f);
+        in.ghost = [&session, &ghost_of, glyph, min](ImDrawList* dl, float ox, float oy, float s) {
+            ui::lab::paint_ghost(session, ghost_of, dl, glyph, ox, oy, s, min.x + 20.f, min.y + 68.f);
         };
     }
     const CanvasGesture g = canvas(in);

@@ -88,7 +88,8 @@ void options_frame(app::Session& session);
 void matter_frame(app::Session& session);
 // Writes the edited matter: a slider's whole drag (`field` ≠ 0) is one step, a click one step.
 void write_matter(app::Session& session, const model::LiquidStyle& style, ImGuiID field);
-void canvas_frame(app::App& app);
+// The canvas, the ghost behind it from `ghost_of`.
+void canvas_frame(app::Session& session, PreviewCache& cache, const draw::GhostSource& ghost_of);
 
 // Decimal notation only: "inf", "nan" and anything not wholly a number give none.
 std::optional<double> parse_number(std::string_view word);
@@ -112,11 +113,6 @@ void liquid_request(app::Session& session, std::string& request, const AddGlyphs
 }  // namespace quillery::ui::side
 
 namespace quillery::ui::editview {
-
-// The Edit view with the Liquid tool, a glyph open: the edit line's current glyph when it
-// names one, else the font view's cursor glyph, else the first of its selection, else the
-// first glyph with liquid strokes, else glyph 0; none in an empty font.
-void ensure_glyph_open(app::App& app);
 
 // Keeps the Liquid view's glyph and the glyph editor's edit line in step: the view follows
 // the edit line unless the view itself changed glyph since the last call, in which case the

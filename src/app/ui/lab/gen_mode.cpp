@@ -1,7 +1,7 @@
 // The Lab's generative mode on the application: keys, the preview computation, applying and
 // the "lab gen" script words.
 #include "app/session/font_edit.h"
-#include "app/app/lab_gen.h"
+#include "app/ui/lab/gen_mode.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app/app/lab.h"
+#include "app/ui/lab/module_mode.h"
 #include "app/lang/lang.h"
 #include "app/platform/platform.h"
 #include "app/tache/tache.h"

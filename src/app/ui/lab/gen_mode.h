@@ -28,7 +28,6 @@
 struct ImDrawList;
 
 namespace quillery::app {
-class App;
 class Session;
 }  // namespace quillery::app
 
@@ -267,9 +266,10 @@ void run_gen_command(app::Session& session, LabState& lab, const std::vector<std
 
 // Paints the ghost of a glyph of the current master behind a canvas and its caption at
 // `caption`: font units map to (origin_x + x·scale, baseline − y·scale). Nothing unless the
-// ghost of empty glyphs is shown; a drawn glyph needs the ghost while drawing as well.
-void paint_ghost(app::App& app, ImDrawList* painter, std::size_t glyph_index, float origin_x, float baseline,
-                 float scale, float caption_x, float caption_y);
+// ghost of empty glyphs is shown; a drawn glyph needs the ghost while drawing as well. The ghost
+// itself comes from `ghost_of`.
+void paint_ghost(const app::Session& session, const draw::GhostSource& ghost_of, ImDrawList* painter,
+                 std::size_t glyph_index, float origin_x, float baseline, float scale, float caption_x, float caption_y);
 
 // The Lab view's central region in generative mode: previews, models panel and cell grid.
 void generative_view(app::Session& session, LabState& lab);

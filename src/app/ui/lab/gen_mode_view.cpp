@@ -2,10 +2,8 @@
 // report written back, the inspector's Before / After section, and the ghost painter.
 #include <fmt/format.h>
 
-#include "app/app/app.h"
-#include "app/app/lab.h"
-#include "app/app/ghosts.h"
-#include "app/app/lab_gen.h"
+#include "app/ui/lab/module_mode.h"
+#include "app/ui/lab/gen_mode.h"
 #include "app/lang/lang.h"
 #include "core/propose/propose.h"
 #include "app/ui/lab/gen.h"
@@ -103,20 +101,20 @@ void generative_before_after(app::Session& session, LabState& lab) {
     before_after_tab(in);
 }
 
-void paint_ghost(app::App& app, ImDrawList* painter, std::size_t glyph_index, float origin_x, float baseline,
-                 float scale, float caption_x, float caption_y) {
-    if (!app.settings.show_ghost) return;
-    const model::Font& font = app.doc().font;
+void paint_ghost(const app::Session& session, const draw::GhostSource& ghost_of, ImDrawList* painter,
+                 std::size_t glyph_index, float origin_x, float baseline, float scale, float caption_x, float caption_y) {
+    if (!session.settings.show_ghost || !ghost_of) return;
+    const model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size()) return;
-    const auto it = font.glyphs[glyph_index].layers.find(app.doc().master_id);
+    const auto it = font.glyphs[glyph_index].layers.find(session.doc().master_id);
     const bool drawn = it != font.glyphs[glyph_index].layers.end() &&
                        (!it->second.contours.empty() || !it->second.components.empty());
-    if (drawn && !app.settings.ghost_always) return;
-    const draw::SharedGhost ghost = app::ghost_of(app, glyph_index, drawn);
+    if (drawn && !session.settings.ghost_always) return;
+    const draw::SharedGhost ghost = ghost_of(glyph_index, drawn);
     if (!ghost || !ghost->proposal) return;
     const std::string caption = fmt::format("{} · {}", lang::tr("fantôme", "ghost"),
                                             ui::proposal_label(lang::english(), ghost->proposal->source));
-    paint_ghost_outline(painter, app.palette, ghost->path, origin_x, baseline, scale, ImVec2(caption_x, caption_y),
+    paint_ghost_outline(painter, session.palette, ghost->path, origin_x, baseline, scale, ImVec2(caption_x, caption_y),
                         caption);
 }
 
