@@ -279,6 +279,19 @@ std::size_t apply_module_all(app::Session& session) {
     return count;
 }
 
+namespace {
+
+// "mode generative" (or "gen"); "mode liquid", which opens the Liquid tool's glyph and leaves
+// the mode as it was; any other word is the module mode.
+void choose_mode(LabState& lab, const std::vector<std::string>& words, const LiquidWords& liquid) {
+    const std::string m = words.size() > 1 ? words[1] : "";
+    if (m == "generative" || m == "gen") lab.generative = true;
+    else if (m != "liquid") lab.generative = false;
+    else if (liquid.open) liquid.open();
+}
+
+}  // namespace
+
 void run_command(app::Session& session, LabState& lab, const std::vector<std::string>& words,
                  const LiquidWords& liquid) {
     ensure_lab_glyph(session, lab);
@@ -369,12 +382,7 @@ void run_command(app::Session& session, LabState& lab, const std::vector<std::st
     } else if (w == "applyall") {
         apply_module_all(session);
     } else if (w == "mode") {
-        const std::string m = words.size() > 1 ? words[1] : "";
-        if (m == "generative" || m == "gen") lab.generative = true;
-        else if (m == "liquid") {
-            if (liquid.open) liquid.open();
-        }
-        else lab.generative = false;
+        choose_mode(lab, words, liquid);
         run_gen_command(session, lab, words);
     } else if (w == "gen") {
         run_gen_command(session, lab, words);
