@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/app/lab_gen.h"
-#include "app/app/liquid.h"
+#include "app/ui/lab/gen_mode.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "app/ui/lab/gen.h"
 #include "app_test_util.h"
 #include "core/open/open.h"
@@ -88,9 +88,9 @@ struct LabGenBench {
     // One "lab" line, as the script player hands it over.
     void lab(const std::string& line) {
         const std::vector<std::string> words = words_of(line);
-        ui::lab::run_command(app, std::vector<std::string>(words.begin() + 1, words.end()));
+        ui::lab::run_command(app, app.lab, std::vector<std::string>(words.begin() + 1, words.end()));
     }
-    gen::LabGenState& state() { return gen::lab_state(app); }
+    gen::LabGenState& state() { return gen::lab_state(app.lab); }
     std::chrono::steady_clock::time_point& clock() { return made.clock->at; }
 };
 
@@ -126,7 +126,7 @@ TEST(LabKeys, EachChangeMakesStaleExactlyThePreviewsItAffects) {
         b.app.lab.glyph = "b";
         if (!c.setup.empty()) b.lab(c.setup);
         const gen::CellKey own_tile = gen::CellKey::of_style(b.state().params.kind);
-        auto key = [&](gen::CellKey k) { return gen::thumb_key(b.app, gen::drawing_key(b.app), k); };
+        auto key = [&](gen::CellKey k) { return gen::thumb_key(b.app, b.app.lab, gen::drawing_key(b.app, b.app.lab), k); };
         const std::uint64_t glyph_before = key(glyph_cell);
         const std::uint64_t other_before = key(other_tile);
         const std::uint64_t own_before = key(own_tile);
@@ -183,28 +183,28 @@ TEST(LabKeys, KeptKeysDrawnGlyphsAndSourcesFollowEveryChange) {
         auto snapshot = [&b] {
             std::vector<std::uint64_t> keys;
             for (std::size_t g = 0; g < b.app.doc().font.glyphs.size(); ++g)
-                keys.push_back(gen::thumb_key(b.app, gen::drawing_key(b.app), gen::CellKey::glyph(g)));
+                keys.push_back(gen::thumb_key(b.app, b.app.lab, gen::drawing_key(b.app, b.app.lab), gen::CellKey::glyph(g)));
             for (GenStyle s : gen::STYLE_ORDER)
-                keys.push_back(gen::thumb_key(b.app, gen::drawing_key(b.app), gen::CellKey::of_style(s)));
-            return std::pair{keys, gen::drawn_glyphs(b.app)};
+                keys.push_back(gen::thumb_key(b.app, b.app.lab, gen::drawing_key(b.app, b.app.lab), gen::CellKey::of_style(s)));
+            return std::pair{keys, gen::drawn_glyphs(b.app, b.app.lab)};
         };
         const auto before = snapshot();
         // The source of "b" with a fill the view made for it.
-        gen::source_entry(b.app, 1).fill.meshes.emplace_back(1.f, ui::draw::FillMesh{});
-        const std::uint64_t drawing_before = gen::drawing_key(b.app);
+        gen::source_entry(b.app, b.app.lab, 1).fill.meshes.emplace_back(1.f, ui::draw::FillMesh{});
+        const std::uint64_t drawing_before = gen::drawing_key(b.app, b.app.lab);
         c.apply(b);
         const auto kept = snapshot();
         b.state().memo = {};
         EXPECT_EQ(kept, snapshot()) << c.change;
         EXPECT_NE(kept, before) << c.change;
-        const gen::LabGenState::Source& source = gen::source_entry(b.app, 1);
+        const gen::LabGenState::Source& source = gen::source_entry(b.app, b.app.lab, 1);
         geom::BezPath b_now;
         for (const model::Contour& contour :
              generative::source_contours(b.app.doc().font, 1, b.app.doc().master_id, b.state().from_background))
             contour.append_to(b_now);
         EXPECT_EQ(source.path.elements, b_now.elements) << c.change;
         // A source made again for another drawing comes without the old one's fill.
-        EXPECT_EQ(source.fill.meshes.size(), gen::drawing_key(b.app) == drawing_before ? 1u : 0u) << c.change;
+        EXPECT_EQ(source.fill.meshes.size(), gen::drawing_key(b.app, b.app.lab) == drawing_before ? 1u : 0u) << c.change;
     }
 }
 
@@ -329,7 +329,7 @@ TEST(LabApply, ApplyToGlyphWritesTheStoredPreviewWhenItIsCurrent) {
     // A stored result for "a" under its current key: what the grid shows is what is written.
     gen::Result shown;
     shown.key = gen::CellKey::glyph(0);
-    shown.thumb = gen::thumb_key(b.app, gen::drawing_key(b.app), shown.key);
+    shown.thumb = gen::thumb_key(b.app, b.app.lab, gen::drawing_key(b.app, b.app.lab), shown.key);
     shown.contours = {lab_gen_square(0, 0, 77)};
     shown.source = b.app.doc().font.glyphs[0].layers.at("m01").contours;
     b.state().thumbs[shown.key] = shown;
@@ -369,7 +369,7 @@ std::optional<model::Font> mulish(bool whole = false) {
 // Frames until nothing is left to compute; the clock moves past every debounce.
 void run_to_completion(LabGenBench& b) {
     while (true) {
-        gen::update_previews(b.app);
+        gen::update_previews(b.app, b.app.lab);
         if (!b.state().worker && !b.state().pending_since) return;
         b.clock() += std::chrono::milliseconds(200);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -386,7 +386,7 @@ TEST(LabPreviews, EveryResultLandsInItsOwnCellWhateverOrderTheWorkersFinishIn) {
     run_to_completion(b);
     const model::Font& f = b.app.doc().font;
     const std::string master = b.app.doc().master_id;
-    const std::vector<std::size_t> drawn = gen::drawn_glyphs(b.app);
+    const std::vector<std::size_t> drawn = gen::drawn_glyphs(b.app, b.app.lab);
     ASSERT_EQ(drawn.size(), 5u);
     for (std::size_t g : drawn) {
         const auto it = b.state().thumbs.find(gen::CellKey::glyph(g));
@@ -394,7 +394,7 @@ TEST(LabPreviews, EveryResultLandsInItsOwnCellWhateverOrderTheWorkersFinishIn) {
         const auto source = generative::source_contours(f, g, master, true);
         EXPECT_EQ(it->second.contours, generative::generate(source, gen::GenParams::for_glyph(b.state().params, f.glyphs[g].name)))
             << f.glyphs[g].name;
-        EXPECT_TRUE(gen::is_current(b.app, gen::drawing_key(b.app), it->first));
+        EXPECT_TRUE(gen::is_current(b.app, b.app.lab, gen::drawing_key(b.app, b.app.lab), it->first));
     }
     const std::size_t e = *f.glyph_index("e");
     const auto e_source = generative::source_contours(f, e, master, true);
@@ -412,31 +412,31 @@ TEST(LabPreviews, AChangeRestartsOnlyAfterTheParametersStayStillFor140Ms) {
     std::optional<model::Font> font = mulish();
     if (!font) GTEST_SKIP() << "corpus absent";
     LabGenBench b(std::move(*font));
-    EXPECT_EQ(gen::update_previews(b.app), std::chrono::milliseconds(140));
+    EXPECT_EQ(gen::update_previews(b.app, b.app.lab), std::chrono::milliseconds(140));
     EXPECT_FALSE(b.state().worker);
     b.clock() += std::chrono::milliseconds(139);
-    EXPECT_EQ(gen::update_previews(b.app), std::chrono::milliseconds(1));
+    EXPECT_EQ(gen::update_previews(b.app, b.app.lab), std::chrono::milliseconds(1));
     EXPECT_FALSE(b.state().worker);
     b.clock() += std::chrono::milliseconds(1);
-    gen::update_previews(b.app);
+    gen::update_previews(b.app, b.app.lab);
     ASSERT_TRUE(b.state().worker);
     const std::uint64_t first_run = b.state().worker->run_key();
 
     // A slider moves: the running computation is cancelled at once, the next waits.
     b.lab("lab gen set spacing 40");
-    gen::update_previews(b.app);
+    gen::update_previews(b.app, b.app.lab);
     EXPECT_FALSE(b.state().worker);
     b.clock() += std::chrono::milliseconds(100);
     b.lab("lab gen set spacing 41");  // still moving: the wait starts again
-    gen::update_previews(b.app);
+    gen::update_previews(b.app, b.app.lab);
     b.clock() += std::chrono::milliseconds(139);
-    gen::update_previews(b.app);
+    gen::update_previews(b.app, b.app.lab);
     EXPECT_FALSE(b.state().worker);
     b.clock() += std::chrono::milliseconds(1);
-    gen::update_previews(b.app);
+    gen::update_previews(b.app, b.app.lab);
     ASSERT_TRUE(b.state().worker);
     EXPECT_NE(b.state().worker->run_key(), first_run);
-    EXPECT_EQ(b.state().worker->run_key(), gen::run_key(b.app));
+    EXPECT_EQ(b.state().worker->run_key(), gen::run_key(b.app, b.app.lab));
 }
 
 TEST(LabPreviews, ACancelledComputationStopsAfterTheJobInHand) {
@@ -446,7 +446,7 @@ TEST(LabPreviews, ACancelledComputationStopsAfterTheJobInHand) {
     b.app.lab.glyph = "A";
     std::vector<gen::Job> jobs;
     for (std::size_t g = 0; g < b.app.doc().font.glyphs.size(); ++g)
-        if (auto job = gen::cell_params(b.app, gen::CellKey::glyph(g))) jobs.push_back(*job);
+        if (auto job = gen::cell_params(b.app, b.app.lab, gen::CellKey::glyph(g))) jobs.push_back(*job);
     ASSERT_GT(jobs.size(), 50u);
     const std::size_t total = jobs.size();
     // The first result's repaint request holds its worker until the view has cancelled.
@@ -474,15 +474,15 @@ TEST(LabPreviews, NoPreviewThreadOutlivesTheApplication) {
     {
         LabGenBench b(std::move(*font));
         b.lab("lab gen model voronoi");
-        gen::update_previews(b.app);
+        gen::update_previews(b.app, b.app.lab);
         b.clock() += std::chrono::milliseconds(140);
-        gen::update_previews(b.app);
+        gen::update_previews(b.app, b.app.lab);
         ASSERT_TRUE(b.state().worker);
         // A second computation replaces the first, which is cancelled but may still be winding down.
         b.lab("lab gen seed 99");
-        gen::update_previews(b.app);
+        gen::update_previews(b.app, b.app.lab);
         b.clock() += std::chrono::milliseconds(140);
-        gen::update_previews(b.app);
+        gen::update_previews(b.app, b.app.lab);
         ASSERT_TRUE(b.state().worker);
         EXPECT_GT(gen::live_preview_threads(), before);
         b.made.app.reset();
@@ -495,8 +495,8 @@ TEST(LabPreviews, AWaitingApplyToAllRunsOnceThePreviewsAreCompleteAndIsDroppedBy
     if (!font) GTEST_SKIP() << "corpus absent";
     {
         LabGenBench b(std::move(*font));
-        b.state().apply_pending = gen::params_key(b.app);
-        gen::update_previews(b.app);
+        b.state().apply_pending = gen::params_key(b.app, b.app.lab);
+        gen::update_previews(b.app, b.app.lab);
         EXPECT_TRUE(b.state().apply_pending) << "previews missing: it waits";
         EXPECT_TRUE(b.app.doc().undo.empty());
         run_to_completion(b);
@@ -511,8 +511,8 @@ TEST(LabPreviews, AWaitingApplyToAllRunsOnceThePreviewsAreCompleteAndIsDroppedBy
     }
     std::optional<model::Font> again = mulish();
     LabGenBench b(std::move(*again));
-    b.state().apply_pending = gen::params_key(b.app);
-    gen::update_previews(b.app);
+    b.state().apply_pending = gen::params_key(b.app, b.app.lab);
+    gen::update_previews(b.app, b.app.lab);
     b.lab("lab gen seed 40");
     run_to_completion(b);
     EXPECT_FALSE(b.state().apply_pending);
@@ -525,12 +525,12 @@ TEST(LabPreviews, TheLabGlyphIsKeptByNameWhenGlyphsMove) {
     b.app.doc().font.remove_glyphs({"a"});
     b.app.doc().font.reindex();
     b.app.touch();
-    EXPECT_EQ(ui::lab::ensure_lab_glyph(b.app), std::optional<std::size_t>(0));
+    EXPECT_EQ(ui::lab::ensure_lab_glyph(b.app, b.app.lab), std::optional<std::size_t>(0));
     EXPECT_EQ(b.app.lab.glyph, std::optional<std::string>("b"));
     // A name that left the font falls back to the first glyph.
     b.app.doc().font.remove_glyphs({"b"});
     b.app.doc().font.reindex();
-    EXPECT_EQ(ui::lab::ensure_lab_glyph(b.app), std::optional<std::size_t>(0));
+    EXPECT_EQ(ui::lab::ensure_lab_glyph(b.app, b.app.lab), std::optional<std::size_t>(0));
     EXPECT_EQ(b.app.lab.glyph, std::optional<std::string>("c"));
 }
 
@@ -574,7 +574,7 @@ struct Bar {
     test::HeadlessUi ui;
     explicit Bar(LabGenBench& bench) : b(bench) { ImGui::GetIO().DisplaySize = ImVec2(1600.f, 200.f); }
     void frame() {
-        ui.frame([&] { ui::lab::options_bar(b.app); });
+        ui.frame([&] { ui::lab::options_bar(b.app, b.app.lab); });
     }
     const ui::common::Element* find(ui::common::Role role, std::string_view label) {
         frame();
@@ -584,7 +584,7 @@ struct Bar {
     void click(ui::common::Role role, std::string_view label) {
         const ui::common::Element* e = find(role, label);
         ASSERT_NE(e, nullptr) << label;
-        ui.click(test::HeadlessUi::centre(*e), [&] { ui::lab::options_bar(b.app); });
+        ui.click(test::HeadlessUi::centre(*e), [&] { ui::lab::options_bar(b.app, b.app.lab); });
         ImGui::GetIO().MousePos = ImVec2(-1.f, -1.f);
     }
 };
@@ -597,14 +597,14 @@ TEST(LabOptionsBar, ApplyToAllWaitsForTheComputationAndCancelDropsIt) {
     LabGenBench b(family(1));
     b.app.lab.generative = true;
     Bar bar(b);
-    gen::update_previews(b.app);  // the parameters are new: the computation waits 140 ms
-    ASSERT_TRUE(gen::computing(b.app));
+    gen::update_previews(b.app, b.app.lab);  // the parameters are new: the computation waits 140 ms
+    ASSERT_TRUE(gen::computing(b.app.lab));
     const model::Font before = b.app.doc().font;
     EXPECT_TRUE(bar.shows(Role::Label, "\u2026")) << "no jobs yet: no count";
     EXPECT_FALSE(bar.shows(Role::Button, "Cancel apply"));
 
     bar.click(Role::Button, "Apply to all 2 drawn");
-    EXPECT_EQ(b.state().apply_pending, std::optional<std::uint64_t>(gen::params_key(b.app)));
+    EXPECT_EQ(b.state().apply_pending, std::optional<std::uint64_t>(gen::params_key(b.app, b.app.lab)));
     EXPECT_EQ(b.app.status, "Applying as soon as the computation ends");
     EXPECT_TRUE(b.app.doc().undo.empty());
     EXPECT_EQ(drawings(b.app.doc().font), drawings(before));
@@ -621,7 +621,7 @@ TEST(LabOptionsBar, ApplyToAllWaitsForTheComputationAndCancelDropsIt) {
 
     // Once the previews are all computed, nothing runs or waits: it applies in the click's frame.
     run_to_completion(b);
-    ASSERT_FALSE(gen::computing(b.app));
+    ASSERT_FALSE(gen::computing(b.app.lab));
     EXPECT_FALSE(bar.shows(Role::Label, "\u2026")) << "no progress while nothing computes";
     bar.click(Role::Button, "Apply to all 2 drawn");
     EXPECT_FALSE(b.state().apply_pending);
@@ -635,7 +635,7 @@ TEST(LabOptionsBar, AWaitingApplyRunsWhenThePreviewsAreComplete) {
     LabGenBench b(family(2));
     b.app.lab.generative = true;
     Bar bar(b);
-    gen::update_previews(b.app);
+    gen::update_previews(b.app, b.app.lab);
     bar.click(Role::Toggle, "All masters");
     EXPECT_FALSE(b.state().all_masters);
     bar.click(Role::Button, "Apply to all 2 drawn");
@@ -752,14 +752,14 @@ TEST(LabGlyph, BothModesWorkOnOneGlyph) {
     for (const Case& c : cases) {
         LabGenBench b(family(1));
         for (const std::string& line : c.lines) {
-            if (line == "frame") gen::update_previews(b.app);
+            if (line == "frame") gen::update_previews(b.app, b.app.lab);
             else b.lab(line);
         }
         const std::string where = c.lines.back() + " after " + c.lines.front();
-        ASSERT_EQ(gen::lab_glyph(b.app), b.app.doc().font.glyph_index(c.glyph)) << where;
-        EXPECT_EQ(ui::lab::ensure_lab_glyph(b.app), b.app.doc().font.glyph_index(c.glyph)) << where;
+        ASSERT_EQ(gen::lab_glyph(b.app, b.app.lab), b.app.doc().font.glyph_index(c.glyph)) << where;
+        EXPECT_EQ(ui::lab::ensure_lab_glyph(b.app, b.app.lab), b.app.doc().font.glyph_index(c.glyph)) << where;
         if (c.lines.back() == "lab cells ##") { EXPECT_EQ(b.app.doc().font.glyph(c.glyph)->modules.size(), 2u) << where; }
-        gen::lab_state(b.app).stop();
+        gen::lab_state(b.app.lab).stop();
     }
 }
 

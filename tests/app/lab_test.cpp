@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/app/automation_hooks.h"
-#include "app/app/lab.h"
+#include "app/ui/lab/module_mode.h"
 #include "app_test_util.h"
 #include "core/modules/modules.h"
 #include "support/headless_ui.h"
@@ -201,7 +201,7 @@ TEST(LabGradient, ReadsTheDirectionFromTheShapes) {
         b.run("lab grid");
         b.font().modules->style.shape = c.shape;
         b.font().modules->style.size = {0.5, 0.6, 0.7, 0.8};
-        lab::sync_module_gradient(b.app);
+        lab::sync_module_gradient(b.app, b.app.lab);
         const auto& g = b.app.lab.gradient;
         EXPECT_EQ(g.kind, c.kind) << c.shape[3];
         EXPECT_EQ(g.shape_start, c.shape[0]);
@@ -211,12 +211,12 @@ TEST(LabGradient, ReadsTheDirectionFromTheShapes) {
     }
     // The fields stay as the user left them until the style or the master changes.
     LabBench b(lab_letters(2));
-    lab::sync_module_gradient(b.app);
+    lab::sync_module_gradient(b.app, b.app.lab);
     b.app.lab.gradient.shape_start = 7;
-    lab::sync_module_gradient(b.app);
+    lab::sync_module_gradient(b.app, b.app.lab);
     EXPECT_EQ(b.app.lab.gradient.shape_start, 7);
     b.app.doc().master_id = "m02";
-    lab::sync_module_gradient(b.app);
+    lab::sync_module_gradient(b.app, b.app.lab);
     EXPECT_EQ(b.app.lab.gradient.shape_start, 2);
 }
 
@@ -277,12 +277,12 @@ TEST(LabPreview, BuildsOnceAndRebuildsOnEveryInput) {
     b.run("lab toggle 0 0");
     // No grid: the defaults, cap height 700, one round module.
     b.font().modules.reset();
-    auto first = lab::module_preview(b.app, 0);
+    auto first = lab::module_preview(b.app, b.app.lab, 0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->contours, 1u);
     EXPECT_EQ(first->width, 175);
     const std::uint64_t key = b.app.lab.previews.at(0).key;
-    EXPECT_EQ(lab::module_preview(b.app, 0), first);
+    EXPECT_EQ(lab::module_preview(b.app, b.app.lab, 0), first);
     EXPECT_EQ(b.app.lab.previews.at(0).key, key);
 
     struct Change {
@@ -300,7 +300,7 @@ TEST(LabPreview, BuildsOnceAndRebuildsOnEveryInput) {
     std::uint64_t last = key;
     for (const auto& c : changes) {
         c.apply(b);
-        auto p = lab::module_preview(b.app, 0);
+        auto p = lab::module_preview(b.app, b.app.lab, 0);
         ASSERT_TRUE(p) << c.what;
         EXPECT_NE(b.app.lab.previews.at(0).key, last) << c.what;
         EXPECT_EQ(p->width, c.width) << c.what;
@@ -308,12 +308,12 @@ TEST(LabPreview, BuildsOnceAndRebuildsOnEveryInput) {
     }
     // Cells outside the grid: no preview, the older entry stays; no cells: the entry goes.
     b.cells("A") = {{40, 0}};
-    EXPECT_FALSE(lab::module_preview(b.app, 0));
+    EXPECT_FALSE(lab::module_preview(b.app, b.app.lab, 0));
     EXPECT_TRUE(b.app.lab.previews.contains(0));
     b.cells("A").clear();
-    EXPECT_FALSE(lab::module_preview(b.app, 0));
+    EXPECT_FALSE(lab::module_preview(b.app, b.app.lab, 0));
     EXPECT_FALSE(b.app.lab.previews.contains(0));
-    EXPECT_FALSE(lab::module_preview(b.app, 99));
+    EXPECT_FALSE(lab::module_preview(b.app, b.app.lab, 99));
 }
 
 // The style panel's sliders, dragged on the Lab view frame by frame: a drag is one step
@@ -335,7 +335,7 @@ TEST(LabStylePanel, ASliderDragIsOneStep) {
         b.run("lab cells #.#|###");
         const std::size_t start = b.steps();
         test::HeadlessUi ui;
-        const auto frame = [&] { ui.frame([&] { lab::view(b.app); }); };
+        const auto frame = [&] { ui.frame([&] { lab::view(b.app, b.app.lab); }); };
         ImGuiIO& io = ImGui::GetIO();
         auto drag = [&](float from_share, std::vector<float> moves) {
             frame();

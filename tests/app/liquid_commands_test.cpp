@@ -7,7 +7,7 @@
 #include <functional>
 #include <sstream>
 
-#include "app/app/liquid.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "app_test_util.h"
 
 namespace quillery {
@@ -211,23 +211,23 @@ TEST(LiquidCommands, PreviewCacheFingerprint) {
     LiquidCommandsBench b(liquid_commands_family(1));
     b.run("stroke 100,100,40 300,300,40");
     const std::size_t a = *b.font().glyph_index("a");
-    const auto first = lq::preview_outline(b.app, a);
+    const auto first = lq::preview_outline(b.app, b.app.liquid_cache, a);
     ASSERT_TRUE(first);
     EXPECT_GE(first->contours, 1u);
     EXPECT_GE(first->nodes, 4u);
     // Mark the cached entry: a hit returns the mark, a miss builds the outline again.
     b.app.liquid_cache.at("a").width = -1;
     b.run("radius 10");  // does not shape the outline
-    EXPECT_EQ(lq::preview_outline(b.app, a)->width, -1);
+    EXPECT_EQ(lq::preview_outline(b.app, b.app.liquid_cache, a)->width, -1);
     b.run("step 3");
-    const auto rebuilt = lq::preview_outline(b.app, a);
+    const auto rebuilt = lq::preview_outline(b.app, b.app.liquid_cache, a);
     EXPECT_EQ(rebuilt->width, first->width);
     b.app.liquid_cache.at("a").width = -1;
     b.run("stroke 500,100,10");  // an edit of the strokes
-    EXPECT_NE(lq::preview_outline(b.app, a)->width, -1);
+    EXPECT_NE(lq::preview_outline(b.app, b.app.liquid_cache, a)->width, -1);
     // Without strokes: no preview, and the entry goes.
     b.run("clear");
-    EXPECT_FALSE(lq::preview_outline(b.app, a));
+    EXPECT_FALSE(lq::preview_outline(b.app, b.app.liquid_cache, a));
     EXPECT_FALSE(b.app.liquid_cache.contains("a"));
 }
 
@@ -252,7 +252,7 @@ std::vector<std::size_t> sizes(const std::vector<model::LiquidStroke>& strokes) 
 }
 
 TEST(LiquidNodeOperations, Table) {
-    using Op = void (*)(app::App&, std::size_t);
+    using Op = void (*)(app::Session&, std::size_t);
     struct Case {
         const char* what;
         Op op;

@@ -4,7 +4,10 @@
 
 #include "app/app/automation_hooks.h"
 #include "app/app/fonts.h"
-#include "app/app/liquid.h"
+#include "app/app/frame_parts.h"
+#include "app/app/ghosts.h"
+#include "app/ui/liquidtool/liquidtool.h"
+#include "app/app/panels.h"
 #include "app/ui/common/common.h"
 #include "app/ui/lab/gen.h"
 #include "app_test_util.h"
@@ -152,18 +155,21 @@ TEST(LiquidTabs, StepperAndScales) {
 TEST(LiquidTabs, RequestAddsAndShowsTheFirstGlyph) {
     LiquidTabsBench b(three());
     app::App& app = b.app;
+    const ui::side::AddGlyphs add_glyphs = [&app](const std::vector<glyphdata::RequestEntry>& entries) {
+        return ui::addglyphs::add_glyphs(app, entries);
+    };
     app.doc().liquid_view.glyph = "a";
     app.doc().liquid_view.active = lq::NodeRef{0, 0};
 
     // Nothing readable: nothing happens, the text stays.
     app.liquid_request = "   ";
-    ui::side::liquid_request(app);
+    ui::side::liquid_request(app, app.liquid_request, add_glyphs);
     EXPECT_EQ(app.liquid_request, "   ");
     EXPECT_EQ(app.doc().liquid_view.glyph, "a");
 
     // Names that exist: the first becomes the shown glyph, the field empties.
     app.liquid_request = "c b";
-    ui::side::liquid_request(app);
+    ui::side::liquid_request(app, app.liquid_request, add_glyphs);
     EXPECT_EQ(app.liquid_request, "");
     EXPECT_EQ(app.doc().liquid_view.glyph, "c");
     EXPECT_FALSE(app.doc().liquid_view.active);
@@ -171,7 +177,7 @@ TEST(LiquidTabs, RequestAddsAndShowsTheFirstGlyph) {
 
     // A new glyph is added and shown.
     app.liquid_request = "eacute";
-    ui::side::liquid_request(app);
+    ui::side::liquid_request(app, app.liquid_request, add_glyphs);
     EXPECT_TRUE(app.doc().font.glyph_index("eacute"));
     EXPECT_EQ(app.doc().liquid_view.glyph, "eacute");
 }
@@ -198,7 +204,7 @@ TEST(LiquidOpen, EnsureGlyphOpenChoosesInOrder) {
         app.doc().edit_view.board_mode = true;
         app.doc().fontview_state.focused_glyph = c.cursor;
         app.doc().fontview_state.grid_selection = c.selection;
-        ui::editview::ensure_glyph_open(app);
+        app::ensure_liquid_glyph_open(app);
         EXPECT_EQ(app.doc().view, app::View::Edit) << c.what;
         EXPECT_EQ(app.doc().edit_view.tool, ui::editview::Tool::Liquid) << c.what;
         EXPECT_FALSE(app.doc().edit_view.board_mode) << c.what;
@@ -208,13 +214,13 @@ TEST(LiquidOpen, EnsureGlyphOpenChoosesInOrder) {
     model::Font plain = three();
     plain.glyphs[1].liquid.clear();
     LiquidTabsBench p(std::move(plain));
-    ui::editview::ensure_glyph_open(p.app);
+    app::ensure_liquid_glyph_open(p.app);
     EXPECT_EQ(p.app.doc().edit_view.edit_line, (std::vector<std::string>{"a"}));
     model::Font empty;
     empty.glyphs.clear();
     empty.reindex();
     LiquidTabsBench e(std::move(empty));
-    ui::editview::ensure_glyph_open(e.app);
+    app::ensure_liquid_glyph_open(e.app);
     EXPECT_EQ(e.app.doc().view, app::View::Edit);
     EXPECT_EQ(e.app.doc().edit_view.tool, ui::editview::Tool::Liquid);
     EXPECT_TRUE(e.app.doc().edit_view.edit_line.empty());
@@ -275,7 +281,8 @@ TEST(LiquidCanvas, PaintsTheGhostOfTheShownGlyphAsTheSwitchesSay) {
         b.app.doc().liquid_view.glyph = c.glyph;
         const ImU32 ghost_fill = ui::lab::scaled_components(b.app.palette[theme::StrongText], 0.1).u32();
         test::HeadlessUi ui;
-        ui.frame([&] { lq::canvas_frame(b.app); });
+        const ui::draw::GhostSource ghost_of = [&](std::size_t g, bool drawn) { return app::ghost_of(b.app, g, drawn); };
+        ui.frame([&] { lq::canvas_frame(b.app, b.app.liquid_cache, ghost_of); });
         std::size_t fill_vertices = 0;
         const ImDrawData* data = ImGui::GetDrawData();
         ASSERT_NE(data, nullptr);

@@ -23,7 +23,7 @@
 #include "app/ui/collide/glue.h"
 #include "app/app/frame_hooks.h"
 #include "app/ui/grid/glue.h"
-#include "app/app/lab.h"
+#include "app/ui/lab/module_mode.h"
 #include "app/session/session.h"
 #include "app/ui/witness/glue.h"
 #include "app/automation/automation.h"
@@ -230,7 +230,7 @@ public:
     ui::console::State console;
     // The Crossing view's entries and thumbnails, its threshold and filter; across documents.
     ui::cross::CrossViewState cross_view;
-    // The Lab's mode, glyph, stroke, module gradient and cached module outlines (app/app/lab.h).
+    // The Lab's mode, glyph, stroke, module gradient and cached module outlines (app/ui/lab/module_mode.h).
     ui::lab::LabState lab;
 
     // --- the inspector (the dock's upper region; what it keeps for a document is

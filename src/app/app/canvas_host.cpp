@@ -10,7 +10,8 @@
 #include "app/ui/svgimport/glue.h"
 #include "app/app/commands/commands.h"
 #include "app/app/frame_parts.h"
-#include "app/app/liquid.h"
+#include "app/app/ghosts.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "app/app/seams.h"
 #include "app/ui/editview/seam_tools.h"
 #include "app/ui/editview/shaping.h"
@@ -132,7 +133,8 @@ void edit_view_area(App& app, ui::editview::CanvasContext context) {
         ui::liquid::matter_frame(app);
     };
     area.liquid_area = [&app] {
-        ui::liquid::canvas_frame(app);
+        ui::liquid::canvas_frame(app, app.liquid_cache,
+                                 [&app](std::size_t glyph, bool drawn) { return ghost_of(app, glyph, drawn); });
         ui::editview::sync_liquid_glyph(app);
     };
     const ui::editview::AreaActions actions = ui::editview::view_area(view, area);
@@ -140,14 +142,10 @@ void edit_view_area(App& app, ui::editview::CanvasContext context) {
     if (actions.leave_liquid) app.doc().edit_view.tool = ui::editview::Tool::Select;
 }
 
-}  // namespace quillery::app
-
-namespace quillery::ui::editview {
-
-void ensure_glyph_open(app::App& app) {
-    app::Document& doc = app.doc();
+void ensure_liquid_glyph_open(App& app) {
+    Document& doc = app.doc();
     const model::Font& font = doc.font;
-    EditView& view = doc.edit_view;
+    ui::editview::EditView& view = doc.edit_view;
     const bool open = view.current < view.edit_line.size() && font.glyph_index(view.edit_line[view.current]);
     if (!open) {
         const std::size_t n = font.glyphs.size();
@@ -166,17 +164,17 @@ void ensure_glyph_open(app::App& app) {
         }
         if (g) view.set_glyphs({font.glyphs[*g].name});
     }
-    doc.view = app::View::Edit;
+    doc.view = View::Edit;
     view.board_mode = false;
     // Through the tool switch, so that a contour in progress is finished as a click would.
-    app::Host host(app);
-    CanvasContext context;
+    Host host(app);
+    ui::editview::CanvasContext context;
     context.font = &doc.font;
     context.master_id = doc.master_id;
     context.layer_id = app.edit_layer_id();
     context.host = &host;
-    select_tool(view, context, Tool::Liquid);
+    ui::editview::select_tool(view, context, ui::editview::Tool::Liquid);
 }
 
-}  // namespace quillery::ui::editview
+}  // namespace quillery::app
 

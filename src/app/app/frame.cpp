@@ -21,8 +21,8 @@
 #include "app/app/panels.h"
 #include "app/ui/svgimport/glue.h"
 #include "app/app/frame_parts.h"
-#include "app/app/lab_gen.h"
-#include "app/app/liquid.h"
+#include "app/ui/lab/gen_mode.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "app/ui/poster/glue.h"
 #include "app/app/preview.h"
 #include "app/app/commands/commands.h"
@@ -133,7 +133,7 @@ void context_bar_frame(App& app, platform::Frame& frame) {
     }
     if (app.doc().view == View::Preview) ui::preview::options_row(app);
     if (app.doc().view == View::Poster) ui::poster::posters_panel(app, app.poster_state);
-    if (app.doc().view == View::Lab) ui::lab::options_bar(app);
+    if (app.doc().view == View::Lab) ui::lab::options_bar(app, app.lab);
 }
 
 void tool_column(App& app) { ui::fontview::toolbar(app); }
@@ -185,7 +185,7 @@ void App::central_view(bool welcome) {
         return;
     }
     if (shown == View::Lab) {
-        ui::lab::view(*this);
+        ui::lab::view(*this, lab);
         return;
     }
     if (shown == View::Preview) {
@@ -322,10 +322,10 @@ void App::frame_ui(platform::Frame& frame) {
         fontview_repaint = false;
         frame.request_repaint();
     }
-    if (ui::generative::has_lab_state(*this)) {
-        ui::generative::LabGenState& lab = ui::generative::lab_state(*this);
-        if (lab.repaint_after) frame.request_repaint_after(*lab.repaint_after);
-        lab.repaint_after.reset();
+    if (ui::generative::has_lab_state(lab)) {
+        ui::generative::LabGenState& gen = ui::generative::lab_state(lab);
+        if (gen.repaint_after) frame.request_repaint_after(*gen.repaint_after);
+        gen.repaint_after.reset();
     }
     if (collide.repaint_soon) {
         collide.repaint_soon = false;

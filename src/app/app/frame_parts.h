@@ -28,6 +28,10 @@ std::vector<ui::topbar::DocumentTab> document_tabs(const App& app);
 void edit_view_area(App& app, ui::editview::CanvasContext context);
 // The glyph editor's tool options for its current state, with the application behind them.
 void edit_tool_options(App& app, ui::editview::CanvasContext context);
+// The Edit view with the Liquid tool, a glyph open: the edit line's current glyph when it
+// names one, else the font view's cursor glyph, else the first of its selection, else the
+// first glyph with liquid strokes, else glyph 0; none in an empty font.
+void ensure_liquid_glyph_open(App& app);
 // The glyph canvas's context in the Edit view.
 ui::editview::CanvasContext edit_canvas_context(App& app);
 // Grey textures of placed images for the OpenGL renderer.

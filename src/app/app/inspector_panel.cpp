@@ -15,8 +15,8 @@
 #include "app/session/font_edit.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/inspector.h"
-#include "app/app/lab_gen.h"
-#include "app/app/liquid.h"
+#include "app/ui/lab/gen_mode.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "app/ui/poster/glue.h"
 #include "app/app/preview.h"
 #include "app/lang/lang.h"
@@ -163,7 +163,7 @@ void inspector(App& app, std::size_t tab) {
         return;
     }
     if (d.view == app::View::Lab) {
-        ui::lab::side_tab(app, tab);
+        ui::lab::side_tab(app, app.lab, tab);
         return;
     }
     if (d.view == app::View::Preview) {
@@ -179,9 +179,10 @@ void inspector(App& app, std::size_t tab) {
     const ui::editview::EditView& ev = d.edit_view;
     if (ev.tool == ui::editview::Tool::Liquid && !ev.board_mode) {
         if (tab == 0) {
-            liquid_result_tab(app);
+            liquid_result_tab(app, app.liquid_cache);
         } else if (tab == 1) {
-            liquid_glyphs_tab(app);
+            liquid_glyphs_tab(app, app.liquid_cache, app.liquid_request,
+                              [&app](const auto& entries) { return ui::addglyphs::add_glyphs(app, entries); });
         } else {
             masters_list(app, app.info);
         }

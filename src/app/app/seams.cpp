@@ -136,16 +136,16 @@ std::pair<const char*, const char*> sew_words(const SewRequest& request) {
 
 }  // namespace
 
-bool apply_sew_request(App& app, const SewRequest& request) {
-    const lang::LanguageGuard language(app.english);
-    const auto glyph_index = app.open_glyph();
+bool apply_sew_request(Session& session, const SewRequest& request) {
+    const lang::LanguageGuard language(session.english);
+    const auto glyph_index = session.open_glyph();
     if (!glyph_index) {
-        app.status = tr("Aucun glyphe actif.", "No active glyph.");
+        session.status = tr("Aucun glyphe actif.", "No active glyph.");
         return false;
     }
-    model::Font& font = app.doc().font;
+    model::Font& font = session.doc().font;
     model::Glyph& glyph = font.glyphs[*glyph_index];
-    const std::string layer_id = app.edit_layer_id();
+    const std::string layer_id = session.edit_layer_id();
     auto it = glyph.layers.find(layer_id);
     if (it == glyph.layers.end()) return false;
 
@@ -154,11 +154,11 @@ bool apply_sew_request(App& app, const SewRequest& request) {
     model::Layer trial = before;
     const auto id = seam::next_id(glyph);
     if (!id) {
-        app.status = id.error().message();
+        session.status = id.error().message();
         return false;
     }
-    const seam::Params params = next_seam_params(app.settings);
-    const double radius = app.settings.seam_radius > 0 ? static_cast<double>(app.settings.seam_radius) : 0.0;
+    const seam::Params params = next_seam_params(session.settings);
+    const double radius = session.settings.seam_radius > 0 ? static_cast<double>(session.settings.seam_radius) : 0.0;
     std::uint8_t parts = 1;
     std::expected<void, seam::SewError> tried;
     std::visit(
@@ -180,7 +180,7 @@ bool apply_sew_request(App& app, const SewRequest& request) {
         },
         request.kind);
     if (!tried) {
-        app.status = tried.error().message();
+        session.status = tried.error().message();
         return false;
     }
 
@@ -190,8 +190,8 @@ bool apply_sew_request(App& app, const SewRequest& request) {
     const std::vector<std::string> others = same_contours_elsewhere(font, glyph, layer_id, before, contours);
 
     const auto [kind_label, kind_text] = sew_words(request);
-    if (others.empty()) app.checkpoint_layer(*glyph_index, layer_id, kind_label);
-    else app.checkpoint_font(kind_label);
+    if (others.empty()) session.checkpoint_layer(*glyph_index, layer_id, kind_label);
+    else session.checkpoint_font(kind_label);
 
     // The real layer receives what the trial did, the number of pieces now imposed.
     model::Layer& real = font.glyphs[*glyph_index].layers.at(layer_id);
@@ -199,8 +199,8 @@ bool apply_sew_request(App& app, const SewRequest& request) {
     if (!sewn) {
         // The trial said yes; should the layer still refuse, nothing is kept.
         real = before;
-        app.drop_last_checkpoint();
-        app.status = sewn.error().message();
+        session.drop_last_checkpoint();
+        session.status = sewn.error().message();
         return false;
     }
     std::size_t count = 1;
@@ -212,9 +212,9 @@ bool apply_sew_request(App& app, const SewRequest& request) {
         else layer = std::move(copy);
     }
 
-    app.doc().edit_view.clear_selection();
-    if (*sewn) app.doc().edit_view.selected_nodes.insert(**sewn);
-    app.touch_glyphs({*glyph_index});
+    session.doc().edit_view.clear_selection();
+    if (*sewn) session.doc().edit_view.selected_nodes.insert(**sewn);
+    session.touch_glyphs({*glyph_index});
 
     const std::size_t masters = font.masters.size();
     std::string text = fmt::format("{} · {}\u00a0{}", kind_text, count, count == 1 ? "master" : "masters");
@@ -224,25 +224,25 @@ bool apply_sew_request(App& app, const SewRequest& request) {
                             left == 1 ? tr("master laissé (contours différents)", "master left (different contours)")
                                       : tr("masters laissés (contours différents)", "masters left (different contours)"));
     }
-    app.status = std::move(text);
+    session.status = std::move(text);
     return true;
 }
 
-void sew_selection(App& app) {
-    const lang::LanguageGuard language(app.english);
-    const auto glyph_index = app.open_glyph();
+void sew_selection(Session& session) {
+    const lang::LanguageGuard language(session.english);
+    const auto glyph_index = session.open_glyph();
     if (!glyph_index) return;
-    const model::Glyph& glyph = app.doc().font.glyphs[*glyph_index];
-    auto it = glyph.layers.find(app.edit_layer_id());
+    const model::Glyph& glyph = session.doc().font.glyphs[*glyph_index];
+    auto it = glyph.layers.find(session.edit_layer_id());
     if (it == glyph.layers.end()) return;
     const model::Layer& layer = it->second;
     std::vector<edit::NodeRef> chosen;
-    for (const auto& [c, n] : app.doc().edit_view.selected_nodes)
+    for (const auto& [c, n] : session.doc().edit_view.selected_nodes)
         if (c < layer.contours.size() && n < layer.contours[c].nodes.size() &&
             model::is_on_curve(layer.contours[c].nodes[n].kind))
             chosen.emplace_back(c, n);
     if (chosen.size() != 2) {
-        app.status = tr("Sélectionnez deux bouts de tracés ouverts (Pont), ou utilisez l’outil Couture (J)\u00a0: clic sur un "
+        session.status = tr("Sélectionnez deux bouts de tracés ouverts (Pont), ou utilisez l’outil Couture (J)\u00a0: clic sur un "
                     "point, puis sur le tracé où il doit atterrir.",
                     "Select two ends of open paths (Bridge), or use the Seam tool (J): click a point, then the path it "
                     "should land on.");
@@ -265,27 +265,27 @@ void sew_selection(App& app) {
         request = SewRequest{SewRequest::EdgeToEdge{a, b}};
     }
     if (!request) {
-        app.status = tr("Pour une Tangence, utilisez l’outil Couture (J)\u00a0: clic sur le point, puis sur le tracé où il "
+        session.status = tr("Pour une Tangence, utilisez l’outil Couture (J)\u00a0: clic sur le point, puis sur le tracé où il "
                     "doit atterrir.",
                     "For a Tangent seam, use the Seam tool (J): click the point, then the path it should land on.");
         return;
     }
-    apply_sew_request(app, *request);
+    apply_sew_request(session, *request);
 }
 
-void unsew(App& app) {
-    const lang::LanguageGuard language(app.english);
-    const auto chosen = app::selected_seam(app);
+void unsew(Session& session) {
+    const lang::LanguageGuard language(session.english);
+    const auto chosen = app::selected_seam(session);
     if (!chosen) {
-        app.status = tr("Sélectionnez un nœud cousu (pointillés orange).", "Select a sewn node (orange dashes).");
+        session.status = tr("Sélectionnez un nœud cousu (pointillés orange).", "Select a sewn node (orange dashes).");
         return;
     }
-    const auto glyph_index = app.open_glyph();
+    const auto glyph_index = session.open_glyph();
     if (!glyph_index) return;
-    app.checkpoint_font(tr("Découdre", "Unsew"));
-    for (auto& [id, layer] : app.doc().font.glyphs[*glyph_index].layers) seam::unsew(layer, chosen->id);
-    app.touch_glyphs({*glyph_index});
-    app.status = tr("Décousu\u00a0: le tracé reste, il n’est plus recalculé.",
+    session.checkpoint_font(tr("Découdre", "Unsew"));
+    for (auto& [id, layer] : session.doc().font.glyphs[*glyph_index].layers) seam::unsew(layer, chosen->id);
+    session.touch_glyphs({*glyph_index});
+    session.status = tr("Décousu\u00a0: le tracé reste, il n’est plus recalculé.",
                 "Unsewn: the path stays, it is no longer recalculated.");
 }
 

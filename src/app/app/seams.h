@@ -8,7 +8,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/app/app.h"
+#include "app/session/session.h"
 #include "core/seam/seam.h"
 
 namespace quillery::app {
@@ -40,11 +40,11 @@ std::expected<std::optional<edit::NodeRef>, seam::SewError> sew_step(const SewRe
                                                                      const seam::Params& params, double radius,
                                                                      std::uint8_t parts, model::Layer& layer);
 // The kind of seam the two selected on-curve nodes ask for, sewn; otherwise a hint.
-void sew_selection(App& app);
+void sew_selection(Session& session);
 // Sews on the edited layer and on every other master whose contours match, in one step;
 // false, with the reason on the status line and no step, when refused.
-bool apply_sew_request(App& app, const SewRequest& request);
+bool apply_sew_request(Session& session, const SewRequest& request);
 // Removes the seam of the first selected sewn node from every layer of the glyph.
-void unsew(App& app);
+void unsew(Session& session);
 
 }  // namespace quillery::app

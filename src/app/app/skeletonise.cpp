@@ -217,11 +217,11 @@ void put_back(model::Font& font, const std::string& layer_id, std::vector<Skelet
 
 }  // namespace
 
-void skeletonise(App& app, const skeletonize::SkeletonParams& params) {
-    const std::vector<std::size_t> chosen = app.targets();
+void skeletonise(Session& session, const skeletonize::SkeletonParams& params) {
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
-    Document& d = app.doc();
-    const std::string layer_id = app.edit_layer_id();
+    Document& d = session.doc();
+    const std::string layer_id = session.edit_layer_id();
     const model::Master* master = d.font.master(d.master_id);
     const double scale = master ? skeletonize::raster_scale(master->ascender, master->descender)
                                 : skeletonize::raster_scale(800.0, -200.0);
@@ -236,7 +236,7 @@ void skeletonise(App& app, const skeletonize::SkeletonParams& params) {
 
     if (jobs.size() >= skeleton_task_threshold) {
         // Long work: the layer copies travel with the task, which answers with the whole font.
-        app.start_task(title, [jobs = std::move(jobs), params, scale, workers, layer_id](
+        session.start_task(title, [jobs = std::move(jobs), params, scale, workers, layer_id](
                               model::Font font, progress::Progress& progress) -> std::expected<AutomationResult, std::string> {
             SkeletonOutcome outcome = run_skeleton_job(jobs, params, scale, workers, progress);
             if (outcome.cancelled) return std::unexpected(std::string(lang::tr("annulé", "cancelled")));
@@ -250,12 +250,12 @@ void skeletonise(App& app, const skeletonize::SkeletonParams& params) {
     }
 
     SkeletonOutcome outcome = run_skeleton_job(jobs, params, scale, workers, progress::none());
-    app.status = skeleton_status(outcome, d.font);
+    session.status = skeleton_status(outcome, d.font);
     if (outcome.items.empty()) return;
-    app.checkpoint();
-    put_back(app.doc().font, layer_id, outcome.items);
-    app.doc().edit_view.clear_selection();
-    app.touch();
+    session.checkpoint();
+    put_back(session.doc().font, layer_id, outcome.items);
+    session.doc().edit_view.clear_selection();
+    session.touch();
 }
 
 }  // namespace quillery::app

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app/app.h"
+#include "app/session/session.h"
 #include "app/app/filters.h"
 #include "core/skeletonize/skeletonize.h"
 
@@ -89,6 +89,6 @@ inline constexpr std::size_t skeleton_task_threshold = filter_task_threshold;
 
 // Path › Skeletonise the drawing: the target glyphs' filled drawings become skeleton strokes
 // inked by one brush, the drawings kept as their backgrounds; one undo step.
-void skeletonise(App& app, const skeletonize::SkeletonParams& params);
+void skeletonise(Session& session, const skeletonize::SkeletonParams& params);
 
 }  // namespace quillery::app

@@ -10,7 +10,7 @@
 #include "app/app/filters.h"
 #include "app/app/fonts.h"
 #include "app/app/frame_parts.h"
-#include "app/app/lab_gen.h"
+#include "app/ui/lab/gen_mode.h"
 #include "app/app/panels.h"
 #include "app/app/specimen.h"
 #include "app/tablet/tablet.h"
@@ -54,7 +54,7 @@ App::App(Services s) : services(std::move(s)) {
 
 App::~App() {
     // The Lab's preview threads are stopped and joined before anything else goes.
-    ui::generative::release_lab_state(*this);
+    ui::generative::release_lab_state(lab);
     // The specimen window's jobs and card batch stop and end before the App goes.
     end_specimen_jobs(specimen);
     // Workers own copies of their inputs; asking them to stop is enough for them to end.

@@ -16,8 +16,9 @@
 #include "app/app/glyphset.h"
 #include "app/app/info.h"
 #include "app/app/keys_backgrounds.h"
-#include "app/app/lab.h"
-#include "app/app/liquid.h"
+#include "app/ui/lab/module_mode.h"
+#include "app/app/frame_parts.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "app/app/seams.h"
 #include "app/ui/poster/glue.h"
 #include "app/app/update_check.h"
@@ -417,7 +418,11 @@ void add_script_views_and_files(std::vector<Command>& out) {
     out.push_back(word_command("script.poster", "poster", [](App& app, const Params& p) {
         ui::poster::script_command(app, app.poster_state, p.words);
     }));
-    out.push_back(word_command("script.lab", "lab", [](App& app, const Params& p) { ui::lab::run_command(app, p.words); }));
+    out.push_back(word_command("script.lab", "lab", [](App& app, const Params& p) {
+        ui::lab::run_command(app, app.lab, p.words,
+                             {.open = [&app] { ensure_liquid_glyph_open(app); },
+                              .run = [&app](const std::vector<std::string>& words) { ui::liquid::run_command(app, words); }});
+    }));
     out.push_back(word_command("script.note", "note", [](App& app, const Params& p) {
         app.doc().edit_view.note_text = joined_words(p.words);
     }));

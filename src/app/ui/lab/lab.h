@@ -2,7 +2,7 @@
 // glyphs, the module style panel with its shape tiles, the Lab's options bar and its preview
 // section. This module holds the records they draw and the rules they share; each panel draws
 // what it is handed and reports what the user did. The operations on the application live
-// beside it (app/app/lab.h).
+// beside it (app/ui/lab/module_mode.h).
 #pragma once
 
 #include <array>

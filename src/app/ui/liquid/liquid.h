@@ -1,7 +1,7 @@
 // The Liquid view: where a designer draws liquid strokes over a glyph and writes their outline
 // into the current master. This module holds what the view remembers between frames and the
 // rules every liquid operation shares (which nodes count as selected); the operations on the
-// application live beside it (app/app/liquid.h).
+// application live beside it (app/ui/liquidtool/liquidtool.h).
 #pragma once
 
 #include <array>

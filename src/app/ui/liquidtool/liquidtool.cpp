@@ -1,6 +1,6 @@
-// The Liquid view's commands, Apply, matter and preview on the application state.
+// The Liquid view's commands, Apply, matter and preview on the session.
 #include "app/session/font_edit.h"
-#include "app/app/liquid.h"
+#include "app/ui/liquidtool/liquidtool.h"
 #include "app/tablet/tablet.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 
 #include <imgui.h>
 
-#include "app/app/lab_gen.h"
+#include "app/ui/lab/gen_mode.h"
 #include "app/lang/lang.h"
 #include "app/theme/theme.h"
 #include "core/interp/interp.h"
@@ -36,10 +36,10 @@ std::optional<double> parse_number(std::string_view word) {
     return value;
 }
 
-std::optional<std::size_t> active_glyph(const app::App& app) {
-    const auto& state = app.doc().liquid_view;
+std::optional<std::size_t> active_glyph(const app::Session& session) {
+    const auto& state = session.doc().liquid_view;
     if (!state.glyph) return std::nullopt;
-    return app.doc().font.glyph_index(*state.glyph);
+    return session.doc().font.glyph_index(*state.glyph);
 }
 
 void ensure_base(model::Font& font, std::size_t glyph_index) {
@@ -58,15 +58,15 @@ model::LiquidStyle& style_mut(model::Font& font, std::string_view master_id) {
     return *font.liquid;
 }
 
-model::LiquidStyle& style_mut(app::App& app) { return style_mut(app.doc().font, app.doc().master_id); }
+model::LiquidStyle& style_mut(app::Session& session) { return style_mut(session.doc().font, session.doc().master_id); }
 
 namespace {
 
 // The font changed through `change` as one step kept only when it changed something; the
 // status line stays as it was unless nothing changed.
-bool font_step(app::App& app, const std::function<bool(model::Font&)>& change) {
-    const std::string kept = app.status;
-    return app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+bool font_step(app::Session& session, const std::function<bool(model::Font&)>& change) {
+    const std::string kept = session.status;
+    return session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         if (!change(edit.whole())) return std::unexpected(std::string(tr("Rien n’a changé.", "Nothing changed.")));
         return kept;
     });
@@ -127,13 +127,13 @@ private:
 
 }  // namespace
 
-void apply_to_glyph(app::App& app, std::size_t glyph_index) {
-    model::Font& font = app.doc().font;
+void apply_to_glyph(app::Session& session, std::size_t glyph_index) {
+    model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size()) return;
-    const std::string master = app.doc().master_id;
+    const std::string master = session.doc().master_id;
     const std::string name = font.glyphs[glyph_index].name;
     bool built = false;
-    const bool changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+    const bool changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         built = core::apply(edit.whole(), glyph_index, master);
         if (!built)
             return std::unexpected(fmt::format("{} : {}", name, tr("aucune silhouette liquide, rien n’a changé",
@@ -143,18 +143,18 @@ void apply_to_glyph(app::App& app, std::size_t glyph_index) {
     if (!built) return;
     if (!changed) {
         // Written again as it was.
-        app.status = fmt::format("{} : {}", name, tr("silhouette liquide posée dans le calque", "liquid outline written to the layer"));
+        session.status = fmt::format("{} : {}", name, tr("silhouette liquide posée dans le calque", "liquid outline written to the layer"));
         return;
     }
-    const model::Glyph& glyph = app.doc().font.glyphs[glyph_index];
+    const model::Glyph& glyph = session.doc().font.glyphs[glyph_index];
     const auto current = glyph.layers.find(master);
     if (current == glyph.layers.end()) return;
-    for (const auto& m : app.doc().font.masters) {
+    for (const auto& m : session.doc().font.masters) {
         if (m.id == master) continue;
         const auto other = glyph.layers.find(m.id);
         if (other == glyph.layers.end() || other->second.contours.empty()) continue;
         if (auto reason = interp::incompatibility_in(current->second, other->second, !lang::english())) {
-            app.status = fmt::format("{} : {} {} ({})", name,
+            session.status = fmt::format("{} : {} {} ({})", name,
                                      tr("silhouette posée, mais non interpolable avec le master",
                                         "outline written, but not interpolable with master"),
                                      m.name, *reason);
@@ -163,63 +163,63 @@ void apply_to_glyph(app::App& app, std::size_t glyph_index) {
     }
 }
 
-void apply_all(app::App& app) {
-    const std::string master = app.doc().master_id;
+void apply_all(app::Session& session) {
+    const std::string master = session.doc().master_id;
     std::size_t written = 0;
-    app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+    session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Font& font = edit.whole();
         for (std::size_t i = 0; i < font.glyphs.size(); ++i)
             if (!font.glyphs[i].liquid.empty() && core::apply(font, i, master)) ++written;
         return std::string();
     });
-    app.status = fmt::format("{} {}", written, tr("glyphe(s) liquides posés dans le master", "liquid glyph(s) written to the master"));
+    session.status = fmt::format("{} {}", written, tr("glyphe(s) liquides posés dans le master", "liquid glyph(s) written to the master"));
 }
 
-void run_command(app::App& app, const std::vector<std::string>& words) {
+void run_command(app::Session& session, const std::vector<std::string>& words) {
     if (words.empty()) return;
     const std::string& command = words[0];
     const std::optional<std::string> arg = words.size() > 1 ? std::optional(words[1]) : std::nullopt;
-    const std::optional<std::size_t> glyph = active_glyph(app);
-    const std::string master = app.doc().master_id;
+    const std::optional<std::size_t> glyph = active_glyph(session);
+    const std::string master = session.doc().master_id;
 
     if (command == "stroke") {
         if (!glyph) return;
-        const auto nodes = parse_nodes(words, app.doc().font.liquid_style(master).radius);
+        const auto nodes = parse_nodes(words, session.doc().font.liquid_style(master).radius);
         if (nodes.empty()) return;
-        font_step(app, [&](model::Font& font) {
+        font_step(session, [&](model::Font& font) {
             ensure_base(font, *glyph);
             font.glyphs[*glyph].liquid.push_back(model::LiquidStroke{nodes});
             return true;
         });
     } else if (command == "clear") {
         if (!glyph) return;
-        font_step(app, [&](model::Font& font) {
+        font_step(session, [&](model::Font& font) {
             font.glyphs[*glyph].liquid.clear();
             return true;
         });
     } else if (command == "base") {
         if (!glyph) return;
-        font_step(app, [&](model::Font& font) {
+        font_step(session, [&](model::Font& font) {
             if (arg == "off") font.glyphs[*glyph].liquid_base.clear();
             else core::capture_base(font, *glyph);
             return true;
         });
     } else if (command == "apply") {
-        if (glyph) apply_to_glyph(app, *glyph);
+        if (glyph) apply_to_glyph(session, *glyph);
     } else if (command == "applyall") {
-        apply_all(app);
+        apply_all(session);
     } else if (command == "tool") {
-        app.doc().liquid_view.mode = arg == "move" ? Mode::Move : Mode::Draw;
+        session.doc().liquid_view.mode = arg == "move" ? Mode::Move : Mode::Draw;
     } else if (command == "master") {
-        if (arg && app.doc().font.master(*arg)) app.doc().master_id = *arg;
+        if (arg && session.doc().font.master(*arg)) session.doc().master_id = *arg;
     } else if (command == "own") {
-        font_step(app, [&](model::Font& font) {
+        font_step(session, [&](model::Font& font) {
             if (arg == "off") font.liquid_masters.erase(master);
             else if (!font.liquid_masters.contains(master)) font.liquid_masters.emplace(master, font.liquid.value_or(model::LiquidStyle{}));
             return true;
         });
     } else if (command == "mirror") {
-        font_step(app, [&](model::Font& font) {
+        font_step(session, [&](model::Font& font) {
             style_mut(font, master).mirror = arg != "off";
             return true;
         });
@@ -228,15 +228,15 @@ void run_command(app::App& app, const std::vector<std::string>& words) {
         if (!style_field(probe, command)) return;
         const auto value = arg ? parse_number(*arg) : std::nullopt;
         if (!value) return;
-        font_step(app, [&](model::Font& font) {
+        font_step(session, [&](model::Font& font) {
             *style_field(style_mut(font, master), command) = *value;
             return true;
         });
     }
 }
 
-void select_only(app::App& app, NodeRef node) {
-    auto& state = app.doc().liquid_view;
+void select_only(app::Session& session, NodeRef node) {
+    auto& state = session.doc().liquid_view;
     state.selection = {node};
     state.active = node;
 }
@@ -244,11 +244,11 @@ void select_only(app::App& app, NodeRef node) {
 namespace {
 
 // The strokes of the glyph changed as one step; `change` returns whether it had anything to do.
-void strokes_step(app::App& app, std::size_t glyph_index,
+void strokes_step(app::Session& session, std::size_t glyph_index,
                   const std::function<bool(std::vector<model::LiquidStroke>&, State&)>& change) {
-    if (glyph_index >= app.doc().font.glyphs.size()) return;
-    auto& state = app.doc().liquid_view;
-    font_step(app, [&](model::Font& font) { return change(font.glyphs[glyph_index].liquid, state); });
+    if (glyph_index >= session.doc().font.glyphs.size()) return;
+    auto& state = session.doc().liquid_view;
+    font_step(session, [&](model::Font& font) { return change(font.glyphs[glyph_index].liquid, state); });
 }
 
 bool is_end(const std::vector<model::LiquidStroke>& strokes, const NodeRef& r) {
@@ -262,8 +262,8 @@ bool is_inner(const std::vector<model::LiquidStroke>& strokes, const NodeRef& r)
 
 }  // namespace
 
-void join_ends(app::App& app, std::size_t glyph_index) {
-    strokes_step(app, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
+void join_ends(app::Session& session, std::size_t glyph_index) {
+    strokes_step(session, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
         std::vector<NodeRef> ends;
         for (const auto& r : effective_selection(state, strokes))
             if (is_end(strokes, r)) ends.push_back(r);
@@ -286,8 +286,8 @@ void join_ends(app::App& app, std::size_t glyph_index) {
     });
 }
 
-void cut_at_nodes(app::App& app, std::size_t glyph_index) {
-    strokes_step(app, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
+void cut_at_nodes(app::Session& session, std::size_t glyph_index) {
+    strokes_step(session, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
         std::vector<NodeRef> inner;
         for (const auto& r : effective_selection(state, strokes))
             if (is_inner(strokes, r)) inner.push_back(r);
@@ -306,8 +306,8 @@ void cut_at_nodes(app::App& app, std::size_t glyph_index) {
     });
 }
 
-void insert_midpoints(app::App& app, std::size_t glyph_index) {
-    strokes_step(app, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
+void insert_midpoints(app::Session& session, std::size_t glyph_index) {
+    strokes_step(session, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
         const auto selected = effective_selection(state, strokes);
         std::vector<NodeRef> starts;
         for (const auto& r : selected)
@@ -345,8 +345,8 @@ std::vector<SmoothedNode> smoothed_positions(const std::vector<NodeRef>& selecte
     return out;
 }
 
-void smooth_nodes(app::App& app, std::size_t glyph_index) {
-    strokes_step(app, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
+void smooth_nodes(app::Session& session, std::size_t glyph_index) {
+    strokes_step(session, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
         const auto moved = smoothed_positions(effective_selection(state, strokes), strokes);
         if (moved.empty()) return false;
         for (const auto& m : moved) {
@@ -357,8 +357,8 @@ void smooth_nodes(app::App& app, std::size_t glyph_index) {
     });
 }
 
-void delete_nodes(app::App& app, std::size_t glyph_index) {
-    strokes_step(app, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
+void delete_nodes(app::Session& session, std::size_t glyph_index) {
+    strokes_step(session, glyph_index, [](std::vector<model::LiquidStroke>& strokes, State& state) {
         const auto selected = effective_selection(state, strokes);
         if (selected.empty()) return false;
         std::map<std::size_t, std::vector<std::size_t>> by_stroke;
@@ -391,41 +391,41 @@ double node_radius(const model::LiquidStyle& style, double pressure) {
 namespace {
 
 // A press, drag or click of the Draw mode: a new stroke, its nodes spaced along the drag.
-void draw_gesture(app::App& app, const CanvasGesture& g, std::size_t gi, const model::LiquidStyle& style, double r) {
-    State& state = app.doc().liquid_view;
+void draw_gesture(app::Session& session, const CanvasGesture& g, std::size_t gi, const model::LiquidStyle& style, double r) {
+    State& state = session.doc().liquid_view;
     const double mass = std::max(style.mass, 0.05);
-    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return app.doc().font.glyphs[gi].liquid; };
+    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return session.doc().font.glyphs[gi].liquid; };
     if (g.drag_start && g.pointer) {
-        app.checkpoint();
-        ensure_base(app.doc().font, gi);
+        session.checkpoint();
+        ensure_base(session.doc().font, gi);
         strokes().push_back(model::LiquidStroke{{{g.pointer->x, g.pointer->y, r}}});
         state.drawing = strokes().size() - 1;
         state.active.reset();
-        app.touch();
+        session.touch();
     } else if (g.dragging && state.drawing && g.pointer && *state.drawing < strokes().size()) {
         auto& nodes = strokes()[*state.drawing].nodes;
         const double spacing = std::clamp(style.spacing, 0.1, 1.0);
         const double gap = std::max(2.0 / g.scale, mass * r * spacing);
         if (nodes.empty() || std::hypot(g.pointer->x - nodes.back().x, g.pointer->y - nodes.back().y) >= gap) {
             nodes.push_back({g.pointer->x, g.pointer->y, r});
-            app.touch();
+            session.touch();
         }
     }
     if (g.drag_end) state.drawing.reset();
     if (g.click && g.pointer) {
-        app.checkpoint();
-        ensure_base(app.doc().font, gi);
+        session.checkpoint();
+        ensure_base(session.doc().font, gi);
         strokes().push_back(model::LiquidStroke{{{g.pointer->x, g.pointer->y, r}}});
         state.active = NodeRef{strokes().size() - 1, 0};
-        app.touch();
+        session.touch();
     }
 }
 
 // A press, drag, click or double click of the Edit mode: selection, marquee and moves. `copy` is
 // the glyph's strokes as the gesture began.
-void edit_gesture(app::App& app, const CanvasGesture& g, std::size_t gi, const std::vector<model::LiquidStroke>& copy) {
-    State& state = app.doc().liquid_view;
-    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return app.doc().font.glyphs[gi].liquid; };
+void edit_gesture(app::Session& session, const CanvasGesture& g, std::size_t gi, const std::vector<model::LiquidStroke>& copy) {
+    State& state = session.doc().liquid_view;
+    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return session.doc().font.glyphs[gi].liquid; };
     auto first_or_none = [&]() {
         if (state.selection.empty()) state.active.reset();
         else state.active = *state.selection.begin();
@@ -438,10 +438,10 @@ void edit_gesture(app::App& app, const CanvasGesture& g, std::size_t gi, const s
                     state.selection.insert(*g.hovered);
                     state.active = *g.hovered;
                 } else {
-                    select_only(app, *g.hovered);
+                    select_only(session, *g.hovered);
                 }
             }
-            app.checkpoint();
+            session.checkpoint();
             state.moving = std::tuple{g.hovered->first, g.hovered->second, false};
             state.last_drag = {g.pointer->x, g.pointer->y};
         } else {
@@ -460,7 +460,7 @@ void edit_gesture(app::App& app, const CanvasGesture& g, std::size_t gi, const s
                 strokes()[s].nodes[n].y += dy;
             }
             state.last_drag = {g.pointer->x, g.pointer->y};
-            app.touch();
+            session.touch();
         } else if (state.marquee) {
             (*state.marquee)[2] = g.pointer->x;
             (*state.marquee)[3] = g.pointer->y;
@@ -501,23 +501,23 @@ void edit_gesture(app::App& app, const CanvasGesture& g, std::size_t gi, const s
 }
 
 // Radii by Alt+wheel: one step per continuous gesture.
-void wheel_gesture(app::App& app, const CanvasGesture& g, std::size_t gi) {
-    State& state = app.doc().liquid_view;
-    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return app.doc().font.glyphs[gi].liquid; };
+void wheel_gesture(app::Session& session, const CanvasGesture& g, std::size_t gi) {
+    State& state = session.doc().liquid_view;
+    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return session.doc().font.glyphs[gi].liquid; };
     if (g.wheel != 0.f) {
         std::vector<NodeRef> targets = effective_selection(state, strokes());
         if (g.hovered && std::find(targets.begin(), targets.end(), *g.hovered) == targets.end()) {
-            select_only(app, *g.hovered);
+            select_only(session, *g.hovered);
             targets = {*g.hovered};
         }
         if (!targets.empty()) {
             if (!state.wheel_gesture) {
-                app.checkpoint();
+                session.checkpoint();
                 state.wheel_gesture = true;
             }
             const double f = std::pow(1.1, g.wheel / 40.0);
             for (const auto& [s, n] : targets) strokes()[s].nodes[n].r = std::clamp(strokes()[s].nodes[n].r * f, 2.0, 400.0);
-            app.touch();
+            session.touch();
         }
     } else {
         state.wheel_gesture = false;
@@ -525,10 +525,10 @@ void wheel_gesture(app::App& app, const CanvasGesture& g, std::size_t gi) {
 }
 
 // The keys of the view: delete, select all, nudge, join, cut, insert, smooth, mode.
-void key_gesture(app::App& app, const CanvasGesture& g, std::size_t gi, const std::vector<model::LiquidStroke>& copy) {
-    State& state = app.doc().liquid_view;
-    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return app.doc().font.glyphs[gi].liquid; };
-    if (g.remove) delete_nodes(app, gi);
+void key_gesture(app::Session& session, const CanvasGesture& g, std::size_t gi, const std::vector<model::LiquidStroke>& copy) {
+    State& state = session.doc().liquid_view;
+    auto strokes = [&]() -> std::vector<model::LiquidStroke>& { return session.doc().font.glyphs[gi].liquid; };
+    if (g.remove) delete_nodes(session, gi);
     if (g.select_all) {
         state.selection.clear();
         for (std::size_t s = 0; s < copy.size(); ++s)
@@ -539,46 +539,46 @@ void key_gesture(app::App& app, const CanvasGesture& g, std::size_t gi, const st
     if (g.nudge_x != 0 || g.nudge_y != 0) {
         const auto targets = effective_selection(state, strokes());
         if (!targets.empty()) {
-            app.checkpoint();
+            session.checkpoint();
             for (const auto& [s, n] : targets) {
                 strokes()[s].nodes[n].x += g.nudge_x;
                 strokes()[s].nodes[n].y += g.nudge_y;
             }
-            app.touch();
+            session.touch();
         }
     }
-    if (g.join) join_ends(app, gi);
-    if (g.cut) cut_at_nodes(app, gi);
-    if (g.insert) insert_midpoints(app, gi);
-    if (g.smooth) smooth_nodes(app, gi);
+    if (g.join) join_ends(session, gi);
+    if (g.cut) cut_at_nodes(session, gi);
+    if (g.insert) insert_midpoints(session, gi);
+    if (g.smooth) smooth_nodes(session, gi);
     if (g.mode) state.mode = *g.mode;
 }
 
 }  // namespace
 
-void apply_gesture(app::App& app, const CanvasGesture& g, double pressure) {
-    const auto glyph_index = active_glyph(app);
+void apply_gesture(app::Session& session, const CanvasGesture& g, double pressure) {
+    const auto glyph_index = active_glyph(session);
     if (!glyph_index) return;
     const std::size_t gi = *glyph_index;
-    const model::LiquidStyle style = app.doc().font.liquid_style(app.doc().master_id);
-    const std::vector<model::LiquidStroke> copy = app.doc().font.glyphs[gi].liquid;
-    if (app.doc().liquid_view.mode == Mode::Draw) {
-        draw_gesture(app, g, gi, style, node_radius(style, pressure));
+    const model::LiquidStyle style = session.doc().font.liquid_style(session.doc().master_id);
+    const std::vector<model::LiquidStroke> copy = session.doc().font.glyphs[gi].liquid;
+    if (session.doc().liquid_view.mode == Mode::Draw) {
+        draw_gesture(session, g, gi, style, node_radius(style, pressure));
     } else {
-        edit_gesture(app, g, gi, copy);
+        edit_gesture(session, g, gi, copy);
     }
-    wheel_gesture(app, g, gi);
-    key_gesture(app, g, gi, copy);
+    wheel_gesture(session, g, gi);
+    key_gesture(session, g, gi, copy);
 }
 
-std::optional<LiquidPreview> preview_outline(app::App& app, std::size_t glyph_index) {
-    const model::Font& font = app.doc().font;
+std::optional<LiquidPreview> preview_outline(app::Session& session, PreviewCache& cache, std::size_t glyph_index) {
+    const model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size() || font.glyphs[glyph_index].liquid.empty()) {
-        if (glyph_index < font.glyphs.size()) app.liquid_cache.erase(font.glyphs[glyph_index].name);
+        if (glyph_index < font.glyphs.size()) cache.erase(font.glyphs[glyph_index].name);
         return std::nullopt;
     }
     const model::Glyph& glyph = font.glyphs[glyph_index];
-    const std::string& master = app.doc().master_id;
+    const std::string& master = session.doc().master_id;
     const model::LiquidStyle style = font.liquid_style(master);
     const auto layer = glyph.layers.find(master);
     const double width = layer != glyph.layers.end() ? layer->second.width : 0.0;
@@ -601,7 +601,7 @@ std::optional<LiquidPreview> preview_outline(app::App& app, std::size_t glyph_in
     f.add(std::uint64_t(style.mirror ? 1 : 0));
     const std::uint64_t fingerprint = f.value();
 
-    if (auto it = app.liquid_cache.find(glyph.name); it != app.liquid_cache.end() && it->second.fingerprint == fingerprint)
+    if (auto it = cache.find(glyph.name); it != cache.end() && it->second.fingerprint == fingerprint)
         return LiquidPreview{it->second.path, it->second.width, it->second.contours, it->second.nodes};
 
     const auto built = core::build_with(glyph.liquid, base, style, width);
@@ -613,21 +613,21 @@ std::optional<LiquidPreview> preview_outline(app::App& app, std::size_t glyph_in
         c.append_to(preview.path);
         for (const auto& n : c.nodes) preview.nodes += model::is_on_curve(n.kind) ? 1 : 0;
     }
-    app.liquid_cache.insert_or_assign(glyph.name, PreviewCacheEntry{preview.path, fingerprint, preview.width,
+    cache.insert_or_assign(glyph.name, PreviewCacheEntry{preview.path, fingerprint, preview.width,
                                                                              preview.contours, preview.nodes});
     return preview;
 }
 
-void options_frame(app::App& app) {
-    State& state = app.doc().liquid_view;
-    const model::Font& font = app.doc().font;
-    const auto gi = active_glyph(app);
+void options_frame(app::Session& session) {
+    State& state = session.doc().liquid_view;
+    const model::Font& font = session.doc().font;
+    const auto gi = active_glyph(session);
     OptionsInput in;
     in.palette = &theme::current_palette();
     in.glyph = gi.has_value();
     in.mode = state.mode;
     for (const auto& g : font.glyphs) in.drawn += g.liquid.empty() ? 0 : 1;
-    const model::LiquidStyle style = font.liquid_style(app.doc().master_id);
+    const model::LiquidStyle style = font.liquid_style(session.doc().master_id);
     in.radius = style.radius;
     in.mirror = style.mirror;
     if (gi) {
@@ -640,36 +640,36 @@ void options_frame(app::App& app) {
     }
     const OptionsActions a = options_bar(in);
     if (a.mode) state.mode = *a.mode;
-    if (a.apply && gi) apply_to_glyph(app, *gi);
-    if (a.apply_all) apply_all(app);
+    if (a.apply && gi) apply_to_glyph(session, *gi);
+    if (a.apply_all) apply_all(session);
     if (gi) {
-        if (a.join) join_ends(app, *gi);
-        if (a.cut) cut_at_nodes(app, *gi);
-        if (a.insert) insert_midpoints(app, *gi);
-        if (a.smooth) smooth_nodes(app, *gi);
-        if (a.remove) delete_nodes(app, *gi);
+        if (a.join) join_ends(session, *gi);
+        if (a.cut) cut_at_nodes(session, *gi);
+        if (a.insert) insert_midpoints(session, *gi);
+        if (a.smooth) smooth_nodes(session, *gi);
+        if (a.remove) delete_nodes(session, *gi);
     }
     if (a.radius) {
         // One step for the whole drag of the field.
-        if (app.undo_field != a.radius_field) {
-            app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(app.doc().font)},
-                                               app.step_label(), app.services.clock->now()});
-            app.undo_field = a.radius_field;
+        if (session.undo_field != a.radius_field) {
+            session.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(session.doc().font)},
+                                               session.step_label(), session.services.clock->now()});
+            session.undo_field = a.radius_field;
         }
-        style_mut(app).radius = *a.radius;
-        app.touch();
-        app.settle_field_step();
+        style_mut(session).radius = *a.radius;
+        session.touch();
+        session.settle_field_step();
     }
-    if (a.radius_done) app.end_field_gesture(a.radius_field);
-    const std::string master = app.doc().master_id;
+    if (a.radius_done) session.end_field_gesture(a.radius_field);
+    const std::string master = session.doc().master_id;
     if (a.mirror)
-        font_step(app, [&](model::Font& f) {
+        font_step(session, [&](model::Font& f) {
             auto& s = style_mut(f, master);
             s.mirror = !s.mirror;
             return true;
         });
     if (a.melt && gi)
-        font_step(app, [&](model::Font& f) {
+        font_step(session, [&](model::Font& f) {
             auto& g = f.glyphs[*gi];
             if (!g.liquid_base.empty()) g.liquid_base.clear();
             else core::capture_base(f, *gi);
@@ -677,28 +677,28 @@ void options_frame(app::App& app) {
         });
 }
 
-void write_matter(app::App& app, const model::LiquidStyle& style, ImGuiID field) {
-    const std::string master = app.doc().master_id;
+void write_matter(app::Session& session, const model::LiquidStyle& style, ImGuiID field) {
+    const std::string master = session.doc().master_id;
     if (field == 0) {
-        font_step(app, [&](model::Font& f) {
+        font_step(session, [&](model::Font& f) {
             style_mut(f, master) = style;
             return true;
         });
         return;
     }
-    if (app.undo_field != field) {
-        app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(app.doc().font)},
-                                           app.step_label(), app.services.clock->now()});
-        app.undo_field = field;
+    if (session.undo_field != field) {
+        session.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(session.doc().font)},
+                                           session.step_label(), session.services.clock->now()});
+        session.undo_field = field;
     }
-    style_mut(app) = style;
-    app.touch();
-    app.settle_field_step();
+    style_mut(session) = style;
+    session.touch();
+    session.settle_field_step();
 }
 
-void matter_frame(app::App& app) {
-    const model::Font& font = app.doc().font;
-    const std::string master = app.doc().master_id;
+void matter_frame(app::Session& session) {
+    const model::Font& font = session.doc().font;
+    const std::string master = session.doc().master_id;
     MatterInput in;
     in.palette = &theme::current_palette();
     in.style = font.liquid_style(master);
@@ -707,10 +707,10 @@ void matter_frame(app::App& app) {
         in.masters.push_back({m.name, m.id == master, font.liquid_masters.contains(m.id), s.mass, s.melt});
     }
     const MatterActions a = matter_panel(in);
-    if (a.style) write_matter(app, *a.style, a.field);
-    if (a.field_done) app.end_field_gesture(a.field_done);
+    if (a.style) write_matter(session, *a.style, a.field);
+    if (a.field_done) session.end_field_gesture(a.field_done);
     if (a.toggle_own)
-        font_step(app, [&](model::Font& f) {
+        font_step(session, [&](model::Font& f) {
             if (f.liquid_masters.contains(master)) f.liquid_masters.erase(master);
             else f.liquid_masters.emplace(master, f.liquid.value_or(model::LiquidStyle{}));
             return true;
@@ -721,12 +721,12 @@ namespace {
 
 // The layer's placed image when the Background switch is on, then the glyph's scan piece when
 // the Scan switch is on, as the glyph editor shows them; nothing before textures can be made.
-std::vector<Backdrop> backdrops(app::App& app, std::size_t glyph_index) {
+std::vector<Backdrop> backdrops(app::Session& session, std::size_t glyph_index) {
     std::vector<Backdrop> out;
-    if (!app.image_textures) return out;
-    const model::Font& font = app.doc().font;
+    if (!session.image_textures) return out;
+    const model::Font& font = session.doc().font;
     const model::Glyph& glyph = font.glyphs[glyph_index];
-    const auto layer = glyph.layers.find(app.doc().master_id);
+    const auto layer = glyph.layers.find(session.doc().master_id);
     if (layer == glyph.layers.end()) return out;
     auto add = [&](const scan::ScanImage& image, const geom::Affine& m, const std::string& key, const std::string& name,
                    std::uint8_t alpha) {
@@ -735,14 +735,14 @@ std::vector<Backdrop> backdrops(app::App& app, std::size_t glyph_index) {
             if (!grey) return std::nullopt;
             return draw::ImageCache::Grey{grey->width, grey->height, std::move(grey->pixels)};
         };
-        const auto texture = app.image_textures->texture(key, image.png, image.w, image.h, app.revision, name, decode);
+        const auto texture = session.image_textures->texture(key, image.png, image.w, image.h, session.revision, name, decode);
         if (texture) out.push_back({*texture, image.corners(m), alpha});
     };
-    if (app.settings.show_background && layer->second.image) {
+    if (session.settings.show_background && layer->second.image) {
         const std::string key = glyph.name + "#image";
         add(*layer->second.image, geom::Affine{}, key, "image-" + key, 110);
     }
-    if (app.settings.show_scan) {
+    if (session.settings.show_scan) {
         for (const scan::ScanGlyph& s : font.scans) {
             if (s.name != glyph.name || !s.image) continue;
             add(*s.image, layer->second.scan_xform.value_or(geom::Affine{}), s.name, "scan-" + s.name, 70);
@@ -754,16 +754,16 @@ std::vector<Backdrop> backdrops(app::App& app, std::size_t glyph_index) {
 
 }  // namespace
 
-void canvas_frame(app::App& app) {
-    State& state = app.doc().liquid_view;
-    const auto gi = active_glyph(app);
+void canvas_frame(app::Session& session, PreviewCache& cache, const draw::GhostSource& ghost_of) {
+    State& state = session.doc().liquid_view;
+    const auto gi = active_glyph(session);
     CanvasInput in;
     in.palette = &theme::current_palette();
     in.keyboard_free = !ImGui::GetIO().WantTextInput;
     in.mode = state.mode;
     in.marquee = state.marquee;
-    const model::Font& font = app.doc().font;
-    const std::string& master = app.doc().master_id;
+    const model::Font& font = session.doc().font;
+    const std::string& master = session.doc().master_id;
     if (const model::Master* m = font.master(master)) {
         in.ascender = m->ascender;
         in.descender = m->descender;
@@ -784,14 +784,14 @@ void canvas_frame(app::App& app) {
             in.drawing = font.layer_path(layer->second, master);
             in.in_font = !layer->second.contours.empty() || !layer->second.components.empty();
         }
-        in.preview = preview_outline(app, *gi);
-        in.backdrops = backdrops(app, *gi);
+        in.preview = preview_outline(session, cache, *gi);
+        in.backdrops = backdrops(session, *gi);
         in.shown = gi;
         for (std::size_t index : strip_glyphs(font.glyphs, gi))
-            in.strip.push_back({index, font.glyphs[index].name, preview_outline(app, index)});
-        if (app.settings.pressure == settings::Pressure::Auto) {
+            in.strip.push_back({index, font.glyphs[index].name, preview_outline(session, cache, index)});
+        if (session.settings.pressure == settings::Pressure::Auto) {
             if (state.touch_force) pressure = *state.touch_force;
-            else if (auto p = app::tablet_pressure(app.services.clock->now())) pressure = *p;
+            else if (auto p = app::tablet_pressure(session.services.clock->now())) pressure = *p;
         }
     }
     // The ghost proposal of the shown glyph, painted by the canvas over its metric lines and
@@ -800,14 +800,14 @@ void canvas_frame(app::App& app) {
     if (gi) {
         const ImVec2 min = ImGui::GetCursorScreenPos();
         const std::size_t glyph = *gi;
-        in.ghost = [&app, glyph, min](ImDrawList* dl, float ox, float oy, float s) {
-            ui::lab::paint_ghost(app, dl, glyph, ox, oy, s, min.x + 20.f, min.y + 68.f);
+        in.ghost = [&session, &ghost_of, glyph, min](ImDrawList* dl, float ox, float oy, float s) {
+            ui::lab::paint_ghost(session, ghost_of, dl, glyph, ox, oy, s, min.x + 20.f, min.y + 68.f);
         };
     }
     const CanvasGesture g = canvas(in);
-    apply_gesture(app, g, pressure);
-    if (g.strip_pick && *g.strip_pick < app.doc().font.glyphs.size()) {
-        state.glyph = app.doc().font.glyphs[*g.strip_pick].name;
+    apply_gesture(session, g, pressure);
+    if (g.strip_pick && *g.strip_pick < session.doc().font.glyphs.size()) {
+        state.glyph = session.doc().font.glyphs[*g.strip_pick].name;
         state.active.reset();
     }
 }
@@ -816,8 +816,8 @@ void canvas_frame(app::App& app) {
 
 namespace quillery::ui::editview {
 
-void sync_liquid_glyph(app::App& app) {
-    app::Document& doc = app.doc();
+void sync_liquid_glyph(app::Session& session) {
+    app::Document& doc = session.doc();
     auto& state = doc.liquid_view;
     EditView& ev = doc.edit_view;
     const bool known = state.glyph && doc.font.glyph_index(*state.glyph).has_value();

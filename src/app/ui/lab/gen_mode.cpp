@@ -1,7 +1,7 @@
 // The Lab's generative mode on the application: keys, the preview computation, applying and
 // the "lab gen" script words.
 #include "app/session/font_edit.h"
-#include "app/app/lab_gen.h"
+#include "app/ui/lab/gen_mode.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
+#include "app/ui/lab/module_mode.h"
 #include "app/lang/lang.h"
 #include "app/platform/platform.h"
 #include "app/tache/tache.h"
@@ -221,82 +221,82 @@ void LabGenState::stop() {
 
 namespace {
 
-const model::Layer* current_layer(const app::App& app, std::size_t g) {
-    const model::Font& font = app.doc().font;
+const model::Layer* current_layer(const app::Session& session, std::size_t g) {
+    const model::Font& font = session.doc().font;
     if (g >= font.glyphs.size()) return nullptr;
-    const auto it = font.glyphs[g].layers.find(app.doc().master_id);
+    const auto it = font.glyphs[g].layers.find(session.doc().master_id);
     return it == font.glyphs[g].layers.end() ? nullptr : &it->second;
 }
 
-std::string glyph_name(const app::App& app, std::size_t g) {
-    const model::Font& font = app.doc().font;
+std::string glyph_name(const app::Session& session, std::size_t g) {
+    const model::Font& font = session.doc().font;
     return g < font.glyphs.size() ? font.glyphs[g].name : std::string();
 }
 
 }  // namespace
 
-LabGenState& lab_state(app::App& app) {
-    if (!app.lab.gen) app.lab.gen = std::make_shared<LabGenState>();
-    return *app.lab.gen;
+LabGenState& lab_state(LabState& lab) {
+    if (!lab.gen) lab.gen = std::make_shared<LabGenState>();
+    return *lab.gen;
 }
 
-const LabGenState& lab_state(const app::App& app) {
+const LabGenState& lab_state(const LabState& lab) {
     static const LabGenState fresh;
-    return app.lab.gen ? *app.lab.gen : fresh;
+    return lab.gen ? *lab.gen : fresh;
 }
 
-bool has_lab_state(const app::App& app) { return app.lab.gen != nullptr; }
+bool has_lab_state(const LabState& lab) { return lab.gen != nullptr; }
 
-void release_lab_state(app::App& app) {
-    std::shared_ptr<LabGenState> state = std::move(app.lab.gen);
+void release_lab_state(LabState& lab) {
+    std::shared_ptr<LabGenState> state = std::move(lab.gen);
     state.reset();  // cancels and joins its computations
 }
 
-std::optional<std::size_t> lab_glyph(const app::App& app) {
-    if (!app.lab.glyph) return std::nullopt;
-    return app.doc().font.glyph_index(*app.lab.glyph);
+std::optional<std::size_t> lab_glyph(const app::Session& session, const LabState& lab) {
+    if (!lab.glyph) return std::nullopt;
+    return session.doc().font.glyph_index(*lab.glyph);
 }
 
-bool is_drawn(const app::App& app, std::size_t g) {
-    const model::Layer* layer = current_layer(app, g);
+bool is_drawn(const app::Session& session, std::size_t g) {
+    const model::Layer* layer = current_layer(session, g);
     return layer && (!layer->contours.empty() || !layer->components.empty() || !layer->background.empty());
 }
 
-std::vector<std::size_t> drawn_glyphs(const app::App& app) {
-    const model::Font& font = app.doc().font;
-    LabGenState::Memo* memo = has_lab_state(app) ? &lab_state(app).memo : nullptr;
-    if (memo && memo->drawn && memo->drawn_revision == app.revision && memo->drawn_glyphs == font.glyphs.size() &&
-        memo->drawn_master == app.doc().master_id)
+std::vector<std::size_t> drawn_glyphs(const app::Session& session, const LabState& lab) {
+    const model::Font& font = session.doc().font;
+    LabGenState::Memo* memo = has_lab_state(lab) ? &lab_state(lab).memo : nullptr;
+    if (memo && memo->drawn && memo->drawn_revision == session.revision && memo->drawn_glyphs == font.glyphs.size() &&
+        memo->drawn_master == session.doc().master_id)
         return *memo->drawn;
     std::vector<std::size_t> out;
     for (std::size_t g = 0; g < font.glyphs.size(); ++g)
-        if (is_drawn(app, g)) out.push_back(g);
+        if (is_drawn(session, g)) out.push_back(g);
     if (memo) {
         memo->drawn = out;
-        memo->drawn_revision = app.revision;
+        memo->drawn_revision = session.revision;
         memo->drawn_glyphs = font.glyphs.size();
-        memo->drawn_master = app.doc().master_id;
+        memo->drawn_master = session.doc().master_id;
     }
     return out;
 }
 
-std::uint64_t drawing_key(const app::App& app) {
+std::uint64_t drawing_key(const app::Session& session, const LabState& lab) {
     return KeyBytes()
-        .text_number(app.revision)
-        .text_string(app.doc().master_id)
-        .text_bool(lab_state(app).from_background)
+        .text_number(session.revision)
+        .text_string(session.doc().master_id)
+        .text_bool(lab_state(lab).from_background)
         .hash();
 }
 
-std::uint64_t params_key(const app::App& app) {
+std::uint64_t params_key(const app::Session& session, const LabState& lab) {
     KeyBytes k;
-    k.word(drawing_key(app));
-    hash_params(k, lab_state(app).params);
+    k.word(drawing_key(session, lab));
+    hash_params(k, lab_state(lab).params);
     return k.hash();
 }
 
-std::uint64_t run_key(const app::App& app) {
-    return KeyBytes().text_number(params_key(app)).text_index(lab_glyph(app)).hash();
+std::uint64_t run_key(const app::Session& session, const LabState& lab) {
+    return KeyBytes().text_number(params_key(session, lab)).text_index(lab_glyph(session, lab)).hash();
 }
 
 GenParams style_params(const GenParams& params, GenStyle style) {
@@ -328,97 +328,97 @@ bool same_params(const GenParams& a, const GenParams& b) {
     return bits(a) == bits(b);
 }
 
-std::uint64_t make_thumb_key(const app::App& app, std::uint64_t drawing, CellKey key) {
+std::uint64_t make_thumb_key(const app::Session& session, const LabState& lab, std::uint64_t drawing, CellKey key) {
     KeyBytes k;
     k.word(drawing);
     if (!key.style) {
         k.word(key.value);
-        hash_params(k, GenParams::for_glyph(lab_state(app).params, glyph_name(app, key.value)));
+        hash_params(k, GenParams::for_glyph(lab_state(lab).params, glyph_name(session, key.value)));
     } else {
-        const std::optional<std::size_t> lab = lab_glyph(app);
-        k.raw("vignette").raw(std::string_view("\xff", 1)).word(lab.value_or(0));
-        hash_params(k, GenParams::for_glyph(style_params(lab_state(app).params, static_cast<GenStyle>(key.value)),
-                                            lab ? glyph_name(app, *lab) : std::string()));
+        const std::optional<std::size_t> lab_g = lab_glyph(session, lab);
+        k.raw("vignette").raw(std::string_view("\xff", 1)).word(lab_g.value_or(0));
+        hash_params(k, GenParams::for_glyph(style_params(lab_state(lab).params, static_cast<GenStyle>(key.value)),
+                                            lab_g ? glyph_name(session, *lab_g) : std::string()));
     }
     return k.hash();
 }
 
 }  // namespace
 
-std::uint64_t thumb_key(const app::App& app, std::uint64_t drawing, CellKey key) {
-    if (!has_lab_state(app)) return make_thumb_key(app, drawing, key);
+std::uint64_t thumb_key(const app::Session& session, const LabState& lab, std::uint64_t drawing, CellKey key) {
+    if (!has_lab_state(lab)) return make_thumb_key(session, lab, drawing, key);
     // Kept for the drawing key (the font's revision, the master, the source), the parameters,
     // the Lab glyph and the glyph count they were made for.
-    LabGenState::Memo& memo = lab_state(app).memo;
-    const LabGenState& lab = lab_state(app);
-    const std::optional<std::size_t> lab_g = lab_glyph(app);
+    LabGenState::Memo& memo = lab_state(lab).memo;
+    const LabGenState& st = lab_state(lab);
+    const std::optional<std::size_t> lab_g = lab_glyph(session, lab);
     if (!memo.keys_params || memo.keys_drawing != drawing || memo.keys_lab != lab_g ||
-        memo.keys_glyphs != app.doc().font.glyphs.size() || !same_params(*memo.keys_params, lab.params)) {
+        memo.keys_glyphs != session.doc().font.glyphs.size() || !same_params(*memo.keys_params, st.params)) {
         memo.thumb_keys.clear();
-        memo.keys_params = lab.params;
+        memo.keys_params = st.params;
         memo.keys_drawing = drawing;
         memo.keys_lab = lab_g;
-        memo.keys_glyphs = app.doc().font.glyphs.size();
+        memo.keys_glyphs = session.doc().font.glyphs.size();
     }
     if (const auto it = memo.thumb_keys.find(key); it != memo.thumb_keys.end()) return it->second;
-    const std::uint64_t made = make_thumb_key(app, drawing, key);
+    const std::uint64_t made = make_thumb_key(session, lab, drawing, key);
     memo.thumb_keys.emplace(key, made);
     return made;
 }
 
-std::optional<Job> cell_params(const app::App& app, CellKey key) {
+std::optional<Job> cell_params(const app::Session& session, const LabState& lab, CellKey key) {
     Job job;
     job.key = key;
-    job.thumb = thumb_key(app, drawing_key(app), key);
+    job.thumb = thumb_key(session, lab, drawing_key(session, lab), key);
     if (key.style) {
-        const std::optional<std::size_t> lab = lab_glyph(app);
-        if (!lab) return std::nullopt;
-        job.glyph = *lab;
-        job.params = GenParams::for_glyph(style_params(lab_state(app).params, static_cast<GenStyle>(key.value)),
-                                          glyph_name(app, *lab));
+        const std::optional<std::size_t> lab_g = lab_glyph(session, lab);
+        if (!lab_g) return std::nullopt;
+        job.glyph = *lab_g;
+        job.params = GenParams::for_glyph(style_params(lab_state(lab).params, static_cast<GenStyle>(key.value)),
+                                          glyph_name(session, *lab_g));
     } else {
         job.glyph = key.value;
-        job.params = GenParams::for_glyph(lab_state(app).params, glyph_name(app, key.value));
+        job.params = GenParams::for_glyph(lab_state(lab).params, glyph_name(session, key.value));
     }
     return job;
 }
 
-bool is_current(const app::App& app, std::uint64_t drawing, CellKey key) {
-    const auto it = lab_state(app).thumbs.find(key);
-    return it != lab_state(app).thumbs.end() && it->second.thumb == thumb_key(app, drawing, key);
+bool is_current(const app::Session& session, const LabState& lab, std::uint64_t drawing, CellKey key) {
+    const auto it = lab_state(lab).thumbs.find(key);
+    return it != lab_state(lab).thumbs.end() && it->second.thumb == thumb_key(session, lab, drawing, key);
 }
 
-LabGenState::Source& source_entry(app::App& app, std::size_t g) {
-    const std::uint64_t drawing = drawing_key(app);
-    auto& sources = lab_state(app).sources;
+LabGenState::Source& source_entry(app::Session& session, LabState& lab, std::size_t g) {
+    const std::uint64_t drawing = drawing_key(session, lab);
+    auto& sources = lab_state(lab).sources;
     if (const auto it = sources.find(g); it != sources.end() && it->second.drawing == drawing) return it->second;
     geom::BezPath path;
     for (const model::Contour& c :
-         core::source_contours(app.doc().font, g, app.doc().master_id, lab_state(app).from_background))
+         core::source_contours(session.doc().font, g, session.doc().master_id, lab_state(lab).from_background))
         c.append_to(path);
     LabGenState::Source& entry = sources[g];
     entry = LabGenState::Source{drawing, std::move(path), {}};
     return entry;
 }
 
-geom::BezPath source_path(app::App& app, std::size_t g) { return source_entry(app, g).path; }
+geom::BezPath source_path(app::Session& session, LabState& lab, std::size_t g) { return source_entry(session, lab, g).path; }
 
-std::optional<std::chrono::milliseconds> update_previews(app::App& app) {
+std::optional<std::chrono::milliseconds> update_previews(app::Session& session, LabState& lab) {
     using std::chrono::milliseconds;
-    LabGenState& lab = lab_state(app);
-    std::erase_if(lab.retired, [](const std::unique_ptr<Worker>& w) { return w->ended(); });
+    LabGenState& st = lab_state(lab);
+    std::erase_if(st.retired, [](const std::unique_ptr<Worker>& w) { return w->ended(); });
 
-    ui::lab::ensure_lab_glyph(app);
-    std::vector<std::size_t> drawn = drawn_glyphs(app);
-    if (const auto g = lab_glyph(app); !drawn.empty() && (!g || !std::ranges::binary_search(drawn, *g)))
-        app.lab.glyph = app.doc().font.glyphs[drawn.front()].name;
+    ui::lab::ensure_lab_glyph(session, lab);
+    std::vector<std::size_t> drawn = drawn_glyphs(session, lab);
+    if (const auto g = lab_glyph(session, lab); !drawn.empty() && (!g || !std::ranges::binary_search(drawn, *g)))
+        lab.glyph = session.doc().font.glyphs[drawn.front()].name;
 
-    const bool finished = !lab.worker || lab.worker->finished();
-    if (lab.worker)
-        for (Result& r : lab.worker->drain()) lab.thumbs.insert_or_assign(r.key, std::move(r));
+    const bool finished = !st.worker || st.worker->finished();
+    if (st.worker)
+        for (Result& r : st.worker->drain()) st.thumbs.insert_or_assign(r.key, std::move(r));
 
-    const std::uint64_t drawing = drawing_key(app);
-    const std::optional<std::size_t> lab_g = lab_glyph(app);
+    const std::uint64_t drawing = drawing_key(session, lab);
+    const std::optional<std::size_t> lab_g = lab_glyph(session, lab);
     std::vector<CellKey> keys;
     if (lab_g) {
         keys.push_back(CellKey::glyph(*lab_g));
@@ -429,49 +429,49 @@ std::optional<std::chrono::milliseconds> update_previews(app::App& app) {
     std::vector<Job> jobs;
     bool drawn_missing = false;
     for (const CellKey& key : keys) {
-        if (is_current(app, drawing, key)) continue;
-        if (std::optional<Job> job = cell_params(app, key)) {
+        if (is_current(session, lab, drawing, key)) continue;
+        if (std::optional<Job> job = cell_params(session, lab, key)) {
             if (!key.style && std::ranges::binary_search(drawn, key.value)) drawn_missing = true;
             jobs.push_back(std::move(*job));
         }
     }
-    const std::uint64_t params = params_key(app);
-    const std::uint64_t run = run_key(app);
+    const std::uint64_t params = params_key(session, lab);
+    const std::uint64_t run = run_key(session, lab);
 
-    if (lab.apply_pending) {
-        if (*lab.apply_pending == params) {
+    if (st.apply_pending) {
+        if (*st.apply_pending == params) {
             if (!drawn_missing) {
-                lab.apply_pending.reset();
-                apply_to_all(app);
+                st.apply_pending.reset();
+                apply_to_all(session, lab);
                 return milliseconds(60);
             }
         } else {
-            lab.apply_pending.reset();
+            st.apply_pending.reset();
         }
     }
 
     if (jobs.empty()) {
-        lab.pending_since.reset();
-        if (finished) lab.worker.reset();
-        if (lab.worker) return milliseconds(60);
+        st.pending_since.reset();
+        if (finished) st.worker.reset();
+        if (st.worker) return milliseconds(60);
         return std::nullopt;
     }
-    const bool restart = !lab.worker || lab.worker->run_key() != run || finished;
+    const bool restart = !st.worker || st.worker->run_key() != run || finished;
     if (!restart) return milliseconds(60);
-    if (lab.worker) {
-        lab.worker->cancel();
-        lab.retired.push_back(std::move(lab.worker));
+    if (st.worker) {
+        st.worker->cancel();
+        st.retired.push_back(std::move(st.worker));
     }
-    const auto now = app.services.clock->now();
-    if (!lab.pending_since || lab.pending_run != run) {
-        lab.pending_run = run;
-        lab.pending_since = now;
+    const auto now = session.services.clock->now();
+    if (!st.pending_since || st.pending_run != run) {
+        st.pending_run = run;
+        st.pending_since = now;
     }
-    const auto elapsed = std::chrono::duration_cast<milliseconds>(now - *lab.pending_since);
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(now - *st.pending_since);
     if (elapsed < milliseconds(140)) return milliseconds(140) - std::max(elapsed, milliseconds(0));
-    lab.pending_since.reset();
-    auto copy = std::make_shared<const model::Font>(app.doc().font);
-    lab.worker = std::make_unique<Worker>(std::move(jobs), std::move(copy), app.doc().master_id, lab.from_background,
+    st.pending_since.reset();
+    auto copy = std::make_shared<const model::Font>(session.doc().font);
+    st.worker = std::make_unique<Worker>(std::move(jobs), std::move(copy), session.doc().master_id, st.from_background,
                                           run, tache::generative_workers(tache::available_parallelism()),
                                           [] { platform::wake(); });
     return milliseconds(60);
@@ -487,25 +487,25 @@ std::string style_display(const GenParams& p) {
 
 }  // namespace
 
-bool apply_glyph(app::App& app, std::size_t g) {
-    model::Font& font = app.doc().font;
-    const std::string master = app.doc().master_id;
+bool apply_glyph(app::Session& session, LabState& lab, std::size_t g) {
+    model::Font& font = session.doc().font;
+    const std::string master = session.doc().master_id;
     const CellKey key = CellKey::glyph(g);
-    if (is_current(app, drawing_key(app), key)) {
-        const Result& r = lab_state(app).thumbs.at(key);
+    if (is_current(session, lab, drawing_key(session, lab), key)) {
+        const Result& r = lab_state(lab).thumbs.at(key);
         return core::apply_result(font, g, master, r.source, r.contours);
     }
-    return core::apply(font, g, master, lab_state(app).params, lab_state(app).from_background);
+    return core::apply(font, g, master, lab_state(lab).params, lab_state(lab).from_background);
 }
 
-void apply_to_glyph(app::App& app, std::size_t g) {
-    if (g >= app.doc().font.glyphs.size()) return;
-    const std::string name = app.doc().font.glyphs[g].name;
-    const std::string style = style_display(lab_state(app).params);
+void apply_to_glyph(app::Session& session, LabState& lab, std::size_t g) {
+    if (g >= session.doc().font.glyphs.size()) return;
+    const std::string name = session.doc().font.glyphs[g].name;
+    const std::string style = style_display(lab_state(lab).params);
     // The stored result is looked up before the edit: the edit itself makes it stale.
-    app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+    session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         edit.whole();
-        if (!apply_glyph(app, g))
+        if (!apply_glyph(session, lab, g))
             return std::unexpected(fmt::format("{} : {}", name,
                                                tr("rien à restyler dans ce master", "nothing to restyle in this master")));
         return fmt::format("{} : {} {}", name, style,
@@ -513,22 +513,22 @@ void apply_to_glyph(app::App& app, std::size_t g) {
     });
 }
 
-void apply_to_all(app::App& app) {
-    const GenParams params = lab_state(app).params;
-    const bool from_background = lab_state(app).from_background;
-    const std::vector<std::size_t> drawn = drawn_glyphs(app);
-    const std::string current = app.doc().master_id;
+void apply_to_all(app::Session& session, LabState& lab) {
+    const GenParams params = lab_state(lab).params;
+    const bool from_background = lab_state(lab).from_background;
+    const std::vector<std::size_t> drawn = drawn_glyphs(session, lab);
+    const std::string current = session.doc().master_id;
     std::vector<std::string> others;
-    if (lab_state(app).all_masters)
-        for (const model::Master& m : app.doc().font.masters)
+    if (lab_state(lab).all_masters)
+        for (const model::Master& m : session.doc().font.masters)
             if (m.id != current) others.push_back(m.id);
     const std::string style = style_display(params);
     std::size_t n = 0;
     std::size_t m = 0;
-    const bool changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+    const bool changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Font& font = edit.whole();
         for (std::size_t g : drawn)
-            if (apply_glyph(app, g)) ++n;
+            if (apply_glyph(session, lab, g)) ++n;
         for (const std::string& id : others)
             for (std::size_t g = 0; g < font.glyphs.size(); ++g)
                 if (core::apply(font, g, id, params, from_background)) ++m;
@@ -539,21 +539,21 @@ void apply_to_all(app::App& app) {
     if (!others.empty())
         text += fmt::format(" · {} {} {}\u00a0{}", m, tr("dessin(s) dans", "drawing(s) in"), others.size(),
                             others.size() == 1 ? tr("autre master", "other master") : tr("autres masters", "other masters"));
-    app.status = text;
+    session.status = text;
 }
 
-bool computing(const app::App& app) { return lab_state(app).worker || lab_state(app).pending_since; }
+bool computing(const LabState& lab) { return lab_state(lab).worker || lab_state(lab).pending_since; }
 
-void request_apply_to_all(app::App& app) {
-    if (!computing(app)) {
-        apply_to_all(app);
+void request_apply_to_all(app::Session& session, LabState& lab) {
+    if (!computing(lab)) {
+        apply_to_all(session, lab);
         return;
     }
-    lab_state(app).apply_pending = params_key(app);
-    app.status = std::string(tr("Application dès que le calcul est fini", "Applying as soon as the computation ends"));
+    lab_state(lab).apply_pending = params_key(session, lab);
+    session.status = std::string(tr("Application dès que le calcul est fini", "Applying as soon as the computation ends"));
 }
 
-void cancel_apply(app::App& app) { lab_state(app).apply_pending.reset(); }
+void cancel_apply(LabState& lab) { lab_state(lab).apply_pending.reset(); }
 
 std::uint64_t shuffle_seed(std::chrono::system_clock::time_point now) {
     const auto since = now.time_since_epoch();
@@ -688,10 +688,10 @@ double* model_field(core::InflateModel& m, std::string_view key) {
     return nullptr;
 }
 
-void run_gen(app::App& app, const std::vector<std::string>& words) {
+void run_gen(app::Session& session, LabState& lab, const std::vector<std::string>& words) {
     // words[0] is "gen".
     if (words.size() < 2) return;
-    gen::GenParams& p = gen::lab_state(app).params;
+    gen::GenParams& p = gen::lab_state(lab).params;
     const std::string& sub = words[1];
     if (sub == "set") {
         if (words.size() < 3) return;
@@ -712,9 +712,9 @@ void run_gen(app::App& app, const std::vector<std::string>& words) {
             return;
         }
     } else if (sub == "apply") {
-        if (const auto g = ensure_lab_glyph(app)) gen::apply_to_glyph(app, *g);
+        if (const auto g = ensure_lab_glyph(session, lab)) gen::apply_to_glyph(session, lab, *g);
     } else if (sub == "apply-all") {
-        gen::apply_to_all(app);
+        gen::apply_to_all(session, lab);
     } else if (sub == "inflate") {
         if (words.size() < 4) return;
         if (words[2] == "set") {
@@ -728,11 +728,11 @@ void run_gen(app::App& app, const std::vector<std::string>& words) {
 
 }  // namespace
 
-void run_gen_command(app::App& app, const std::vector<std::string>& words) {
+void run_gen_command(app::Session& session, LabState& lab, const std::vector<std::string>& words) {
     if (words.empty()) return;
-    ensure_lab_glyph(app);
+    ensure_lab_glyph(session, lab);
     if (words[0] == "gen") {
-        run_gen(app, words);
+        run_gen(session, lab, words);
     }
 }
 

@@ -28,13 +28,18 @@
 struct ImDrawList;
 
 namespace quillery::app {
-class App;
-}
+class Session;
+}  // namespace quillery::app
+
+namespace quillery::ui::lab {
+struct LabState;
+}  // namespace quillery::ui::lab
 
 namespace quillery::ui::generative {
 
 using quillery::generative::GenParams;
 using quillery::generative::GenStyle;
+using ui::lab::LabState;
 
 
 // The byte string a key is hashed from: numbers as 8 little-endian bytes (floating point
@@ -178,61 +183,61 @@ struct LabGenState {
     void stop();
 };
 
-// ---- On the application ----
+// ---- On the session ----
 
-// The application's generative state, made when first asked for; a reader of an application
-// that has none sees the state a new one starts with. The application releases it first thing
-// when it goes, which stops and joins every preview thread.
-LabGenState& lab_state(app::App& app);
-const LabGenState& lab_state(const app::App& app);
-bool has_lab_state(const app::App& app);
-void release_lab_state(app::App& app);
+// The Lab's generative state, made when first asked for; a reader of a Lab state that has
+// none sees the state a new one starts with. The application releases it first thing when it
+// goes, which stops and joins every preview thread.
+LabGenState& lab_state(LabState& lab);
+const LabGenState& lab_state(const LabState& lab);
+bool has_lab_state(const LabState& lab);
+void release_lab_state(LabState& lab);
 
-// The Lab glyph's index when it names a glyph of the font: the glyph of the Lab's state in the
-// application, which both modes share (`ui::lab::ensure_lab_glyph` makes it valid).
-std::optional<std::size_t> lab_glyph(const app::App& app);
+// The Lab glyph's index when it names a glyph of the font: the glyph of the Lab's state, which
+// both modes share (`ui::lab::ensure_lab_glyph` makes it valid).
+std::optional<std::size_t> lab_glyph(const app::Session& session, const LabState& lab);
 // Glyphs whose layer in the current master holds a contour, a component or a background contour.
-std::vector<std::size_t> drawn_glyphs(const app::App& app);
-bool is_drawn(const app::App& app, std::size_t glyph_index);
+std::vector<std::size_t> drawn_glyphs(const app::Session& session, const LabState& lab);
+bool is_drawn(const app::Session& session, std::size_t glyph_index);
 
-std::uint64_t drawing_key(const app::App& app);
-std::uint64_t params_key(const app::App& app);
-std::uint64_t thumb_key(const app::App& app, std::uint64_t drawing, CellKey key);
-std::uint64_t run_key(const app::App& app);
+std::uint64_t drawing_key(const app::Session& session, const LabState& lab);
+std::uint64_t params_key(const app::Session& session, const LabState& lab);
+std::uint64_t thumb_key(const app::Session& session, const LabState& lab, std::uint64_t drawing, CellKey key);
+std::uint64_t run_key(const app::Session& session, const LabState& lab);
 // The parameters of a style tile: the working ones for the current style, else that style's
 // defaults with the working seed and variation.
 GenParams style_params(const GenParams& params, GenStyle style);
 // The job of one cell; none for a style cell without a Lab glyph.
-std::optional<Job> cell_params(const app::App& app, CellKey key);
+std::optional<Job> cell_params(const app::Session& session, const LabState& lab, CellKey key);
 // Whether the cell's stored result is the one its key asks for now.
-bool is_current(const app::App& app, std::uint64_t drawing, CellKey key);
+bool is_current(const app::Session& session, const LabState& lab, std::uint64_t drawing, CellKey key);
 
 // One frame of the preview computation: collects finished results, lists the missing or
 // stale cells, and starts a computation for them once the parameters have been still for
 // 140 ms (cancelling the one that ran for other parameters). Runs a waiting Apply to all
 // when its previews are complete. Returns when the view wants its next frame.
-std::optional<std::chrono::milliseconds> update_previews(app::App& app);
+std::optional<std::chrono::milliseconds> update_previews(app::Session& session, LabState& lab);
 // The source outline of a glyph in the current master, cached by drawing key.
-geom::BezPath source_path(app::App& app, std::size_t glyph_index);
+geom::BezPath source_path(app::Session& session, LabState& lab, std::size_t glyph_index);
 // The cached source outline itself (with its kept fill): valid until the state's sources change.
-LabGenState::Source& source_entry(app::App& app, std::size_t glyph_index);
+LabGenState::Source& source_entry(app::Session& session, LabState& lab, std::size_t glyph_index);
 
 // Restyles one glyph in the current master, from its stored preview when current; true when
 // its layer was written.
-bool apply_glyph(app::App& app, std::size_t glyph_index);
+bool apply_glyph(app::Session& session, LabState& lab, std::size_t glyph_index);
 // Apply to glyph: one step when the font changed; a glyph with nothing to restyle says so.
-void apply_to_glyph(app::App& app, std::size_t glyph_index);
+void apply_to_glyph(app::Session& session, LabState& lab, std::size_t glyph_index);
 // Apply to all drawn glyphs of the current master (and every glyph of the other masters when
 // `all_masters` is set), in one step, with the counts on the status line.
-void apply_to_all(app::App& app);
+void apply_to_all(app::Session& session, LabState& lab);
 
 // Whether a preview computation runs or waits for its parameters to stay still.
-bool computing(const app::App& app);
+bool computing(const LabState& lab);
 // The options bar's "Apply to all": at once when nothing is computing, else it waits for the
 // previews of the current parameters and the status line says so.
-void request_apply_to_all(app::App& app);
+void request_apply_to_all(app::Session& session, LabState& lab);
 // The options bar's "Cancel apply": the waiting Apply to all is dropped, silently.
-void cancel_apply(app::App& app);
+void cancel_apply(LabState& lab);
 // The seed "Shuffle" draws from the system clock: its nanoseconds since the epoch modulo
 // 10,000 (wrapping), 1 before the epoch.
 std::uint64_t shuffle_seed(std::chrono::system_clock::time_point now);
@@ -257,17 +262,18 @@ namespace quillery::ui::lab {
 // The generative words of a "lab" line, its words after "lab": "gen …" (the Lab's own line
 // keeps the mode and hands "mode …" on too, to pick the Lab glyph). Other
 // words do nothing. Values out of their range are saturated, NaN leaves a field as it was.
-void run_gen_command(app::App& app, const std::vector<std::string>& words);
+void run_gen_command(app::Session& session, LabState& lab, const std::vector<std::string>& words);
 
 // Paints the ghost of a glyph of the current master behind a canvas and its caption at
 // `caption`: font units map to (origin_x + x·scale, baseline − y·scale). Nothing unless the
-// ghost of empty glyphs is shown; a drawn glyph needs the ghost while drawing as well.
-void paint_ghost(app::App& app, ImDrawList* painter, std::size_t glyph_index, float origin_x, float baseline,
-                 float scale, float caption_x, float caption_y);
+// ghost of empty glyphs is shown; a drawn glyph needs the ghost while drawing as well. The ghost
+// itself comes from `ghost_of`.
+void paint_ghost(const app::Session& session, const draw::GhostSource& ghost_of, ImDrawList* painter,
+                 std::size_t glyph_index, float origin_x, float baseline, float scale, float caption_x, float caption_y);
 
 // The Lab view's central region in generative mode: previews, models panel and cell grid.
-void generative_view(app::App& app);
+void generative_view(app::Session& session, LabState& lab);
 // The inspector's Before / After section of the Lab glyph.
-void generative_before_after(app::App& app);
+void generative_before_after(app::Session& session, LabState& lab);
 
 }  // namespace quillery::ui::lab
