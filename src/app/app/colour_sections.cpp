@@ -25,10 +25,10 @@ namespace {
 
 const char* colour_label() { return lang::tr("Couleur", "Colour"); }
 
-void open_glyph_in_edit(App& app, const std::string& name) {
-    if (!app.doc().font.glyph_index(name)) return;
-    app.doc().edit_view.set_glyphs({name});
-    app.doc().view = app::View::Edit;
+void open_glyph_in_edit(app::Session& session, const std::string& name) {
+    if (!session.doc().font.glyph_index(name)) return;
+    session.doc().edit_view.set_glyphs({name});
+    session.doc().view = app::View::Edit;
 }
 
 // "Create" of the make-colour-glyph form: the selection becomes the accent layer, the rest

@@ -20,52 +20,52 @@ class Session;
 // one undo step when they were made, the error reported otherwise.
 void weight_axis_from_brush(App& app);
 // The contours the node selection touches, sorted, without repeats.
-std::set<std::size_t> selected_contour_groups(const Session& session);
+std::set<std::size_t> selected_contour_groups(const app::Session& session);
 // Aligns (modes 0 to 5) or spreads (6 horizontally, 7 vertically) the selected nodes
 // of the open glyph.
-void align_nodes(Session& session, std::uint8_t mode);
+void align_nodes(app::Session& session, std::uint8_t mode);
 // Spreads the selected contours with equal gaps, in every target glyph.
-void distribute_contours(Session& session, bool horizontal);
+void distribute_contours(app::Session& session, bool horizontal);
 // Copies the selected contours (all of them when nothing is selected) 20 units up and
 // to the right, and selects the copies.
-void duplicate_contours(Session& session);
+void duplicate_contours(app::Session& session);
 // Scales or rotates (radians, counter-clockwise) the selected nodes, or whole layers,
 // about the centre of their bounds; every node is then rounded.
-void scale_selection(Session& session, double factor);
-void rotate_selection(Session& session, double angle);
+void scale_selection(app::Session& session, double factor);
+void rotate_selection(app::Session& session, double angle);
 // Curvature: line-to-curve joins, Tunni balance and harmonizing on the target glyphs;
 // sliding a node along its curve and the star flag on the open glyph.
-void smooth_line_curve_joins(Session& session);
-void balance_handles(Session& session);
-void harmonize_nodes(Session& session);
-void slide_node(Session& session, double distance);
-void toggle_star_node(Session& session);
+void smooth_line_curve_joins(app::Session& session);
+void balance_handles(app::Session& session);
+void harmonize_nodes(app::Session& session);
+void slide_node(app::Session& session, double distance);
+void toggle_star_node(app::Session& session);
 // Joins the open strokes whose ends touch (within `touching_tolerance`) in every target
 // glyph; clears the canvas's touching-ends hint and the selection.
-void join_touching_strokes(Session& session);
+void join_touching_strokes(app::Session& session);
 // Joins the two selected open ends by a straight segment; when they cannot be joined,
 // joins touching strokes instead.
-void join_selected_ends(Session& session);
+void join_selected_ends(app::Session& session);
 // Sets the cut angle of the selected ends of open contours in every target glyph, or
 // makes them round (none).
-void set_node_stroke_param(Session& session, std::optional<double> cap);
+void set_node_stroke_param(app::Session& session, std::optional<double> cap);
 // The box of the curves of the glyph's displayed layer (its edited layer until inked
 // strokes are drawn as outlines); components, anchors and guides do not count.
-std::optional<geom::Rect> layer_bounds(const Session& session, std::size_t glyph_index);
+std::optional<geom::Rect> layer_bounds(const app::Session& session, std::size_t glyph_index);
 // The seam designated by the first selected node that carries a seam id.
-std::optional<model::Seam> selected_seam(const Session& session);
+std::optional<model::Seam> selected_seam(const app::Session& session);
 // A guide at the centre of the node selection (else half the advance and half the
 // x-height) in the open glyph's edited layer, or among the current master's guides.
-void add_symmetry_guide(Session& session, bool global, double angle);
+void add_symmetry_guide(app::Session& session, bool global, double angle);
 // The placed image of each target's edited layer: 0 removed, 1 fitted from the
 // baseline to the cap height, 2 from the descender to the ascender, 3 its followed
 // transform reset. One undo step, kept only when something changed.
-void background_image_action(Session& session, std::uint8_t mode);
+void background_image_action(app::Session& session, std::uint8_t mode);
 // Glyph › Background image › Place an image…: an image file chosen by the user, placed
 // on the open glyph's edited layer and fitted from the descender to the ascender.
-void place_background_image(Session& session);
+void place_background_image(app::Session& session);
 // A guide of the edited layer through the first of exactly two selected nodes, at the
 // angle of the line to the second.
-void guide_through_selected_nodes(Session& session);
+void guide_through_selected_nodes(app::Session& session);
 
 }  // namespace quillery::app

@@ -35,115 +35,115 @@ std::string trimmed(std::string_view text) { return std::string(fontview::trim_w
 
 bool scalar(std::uint32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
 
-const model::Layer* master_layer(const App& app, std::size_t glyph_index) {
-    const model::Font& font = app.doc().font;
+const model::Layer* master_layer(const app::Session& session, std::size_t glyph_index) {
+    const model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size()) return nullptr;
     const model::Glyph& glyph = font.glyphs[glyph_index];
-    auto it = glyph.layers.find(app.doc().master_id);
+    auto it = glyph.layers.find(session.doc().master_id);
     return it == glyph.layers.end() ? nullptr : &it->second;
 }
 
-model::Layer* master_layer(App& app, std::size_t glyph_index) {
-    return const_cast<model::Layer*>(master_layer(std::as_const(app), glyph_index));
+model::Layer* master_layer(app::Session& session, std::size_t glyph_index) {
+    return const_cast<model::Layer*>(master_layer(std::as_const(session), glyph_index));
 }
 
 // Names the panel command about to run: its undo step takes the name.
 void panel_action(std::string_view label) { plantage::set_last_action(fmt::format("panneau › {}", label)); }
 
 // Sets the glyph's only code point right after a rename, inside the rename's step.
-void set_sole_code_point(App& app, std::size_t glyph_index, std::uint32_t c) {
-    model::Font& font = app.doc().font;
+void set_sole_code_point(app::Session& session, std::size_t glyph_index, std::uint32_t c) {
+    model::Font& font = session.doc().font;
     font.glyphs[glyph_index].unicodes = {c};
     font.reindex();
-    app.doc().inspector.identity_glyph.reset();
-    app.touch();
+    session.doc().inspector.identity_glyph.reset();
+    session.touch();
 }
 
 // A whole-font step labelled `label` around `change`, which the font then holds.
 template <class F>
-void font_field_step(App& app, std::string_view label, F&& change) {
-    app.checkpoint_font(std::string(label));
-    change(app.doc().font);
-    app.touch();
+void font_field_step(app::Session& session, std::string_view label, F&& change) {
+    session.checkpoint_font(std::string(label));
+    change(session.doc().font);
+    session.touch();
 }
 
 // The name field's commits: a proposal renames and gives the glyph its character when it
 // has none; a typed name does as much when the name reads as one character.
-void apply_name(App& app, std::size_t g, const ui::inspector::IdentityActions& a) {
+void apply_name(app::Session& session, std::size_t g, const ui::inspector::IdentityActions& a) {
     if (a.chosen_name) {
         const auto& [name, character] = *a.chosen_name;
-        const model::Font& font = app.doc().font;
-        if (rename_glyph(app, g, name) && font.glyphs[g].unicodes.empty() && scalar(character) &&
+        const model::Font& font = session.doc().font;
+        if (rename_glyph(session, g, name) && font.glyphs[g].unicodes.empty() && scalar(character) &&
             !font.glyph_for_char(character))
-            set_sole_code_point(app, g, character);
-    } else if (a.typed_name && rename_glyph(app, g, *a.typed_name)) {
+            set_sole_code_point(session, g, character);
+    } else if (a.typed_name && rename_glyph(session, g, *a.typed_name)) {
         const std::string& t = *a.typed_name;
-        const model::Font& font = app.doc().font;
+        const model::Font& font = session.doc().font;
         const auto c = glyphdata::char_for_name(t);
         if (font.glyphs[g].unicodes.empty() && t.find('.') == std::string::npos && c && scalar(*c) &&
             !font.glyph_for_char(*c)) {
-            set_sole_code_point(app, g, *c);
-            app.status = fmt::format("Unicode U+{:04X} {}", *c, lang::tr("déduit du nom", "deduced from the name"));
+            set_sole_code_point(session, g, *c);
+            session.status = fmt::format("Unicode U+{:04X} {}", *c, lang::tr("déduit du nom", "deduced from the name"));
         }
     }
 }
 
 // The code points, the proposals, the groups, the export flag and the label.
-void apply_identity_fields(App& app, std::size_t g, const ui::inspector::IdentityActions& a) {
+void apply_identity_fields(app::Session& session, std::size_t g, const ui::inspector::IdentityActions& a) {
     if (a.code_points) {
-        if (*a.code_points != app.doc().font.glyphs[g].unicodes)
-            font_field_step(app, "Unicode", [&](model::Font& font) {
+        if (*a.code_points != session.doc().font.glyphs[g].unicodes)
+            font_field_step(session, "Unicode", [&](model::Font& font) {
                 font.glyphs[g].unicodes = *a.code_points;
                 font.reindex();
             });
-        app.doc().inspector.identity_glyph.reset();
+        session.doc().inspector.identity_glyph.reset();
     }
-    if (a.suggested_name) rename_glyph(app, g, *a.suggested_name);
+    if (a.suggested_name) rename_glyph(session, g, *a.suggested_name);
     if (a.suggested_code) {
-        app.checkpoint_font("Unicode");
-        app.doc().font.glyphs[g].unicodes = {*a.suggested_code};
-        app.doc().font.reindex();
-        app.doc().inspector.identity_glyph.reset();
-        app.touch();
+        session.checkpoint_font("Unicode");
+        session.doc().font.glyphs[g].unicodes = {*a.suggested_code};
+        session.doc().font.reindex();
+        session.doc().inspector.identity_glyph.reset();
+        session.touch();
     }
     if (a.group) {
-        const std::string name = app.doc().font.glyphs[g].name;
-        font_field_step(app, lang::tr("Groupe de crénage", "Kerning group"),
+        const std::string name = session.doc().font.glyphs[g].name;
+        font_field_step(session, lang::tr("Groupe de crénage", "Kerning group"),
                         [&](model::Font& font) { font.set_kern_group(name, a.group->first, a.group->second); });
     }
     if (a.exported)
-        font_field_step(app, lang::tr("Exporter le glyphe", "Export glyph"),
+        font_field_step(session, lang::tr("Exporter le glyphe", "Export glyph"),
                         [&](model::Font& font) { font.glyphs[g].export_ = *a.exported; });
     if (a.mark)
-        font_field_step(app, lang::tr("Étiquette", "Label"), [&](model::Font& font) { font.glyphs[g].mark = *a.mark; });
+        font_field_step(session, lang::tr("Étiquette", "Label"), [&](model::Font& font) { font.glyphs[g].mark = *a.mark; });
 }
 
 // The identity section of one glyph.
-void glyph_identity(App& app, std::size_t g) {
-    const model::Font& font = app.doc().font;
+void glyph_identity(app::Session& session, std::size_t g) {
+    const model::Font& font = session.doc().font;
     ui::inspector::IdentityContext ctx;
-    ctx.palette = &app.palette;
+    ctx.palette = &session.palette;
     ctx.font = &font;
     ctx.glyph = g;
     ctx.name = font.glyphs[g].name;
-    ctx.master_id = app.doc().master_id;
-    const model::Layer* layer = master_layer(app, g);
+    ctx.master_id = session.doc().master_id;
+    const model::Layer* layer = master_layer(session, g);
     ctx.empty = !layer || (layer->contours.empty() && layer->components.empty());
-    if (ctx.empty) ctx.ghost = app::ghost_of(app, g, false);
+    if (ctx.empty) ctx.ghost = app::ghost_of(session, g, false);
     if (font.masters.size() > 1) ctx.issue = interp::glyph_issue_in(font, font.glyphs[g], !lang::english());
-    ctx.meshes = &app.glyph_meshes;
-    ctx.revision = app.revision;
-    ctx.edit_view = app.doc().view == app::View::Edit;
-    const ui::inspector::IdentityActions a = ui::inspector::draw_identity(ctx, app.doc().inspector);
+    ctx.meshes = &session.glyph_meshes;
+    ctx.revision = session.revision;
+    ctx.edit_view = session.doc().view == app::View::Edit;
+    const ui::inspector::IdentityActions a = ui::inspector::draw_identity(ctx, session.doc().inspector);
 
-    apply_name(app, g, a);
-    apply_identity_fields(app, g, a);
+    apply_name(session, g, a);
+    apply_identity_fields(session, g, a);
     if (a.open_in_edit) {
-        const std::string name = app.doc().font.glyphs[g].name;
-        app.doc().edit_view.set_glyphs({name});
-        app.doc().view = app::View::Edit;
+        const std::string name = session.doc().font.glyphs[g].name;
+        session.doc().edit_view.set_glyphs({name});
+        session.doc().view = app::View::Edit;
     }
-    if (a.adopt_ghost) app::adopt_ghosts(app);
+    if (a.adopt_ghost) app::adopt_ghosts(session);
 }
 
 }  // namespace
@@ -152,33 +152,33 @@ void glyph_identity(App& app, std::size_t g) {
 // The sections
 // ---------------------------------------------------------------------------------
 
-bool rename_glyph(App& app, std::size_t glyph_index, std::string_view text) {
-    model::Font& font = app.doc().font;
+bool rename_glyph(app::Session& session, std::size_t glyph_index, std::string_view text) {
+    model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size()) return false;
     const std::string wanted = trimmed(text);
     const std::string old = font.glyphs[glyph_index].name;
     if (wanted == old) return false;
     if (wanted.empty() || font.glyph_index(wanted)) {
-        app.doc().inspector.name_field = old;
-        app.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
+        session.doc().inspector.name_field = old;
+        session.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
         return false;
     }
     if (auto refusal = compile::glyph_name_refusal(wanted)) {
-        app.doc().inspector.name_field = old;
-        app.status = *refusal;
+        session.doc().inspector.name_field = old;
+        session.status = *refusal;
         return false;
     }
-    app.checkpoint_font(lang::tr("Renommer le glyphe", "Rename glyph"));
+    session.checkpoint_font(lang::tr("Renommer le glyphe", "Rename glyph"));
     if (!font.rename_glyph(old, wanted)) {
-        app.drop_last_checkpoint();
-        app.doc().inspector.name_field = old;
-        app.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
+        session.drop_last_checkpoint();
+        session.doc().inspector.name_field = old;
+        session.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
         return false;
     }
-    for (std::string& entry : app.doc().edit_view.edit_line)
+    for (std::string& entry : session.doc().edit_view.edit_line)
         if (entry == old) entry = wanted;
-    app.doc().inspector.identity_glyph.reset();
-    app.touch();
+    session.doc().inspector.identity_glyph.reset();
+    session.touch();
     return true;
 }
 
@@ -204,12 +204,12 @@ void glyph_sections(App& app) {
 // Several glyphs
 // ---------------------------------------------------------------------------------
 
-void master_layers_command(App& app, std::uint8_t command) {
-    const std::vector<std::size_t> chosen = app.targets();
+void master_layers_command(app::Session& session, std::uint8_t command) {
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
-    const std::vector<std::string> masters = model::master_ids(app.doc().font.masters);
-    const std::string before = app.status;
-    const bool changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+    const std::vector<std::string> masters = model::master_ids(session.doc().font.masters);
+    const std::string before = session.status;
+    const bool changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         for (std::size_t g : chosen) {
             for (const std::string& id : masters) {
                 model::Layer* layer = edit.layer(g, id);
@@ -245,17 +245,17 @@ void master_layers_command(App& app, std::uint8_t command) {
         return std::string();
     });
     // No message of their own: a change leaves the status line as it was.
-    if (changed) app.status = before;
-    app.doc().edit_view.clear_selection();
+    if (changed) session.status = before;
+    session.doc().edit_view.clear_selection();
 }
 
-void multi_selection(App& app, std::size_t count) {
-    const ui::inspector::MultiActions a = ui::inspector::draw_multi_selection(app.palette, count);
-    if (a.build_composites) app::build_composites(app, false);
-    if (a.adopt_ghosts) app::adopt_ghosts(app);
+void multi_selection(app::Session& session, std::size_t count) {
+    const ui::inspector::MultiActions a = ui::inspector::draw_multi_selection(session.palette, count);
+    if (a.build_composites) app::build_composites(session, false);
+    if (a.adopt_ghosts) app::adopt_ghosts(session);
     if (a.master_command) {
         panel_action(a.master_command->second);
-        master_layers_command(app, a.master_command->first);
+        master_layers_command(session, a.master_command->first);
     }
 }
 
@@ -318,31 +318,31 @@ void anchors_section(App& app, std::size_t glyph_index) {
 namespace {
 
 // "Decompose": the components of every target's edited layer become contours, one step.
-void decompose_targets(App& app) {
+void decompose_targets(app::Session& session) {
     panel_action(lang::tr("Décomposer", "Decompose"));
-    const std::vector<std::size_t> chosen = app.targets();
-    const std::string layer_id = app.edit_layer_id();
-    const std::string before = app.status;
+    const std::vector<std::size_t> chosen = session.targets();
+    const std::string layer_id = session.edit_layer_id();
+    const std::string before = session.status;
     auto decompose = [&](model::Layer& target) {
         model::Layer copy = target;
-        edit::decompose(app.doc().font, copy, layer_id);
+        edit::decompose(session.doc().font, copy, layer_id);
         target = std::move(copy);
     };
     bool changed = false;
     if (chosen.size() == 1) {
-        changed = app.run_glyph_command(chosen.front(), [&](model::Layer& target) -> std::expected<std::string, std::string> {
+        changed = session.run_glyph_command(chosen.front(), [&](model::Layer& target) -> std::expected<std::string, std::string> {
             decompose(target);
             return std::string();
         });
     } else if (chosen.size() > 1) {
-        changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+        changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
             for (std::size_t g : chosen)
                 if (model::Layer* target = edit.layer(g, layer_id)) decompose(*target);
             return std::string();
         });
     }
-    if (changed) app.status = before;
-    if (!chosen.empty()) app.doc().edit_view.clear_selection();
+    if (changed) session.status = before;
+    if (!chosen.empty()) session.doc().edit_view.clear_selection();
 }
 
 }  // namespace

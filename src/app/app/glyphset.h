@@ -17,28 +17,28 @@ class App;
 class Session;
 
 // Removes the glyphs selected in the overview, in one undo step.
-void delete_glyphs(Session& session);
+void delete_glyphs(app::Session& session);
 // Adds those of the named usual ligatures the font lacks, letters side by side.
-void add_usual_ligatures(Session& session, const std::vector<std::string>& names);
+void add_usual_ligatures(app::Session& session, const std::vector<std::string>& names);
 // Copies each named glyph as name.altN right after it.
-void add_alternates(Session& session, const std::vector<std::string>& names);
+void add_alternates(app::Session& session, const std::vector<std::string>& names);
 // `add_alternates` on the target glyphs whose names hold no full stop.
-void create_alternates_for_targets(Session& session);
+void create_alternates_for_targets(app::Session& session);
 // Adds the glyphs of these characters and composes them from base and marks.
-void add_accented_letters(Session& session, const std::vector<std::uint32_t>& characters);
+void add_accented_letters(app::Session& session, const std::vector<std::uint32_t>& characters);
 // Builds composites from their recipes: the target glyphs, or every empty glyph.
-void build_composites(Session& session, bool all_empty);
+void build_composites(app::Session& session, bool all_empty);
 // Copies each target glyph under name.N, without code points, right after it.
-void duplicate_glyphs(Session& session);
+void duplicate_glyphs(app::Session& session);
 // Adds the named glyphs the font lacks (by their characters) as empty glyphs and shows
 // the Marks category.
-void add_charset_glyphs(Session& session, const std::vector<std::string>& names);
+void add_charset_glyphs(app::Session& session, const std::vector<std::string>& names);
 // The overview cards' proposals for the active document, its master and the revision,
 // computed again only when one of them changed.
 const ui::fontview::GlyphSuggestions& suggestions(App& app);
 // The words after `language` in an interface script: coverage, or `add NAME`.
-void language_command(App& app, const std::vector<std::string>& words);
+void language_command(app::Session& session, const std::vector<std::string>& words);
 // The words after `font` in an interface script: list, sort, cols, set.
-void font_list_command(App& app, const std::vector<std::string>& words);
+void font_list_command(app::Session& session, const std::vector<std::string>& words);
 
 }  // namespace quillery::app

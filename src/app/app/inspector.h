@@ -24,7 +24,7 @@
 namespace quillery::app {
 
 // The box of the contours of the glyph's displayed layer, components left out.
-std::optional<geom::Rect> layer_contour_bounds(const Session& session, std::size_t glyph_index);
+std::optional<geom::Rect> layer_contour_bounds(const app::Session& session, std::size_t glyph_index);
 
 }  // namespace quillery::app
 
@@ -46,16 +46,16 @@ using ui::inspector::no_active_glyph_note;
 
 // The identity fields (name, code points, both groups) follow the inspected glyph: loaded
 // when another glyph comes to be inspected, or once a commit asked for the model's form.
-void load_identity_fields(app::App& app, std::size_t glyph_index);
+void load_identity_fields(app::Session& session, std::size_t glyph_index);
 
 // The Glyph tabs: a note without target, the batch section for several, else the identity
 // of the one glyph, its components and its anchors.
 void glyph_sections(app::App& app);
 // Renames the glyph from a typed text (trimmed); true when it was renamed. An empty or
 // taken name is refused with a status message and the Name field shows the name again.
-bool rename_glyph(app::App& app, std::size_t glyph_index, std::string_view text);
+bool rename_glyph(app::Session& session, std::size_t glyph_index, std::string_view text);
 // "12 glyphs selected" and the batch commands on the targets.
-void multi_selection(app::App& app, std::size_t count);
+void multi_selection(app::Session& session, std::size_t count);
 // The current master's anchors and components of the glyph, under their headers; nothing
 // when the glyph has no layer there (or, for components, none in it).
 void anchors_section(app::App& app, std::size_t glyph_index);
@@ -63,7 +63,7 @@ void components_section(app::App& app, std::size_t glyph_index);
 // The batch commands of the sections, on every master layer of the target glyphs, one undo
 // step kept only when a layer changed: 0 corrects contour directions, 1 rounds coordinates,
 // 2 adds the usual anchors a layer lacks, 3 snaps components onto their anchors.
-void master_layers_command(app::App& app, std::uint8_t command);
+void master_layers_command(app::Session& session, std::uint8_t command);
 
 // ---- Colour glyphs and palettes ----
 // One whole-font undo step labelled `label` around `change`, kept only when the font changed;
@@ -80,7 +80,7 @@ void palette_section(app::App& app);
 // The sections of the properties stack, for the glyph and its edited layer `layer_id`, each
 // in its frame under the header the stack drew. `bearings` are the shown layer's side
 // bearings (none without a drawing).
-void metrics_section(app::App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown,
+void metrics_section(app::Session& session, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown,
                      const std::optional<std::pair<double, double>>& bearings);
 // How many times the properties stack measured side bearings (they are kept while the shown
 // layer and the revision stay as they are).
@@ -88,14 +88,14 @@ std::uint64_t sidebearings_measured();
 void transform_section(app::App& app, std::size_t glyph_index, const model::Layer& layer, const std::string& layer_id);
 void background_image_section(app::App& app, std::size_t glyph_index, const std::string& layer_id,
                               const scan::ScanImage& image);
-void guides_section(app::App& app, const std::vector<model::Guide>& global, const std::vector<model::Guide>& local);
+void guides_section(app::Session& session, const std::vector<model::Guide>& global, const std::vector<model::Guide>& local);
 void kerning_section(app::App& app, std::size_t glyph_index, const std::string& layer_id);
-void interpolation_section(app::App& app, std::size_t glyph_index, const std::vector<model::Contour>& contours,
+void interpolation_section(app::Session& session, std::size_t glyph_index, const std::vector<model::Contour>& contours,
                            const std::string& layer_id);
-void curvature_section(app::App& app, const std::vector<curvature::CurvatureJump>& jumps,
+void curvature_section(app::Session& session, const std::vector<curvature::CurvatureJump>& jumps,
                        const std::set<std::pair<std::size_t, std::size_t>>& selection, std::size_t kinks,
                        std::size_t joins);
-void path_actions(app::App& app);
+void path_actions(app::Session& session);
 // The Seam header and its body (app/ui/inspector `draw_seam`): the selected seam changed in
 // every master of the glyph and solved again, one "Seam setting" step per gesture, or the
 // settings of the next seam; Sew and Unsew.

@@ -37,8 +37,8 @@ namespace {
 // Halves away from zero; never a negative zero.
 double round_away(double v) { return std::round(v) + 0.0; }
 
-model::Layer* edited_layer(App& app, std::size_t glyph_index, const std::string& layer_id) {
-    model::Font& font = app.doc().font;
+model::Layer* edited_layer(app::Session& session, std::size_t glyph_index, const std::string& layer_id) {
+    model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size()) return nullptr;
     auto it = font.glyphs[glyph_index].layers.find(layer_id);
     return it == font.glyphs[glyph_index].layers.end() ? nullptr : &it->second;
@@ -48,14 +48,14 @@ model::Layer* edited_layer(App& app, std::size_t glyph_index, const std::string&
 
 // A metric field's change to the edited layer, as a field gesture: `change` writes the value.
 template <class F>
-void metric_field(App& app, const ui::inspector::MetricField& f, std::size_t glyph_index, const std::string& layer_id,
+void metric_field(app::Session& session, const ui::inspector::MetricField& f, std::size_t glyph_index, const std::string& layer_id,
                   const char* label, F&& change) {
     if (f.field.changed) {
-        checkpoint_field(app, f.field, glyph_index, label);
-        if (model::Layer* target = edited_layer(app, glyph_index, layer_id)) change(*target, f.value);
-        field_edited(app);
+        checkpoint_field(session, f.field, glyph_index, label);
+        if (model::Layer* target = edited_layer(session, glyph_index, layer_id)) change(*target, f.value);
+        field_edited(session);
     }
-    end_field(app, f.field);
+    end_field(session, f.field);
 }
 
 // ---- Transformation ----
@@ -95,16 +95,16 @@ struct BearingsMemo {
 BearingsMemo bearings_memo;
 std::uint64_t bearings_measured = 0;
 
-std::optional<std::pair<double, double>> memo_sidebearings(const App& app, const std::shared_ptr<const model::Layer>& shown,
+std::optional<std::pair<double, double>> memo_sidebearings(const app::Session& session, const std::shared_ptr<const model::Layer>& shown,
                                                            const model::Layer& fallback, const std::string& layer_id) {
     if (!shown) {
         ++bearings_measured;
-        return edit::sidebearings(app.doc().font, fallback, layer_id);
+        return edit::sidebearings(session.doc().font, fallback, layer_id);
     }
     BearingsMemo& memo = bearings_memo;
-    if (memo.shown == shown && memo.revision == app.revision && memo.layer_id == layer_id) return memo.value;
+    if (memo.shown == shown && memo.revision == session.revision && memo.layer_id == layer_id) return memo.value;
     ++bearings_measured;
-    memo = BearingsMemo{shown, app.revision, layer_id, edit::sidebearings(app.doc().font, *shown, layer_id)};
+    memo = BearingsMemo{shown, session.revision, layer_id, edit::sidebearings(session.doc().font, *shown, layer_id)};
     return memo.value;
 }
 
@@ -116,25 +116,25 @@ std::uint64_t sidebearings_measured() { return bearings_measured; }
 // The frame
 // ---------------------------------------------------------------------------------
 
-void load_identity_fields(App& app, std::size_t glyph_index) {
-    const model::Font& font = app.doc().font;
+void load_identity_fields(app::Session& session, std::size_t glyph_index) {
+    const model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size()) return;
     const std::string& name = font.glyphs[glyph_index].name;
     // Another glyph loads them; so does a change of the font (an undo of a group change)
     // while no text is being typed, or a later focus would commit a name the font dropped.
     const bool typing = ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput;
-    if (app.doc().inspector.identity_glyph == name && (app.doc().inspector.identity_revision == app.revision || typing)) return;
-    app.doc().inspector.identity_glyph = name;
-    app.doc().inspector.identity_revision = app.revision;
+    if (session.doc().inspector.identity_glyph == name && (session.doc().inspector.identity_revision == session.revision || typing)) return;
+    session.doc().inspector.identity_glyph = name;
+    session.doc().inspector.identity_revision = session.revision;
     auto strip = [&](std::string_view prefix) {
         auto group = font.group_of(name, prefix);
         return group ? group->substr(std::min(group->size(), prefix.size())) : std::string();
     };
-    app.doc().inspector.left_group_field = strip(model::KERN2_PREFIX);
-    app.doc().inspector.right_group_field = strip(model::KERN1_PREFIX);
-    app.doc().inspector.name_field = name;
-    app.doc().inspector.unicode_field = code_points_field(font.glyphs[glyph_index].unicodes);
-    app.doc().inspector.unicode_field_unreadable = false;
+    session.doc().inspector.left_group_field = strip(model::KERN2_PREFIX);
+    session.doc().inspector.right_group_field = strip(model::KERN1_PREFIX);
+    session.doc().inspector.name_field = name;
+    session.doc().inspector.unicode_field = code_points_field(font.glyphs[glyph_index].unicodes);
+    session.doc().inspector.unicode_field_unreadable = false;
 }
 
 void inspector(App& app, std::size_t tab) {
@@ -254,45 +254,45 @@ void properties_stack(App& app) {
 // Metrics
 // ---------------------------------------------------------------------------------
 
-void metrics_section(App& app, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown,
+void metrics_section(app::Session& session, std::size_t glyph_index, const std::string& layer_id, const model::Layer& shown,
                      const std::optional<std::pair<double, double>>& bearings) {
-    model::Font& font = app.doc().font;
+    model::Font& font = session.doc().font;
     ui::inspector::MetricsContext context;
-    context.palette = &app.palette;
+    context.palette = &session.palette;
     context.font = &font;
     context.glyph = font.glyphs[glyph_index].name;
     context.bearings = bearings;
     context.width = shown.width;
-    context.edited = edited_layer(app, glyph_index, layer_id);
+    context.edited = edited_layer(session, glyph_index, layer_id);
     const std::vector<edit::MetricDrift> drift = edit::metric_key_drift_in(font, layer_id, context.glyph);
     const char* sides[] = {"gauche", "droite", "chasse"};
     for (std::size_t i = 0; i < 3; ++i)
         context.drifted[i] = std::any_of(drift.begin(), drift.end(), [&](const edit::MetricDrift& d) {
             return d.glyph == context.glyph && d.side == sides[i];
         });
-    const ui::inspector::MetricsActions a = ui::inspector::draw_metrics(context, app.doc().inspector);
+    const ui::inspector::MetricsActions a = ui::inspector::draw_metrics(context, session.doc().inspector);
 
     // A sidebearing is set on a copy of the layer, which then replaces it.
     using SetBearing = void (*)(const model::Font&, model::Layer&, std::string_view, double);
     const auto bearing = [&](SetBearing set) {
-        return [&app, &layer_id, set](model::Layer& target, double value) {
+        return [&session, &layer_id, set](model::Layer& target, double value) {
             model::Layer copy = target;
-            set(app.doc().font, copy, layer_id, value);
+            set(session.doc().font, copy, layer_id, value);
             target = std::move(copy);
         };
     };
     if (a.left)
-        metric_field(app, *a.left, glyph_index, layer_id, lang::tr("Approche gauche", "Left sidebearing"),
+        metric_field(session, *a.left, glyph_index, layer_id, lang::tr("Approche gauche", "Left sidebearing"),
                      bearing(&edit::set_lsb));
-    metric_field(app, a.width, glyph_index, layer_id, lang::tr("Chasse", "Width"),
+    metric_field(session, a.width, glyph_index, layer_id, lang::tr("Chasse", "Width"),
                  [](model::Layer& target, double value) { target.width = round_away(std::max(value, 0.0)); });
     if (a.right)
-        metric_field(app, *a.right, glyph_index, layer_id, lang::tr("Approche droite", "Right sidebearing"),
+        metric_field(session, *a.right, glyph_index, layer_id, lang::tr("Approche droite", "Right sidebearing"),
                      bearing(&edit::set_rsb));
     if (a.group) {
-        app.checkpoint_font(lang::tr("Groupe de crénage", "Kerning group"));
-        app.doc().font.set_kern_group(context.glyph, a.group->first, a.group->second);
-        app.touch();
+        session.checkpoint_font(lang::tr("Groupe de crénage", "Kerning group"));
+        session.doc().font.set_kern_group(context.glyph, a.group->first, a.group->second);
+        session.touch();
     }
     if (!a.keys) return;
     std::optional<std::string> model::Layer::*keys[] = {&model::Layer::lsb_key, &model::Layer::rsb_key,
@@ -300,14 +300,14 @@ void metrics_section(App& app, std::size_t glyph_index, const std::string& layer
     for (std::size_t i = 0; i < 3; ++i) {
         const ui::inspector::KeyField& f = (*a.keys)[i];
         if (f.field.changed) {
-            checkpoint_field(app, f.field, glyph_index, lang::tr("Clé de métrique", "Metric key"));
-            if (model::Layer* target = edited_layer(app, glyph_index, layer_id)) {
+            checkpoint_field(session, f.field, glyph_index, lang::tr("Clé de métrique", "Metric key"));
+            if (model::Layer* target = edited_layer(session, glyph_index, layer_id)) {
                 if (f.text.empty()) (target->*keys[i]).reset();
                 else target->*keys[i] = f.text;
             }
-            field_edited(app);
+            field_edited(session);
         }
-        end_field(app, f.field);
+        end_field(session, f.field);
     }
 }
 
@@ -416,19 +416,19 @@ void background_image_section(App& app, std::size_t glyph_index, const std::stri
 // Guides
 // ---------------------------------------------------------------------------------
 
-void guides_section(App& app, const std::vector<model::Guide>& global, const std::vector<model::Guide>& local) {
-    ui::editview::EditView& ev = app.doc().edit_view;
+void guides_section(app::Session& session, const std::vector<model::Guide>& global, const std::vector<model::Guide>& local) {
+    ui::editview::EditView& ev = session.doc().edit_view;
     const ui::inspector::GuidesActions a = ui::inspector::draw_guides(ui::inspector::GuidesContext{
-        &app.palette, &global, &local, ev.selected_guide.kind, ev.selected_guide.index, app.settings.show_guides});
+        &session.palette, &global, &local, ev.selected_guide.kind, ev.selected_guide.index, session.settings.show_guides});
     if (a.select) {
         ev.clear_selection();
         ev.selected_guide = ui::editview::GuideRef{a.select->first, a.select->second};
     }
-    if (a.add_horizontal) app::add_symmetry_guide(app, false, 0.0);
-    if (a.add_vertical) app::add_symmetry_guide(app, false, 90.0);
+    if (a.add_horizontal) app::add_symmetry_guide(session, false, 0.0);
+    if (a.add_vertical) app::add_symmetry_guide(session, false, 90.0);
     if (a.toggle_shown) {
-        app.settings.show_guides = !app.settings.show_guides;
-        if (!app::automation_mode.load()) (void)app.settings.save();
+        session.settings.show_guides = !session.settings.show_guides;
+        if (!app::automation_mode.load()) (void)session.settings.save();
     }
 }
 
@@ -489,17 +489,17 @@ void kerning_section(App& app, std::size_t glyph_index, const std::string& layer
 // Interpolation
 // ---------------------------------------------------------------------------------
 
-void interpolation_section(App& app, std::size_t glyph_index, const std::vector<model::Contour>& contours,
+void interpolation_section(app::Session& session, std::size_t glyph_index, const std::vector<model::Contour>& contours,
                            const std::string& layer_id) {
-    const model::Font& font = app.doc().font;
-    ui::inspector::InterpolationContext context{&app.palette, {}, contours.size(), 0};
+    const model::Font& font = session.doc().font;
+    ui::inspector::InterpolationContext context{&session.palette, {}, contours.size(), 0};
     context.issue = interp::glyph_issue_in(font, font.glyphs[glyph_index], !lang::english());
     for (const model::Contour& c : contours) context.nodes += c.nodes.size();
     if (!ui::inspector::draw_interpolation(context).copy_to_masters) return;
     plantage::set_last_action(fmt::format("panneau › {}", lang::tr("Copier le calque vers les masters",
                                                                    "Copy layer to masters")));
-    const std::string before = app.status;
-    const bool changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+    const std::string before = session.status;
+    const bool changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Glyph* glyph = edit.glyph(glyph_index);
         if (!glyph) return std::string();
         auto source = glyph->layers.find(layer_id);
@@ -509,19 +509,19 @@ void interpolation_section(App& app, std::size_t glyph_index, const std::vector<
             if (id != layer_id) glyph->layers.insert_or_assign(id, copy);
         return std::string();
     });
-    if (changed) app.status = before;
+    if (changed) session.status = before;
 }
 
 // ---------------------------------------------------------------------------------
 // Curvature
 // ---------------------------------------------------------------------------------
 
-void curvature_section(App& app, const std::vector<curvature::CurvatureJump>& jumps,
+void curvature_section(app::Session& session, const std::vector<curvature::CurvatureJump>& jumps,
                        const std::set<std::pair<std::size_t, std::size_t>>& selection, std::size_t kinks,
                        std::size_t joins) {
-    settings::Settings& s = app.settings;
+    settings::Settings& s = session.settings;
     ui::inspector::CurvatureContext context;
-    context.palette = &app.palette;
+    context.palette = &session.palette;
     context.settings = {s.show_comb, s.comb_marks, s.comb_scale, s.harmonize_handles, s.harmonize_fidelity};
     context.jumps = !jumps.empty();
     for (const curvature::CurvatureJump& j : jumps) (j.line ? context.all_joins : context.all_kinks) += 1;
@@ -537,22 +537,22 @@ void curvature_section(App& app, const std::vector<curvature::CurvatureJump>& ju
         s.harmonize_fidelity = a.settings->harmonize_fidelity;
         if (!app::automation_mode.load()) (void)s.save();
     }
-    if (a.harmonize) app::harmonize_nodes(app);
-    if (a.balance_handles) app::balance_handles(app);
-    if (a.smooth_joins) app::smooth_line_curve_joins(app);
+    if (a.harmonize) app::harmonize_nodes(session);
+    if (a.balance_handles) app::balance_handles(session);
+    if (a.smooth_joins) app::smooth_line_curve_joins(session);
 }
 
 // ---------------------------------------------------------------------------------
 // Path actions
 // ---------------------------------------------------------------------------------
 
-void path_actions(App& app) {
-    const std::optional<std::uint8_t> clicked = ui::inspector::draw_path_actions(app.palette);
+void path_actions(app::Session& session) {
+    const std::optional<std::uint8_t> clicked = ui::inspector::draw_path_actions(session.palette);
     if (!clicked) return;
-    const std::vector<std::size_t> chosen = app.targets();
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
-    const std::string before = app.status;
-    const bool changed = app.run_glyph_command(chosen.front(), [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+    const std::string before = session.status;
+    const bool changed = session.run_glyph_command(chosen.front(), [&](model::Layer& layer) -> std::expected<std::string, std::string> {
         switch (*clicked) {
             case 0: edit::correct_directions(layer); break;
             case 1: edit::add_extremes(layer); break;
@@ -564,8 +564,8 @@ void path_actions(App& app) {
         return std::string();
     });
     // No message of their own: a change leaves the status line as it was.
-    if (changed) app.status = before;
-    app.doc().edit_view.clear_selection();
+    if (changed) session.status = before;
+    session.doc().edit_view.clear_selection();
 }
 
 }  // namespace quillery::ui::side

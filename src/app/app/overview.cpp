@@ -40,7 +40,7 @@ const ui::fontview::GlyphSuggestions& suggestions(App& app) {
     return app.suggestion_cache->value;
 }
 
-void language_command(App& app, const std::vector<std::string>& words) {
+void language_command(app::Session& session, const std::vector<std::string>& words) {
     namespace langues = glyphdata::langues;
     // The scripts' report is in French whatever the interface language.
     const lang::LanguageGuard french(false);
@@ -54,37 +54,37 @@ void language_command(App& app, const std::vector<std::string>& words) {
             print_err(fmt::format("language : langue inconnue « {} »\n", name));
             return;
         }
-        const model::Font& font = app.doc().font;
+        const model::Font& font = session.doc().font;
         std::set<std::string> before;
         for (const model::Glyph& g : font.glyphs) before.insert(g.name);
         {
             // The status and the undo step it leaves speak the interface's language.
-            const lang::LanguageGuard interface(app.english);
-            ui::addglyphs::add_language(app, *language);
+            const lang::LanguageGuard interface(session.english);
+            ui::addglyphs::add_language(session, *language);
         }
         std::size_t added = 0;
         std::size_t composites = 0;
         for (const model::Glyph& g : font.glyphs) {
             if (before.contains(g.name)) continue;
             ++added;
-            auto it = g.layers.find(app.doc().master_id);
+            auto it = g.layers.find(session.doc().master_id);
             if (it != g.layers.end() && !it->second.components.empty()) ++composites;
         }
         print_err(fmt::format("language add {} : {} glyphe(s) ajouté(s), dont {} composite(s)\n", language->key, added,
                               composites));
         return;
     }
-    for (const langues::Coverage& c : langues::language_status(app.doc().font))
+    for (const langues::Coverage& c : langues::language_status(session.doc().font))
         out += "language " + batch::language_status_line(c.language->key, c.absent, c.undrawn) + "\n";
     print_err(out);
 }
 
-void font_list_command(App& app, const std::vector<std::string>& words) {
+void font_list_command(app::Session& session, const std::vector<std::string>& words) {
     if (words.empty()) return;
-    ui::fontview::State& state = app.doc().fontview_state;
+    ui::fontview::State& state = session.doc().fontview_state;
     const std::string& form = words[0];
     if (form == "list") {
-        app.settings.font_list = words.size() < 2 || !(words[1] == "0" || words[1] == "off");
+        session.settings.font_list = words.size() < 2 || !(words[1] == "0" || words[1] == "off");
         state.list_edit.reset();
     } else if (form == "sort") {
         const auto column = words.size() > 1 ? settings::parse_list_column(words[1]) : std::nullopt;
@@ -96,18 +96,18 @@ void font_list_command(App& app, const std::vector<std::string>& words) {
         state.list_sort_direction = words.size() > 2 && words[2] == "desc" ? 1 : 0;
     } else if (form == "cols") {
         if (words.size() < 3) return;
-        if (auto column = settings::parse_list_column(words[2])) app.settings.toggle_list_column(*column, words[1] != "hide");
+        if (auto column = settings::parse_list_column(words[2])) session.settings.toggle_list_column(*column, words[1] != "hide");
     } else if (form == "set") {
         if (words.size() < 3) return;
-        const auto glyph = app.doc().font.glyph_index(words[1]);
+        const auto glyph = session.doc().font.glyph_index(words[1]);
         const auto column = settings::parse_list_column(words[2]);
         if (!glyph || !column) return;
         std::string value;
         for (std::size_t i = 3; i < words.size(); ++i) value += (i > 3 ? " " : "") + words[i];
         if (*column == settings::ListColumn::Export) {
-            ui::fontview::set_export(app, *glyph, !(value == "0" || value == "off" || value == "false"));
+            ui::fontview::set_export(session, *glyph, !(value == "0" || value == "off" || value == "false"));
         } else {
-            ui::fontview::metric_field(app, *glyph, *column, value);
+            ui::fontview::metric_field(session, *glyph, *column, value);
         }
     }
 }
@@ -140,38 +140,38 @@ Context context_of(app::App& app) {
 
 }  // namespace
 
-void open_glyphs(app::App& app, const std::vector<std::size_t>& indices) {
-    std::vector<std::string> names = names_of(app.doc().font, indices);
+void open_glyphs(app::Session& session, const std::vector<std::size_t>& indices) {
+    std::vector<std::string> names = names_of(session.doc().font, indices);
     if (names.empty()) return;
-    app.doc().edit_view.set_glyphs(std::move(names));
-    app.doc().view = app::View::Edit;
+    session.doc().edit_view.set_glyphs(std::move(names));
+    session.doc().view = app::View::Edit;
 }
 
-void apply_menu(app::App& app, const MenuChoice& choice) {
-    State& state = app.doc().fontview_state;
+void apply_menu(app::Session& session, const MenuChoice& choice) {
+    State& state = session.doc().fontview_state;
     if (!state.grid_selection.contains(choice.glyph)) state.grid_selection = {choice.glyph};
     if (choice.key == "open") {
-        open_glyphs(app, {state.grid_selection.begin(), state.grid_selection.end()});
+        open_glyphs(session, {state.grid_selection.begin(), state.grid_selection.end()});
     } else if (choice.key == "dup") {
-        app::duplicate_glyphs(app);
+        app::duplicate_glyphs(session);
     } else if (choice.key == "alt") {
-        app::create_alternates_for_targets(app);
+        app::create_alternates_for_targets(session);
     } else if (choice.key == "ghost") {
-        app::adopt_ghosts(app);
+        app::adopt_ghosts(session);
     } else if (choice.key == "comp") {
-        app::build_composites(app, false);
+        app::build_composites(session, false);
     } else if (choice.key == "del") {
-        app::delete_glyphs(app);
+        app::delete_glyphs(session);
     } else if (choice.key.starts_with('m')) {
-        set_mark(app, mark_from_key(choice.key));
+        set_mark(session, mark_from_key(choice.key));
     }
 }
 
-void set_mark(app::App& app, std::optional<std::uint8_t> mark) {
-    const std::vector<std::size_t> chosen = app.targets();
-    const std::string kept = app.status;
+void set_mark(app::Session& session, std::optional<std::uint8_t> mark) {
+    const std::vector<std::size_t> chosen = session.targets();
+    const std::string kept = session.status;
     // Marking glyphs that already carry the mark changes nothing and leaves no step.
-    app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+    session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         for (std::size_t i : chosen) {
             if (i >= edit.font().glyphs.size() || edit.font().glyphs[i].mark == mark) continue;
             edit.glyph(i)->mark = mark;
@@ -180,10 +180,10 @@ void set_mark(app::App& app, std::optional<std::uint8_t> mark) {
     });
 }
 
-void set_export(app::App& app, std::size_t glyph, bool value) {
-    model::Font& font = app.doc().font;
+void set_export(app::Session& session, std::size_t glyph, bool value) {
+    model::Font& font = session.doc().font;
     if (glyph >= font.glyphs.size()) return;
-    const State& state = app.doc().fontview_state;
+    const State& state = session.doc().fontview_state;
     std::vector<std::size_t> targets;
     if (state.grid_selection.contains(glyph) && state.grid_selection.size() >= 2) {
         for (std::size_t i : state.grid_selection)
@@ -195,37 +195,37 @@ void set_export(app::App& app, std::size_t glyph, bool value) {
     const std::string label =
         targets.size() == 1 ? fmt::format("Export · {}", font.glyphs[targets.front()].name)
                             : fmt::format("Export · {}\u00a0{}", targets.size(), lang::tr("glyphes", "glyphs"));
-    app.checkpoint_font(label);
+    session.checkpoint_font(label);
     for (std::size_t i : targets) font.glyphs[i].export_ = value;
-    app.touch();
+    session.touch();
 }
 
-void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std::string_view text) {
-    model::Font& font = app.doc().font;
+void metric_field(app::Session& session, std::size_t glyph_index, ListColumn column, std::string_view text) {
+    model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size()) return;
     model::Glyph& glyph = font.glyphs[glyph_index];
     if (column == ListColumn::Note) {
         const std::string note(trim_white(text));
         if (note == glyph.note) return;
-        app.checkpoint_font(fmt::format("Note · {}", glyph.name));
+        session.checkpoint_font(fmt::format("Note · {}", glyph.name));
         font.glyphs[glyph_index].note = note;
-        app.touch();
+        session.touch();
         return;
     }
     if (column != ListColumn::Width && column != ListColumn::Lsb && column != ListColumn::Rsb) return;
     const auto value = parse_metric(column, text);
     if (!value) {
-        app.status = value.error();
+        session.status = value.error();
         return;
     }
-    const std::string master = app.doc().master_id;
+    const std::string master = session.doc().master_id;
     auto it = glyph.layers.find(master);
     if (it == glyph.layers.end()) return;
     const model::Layer& layer = it->second;
     const std::optional<std::string>& key =
         column == ListColumn::Width ? layer.width_key : column == ListColumn::Lsb ? layer.lsb_key : layer.rsb_key;
     if (key) {
-        app.status = lang::tr("Cette valeur suit une clé de métrique\u00a0: retirez la clé dans le panneau Métriques pour la modifier.",
+        session.status = lang::tr("Cette valeur suit une clé de métrique\u00a0: retirez la clé dans le panneau Métriques pour la modifier.",
                               "This value follows a metric key: remove the key in the Metrics panel to edit it.");
         return;
     }
@@ -239,14 +239,14 @@ void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std
         edit::set_rsb(font, copy, master, *value);
     }
     if (copy.width < 0.0 || copy.width > 65535.0) {
-        app.status = range_message(ListColumn::Width, 0, 65535);
+        session.status = range_message(ListColumn::Width, 0, 65535);
         return;
     }
     if (std::abs(copy.width - layer.width) < 0.5 && copy.contours == layer.contours && copy.components == layer.components)
         return;
-    app.checkpoint_layer(glyph_index, master, std::string(metric_label(column)));
+    session.checkpoint_layer(glyph_index, master, std::string(metric_label(column)));
     font.glyphs[glyph_index].layers.insert_or_assign(master, std::move(copy));
-    app.touch();
+    session.touch();
 }
 
 namespace {

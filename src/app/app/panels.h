@@ -19,7 +19,7 @@
 
 namespace quillery::plantage {
 // The crash reports window, drawn while `REPORTS_OPEN` is set.
-void reports_window(app::App& app, platform::Frame& frame);
+void reports_window(app::Session& session, platform::Frame& frame);
 }  // namespace quillery::plantage
 
 // ---------------------------------------------------------------------------------
@@ -94,17 +94,17 @@ void top_bar(app::App& app);
 // with their commands).
 void toolbar(app::App& app);
 // Opens the glyphs in the Edit view's line (names in ascending index order).
-void open_glyphs(app::App& app, const std::vector<std::size_t>& indices);
+void open_glyphs(app::Session& session, const std::vector<std::size_t>& indices);
 // A context-menu choice on a glyph.
-void apply_menu(app::App& app, const MenuChoice& choice);
+void apply_menu(app::Session& session, const MenuChoice& choice);
 // Marks (or unmarks) the targets; no step when every target already carries the mark.
-void set_mark(app::App& app, std::optional<std::uint8_t> mark);
+void set_mark(app::Session& session, std::optional<std::uint8_t> mark);
 // The export flag of a glyph, or of the whole selection when the glyph is in a selection
 // of several; no step when every target already has that value.
-void set_export(app::App& app, std::size_t glyph, bool value);
+void set_export(app::Session& session, std::size_t glyph, bool value);
 // A value typed into a cell of the list (Width, Lsb, Rsb or Note): one undo step when it
 // changes something, a status message when it is refused.
-void metric_field(app::App& app, std::size_t glyph_index, ListColumn column, std::string_view text);
+void metric_field(app::Session& session, std::size_t glyph_index, ListColumn column, std::string_view text);
 
 }  // namespace quillery::ui::fontview
 

@@ -168,10 +168,10 @@ void launch_update_check(App& app) {
 
 namespace quillery::update {
 
-void poll_message(app::App& app) {
+void poll_message(app::Session& session) {
     auto finished = take_finished();
     if (!finished) return;
-    if (auto text = status_text(*finished, lang::english())) app.status = std::move(*text);
+    if (auto text = status_text(*finished, lang::english())) session.status = std::move(*text);
 }
 
 }  // namespace quillery::update
@@ -180,10 +180,10 @@ namespace quillery::plantage {
 
 namespace fs = std::filesystem;
 
-void reports_window(app::App& app, platform::Frame&) {
+void reports_window(app::Session& session, platform::Frame&) {
     if (!REPORTS_OPEN.load()) return;
     const std::vector<ReportEntry> reports = list_reports();
-    const ui::crashreports::Actions actions = ui::crashreports::draw({.palette = &app.palette, .reports = &reports});
+    const ui::crashreports::Actions actions = ui::crashreports::draw({.palette = &session.palette, .reports = &reports});
     if (actions.close) REPORTS_OPEN.store(false);
     if (actions.open_folder) {
         const fs::path dir = reports_dir();
@@ -199,7 +199,7 @@ void reports_window(app::App& app, platform::Frame&) {
             fs::remove(dir / name, ec);
         }
         clear_last_report();
-        app.status = lang::tr("Rapports de plantage supprimés.", "Crash reports deleted.");
+        session.status = lang::tr("Rapports de plantage supprimés.", "Crash reports deleted.");
     }
 }
 

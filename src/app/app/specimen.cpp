@@ -33,12 +33,12 @@ scan::LetterOutline letters_of(std::shared_ptr<const propose::Reference> referen
     };
 }
 
-std::shared_ptr<const propose::Reference> shared_reference(App& app) {
-    if (!app::ghost_reference(app)) return nullptr;
-    return app.reference;
+std::shared_ptr<const propose::Reference> shared_reference(app::Session& session) {
+    if (!app::ghost_reference(session)) return nullptr;
+    return session.reference;
 }
 
-void spawn_failed(Session& session) { session.report_error(sp::spawn_error); }
+void spawn_failed(app::Session& session) { session.report_error(sp::spawn_error); }
 
 // A whole-string 64-bit float.
 std::optional<double> number(std::string_view word) {
@@ -77,7 +77,7 @@ void end_specimen_jobs(sp::SpecimenWindow& w) {
     w = sp::SpecimenWindow{};
 }
 
-std::optional<std::string> open_specimen(Session& session, sp::SpecimenWindow& w, const std::string& path) {
+std::optional<std::string> open_specimen(app::Session& session, sp::SpecimenWindow& w, const std::string& path) {
     std::error_code ec;
     if (path.find('\0') != std::string::npos) return lang::io_reason(std::make_error_code(std::errc::invalid_argument));
     const fs::file_status st = fs::status(path, ec);
@@ -93,7 +93,7 @@ std::optional<std::string> open_specimen(Session& session, sp::SpecimenWindow& w
     return std::nullopt;
 }
 
-void pick_specimen_image(Session& session, sp::SpecimenWindow& w) {
+void pick_specimen_image(app::Session& session, sp::SpecimenWindow& w) {
     const lang::LanguageGuard language(session.english);
     const std::vector<FileFilter> filters{{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}};
     auto chosen = session.services.dialogs->open_file(
@@ -103,7 +103,7 @@ void pick_specimen_image(Session& session, sp::SpecimenWindow& w) {
         session.report_error(fmt::format("{} : {}", **chosen, *error));
 }
 
-void pick_card_folder(Session& session, sp::SpecimenWindow& w) {
+void pick_card_folder(app::Session& session, sp::SpecimenWindow& w) {
     if (w.batch_job) return;
     auto chosen = session.services.dialogs->pick_folder(sp::card_folder_title());
     if (!chosen || !*chosen) return;
@@ -259,11 +259,11 @@ std::size_t build_specimen_now(App& app) {
     return apply_built(app, std::move(*built));
 }
 
-void start_specimen_build(Session& session, sp::SpecimenWindow& w) {
+void start_specimen_build(app::Session& session, sp::SpecimenWindow& w) {
     if (!sp::start_build_job(w)) spawn_failed(session);
 }
 
-void follow_specimen_preview(Session& session, sp::SpecimenWindow& w) {
+void follow_specimen_preview(app::Session& session, sp::SpecimenWindow& w) {
     const scan::VecParams& v = w.vectorising;
     const std::string key = fmt::format("{}|{}|{}|{},{},{},{},{},{},{}|{}|{}|{}", w.marks_threshold,
                                         fmt::join(w.kept_source, ","), w.transcription, static_cast<int>(v.engine),

@@ -9,6 +9,7 @@
 
 namespace quillery::app {
 class App;
+class Session;
 }
 
 namespace quillery::update {
@@ -26,7 +27,7 @@ std::optional<Finished> take_finished();
 // The newest release seen in this run, for the Help menu.
 std::optional<Dispo> available();
 // Turns a finished check into the status line.
-void poll_message(app::App& app);
+void poll_message(app::Session& session);
 // Clears the process-wide state (tests).
 void reset_for_tests();
 }  // namespace quillery::update
