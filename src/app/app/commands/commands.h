@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/script/words.h"
+
 namespace quillery::ui::menus {
 struct MenuCtx;
 struct MenuEntry;
@@ -110,12 +112,10 @@ void handle_keys(App& app, std::span<const Command> in);
 // A word the table lacks does nothing.
 void run_line(App& app, std::span<const Command> in, std::string_view line);
 
-// The argument words of script lines: decimal digits with an optional leading "+" that
-// fit 64 bits; a 64-bit float in decimal syntax, an optional sign first (inf, infinity and
-// NaN count); the words joined with single spaces.
-std::optional<std::uint64_t> unsigned_index(std::string_view word);
-std::optional<double> decimal_number(std::string_view word);
-std::string joined_words(const std::vector<std::string>& words);
+// The argument words of script lines (app/script/words.h).
+using script::decimal_number;
+using script::joined_words;
+using script::unsigned_index;
 
 // The command of an alignment mode of the selected nodes, numbered as `app::align_nodes`
 // numbers them (the canvas's keys name them so); empty past the last.

@@ -1,5 +1,4 @@
 // The table assembled from its families, and the one road every command is fired by.
-#include <charconv>
 
 #include <GLFW/glfw3.h>
 
@@ -63,33 +62,6 @@ bool fire(App& app, const Command& command, const Params& params) {
 bool fire(App& app, std::string_view id, const Params& params) {
     const Command* command = find(id);
     return command != nullptr && fire(app, *command, params);
-}
-
-std::optional<std::uint64_t> unsigned_index(std::string_view word) {
-    if (word.starts_with('+')) word.remove_prefix(1);
-    if (word.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<double> decimal_number(std::string_view word) {
-    if (word.starts_with('+')) word.remove_prefix(1);
-    if (word.empty() || word.starts_with('+')) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-    return value;
-}
-
-std::string joined_words(const std::vector<std::string>& words) {
-    std::string out;
-    for (const std::string& word : words) {
-        if (!out.empty()) out += ' ';
-        out += word;
-    }
-    return out;
 }
 
 std::optional<Chord> chord(std::string_view shortcut) {

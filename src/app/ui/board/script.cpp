@@ -2,12 +2,12 @@
 // words, with a few French lines on standard error to read the outcome of a run back.
 #include <cmath>
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <limits>
 
 #include <fmt/format.h>
 
+#include "app/script/words.h"
 #include "app/ui/board/commands.h"
 #include "core/edit/edit.h"
 #include "core/planche/planche.h"
@@ -20,17 +20,9 @@ using quillery::board::Drawing;
 
 void print_err(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
-// The word as a 64-bit float in decimal syntax, an optional sign first (inf, infinity and
-// NaN count), as the command table reads its argument words.
 std::optional<double> number_at(const std::vector<std::string>& w, std::size_t i) {
     if (i >= w.size()) return std::nullopt;
-    std::string_view word = w[i];
-    if (word.starts_with('+')) word.remove_prefix(1);
-    if (word.empty() || word.starts_with('+')) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-    return value;
+    return script::decimal_number(w[i]);
 }
 
 std::string joined_from(const std::vector<std::string>& w, std::size_t from) {
