@@ -81,7 +81,7 @@ public:
         }
     }
     void save_settings() override {
-        if (!app_.automation.run() && !automation_mode.load()) (void)app_.settings.save();
+        app_.session().save_settings();
     }
 
 private:

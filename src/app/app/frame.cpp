@@ -357,7 +357,7 @@ void App::frame_ui(platform::Frame& frame) {
 }
 
 void App::on_window_exit() {
-    if (!automation.run() && !automation_mode.load()) (void)settings.save();
+    session_.save_settings();
     on_exit();
 }
 
