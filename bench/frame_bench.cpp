@@ -42,6 +42,7 @@
 #include "app/app/app.h"
 #include "app/app/dock.h"
 #include "app/app/fonts.h"
+#include "app/app/frame_parts.h"
 #include "app/app/ghosts.h"
 #include "app/ui/grid/glue.h"
 #include "app/ui/board/commands.h"
@@ -501,7 +502,7 @@ void BM_LiquidStrokeFrame_Demo(benchmark::State& state) {
         state,
         [](app::App& app) {
             app.doc().edit_view.set_glyphs({"O"});
-            ui::editview::ensure_glyph_open(app);
+            app::ensure_liquid_glyph_open(app);
             app.automation.hooks.raw_input = canvas_sweep(100.f, 200.f, 200, 2.f, true);
         },
         [](app::App&, std::size_t) {});
@@ -515,7 +516,7 @@ void BM_FontViewGhosts_Handwritten(benchmark::State& state) {
     run_frames(
         state,
         [&](app::App& a) {
-            ui::welcome::create_handwritten_font(a);
+            app::create_handwritten_font(a);
             if (!app::set_reference_font(a, std::nullopt)) {
                 state.SkipWithError("no built-in reference font (fonts-inter)");
                 return;
@@ -652,7 +653,7 @@ void BM_PosterView_Mulish(benchmark::State& state) {
                 return;
             }
             p.compiled_revision = a.revision;
-            ui::poster::add_card_posters(a, ui::poster::NewPoster{ui::poster::NewPoster::Kind::TypeCard, 0, 0, false});
+            ui::poster::add_card_posters(a, a.poster_state, ui::poster::NewPoster{ui::poster::NewPoster::Kind::TypeCard, 0, 0, false});
             // The card is a change of the font: it counts as built, so no build starts.
             p.compiled_revision = a.revision;
         },
@@ -690,7 +691,7 @@ void BM_GridWindow_FilledPhoto(benchmark::State& state) {
             w.detection = d;
             w.sheet_name = "filled.png";
             w.open = true;
-            ui::grid::refresh_reading(a);
+            ui::grid::refresh_reading(a, a.grid_window);
         },
         [](app::App&, std::size_t) {});
 }
@@ -729,7 +730,7 @@ void BM_SpecimenWindow_2400pxSheet(benchmark::State& state) {
         state,
         [&](app::App& a) {
             a.show_welcome = false;
-            if (auto error = app::open_specimen(a, path)) {
+            if (auto error = app::open_specimen(a, a.specimen, path)) {
                 state.SkipWithError(error->c_str());
                 return;
             }
@@ -758,7 +759,7 @@ void BM_BrushStrokeFrame_Demo(benchmark::State& state) {
         state,
         [](app::App& a) {
             a.doc().edit_view.set_glyphs({"O"});
-            ui::editview::ensure_glyph_open(a);
+            app::ensure_liquid_glyph_open(a);
             a.doc().edit_view.tool = ui::editview::Tool::Brush;
             a.automation.hooks.raw_input = canvas_sweep(100.f, 300.f, 200, 2.f, true);
         },
@@ -917,8 +918,8 @@ void BM_LabPreviewsComputing_Mulish(benchmark::State& state) {
             a.lab.generative = true;
         },
         [&state, computing = std::size_t{0}](app::App& a, std::size_t frame) mutable {
-            if (frame % 100 == 0) ui::generative::lab_state(a).params.seed = 7 + frame;
-            if (const auto& w = ui::generative::lab_state(a).worker; w && !w->finished()) ++computing;
+            if (frame % 100 == 0) ui::generative::lab_state(a.lab).params.seed = 7 + frame;
+            if (const auto& w = ui::generative::lab_state(a.lab).worker; w && !w->finished()) ++computing;
             state.counters["frames_while_computing"] = static_cast<double>(computing);
         });
 }

@@ -219,7 +219,7 @@ TEST(Automation, TheSurveyRunsOnceItIsArmed) {
     app.automation.a11y_survey = 1;
     app::accessibility_update(app, elements);  // asked but not armed by a frame yet
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    app::accessibility_request(app);
+    app::accessibility_request(app.automation);
     EXPECT_EQ(app.automation.a11y_survey, 2);
     testing::internal::CaptureStderr();
     app::accessibility_update(app, elements);

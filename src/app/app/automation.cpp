@@ -85,9 +85,9 @@ void script_raw_input(App& app, ImGuiIO& io) {
     }
 }
 
-void accessibility_request(App& app) {
+void accessibility_request(Automation& automation) {
     // The registry records every widget of every frame, so arming needs nothing of the toolkit.
-    if (app.automation.a11y_survey == 1) app.automation.a11y_survey = 2;
+    if (automation.a11y_survey == 1) automation.a11y_survey = 2;
 }
 
 void accessibility_update(App& app, std::span<const ui::common::Element> last_frame) {
@@ -108,8 +108,7 @@ void accessibility_update(App& app, std::span<const ui::common::Element> last_fr
 namespace {
 
 // After the frame time `ms` is known: the slow-frame report of scripted screenshot runs.
-void slow_frame_report(App& app, float ms) {
-    Automation& a = app.automation;
+void slow_frame_report(Automation& a, float ms) {
     if (!a.screenshot || !a.script_player || !a.script_player->has_steps()) return;
     a.slowest_scenario_frame_ms = std::max(a.slowest_scenario_frame_ms, ms);
     if (ms > slow_ms) {
@@ -259,12 +258,12 @@ private:
 
 // The recording's input clock (before each frame) and its capture (once the frame's
 // interface is drawn; the window closes when the film is done).
-void record_input_clock(App& app, ImGuiIO& io) {
-    if (!app.automation.recorder) return;
+void record_input_clock(Automation& automation, ImGuiIO& io) {
+    if (!automation.recorder) return;
     // The film's clock, not the wall's: animations move 1/30 s per frame however slow the
     // capture makes the run.
     io.DeltaTime = 1.f / 30.f;
-    ++app.automation.recorder->frame_count;
+    ++automation.recorder->frame_count;
 }
 
 void record_frame(App& app, platform::Frame& frame) {
@@ -290,12 +289,12 @@ void install_automation(App& app, const std::vector<std::string>&) {
     if (!app.automation.script_player && !app.automation.screenshot && !app.automation.recorder) return;
     FrameHooks& hooks = app.automation.hooks;
     hooks.raw_input = [](App& a, platform::Frame&) {
-        record_input_clock(a, ImGui::GetIO());
+        record_input_clock(a.automation, ImGui::GetIO());
         app::script_raw_input(a, ImGui::GetIO());
     };
     hooks.frame_start = [](App& a, platform::Frame&) {
-        app::accessibility_request(a);
-        slow_frame_report(a, ImGui::GetIO().DeltaTime * 1000.f);
+        app::accessibility_request(a.automation);
+        slow_frame_report(a.automation, ImGui::GetIO().DeltaTime * 1000.f);
     };
     hooks.after_widgets = [](App& a, platform::Frame& frame) {
         app::automation_hooks(a, frame, ui::common::registry().current(), ImGui::GetCurrentContext());

@@ -8,19 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "app/ui/common/common.h"
+
 struct ImGuiIO;
 struct ImGuiContext;
 
 namespace quillery::platform {
 class Frame;
 }
-namespace quillery::ui::common {
-struct Element;
-}
 
 namespace quillery::app {
 
 class App;
+struct Automation;
 
 // Raw-input hook: steps the script player with the frame's input and the texts of the
 // last frame, then runs the action lines it produced, timing each.
@@ -28,7 +28,7 @@ void script_raw_input(App& app, ImGuiIO& io);
 // One application command line of an interface script.
 void scenario_step(App& app, std::string_view line);
 // Frame start: an accessibility survey asked by the script is armed for the next update.
-void accessibility_request(App& app);
+void accessibility_request(Automation& automation);
 // Per-frame update: the armed survey runs on the widgets of the last frame and prints.
 void accessibility_update(App& app, std::span<const ui::common::Element> last_frame);
 // End of the frame, with the widgets it recorded: the screenshot countdown, its file,

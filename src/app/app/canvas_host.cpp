@@ -94,13 +94,13 @@ private:
 };
 
 // The display layers and Bake, lent to the canvas and its strip while they draw.
-ui::editview::BrushServices brush_services(App& app) {
+ui::editview::BrushServices brush_services(Session& session) {
     ui::editview::BrushServices s;
-    s.display_layer = [&app](std::size_t glyph, std::string_view layer_id) -> std::shared_ptr<const model::Layer> {
-        if (layer_id != app.edit_layer_id()) return nullptr;
-        return display_layer(app, glyph);
+    s.display_layer = [&session](std::size_t glyph, std::string_view layer_id) -> std::shared_ptr<const model::Layer> {
+        if (layer_id != session.edit_layer_id()) return nullptr;
+        return session.display_layer(glyph);
     };
-    s.bake_ink = [&app] { ink_targets(app, false); };
+    s.bake_ink = [&session] { ink_targets(session, false); };
     return s;
 }
 

@@ -26,9 +26,9 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-void trim_log(App& app) {
-    if (app.console.log.size() > log_limit)
-        app.console.log.erase(app.console.log.begin(), app.console.log.begin() + static_cast<std::ptrdiff_t>(log_drop));
+void trim_log(ui::console::State& console) {
+    if (console.log.size() > log_limit)
+        console.log.erase(console.log.begin(), console.log.begin() + static_cast<std::ptrdiff_t>(log_drop));
 }
 
 // The console's own command, which a line never fires again.
@@ -69,7 +69,7 @@ void run_console(App& app, std::string_view text) {
         return;
     }
     if (run_table_word(app, line)) {
-        trim_log(app);
+        trim_log(app.console);
         return;
     }
     // The step is pending: it is kept only when the line succeeded and changed the font, so
@@ -97,7 +97,7 @@ void run_console(App& app, std::string_view text) {
             app.touch();
         }
     }
-    trim_log(app);
+    trim_log(app.console);
 }
 
 void console_window(App& app) {

@@ -48,7 +48,7 @@ void tool_column(App& app);
 // The recovery window ("Fonts to recover") and the internal-error window, with the
 // application of their answers.
 void recovery_window(App& app);
-void internal_error_window(App& app);
+void internal_error_window(Session& session);
 // The in-window question about unsaved changes, while one is pending; true when the
 // window may close now.
 bool unsaved_question_window(App& app);

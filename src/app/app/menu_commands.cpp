@@ -353,24 +353,24 @@ void welcome_screen(App& app) {
     app.show_welcome = true;
 }
 
-void export_glyphs_file(App& app) {
-    app::cancel_preview(app);
-    const std::string proposed = menus::glyphs_file_name(app.doc().font.info.family);
-    auto chosen = app.services.dialogs->save_file({FileFilter{"Glyphs", {"glyphs"}}}, proposed);
+void export_glyphs_file(Session& session) {
+    session.cancel_preview();
+    const std::string proposed = menus::glyphs_file_name(session.doc().font.info.family);
+    auto chosen = session.services.dialogs->save_file({FileFilter{"Glyphs", {"glyphs"}}}, proposed);
     if (!chosen) {
-        app.report_error(chosen.error());
+        session.report_error(chosen.error());
         return;
     }
     if (!*chosen) return;
     const std::string& path = **chosen;
-    if (auto written = glyphs::write(app.doc().font, path); !written) {
-        app.report_error(written.error());
+    if (auto written = glyphs::write(session.doc().font, path); !written) {
+        session.report_error(written.error());
         return;
     }
-    app.status = fmt::format("{} {}", lang::tr("Écrit\u00a0:", "Written:"), path);
+    session.status = fmt::format("{} {}", lang::tr("Écrit\u00a0:", "Written:"), path);
     // What was not read on opening is not in the file either.
-    if (const std::string left = open::left_out_text(app.doc().font.load_notes, lang::english()); !left.empty())
-        app.status += " \u2014 " + left;
+    if (const std::string left = open::left_out_text(session.doc().font.load_notes, lang::english()); !left.empty())
+        session.status += " \u2014 " + left;
 }
 
 void cross_with_file(App& app) {

@@ -10,11 +10,10 @@
 #include <string>
 #include <utility>
 
+#include "app/ui/menus/menus.h"
+
 namespace quillery::model {
 struct Layer;
-}
-namespace quillery::ui::menus {
-struct MenuCtx;
 }
 
 namespace quillery::app {
@@ -49,7 +48,7 @@ void open_selected_corners(Session& session);
 void reconnect_selected_nodes(Session& session);
 // The Help menu's Welcome screen and File's Export as .glyphs.
 void welcome_screen(App& app);
-void export_glyphs_file(App& app);
+void export_glyphs_file(Session& session);
 // File › Cross with another font…: the open font crossed with a chosen one, as a new document.
 void cross_with_file(App& app);
 

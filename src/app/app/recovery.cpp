@@ -25,9 +25,9 @@ void recovery_window(App& app) {
     }
 }
 
-void internal_error_window(App& app) {
-    const ui::recovery::ErrorActions choice = ui::recovery::draw_internal_error(app.palette);
-    if (choice.dismiss) app.background.internal_error_pending = false;
+void internal_error_window(Session& session) {
+    const ui::recovery::ErrorActions choice = ui::recovery::draw_internal_error(session.palette);
+    if (choice.dismiss) session.background.internal_error_pending = false;
     if (choice.send) {
         if (auto report = plantage::latest_report_path()) plantage::mail_link(*report, !lang::english());
     }

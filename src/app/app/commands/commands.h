@@ -16,11 +16,8 @@
 #include <vector>
 
 #include "app/script/words.h"
+#include "app/ui/menus/menus.h"
 
-namespace quillery::ui::menus {
-struct MenuCtx;
-struct MenuEntry;
-}  // namespace quillery::ui::menus
 namespace quillery::menus {
 using namespace ui::menus;
 }  // namespace quillery::menus

@@ -64,15 +64,15 @@ std::optional<double> value_of(const Params& p) {
 }
 
 // Every contour the node selection touches becomes a spiro, in ascending order.
-void convert_selection_to_spiro(App& app) {
+void convert_selection_to_spiro(Session& session) {
     std::set<std::size_t> contours;
-    for (const auto& [c, n] : app.doc().edit_view.selected_nodes) contours.insert(c);
+    for (const auto& [c, n] : session.doc().edit_view.selected_nodes) contours.insert(c);
     if (contours.empty()) {
-        const lang::LanguageGuard language(app.english);
-        app.status = lang::tr("Sélectionnez un nœud du contour à convertir.", "Select a node of the contour to convert.");
+        const lang::LanguageGuard language(session.english);
+        session.status = lang::tr("Sélectionnez un nœud du contour à convertir.", "Select a node of the contour to convert.");
         return;
     }
-    for (const std::size_t c : contours) apply_sew_request(app, SewRequest{SewRequest::Spiro{c}});
+    for (const std::size_t c : contours) apply_sew_request(session, SewRequest{SewRequest::Spiro{c}});
 }
 
 void choose_edit_tool(Session& session, ui::editview::Tool tool) {
