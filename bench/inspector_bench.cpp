@@ -61,7 +61,7 @@ void BM_PropertiesFrame(benchmark::State& state) {
     open_everything(app);
     test::HeadlessUi ui;
     ImGui::GetIO().DisplaySize = ImVec2(360.f, 2000.f);
-    for (auto _ : state) ui.frame([&] { ui::side::properties_stack(app); });
+    for (auto _ : state) ui.frame([&] { ui::side::properties_stack(app::inspector_host(app)); });
 }
 BENCHMARK(BM_PropertiesFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -72,7 +72,7 @@ void BM_CombScaleDragFrame(benchmark::State& state) {
     open_everything(app);
     test::HeadlessUi ui;
     ImGui::GetIO().DisplaySize = ImVec2(360.f, 2000.f);
-    auto body = [&] { ui::side::properties_stack(app); };
+    auto body = [&] { ui::side::properties_stack(app::inspector_host(app)); };
     ui.frame(body);
     const ui::common::Element* found = ui.element(ui::common::Role::TextField, "Comb scale");
     if (!found) std::abort();

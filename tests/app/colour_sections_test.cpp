@@ -118,7 +118,7 @@ protected:
         app().install_font(colour_font(), std::nullopt);
         app().doc().view = app::View::Font;
         ImGui::GetIO().DisplaySize = ImVec2(360.f, 2400.f);
-        frames.body = [this] { side::glyph_sections(app()); };
+        frames.body = [this] { side::glyph_sections(app::inspector_host(app())); };
     }
     app::App& app() { return *made.app; }
     model::Font& font() { return app().doc().font; }
@@ -256,7 +256,7 @@ protected:
         ColourSections::SetUp();
         frames.body = [this] {
             frame_height = ImGui::GetFrameHeight();
-            side::palette_section(app());
+            side::palette_section(app::inspector_host(app()));
         };
     }
 

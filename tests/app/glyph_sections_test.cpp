@@ -117,7 +117,7 @@ protected:
         made = env.make();
         reset(app::View::Font);
         ImGui::GetIO().DisplaySize = ImVec2(360.f, 2400.f);
-        frames.body = [this] { side::glyph_sections(app()); };
+        frames.body = [this] { side::glyph_sections(app::inspector_host(app())); };
     }
     void reset(app::View view) {
         app().install_font(sections_font(), std::nullopt);

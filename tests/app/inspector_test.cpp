@@ -26,7 +26,7 @@ protected:
         app().doc().view = app::View::Edit;
         open({"H", "A", "V"}, 1);
         ImGui::GetIO().DisplaySize = ImVec2(360.f, 2400.f);
-        frames.body = [this] { side::properties_stack(app()); };
+        frames.body = [this] { side::properties_stack(app::inspector_host(app())); };
     }
     app::App& app() { return *made.app; }
     model::Font& font() { return app().doc().font; }
@@ -213,7 +213,7 @@ TEST_F(Inspector, TransformButtons) {
         selection.clear();
         for (std::size_t i = 0; i < c.before.size(); ++i) selection.emplace(0, i);
         const auto kept = selection;
-        side::transform_command(app(), c.button, "x");
+        side::transform_command(app::inspector_host(app()), c.button, "x");
         const auto& nodes = layer("A").contours[0].nodes;
         for (std::size_t i = 0; i < c.after.size(); ++i) {
             EXPECT_NEAR(nodes[i].x, c.after[i].first, 1e-9) << c.name << " node " << i;
@@ -228,7 +228,7 @@ TEST_F(Inspector, AButtonThatChangesNothingLeavesBothHistoriesAlone) {
     app().checkpoint_font("Earlier");
     app().undo_step();
     app().inspector_layout.move_delta = {0.0, 0.0};
-    side::transform_command(app(), 0, "Move");
+    side::transform_command(app::inspector_host(app()), 0, "Move");
     EXPECT_TRUE(app().doc().undo.empty());
     EXPECT_EQ(app().doc().redo.size(), 1u);
 }
@@ -236,14 +236,14 @@ TEST_F(Inspector, AButtonThatChangesNothingLeavesBothHistoriesAlone) {
 TEST_F(Inspector, MoveInTheFontViewIsOneWholeFontStep) {
     app().doc().view = app::View::Font;
     for (const char* name : {"A", "H", "V"}) app().doc().fontview_state.grid_selection.insert(*font().glyph_index(name));
-    side::transform_command(app(), 0, "Move");
+    side::transform_command(app::inspector_host(app()), 0, "Move");
     EXPECT_DOUBLE_EQ(layer("A").contours[0].nodes[0].x, 60.0);
     EXPECT_DOUBLE_EQ(layer("V").contours[0].nodes[0].x, 40.0);
     EXPECT_EQ(labels(), std::vector<std::string>{"Move · 3\u00a0glyphs"});
 }
 
 TEST_F(Inspector, KerningRows) {
-    frames.body = [this] { side::kerning_section(app(), *app().open_glyph(), font().masters.front().id); };
+    frames.body = [this] { side::kerning_section(app::inspector_host(app()), *app().open_glyph(), font().masters.front().id); };
     struct Case {
         std::vector<std::string> line;
         std::size_t current;
@@ -262,7 +262,7 @@ TEST_F(Inspector, KerningRows) {
 }
 
 TEST_F(Inspector, KerningWritesTheExceptionElseTheGroups) {
-    frames.body = [this] { side::kerning_section(app(), *app().open_glyph(), font().masters.front().id); };
+    frames.body = [this] { side::kerning_section(app::inspector_host(app()), *app().open_glyph(), font().masters.front().id); };
     const std::string m = font().masters.front().id;
     font().groups["public.kern1.A"] = {"A"};
     font().groups["public.kern2.V"] = {"V"};
@@ -436,7 +436,7 @@ namespace {
 // A pair typed between grouped glyphs, written by the UFO writer, reads back in ufoLib2 as
 // the pair of the two groups.
 TEST_F(Inspector, ATypedGroupPairReadsBackInUfoLib2) {
-    frames.body = [this] { side::kerning_section(app(), *app().open_glyph(), font().masters.front().id); };
+    frames.body = [this] { side::kerning_section(app::inspector_host(app()), *app().open_glyph(), font().masters.front().id); };
     font().groups["public.kern1.A"] = {"A", "H"};
     font().groups["public.kern2.V"] = {"V"};
     open({"A", "V"}, 0);

@@ -55,7 +55,7 @@ protected:
         app().doc().edit_view.set_glyphs({"a"});
         ImGui::GetIO().DisplaySize = ImVec2(360.f, 1600.f);
         app().inspector_layout.seam_open = true;  // a layer without seams keeps it closed at first
-        frames.body = [this] { side::seam_stack_entry(app(), 0, "m01", app().doc().font.glyph("a")->layers.at("m01")); };
+        frames.body = [this] { side::seam_stack_entry(app::inspector_host(app()), 0, "m01", app().doc().font.glyph("a")->layers.at("m01")); };
     }
     app::App& app() { return *made.app; }
     model::Layer& layer(const char* id) { return app().doc().font.glyph("a")->layers.at(id); }

@@ -203,7 +203,7 @@ void history_tab(App& app) {
 }
 
 // The content of the selected upper and lower dock tab of the current view.
-void upper_tab_body(App& app, std::size_t tab) { ui::side::inspector(app, tab); }
+void upper_tab_body(App& app, std::size_t tab) { app::inspector(app, tab); }
 
 void lower_tab_body(App& app, std::size_t tab) {
     // The other views' lower tabs stay empty until their panels land.

@@ -1,7 +1,7 @@
 // The glyph editor's commands on its node selection and on the target glyphs: aligning and
 // spreading, duplicating, scaling and rotating, curvature, joining strokes and stroke ends
-// (commands.cpp); the weight axis drawn from the brush (colour_sections.cpp); the guides
-// and the background image of the Glyph menu (inspector.cpp).
+// (commands.cpp); the weight axis drawn from the brush, the guides and the background image
+// of the Glyph menu with the inspector's side (app/ui/inspector/host.h).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "app/ui/inspector/host.h"
 #include "core/model/layer.h"
 
 namespace quillery::app {
@@ -16,9 +17,6 @@ namespace quillery::app {
 class App;
 class Session;
 
-// Light and bold masters drawn from the current master's brush strokes, on a weight axis;
-// one undo step when they were made, the error reported otherwise.
-void weight_axis_from_brush(App& app);
 // The contours the node selection touches, sorted, without repeats.
 std::set<std::size_t> selected_contour_groups(const app::Session& session);
 // Aligns (modes 0 to 5) or spreads (6 horizontally, 7 vertically) the selected nodes
@@ -54,18 +52,5 @@ void set_node_stroke_param(app::Session& session, std::optional<double> cap);
 std::optional<geom::Rect> layer_bounds(const app::Session& session, std::size_t glyph_index);
 // The seam designated by the first selected node that carries a seam id.
 std::optional<model::Seam> selected_seam(const app::Session& session);
-// A guide at the centre of the node selection (else half the advance and half the
-// x-height) in the open glyph's edited layer, or among the current master's guides.
-void add_symmetry_guide(app::Session& session, bool global, double angle);
-// The placed image of each target's edited layer: 0 removed, 1 fitted from the
-// baseline to the cap height, 2 from the descender to the ascender, 3 its followed
-// transform reset. One undo step, kept only when something changed.
-void background_image_action(app::Session& session, std::uint8_t mode);
-// Glyph › Background image › Place an image…: an image file chosen by the user, placed
-// on the open glyph's edited layer and fitted from the descender to the ascender.
-void place_background_image(app::Session& session);
-// A guide of the edited layer through the first of exactly two selected nodes, at the
-// angle of the line to the second.
-void guide_through_selected_nodes(app::Session& session);
 
 }  // namespace quillery::app

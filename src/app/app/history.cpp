@@ -522,4 +522,48 @@ bool App::move_targets(double dx, double dy) {
     });
 }
 
+namespace {
+
+// Whether the font still holds what the step would put back.
+bool step_unchanged(const model::Font& font, const Snapshot& snapshot) {
+    if (const auto* layer = std::get_if<LayerSnapshot>(&snapshot)) {
+        const model::Glyph* glyph = font.glyph(layer->glyph);
+        if (!glyph) return false;
+        auto it = glyph->layers.find(layer->layer_id);
+        return it != glyph->layers.end() && project::same_saved(layer->layer, it->second);
+    }
+    // Whole-font steps of fields edit the family's records (names, axes, masters with their
+    // kerning, instances, groups, feature code, the liquid matter), never the glyphs; those
+    // are what is weighed.
+    const auto& whole = std::get<FontSnapshot>(snapshot);
+    if (!whole.font) return false;
+    const model::Font& w = *whole.font;
+    return w.info == font.info && w.axes == font.axes && w.masters == font.masters && w.instances == font.instances &&
+           w.groups == font.groups && w.features == font.features && w.auto_features == font.auto_features &&
+           w.liquid == font.liquid && w.liquid_masters == font.liquid_masters;
+}
+
+}  // namespace
+
+void App::hold_field_step(UndoEntry entry) { pending_field = PendingFieldStep{std::move(entry), doc().backup_id}; }
+
+bool App::settle_field_step() {
+    if (!pending_field) return false;
+    if (pending_field->document != doc().backup_id) {
+        pending_field.reset();
+        return false;
+    }
+    if (step_unchanged(doc().font, pending_field->entry.snapshot)) return false;
+    UndoEntry entry = std::move(pending_field->entry);
+    pending_field.reset();
+    push_undo(std::move(entry.label), std::move(entry.snapshot));
+    return true;
+}
+
+void App::end_field_gesture(std::uint64_t id) {
+    if (undo_field == 0 || undo_field != id) return;
+    undo_field = 0;
+    pending_field.reset();
+}
+
 }  // namespace quillery::app

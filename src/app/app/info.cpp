@@ -45,7 +45,7 @@ ui::info::Host info_host(App& app) {
         .family = family_fonts(app),
         .documents = app.documents.size(),
         .set_family_metrics = [&app](double a, double d, double g) { return set_family_vertical_metrics(app, a, d, g); },
-        .palettes = [&app] { ui::side::palette_section(app); },
+        .palettes = [&app] { ui::side::palette_section(app::inspector_host(app)); },
     };
 }
 

@@ -69,8 +69,6 @@ bool same_first_word(std::string_view excluded, std::string_view word, std::stri
 bool compatible_master(std::string_view current_master, const model::Font& font, std::size_t glyph_index,
                        const model::Layer& reference, const std::vector<std::size_t>& contours,
                        std::string_view candidate);
-// The angle of a guide through `a` towards `b`: 0 to 180 degrees, to a tenth, 180 folded to 0.
-double guide_angle_through(geom::Point a, geom::Point b);
 // A design-space location as the preview keeps it: (axis name, value) pairs.
 using AxisLocation = std::vector<std::pair<std::string, float>>;
 // A copy where the first pair named `axis` takes `value`; unchanged when none is.

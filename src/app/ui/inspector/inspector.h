@@ -1,8 +1,8 @@
 // The inspector's sections that draw what they are handed: the Colour section of a glyph,
 // the font's palettes and the Seam section of the properties stack. Each has a `Context`
 // (what it shows for one frame), returns its `Actions` (what the user asked) and changes
-// nothing but its state; the application applies the actions beside it
-// (app/app/colour_sections.cpp, app/app/inspector_seam.cpp).
+// nothing but its state; their session side applies the actions beside it
+// (app/ui/inspector/colour_host.cpp, app/ui/inspector/seam_host.cpp).
 #pragma once
 
 #include <array>

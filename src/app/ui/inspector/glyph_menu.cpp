@@ -1,46 +1,22 @@
-// The application's side of the inspector: the pending step of a field gesture, the
-// bounds the Transform section shows, guides added from the panel and the placed image's
-// actions.
+// The Glyph menu's guides and background image, which the inspector's sections use too, and
+// the bounds the Transform section shows.
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
-#include "app/app/brush_tool.h"
-#include "app/session/font_edit.h"
-#include "app/app/inspector.h"
-#include "app/app/lookups.h"
-#include "app/app/panels.h"
 #include "app/lang/lang.h"
+#include "app/session/font_edit.h"
+#include "app/session/session.h"
 #include "app/ui/common/common.h"
+#include "app/ui/inspector/host.h"
 #include "core/edit/edit.h"
 #include "core/files/files.h"
-#include "core/project/project.h"
 #include "core/scan/scan.h"
 
 namespace quillery::app {
 
 namespace {
-
-// Whether the font still holds what the step would put back.
-bool step_unchanged(const model::Font& font, const Snapshot& snapshot) {
-    if (const auto* layer = std::get_if<LayerSnapshot>(&snapshot)) {
-        const model::Glyph* glyph = font.glyph(layer->glyph);
-        if (!glyph) return false;
-        auto it = glyph->layers.find(layer->layer_id);
-        return it != glyph->layers.end() && project::same_saved(layer->layer, it->second);
-    }
-    // Whole-font steps of fields edit the family's records (names, axes, masters with their
-    // kerning, instances, groups, feature code, the liquid matter), never the glyphs; those
-    // are what is weighed.
-    const auto& whole = std::get<FontSnapshot>(snapshot);
-    if (!whole.font) return false;
-    const model::Font& w = *whole.font;
-    return w.info == font.info && w.axes == font.axes && w.masters == font.masters && w.instances == font.instances &&
-           w.groups == font.groups && w.features == font.features && w.auto_features == font.auto_features &&
-           w.liquid == font.liquid && w.liquid_masters == font.liquid_masters;
-}
 
 // Sets the image between the two heights, centred on the advance.
 void fit_image(scan::ScanImage& image, double width, double top, double bottom) {
@@ -58,27 +34,6 @@ double guide_angle_through(geom::Point a, geom::Point b) {
     angle = std::round(angle * 10.0) / 10.0;
     if (std::abs(angle - 180.0) <= 1e-6) angle = 0.0;
     return angle;
-}
-
-void App::hold_field_step(UndoEntry entry) { pending_field = PendingFieldStep{std::move(entry), doc().backup_id}; }
-
-bool App::settle_field_step() {
-    if (!pending_field) return false;
-    if (pending_field->document != doc().backup_id) {
-        pending_field.reset();
-        return false;
-    }
-    if (step_unchanged(doc().font, pending_field->entry.snapshot)) return false;
-    UndoEntry entry = std::move(pending_field->entry);
-    pending_field.reset();
-    push_undo(std::move(entry.label), std::move(entry.snapshot));
-    return true;
-}
-
-void App::end_field_gesture(std::uint64_t id) {
-    if (undo_field == 0 || undo_field != id) return;
-    undo_field = 0;
-    pending_field.reset();
 }
 
 std::optional<geom::Rect> layer_contour_bounds(const Session& session, std::size_t glyph_index) {

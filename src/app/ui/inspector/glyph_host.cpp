@@ -7,24 +7,21 @@
 
 #include <fmt/format.h>
 
-#include "app/session/font_edit.h"
-#include "app/app/ghosts.h"
-#include "app/app/glyphset.h"
-#include "app/app/inspector.h"
-#include "app/app/keys_backgrounds.h"
-#include "core/compile/compile.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
+#include "app/session/font_edit.h"
+#include "app/session/session.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/inspector/fields.h"
+#include "app/ui/inspector/host.h"
 #include "app/ui/inspector/inspector.h"
+#include "core/compile/compile.h"
 #include "app/ui/side/side.h"
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/interp/interp.h"
 
 namespace quillery::ui::side {
-
-using app::App;
 
 namespace {
 
@@ -119,7 +116,8 @@ void apply_identity_fields(app::Session& session, std::size_t g, const ui::inspe
 }
 
 // The identity section of one glyph.
-void glyph_identity(app::Session& session, std::size_t g) {
+void glyph_identity(const InspectorHost& host, std::size_t g) {
+    app::Session& session = host.session;
     const model::Font& font = session.doc().font;
     ui::inspector::IdentityContext ctx;
     ctx.palette = &session.palette;
@@ -129,7 +127,7 @@ void glyph_identity(app::Session& session, std::size_t g) {
     ctx.master_id = session.doc().master_id;
     const model::Layer* layer = master_layer(session, g);
     ctx.empty = !layer || (layer->contours.empty() && layer->components.empty());
-    if (ctx.empty) ctx.ghost = app::ghost_of(session, g, false);
+    if (ctx.empty) ctx.ghost = host.roads.ghost(g);
     if (font.masters.size() > 1) ctx.issue = interp::glyph_issue_in(font, font.glyphs[g], !lang::english());
     ctx.meshes = &session.glyph_meshes;
     ctx.revision = session.revision;
@@ -143,7 +141,7 @@ void glyph_identity(app::Session& session, std::size_t g) {
         session.doc().edit_view.set_glyphs({name});
         session.doc().view = app::View::Edit;
     }
-    if (a.adopt_ghost) app::adopt_ghosts(session);
+    if (a.adopt_ghost) host.roads.adopt_ghosts();
 }
 
 }  // namespace
@@ -182,22 +180,23 @@ bool rename_glyph(app::Session& session, std::size_t glyph_index, std::string_vi
     return true;
 }
 
-void glyph_sections(App& app) {
-    const std::vector<std::size_t> targets = app.targets();
+void glyph_sections(const InspectorHost& host) {
+    app::Session& session = host.session;
+    const std::vector<std::size_t> targets = session.targets();
     if (targets.empty()) {
-        ui::inspector::no_target_note(app.palette);
+        ui::inspector::no_target_note(session.palette);
         return;
     }
     if (targets.size() >= 2) {
-        multi_selection(app, targets.size());
+        multi_selection(host, targets.size());
         return;
     }
     const std::size_t g = targets.front();
-    load_identity_fields(app, g);
-    glyph_identity(app, g);
-    colour_section(app, g);
-    components_section(app, g);
-    anchors_section(app, g);
+    load_identity_fields(session, g);
+    glyph_identity(host, g);
+    colour_section(host, g);
+    components_section(host, g);
+    anchors_section(host, g);
 }
 
 // ---------------------------------------------------------------------------------
@@ -249,10 +248,11 @@ void master_layers_command(app::Session& session, std::uint8_t command) {
     session.doc().edit_view.clear_selection();
 }
 
-void multi_selection(app::Session& session, std::size_t count) {
+void multi_selection(const InspectorHost& host, std::size_t count) {
+    app::Session& session = host.session;
     const ui::inspector::MultiActions a = ui::inspector::draw_multi_selection(session.palette, count);
-    if (a.build_composites) app::build_composites(session, false);
-    if (a.adopt_ghosts) app::adopt_ghosts(session);
+    if (a.build_composites) host.roads.build_composites();
+    if (a.adopt_ghosts) host.roads.adopt_ghosts();
     if (a.master_command) {
         panel_action(a.master_command->second);
         master_layers_command(session, a.master_command->first);
@@ -263,51 +263,52 @@ void multi_selection(app::Session& session, std::size_t count) {
 // Anchors
 // ---------------------------------------------------------------------------------
 
-void anchors_section(App& app, std::size_t glyph_index) {
-    const model::Layer* layer = master_layer(app, glyph_index);
+void anchors_section(const InspectorHost& host, std::size_t glyph_index) {
+    app::Session& session = host.session;
+    const model::Layer* layer = master_layer(session, glyph_index);
     if (!layer) return;
-    const std::string master = app.doc().master_id;
+    const std::string master = session.doc().master_id;
     const ui::inspector::AnchorsActions a = ui::inspector::draw_anchors(
-        ui::inspector::PartsContext{&app.palette, layer}, app.inspector_layout, app.doc().inspector);
+        ui::inspector::PartsContext{&session.palette, layer}, host.layout, session.doc().inspector);
     const char* label = lang::tr("Ancre", "Anchor");
     for (std::size_t i = 0; i < a.fields.size(); ++i) {
         const ui::inspector::AnchorField& f = a.fields[i];
         // The step keeps the layer that changes: the current master's, even while another
         // layer is edited in the canvas.
-        checkpoint_field(app, f.x_field, glyph_index, label, master);
-        checkpoint_field(app, f.y_field, glyph_index, label, master);
+        checkpoint_field(session, f.x_field, glyph_index, label, master);
+        checkpoint_field(session, f.y_field, glyph_index, label, master);
         if (f.x_field.changed || f.y_field.changed) {
-            model::Layer* target = master_layer(app, glyph_index);
+            model::Layer* target = master_layer(session, glyph_index);
             if (target && i < target->anchors.size()) {
                 target->anchors[i].x = f.x;
                 target->anchors[i].y = f.y;
             }
-            field_edited(app);
+            field_edited(session);
         }
-        end_field(app, f.x_field);
-        end_field(app, f.y_field);
+        end_field(session, f.x_field);
+        end_field(session, f.y_field);
     }
     if (a.remove) {
-        app.checkpoint_layer(glyph_index, master, lang::tr("Supprimer une ancre", "Delete anchor"));
-        model::Layer* target = master_layer(app, glyph_index);
+        session.checkpoint_layer(glyph_index, master, lang::tr("Supprimer une ancre", "Delete anchor"));
+        model::Layer* target = master_layer(session, glyph_index);
         if (target && *a.remove < target->anchors.size())
             target->anchors.erase(target->anchors.begin() + static_cast<std::ptrdiff_t>(*a.remove));
-        app.doc().edit_view.selected_anchors.clear();
-        app.touch();
+        session.doc().edit_view.selected_anchors.clear();
+        session.touch();
     }
-    if (a.add && master_layer(app, glyph_index)) {
-        app.checkpoint_layer(glyph_index, master, lang::tr("Ajouter une ancre", "Add anchor"));
-        model::Layer* target = master_layer(app, glyph_index);
+    if (a.add && master_layer(session, glyph_index)) {
+        session.checkpoint_layer(glyph_index, master, lang::tr("Ajouter une ancre", "Add anchor"));
+        model::Layer* target = master_layer(session, glyph_index);
         model::Anchor anchor;
         anchor.name = *a.add;
         anchor.x = round_away(target->width / 2.0);
         anchor.y = 0.0;
         target->anchors.push_back(std::move(anchor));
-        app.touch();
+        session.touch();
     }
     if (a.defaults) {
         panel_action(lang::tr("Ancres usuelles", "Default anchors"));
-        master_layers_command(app, 2);
+        master_layers_command(session, 2);
     }
 }
 
@@ -347,26 +348,27 @@ void decompose_targets(app::Session& session) {
 
 }  // namespace
 
-void components_section(App& app, std::size_t glyph_index) {
-    const model::Layer* layer = master_layer(app, glyph_index);
+void components_section(const InspectorHost& host, std::size_t glyph_index) {
+    app::Session& session = host.session;
+    const model::Layer* layer = master_layer(session, glyph_index);
     if (!layer || layer->components.empty()) return;
-    const std::string master = app.doc().master_id;
+    const std::string master = session.doc().master_id;
     const ui::inspector::ComponentsActions a =
-        ui::inspector::draw_components(ui::inspector::PartsContext{&app.palette, layer}, app.inspector_layout);
-    if (a.align) app::align_component(app, glyph_index, a.align->first, a.align->second);
+        ui::inspector::draw_components(ui::inspector::PartsContext{&session.palette, layer}, host.layout);
+    if (a.align) host.roads.align_component(glyph_index, a.align->first, a.align->second);
     if (a.remove) {
-        app.checkpoint_layer(glyph_index, master, lang::tr("Supprimer un composant", "Delete component"));
-        model::Layer* target = master_layer(app, glyph_index);
+        session.checkpoint_layer(glyph_index, master, lang::tr("Supprimer un composant", "Delete component"));
+        model::Layer* target = master_layer(session, glyph_index);
         if (target && *a.remove < target->components.size())
             target->components.erase(target->components.begin() + static_cast<std::ptrdiff_t>(*a.remove));
-        app.doc().edit_view.selected_components.clear();
-        app.touch();
+        session.doc().edit_view.selected_components.clear();
+        session.touch();
     }
     if (a.snap) {
         panel_action(lang::tr("Replacer sur les ancres", "Snap to anchors"));
-        master_layers_command(app, 3);
+        master_layers_command(session, 3);
     }
-    if (a.decompose) decompose_targets(app);
+    if (a.decompose) decompose_targets(session);
 }
 
 }  // namespace quillery::ui::side

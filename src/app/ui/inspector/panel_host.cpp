@@ -8,20 +8,13 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
-#include "app/ui/board/panels.h"
-#include "app/app/brush_tool.h"
-#include "app/ui/cross/glue.h"
-#include "app/app/filters.h"
-#include "app/session/font_edit.h"
-#include "app/app/glyph_commands.h"
-#include "app/app/inspector.h"
-#include "app/ui/lab/gen_mode.h"
-#include "app/ui/liquidtool/liquidtool.h"
-#include "app/ui/poster/glue.h"
-#include "app/app/preview.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
+#include "app/session/font_edit.h"
+#include "app/session/session.h"
 #include "app/ui/common/common.h"
+#include "app/ui/inspector/fields.h"
+#include "app/ui/inspector/host.h"
 #include "app/ui/inspector/inspector.h"
 #include "app/ui/side/side.h"
 #include "core/edit/edit.h"
@@ -30,7 +23,6 @@
 namespace quillery::ui::side {
 
 namespace common = ui::common;
-using app::App;
 
 namespace {
 
@@ -60,22 +52,22 @@ void metric_field(app::Session& session, const ui::inspector::MetricField& f, st
 
 // ---- Transformation ----
 
-geom::Affine button_affine(const App& app, std::uint8_t button, geom::Point c) {
+geom::Affine button_affine(const InspectorLayout& layout, std::uint8_t button, geom::Point c) {
     switch (button) {
-        case 0: return geom::Affine{1.0, 0.0, 0.0, 1.0, app.inspector_layout.move_delta[0], app.inspector_layout.move_delta[1]};
+        case 0: return geom::Affine{1.0, 0.0, 0.0, 1.0, layout.move_delta[0], layout.move_delta[1]};
         case 1: {
-            const double s = app.inspector_layout.scale_percent / 100.0;
+            const double s = layout.scale_percent / 100.0;
             return geom::Affine{s, 0.0, 0.0, s, (1.0 - s) * c.x, (1.0 - s) * c.y};
         }
         case 2:
         case 3: {
-            const double theta = (button == 2 ? 1.0 : -1.0) * app.inspector_layout.rotation_angle * M_PI / 180.0;
+            const double theta = (button == 2 ? 1.0 : -1.0) * layout.rotation_angle * M_PI / 180.0;
             const double k = std::cos(theta);
             const double s = std::sin(theta);
             return geom::Affine{k, s, -s, k, c.x - k * c.x + s * c.y, c.y - s * c.x - k * c.y};
         }
         default: {
-            const double t = std::tan(app.inspector_layout.slant_angle * M_PI / 180.0);
+            const double t = std::tan(layout.slant_angle * M_PI / 180.0);
             return geom::Affine{1.0, 0.0, t, 1.0, -t * c.y, 0.0};
         }
     }
@@ -137,117 +129,58 @@ void load_identity_fields(app::Session& session, std::size_t glyph_index) {
     session.doc().inspector.unicode_field_unreadable = false;
 }
 
-void inspector(App& app, std::size_t tab) {
-    const app::Document& d = app.doc();
-    if (d.view == app::View::Font) {
-        if (tab == 0) {
-            glyph_sections(app);
-        } else {
-            section_frame([&] { font_summary(app, app.info); });
-            palette_header_section(app);
-        }
-        return;
-    }
-    if (d.view == app::View::Collisions) {
-        if (tab == 0) ui::collide::pair_section(app, app.collide);
-        else ui::collide::languages_section(app, app.collide);
-        return;
-    }
-    if (d.view == app::View::Board) {
-        if (tab == 0) ui::board::objects_panel(app);
-        else ui::board::boards_panel(app);
-        return;
-    }
-    if (d.view == app::View::Cross) {
-        ui::cross::side_section(app, app.cross_view);
-        return;
-    }
-    if (d.view == app::View::Lab) {
-        ui::lab::side_tab(app, app.lab, tab);
-        return;
-    }
-    if (d.view == app::View::Preview) {
-        app::preview_dock_upper(app, tab);
-        return;
-    }
-    if (d.view == app::View::Poster) {
-        if (tab == 0) ui::poster::element_tab(app, app.poster_state);
-        else ui::poster::page_tab(app, app.poster_state);
-        return;
-    }
-    if (d.view != app::View::Edit) return;  // the other views' sections come with their views
-    const ui::editview::EditView& ev = d.edit_view;
-    if (ev.tool == ui::editview::Tool::Liquid && !ev.board_mode) {
-        if (tab == 0) {
-            liquid_result_tab(app, app.liquid_cache);
-        } else if (tab == 1) {
-            liquid_glyphs_tab(app, app.liquid_cache, app.liquid_request,
-                              [&app](const auto& entries) { return ui::addglyphs::add_glyphs(app, entries); });
-        } else {
-            masters_list(app, app.info);
-        }
-        return;
-    }
-    if (tab == 0) {
-        properties_stack(app);
-    } else if (tab == 1) {
-        glyph_sections(app);
-    } else {
-        masters_list(app, app.info);
-    }
-}
-
-void properties_stack(App& app) {
-    const theme::Palette& p = app.palette;
-    const auto g = app.open_glyph();
+void properties_stack(const InspectorHost& host) {
+    app::Session& session = host.session;
+    const theme::Palette& p = session.palette;
+    const auto g = session.open_glyph();
     if (!g) {
         ui::inspector::no_active_glyph_note(p);
         return;
     }
     const std::size_t glyph_index = *g;
-    const std::string layer_id = app.edit_layer_id();
-    load_identity_fields(app, glyph_index);
-    const model::Font& font = app.doc().font;
+    const std::string layer_id = session.edit_layer_id();
+    load_identity_fields(session, glyph_index);
+    const model::Font& font = session.doc().font;
     const model::Glyph& glyph = font.glyphs[glyph_index];
     auto found = glyph.layers.find(layer_id);
     if (found == glyph.layers.end()) return;
     const model::Layer layer = found->second;
-    ui::inspector::InspectorLayout& layout = app.inspector_layout;
+    ui::inspector::InspectorLayout& layout = host.layout;
 
     // Side bearings are measured on the layer as drawn, its inked strokes as their outline.
-    const std::shared_ptr<const model::Layer> drawn = display_layer(app, glyph_index);
+    const std::shared_ptr<const model::Layer> drawn = session.display_layer(glyph_index);
     if (ui::inspector::header(p, lang::tr("Métriques", "Metrics"), layout.metrics_open))
-        metrics_section(app, glyph_index, layer_id, drawn ? *drawn : layer, memo_sidebearings(app, drawn, layer, layer_id));
+        metrics_section(session, glyph_index, layer_id, drawn ? *drawn : layer, memo_sidebearings(session, drawn, layer, layer_id));
     if (ui::inspector::header(p, lang::tr("Transformation", "Transform"), layout.transform_open))
-        transform_section(app, glyph_index, layer, layer_id);
-    if (layer.image) background_image_section(app, glyph_index, layer_id, *layer.image);
+        transform_section(host, glyph_index, layer, layer_id);
+    if (layer.image) background_image_section(host, glyph_index, layer_id, *layer.image);
 
     std::vector<model::Guide> global;
-    if (const model::Master* master = app.doc().font.master(app.doc().master_id)) global = master->guides;
+    if (const model::Master* master = session.doc().font.master(session.doc().master_id)) global = master->guides;
     const std::vector<model::Guide> local = layer.guides;
     if (ui::inspector::header(p, guides_header(global.size(), local.size()), layout.guides_open))
-        guides_section(app, global, local);
+        guides_section(session, global, local);
     if (ui::inspector::header(p, lang::tr("Crénage", "Kerning"), layout.kerning_open))
-        kerning_section(app, glyph_index, layer_id);
-    if (app.doc().font.masters.size() > 1 && ui::inspector::header(p, "Interpolation", layout.interpolation_open))
-        interpolation_section(app, glyph_index, layer.contours, layer_id);
+        kerning_section(host, glyph_index, layer_id);
+    if (session.doc().font.masters.size() > 1 && ui::inspector::header(p, "Interpolation", layout.interpolation_open))
+        interpolation_section(session, glyph_index, layer.contours, layer_id);
 
-    components_section(app, glyph_index);
-    anchors_section(app, glyph_index);
+    components_section(host, glyph_index);
+    anchors_section(host, glyph_index);
 
-    if (ui::inspector::curvature_header(p, layout, app.settings.show_comb)) {
+    if (ui::inspector::curvature_header(p, layout, session.settings.show_comb)) {
         const std::vector<curvature::CurvatureJump> jumps = curvature::jumps(layer);
-        const auto selection = app.doc().edit_view.selected_nodes;
+        const auto selection = session.doc().edit_view.selected_nodes;
         std::size_t kinks = 0;
         std::size_t joins = 0;
         for (const curvature::CurvatureJump& j : jumps) {
             if (!selection.empty() && !selection.contains({j.contour, j.node})) continue;
             (j.line ? joins : kinks) += 1;
         }
-        curvature_section(app, jumps, selection, kinks, joins);
+        curvature_section(host, jumps, selection, kinks, joins);
     }
-    seam_stack_entry(app, glyph_index, layer_id, layer);
-    path_actions(app);
+    seam_stack_entry(host, glyph_index, layer_id, layer);
+    path_actions(session);
 }
 
 // ---------------------------------------------------------------------------------
@@ -315,19 +248,20 @@ void metrics_section(app::Session& session, std::size_t glyph_index, const std::
 // Transformation
 // ---------------------------------------------------------------------------------
 
-void transform_command(App& app, std::uint8_t button, std::string_view label) {
+void transform_command(const InspectorHost& host, std::uint8_t button, std::string_view label) {
+    app::Session& session = host.session;
     plantage::set_last_action(fmt::format("panneau › {}", label));
-    app::Document& d = app.doc();
+    app::Document& d = session.doc();
     const auto selection = d.edit_view.selected_nodes;
-    const std::vector<std::size_t> chosen = app.targets();
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
     const bool on_selection = d.view == app::View::Edit || (d.view == app::View::Board && d.edit_view.board_mode);
     const edit::NodeSelection nodes = on_selection ? selection : edit::NodeSelection{};
-    const bool whole_units = app.settings.int_coords;
+    const bool whole_units = session.settings.int_coords;
     auto apply = [&](model::Layer& layer) {
         const auto bounds = edit::selection_bounds(layer, nodes);
         if (!bounds) return;
-        edit::transform(layer, nodes, button_affine(app, button, bounds->center()));
+        edit::transform(layer, nodes, button_affine(host.layout, button, bounds->center()));
         for (model::Contour& contour : layer.contours) {
             for (model::Node& node : contour.nodes) {
                 node.x = whole_units ? round_away(node.x) : round_away(node.x * 10.0) / 10.0;
@@ -335,81 +269,83 @@ void transform_command(App& app, std::uint8_t button, std::string_view label) {
             }
         }
     };
-    const std::string before = app.status;
+    const std::string before = session.status;
     bool changed = false;
     if (chosen.size() == 1) {
         const std::size_t g = chosen.front();
-        if (edited_layer(app, g, app.edit_layer_id())) {
-            changed = app.run_glyph_command(g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
+        if (edited_layer(session, g, session.edit_layer_id())) {
+            changed = session.run_glyph_command(g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
                 apply(layer);
                 return std::string();
             });
         }
     } else {
-        const std::string layer_id = app.edit_layer_id();
-        changed = app.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+        const std::string layer_id = session.edit_layer_id();
+        changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
             for (std::size_t g : chosen)
                 if (model::Layer* layer = edit.layer(g, layer_id)) apply(*layer);
             return std::string();
         });
     }
-    if (changed) app.status = before;
-    app.doc().edit_view.clear_selection();
-    app.doc().edit_view.selected_nodes = selection;
+    if (changed) session.status = before;
+    session.doc().edit_view.clear_selection();
+    session.doc().edit_view.selected_nodes = selection;
 }
 
-void transform_section(App& app, std::size_t glyph_index, const model::Layer& layer, const std::string& layer_id) {
-    const auto selection = app.doc().edit_view.selected_nodes;
+void transform_section(const InspectorHost& host, std::size_t glyph_index, const model::Layer& layer,
+                       const std::string& layer_id) {
+    app::Session& session = host.session;
+    const auto selection = session.doc().edit_view.selected_nodes;
     ui::inspector::TransformContext context;
-    context.palette = &app.palette;
+    context.palette = &session.palette;
     context.glyph = glyph_index;
     context.on_selection = !selection.empty();
     context.bounds = context.on_selection ? edit::selection_bounds(layer, selection)
-                                          : app::layer_contour_bounds(app, glyph_index);
-    const ui::inspector::TransformActions a = ui::inspector::draw_transform(context, app.inspector_layout);
+                                          : app::layer_contour_bounds(session, glyph_index);
+    const ui::inspector::TransformActions a = ui::inspector::draw_transform(context, host.layout);
     if (context.bounds) {
         // The position fields move the selection (or the layer) as one field gesture.
         if (a.x_field.changed || a.y_field.changed) {
             const char* label = lang::tr("Position du nœud", "Node position");
-            checkpoint_field(app, a.x_field, glyph_index, label);
-            checkpoint_field(app, a.y_field, glyph_index, label);
+            checkpoint_field(session, a.x_field, glyph_index, label);
+            checkpoint_field(session, a.y_field, glyph_index, label);
             const double dx = round_away(a.x) - context.bounds->x0;
             const double dy = round_away(a.y) - context.bounds->y0;
-            if (model::Layer* target = edited_layer(app, glyph_index, layer_id))
+            if (model::Layer* target = edited_layer(session, glyph_index, layer_id))
                 edit::transform(*target, selection, geom::Affine{1.0, 0.0, 0.0, 1.0, dx, dy});
-            field_edited(app);
+            field_edited(session);
         }
-        end_field(app, a.x_field);
-        end_field(app, a.y_field);
+        end_field(session, a.x_field);
+        end_field(session, a.y_field);
     }
-    if (a.fired) transform_command(app, a.fired->first, a.fired->second);
+    if (a.fired) transform_command(host, a.fired->first, a.fired->second);
 }
 
 // ---------------------------------------------------------------------------------
 // Background image
 // ---------------------------------------------------------------------------------
 
-void background_image_section(App& app, std::size_t glyph_index, const std::string& layer_id,
+void background_image_section(const InspectorHost& host, std::size_t glyph_index, const std::string& layer_id,
                               const scan::ScanImage& image) {
+    app::Session& session = host.session;
     const ui::inspector::ImageActions a = ui::inspector::draw_background_image(
-        ui::inspector::ImageContext{&app.palette, image.x, image.y, image.scale, image.w, image.h});
+        ui::inspector::ImageContext{&session.palette, image.x, image.y, image.scale, image.w, image.h});
     const char* label = lang::tr("Transformer", "Transform");
-    for (const common::Response& r : a.fields) checkpoint_field(app, r, glyph_index, label);
+    for (const common::Response& r : a.fields) checkpoint_field(session, r, glyph_index, label);
     if (std::ranges::any_of(a.fields, [](const common::Response& r) { return r.changed; })) {
-        if (model::Layer* target = edited_layer(app, glyph_index, layer_id); target && target->image) {
+        if (model::Layer* target = edited_layer(session, glyph_index, layer_id); target && target->image) {
             target->image->x = a.x;
             target->image->y = a.top;
             target->image->scale = std::clamp(a.percent, 1.0, 5000.0) / 100.0;
         }
-        field_edited(app);
+        field_edited(session);
     }
-    for (const common::Response& r : a.fields) end_field(app, r);
-    if (a.fit_cap_height) app::background_image_action(app, 1);
+    for (const common::Response& r : a.fields) end_field(session, r);
+    if (a.fit_cap_height) app::background_image_action(session, 1);
     if (a.trace) {
-        app::cancel_preview(app);
-        app::open_filter(app, ui::filters::FilterKind::BgVectorize);
+        host.roads.trace_image();
     }
-    if (a.remove) app::background_image_action(app, 0);
+    if (a.remove) app::background_image_action(session, 0);
 }
 
 // ---------------------------------------------------------------------------------
@@ -428,7 +364,7 @@ void guides_section(app::Session& session, const std::vector<model::Guide>& glob
     if (a.add_vertical) app::add_symmetry_guide(session, false, 90.0);
     if (a.toggle_shown) {
         session.settings.show_guides = !session.settings.show_guides;
-        if (!app::automation_mode.load()) (void)session.settings.save();
+        session.save_settings();
     }
 }
 
@@ -441,15 +377,16 @@ namespace {
 // A pair's field: the first change of a gesture holds a whole-font step and chooses the entry
 // the gesture writes (the exception when there is one, else the groups' entry), so that a
 // value that removes an exception does not then write over the groups' entry.
-void kern_field_edited(App& app, const std::string& layer_id, const std::string& left, const std::string& right,
+void kern_field_edited(const InspectorHost& host, const std::string& layer_id, const std::string& left, const std::string& right,
                        const common::Response& r, double value) {
+    app::Session& session = host.session;
     if (r.changed) {
-        model::Font& font = app.doc().font;
-        if (app.undo_field == 0 || app.undo_field != r.id || !app.inspector_layout.kern_target) {
-            app.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
+        model::Font& font = session.doc().font;
+        if (session.undo_field == 0 || session.undo_field != r.id || !host.layout.kern_target) {
+            session.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
                                                fmt::format("{} {}{}", lang::tr("Crénage", "Kerning"), left, right),
-                                               app.services.clock->now()});
-            app.undo_field = r.id;
+                                               session.services.clock->now()});
+            session.undo_field = r.id;
             std::string first = left;
             std::string second = right;
             const model::Master* master = font.master(layer_id);
@@ -458,30 +395,31 @@ void kern_field_edited(App& app, const std::string& layer_id, const std::string&
                 if (auto group = font.group_of(left, model::KERN1_PREFIX)) first = *group;
                 if (auto group = font.group_of(right, model::KERN2_PREFIX)) second = *group;
             }
-            app.inspector_layout.kern_target = std::pair{first, second};
+            host.layout.kern_target = std::pair{first, second};
         }
-        font.set_kern(layer_id, app.inspector_layout.kern_target->first, app.inspector_layout.kern_target->second, round_away(value));
-        field_edited(app);
+        font.set_kern(layer_id, host.layout.kern_target->first, host.layout.kern_target->second, round_away(value));
+        field_edited(session);
     }
-    end_field(app, r);
-    if (app.undo_field == 0) app.inspector_layout.kern_target.reset();
+    end_field(session, r);
+    if (session.undo_field == 0) host.layout.kern_target.reset();
 }
 
 }  // namespace
 
-void kerning_section(App& app, std::size_t glyph_index, const std::string& layer_id) {
-    const ui::editview::EditView& ev = app.doc().edit_view;
-    const std::string name = app.doc().font.glyphs[glyph_index].name;
-    ui::inspector::KerningContext context{&app.palette, {}};
+void kerning_section(const InspectorHost& host, std::size_t glyph_index, const std::string& layer_id) {
+    app::Session& session = host.session;
+    const ui::editview::EditView& ev = session.doc().edit_view;
+    const std::string name = session.doc().font.glyphs[glyph_index].name;
+    ui::inspector::KerningContext context{&session.palette, {}};
     if (ev.current >= 1 && ev.current - 1 < ev.edit_line.size())
         context.pairs.push_back({ev.edit_line[ev.current - 1], name, 0.0});
     if (ev.current + 1 < ev.edit_line.size()) context.pairs.push_back({name, ev.edit_line[ev.current + 1], 0.0});
     for (ui::inspector::KernPair& pair : context.pairs)
-        pair.value = app.doc().font.kern_value(layer_id, pair.left, pair.right);
+        pair.value = session.doc().font.kern_value(layer_id, pair.left, pair.right);
     const ui::inspector::KerningActions a = ui::inspector::draw_kerning(context);
     for (std::size_t i = 0; i < a.fields.size(); ++i) {
         const ui::inspector::KernPair& pair = context.pairs[i];
-        kern_field_edited(app, layer_id, pair.left, pair.right, a.fields[i].field, a.fields[i].value);
+        kern_field_edited(host, layer_id, pair.left, pair.right, a.fields[i].field, a.fields[i].value);
     }
 }
 
@@ -516,9 +454,10 @@ void interpolation_section(app::Session& session, std::size_t glyph_index, const
 // Curvature
 // ---------------------------------------------------------------------------------
 
-void curvature_section(app::Session& session, const std::vector<curvature::CurvatureJump>& jumps,
+void curvature_section(const InspectorHost& host, const std::vector<curvature::CurvatureJump>& jumps,
                        const std::set<std::pair<std::size_t, std::size_t>>& selection, std::size_t kinks,
                        std::size_t joins) {
+    app::Session& session = host.session;
     settings::Settings& s = session.settings;
     ui::inspector::CurvatureContext context;
     context.palette = &session.palette;
@@ -535,11 +474,11 @@ void curvature_section(app::Session& session, const std::vector<curvature::Curva
         s.comb_scale = a.settings->comb_scale;
         s.harmonize_handles = a.settings->harmonize_handles;
         s.harmonize_fidelity = a.settings->harmonize_fidelity;
-        if (!app::automation_mode.load()) (void)s.save();
+        session.save_settings();
     }
-    if (a.harmonize) app::harmonize_nodes(session);
-    if (a.balance_handles) app::balance_handles(session);
-    if (a.smooth_joins) app::smooth_line_curve_joins(session);
+    if (a.harmonize) host.roads.harmonize_nodes();
+    if (a.balance_handles) host.roads.balance_handles();
+    if (a.smooth_joins) host.roads.smooth_joins();
 }
 
 // ---------------------------------------------------------------------------------
