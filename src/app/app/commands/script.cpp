@@ -158,26 +158,26 @@ void brace(Session& session, std::optional<double> value) {
 }
 
 // "color plan", "color make [components]", "color select N…".
-void colour(App& app, const std::vector<std::string>& words) {
-    const auto glyph = app.open_glyph();
+void colour(Session& session, ui::side::ColourState& state, const std::vector<std::string>& words) {
+    const auto glyph = session.open_glyph();
     if (!glyph || words.empty()) return;
-    ui::editview::EditView& view = app.doc().edit_view;
+    ui::editview::EditView& view = session.doc().edit_view;
     if (words[0] == "plan") {
-        app.colour.section_open = true;
-        app.colour.form_open = true;
+        state.section_open = true;
+        state.form_open = true;
     } else if (words[0] == "make") {
         std::set<std::size_t> contours;
         for (const auto& [contour, node] : view.selected_nodes) contours.insert(contour);
         const bool components = std::find(words.begin(), words.end(), "components") != words.end();
-        app.checkpoint();
-        if (auto made = color::make_color_glyph(app.doc().font, *glyph, contours, components); !made)
-            app.status = made.error();
+        session.checkpoint();
+        if (auto made = color::make_color_glyph(session.doc().font, *glyph, contours, components); !made)
+            session.status = made.error();
         view.clear_selection();
-        app.touch();
+        session.touch();
     } else if (words[0] == "select") {
         view.selected_nodes.clear();
-        const model::Glyph& g = app.doc().font.glyphs[*glyph];
-        auto it = g.layers.find(app.edit_layer_id());
+        const model::Glyph& g = session.doc().font.glyphs[*glyph];
+        auto it = g.layers.find(session.edit_layer_id());
         if (it == g.layers.end()) return;
         const auto& contours = it->second.contours;
         for (std::size_t i = 1; i < words.size(); ++i) {
@@ -452,7 +452,7 @@ void add_script_settings_and_fonts(std::vector<Command>& out) {
     out.push_back(word_command("script.brace", "brace", [](App& app, const Params& p) {
         brace(app, p.words.empty() ? std::nullopt : decimal_number(p.words[0]));
     }));
-    out.push_back(word_command("script.color", "color", [](App& app, const Params& p) { colour(app, p.words); }));
+    out.push_back(word_command("script.color", "color", [](App& app, const Params& p) { colour(app, app.colour, p.words); }));
     out.push_back(word_command("script.tab", "tab", [](App& app, const Params& p) {
         const std::string second = arg(p, 0);
         if (second == "close") {
