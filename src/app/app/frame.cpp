@@ -24,7 +24,7 @@
 #include "app/ui/lab/gen_mode.h"
 #include "app/ui/liquidtool/liquidtool.h"
 #include "app/ui/poster/glue.h"
-#include "app/app/preview.h"
+#include "app/ui/preview_session/preview_session.h"
 #include "app/app/commands/commands.h"
 #include "app/app/services.h"
 #include "app/app/specimen.h"

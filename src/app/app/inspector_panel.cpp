@@ -18,7 +18,8 @@
 #include "app/ui/lab/gen_mode.h"
 #include "app/ui/liquidtool/liquidtool.h"
 #include "app/ui/poster/glue.h"
-#include "app/app/preview.h"
+#include "app/app/commands/commands.h"
+#include "app/ui/preview_session/preview_session.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
@@ -167,7 +168,7 @@ void inspector(App& app, std::size_t tab) {
         return;
     }
     if (d.view == app::View::Preview) {
-        app::preview_dock_upper(app, tab);
+        ui::preview::show_dock_upper(app, tab, [&app](std::string_view id) { app::commands::fire(app, id); });
         return;
     }
     if (d.view == app::View::Poster) {

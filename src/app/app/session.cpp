@@ -7,6 +7,8 @@
 #include "app/app/brush_tool.h"
 #include "app/app/filters.h"
 #include "app/app/frame_parts.h"
+#include "app/app/commands/commands.h"
+#include "app/app/ghosts.h"
 #include "app/app/glyphset.h"
 #include "app/app/menu_commands.h"
 
@@ -64,7 +66,14 @@ bool Session::run_glyph_command(std::size_t glyph_index,
                                 std::optional<std::string> label) {
     return app_.run_glyph_command(glyph_index, operation, std::move(label));
 }
-const ui::fontview::GlyphSuggestions& Session::suggestions() { return app::suggestions(app_); }
+const ui::fontview::GlyphSuggestions& Session::suggestions() {
+    const Document& d = doc();
+    // The document takes part in the key: two documents can share a master id and revision.
+    std::optional<App::SuggestionCache>& cache = app_.suggestion_cache;
+    if (!cache || cache->document != d.backup_id || cache->master != d.master_id || cache->revision != revision)
+        cache = App::SuggestionCache{d.backup_id, d.master_id, revision, ui::fontview::compute_suggestions(d.font, d.master_id)};
+    return cache->value;
+}
 bool Session::for_each_target_layer(const std::function<std::optional<std::string>(model::Layer&)>& operation) {
     return app::for_each_target_layer(app_, operation);
 }
@@ -94,5 +103,29 @@ ui::draw::ImageCache& Session::image_cache() {
 }
 
 App::operator ui::board::BoardSession() { return {session_, board, board_edit_view, board_step, board_mounted}; }
+
+App::operator ui::fontview::Host() {
+    return {
+        .session = session_,
+        .measure_task = measure_task,
+        .repaint = fontview_repaint,
+        .add_glyphs_open = add_glyphs.open,
+        .ghost = [this](std::size_t glyph, ui::draw::GlyphMeshCache& meshes, ui::draw::GlyphMeshCache::Clock::time_point now) {
+            return ghost_within(session_, glyph, meshes, now);
+        },
+        .fire = [this](std::string_view id, std::vector<std::string> words) { commands::fire(*this, id, {.words = std::move(words)}); },
+        .delete_glyphs = [this] { delete_glyphs(session_); },
+        .add_charset_glyphs = [this](std::vector<std::string> names) { add_charset_glyphs(session_, names); },
+    };
+}
+
+App::operator ui::welcome::Host() {
+    return {
+        .session = session_,
+        .wordmark = logo,
+        .shown = show_welcome,
+        .fire = [this](std::string_view id, std::vector<std::string> words) { commands::fire(*this, id, {.words = std::move(words)}); },
+    };
+}
 
 }  // namespace quillery::app

@@ -510,10 +510,10 @@ void add_script_font_and_window_words(std::vector<Command>& out) {
             throw std::runtime_error("erreur interne volontaire (essai du garde-fou)");
     }));
     out.push_back(word_command("script.font_list", "font", [](App& app, const Params& p) {
-        app::font_list_command(app, p.words);
+        ui::fontview::font_list_command(app, p.words);
     }));
     out.push_back(word_command("script.language", "language", [](App& app, const Params& p) {
-        app::language_command(app, p.words);
+        ui::fontview::language_command(app, p.words);
     }));
     out.push_back(word_command("script.kerning", "kerning", [](App& app, const Params& p) {
         ui::info::kerning_command(app, app.info, with_word("kerning", p.words));
