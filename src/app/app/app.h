@@ -57,6 +57,7 @@
 #include "app/ui/svgimport/svgimport.h"
 #include "app/ui/unsaved/unsaved.h"
 #include "app/ui/info/info.h"
+#include "app/ui/info/host.h"
 #include "core/align/align.h"
 #include "core/cursive/cursive.h"
 #include "core/edit/edit.h"
@@ -159,7 +160,7 @@ public:
     // The New handwritten font assistant: its setup and brush choice live for the run.
     ui::handwritten::State handwritten;
 
-    // --- the font-info window (what it keeps: app/ui/info; its host: app/app/info.h) ---
+    // --- the font-info window (what it keeps: app/ui/info; its host: `operator ui::info::Host`) ---
     ui::info::State info;
 
     // The Paste an SVG window (app/ui/svgimport).
@@ -435,6 +436,8 @@ public:
     // The session with the font overview's and the welcome screen's reach into the application.
     operator ui::fontview::Host();
     operator ui::welcome::Host();
+    // The session with the font-info window's state and the other documents of the family.
+    operator ui::info::Host();
 
 private:
     std::unique_ptr<ui::scripts::Host> scripts_host_;

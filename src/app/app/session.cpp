@@ -7,8 +7,6 @@
 #include "app/app/brush_tool.h"
 #include "app/app/filters.h"
 #include "app/app/frame_parts.h"
-#include "app/app/commands/commands.h"
-#include "app/app/ghosts.h"
 #include "app/app/glyphset.h"
 #include "app/app/menu_commands.h"
 
@@ -103,29 +101,5 @@ ui::draw::ImageCache& Session::image_cache() {
 }
 
 App::operator ui::board::BoardSession() { return {session_, board, board_edit_view, board_step, board_mounted}; }
-
-App::operator ui::fontview::Host() {
-    return {
-        .session = session_,
-        .measure_task = measure_task,
-        .repaint = fontview_repaint,
-        .add_glyphs_open = add_glyphs.open,
-        .ghost = [this](std::size_t glyph, ui::draw::GlyphMeshCache& meshes, ui::draw::GlyphMeshCache::Clock::time_point now) {
-            return ghost_within(session_, glyph, meshes, now);
-        },
-        .fire = [this](std::string_view id, std::vector<std::string> words) { commands::fire(*this, id, {.words = std::move(words)}); },
-        .delete_glyphs = [this] { delete_glyphs(session_); },
-        .add_charset_glyphs = [this](std::vector<std::string> names) { add_charset_glyphs(session_, names); },
-    };
-}
-
-App::operator ui::welcome::Host() {
-    return {
-        .session = session_,
-        .wordmark = logo,
-        .shown = show_welcome,
-        .fire = [this](std::string_view id, std::vector<std::string> words) { commands::fire(*this, id, {.words = std::move(words)}); },
-    };
-}
 
 }  // namespace quillery::app

@@ -14,7 +14,6 @@
 #include "app/app/ghosts.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/glyphset.h"
-#include "app/app/info.h"
 #include "app/app/keys_backgrounds.h"
 #include "app/ui/lab/module_mode.h"
 #include "app/app/frame_parts.h"
@@ -519,7 +518,7 @@ void add_script_font_and_window_words(std::vector<Command>& out) {
         ui::info::kerning_command(app, app.info, with_word("kerning", p.words));
     }));
     out.push_back(word_command("script.vmetrics", "vmetrics", [](App& app, const Params& p) {
-        ui::info::vmetrics_command(info_host(app), with_word("vmetrics", p.words));
+        ui::info::vmetrics_command(app, with_word("vmetrics", p.words));
     }));
     out.push_back(word_command("script.metric_key", "metrickey", [](App& app, const Params& p) {
         metric_key(app, p.words);

@@ -2,7 +2,7 @@
 // metrics, the kerning panels' task and the scenario lines `kerning` and `vmetrics`
 // (app/ui/info/roads.cpp); the window drawn with its actions applied through the undo road
 // (app/ui/info/host.cpp). The other open documents of the family are the application's: it
-// hands them over in the `Host` (`App::operator ui::info::Host`).
+// hands them over in the `Host` (`App::operator ui::info::Host`, app/app/view_hosts.cpp).
 #pragma once
 
 #include <cstddef>

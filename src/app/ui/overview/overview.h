@@ -5,7 +5,8 @@
 // the welcome screen and the card or file chosen on it (app/ui/overview/welcome.cpp). What
 // they reach of the application besides the session (its command table, the glyph-set
 // commands, the ghosts, the other windows' flags) comes in a `Host` the application builds
-// (`App::operator ui::fontview::Host`, `App::operator ui::welcome::Host`).
+// (`App::operator ui::fontview::Host`, `App::operator ui::welcome::Host`, in
+// app/app/view_hosts.cpp).
 #pragma once
 
 #include <cstddef>
