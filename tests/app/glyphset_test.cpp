@@ -193,7 +193,7 @@ TEST(GlyphSet, CompositesAccentedLettersAndDeletion) {
 TEST(SuggestionCards, WhichCardsTheirTextsAndTheirCommands) {
     GlyphsetBench b;
     b.app.english = true;
-    const fv::GlyphSuggestions& s = app::suggestions(b.app);
+    const fv::GlyphSuggestions& s = b.app.session().suggestions();
     // á, à… can be composed; f_i and f_l have their letters.
     EXPECT_FALSE(s.composable.empty());
     EXPECT_TRUE(std::ranges::find(s.ligatures, "f_i") != s.ligatures.end());
@@ -206,10 +206,10 @@ TEST(SuggestionCards, WhichCardsTheirTextsAndTheirCommands) {
     EXPECT_TRUE(std::ranges::find(cards[1].items, "fi") != cards[1].items.end());
 
     // The cache holds until the revision moves.
-    const fv::GlyphSuggestions* first = &app::suggestions(b.app);
-    EXPECT_EQ(first, &app::suggestions(b.app));
+    const fv::GlyphSuggestions* first = &b.app.session().suggestions();
+    EXPECT_EQ(first, &b.app.session().suggestions());
     app::add_accented_letters(b.app, std::vector(s.composable));
-    EXPECT_TRUE(app::suggestions(b.app).composable.empty());
+    EXPECT_TRUE(b.app.session().suggestions().composable.empty());
 
     // Titles, singular and plural, in both languages.
     fv::GlyphSuggestions one;
@@ -265,9 +265,9 @@ TEST(SuggestionCards, ShowTheMarksAddsThemAndFiltersTheOverview) {
 TEST(LanguageCommand, ReportsCoverageAndAddsALanguage) {
     GlyphsetBench b;
     testing::internal::CaptureStderr();
-    app::language_command(b.app, {"add", "klingon"});
-    app::language_command(b.app, {"add", "français"});
-    app::language_command(b.app, {});
+    ui::fontview::language_command(b.app, {"add", "klingon"});
+    ui::fontview::language_command(b.app, {"add", "français"});
+    ui::fontview::language_command(b.app, {});
     const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("language : langue inconnue « klingon »\n"), std::string::npos) << out;
     EXPECT_NE(out.find("language add french : "), std::string::npos) << out;

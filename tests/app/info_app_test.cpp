@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/app/automation_hooks.h"
-#include "app/app/info.h"
+#include "app/ui/info/host.h"
 #include "app/app_test_util.h"
 #include "core/demo/demo.h"
 #include "core/kern/kern.h"
@@ -41,25 +41,25 @@ TEST(InfoApp, VerticalMetricsAcrossTheFamily) {
     app.switch_document(0);
     ASSERT_EQ(app.doc().font.info.family, "Fam");
 
-    auto r = ui::info::measure_vertical_metrics(app::info_host(app));
+    auto r = ui::info::measure_vertical_metrics(app);
     EXPECT_EQ(r.others, (std::vector<std::string>{"Italic"})) << "a document of another family is ignored";
     EXPECT_EQ(r.recommended, (vmetrics::Recommended{960, 0, 290}));
     const auto revision = app.revision;
-    EXPECT_EQ(ui::info::measure_vertical_metrics(app::info_host(app)), r);
+    EXPECT_EQ(ui::info::measure_vertical_metrics(app), r);
     EXPECT_EQ(app.info.vmetrics_cache->revision, revision);
     app.info.target_line_height = 1.5;
-    EXPECT_EQ(ui::info::measure_vertical_metrics(app::info_host(app)).recommended.line_gap, 540) << "a new target measures again";
+    EXPECT_EQ(ui::info::measure_vertical_metrics(app).recommended.line_gap, 540) << "a new target measures again";
 
     const std::size_t undo_before = app.doc().undo.size();
-    EXPECT_EQ(ui::info::set_line_values(app::info_host(app), 960, 0, 540), 2u);
+    EXPECT_EQ(ui::info::set_line_values(app, 960, 0, 540), 2u);
     EXPECT_EQ(app.doc().undo.size(), undo_before + 1);
     EXPECT_EQ(app.doc().font.masters[0].ascender, 960);
     EXPECT_EQ(app.documents[2].font.masters[0].line_gap, 540);
     EXPECT_TRUE(app.documents[2].modified);
     EXPECT_EQ(app.documents[2].undo.back().label, "Vertical metrics");
     EXPECT_EQ(app.documents[1].font.masters[0].ascender, 800) << "another family is left alone";
-    EXPECT_TRUE(ui::info::measure_vertical_metrics(app::info_host(app)).applied());
-    EXPECT_EQ(ui::info::set_line_values(app::info_host(app), 960, 0, 540), 0u) << "nothing differs: no step";
+    EXPECT_TRUE(ui::info::measure_vertical_metrics(app).applied());
+    EXPECT_EQ(ui::info::set_line_values(app, 960, 0, 540), 0u) << "nothing differs: no step";
     EXPECT_EQ(app.doc().undo.size(), undo_before + 1);
 }
 
@@ -212,7 +212,7 @@ TEST(InfoApp, ScenarioLines) {
     EXPECT_EQ(app.info.info_tab, ui::info::InfoTab::MastersAndAxes);
     app::scenario_step(app, "vmetrics apply 1.3");
     EXPECT_EQ(app.info.target_line_height, 1.3);
-    EXPECT_TRUE(ui::info::measure_vertical_metrics(app::info_host(app)).applied());
+    EXPECT_TRUE(ui::info::measure_vertical_metrics(app).applied());
     ui::info::cancel_task(app.info);
 }
 

@@ -18,7 +18,6 @@
 #include "app/app/automation_hooks.h"
 #include "app/app/fonts.h"
 #include "app/app/glyph_commands.h"
-#include "app/app/info.h"
 #include "app_test_util.h"
 #include "app/app/lookups.h"
 #include <fmt/format.h>
@@ -425,13 +424,13 @@ TEST(DocumentCommands, FamilyKeysVerticalMetricsAndLossyPaths) {
     b.app.switch_document(0);
     b.app.status.clear();
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-        joins_lookups_expect_road(b, false, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, 900, bad, 0), 0u); });
+        joins_lookups_expect_road(b, false, [&] { EXPECT_EQ(ui::info::set_line_values(b.app, 900, bad, 0), 0u); });
         EXPECT_EQ(b.app.status, "The vertical metrics must be finite numbers: nothing changed.");
     }
-    joins_lookups_expect_road(b, true, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, 900, -250, 0), 1u); });
+    joins_lookups_expect_road(b, true, [&] { EXPECT_EQ(ui::info::set_line_values(b.app, 900, -250, 0), 1u); });
     EXPECT_TRUE(b.app.documents[parked].undo.empty()) << "another family name byte for byte: untouched";
     b.app.english = false;
-    joins_lookups_expect_road(b, false, [&] { EXPECT_EQ(app::set_family_vertical_metrics(b.app, std::numeric_limits<double>::quiet_NaN(), 0, 0), 0u); });
+    joins_lookups_expect_road(b, false, [&] { EXPECT_EQ(ui::info::set_line_values(b.app, std::numeric_limits<double>::quiet_NaN(), 0, 0), 0u); });
     EXPECT_EQ(b.app.status, "Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.");
 }
 

@@ -6,7 +6,7 @@
 #include "app/app/menu_commands.h"
 #include "app_test_util.h"
 #include "app/app/commands/commands.h"
-#include "app/app/preview.h"
+#include "app/ui/preview_session/preview_session.h"
 #include "app/ui/preview/sentences.h"
 #include "core/demo/demo.h"
 #include "core/files/files.h"

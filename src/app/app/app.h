@@ -47,6 +47,7 @@
 #include "app/ui/poster/glue.h"
 #include "app/ui/fontbrush/fontbrush.h"
 #include "app/ui/fontview/fontview.h"
+#include "app/ui/overview/overview.h"
 #include "app/ui/handwritten/handwritten.h"
 #include "app/ui/liquid/liquid.h"
 #include "app/ui/preview/preview.h"
@@ -56,6 +57,7 @@
 #include "app/ui/svgimport/svgimport.h"
 #include "app/ui/unsaved/unsaved.h"
 #include "app/ui/info/info.h"
+#include "app/ui/info/host.h"
 #include "core/align/align.h"
 #include "core/cursive/cursive.h"
 #include "core/edit/edit.h"
@@ -127,13 +129,10 @@ public:
     ui::addglyphs::State add_glyphs;  // the Add glyphs window
     // The sidebearings of every listed glyph, measured in the background while the list is
     // sorted by a sidebearing, for the master named here.
-    struct MeasureTask {
-        tache::Tache<std::vector<ui::fontview::MeasureResult>> tache;
-        std::string master;
-    };
+    using MeasureTask = ui::fontview::MeasureTask;
     std::optional<MeasureTask> measure_task;
     bool fontview_repaint = false;  // the view wants another frame (meshes or measures pending)
-    // --- glyph-set commands (app/app/glyphset.h); what `suggestions` computed last ---
+    // --- glyph-set commands (app/app/glyphset.h); what `Session::suggestions` computed last ---
     struct SuggestionCache {
         std::uint64_t document = 0;
         std::string master;
@@ -161,7 +160,7 @@ public:
     // The New handwritten font assistant: its setup and brush choice live for the run.
     ui::handwritten::State handwritten;
 
-    // --- the font-info window (what it keeps: app/ui/info; its roads: app/app/info.h) ---
+    // --- the font-info window (what it keeps: app/ui/info; its host: `operator ui::info::Host`) ---
     ui::info::State info;
 
     // The Paste an SVG window (app/ui/svgimport).
@@ -434,6 +433,11 @@ public:
     operator Session&() { return session_; }
     // The session with the Board view's state, for the board commands.
     operator ui::board::BoardSession();
+    // The session with the font overview's and the welcome screen's reach into the application.
+    operator ui::fontview::Host();
+    operator ui::welcome::Host();
+    // The session with the font-info window's state and the other documents of the family.
+    operator ui::info::Host();
 
 private:
     std::unique_ptr<ui::scripts::Host> scripts_host_;

@@ -10,7 +10,8 @@
 #include "app/ui/board/commands.h"
 #include "app/app/dock.h"
 #include "app/ui/poster/glue.h"
-#include "app/app/preview.h"
+#include "app/app/commands/commands.h"
+#include "app/ui/preview_session/preview_session.h"
 #include "app/app/frame_parts.h"
 #include "app/app/inspector.h"
 #include "app/lang/lang.h"
@@ -222,7 +223,7 @@ void lower_tab_body(App& app, std::size_t tab) {
                 ui::side::masters_list(app, app.info);
             }
             break;
-        case View::Preview: preview_dock_lower(app); break;
+        case View::Preview: ui::preview::show_dock_lower(app, [&app](std::string_view id) { commands::fire(app, id); }); break;
         case View::Cross:
         case View::Lab: ui::side::masters_list(app, app.info); break;
         case View::Collisions:

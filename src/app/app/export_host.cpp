@@ -3,7 +3,6 @@
 
 #include "app/app/app.h"
 #include "app/app/filters.h"
-#include "app/app/info.h"
 #include "app/app/keys_backgrounds.h"
 
 namespace quillery::app {
@@ -15,7 +14,7 @@ ui::export_::Host export_host(App& app) {
         .cancel_preview = [&app] { cancel_preview(app); },
         .refresh_anchors = [&app] { refresh_connection_anchors(app); },
         .remove_anchors = [&app] { remove_connection_anchors(app); },
-        .vertical_metrics = [&app] { ui::info::vertical_metrics_summary(info_host(app)); },
+        .vertical_metrics = [&app] { ui::info::vertical_metrics_summary(app); },
     };
 }
 

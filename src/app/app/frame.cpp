@@ -16,7 +16,6 @@
 #include "app/app/filters.h"
 #include "app/ui/fontbrush/glue.h"
 #include "app/app/ghosts.h"
-#include "app/app/info.h"
 #include "app/app/menu_commands.h"
 #include "app/app/panels.h"
 #include "app/ui/svgimport/glue.h"
@@ -24,7 +23,7 @@
 #include "app/ui/lab/gen_mode.h"
 #include "app/ui/liquidtool/liquidtool.h"
 #include "app/ui/poster/glue.h"
-#include "app/app/preview.h"
+#include "app/ui/preview_session/preview_session.h"
 #include "app/app/commands/commands.h"
 #include "app/app/services.h"
 #include "app/app/specimen.h"
@@ -343,7 +342,7 @@ void App::frame_ui(platform::Frame& frame) {
     ui::addglyphs::show(*this, add_glyphs);
     handwritten_font_window(*this);
     ui::filters::window(*this, automation_form);
-    ui::info::window(app::info_host(*this), frame);
+    ui::info::window(*this, frame);
     ui::editview::compare_window(doc().edit_view, doc().font, p);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();

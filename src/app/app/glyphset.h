@@ -1,19 +1,13 @@
 // The glyph-set commands (glyphset.cpp): each one whole-font undo step, kept only when the
-// font changed; the overview cards' proposals and the `language` and `font` script lines
-// (overview.cpp).
+// font changed.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace quillery::ui::fontview {
-struct GlyphSuggestions;
-}
-
 namespace quillery::app {
 
-class App;
 class Session;
 
 // Removes the glyphs selected in the overview, in one undo step.
@@ -33,12 +27,5 @@ void duplicate_glyphs(app::Session& session);
 // Adds the named glyphs the font lacks (by their characters) as empty glyphs and shows
 // the Marks category.
 void add_charset_glyphs(app::Session& session, const std::vector<std::string>& names);
-// The overview cards' proposals for the active document, its master and the revision,
-// computed again only when one of them changed.
-const ui::fontview::GlyphSuggestions& suggestions(App& app);
-// The words after `language` in an interface script: coverage, or `add NAME`.
-void language_command(app::Session& session, const std::vector<std::string>& words);
-// The words after `font` in an interface script: list, sort, cols, set.
-void font_list_command(app::Session& session, const std::vector<std::string>& words);
 
 }  // namespace quillery::app

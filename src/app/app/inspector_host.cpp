@@ -4,12 +4,12 @@
 #include "app/app/inspector.h"
 
 #include "app/app/app.h"
+#include "app/app/commands/commands.h"
 #include "app/app/filters.h"
 #include "app/app/ghosts.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/glyphset.h"
 #include "app/app/keys_backgrounds.h"
-#include "app/app/preview.h"
 #include "app/app/seams.h"
 #include "app/ui/addglyphs/session.h"
 #include "app/ui/board/panels.h"
@@ -19,6 +19,7 @@
 #include "app/ui/lab/gen_mode.h"
 #include "app/ui/liquidtool/liquidtool.h"
 #include "app/ui/poster/glue.h"
+#include "app/ui/preview_session/preview_session.h"
 
 namespace quillery::app {
 
@@ -75,7 +76,7 @@ void inspector(App& app, std::size_t tab) {
         return;
     }
     if (d.view == View::Preview) {
-        preview_dock_upper(app, tab);
+        ui::preview::show_dock_upper(app, tab, [&app](std::string_view id) { commands::fire(app, id); });
         return;
     }
     if (d.view == View::Poster) {

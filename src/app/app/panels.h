@@ -15,6 +15,8 @@
 #include "app/ui/addglyphs/session.h"
 #include "app/ui/filters/automation_window.h"
 #include "app/ui/inspector/fields.h"
+#include "app/ui/overview/overview.h"
+#include "app/ui/scripts/session_host.h"
 #include "core/svg/svg.h"
 
 namespace quillery::plantage {
@@ -59,8 +61,6 @@ void interface_size_menu(MenuCtx& ctx);
 void reference_menu(app::Session& session, const std::string& name, const std::string& licence, MenuCtx& ctx);
 void collection_menu(MenuCtx& ctx);
 void help_menu(app::Session& session, MenuCtx& ctx);
-// One plug-in's submenu, titled with its name: an entry per script, which runs it.
-void plugins_submenu(MenuCtx& ctx, const ui::scripts::Plugin& plugin);
 
 // Round coordinates: every node, anchor and the advance width to whole units, halves away
 // from zero.
@@ -81,46 +81,9 @@ std::string glyphs_file_name(std::string_view family);
 // ---------------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------------
-// The font overview's commands (the view itself: app/ui/fontview)
+// The font overview and the welcome screen (on the session: app/ui/overview), the Scripts
+// menu's body (app/ui/scripts/session_host.h)
 // ---------------------------------------------------------------------------------
-
-namespace quillery::ui::fontview {
-
-// Draws the overview into the central panel and applies what the user did in it.
-void show(app::App& app);
-// The overview's top bar (search, Grid / List, columns, sizes, Open, Delete, Add glyphs).
-void top_bar(app::App& app);
-// The font view's toolbar in the tool rail: Add glyphs (the ghost and specimen tools join it
-// with their commands).
-void toolbar(app::App& app);
-// Opens the glyphs in the Edit view's line (names in ascending index order).
-void open_glyphs(app::Session& session, const std::vector<std::size_t>& indices);
-// A context-menu choice on a glyph.
-void apply_menu(app::Session& session, const MenuChoice& choice);
-// Marks (or unmarks) the targets; no step when every target already carries the mark.
-void set_mark(app::Session& session, std::optional<std::uint8_t> mark);
-// The export flag of a glyph, or of the whole selection when the glyph is in a selection
-// of several; no step when every target already has that value.
-void set_export(app::Session& session, std::size_t glyph, bool value);
-// A value typed into a cell of the list (Width, Lsb, Rsb or Note): one undo step when it
-// changes something, a status message when it is refused.
-void metric_field(app::Session& session, std::size_t glyph_index, ListColumn column, std::string_view text);
-
-}  // namespace quillery::ui::fontview
-
-namespace quillery::ui::scripts {
-
-// The body of the Scripts menu: the window, any Lua file, the scripts folder's files, the
-// plug-ins' submenus and the plugins folder, listed afresh each time.
-void menu_entries(app::Session& session, menus::MenuCtx& ctx);
-
-}  // namespace quillery::ui::scripts
-namespace quillery::ui::welcome {
-
-// The welcome screen in the central panel, and the action chosen on it.
-void show(app::App& app);
-
-}  // namespace quillery::ui::welcome
 
 namespace quillery::app {
 

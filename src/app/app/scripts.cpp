@@ -1,5 +1,5 @@
 // The application's side of the scripts run from the interface: its host (on the session:
-// app/ui/scripts/session_host.h), the `script` line and the Scripts menu.
+// app/ui/scripts/session_host.h) and the `script` line.
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
@@ -53,36 +53,3 @@ void App::scripts_command(const std::vector<std::string>& words, std::string_vie
 }
 
 }  // namespace quillery::app
-
-namespace quillery::menus {
-
-void plugins_submenu(MenuCtx& ctx, const ui::scripts::Plugin& plugin) {
-    submenu(ctx, plugin.name, [&] {
-        for (const ui::scripts::PluginScript& script : plugin.scripts)
-            command_item(ctx, "scripts.run_file", {script.path.string()}, script.label);
-    });
-}
-
-}  // namespace quillery::menus
-
-namespace quillery::ui::scripts {
-
-void menu_entries(app::Session&, menus::MenuCtx& ctx) {
-    quillery::menus::command_item(ctx, "scripts.window");
-    quillery::menus::command_item(ctx, "scripts.run_lua");
-    const std::vector<fs::path> files = script_files(scripts_dir());
-    if (!files.empty()) {
-        menus::separator(ctx);
-        for (const fs::path& file : files)
-            quillery::menus::command_item(ctx, "scripts.run_file", {file.string()}, file_stem_text(file));
-    }
-    const std::vector<Plugin> plugins = read_plugins();
-    if (!plugins.empty()) {
-        menus::separator(ctx);
-        for (const Plugin& plugin : plugins) quillery::menus::plugins_submenu(ctx, plugin);
-    }
-    menus::separator(ctx);
-    quillery::menus::command_item(ctx, "scripts.plugins_folder");
-}
-
-}  // namespace quillery::ui::scripts

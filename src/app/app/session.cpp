@@ -64,7 +64,14 @@ bool Session::run_glyph_command(std::size_t glyph_index,
                                 std::optional<std::string> label) {
     return app_.run_glyph_command(glyph_index, operation, std::move(label));
 }
-const ui::fontview::GlyphSuggestions& Session::suggestions() { return app::suggestions(app_); }
+const ui::fontview::GlyphSuggestions& Session::suggestions() {
+    const Document& d = doc();
+    // The document takes part in the key: two documents can share a master id and revision.
+    std::optional<App::SuggestionCache>& cache = app_.suggestion_cache;
+    if (!cache || cache->document != d.backup_id || cache->master != d.master_id || cache->revision != revision)
+        cache = App::SuggestionCache{d.backup_id, d.master_id, revision, ui::fontview::compute_suggestions(d.font, d.master_id)};
+    return cache->value;
+}
 bool Session::for_each_target_layer(const std::function<std::optional<std::string>(model::Layer&)>& operation) {
     return app::for_each_target_layer(app_, operation);
 }

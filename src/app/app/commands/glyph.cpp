@@ -49,12 +49,12 @@ void add_glyph_and_background(std::vector<Command>& out) {
     // the length of the list.
     out.push_back({.id = "glyph.accented_letters", .english = "Add the composable accented letters",
                    .french = "Ajouter les lettres accentuées composables", .run = [](App& app, const Params&) {
-                       const std::vector<std::uint32_t> composable = app::suggestions(app).composable;
+                       const std::vector<std::uint32_t> composable = app.session().suggestions().composable;
                        app::add_accented_letters(app, composable);
                    }});
     out.push_back({.id = "glyph.usual_ligatures", .english = "Add the usual ligatures",
                    .french = "Ajouter les ligatures usuelles", .run = [](App& app, const Params&) {
-                       const std::vector<std::string> ligatures = app::suggestions(app).ligatures;
+                       const std::vector<std::string> ligatures = app.session().suggestions().ligatures;
                        app::add_usual_ligatures(app, ligatures);
                    }});
     out.push_back({.id = "glyph.create_alternate", .english = "Create an alternate (.alt1, .alt2…)",
@@ -64,7 +64,7 @@ void add_glyph_and_background(std::vector<Command>& out) {
                    .english = "Alternates for doubled characters (letters, figures, punctuation)",
                    .french = "Alternatives pour les caractères doublés (lettres, chiffres, ponctuation)",
                    .run = [](App& app, const Params&) {
-                       const std::vector<std::string> doubled = app::suggestions(app).alternates;
+                       const std::vector<std::string> doubled = app.session().suggestions().alternates;
                        app::add_alternates(app, doubled);
                    }});
     out.push_back({.id = "glyph.add_anchors", .english = "Add anchors", .french = "Poser les ancres",

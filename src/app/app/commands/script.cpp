@@ -14,7 +14,6 @@
 #include "app/app/ghosts.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/glyphset.h"
-#include "app/app/info.h"
 #include "app/app/keys_backgrounds.h"
 #include "app/ui/lab/module_mode.h"
 #include "app/app/frame_parts.h"
@@ -510,16 +509,16 @@ void add_script_font_and_window_words(std::vector<Command>& out) {
             throw std::runtime_error("erreur interne volontaire (essai du garde-fou)");
     }));
     out.push_back(word_command("script.font_list", "font", [](App& app, const Params& p) {
-        app::font_list_command(app, p.words);
+        ui::fontview::font_list_command(app, p.words);
     }));
     out.push_back(word_command("script.language", "language", [](App& app, const Params& p) {
-        app::language_command(app, p.words);
+        ui::fontview::language_command(app, p.words);
     }));
     out.push_back(word_command("script.kerning", "kerning", [](App& app, const Params& p) {
         ui::info::kerning_command(app, app.info, with_word("kerning", p.words));
     }));
     out.push_back(word_command("script.vmetrics", "vmetrics", [](App& app, const Params& p) {
-        ui::info::vmetrics_command(info_host(app), with_word("vmetrics", p.words));
+        ui::info::vmetrics_command(app, with_word("vmetrics", p.words));
     }));
     out.push_back(word_command("script.metric_key", "metrickey", [](App& app, const Params& p) {
         metric_key(app, p.words);

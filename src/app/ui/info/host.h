@@ -1,9 +1,8 @@
 // The font-info window on the session: the roads of its buttons, the family's vertical
 // metrics, the kerning panels' task and the scenario lines `kerning` and `vmetrics`
 // (app/ui/info/roads.cpp); the window drawn with its actions applied through the undo road
-// (app/ui/info/host.cpp). What reaches across the open documents (the other fonts of the
-// family, the vertical metrics written into them) is the application's: it hands it over in
-// the `Host` (app/app/info.h).
+// (app/ui/info/host.cpp). The other open documents of the family are the application's: it
+// hands them over in the `Host` (`App::operator ui::info::Host`, app/app/view_hosts.cpp).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +15,7 @@
 
 namespace quillery::app {
 class Session;
+struct Document;
 }
 namespace quillery::platform {
 class Frame;
@@ -24,15 +24,13 @@ class Frame;
 namespace quillery::ui::info {
 
 // What the window's roads reach: the session, the window's state, and from the application
-// the other open fonts of the active font's family, the number of open documents, the road
-// that writes the vertical metrics into every font of the family, and the side panel's
-// palette section.
+// the other open documents of the active font's family, the number of open documents and
+// the side panel's palette section.
 struct Host {
     app::Session& session;
     State& info;
-    std::vector<const model::Font*> family;
+    std::vector<app::Document*> family;
     std::size_t documents = 0;
-    std::function<std::size_t(double ascender, double descender, double line_gap)> set_family_metrics;
     std::function<void()> palettes;
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <cstdio>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -46,14 +47,71 @@ bool kern_stamp_current(const app::Session& session, const KernStamp& stamp) {
            stamp.revision == session.revision;
 }
 
+bool differs(const model::Master& m, double a, double d, double g) {
+    return m.ascender != a || m.descender != d || m.line_gap != g;
+}
+
+void write_values(model::Font& font, double a, double d, double g) {
+    for (auto& m : font.masters) {
+        m.ascender = a;
+        m.descender = d;
+        m.line_gap = g;
+    }
+}
+
+// The fonts of the other open documents of the family.
+std::vector<const model::Font*> family_fonts(const Host& host) {
+    std::vector<const model::Font*> fonts;
+    for (const app::Document* other : host.family) fonts.push_back(&other->font);
+    return fonts;
+}
+
+// The values written into another document of the family as an undo step of its own history.
+void write_into_other(app::Session& session, app::Document& other, double ascender, double descender,
+                      double line_gap) {
+    other.undo.push_back(app::UndoEntry{FontSnapshot{std::make_unique<model::Font>(other.font)},
+                                        lang::tr("Métriques verticales", "Vertical metrics"),
+                                        session.services.clock->now()});
+    if (other.undo.size() > app::undo_limit) other.undo.erase(other.undo.begin());
+    other.redo.clear();
+    write_values(other.font, ascender, descender, line_gap);
+    other.modified = true;
+}
+
 }  // namespace
 
 std::size_t set_line_values(const Host& host, double ascender, double descender, double line_gap) {
-    return host.set_family_metrics(ascender, descender, line_gap);
+    app::Session& session = host.session;
+    // A value that is not finite would be written into every master and the project could
+    // not be read again.
+    if (!std::isfinite(ascender) || !std::isfinite(descender) || !std::isfinite(line_gap)) {
+        session.status = lang::tr("Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.",
+                                  "The vertical metrics must be finite numbers: nothing changed.");
+        return 0;
+    }
+    const auto differ = [&](const model::Font& font) {
+        return std::ranges::any_of(font.masters, [&](const model::Master& m) { return differs(m, ascender, descender, line_gap); });
+    };
+    std::size_t changed = 0;
+    for (app::Document* other : host.family) {
+        if (!differ(other->font)) continue;
+        write_into_other(session, *other, ascender, descender, line_gap);
+        ++changed;
+    }
+    if (differ(session.doc().font)) {
+        session.checkpoint();
+        write_values(session.doc().font, ascender, descender, line_gap);
+        session.touch();
+        ++changed;
+    } else if (changed > 0) {
+        // Another document changed: the family's report must be measured again.
+        ++session.revision;
+    }
+    return changed;
 }
 
 vmetrics::Report measure_vertical_metrics(const Host& host) {
-    return measure_vertical_metrics(host.info, host.session.doc().font, host.family, host.session.revision,
+    return measure_vertical_metrics(host.info, host.session.doc().font, family_fonts(host), host.session.revision,
                                     host.documents);
 }
 
@@ -62,7 +120,7 @@ Context context(const Host& host) {
     c.palette = &host.session.palette;
     c.font = &host.session.doc().font;
     c.now = kern_stamp(host.session);
-    c.family = host.family;
+    c.family = family_fonts(host);
     c.documents = host.documents;
     c.palettes = host.palettes;
     return c;

@@ -1,6 +1,6 @@
-// The font view's commands: the view drawn with what it needs from the application and
-// its actions applied (selection, opening, deleting, marks, the export flag, the list's
-// metric fields), its top bar, and the `font` command of interface scripts.
+// The font view on the session: the view drawn with what it needs and its actions applied
+// (selection, opening, deleting, marks, the export flag, the list's metric fields), its top
+// bar, its toolbar, and the `font` and `language` commands of interface scripts.
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -9,36 +9,21 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "app/app/app.h"
 #include "app/session/font_edit.h"
-#include "app/app/ghosts.h"
-#include "app/app/glyphset.h"
-#include "core/compile/compile.h"
-#include "app/app/panels.h"
-#include "app/app/specimen.h"
+#include "app/session/session.h"
 #include "app/lang/lang.h"
 #include "app/tache/tache.h"
+#include "app/ui/addglyphs/session.h"
 #include "app/ui/common/common.h"
 #include "app/ui/icons/icons.h"
 #include "app/ui/fontview/fontview.h"
-#include "app/ui/welcome/welcome.h"
-#include "core/demo/demo.h"
+#include "app/ui/overview/overview.h"
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/langues/langues.h"
 #include "core/batch/batch.h"
 
-namespace quillery::app {
-
-const ui::fontview::GlyphSuggestions& suggestions(App& app) {
-    const Document& d = app.doc();
-    // The document takes part in the key: two documents can share a master id and revision.
-    if (!app.suggestion_cache || app.suggestion_cache->document != d.backup_id || app.suggestion_cache->master != d.master_id ||
-        app.suggestion_cache->revision != app.revision)
-        app.suggestion_cache = App::SuggestionCache{d.backup_id, d.master_id, app.revision,
-                                           ui::fontview::compute_suggestions(d.font, d.master_id)};
-    return app.suggestion_cache->value;
-}
+namespace quillery::ui::fontview {
 
 void language_command(app::Session& session, const std::vector<std::string>& words) {
     namespace langues = glyphdata::langues;
@@ -112,29 +97,24 @@ void font_list_command(app::Session& session, const std::vector<std::string>& wo
     }
 }
 
-}  // namespace quillery::app
-
-namespace quillery::ui::fontview {
-
 namespace {
 
-Context context_of(app::App& app) {
+Context context_of(const Host& host) {
+    app::Session& session = host.session;
     Context cx;
-    cx.font = &app.doc().font;
-    cx.master_id = app.doc().master_id;
-    cx.revision = app.revision;
-    cx.palette = &app.palette;
-    cx.cell = app.settings.cell;
-    cx.list = app.settings.font_list;
-    cx.list_hidden = &app.settings.list_hidden;
-    cx.meshes = &app.glyph_meshes;
-    cx.ghost = [&app](std::size_t glyph, ui::draw::GlyphMeshCache& meshes, Clock::time_point now) {
-        return app::ghost_within(app, glyph, meshes, now);
-    };
-    cx.clock = [&app] { return app.services.clock->now(); };
-    cx.add_glyphs_open = app.add_glyphs.open;
-    cx.suggestions = &app::suggestions(app);
-    cx.now = app.services.clock->now();
+    cx.font = &session.doc().font;
+    cx.master_id = session.doc().master_id;
+    cx.revision = session.revision;
+    cx.palette = &session.palette;
+    cx.cell = session.settings.cell;
+    cx.list = session.settings.font_list;
+    cx.list_hidden = &session.settings.list_hidden;
+    cx.meshes = &session.glyph_meshes;
+    cx.ghost = host.ghost;
+    cx.clock = [&session] { return session.services.clock->now(); };
+    cx.add_glyphs_open = host.add_glyphs_open;
+    cx.suggestions = &session.suggestions();
+    cx.now = session.services.clock->now();
     return cx;
 }
 
@@ -147,21 +127,22 @@ void open_glyphs(app::Session& session, const std::vector<std::size_t>& indices)
     session.doc().view = app::View::Edit;
 }
 
-void apply_menu(app::Session& session, const MenuChoice& choice) {
+void apply_menu(const Host& host, const MenuChoice& choice) {
+    app::Session& session = host.session;
     State& state = session.doc().fontview_state;
     if (!state.grid_selection.contains(choice.glyph)) state.grid_selection = {choice.glyph};
     if (choice.key == "open") {
         open_glyphs(session, {state.grid_selection.begin(), state.grid_selection.end()});
     } else if (choice.key == "dup") {
-        app::duplicate_glyphs(session);
+        host.fire("glyph.duplicate", {});
     } else if (choice.key == "alt") {
-        app::create_alternates_for_targets(session);
+        host.fire("glyph.create_alternate", {});
     } else if (choice.key == "ghost") {
-        app::adopt_ghosts(session);
+        host.fire("glyph.adopt_ghosts", {});
     } else if (choice.key == "comp") {
-        app::build_composites(session, false);
+        host.fire("glyph.build_composite", {});
     } else if (choice.key == "del") {
-        app::delete_glyphs(session);
+        host.delete_glyphs();
     } else if (choice.key.starts_with('m')) {
         set_mark(session, mark_from_key(choice.key));
     }
@@ -254,24 +235,28 @@ namespace {
 // The sidebearing task while the list is sorted by a sidebearing: polled, started for the
 // glyphs the cache lacks, its progress row shown. True while it runs (the list keeps its
 // visible order until the values are in).
-bool measuring(app::App& app) {
-    State& state = app.doc().fontview_state;
-    const bool wanted = app.settings.font_list && state.list_sort_direction != 2 &&
+bool measuring(const Host& host) {
+    app::Session& session = host.session;
+    std::optional<MeasureTask>& measure_task = host.measure_task;
+    // The active document, whose id the task carries.
+    const std::uint64_t document = session.doc().backup_id;
+    State& state = session.doc().fontview_state;
+    const bool wanted = session.settings.font_list && state.list_sort_direction != 2 &&
                         (state.list_sort_column == ListColumn::Lsb || state.list_sort_column == ListColumn::Rsb);
     if (!wanted) return false;
-    const model::Font& font = app.doc().font;
-    const std::string& master = app.doc().master_id;
-    sidebearing_cache_upkeep(state.sidebearing_cache, font, master, app.revision);
-    if (app.measure_task) {
-        app.fontview_repaint = true;
-        auto poll = app.measure_task->tache.poll();
+    const model::Font& font = session.doc().font;
+    const std::string& master = session.doc().master_id;
+    sidebearing_cache_upkeep(state.sidebearing_cache, font, master, session.revision);
+    if (measure_task) {
+        host.repaint = true;
+        auto poll = measure_task->tache.poll();
         if (poll.state == tache::TacheState::Done) {
-            const app::App::MeasureTask task = std::move(*app.measure_task);
-            app.measure_task.reset();
-            if (task.tache.revision == app.revision && task.tache.document == app.active_id && task.master == master)
+            const MeasureTask task = std::move(*measure_task);
+            measure_task.reset();
+            if (task.tache.revision == session.revision && task.tache.document == document && task.master == master)
                 store_measures(state.sidebearing_cache, std::move(*poll.value));
         } else if (poll.state != tache::TacheState::Pending) {
-            app.measure_task.reset();
+            measure_task.reset();
             state.list_sort_direction = 2;
             return false;
         }
@@ -280,30 +265,30 @@ bool measuring(app::App& app) {
     const auto todo = unmeasured(state.sidebearing_cache,
                                  visible_glyphs(font, master, state.glyph_filter, state.glyph_filter_arg, search));
     if (!todo.empty()) {
-        const bool current = app.measure_task && app.measure_task->tache.revision == app.revision &&
-                             app.measure_task->tache.document == app.active_id && app.measure_task->master == master;
+        const bool current = measure_task && measure_task->tache.revision == session.revision &&
+                             measure_task->tache.document == document && measure_task->master == master;
         if (!current) {
-            if (app.measure_task) app.measure_task->tache.cancel();
-            app.measure_task.reset();
+            if (measure_task) measure_task->tache.cancel();
+            measure_task.reset();
             auto copy = std::make_shared<model::Font>(font);
             std::string id = master;
             auto job = [copy, todo, id](progress::Progress& progress)
                 -> std::expected<std::vector<MeasureResult>, std::string> {
                 return measure_glyphs(*copy, todo, id, progress, measure_workers());
             };
-            app.measure_task = app::App::MeasureTask{
+            measure_task = MeasureTask{
                 tache::Tache<std::vector<MeasureResult>>::spawn(lang::tr("Calcul des approches",
                                                                          "Measuring sidebearings"),
-                                                                 app.revision, app.active_id, std::move(job)),
+                                                                 session.revision, document, std::move(job)),
                 master};
-            app.fontview_repaint = true;
+            host.repaint = true;
         }
     }
-    if (!app.measure_task) return false;
-    const auto& t = app.measure_task->tache;
-    if (tache::progress_ui(app.palette, t.label, *t.progress, t.started, 10.f)) {
-        app.measure_task->tache.cancel();
-        app.measure_task.reset();
+    if (!measure_task) return false;
+    const auto& t = measure_task->tache;
+    if (tache::progress_ui(session.palette, t.label, *t.progress, t.started, 10.f)) {
+        measure_task->tache.cancel();
+        measure_task.reset();
         state.list_sort_direction = 2;
         return false;
     }
@@ -312,94 +297,71 @@ bool measuring(app::App& app) {
 
 }  // namespace
 
-void show(app::App& app) {
-    Context cx = context_of(app);
-    State& state = app.doc().fontview_state;
-    cx.hold_order = measuring(app);
+void show(const Host& host) {
+    app::Session& session = host.session;
+    Context cx = context_of(host);
+    State& state = session.doc().fontview_state;
+    cx.hold_order = measuring(host);
     const Actions actions = draw(cx, state);
-    if (actions.repaint) app.fontview_repaint = true;
+    if (actions.repaint) host.repaint = true;
     if (actions.clear_filter) state.glyph_filter = 0;
-    if (actions.show_add_glyphs) app.add_glyphs.open = true;
+    if (actions.show_add_glyphs) host.add_glyphs_open = true;
     if (!actions.add_entries.empty()) {
         std::vector<glyphdata::RequestEntry> entries;
         for (const auto& [name, code] : actions.add_entries) entries.push_back({name, code});
-        addglyphs::add_glyphs(app, entries);
+        addglyphs::add_glyphs(session, entries);
     }
-    if (actions.commit) metric_field(app, actions.commit->glyph, actions.commit->column, actions.commit->text);
-    if (actions.export_toggle && *actions.export_toggle < app.doc().font.glyphs.size())
-        set_export(app, *actions.export_toggle, !app.doc().font.glyphs[*actions.export_toggle].export_);
-    if (!actions.open.empty()) open_glyphs(app, actions.open);
-    if (actions.menu) apply_menu(app, *actions.menu);
+    if (actions.commit) metric_field(session, actions.commit->glyph, actions.commit->column, actions.commit->text);
+    if (actions.export_toggle && *actions.export_toggle < session.doc().font.glyphs.size())
+        set_export(session, *actions.export_toggle, !session.doc().font.glyphs[*actions.export_toggle].export_);
+    if (!actions.open.empty()) open_glyphs(session, actions.open);
+    if (actions.menu) apply_menu(host, *actions.menu);
     if (actions.hide_suggestions) state.suggestions_hidden = true;
     if (actions.suggestion) {
-        // The lists the card showed are the ones its command receives.
-        const GlyphSuggestions& s = app::suggestions(app);
+        // The lists the card showed are the ones its command receives: the commands of the
+        // table take the same proposals.
         switch (*actions.suggestion) {
-            case SuggestionKind::Composable: app::add_accented_letters(app, std::vector(s.composable)); break;
-            case SuggestionKind::Waiting: app::add_charset_glyphs(app, std::vector(s.marks)); break;
-            case SuggestionKind::Alternates: app::add_alternates(app, std::vector(s.alternates)); break;
-            case SuggestionKind::Ligatures: app::add_usual_ligatures(app, std::vector(s.ligatures)); break;
+            case SuggestionKind::Composable: host.fire("glyph.accented_letters", {}); break;
+            case SuggestionKind::Waiting: host.add_charset_glyphs(session.suggestions().marks); break;
+            case SuggestionKind::Alternates: host.fire("glyph.doubled_alternates", {}); break;
+            case SuggestionKind::Ligatures: host.fire("glyph.usual_ligatures", {}); break;
         }
     }
     if (actions.delete_selection) {
-        app::delete_glyphs(app);
-        app.doc().fontview_state.focused_glyph.reset();
+        host.delete_glyphs();
+        session.doc().fontview_state.focused_glyph.reset();
     }
 }
 
-void toolbar(app::App& app) {
+void toolbar(const Host& host) {
+    const theme::Palette& palette = host.session.palette;
     const std::string tip = fmt::format("{} ({})", lang::tr("Ajouter des glyphes", "Add glyphs"),
                                         common::mac_shortcut("Ctrl+Shift+G"));
-    if (common::icon_toggle(app.palette, icons::Icon::Plus, false, tip, 30.f).clicked) app.add_glyphs.open = true;
+    if (common::icon_toggle(palette, icons::Icon::Plus, false, tip, 30.f).clicked) host.add_glyphs_open = true;
     const std::string adopt = fmt::format("{} ({})", lang::tr("Adopter les fantômes de la sélection",
                                                               "Adopt the ghosts of the selection"),
                                           common::mac_shortcut("Ctrl+Shift+A"));
-    if (common::icon_toggle(app.palette, icons::Icon::Ghost, false, adopt, 30.f).clicked) app::adopt_ghosts(app);
+    if (common::icon_toggle(palette, icons::Icon::Ghost, false, adopt, 30.f).clicked) host.fire("glyph.adopt_ghosts", {});
     const char* specimen = lang::tr("Importer un spécimen scanné…", "Import a scanned specimen…");
-    if (common::icon_toggle(app.palette, icons::Icon::Picture, false, specimen, 30.f).clicked)
-        app::pick_specimen_image(app, app.specimen);
+    if (common::icon_toggle(palette, icons::Icon::Picture, false, specimen, 30.f).clicked)
+        host.fire("file.specimen", {});
 }
 
-void top_bar(app::App& app) {
-    const Context cx = context_of(app);
-    const TopBarActions actions = top_bar(cx, app.doc().fontview_state);
-    State& state = app.doc().fontview_state;
+void top_bar(const Host& host) {
+    app::Session& session = host.session;
+    const Context cx = context_of(host);
+    const TopBarActions actions = top_bar(cx, session.doc().fontview_state);
+    State& state = session.doc().fontview_state;
     if (actions.list) {
-        app.settings.font_list = *actions.list;
+        session.settings.font_list = *actions.list;
         state.list_edit.reset();
-        if (!app::automation_mode.load()) (void)app.settings.save();
+        session.save_settings();
     }
-    if (actions.cell) app.settings.cell = *actions.cell;
-    if (actions.column_toggle) app.settings.toggle_list_column(actions.column_toggle->first, actions.column_toggle->second);
-    if (actions.open) open_glyphs(app, {state.grid_selection.begin(), state.grid_selection.end()});
-    if (actions.remove) app::delete_glyphs(app);
-    if (actions.add_glyphs) app.add_glyphs.open = true;
+    if (actions.cell) session.settings.cell = *actions.cell;
+    if (actions.column_toggle) session.settings.toggle_list_column(actions.column_toggle->first, actions.column_toggle->second);
+    if (actions.open) open_glyphs(session, {state.grid_selection.begin(), state.grid_selection.end()});
+    if (actions.remove) host.delete_glyphs();
+    if (actions.add_glyphs) host.add_glyphs_open = true;
 }
 
 }  // namespace quillery::ui::fontview
-
-namespace quillery::ui::welcome {
-
-void show(app::App& app) {
-    Context cx;
-    cx.palette = &app.palette;
-    cx.wordmark = &app.logo;
-    cx.recent = &app.settings.recent;
-    const Actions actions = show(cx);
-    if (actions.card) {
-        app.show_welcome = false;
-        if (*actions.card == 1) app.handwritten.open = true;
-        if (*actions.card == 2) app.open_dialog();
-    } else if (actions.recent) {
-        app.show_welcome = false;
-        app.open_path(*actions.recent);
-    } else if (actions.chip) {
-        app.show_welcome = false;
-        if (*actions.chip == 0) app.add_document(demo::font(), std::nullopt);
-        if (*actions.chip == 1) app::pick_specimen_image(app, app.specimen);
-        if (*actions.chip == 2) app.grid_window.open = true;
-        if (*actions.chip == 3) app.doc().view = app::View::Lab;
-    }
-}
-
-}  // namespace quillery::ui::welcome

@@ -1,29 +1,9 @@
-// The Preview view's regions of the right dock, whose buttons fire the command table's
-// commands, and the script words of the preview; the view itself works on the session
-// (app/ui/preview_session).
-#include "app/app/preview.h"
-
+// The preview's family of the command table: the script words of the Preview view, on the
+// active document's preview state (the view itself: app/ui/preview_session).
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
-#include "app/ui/preview/sentences.h"
 
 namespace quillery::app {
-
-void preview_dock_upper(App& app, std::size_t tab) {
-    ui::preview::PreviewState& state = app.doc().preview;
-    const bool saved_sample = !state.sample_override;
-    std::string& bound = state.sample_override ? *state.sample_override : app.settings.sample;
-    const ui::preview::SentenceActions actions = ui::preview::dock_upper(app.palette, state, tab, bound);
-    // The saved sample is written when the editor gives the keyboard back; a temporary one never.
-    if (actions.left_editor && saved_sample) ui::preview::save_sample(app);
-    if (actions.add) ui::preview::add_test_sentence(app, *actions.add);
-    if (actions.all) commands::fire(app, "view.all_sentences");
-    if (actions.pangram) ui::preview::show_pangram(app);
-}
-
-void preview_dock_lower(App& app) {
-    if (ui::preview::dock_lower(app.palette, app.doc().preview)) commands::fire(app, "file.export");
-}
 
 namespace commands {
 
@@ -31,7 +11,7 @@ namespace {
 
 std::string arg(const Params& p, std::size_t i) { return i < p.words.size() ? p.words[i] : std::string(); }
 
-Command word(std::string_view id, std::string_view w, std::function<void(App&, const Params&)> run) {
+Command word(std::string_view id, std::string_view w, decltype(Command::run) run) {
     return {.id = id, .run = std::move(run), .word = w};
 }
 
