@@ -42,7 +42,7 @@
 #include "app/ui/draw/logo.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/export/export.h"
-#include "app/ui/filters/filters.h"
+#include "app/ui/filters/host.h"
 #include "app/ui/menus/menus.h"
 #include "app/ui/poster/glue.h"
 #include "app/ui/fontbrush/fontbrush.h"
@@ -201,14 +201,7 @@ public:
     ui::filters::DialogState filter_state;  // the open dialog and its parameters
     // The glyph layer as it was before the live preview put the filtered one in its place,
     // found again by document, glyph name and layer id (never by position).
-    struct FilterPreview {
-        model::Layer layer;
-        std::uint64_t document = 0;
-        std::string glyph;
-        std::string layer_id;
-        std::set<std::pair<std::size_t, std::size_t>> selection;
-        bool modified = false;
-    };
+    using FilterPreview = ui::filters::FilterPreview;
     std::optional<FilterPreview> preview;
     std::string preview_key;  // the preview last computed; empty forces a fresh one
 

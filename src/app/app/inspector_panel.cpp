@@ -407,7 +407,7 @@ void background_image_section(App& app, std::size_t glyph_index, const std::stri
     if (a.fit_cap_height) app::background_image_action(app, 1);
     if (a.trace) {
         app::cancel_preview(app);
-        app::open_filter(app, ui::filters::FilterKind::BgVectorize);
+        ui::filters::open_filter(app::filter_host(app), ui::filters::FilterKind::BgVectorize);
     }
     if (a.remove) app::background_image_action(app, 0);
 }

@@ -15,7 +15,7 @@
 #include "app/app/glyphset.h"
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
-#include "app/app/specimen.h"
+#include "app/ui/specimen/host.h"
 #include "app/lang/lang.h"
 #include "app/tache/tache.h"
 #include "app/ui/common/common.h"
@@ -357,7 +357,7 @@ void toolbar(app::App& app) {
     if (common::icon_toggle(app.palette, icons::Icon::Ghost, false, adopt, 30.f).clicked) app::adopt_ghosts(app);
     const char* specimen = lang::tr("Importer un spécimen scanné…", "Import a scanned specimen…");
     if (common::icon_toggle(app.palette, icons::Icon::Picture, false, specimen, 30.f).clicked)
-        app::pick_specimen_image(app, app.specimen);
+        ui::specimen::pick_specimen_image(app, app.specimen);
 }
 
 void top_bar(app::App& app) {
@@ -396,7 +396,7 @@ void show(app::App& app) {
     } else if (actions.chip) {
         app.show_welcome = false;
         if (*actions.chip == 0) app.add_document(demo::font(), std::nullopt);
-        if (*actions.chip == 1) app::pick_specimen_image(app, app.specimen);
+        if (*actions.chip == 1) ui::specimen::pick_specimen_image(app, app.specimen);
         if (*actions.chip == 2) app.grid_window.open = true;
         if (*actions.chip == 3) app.doc().view = app::View::Lab;
     }

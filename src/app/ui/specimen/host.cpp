@@ -1,7 +1,6 @@
-// The Scanned-specimen window's operations on the application: images opened, job messages
+// The Scanned-specimen window's operations on the session: images opened, job messages
 // applied, builds put into the font, the card batch, start options and script words.
-#include "app/app/ghosts.h"
-#include "app/app/specimen.h"
+#include "app/ui/specimen/host.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,13 +9,13 @@
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
+#include "app/session/session.h"
 #include "app/lang/lang.h"
 #include "app/tache/tache.h"
 #include "core/files/files.h"
 #include "core/propose/propose.h"
 
-namespace quillery::app {
+namespace quillery::ui::specimen {
 
 namespace fs = std::filesystem;
 namespace sp = ui::specimen;
@@ -33,9 +32,9 @@ scan::LetterOutline letters_of(std::shared_ptr<const propose::Reference> referen
     };
 }
 
-std::shared_ptr<const propose::Reference> shared_reference(app::Session& session) {
-    if (!app::ghost_reference(session)) return nullptr;
-    return session.reference;
+std::shared_ptr<const propose::Reference> shared_reference(const Host& host) {
+    if (!host.reference()) return nullptr;
+    return host.session.reference;
 }
 
 void spawn_failed(app::Session& session) { session.report_error(sp::spawn_error); }
@@ -95,7 +94,7 @@ std::optional<std::string> open_specimen(app::Session& session, sp::SpecimenWind
 
 void pick_specimen_image(app::Session& session, sp::SpecimenWindow& w) {
     const lang::LanguageGuard language(session.english);
-    const std::vector<FileFilter> filters{{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}};
+    const std::vector<app::FileFilter> filters{{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}};
     auto chosen = session.services.dialogs->open_file(
         filters, {}, lang::tr("Image d'un spécimen, d'une planche ou d'un tampon", "Image of a specimen, a sheet or a stamp"));
     if (!chosen || !*chosen) return;
@@ -137,8 +136,9 @@ void pick_card_folder(app::Session& session, sp::SpecimenWindow& w) {
     w.batch_job = sp::BatchJob{channel, work->done, work->cancel, total};
 }
 
-void apply_specimen_message(App& app, sp::SpecimenMsg message, double seconds) {
-    sp::SpecimenWindow& w = app.specimen;
+void apply_specimen_message(const Host& host, sp::SpecimenMsg message, double seconds) {
+    sp::SpecimenWindow& w = host.window;
+    app::Session& session = host.session;
     std::visit(
         [&](auto& m) {
             using M = std::decay_t<decltype(m)>;
@@ -146,59 +146,60 @@ void apply_specimen_message(App& app, sp::SpecimenMsg message, double seconds) {
                 sp::install_image(w, std::move(m.specimen), m.threshold, std::move(m.marks));
             } else if constexpr (std::is_same_v<M, sp::msg::Failed>) {
                 if (m.text.empty()) {
-                    app.status = lang::tr("Aucune ligne de grands caractères sur cette image",
+                    session.status = lang::tr("Aucune ligne de grands caractères sur cette image",
                                           "No line of large characters on this image");
                 } else {
                     w.open = false;
-                    app.report_error(fmt::format("{} : {}", w.name, m.text));
+                    session.report_error(fmt::format("{} : {}", w.name, m.text));
                 }
             } else if constexpr (std::is_same_v<M, sp::msg::Marks>) {
                 sp::replace_marks(w, m.threshold, std::move(m.marks));
             } else if constexpr (std::is_same_v<M, sp::msg::Transcription>) {
                 w.transcription = std::move(m.text);
-                app.status = fmt::format("{} {} ({:.1f} s)", w.kept.size(),
+                session.status = fmt::format("{} {} ({:.1f} s)", w.kept.size(),
                                          lang::tr("taches reconnues", "marks recognised"), seconds);
             } else if constexpr (std::is_same_v<M, sp::msg::Band>) {
-                app.status = sp::apply_band(w, m.band);
+                session.status = sp::apply_band(w, m.band);
             } else if constexpr (std::is_same_v<M, sp::msg::Built>) {
-                const std::size_t n = apply_built(app, std::move(m.built));
+                const std::size_t n = apply_built(host, std::move(m.built));
                 print_err(fmt::format("spécimen : {} glyphes créés en {:.1f} s\n", n, seconds));
                 w.open = false;
             } else {
-                app.status = lang::tr("Calcul annulé", "Computation cancelled");
+                session.status = lang::tr("Calcul annulé", "Computation cancelled");
             }
         },
         message);
 }
 
-void settle_specimen_job(App& app) {
-    sp::SpecimenWindow& w = app.specimen;
+void settle_specimen_job(const Host& host) {
+    sp::SpecimenWindow& w = host.window;
     if (!w.job || w.job->stage > sp::SpecimenStage::FindLines) return;
     sp::SpecimenJob job = std::move(*w.job);
     w.job.reset();
-    if (std::optional<sp::SpecimenMsg> m = job.channel->wait()) apply_specimen_message(app, std::move(*m), 0.0);
+    if (std::optional<sp::SpecimenMsg> m = job.channel->wait()) apply_specimen_message(host, std::move(*m), 0.0);
 }
 
-void recognise_now(App& app) {
-    settle_specimen_job(app);
-    sp::SpecimenWindow& w = app.specimen;
-    auto reference = shared_reference(app);
+void recognise_now(const Host& host) {
+    settle_specimen_job(host);
+    sp::SpecimenWindow& w = host.window;
+    auto reference = shared_reference(host);
     if (!reference || w.kept.empty()) return;
     w.transcription = scan::recognize_progress(w.kept, letters_of(reference), sp::recognition_params(),
                                                sp::never_cancel)
                           .value_or("");
 }
 
-void start_specimen_recognition(App& app) {
-    auto reference = shared_reference(app);
+void start_specimen_recognition(const Host& host) {
+    auto reference = shared_reference(host);
     if (!reference) return;
-    if (!sp::start_recognition_job(app.specimen, letters_of(reference))) spawn_failed(app);
+    if (!sp::start_recognition_job(host.window, letters_of(reference))) spawn_failed(host.session);
 }
 
-std::size_t apply_built(App& app, fiche::Built built) {
-    sp::SpecimenWindow& w = app.specimen;
-    model::Font& font = app.doc().font;
-    const std::string master_id = app.doc().master_id;
+std::size_t apply_built(const Host& host, fiche::Built built) {
+    sp::SpecimenWindow& w = host.window;
+    app::Session& session = host.session;
+    model::Font& font = session.doc().font;
+    const std::string master_id = session.doc().master_id;
     std::size_t n = 0;
     if (w.creation == 0) {
         double r = 1.0;
@@ -223,17 +224,17 @@ std::size_t apply_built(App& app, fiche::Built built) {
             }
             ghosts.push_back(std::move(ghost));
         }
-        app.checkpoint();
+        session.checkpoint();
         n = scan::install(font, std::move(ghosts));
-        app.touch();
-        app.status = fmt::format("{} {} {}", n, lang::tr("fantôme(s) tiré(s) de", "ghost(s) taken from"), w.name);
+        session.touch();
+        session.status = fmt::format("{} {} {}", n, lang::tr("fantôme(s) tiré(s) de", "ghost(s) taken from"), w.name);
         return n;
     }
     if (w.creation == 1) {
-        app.checkpoint();
+        session.checkpoint();
         n = fiche::install(font, master_id, built, w.sheet_metrics);
-        app.touch();
-        app.status = fmt::format("{} {} {}", n, lang::tr("glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
+        session.touch();
+        session.status = fmt::format("{} {} {}", n, lang::tr("glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
         return n;
     }
     fiche::CardNaming naming;
@@ -242,21 +243,21 @@ std::size_t apply_built(App& app, fiche::Built built) {
     n = built.glyphs.size();
     const std::string status =
         fmt::format("{} {} {}", n, lang::tr("glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
-    app.add_document(std::move(made), std::nullopt);
-    app.status = status;
+    host.open_font(std::move(made));
+    session.status = status;
     return n;
 }
 
-std::size_t build_specimen_now(App& app) {
-    settle_specimen_job(app);
-    sp::SpecimenWindow& w = app.specimen;
+std::size_t build_specimen_now(const Host& host) {
+    settle_specimen_job(host);
+    sp::SpecimenWindow& w = host.window;
     if (!w.specimen) return 0;
     auto reading = sp::build_reading(w);
     if (!reading) return 0;
     auto built = fiche::build_with(*reading, w.specimen.get(), w.vectorising, false, 0,
                                    [](std::uint64_t, std::uint64_t) { return true; });
     if (!built) return 0;
-    return apply_built(app, std::move(*built));
+    return apply_built(host, std::move(*built));
 }
 
 void start_specimen_build(app::Session& session, sp::SpecimenWindow& w) {
@@ -282,40 +283,41 @@ void cancel_specimen(sp::SpecimenWindow& w) {
     if (w.batch_job) w.batch_job->cancel->store(true);
 }
 
-bool specimen_start_option(App& app, const std::string& arg) {
+bool specimen_start_option(const Host& host, const std::string& arg) {
     if (arg.starts_with("--specimen=")) {
-        if (auto error = open_specimen(app, app.specimen, arg.substr(11))) app.status = *error;
+        if (auto error = open_specimen(host.session, host.window, arg.substr(11))) host.session.status = *error;
     } else if (arg.starts_with("--specimen-text=")) {
-        app.specimen.transcription = arg.substr(16);
+        host.window.transcription = arg.substr(16);
     } else if (arg == "--specimen-apply") {
-        build_specimen_now(app);
+        build_specimen_now(host);
     } else if (arg == "--recognize") {
-        recognise_now(app);
+        recognise_now(host);
     } else {
         return false;
     }
     return true;
 }
 
-void specimen_command(App& app, const std::vector<std::string>& words) {
-    sp::SpecimenWindow& w = app.specimen;
+void specimen_command(const Host& host, const std::vector<std::string>& words) {
+    sp::SpecimenWindow& w = host.window;
+    app::Session& session = host.session;
     const std::string w0 = words.empty() ? std::string() : words[0];
     const auto word = [&](std::size_t i) { return i < words.size() ? words[i] : std::string(); };
     static const std::vector<std::string> subcommands{"rect",   "text",   "dump",    "band",     "small",
                                                       "apply",  "batch",  "select",  "output",   "report",
                                                       "metrics", "textfile", "threshold", "recognize"};
     if (std::find(subcommands.begin(), subcommands.end(), w0) == subcommands.end()) {
-        if (auto error = open_specimen(app, w, joined(words, 0))) app.report_error(*error);
+        if (auto error = open_specimen(session, w, joined(words, 0))) session.report_error(*error);
         return;
     }
     if (w0 == "batch") {
         const std::string folder = joined(words, 1);
         const std::string summary = sp::run_card_folder(folder, w.vectorising);
-        app.status = summary;
+        session.status = summary;
         print_err(fmt::format("spécimen : lot de {} : {}\n", folder, summary));
         return;
     }
-    settle_specimen_job(app);
+    settle_specimen_job(host);
     if (w0 == "rect") {
         std::vector<double> n;
         for (std::size_t i = 1; i < words.size(); ++i)
@@ -327,19 +329,19 @@ void specimen_command(App& app, const std::vector<std::string>& words) {
         w.transcription = sp::unescape_newlines(joined(words, 1));
     } else if (w0 == "dump") {
         const auto reading = sp::current_reading(w);
-        print_err(sp::dump_reading(w, *reading, app.doc().font));
+        print_err(sp::dump_reading(w, *reading, session.doc().font));
     } else if (w0 == "band") {
         if (!w.specimen) return;
         if (auto band = fiche::find_band(*w.specimen))
-            app.status = sp::apply_band(w, *band);
+            session.status = sp::apply_band(w, *band);
         else
-            app.status = "aucune ligne de grands caractères";
+            session.status = "aucune ligne de grands caractères";
     } else if (w0 == "small") {
         const double v = number(word(1)).value_or(0.0);
         w.small_size = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 90.0);
         sp::rebuild_kept(w);
     } else if (w0 == "apply") {
-        start_specimen_build(app, w);
+        start_specimen_build(session, w);
     } else if (w0 == "select") {
         const std::string how = word(1);
         for (std::uint8_t& k : w.keep) k = how == "all" ? 1 : how == "none" ? 0 : how == "invert" ? !k : k;
@@ -378,12 +380,12 @@ void specimen_command(App& app, const std::vector<std::string>& words) {
         w.slider_threshold = static_cast<std::uint8_t>(v);
         sp::replace_marks(w, static_cast<std::uint8_t>(v), w.specimen->blobs(static_cast<std::uint8_t>(v)));
     } else if (w0 == "recognize") {
-        start_specimen_recognition(app);
+        start_specimen_recognition(host);
     }
 }
 
-SpecimenPoll poll_specimen(App& app) {
-    sp::SpecimenWindow& w = app.specimen;
+SpecimenPoll poll_specimen(const Host& host) {
+    sp::SpecimenWindow& w = host.window;
     SpecimenPoll out;
     const auto want = [&](int ms) { out.repaint_ms = out.repaint_ms == 0 ? ms : std::min(out.repaint_ms, ms); };
     if (w.batch_job) {
@@ -398,7 +400,7 @@ SpecimenPoll poll_specimen(App& app) {
         if (summary) {
             w.batch_job.reset();
             print_err(fmt::format("spécimen : lot : {}\n", *summary));
-            app.status = *summary;
+            host.session.status = *summary;
         } else if (gone) {
             w.batch_job.reset();
         } else {
@@ -421,7 +423,7 @@ SpecimenPoll poll_specimen(App& app) {
             const double seconds = std::max(
                 0.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - job.started).count());
             out.built = std::holds_alternative<sp::msg::Built>(*m);
-            apply_specimen_message(app, std::move(*m), seconds);
+            apply_specimen_message(host, std::move(*m), seconds);
         } else if (state == sp::OneShot<sp::SpecimenMsg>::State::Gone) {
             w.job.reset();
         } else {
@@ -444,4 +446,4 @@ SpecimenPoll poll_specimen(App& app) {
     return out;
 }
 
-}  // namespace quillery::app
+}  // namespace quillery::ui::specimen
