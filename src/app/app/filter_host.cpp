@@ -13,6 +13,8 @@ ui::filters::Host filter_host(App& app) {
     };
 }
 
-void cancel_preview(App& app) { ui::filters::cancel_preview(filter_host(app)); }
+void cancel_preview(App& app) {
+    ui::filters::cancel_preview(filter_host(app));
+}
 
 }  // namespace quillery::app

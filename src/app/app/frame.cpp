@@ -341,7 +341,7 @@ void App::frame_ui(platform::Frame& frame) {
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this, add_glyphs);
-    handwritten_font_window(*this);
+    if (handwritten_font_window(*this, handwritten)) create_handwritten_font(*this);
     ui::filters::window(*this, automation_form);
     ui::info::window(app::info_host(*this), frame);
     ui::editview::compare_window(doc().edit_view, doc().font, p);
