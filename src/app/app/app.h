@@ -177,7 +177,7 @@ public:
     Background background;
     // The automation window's settings, kept for the run (its `kind` says whether it is open).
     ui::filters::AutomationForm automation_form;
-    // The Scanned-specimen window: its marks, reading and jobs (app/app/specimen.h).
+    // The Scanned-specimen window: its marks, reading and jobs (app/ui/specimen/host.h).
     ui::specimen::SpecimenWindow specimen;
     // The Collisions view's pair scan and choices (app/ui/collide/glue.h).
     ui::collide::CollideState collide;
@@ -197,7 +197,7 @@ public:
     ui::menus::Search menu_search;
     std::optional<float> zoom_request;              // an interface size asked by the menu or its keys
 
-    // --- the filter dialog and its live preview (app/app/filters.h) ---
+    // --- the filter dialog and its live preview (app/ui/filters/host.h) ---
     ui::filters::DialogState filter_state;  // the open dialog and its parameters
     // The glyph layer as it was before the live preview put the filtered one in its place,
     // found again by document, glyph name and layer id (never by position).

@@ -12,11 +12,11 @@
 
 #include <fmt/format.h>
 
+#include "app/lang/lang.h"
+#include "app/plantage/plantage.h"
 #include "app/session/font_edit.h"
 #include "app/session/session.h"
 #include "app/ui/filters/host.h"
-#include "app/lang/lang.h"
-#include "app/plantage/plantage.h"
 #include "core/edit/edit.h"
 #include "core/geom/geom.h"
 #include "core/redraw/redraw.h"

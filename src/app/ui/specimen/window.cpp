@@ -12,13 +12,11 @@
 
 namespace quillery::ui::specimen {
 
-namespace sp = ui::specimen;
-
 namespace {
 
 // The image as a grey texture, subsampled to stay within about 1400 × 1000 pixels; a dark sheet
 // is shown inverted. The handle frees the texture with its last holder.
-void make_texture(sp::SpecimenWindow& w) {
+void make_texture(SpecimenWindow& w) {
     const scan::Specimen& s = *w.specimen;
     std::uint64_t step = std::max(s.w / 1400, s.h / 1000);
     if (step == 0) step = 1;
@@ -43,12 +41,12 @@ void specimen_window(const Host& host, platform::Frame& frame) {
     app::Session& session = host.session;
     const SpecimenPoll poll = poll_specimen(host);
     if (poll.repaint_ms > 0) frame.request_repaint_after(std::chrono::milliseconds(poll.repaint_ms));
-    sp::SpecimenWindow& w = host.window;
+    SpecimenWindow& w = host.window;
     if (!w.open || poll.built) return;
     const lang::LanguageGuard language(session.english);
     if (!w.texture && w.specimen) make_texture(w);
 
-    sp::ViewInputs in;
+    ViewInputs in;
     in.palette = &session.palette;
     in.reference = host.reference() != nullptr;
     if (w.texture && w.specimen) {
@@ -62,10 +60,10 @@ void specimen_window(const Host& host, platform::Frame& frame) {
     in.preview_key = fmt::format("{}|{}|{}|{},{},{},{},{},{},{}|{}|{}|{}", w.marks_threshold,
                                  fmt::join(w.kept_source, ","), w.transcription, static_cast<int>(v.engine), v.close,
                                  v.ink, v.speckle, v.smooth, v.corner, v.straighten,
-                                 w.scaling == sp::SCALE_X_HEIGHT ? "XHeight" : "Cap", session.revision, w.revision);
-    const auto reading = sp::current_reading(w);
-    const sp::ViewOutputs out = sp::draw_window(w, in, *reading);
-    if (out.spawn_failed) session.report_error(sp::spawn_error);
+                                 w.scaling == SCALE_X_HEIGHT ? "XHeight" : "Cap", session.revision, w.revision);
+    const auto reading = current_reading(w);
+    const ViewOutputs out = draw_window(w, in, *reading);
+    if (out.spawn_failed) session.report_error(spawn_error);
     if (out.cancel && w.job) w.job->cancel->store(true);
     if (out.recognise) start_specimen_recognition(host);
     if (out.build) start_specimen_build(session, w);
