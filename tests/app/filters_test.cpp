@@ -61,7 +61,7 @@ double top_of(const model::Layer& layer) { return geom::bbox(layer.outline()).y1
 
 model::Layer filtered(FilterKind kind, const FiltersParams& p, model::Layer layer, std::optional<Selection> sel = std::nullopt,
                       double upm = 1000) {
-    app::apply_filter(kind, p, layer, sel, upm);
+    ui::filters::apply_filter(kind, p, layer, sel, upm);
     return layer;
 }
 
@@ -259,9 +259,9 @@ struct FiltersBench {
     const model::Layer& layer(const char* glyph) const { return app.doc().font.glyph(glyph)->layers.at(master()); }
     // Round corners of `radius` on a fresh dialog, one frame drawn.
     void preview(double radius) {
-        app::open_filter(app, FilterKind::RoundCorners);
+        ui::filters::open_filter(app::filter_host(app), FilterKind::RoundCorners);
         app.filter_state.params.radius = radius;
-        app::filter_step(app, std::nullopt);
+        ui::filters::filter_step(app::filter_host(app), std::nullopt);
     }
 };
 
@@ -282,7 +282,7 @@ TEST(FilterPreview, CancelPutsBackLayerSelectionAndModifiedFlagExactly) {
 
         // A selection change meanwhile is undone too: Cancel restores the one of the start.
         b.app.doc().edit_view.selected_nodes.clear();
-        app::filter_step(b.app, false);
+        ui::filters::filter_step(app::filter_host(b.app), false);
         EXPECT_EQ(text_of(b.app.doc().font), b.original);
         EXPECT_EQ(b.app.doc().edit_view.selected_nodes, chosen);
         EXPECT_EQ(b.app.doc().modified, modified);
@@ -303,24 +303,24 @@ TEST(FilterPreview, EndsWhenTheGlyphViewOrSwitchChanges) {
 
     // Another glyph: A comes back, B shows nothing until a parameter moves.
     b.app.doc().edit_view.set_glyphs({"B"});
-    app::filter_step(b.app, std::nullopt);
+    ui::filters::filter_step(app::filter_host(b.app), std::nullopt);
     EXPECT_EQ(b.layer("A"), two_squares());
     EXPECT_EQ(b.layer("B"), two_squares());
-    app::filter_step(b.app, std::nullopt);
+    ui::filters::filter_step(app::filter_host(b.app), std::nullopt);
     EXPECT_EQ(b.layer("B"), two_squares());
     b.app.filter_state.params.radius = 31;
-    app::filter_step(b.app, std::nullopt);
+    ui::filters::filter_step(app::filter_host(b.app), std::nullopt);
     EXPECT_NE(b.layer("B"), two_squares());
 
     // The live-preview switch off, then another view: the drawing is unfiltered each time.
     b.app.filter_state.live_preview = false;
-    app::filter_step(b.app, std::nullopt);
+    ui::filters::filter_step(app::filter_host(b.app), std::nullopt);
     EXPECT_EQ(text_of(b.app.doc().font), b.original);
     b.app.filter_state.live_preview = true;
-    app::filter_step(b.app, std::nullopt);
+    ui::filters::filter_step(app::filter_host(b.app), std::nullopt);
     EXPECT_NE(b.layer("B"), two_squares());
     b.app.doc().view = app::View::Font;
-    app::filter_step(b.app, std::nullopt);
+    ui::filters::filter_step(app::filter_host(b.app), std::nullopt);
     EXPECT_EQ(text_of(b.app.doc().font), b.original);
     EXPECT_EQ(b.app.filter_state.kind, FilterKind::RoundCorners);  // the dialog stays open
 }
@@ -377,7 +377,7 @@ TEST(FilterPreview, APreviewOfAReplacedFontNeverLandsInTheNewOne) {
     // preview had outlived its font.
     app::App::FilterPreview stale = *b.app.preview;
     stale.layer = model::Layer{};
-    app::filter_step(b.app, false);
+    ui::filters::filter_step(app::filter_host(b.app), false);
     b.app.install_font(filters_sample_font(), std::nullopt);  // same place in the list, another document id
     const std::string before = text_of(b.app.doc().font);
     b.app.preview = stale;
@@ -392,7 +392,7 @@ TEST(FilterApply, OneStepThatUndoesToTheUnfilteredLayer) {
     b.open("A", chosen);
     b.preview(40);
     b.app.filter_state.params.radius = 25;  // Apply uses the values of its moment, not the preview's
-    app::filter_step(b.app, true);
+    ui::filters::filter_step(app::filter_host(b.app), true);
     model::Layer expected = two_squares();
     edit::round_corners(expected, chosen, 25);
     EXPECT_EQ(b.layer("A"), expected);
@@ -413,10 +413,10 @@ TEST(FilterApply, FontViewTargetsTakeOneWholeFontStepWithoutNodeSelection) {
     b.app.doc().edit_view.set_glyphs({"A"});
     b.app.doc().edit_view.selected_nodes = {{0, 0}};  // not the overview's business
     b.app.doc().fontview_state.grid_selection = {0, 1, 2};
-    app::open_filter(b.app, FilterKind::RoundCorners);
-    app::filter_step(b.app, std::nullopt);  // no preview outside the Edit view
+    ui::filters::open_filter(app::filter_host(b.app), FilterKind::RoundCorners);
+    ui::filters::filter_step(app::filter_host(b.app), std::nullopt);  // no preview outside the Edit view
     EXPECT_EQ(text_of(b.app.doc().font), b.original);
-    app::filter_step(b.app, true);
+    ui::filters::filter_step(app::filter_host(b.app), true);
     model::Layer expected = two_squares();
     edit::round_corners(expected, {}, 20);
     for (const char* g : {"A", "B", "C"}) EXPECT_EQ(b.layer(g), expected) << g;
@@ -446,9 +446,9 @@ TEST(FilterApply, NothingChangedNoTargetsAndMissingOperationsLeaveTheHistories) 
         b.app.checkpoint_layer(0, b.master(), "undone");
         ASSERT_TRUE(b.app.undo_step());
         c.setup(b);
-        app::open_filter(b.app, c.kind);
-        app::filter_step(b.app, std::nullopt);
-        app::filter_step(b.app, true);
+        ui::filters::open_filter(app::filter_host(b.app), c.kind);
+        ui::filters::filter_step(app::filter_host(b.app), std::nullopt);
+        ui::filters::filter_step(app::filter_host(b.app), true);
         EXPECT_EQ(b.app.status, c.status);
         EXPECT_EQ(text_of(b.app.doc().font), b.original);
         EXPECT_EQ(b.app.doc().undo.size(), 1u);
@@ -464,7 +464,7 @@ TEST(FilterApply, ManyTargetsTakeTheTaskRoad) {
         SCOPED_TRACE(cancel ? "cancelled" : "finished");
         FiltersBench b;
         model::Font font = filters_sample_font();
-        for (std::size_t i = 0; i < app::filter_task_threshold; ++i) {
+        for (std::size_t i = 0; i < ui::filters::filter_task_threshold; ++i) {
             auto g = model::Glyph::make("g" + std::to_string(i));
             g.layers.emplace(font.masters.front().id, two_squares());
             font.add_glyph(std::move(g));
@@ -474,8 +474,8 @@ TEST(FilterApply, ManyTargetsTakeTheTaskRoad) {
         const std::string before = text_of(b.app.doc().font);
         b.app.doc().view = app::View::Font;
         for (std::size_t i = 0; i < b.app.doc().font.glyphs.size(); ++i) b.app.doc().fontview_state.grid_selection.insert(i);
-        app::open_filter(b.app, FilterKind::RoundCorners);
-        app::filter_step(b.app, true);
+        ui::filters::open_filter(app::filter_host(b.app), FilterKind::RoundCorners);
+        ui::filters::filter_step(app::filter_host(b.app), true);
         ASSERT_TRUE(b.app.background.task.has_value());
         EXPECT_EQ(text_of(b.app.doc().font), before);
         if (cancel) b.app.cancel_task();
@@ -493,7 +493,7 @@ TEST(FilterApply, ManyTargetsTakeTheTaskRoad) {
         model::Layer expected = two_squares();
         edit::round_corners(expected, {}, 20);
         EXPECT_EQ(b.layer("g7"), expected);
-        EXPECT_EQ(b.app.status, fmt::format("Round corners: {}\u00a0glyphs changed", app::filter_task_threshold + 3));
+        EXPECT_EQ(b.app.status, fmt::format("Round corners: {}\u00a0glyphs changed", ui::filters::filter_task_threshold + 3));
         b.app.undo_and_refresh();
         EXPECT_EQ(text_of(b.app.doc().font), before);
     }
@@ -508,8 +508,8 @@ TEST(FilterApply, CancellingTheTaskOnEveryGlyphOfSignikaLeavesTheFont) {
     b.app.install_font(std::move(*opened), std::nullopt);
     const std::string before = text_of(b.app.doc().font);
     for (std::size_t i = 0; i < b.app.doc().font.glyphs.size(); ++i) b.app.doc().fontview_state.grid_selection.insert(i);
-    app::open_filter(b.app, FilterKind::Offset);
-    app::filter_step(b.app, true);
+    ui::filters::open_filter(app::filter_host(b.app), FilterKind::Offset);
+    ui::filters::filter_step(app::filter_host(b.app), true);
     ASSERT_TRUE(b.app.background.task.has_value());
     b.app.cancel_task();
     for (int i = 0; i < 6000 && b.app.background.task; ++i) {
@@ -584,12 +584,12 @@ TEST(FilterLine, ReopeningRestartsThePreviewFromTheUnfilteredDrawing) {
     FiltersBench b;
     b.open("A");
     app::scenario_step(b.app, "filter round 30");
-    app::filter_step(b.app, std::nullopt);
+    ui::filters::filter_step(app::filter_host(b.app), std::nullopt);
     const model::Layer first = b.layer("A");
     ASSERT_NE(first, two_squares());
     app::scenario_step(b.app, "filter round 30");
     EXPECT_EQ(b.layer("A"), two_squares());  // the preview is withdrawn at once
-    app::filter_step(b.app, std::nullopt);
+    ui::filters::filter_step(app::filter_host(b.app), std::nullopt);
     EXPECT_EQ(b.layer("A"), first);  // and computed again from the drawing, not over itself
 }
 

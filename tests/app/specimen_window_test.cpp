@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/app/specimen.h"
+#include "app/app/specimen_host.h"
 #include "app_test_util.h"
 #include "core/scan/scan.h"
 #include "support/fiche_support.h"
@@ -172,7 +172,7 @@ TEST(SpecimenWindow, BuildsGoIntoTheFontAsGhostsGlyphsOrANewFont) {
 
     // Ghosts, scaled by 700 / 720 and rounded, under the font's own name for the character.
     const std::size_t undo_before = app.doc().undo.size();
-    EXPECT_EQ(app::apply_built(app, one_built_glyph()), 1u);
+    EXPECT_EQ(sp::apply_built(app::specimen_host(app), one_built_glyph()), 1u);
     ASSERT_EQ(app.doc().font.scans.size(), 1u);
     const scan::ScanGlyph& ghost = app.doc().font.scans[0];
     EXPECT_EQ(ghost.name, "a.ss01");
@@ -188,19 +188,19 @@ TEST(SpecimenWindow, BuildsGoIntoTheFontAsGhostsGlyphsOrANewFont) {
 
     // At x-height: 500 / 500, nothing scaled.
     app.specimen.scaling = sp::SCALE_X_HEIGHT;
-    app::apply_built(app, one_built_glyph());
+    sp::apply_built(app::specimen_host(app), one_built_glyph());
     EXPECT_EQ(app.doc().font.scans[0].layer.width, std::round(300.2));
 
     // Glyphs of the open font, one more undo step.
     app.specimen.creation = 1;
-    EXPECT_GE(app::apply_built(app, one_built_glyph()), 1u);
+    EXPECT_GE(sp::apply_built(app::specimen_host(app), one_built_glyph()), 1u);
     EXPECT_EQ(app.doc().undo.size(), undo_before + 3);
     EXPECT_THAT(app.status, testing::EndsWith("glyph(s) taken from card.scan.png"));
 
     // A new font named after the image.
     app.specimen.creation = 2;
     const std::size_t documents = app.documents.size();
-    EXPECT_EQ(app::apply_built(app, one_built_glyph()), 1u);
+    EXPECT_EQ(sp::apply_built(app::specimen_host(app), one_built_glyph()), 1u);
     EXPECT_EQ(app.documents.size(), documents + 1);
     EXPECT_EQ(app.doc().font.info.family, "card.scan");
     EXPECT_EQ(app.status, "1 glyph(s) taken from card.scan.png");
@@ -223,7 +223,7 @@ std::string run(app::App& app, const std::string& line) {
     std::istringstream in(line);
     for (std::string w; in >> w;) words.push_back(w);
     testing::internal::CaptureStderr();
-    app::specimen_command(app, words);
+    sp::specimen_command(app::specimen_host(app), words);
     return testing::internal::GetCapturedStderr();
 }
 
@@ -307,7 +307,7 @@ TEST(SpecimenWindow, ScriptWordsOnADrawnSheet) {
     // Built at once into the open font as glyphs.
     run(app, "output glyphs");
     w.transcription = "ABC\nDEF";
-    EXPECT_EQ(app::build_specimen_now(app), 6u);
+    EXPECT_EQ(sp::build_specimen_now(app::specimen_host(app)), 6u);
     for (const char* name : {"A", "B", "C", "D", "E", "F"}) EXPECT_TRUE(app.doc().font.glyph_index(name)) << name;
 
     // A name that is no subcommand and no file is reported unchanged.
@@ -327,7 +327,7 @@ TEST(SpecimenWindow, ImageDialogTitleAndFilter) {
         app::App& app = *made.app;
         app.english = english;
         made.dialogs->files.push_back(std::optional<std::string>{});
-        app::pick_specimen_image(app, app.specimen);
+        sp::pick_specimen_image(app, app.specimen);
         EXPECT_EQ(made.dialogs->last_title, english ? "Image of a specimen, a sheet or a stamp"
                                                     : "Image d'un spécimen, d'une planche ou d'un tampon");
         ASSERT_EQ(made.dialogs->last_filters.size(), 1u);
@@ -346,15 +346,15 @@ TEST(SpecimenWindow, JobMessagesAndAClosedWindow) {
     w.name = "carte.png";
     w.open = true;
     sp::replace_marks(w, 128, two_lines());
-    app::apply_specimen_message(app, sp::msg::Transcription{"XYZ"}, 1.25);
+    sp::apply_specimen_message(app::specimen_host(app), sp::msg::Transcription{"XYZ"}, 1.25);
     EXPECT_EQ(w.transcription, "XYZ");
     EXPECT_EQ(app.status, "6 marks recognised (1.2 s)");
-    app::apply_specimen_message(app, sp::msg::Cancelled{}, 0);
+    sp::apply_specimen_message(app::specimen_host(app), sp::msg::Cancelled{}, 0);
     EXPECT_EQ(app.status, "Computation cancelled");
-    app::apply_specimen_message(app, sp::msg::Failed{}, 0);
+    sp::apply_specimen_message(app::specimen_host(app), sp::msg::Failed{}, 0);
     EXPECT_EQ(app.status, "No line of large characters on this image");
     EXPECT_TRUE(w.open);
-    app::apply_specimen_message(app, sp::msg::Failed{"bad header"}, 0);
+    sp::apply_specimen_message(app::specimen_host(app), sp::msg::Failed{"bad header"}, 0);
     EXPECT_FALSE(w.open);
 
     // A job of a closed window is cancelled and dropped at the next poll; its worker still
@@ -367,7 +367,7 @@ TEST(SpecimenWindow, JobMessagesAndAClosedWindow) {
     }));
     const auto cancel = w.job->cancel;
     const auto channel = w.job->channel;
-    app::poll_specimen(app);
+    sp::poll_specimen(app::specimen_host(app));
     EXPECT_FALSE(w.job);
     EXPECT_TRUE(cancel->load());
     channel->wait();

@@ -42,7 +42,7 @@
 #include "app/ui/draw/logo.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/export/export.h"
-#include "app/ui/filters/filters.h"
+#include "app/ui/filters/host.h"
 #include "app/ui/menus/menus.h"
 #include "app/ui/poster/glue.h"
 #include "app/ui/fontbrush/fontbrush.h"
@@ -176,7 +176,7 @@ public:
     Background background;
     // The automation window's settings, kept for the run (its `kind` says whether it is open).
     ui::filters::AutomationForm automation_form;
-    // The Scanned-specimen window: its marks, reading and jobs (app/app/specimen.h).
+    // The Scanned-specimen window: its marks, reading and jobs (app/ui/specimen/host.h).
     ui::specimen::SpecimenWindow specimen;
     // The Collisions view's pair scan and choices (app/ui/collide/glue.h).
     ui::collide::CollideState collide;
@@ -196,18 +196,11 @@ public:
     ui::menus::Search menu_search;
     std::optional<float> zoom_request;              // an interface size asked by the menu or its keys
 
-    // --- the filter dialog and its live preview (app/app/filters.h) ---
+    // --- the filter dialog and its live preview (app/ui/filters/host.h) ---
     ui::filters::DialogState filter_state;  // the open dialog and its parameters
     // The glyph layer as it was before the live preview put the filtered one in its place,
     // found again by document, glyph name and layer id (never by position).
-    struct FilterPreview {
-        model::Layer layer;
-        std::uint64_t document = 0;
-        std::string glyph;
-        std::string layer_id;
-        std::set<std::pair<std::size_t, std::size_t>> selection;
-        bool modified = false;
-    };
+    using FilterPreview = ui::filters::FilterPreview;
     std::optional<FilterPreview> preview;
     std::string preview_key;  // the preview last computed; empty forces a fresh one
 

@@ -26,7 +26,7 @@
 #include "app/ui/preview_session/preview_session.h"
 #include "app/app/commands/commands.h"
 #include "app/app/services.h"
-#include "app/app/specimen.h"
+#include "app/app/specimen_host.h"
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/platform/textures.h"
@@ -88,10 +88,10 @@ void status_bar_strip(const Palette& p, App& app) {
         context.opening = ui::statusbar::Task{opening->label, opening->progress.get(), opening->started};
     }
     if (app.slowest_frame_ms > 25.f && !app.automation.record_path) context.slow_frame_ms = app.slowest_frame_ms;
-    if (auto stage = specimen_stage(app.specimen))
+    if (auto stage = ui::specimen::specimen_stage(app.specimen))
         context.specimen = ui::statusbar::Stage{std::get<0>(*stage), std::get<1>(*stage), std::get<2>(*stage)};
     const ui::statusbar::Actions actions = ui::statusbar::draw(context);
-    if (actions.cancel_specimen) cancel_specimen(app.specimen);
+    if (actions.cancel_specimen) ui::specimen::cancel_specimen(app.specimen);
     if (actions.cancel_task && app.background.task) app.cancel_task();
     if (actions.cancel_opening && app.background.opening_task) app.background.opening_task->cancel();
 }
@@ -333,14 +333,14 @@ void App::frame_ui(platform::Frame& frame) {
 
     ui::svgimport::dialog(*this, svg_paste);
     ui::export_::window(app::export_host(*this), frame);
-    specimen_window(*this, frame);
+    ui::specimen::specimen_window(app::specimen_host(*this), frame);
     ui::grid::window(*this, grid_window, frame);
-    app::filter_dialog(*this);
+    ui::filters::filter_dialog(app::filter_host(*this));
     ui::fontbrush::frame_window(*this, fontbrush);
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this, add_glyphs);
-    handwritten_font_window(*this);
+    if (handwritten_font_window(*this, handwritten)) create_handwritten_font(*this);
     ui::filters::window(*this, automation_form);
     ui::info::window(*this, frame);
     ui::editview::compare_window(doc().edit_view, doc().font, p);
@@ -384,7 +384,7 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             ui::editview::shape_edit_text(edit_view, doc().font);
         } else if (arg.starts_with("--sample=")) {
             ui::preview::start_option(*this, arg);
-        } else if (specimen_start_option(*this, arg)) {
+        } else if (ui::specimen::specimen_start_option(app::specimen_host(*this), arg)) {
         } else if (arg == "--skeleton") {
             settings.brush_skeleton = true;
         } else if (arg.starts_with("--brush=")) {
@@ -425,7 +425,7 @@ void App::apply_start_options(const std::vector<std::string>& args) {
             const auto colon = value.find(':');
             std::vector<std::string> words{value.substr(0, colon)};
             if (colon != std::string::npos) words.push_back(value.substr(colon + 1));
-            app::filter_command(*this, words);
+            ui::filters::filter_command(app::filter_host(*this), words);
         } else if (arg.starts_with("--charset=")) {
             glyphdata::add_charset(doc().font, glyphdata::charset(arg.substr(10)));
             doc().font.reindex();

@@ -1,5 +1,6 @@
-// The New handwritten font assistant (its window: app/ui/handwritten): the creation of the
-// font of its setup as the active document, the brush ready.
+// The New handwritten font assistant (its window: app/ui/handwritten): the window with its
+// reference font on the session, and the creation of the font of its setup as the active
+// document, the brush ready, which is the application's.
 #include <utility>
 
 #include "app/app/app.h"
@@ -36,16 +37,16 @@ void create_handwritten_font(App& app) {
                           "Handwritten font created: draw the skeletons, the brush makes the stroke.");
 }
 
-void handwritten_font_window(App& app) {
-    if (!app.handwritten.open) return;
+bool handwritten_font_window(Session& session, ui::handwritten::State& state) {
+    if (!state.open) return false;
     const std::vector<brush::Brush> presets = brush::Brush::presets();
-    app::ghost_reference(app);  // the one the settings name, when nothing has shown a ghost yet
-    const std::string reference = app::reference_name(app);
+    app::ghost_reference(session);  // the one the settings name, when nothing has shown a ghost yet
+    const std::string reference = app::reference_name(session);
     const ui::handwritten::Actions actions =
-        ui::handwritten::draw({.palette = &app.palette, .presets = &presets, .reference = reference}, app.handwritten);
-    if (actions.choose_reference) app::choose_reference_font(app);
-    if (actions.builtin_reference) app::set_reference_font(app, std::nullopt);
-    if (actions.create) create_handwritten_font(app);
+        ui::handwritten::draw({.palette = &session.palette, .presets = &presets, .reference = reference}, state);
+    if (actions.choose_reference) app::choose_reference_font(session);
+    if (actions.builtin_reference) app::set_reference_font(session, std::nullopt);
+    return actions.create;
 }
 
 }  // namespace quillery::app

@@ -41,7 +41,7 @@ ui::side::InspectorHost inspector_host(App& app) {
     roads.smooth_joins = [&app] { smooth_line_curve_joins(app); };
     roads.trace_image = [&app] {
         cancel_preview(app);
-        open_filter(app, ui::filters::FilterKind::BgVectorize);
+        ui::filters::open_filter(filter_host(app), ui::filters::FilterKind::BgVectorize);
     };
     return ui::side::InspectorHost{app, app.inspector_layout, app.colour, std::move(roads)};
 }

@@ -85,7 +85,7 @@ SkeletonOutcome run_skeleton_job(const std::vector<StrokeJob>& jobs, const skele
 // The status line of an outcome, in the interface language; the glyph names come from `font`.
 std::string skeleton_status(const SkeletonOutcome& outcome, const model::Font& font);
 // Skeletonising goes through the background task from this many jobs on.
-inline constexpr std::size_t skeleton_task_threshold = filter_task_threshold;
+inline constexpr std::size_t skeleton_task_threshold = ui::filters::filter_task_threshold;
 
 // Path › Skeletonise the drawing: the target glyphs' filled drawings become skeleton strokes
 // inked by one brush, the drawings kept as their backgrounds; one undo step.

@@ -12,7 +12,7 @@
 #include "app/app/frame_parts.h"
 #include "app/ui/lab/gen_mode.h"
 #include "app/app/panels.h"
-#include "app/app/specimen.h"
+#include "app/ui/specimen/host.h"
 #include "app/tablet/tablet.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
@@ -56,7 +56,7 @@ App::~App() {
     // The Lab's preview threads are stopped and joined before anything else goes.
     ui::generative::release_lab_state(lab);
     // The specimen window's jobs and card batch stop and end before the App goes.
-    end_specimen_jobs(specimen);
+    ui::specimen::end_specimen_jobs(specimen);
     // Workers own copies of their inputs; asking them to stop is enough for them to end.
     if (background.task) background.task->tache.cancel();
     if (background.opening_task) background.opening_task->cancel();

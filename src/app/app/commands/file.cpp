@@ -5,7 +5,7 @@
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
 #include "app/app/menu_commands.h"
-#include "app/app/specimen.h"
+#include "app/ui/specimen/host.h"
 #include "core/lang/lang.h"
 
 namespace quillery::app::commands {
@@ -61,13 +61,13 @@ void add_file(std::vector<Command>& out) {
     out.push_back({.id = "file.specimen", .english = "Import a scanned specimen…",
                    .french = "Importer un spécimen scanné…", .run = [](App& app, const Params&) {
                        const lang::LanguageGuard language(app.english);
-                       pick_specimen_image(app, app.specimen);
+                       ui::specimen::pick_specimen_image(app, app.specimen);
                    }});
     out.push_back({.id = "file.card_folder", .english = "Import a folder of cards…",
                    .french = "Importer un dossier de fiches…",
                    .run = [](App& app, const Params&) {
                        const lang::LanguageGuard language(app.english);
-                       pick_card_folder(app, app.specimen);
+                       ui::specimen::pick_card_folder(app, app.specimen);
                    },
                    .tip_english = "One font per image in the folder (specimen cards, alphabet sheets), with each "
                                   "image's text in name.txt or transcription.txt; fonts and reports in the “fontes” "

@@ -59,14 +59,14 @@ void add_filters(std::vector<Command>& out) {
     for (std::uint8_t k = 0; k < ui::filters::filter_kind_count; ++k) {
         const FilterEntry& f = filter_entries[k];
         out.push_back({.id = f.id, .english = f.english, .french = f.french, .run = [k](App& app, const Params&) {
-                           app::open_filter(app, ui::filters::kind_from_byte(k));
+                           ui::filters::open_filter(app::filter_host(app), ui::filters::kind_from_byte(k));
                        }});
     }
     out.push_back({.id = "filters.tangent_nodes", .english = "Add 45° tangent nodes",
                    .french = "Ajouter les nœuds tangents à 45°",
                    .run = [](App& app, const Params&) { app::add_tangent_nodes_command(app); }});
     // "filter round 20": a filter applied with a value, without its dialog.
-    out.push_back({.id = "filters.apply", .run = [](App& app, const Params& p) { app::filter_command(app, p.words); },
+    out.push_back({.id = "filters.apply", .run = [](App& app, const Params& p) { ui::filters::filter_command(app::filter_host(app), p.words); },
                    .word = "filter"});
 
     for (const AutomationEntry& a : automation_entries) {

@@ -106,7 +106,7 @@ void add_glyph_image_and_guides(std::vector<Command>& out) {
                    .run = [](App& app, const Params&) { app::background_image_action(app, 2); }});
     // The same request as Filters › Trace the background image….
     out.push_back({.id = "glyph.image.trace", .english = "Trace the image…", .french = "Vectoriser l’image…",
-                   .run = [](App& app, const Params&) { app::open_filter(app, ui::filters::kind_from_byte(7)); }});
+                   .run = [](App& app, const Params&) { ui::filters::open_filter(app::filter_host(app), ui::filters::kind_from_byte(7)); }});
     out.push_back({.id = "glyph.image.realign", .english = "Realign to the drawing",
                    .french = "Recaler sur le dessin",
                    .run = [](App& app, const Params&) { app::realign_backgrounds(app); }, .word = "realign",

@@ -24,7 +24,7 @@
 #include "core/compile/compile.h"
 #include "app/app/panels.h"
 #include "app/ui/svgimport/glue.h"
-#include "app/app/specimen.h"
+#include "app/app/specimen_host.h"
 #include "app/app/commands/commands.h"
 #include "core/align/align.h"
 #include "core/brush/brush.h"
@@ -468,7 +468,7 @@ void add_script_settings_and_fonts(std::vector<Command>& out) {
         ui::grid::script_command(app, app.grid_window, p.words);
     }));
     out.push_back(word_command("script.specimen", "specimen", [](App& app, const Params& p) {
-        specimen_command(app, p.words);
+        ui::specimen::specimen_command(app::specimen_host(app), p.words);
     }));
     out.push_back(word_command("script.ghostfont", "ghostfont", [](App& app, const Params& p) {
         app::set_reference_font(app, joined_words(p.words));

@@ -2,7 +2,7 @@
 // body and its rows) and the Automation window.
 //
 // The dialog draws into the toolkit's current window and edits only what it is handed;
-// the application opens the window, runs the live preview and applies the filter.
+// the application opens the window; the live preview and Apply run on the session (host.h).
 #pragma once
 
 #include <array>

@@ -12,21 +12,17 @@
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
-#include "app/app/filters.h"
-#include "app/session/font_edit.h"
-#include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
+#include "app/session/font_edit.h"
+#include "app/session/session.h"
+#include "app/ui/filters/host.h"
 #include "core/edit/edit.h"
 #include "core/geom/geom.h"
 #include "core/redraw/redraw.h"
 #include "core/scan/scan.h"
 
-namespace quillery::app {
-
-using ui::filters::FilterKind;
-using ui::filters::Params;
+namespace quillery::ui::filters {
 
 namespace {
 
@@ -38,6 +34,27 @@ double round_half_away(double v) { return std::round(v) + 0.0; }
 double limited(double v, double lo, double hi) {
     if (!(v >= lo)) return lo;
     return v > hi ? hi : v;
+}
+
+// The Round coordinates command's rounding: halves away from zero, every node, anchor and
+// the advance width.
+double round_coordinate(double v) {
+    if (!std::isfinite(v)) return v;
+    return std::trunc(v + std::copysign(0.49999999999999994, v)) + 0.0;
+}
+
+void round_layer(model::Layer& layer) {
+    for (model::Contour& contour : layer.contours) {
+        for (model::Node& node : contour.nodes) {
+            node.x = round_coordinate(node.x);
+            node.y = round_coordinate(node.y);
+        }
+    }
+    for (model::Anchor& anchor : layer.anchors) {
+        anchor.x = round_coordinate(anchor.x);
+        anchor.y = round_coordinate(anchor.y);
+    }
+    layer.width = round_coordinate(layer.width);
 }
 
 void round_node_positions(model::Layer& layer) {
@@ -56,11 +73,11 @@ std::optional<double> outline_top(const model::Layer& layer) {
     return box.y1;
 }
 
-edit::OffsetMode core_mode(ui::filters::OffsetMode mode) {
+edit::OffsetMode core_mode(OffsetMode mode) {
     switch (mode) {
-        case ui::filters::OffsetMode::Expand: return edit::OffsetMode::Outward;
-        case ui::filters::OffsetMode::Contract: return edit::OffsetMode::Inward;
-        case ui::filters::OffsetMode::Stroke: break;
+        case OffsetMode::Expand: return edit::OffsetMode::Outward;
+        case OffsetMode::Contract: return edit::OffsetMode::Inward;
+        case OffsetMode::Stroke: break;
     }
     return edit::OffsetMode::Stroke;
 }
@@ -71,14 +88,14 @@ std::string glyph_count(std::size_t n) {
 }
 
 std::string titled(FilterKind kind, std::string_view text) {
-    return fmt::format("{}{} {}", ui::filters::kind_title(kind), lang::tr("\u00a0:", ":"), text);
+    return fmt::format("{}{} {}", kind_title(kind), lang::tr("\u00a0:", ":"), text);
 }
 
 // The placed image of the layer traced; the outlines replace the layer's or follow them.
 void trace_background(const Params& p, model::Layer& layer) {
     if (!layer.image) return;
     scan::VecParams v;
-    v.engine = p.v_engine == ui::filters::VectorEngine::Classic ? scan::VecEngine::Classic : scan::VecEngine::Precise;
+    v.engine = p.v_engine == VectorEngine::Classic ? scan::VecEngine::Classic : scan::VecEngine::Precise;
     v.close = p.v_close;
     v.speckle = p.v_speckle;
     v.smooth = p.v_smooth;
@@ -102,11 +119,11 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
         case FilterKind::Offset: {
             const auto old_top = outline_top(layer);
             edit::offset(layer, contours, core_mode(p.mode), p.round_joins, p.dx, p.dy);
-            if (p.mode == ui::filters::OffsetMode::Stroke || !p.keep_height) return;
+            if (p.mode == OffsetMode::Stroke || !p.keep_height) return;
             const auto new_top = outline_top(layer);
             if (!old_top || !new_top || !(*old_top > 1.0) || !(*new_top > 1.0)) return;
             layer.transform_all(model::Affine::scale(1.0, *old_top / *new_top));
-            menus::round_layer(layer);
+            round_layer(layer);
             return;
         }
         case FilterKind::FitCurve: edit::fit_curves(layer, sel, limited(p.pct / 100.0, 0.01, 2.0)); return;
@@ -150,102 +167,102 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
     edit::round_corners(layer, sel, p.radius);
 }
 
-void cancel_preview(App& app) {
-    app.preview_key.clear();
-    if (!app.preview) return;
-    App::FilterPreview saved = std::move(*app.preview);
-    app.preview.reset();
-    for (Document& d : app.documents) {
-        if (d.backup_id != saved.document) continue;
-        if (model::Glyph* glyph = d.font.glyph(saved.glyph)) {
-            if (auto it = glyph->layers.find(saved.layer_id); it != glyph->layers.end()) it->second = std::move(saved.layer);
-        }
-        if (d.backup_id == app.active_id) {
-            d.edit_view.selected_nodes = std::move(saved.selection);
-            ++app.revision;
-        }
-        d.modified = saved.modified;
-        return;
+void cancel_preview(const Host& host) {
+    host.preview_key.clear();
+    if (!host.preview) return;
+    FilterPreview saved = std::move(*host.preview);
+    host.preview.reset();
+    app::Document* d = host.session.document_with_id(saved.document);
+    if (!d) return;
+    if (model::Glyph* glyph = d->font.glyph(saved.glyph)) {
+        if (auto it = glyph->layers.find(saved.layer_id); it != glyph->layers.end()) it->second = std::move(saved.layer);
     }
+    if (d == &host.session.doc()) {
+        d->edit_view.selected_nodes = std::move(saved.selection);
+        ++host.session.revision;
+    }
+    d->modified = saved.modified;
 }
 
-void open_filter(App& app, FilterKind kind) {
-    app::cancel_preview(app);
-    app.filter_state.kind = kind;
-    app.preview_key.clear();
+void open_filter(const Host& host, FilterKind kind) {
+    cancel_preview(host);
+    host.dialog.kind = kind;
+    host.preview_key.clear();
 }
 
-void filter_step(App& app, std::optional<bool> answer) {
-    if (app.filter_state.kind == FilterKind::None) return;
+void filter_step(const Host& host, std::optional<bool> answer) {
+    app::Session& session = host.session;
+    if (host.dialog.kind == FilterKind::None) return;
     if (answer) {
         if (*answer) {
-            app::apply_pending_filter(app);
+            apply_pending_filter(host);
         } else {
-            app::cancel_preview(app);
+            cancel_preview(host);
         }
-        app.filter_state.kind = FilterKind::None;
-        app.preview_key.clear();
+        host.dialog.kind = FilterKind::None;
+        host.preview_key.clear();
         return;
     }
-    Document& d = app.doc();
-    const auto glyph = app.open_glyph();
+    app::Document& d = session.doc();
+    const auto glyph = session.open_glyph();
     // Off, another view, or nothing to show: the drawing is the unfiltered one.
-    if (!app.filter_state.live_preview || d.view != View::Edit || !glyph) {
-        if (app.preview || !app.preview_key.empty()) app::cancel_preview(app);
+    if (!host.dialog.live_preview || d.view != app::View::Edit || !glyph) {
+        if (host.preview || !host.preview_key.empty()) cancel_preview(host);
         return;
     }
-    const std::string layer_id = app.edit_layer_id();
+    const std::string layer_id = session.edit_layer_id();
     const std::string& name = d.font.glyphs[*glyph].name;
-    std::string key = ui::filters::preview_key(app.filter_state.kind, app.filter_state.params, name, layer_id);
-    if (key == app.preview_key) return;
-    if (app.preview && (app.preview->document != app.active_id || app.preview->glyph != name || app.preview->layer_id != layer_id)) {
+    std::string key = preview_key(host.dialog.kind, host.dialog.params, name, layer_id);
+    if (key == host.preview_key) return;
+    if (host.preview && (host.preview->document != d.backup_id || host.preview->glyph != name || host.preview->layer_id != layer_id)) {
         // Another glyph: it gets its preview at the next change of a parameter.
-        app::cancel_preview(app);
-        app.preview_key = std::move(key);
+        cancel_preview(host);
+        host.preview_key = std::move(key);
         return;
     }
     model::Glyph& g = d.font.glyphs[*glyph];
     auto it = g.layers.find(layer_id);
     if (it == g.layers.end()) {
-        app.preview_key = std::move(key);
+        host.preview_key = std::move(key);
         return;
     }
-    if (!app.preview) {
-        app.preview = App::FilterPreview{it->second, app.active_id, name, layer_id, d.edit_view.selected_nodes, d.modified};
+    if (!host.preview) {
+        host.preview = FilterPreview{it->second, d.backup_id, name, layer_id, d.edit_view.selected_nodes, d.modified};
     }
-    model::Layer filtered = app.preview->layer;
+    model::Layer filtered = host.preview->layer;
     const double upm = d.font.info.upm == 0 ? 1.0 : static_cast<double>(d.font.info.upm);
-    apply_filter(app.filter_state.kind, app.filter_state.params, filtered, app.preview->selection, upm);
+    apply_filter(host.dialog.kind, host.dialog.params, filtered, host.preview->selection, upm);
     it->second = std::move(filtered);
-    ++app.revision;
-    app.preview_key = std::move(key);
+    ++session.revision;
+    host.preview_key = std::move(key);
 }
 
-void apply_pending_filter(App& app) {
-    const FilterKind kind = app.filter_state.kind;
-    const Params params = app.filter_state.params;
-    if (app.preview) {
-        Selection before = app.preview->selection;
-        app::cancel_preview(app);
-        app.doc().edit_view.selected_nodes = std::move(before);
+void apply_pending_filter(const Host& host) {
+    app::Session& session = host.session;
+    const FilterKind kind = host.dialog.kind;
+    const Params params = host.dialog.params;
+    if (host.preview) {
+        Selection before = host.preview->selection;
+        cancel_preview(host);
+        session.doc().edit_view.selected_nodes = std::move(before);
     }
-    const std::vector<std::size_t> chosen = app.targets();
+    const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) {
-        app.status = lang::tr("Aucun glyphe choisi.", "No glyph selected.");
+        session.status = lang::tr("Aucun glyphe choisi.", "No glyph selected.");
         return;
     }
-    Document& d = app.doc();
-    const std::string layer_id = app.edit_layer_id();
+    app::Document& d = session.doc();
+    const std::string layer_id = session.edit_layer_id();
     const double upm = d.font.info.upm == 0 ? 1.0 : static_cast<double>(d.font.info.upm);
     // Only the glyph shown in the editor gets the node selection.
     std::optional<std::size_t> selected_glyph;
-    if (d.view == View::Edit) selected_glyph = app.open_glyph();
+    if (d.view == app::View::Edit) selected_glyph = session.open_glyph();
     const Selection selection = d.edit_view.selected_nodes;
-    const std::string title(ui::filters::kind_title(kind));
+    const std::string title(kind_title(kind));
     plantage::set_last_action(title);
 
     if (chosen.size() >= filter_task_threshold) {
-        app.start_task(title, [=](model::Font font, progress::Progress& progress) -> std::expected<AutomationResult, std::string> {
+        session.start_task(title, [=](model::Font font, progress::Progress& progress) -> std::expected<app::AutomationResult, std::string> {
             std::size_t changed = 0;
             progress.total.store(chosen.size());
             for (std::size_t n = 0; n < chosen.size(); ++n) {
@@ -265,7 +282,7 @@ void apply_pending_filter(App& app) {
                 }
                 progress.step();
             }
-            AutomationResult result{std::move(font), false, titled(kind, glyph_count(changed)), changed == 0};
+            app::AutomationResult result{std::move(font), false, titled(kind, glyph_count(changed)), changed == 0};
             return result;
         });
         d.edit_view.clear_selection();
@@ -280,7 +297,7 @@ void apply_pending_filter(App& app) {
     };
     if (chosen.size() == 1) {
         const std::size_t g = chosen.front();
-        app.run_glyph_command(
+        session.run_glyph_command(
             g,
             [&](model::Layer& layer) -> std::expected<std::string, std::string> {
                 filter_one(g, layer);
@@ -288,7 +305,7 @@ void apply_pending_filter(App& app) {
             },
             title);
     } else {
-        app.run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
+        session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
             for (std::size_t g : chosen)
                 if (model::Layer* layer = edit.layer(g, layer_id)) filter_one(g, *layer);
             return titled(kind, glyph_count(changed));
@@ -297,9 +314,9 @@ void apply_pending_filter(App& app) {
     d.edit_view.clear_selection();
 }
 
-void filter_command(App& app, const std::vector<std::string>& words) {
+void filter_command(const Host& host, const std::vector<std::string>& words) {
     if (words.empty()) return;
-    const auto kind = ui::filters::script_kind(words[0]);
+    const auto kind = script_kind(words[0]);
     if (!kind) return;
     if (words.size() > 1) {
         // A number that does not read, or is not finite, leaves the parameter as it was.
@@ -308,14 +325,14 @@ void filter_command(App& app, const std::vector<std::string>& words) {
         double value = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (!text.empty() && ec == std::errc() && end == text.data() + text.size())
-            (void)ui::filters::set_script_value(app.filter_state.params, *kind, value);
+            (void)set_script_value(host.dialog.params, *kind, value);
     }
-    app::open_filter(app, *kind);
+    open_filter(host, *kind);
 }
 
-void filter_dialog(App& app) {
-    if (app.filter_state.kind == FilterKind::None) return;
-    app::filter_step(app, ui::filters::dialog_window({.palette = &app.palette}, app.filter_state));
+void filter_dialog(const Host& host) {
+    if (host.dialog.kind == FilterKind::None) return;
+    filter_step(host, dialog_window({.palette = &host.session.palette}, host.dialog));
 }
 
-}  // namespace quillery::app
+}  // namespace quillery::ui::filters

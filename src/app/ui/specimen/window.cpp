@@ -4,22 +4,19 @@
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
-#include "app/app/ghosts.h"
-#include "app/app/specimen.h"
 #include "app/platform/platform.h"
 #include "app/platform/textures.h"
+#include "app/session/session.h"
+#include "app/ui/specimen/host.h"
 #include "app/ui/specimen/view.h"
 
-namespace quillery::app {
-
-namespace sp = ui::specimen;
+namespace quillery::ui::specimen {
 
 namespace {
 
 // The image as a grey texture, subsampled to stay within about 1400 × 1000 pixels; a dark sheet
 // is shown inverted. The handle frees the texture with its last holder.
-void make_texture(sp::SpecimenWindow& w) {
+void make_texture(SpecimenWindow& w) {
     const scan::Specimen& s = *w.specimen;
     std::uint64_t step = std::max(s.w / 1400, s.h / 1000);
     if (step == 0) step = 1;
@@ -40,37 +37,38 @@ void make_texture(sp::SpecimenWindow& w) {
 
 }  // namespace
 
-void specimen_window(App& app, platform::Frame& frame) {
-    const SpecimenPoll poll = poll_specimen(app);
+void specimen_window(const Host& host, platform::Frame& frame) {
+    app::Session& session = host.session;
+    const SpecimenPoll poll = poll_specimen(host);
     if (poll.repaint_ms > 0) frame.request_repaint_after(std::chrono::milliseconds(poll.repaint_ms));
-    sp::SpecimenWindow& w = app.specimen;
+    SpecimenWindow& w = host.window;
     if (!w.open || poll.built) return;
-    const lang::LanguageGuard language(app.english);
+    const lang::LanguageGuard language(session.english);
     if (!w.texture && w.specimen) make_texture(w);
 
-    sp::ViewInputs in;
-    in.palette = &app.palette;
-    in.reference = app::ghost_reference(app) != nullptr;
+    ViewInputs in;
+    in.palette = &session.palette;
+    in.reference = host.reference() != nullptr;
     if (w.texture && w.specimen) {
         in.texture = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*w.texture));
         in.texture_w = w.specimen->w / w.display_step;
         in.texture_h = w.specimen->h / w.display_step;
     }
-    for (const model::Master& m : app.doc().font.masters)
-        if (m.id == app.doc().master_id) in.ascender = m.ascender, in.descender = m.descender;
+    for (const model::Master& m : session.doc().font.masters)
+        if (m.id == session.doc().master_id) in.ascender = m.ascender, in.descender = m.descender;
     const scan::VecParams& v = w.vectorising;
     in.preview_key = fmt::format("{}|{}|{}|{},{},{},{},{},{},{}|{}|{}|{}", w.marks_threshold,
                                  fmt::join(w.kept_source, ","), w.transcription, static_cast<int>(v.engine), v.close,
                                  v.ink, v.speckle, v.smooth, v.corner, v.straighten,
-                                 w.scaling == sp::SCALE_X_HEIGHT ? "XHeight" : "Cap", app.revision, w.revision);
-    const auto reading = sp::current_reading(w);
-    const sp::ViewOutputs out = sp::draw_window(w, in, *reading);
-    if (out.spawn_failed) app.report_error(sp::spawn_error);
+                                 w.scaling == SCALE_X_HEIGHT ? "XHeight" : "Cap", session.revision, w.revision);
+    const auto reading = current_reading(w);
+    const ViewOutputs out = draw_window(w, in, *reading);
+    if (out.spawn_failed) session.report_error(spawn_error);
     if (out.cancel && w.job) w.job->cancel->store(true);
-    if (out.recognise) start_specimen_recognition(app);
-    if (out.build) start_specimen_build(app, w);
+    if (out.recognise) start_specimen_recognition(host);
+    if (out.build) start_specimen_build(session, w);
     if (w.job || w.preview_job) frame.request_repaint_after(std::chrono::milliseconds(100));
     w.open = out.open && w.open;
 }
 
-}  // namespace quillery::app
+}  // namespace quillery::ui::specimen

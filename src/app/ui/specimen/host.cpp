@@ -1,7 +1,6 @@
-// The Scanned-specimen window's operations on the application: images opened, job messages
+// The Scanned-specimen window's operations on the session: images opened, job messages
 // applied, builds put into the font, the card batch, start options and script words.
-#include "app/app/ghosts.h"
-#include "app/app/specimen.h"
+#include "app/ui/specimen/host.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,16 +9,15 @@
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
+#include "app/session/session.h"
 #include "app/lang/lang.h"
 #include "app/tache/tache.h"
 #include "core/files/files.h"
 #include "core/propose/propose.h"
 
-namespace quillery::app {
+namespace quillery::ui::specimen {
 
 namespace fs = std::filesystem;
-namespace sp = ui::specimen;
 
 namespace {
 
@@ -33,12 +31,12 @@ scan::LetterOutline letters_of(std::shared_ptr<const propose::Reference> referen
     };
 }
 
-std::shared_ptr<const propose::Reference> shared_reference(app::Session& session) {
-    if (!app::ghost_reference(session)) return nullptr;
-    return session.reference;
+std::shared_ptr<const propose::Reference> shared_reference(const Host& host) {
+    if (!host.reference()) return nullptr;
+    return host.session.reference;
 }
 
-void spawn_failed(app::Session& session) { session.report_error(sp::spawn_error); }
+void spawn_failed(app::Session& session) { session.report_error(spawn_error); }
 
 // A whole-string 64-bit float.
 std::optional<double> number(std::string_view word) {
@@ -69,15 +67,15 @@ model::Layer scaled(model::Layer layer, double r) {
 
 }  // namespace
 
-void end_specimen_jobs(sp::SpecimenWindow& w) {
+void end_specimen_jobs(SpecimenWindow& w) {
     {
         // The moved state holds the jobs and the batch; its end cancels them and waits for them.
-        sp::SpecimenWindow ending = std::move(w);
+        SpecimenWindow ending = std::move(w);
     }
-    w = sp::SpecimenWindow{};
+    w = SpecimenWindow{};
 }
 
-std::optional<std::string> open_specimen(app::Session& session, sp::SpecimenWindow& w, const std::string& path) {
+std::optional<std::string> open_specimen(app::Session& session, SpecimenWindow& w, const std::string& path) {
     std::error_code ec;
     if (path.find('\0') != std::string::npos) return lang::io_reason(std::make_error_code(std::errc::invalid_argument));
     const fs::file_status st = fs::status(path, ec);
@@ -88,14 +86,14 @@ std::optional<std::string> open_specimen(app::Session& session, sp::SpecimenWind
     const fs::path p(path);
     std::string name = p.has_filename() ? p.filename().string() : std::string();
     if (name == "." || name == "..") name.clear();
-    sp::reset_for_image(w, std::move(name));
-    if (!sp::start_load_job(w, path)) spawn_failed(session);
+    reset_for_image(w, std::move(name));
+    if (!start_load_job(w, path)) spawn_failed(session);
     return std::nullopt;
 }
 
-void pick_specimen_image(app::Session& session, sp::SpecimenWindow& w) {
+void pick_specimen_image(app::Session& session, SpecimenWindow& w) {
     const lang::LanguageGuard language(session.english);
-    const std::vector<FileFilter> filters{{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}};
+    const std::vector<app::FileFilter> filters{{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}};
     auto chosen = session.services.dialogs->open_file(
         filters, {}, lang::tr("Image d'un spécimen, d'une planche ou d'un tampon", "Image of a specimen, a sheet or a stamp"));
     if (!chosen || !*chosen) return;
@@ -103,14 +101,14 @@ void pick_specimen_image(app::Session& session, sp::SpecimenWindow& w) {
         session.report_error(fmt::format("{} : {}", **chosen, *error));
 }
 
-void pick_card_folder(app::Session& session, sp::SpecimenWindow& w) {
+void pick_card_folder(app::Session& session, SpecimenWindow& w) {
     if (w.batch_job) return;
-    auto chosen = session.services.dialogs->pick_folder(sp::card_folder_title());
+    auto chosen = session.services.dialogs->pick_folder(card_folder_title());
     if (!chosen || !*chosen) return;
     const fs::path folder(**chosen);
-    std::vector<sp::CardImage> images = sp::card_images(folder);
+    std::vector<CardImage> images = card_images(folder);
     if (images.empty()) {
-        session.status = sp::no_image_text();
+        session.status = no_image_text();
         return;
     }
     const fs::path output = folder / "fontes";
@@ -120,92 +118,94 @@ void pick_card_folder(app::Session& session, sp::SpecimenWindow& w) {
         session.report_error(fmt::format("{} : {}", output.string(), lang::io_reason(ec)));
         return;
     }
-    auto work = std::make_shared<sp::CardWork>();
+    auto work = std::make_shared<CardWork>();
     work->output = output;
     work->params = w.vectorising;
     work->english = session.english;
-    auto channel = std::make_shared<sp::BatchChannel>();
+    auto channel = std::make_shared<BatchChannel>();
     const std::uint64_t total = images.size();
     const std::size_t workers = tache::card_workers(tache::available_parallelism());
-    const bool started = sp::spawn([images = std::move(images), work, workers, channel]() mutable {
-        sp::card_folder_thread(std::move(images), work, workers, channel);
+    const bool started = spawn([images = std::move(images), work, workers, channel]() mutable {
+        card_folder_thread(std::move(images), work, workers, channel);
     });
     if (!started) {
         spawn_failed(session);
         return;
     }
-    w.batch_job = sp::BatchJob{channel, work->done, work->cancel, total};
+    w.batch_job = BatchJob{channel, work->done, work->cancel, total};
 }
 
-void apply_specimen_message(App& app, sp::SpecimenMsg message, double seconds) {
-    sp::SpecimenWindow& w = app.specimen;
+void apply_specimen_message(const Host& host, SpecimenMsg message, double seconds) {
+    SpecimenWindow& w = host.window;
+    app::Session& session = host.session;
     std::visit(
         [&](auto& m) {
             using M = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<M, sp::msg::Image>) {
-                sp::install_image(w, std::move(m.specimen), m.threshold, std::move(m.marks));
-            } else if constexpr (std::is_same_v<M, sp::msg::Failed>) {
+            if constexpr (std::is_same_v<M, msg::Image>) {
+                install_image(w, std::move(m.specimen), m.threshold, std::move(m.marks));
+            } else if constexpr (std::is_same_v<M, msg::Failed>) {
                 if (m.text.empty()) {
-                    app.status = lang::tr("Aucune ligne de grands caractères sur cette image",
+                    session.status = lang::tr("Aucune ligne de grands caractères sur cette image",
                                           "No line of large characters on this image");
                 } else {
                     w.open = false;
-                    app.report_error(fmt::format("{} : {}", w.name, m.text));
+                    session.report_error(fmt::format("{} : {}", w.name, m.text));
                 }
-            } else if constexpr (std::is_same_v<M, sp::msg::Marks>) {
-                sp::replace_marks(w, m.threshold, std::move(m.marks));
-            } else if constexpr (std::is_same_v<M, sp::msg::Transcription>) {
+            } else if constexpr (std::is_same_v<M, msg::Marks>) {
+                replace_marks(w, m.threshold, std::move(m.marks));
+            } else if constexpr (std::is_same_v<M, msg::Transcription>) {
                 w.transcription = std::move(m.text);
-                app.status = fmt::format("{} {} ({:.1f} s)", w.kept.size(),
+                session.status = fmt::format("{} {} ({:.1f} s)", w.kept.size(),
                                          lang::tr("taches reconnues", "marks recognised"), seconds);
-            } else if constexpr (std::is_same_v<M, sp::msg::Band>) {
-                app.status = sp::apply_band(w, m.band);
-            } else if constexpr (std::is_same_v<M, sp::msg::Built>) {
-                const std::size_t n = apply_built(app, std::move(m.built));
+            } else if constexpr (std::is_same_v<M, msg::Band>) {
+                session.status = apply_band(w, m.band);
+            } else if constexpr (std::is_same_v<M, msg::Built>) {
+                const std::size_t n = apply_built(host, std::move(m.built));
                 print_err(fmt::format("spécimen : {} glyphes créés en {:.1f} s\n", n, seconds));
                 w.open = false;
             } else {
-                app.status = lang::tr("Calcul annulé", "Computation cancelled");
+                session.status = lang::tr("Calcul annulé", "Computation cancelled");
             }
         },
         message);
 }
 
-void settle_specimen_job(App& app) {
-    sp::SpecimenWindow& w = app.specimen;
-    if (!w.job || w.job->stage > sp::SpecimenStage::FindLines) return;
-    sp::SpecimenJob job = std::move(*w.job);
+void settle_specimen_job(const Host& host) {
+    SpecimenWindow& w = host.window;
+    if (!w.job || w.job->stage > SpecimenStage::FindLines) return;
+    SpecimenJob job = std::move(*w.job);
     w.job.reset();
-    if (std::optional<sp::SpecimenMsg> m = job.channel->wait()) apply_specimen_message(app, std::move(*m), 0.0);
+    if (std::optional<SpecimenMsg> m = job.channel->wait()) apply_specimen_message(host, std::move(*m), 0.0);
 }
 
-void recognise_now(App& app) {
-    settle_specimen_job(app);
-    sp::SpecimenWindow& w = app.specimen;
-    auto reference = shared_reference(app);
+void recognise_now(const Host& host) {
+    settle_specimen_job(host);
+    SpecimenWindow& w = host.window;
+    auto reference = shared_reference(host);
     if (!reference || w.kept.empty()) return;
-    w.transcription = scan::recognize_progress(w.kept, letters_of(reference), sp::recognition_params(),
-                                               sp::never_cancel)
+    w.transcription = scan::recognize_progress(w.kept, letters_of(reference), recognition_params(),
+                                               never_cancel)
                           .value_or("");
 }
 
-void start_specimen_recognition(App& app) {
-    auto reference = shared_reference(app);
+void start_specimen_recognition(const Host& host) {
+    auto reference = shared_reference(host);
     if (!reference) return;
-    if (!sp::start_recognition_job(app.specimen, letters_of(reference))) spawn_failed(app);
+    if (!start_recognition_job(host.window, letters_of(reference))) spawn_failed(host.session);
 }
 
-std::size_t apply_built(App& app, fiche::Built built) {
-    sp::SpecimenWindow& w = app.specimen;
-    model::Font& font = app.doc().font;
-    const std::string master_id = app.doc().master_id;
+std::size_t apply_built(const Host& host, fiche::Built built) {
+    SpecimenWindow& w = host.window;
+    app::Session& session = host.session;
+    model::Font& font = session.doc().font;
+    const std::string master_id = session.doc().master_id;
     std::size_t n = 0;
     if (w.creation == 0) {
         double r = 1.0;
         for (const model::Master& m : font.masters) {
             if (m.id != master_id) continue;
-            const double mine = w.scaling == sp::SCALE_X_HEIGHT ? m.x_height : m.cap_height;
-            const double theirs = w.scaling == sp::SCALE_X_HEIGHT ? built.x_height : built.cap_height;
+            const double mine = w.scaling == SCALE_X_HEIGHT ? m.x_height : m.cap_height;
+            const double theirs = w.scaling == SCALE_X_HEIGHT ? built.x_height : built.cap_height;
             if (mine > 0 && theirs > 0) r = mine / theirs;
         }
         std::vector<scan::ScanGlyph> ghosts;
@@ -223,133 +223,134 @@ std::size_t apply_built(App& app, fiche::Built built) {
             }
             ghosts.push_back(std::move(ghost));
         }
-        app.checkpoint();
+        session.checkpoint();
         n = scan::install(font, std::move(ghosts));
-        app.touch();
-        app.status = fmt::format("{} {} {}", n, lang::tr("fantôme(s) tiré(s) de", "ghost(s) taken from"), w.name);
+        session.touch();
+        session.status = fmt::format("{} {} {}", n, lang::tr("fantôme(s) tiré(s) de", "ghost(s) taken from"), w.name);
         return n;
     }
     if (w.creation == 1) {
-        app.checkpoint();
+        session.checkpoint();
         n = fiche::install(font, master_id, built, w.sheet_metrics);
-        app.touch();
-        app.status = fmt::format("{} {} {}", n, lang::tr("glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
+        session.touch();
+        session.status = fmt::format("{} {} {}", n, lang::tr("glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
         return n;
     }
     fiche::CardNaming naming;
-    naming.family = sp::family_of(w.name);
+    naming.family = family_of(w.name);
     model::Font made = fiche::into_font(built, naming);
     n = built.glyphs.size();
     const std::string status =
         fmt::format("{} {} {}", n, lang::tr("glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
-    app.add_document(std::move(made), std::nullopt);
-    app.status = status;
+    host.open_font(std::move(made));
+    session.status = status;
     return n;
 }
 
-std::size_t build_specimen_now(App& app) {
-    settle_specimen_job(app);
-    sp::SpecimenWindow& w = app.specimen;
+std::size_t build_specimen_now(const Host& host) {
+    settle_specimen_job(host);
+    SpecimenWindow& w = host.window;
     if (!w.specimen) return 0;
-    auto reading = sp::build_reading(w);
+    auto reading = build_reading(w);
     if (!reading) return 0;
     auto built = fiche::build_with(*reading, w.specimen.get(), w.vectorising, false, 0,
                                    [](std::uint64_t, std::uint64_t) { return true; });
     if (!built) return 0;
-    return apply_built(app, std::move(*built));
+    return apply_built(host, std::move(*built));
 }
 
-void start_specimen_build(app::Session& session, sp::SpecimenWindow& w) {
-    if (!sp::start_build_job(w)) spawn_failed(session);
+void start_specimen_build(app::Session& session, SpecimenWindow& w) {
+    if (!start_build_job(w)) spawn_failed(session);
 }
 
-void follow_specimen_preview(app::Session& session, sp::SpecimenWindow& w) {
+void follow_specimen_preview(app::Session& session, SpecimenWindow& w) {
     const scan::VecParams& v = w.vectorising;
     const std::string key = fmt::format("{}|{}|{}|{},{},{},{},{},{},{}|{}|{}|{}", w.marks_threshold,
                                         fmt::join(w.kept_source, ","), w.transcription, static_cast<int>(v.engine),
                                         v.close, v.ink, v.speckle, v.smooth, v.corner, v.straighten,
-                                        w.scaling == sp::SCALE_X_HEIGHT ? "XHeight" : "Cap", session.revision,
+                                        w.scaling == SCALE_X_HEIGHT ? "XHeight" : "Cap", session.revision,
                                         w.revision);
-    if (!sp::start_preview(w, key)) spawn_failed(session);
+    if (!start_preview(w, key)) spawn_failed(session);
 }
 
-std::optional<std::tuple<std::string, float, std::string>> specimen_stage(const sp::SpecimenWindow& w) {
-    return sp::stage_text(w);
+std::optional<std::tuple<std::string, float, std::string>> specimen_stage(const SpecimenWindow& w) {
+    return stage_text(w);
 }
 
-void cancel_specimen(sp::SpecimenWindow& w) {
+void cancel_specimen(SpecimenWindow& w) {
     if (w.job) w.job->cancel->store(true);
     if (w.batch_job) w.batch_job->cancel->store(true);
 }
 
-bool specimen_start_option(App& app, const std::string& arg) {
+bool specimen_start_option(const Host& host, const std::string& arg) {
     if (arg.starts_with("--specimen=")) {
-        if (auto error = open_specimen(app, app.specimen, arg.substr(11))) app.status = *error;
+        if (auto error = open_specimen(host.session, host.window, arg.substr(11))) host.session.status = *error;
     } else if (arg.starts_with("--specimen-text=")) {
-        app.specimen.transcription = arg.substr(16);
+        host.window.transcription = arg.substr(16);
     } else if (arg == "--specimen-apply") {
-        build_specimen_now(app);
+        build_specimen_now(host);
     } else if (arg == "--recognize") {
-        recognise_now(app);
+        recognise_now(host);
     } else {
         return false;
     }
     return true;
 }
 
-void specimen_command(App& app, const std::vector<std::string>& words) {
-    sp::SpecimenWindow& w = app.specimen;
+void specimen_command(const Host& host, const std::vector<std::string>& words) {
+    SpecimenWindow& w = host.window;
+    app::Session& session = host.session;
     const std::string w0 = words.empty() ? std::string() : words[0];
     const auto word = [&](std::size_t i) { return i < words.size() ? words[i] : std::string(); };
     static const std::vector<std::string> subcommands{"rect",   "text",   "dump",    "band",     "small",
                                                       "apply",  "batch",  "select",  "output",   "report",
                                                       "metrics", "textfile", "threshold", "recognize"};
     if (std::find(subcommands.begin(), subcommands.end(), w0) == subcommands.end()) {
-        if (auto error = open_specimen(app, w, joined(words, 0))) app.report_error(*error);
+        if (auto error = open_specimen(session, w, joined(words, 0))) session.report_error(*error);
         return;
     }
     if (w0 == "batch") {
         const std::string folder = joined(words, 1);
-        const std::string summary = sp::run_card_folder(folder, w.vectorising);
-        app.status = summary;
+        const std::string summary = run_card_folder(folder, w.vectorising);
+        session.status = summary;
         print_err(fmt::format("spécimen : lot de {} : {}\n", folder, summary));
         return;
     }
-    settle_specimen_job(app);
+    settle_specimen_job(host);
     if (w0 == "rect") {
         std::vector<double> n;
         for (std::size_t i = 1; i < words.size(); ++i)
             if (auto v = number(words[i])) n.push_back(*v);
         if (n.size() != 4) return;
         const std::string mode = word(5);
-        sp::select_in_frame(w, n[0], n[1], n[2], n[3], mode == "remove" ? 2 : mode == "add" ? 1 : 0);
+        select_in_frame(w, n[0], n[1], n[2], n[3], mode == "remove" ? 2 : mode == "add" ? 1 : 0);
     } else if (w0 == "text") {
-        w.transcription = sp::unescape_newlines(joined(words, 1));
+        w.transcription = unescape_newlines(joined(words, 1));
     } else if (w0 == "dump") {
-        const auto reading = sp::current_reading(w);
-        print_err(sp::dump_reading(w, *reading, app.doc().font));
+        const auto reading = current_reading(w);
+        print_err(dump_reading(w, *reading, session.doc().font));
     } else if (w0 == "band") {
         if (!w.specimen) return;
         if (auto band = fiche::find_band(*w.specimen))
-            app.status = sp::apply_band(w, *band);
+            session.status = apply_band(w, *band);
         else
-            app.status = "aucune ligne de grands caractères";
+            session.status = "aucune ligne de grands caractères";
     } else if (w0 == "small") {
         const double v = number(word(1)).value_or(0.0);
         w.small_size = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 90.0);
-        sp::rebuild_kept(w);
+        rebuild_kept(w);
     } else if (w0 == "apply") {
-        start_specimen_build(app, w);
+        start_specimen_build(session, w);
     } else if (w0 == "select") {
         const std::string how = word(1);
         for (std::uint8_t& k : w.keep) k = how == "all" ? 1 : how == "none" ? 0 : how == "invert" ? !k : k;
-        sp::rebuild_kept(w);
+        rebuild_kept(w);
     } else if (w0 == "output") {
         const std::string what = word(1);
         w.creation = what == "font" ? 2 : what == "glyphs" ? 1 : 0;
     } else if (w0 == "report") {
         const std::string path = joined(words, 1);
-        const auto reading = sp::reading_for(sp::current_reading(w), w.kept);
+        const auto reading = reading_for(current_reading(w), w.kept);
         auto built = fiche::build_with(*reading, w.specimen.get(), w.vectorising, false, 0,
                                        [](std::uint64_t, std::uint64_t) { return true; });
         if (!built) return;
@@ -376,14 +377,14 @@ void specimen_command(App& app, const std::vector<std::string>& words) {
         const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
         if (t.empty() || ec != std::errc() || end != t.data() + t.size() || v > 255 || !w.specimen) return;
         w.slider_threshold = static_cast<std::uint8_t>(v);
-        sp::replace_marks(w, static_cast<std::uint8_t>(v), w.specimen->blobs(static_cast<std::uint8_t>(v)));
+        replace_marks(w, static_cast<std::uint8_t>(v), w.specimen->blobs(static_cast<std::uint8_t>(v)));
     } else if (w0 == "recognize") {
-        start_specimen_recognition(app);
+        start_specimen_recognition(host);
     }
 }
 
-SpecimenPoll poll_specimen(App& app) {
-    sp::SpecimenWindow& w = app.specimen;
+SpecimenPoll poll_specimen(const Host& host) {
+    SpecimenWindow& w = host.window;
     SpecimenPoll out;
     const auto want = [&](int ms) { out.repaint_ms = out.repaint_ms == 0 ? ms : std::min(out.repaint_ms, ms); };
     if (w.batch_job) {
@@ -398,7 +399,7 @@ SpecimenPoll poll_specimen(App& app) {
         if (summary) {
             w.batch_job.reset();
             print_err(fmt::format("spécimen : lot : {}\n", *summary));
-            app.status = *summary;
+            host.session.status = *summary;
         } else if (gone) {
             w.batch_job.reset();
         } else {
@@ -413,28 +414,28 @@ SpecimenPoll poll_specimen(App& app) {
         return out;
     }
     if (w.job) {
-        std::optional<sp::SpecimenMsg> m;
+        std::optional<SpecimenMsg> m;
         const auto state = w.job->channel->try_receive(m);
-        if (state == sp::OneShot<sp::SpecimenMsg>::State::Message) {
-            sp::SpecimenJob job = std::move(*w.job);
+        if (state == OneShot<SpecimenMsg>::State::Message) {
+            SpecimenJob job = std::move(*w.job);
             w.job.reset();
             const double seconds = std::max(
                 0.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - job.started).count());
-            out.built = std::holds_alternative<sp::msg::Built>(*m);
-            apply_specimen_message(app, std::move(*m), seconds);
-        } else if (state == sp::OneShot<sp::SpecimenMsg>::State::Gone) {
+            out.built = std::holds_alternative<msg::Built>(*m);
+            apply_specimen_message(host, std::move(*m), seconds);
+        } else if (state == OneShot<SpecimenMsg>::State::Gone) {
             w.job.reset();
         } else {
             want(100);
         }
     }
     if (w.preview_job) {
-        std::optional<sp::Previews> previews;
+        std::optional<Previews> previews;
         const auto state = w.preview_job->channel->try_receive(previews);
-        if (state == sp::OneShot<sp::Previews>::State::Message) {
+        if (state == OneShot<Previews>::State::Message) {
             if (w.preview_job->key == w.preview_key) w.previews = std::move(*previews);
             w.preview_job.reset();
-        } else if (state == sp::OneShot<sp::Previews>::State::Gone) {
+        } else if (state == OneShot<Previews>::State::Gone) {
             w.preview_job.reset();
         } else {
             want(100);
@@ -444,4 +445,4 @@ SpecimenPoll poll_specimen(App& app) {
     return out;
 }
 
-}  // namespace quillery::app
+}  // namespace quillery::ui::specimen
