@@ -48,8 +48,8 @@ void BM_PreviewRecompute(benchmark::State& state) {
     Session s;
     app::App& app = *s.made.app;
     const auto kind = static_cast<ui::filters::FilterKind>(state.range(0));
-    app::open_filter(app, kind);
-    app::filter_step(app, std::nullopt);
+    ui::filters::open_filter(app::filter_host(app), kind);
+    ui::filters::filter_step(app::filter_host(app), std::nullopt);
     double step = 1;
     for (auto _ : state) {
         // A slider moved by one step: a new key, one recomputation from the unfiltered layer.
@@ -57,7 +57,7 @@ void BM_PreviewRecompute(benchmark::State& state) {
         app.filter_state.params.dx += step;
         app.filter_state.params.dy += step;
         step = -step;
-        app::filter_step(app, std::nullopt);
+        ui::filters::filter_step(app::filter_host(app), std::nullopt);
     }
     state.SetLabel(std::string(test::speaking(true, [&] { return ui::filters::kind_title(kind); })) + " · " + s.glyph + " · " +
                    std::to_string(s.nodes) + " nodes");
@@ -91,7 +91,7 @@ void BM_FilterGlyphsInline(benchmark::State& state) {
             auto it = g.layers.find(master);
             if (it == g.layers.end()) continue;
             model::Layer copy = it->second;
-            app::apply_filter(kind, params, copy, std::nullopt, 2000);
+            ui::filters::apply_filter(kind, params, copy, std::nullopt, 2000);
             benchmark::DoNotOptimize(copy);
             ++done;
         }
@@ -99,8 +99,8 @@ void BM_FilterGlyphsInline(benchmark::State& state) {
     state.SetLabel(std::string(test::speaking(true, [&] { return ui::filters::kind_title(kind); })) + " · " + std::to_string(n) + " glyphs");
 }
 BENCHMARK(BM_FilterGlyphsInline)
-    ->Args({static_cast<int>(ui::filters::FilterKind::RoundCorners), static_cast<int>(app::filter_task_threshold)})
-    ->Args({static_cast<int>(ui::filters::FilterKind::Offset), static_cast<int>(app::filter_task_threshold)})
+    ->Args({static_cast<int>(ui::filters::FilterKind::RoundCorners), static_cast<int>(ui::filters::filter_task_threshold)})
+    ->Args({static_cast<int>(ui::filters::FilterKind::Offset), static_cast<int>(ui::filters::filter_task_threshold)})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -51,7 +51,7 @@
 #include "app/ui/liquidtool/liquidtool.h"
 #include "app/ui/poster/glue.h"
 #include "app/app/skeletonise.h"
-#include "app/app/specimen.h"
+#include "app/app/specimen_host.h"
 #include "app/app/panels.h"
 #include "app/platform/platform.h"
 #include "app/script/script.h"
@@ -730,11 +730,11 @@ void BM_SpecimenWindow_2400pxSheet(benchmark::State& state) {
         state,
         [&](app::App& a) {
             a.show_welcome = false;
-            if (auto error = app::open_specimen(a, a.specimen, path)) {
+            if (auto error = ui::specimen::open_specimen(a, a.specimen, path)) {
                 state.SkipWithError(error->c_str());
                 return;
             }
-            app::settle_specimen_job(a);
+            ui::specimen::settle_specimen_job(app::specimen_host(a));
             marks = a.specimen.marks.size();
         },
         [&](app::App& a, std::size_t) {

@@ -26,31 +26,6 @@
 
 namespace quillery::menus {
 
-namespace {
-
-// Halves away from zero through the largest double below one half, so that 0.49999999999999994
-// stays 0; a negative zero becomes zero.
-double round_half_away(double v) {
-    if (!std::isfinite(v)) return v;
-    return std::trunc(v + std::copysign(0.49999999999999994, v)) + 0.0;
-}
-
-}  // namespace
-
-void round_layer(model::Layer& layer) {
-    for (model::Contour& contour : layer.contours) {
-        for (model::Node& node : contour.nodes) {
-            node.x = round_half_away(node.x);
-            node.y = round_half_away(node.y);
-        }
-    }
-    for (model::Anchor& anchor : layer.anchors) {
-        anchor.x = round_half_away(anchor.x);
-        anchor.y = round_half_away(anchor.y);
-    }
-    layer.width = round_half_away(layer.width);
-}
-
 void tidy_layer(model::Layer& layer) {
     for (model::Contour& contour : layer.contours) (void)edit::tidy_contour_with(contour, true);
     edit::drop_degenerate_contours(layer.contours);

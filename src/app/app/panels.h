@@ -62,9 +62,6 @@ void reference_menu(app::Session& session, const std::string& name, const std::s
 void collection_menu(MenuCtx& ctx);
 void help_menu(app::Session& session, MenuCtx& ctx);
 
-// Round coordinates: every node, anchor and the advance width to whole units, halves away
-// from zero.
-void round_layer(model::Layer& layer);
 // Tidy up paths: each contour tidied, reversed parts removed, then the contours that can
 // no longer draw anything dropped.
 void tidy_layer(model::Layer& layer);

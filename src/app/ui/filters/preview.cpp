@@ -36,27 +36,6 @@ double limited(double v, double lo, double hi) {
     return v > hi ? hi : v;
 }
 
-// The Round coordinates command's rounding: halves away from zero, every node, anchor and
-// the advance width.
-double round_coordinate(double v) {
-    if (!std::isfinite(v)) return v;
-    return std::trunc(v + std::copysign(0.49999999999999994, v)) + 0.0;
-}
-
-void round_layer(model::Layer& layer) {
-    for (model::Contour& contour : layer.contours) {
-        for (model::Node& node : contour.nodes) {
-            node.x = round_coordinate(node.x);
-            node.y = round_coordinate(node.y);
-        }
-    }
-    for (model::Anchor& anchor : layer.anchors) {
-        anchor.x = round_coordinate(anchor.x);
-        anchor.y = round_coordinate(anchor.y);
-    }
-    layer.width = round_coordinate(layer.width);
-}
-
 void round_node_positions(model::Layer& layer) {
     for (model::Contour& contour : layer.contours) {
         for (model::Node& node : contour.nodes) {
@@ -123,7 +102,7 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
             const auto new_top = outline_top(layer);
             if (!old_top || !new_top || !(*old_top > 1.0) || !(*new_top > 1.0)) return;
             layer.transform_all(model::Affine::scale(1.0, *old_top / *new_top));
-            round_layer(layer);
+            edit::round_to_units(layer);
             return;
         }
         case FilterKind::FitCurve: edit::fit_curves(layer, sel, limited(p.pct / 100.0, 0.01, 2.0)); return;
