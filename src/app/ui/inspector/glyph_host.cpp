@@ -216,18 +216,7 @@ void master_layers_command(app::Session& session, std::uint8_t command) {
                 model::Layer copy = *layer;
                 switch (command) {
                     case 0: edit::correct_directions(copy); break;
-                    case 1:
-                        for (model::Contour& contour : copy.contours)
-                            for (model::Node& node : contour.nodes) {
-                                node.x = round_away(node.x);
-                                node.y = round_away(node.y);
-                            }
-                        for (model::Anchor& anchor : copy.anchors) {
-                            anchor.x = round_away(anchor.x);
-                            anchor.y = round_away(anchor.y);
-                        }
-                        copy.width = round_away(copy.width);
-                        break;
+                    case 1: edit::round_to_units(copy); break;
                     case 2:
                         for (model::Anchor& proposed :
                              glyphdata::default_anchors(edit.font(), edit.font().glyphs[g], id)) {
