@@ -43,7 +43,7 @@
 #include "app/app/dock.h"
 #include "app/app/fonts.h"
 #include "app/app/frame_parts.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
 #include "app/ui/grid/glue.h"
 #include "app/ui/board/commands.h"
 #include "app/ui/lab/module_mode.h"

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "app/app/fonts.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
 #include "app/app/panels.h"
 #include "app/ui/side/side.h"
 #include "app_test_util.h"

@@ -5,7 +5,7 @@
 #include "app/app/automation_hooks.h"
 #include "app/app/fonts.h"
 #include "app/app/frame_parts.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
 #include "app/ui/liquidtool/liquidtool.h"
 #include "app/app/panels.h"
 #include "app/ui/common/common.h"

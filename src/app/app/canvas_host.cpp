@@ -10,7 +10,7 @@
 #include "app/ui/svgimport/glue.h"
 #include "app/app/commands/commands.h"
 #include "app/app/frame_parts.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
 #include "app/ui/liquidtool/liquidtool.h"
 #include "app/app/seams.h"
 #include "app/ui/editview/seam_tools.h"

@@ -15,7 +15,8 @@
 #include "app/app/entry.h"
 #include "app/app/filters.h"
 #include "app/ui/fontbrush/glue.h"
-#include "app/app/ghosts.h"
+#include "app/ui/handwritten/window.h"
+#include "app/ghosts/ghosts.h"
 #include "app/app/menu_commands.h"
 #include "app/app/panels.h"
 #include "app/ui/svgimport/glue.h"
@@ -340,7 +341,7 @@ void App::frame_ui(platform::Frame& frame) {
     console_window(*this);
     if (ui::scripts::window(scripts, scripts_host(), p)) frame.request_repaint_after(ui::scripts::repaint_period);
     ui::addglyphs::show(*this, add_glyphs);
-    if (handwritten_font_window(*this, handwritten)) create_handwritten_font(*this);
+    if (ui::handwritten::handwritten_font_window(*this, handwritten)) create_handwritten_font(*this);
     ui::filters::window(*this, automation_form);
     ui::info::window(*this, frame);
     ui::editview::compare_window(doc().edit_view, doc().font, p);

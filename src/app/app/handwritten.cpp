@@ -1,10 +1,8 @@
-// The New handwritten font assistant (its window: app/ui/handwritten): the window with its
-// reference font on the session, and the creation of the font of its setup as the active
-// document, the brush ready, which is the application's.
+// The New handwritten font assistant's creation of the font of its setup as the active
+// document, the brush ready, which is the application's (the window: app/ui/handwritten).
 #include <utility>
 
 #include "app/app/app.h"
-#include "app/app/ghosts.h"
 #include "app/app/panels.h"
 #include "app/lang/lang.h"
 #include "app/ui/handwritten/handwritten.h"
@@ -36,17 +34,4 @@ void create_handwritten_font(App& app) {
     app.status = lang::tr("Fonte manuscrite créée\u00a0: dessinez les squelettes, le pinceau fait le trait.",
                           "Handwritten font created: draw the skeletons, the brush makes the stroke.");
 }
-
-bool handwritten_font_window(Session& session, ui::handwritten::State& state) {
-    if (!state.open) return false;
-    const std::vector<brush::Brush> presets = brush::Brush::presets();
-    app::ghost_reference(session);  // the one the settings name, when nothing has shown a ghost yet
-    const std::string reference = app::reference_name(session);
-    const ui::handwritten::Actions actions =
-        ui::handwritten::draw({.palette = &session.palette, .presets = &presets, .reference = reference}, state);
-    if (actions.choose_reference) app::choose_reference_font(session);
-    if (actions.builtin_reference) app::set_reference_font(session, std::nullopt);
-    return actions.create;
-}
-
 }  // namespace quillery::app

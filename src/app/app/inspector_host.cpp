@@ -6,7 +6,7 @@
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
 #include "app/app/filters.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/glyphset.h"
 #include "app/app/keys_backgrounds.h"
@@ -25,8 +25,6 @@ namespace quillery::app {
 
 ui::side::InspectorHost inspector_host(App& app) {
     ui::side::InspectorRoads roads;
-    roads.ghost = [&app](std::size_t g) { return ghost_of(app, g, false); };
-    roads.adopt_ghosts = [&app] { adopt_ghosts(app); };
     roads.build_composites = [&app] { build_composites(app, false); };
     roads.align_component = [&app](std::size_t g, std::size_t component, bool aligned) {
         align_component(app, g, component, aligned);

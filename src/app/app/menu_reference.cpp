@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/app/app.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/ui/common/common.h"

@@ -84,9 +84,6 @@ std::string glyphs_file_name(std::string_view family);
 
 namespace quillery::app {
 
-// The New handwritten font window, every frame while it is open, and its reference-font
-// choices; true when its Create button asks for the font.
-bool handwritten_font_window(Session& session, ui::handwritten::State& state);
 // Builds the font of the assistant's setup and opens it with the brush ready.
 void create_handwritten_font(App& app);
 

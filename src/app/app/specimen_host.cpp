@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/app/app.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
 
 namespace quillery::app {
 
@@ -13,7 +13,6 @@ ui::specimen::Host specimen_host(App& app) {
     return ui::specimen::Host{
         .session = app,
         .window = app.specimen,
-        .reference = [&app] { return ghost_reference(app); },
         .open_font = [&app](model::Font font) { app.add_document(std::move(font), std::nullopt); },
     };
 }

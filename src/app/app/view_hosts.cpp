@@ -4,7 +4,7 @@
 // open documents of the active font's family).
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
 #include "app/app/glyphset.h"
 #include "app/app/inspector.h"
 

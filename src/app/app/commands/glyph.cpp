@@ -2,7 +2,7 @@
 // the background and its image, SVG drawings, guides and metric keys.
 #include "app/app/app.h"
 #include "app/app/filters.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/glyphset.h"
 #include "app/app/keys_backgrounds.h"

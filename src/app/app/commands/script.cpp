@@ -11,7 +11,7 @@
 
 #include "app/app/app.h"
 #include "app/app/dock.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
 #include "app/app/glyph_commands.h"
 #include "app/app/glyphset.h"
 #include "app/app/keys_backgrounds.h"

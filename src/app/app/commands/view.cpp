@@ -4,7 +4,7 @@
 
 #include "app/app/app.h"
 #include "app/app/fonts.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
 #include "app/app/panels.h"
 #include "app/app/commands/commands.h"
 #include "app/ui/preview/sentences.h"

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/ghosts/ghosts.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "app/session/font_edit.h"
@@ -127,7 +128,7 @@ void glyph_identity(const InspectorHost& host, std::size_t g) {
     ctx.master_id = session.doc().master_id;
     const model::Layer* layer = master_layer(session, g);
     ctx.empty = !layer || (layer->contours.empty() && layer->components.empty());
-    if (ctx.empty) ctx.ghost = host.roads.ghost(g);
+    if (ctx.empty) ctx.ghost = app::ghost_of(host.session, g, false);
     if (font.masters.size() > 1) ctx.issue = interp::glyph_issue_in(font, font.glyphs[g], !lang::english());
     ctx.meshes = &session.glyph_meshes;
     ctx.revision = session.revision;
@@ -141,7 +142,7 @@ void glyph_identity(const InspectorHost& host, std::size_t g) {
         session.doc().edit_view.set_glyphs({name});
         session.doc().view = app::View::Edit;
     }
-    if (a.adopt_ghost) host.roads.adopt_ghosts();
+    if (a.adopt_ghost) app::adopt_ghosts(host.session);
 }
 
 }  // namespace
@@ -241,7 +242,7 @@ void multi_selection(const InspectorHost& host, std::size_t count) {
     app::Session& session = host.session;
     const ui::inspector::MultiActions a = ui::inspector::draw_multi_selection(session.palette, count);
     if (a.build_composites) host.roads.build_composites();
-    if (a.adopt_ghosts) host.roads.adopt_ghosts();
+    if (a.adopt_ghosts) app::adopt_ghosts(host.session);
     if (a.master_command) {
         panel_action(a.master_command->second);
         master_layers_command(session, a.master_command->first);

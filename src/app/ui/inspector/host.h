@@ -64,8 +64,6 @@ using ui::inspector::no_active_glyph_note;
 
 // What the application does for the sections that the session does not hold.
 struct InspectorRoads {
-    std::function<draw::SharedGhost(std::size_t glyph)> ghost;  // the empty glyph's ghost, if proposed
-    std::function<void()> adopt_ghosts;
     std::function<void()> build_composites;
     std::function<void(std::size_t glyph, std::size_t component, bool aligned)> align_component;
     std::function<std::set<std::size_t>()> selected_contour_groups;  // the contours the node selection touches

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "app/ghosts/ghosts.h"
 #include "app/session/session.h"
 #include "app/lang/lang.h"
 #include "app/tache/tache.h"
@@ -32,7 +33,7 @@ scan::LetterOutline letters_of(std::shared_ptr<const propose::Reference> referen
 }
 
 std::shared_ptr<const propose::Reference> shared_reference(const Host& host) {
-    if (!host.reference()) return nullptr;
+    if (!app::ghost_reference(host.session)) return nullptr;
     return host.session.reference;
 }
 

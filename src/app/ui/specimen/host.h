@@ -1,9 +1,9 @@
 // The Scanned-specimen window on the session: opening an image, the jobs' messages applied,
 // the builds put into the font, the card-folder batch started from the menu, the start
 // options, the `specimen` words of interface scripts, and the window drawn each frame
-// (app/ui/specimen/host.cpp, window.cpp). The application hands over in the `Host` what is
-// its own: the ghosts' reference font restored from the settings and the opening of a built
-// font as a new document (app/app/specimen_host.h).
+// (app/ui/specimen/host.cpp, window.cpp). The recognition reads the ghosts' reference font
+// (app/ghosts). The application hands over in the `Host` what is its own: the opening of a
+// built font as a new document (app/app/specimen_host.h).
 #pragma once
 
 #include <cstddef>
@@ -28,12 +28,10 @@ struct Reference;
 namespace quillery::ui::specimen {
 
 // What the window's roads reach: the session, the window's state, and from the application
-// the ghosts' reference font (restored from the settings at the first ask; none without one)
-// and the road that opens a built font as the new active document.
+// the road that opens a built font as the new active document.
 struct Host {
     app::Session& session;
     SpecimenWindow& window;
-    std::function<const propose::Reference*()> reference;
     std::function<void(model::Font)> open_font;
 };
 

@@ -6,6 +6,7 @@
 
 #include "app/platform/platform.h"
 #include "app/platform/textures.h"
+#include "app/ghosts/ghosts.h"
 #include "app/session/session.h"
 #include "app/ui/specimen/host.h"
 #include "app/ui/specimen/view.h"
@@ -48,7 +49,7 @@ void specimen_window(const Host& host, platform::Frame& frame) {
 
     ViewInputs in;
     in.palette = &session.palette;
-    in.reference = host.reference() != nullptr;
+    in.reference = app::ghost_reference(host.session) != nullptr;
     if (w.texture && w.specimen) {
         in.texture = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*w.texture));
         in.texture_w = w.specimen->w / w.display_step;

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "app/app/app.h"
+#include "app/session/session.h"
 #include "app/session/font_edit.h"
-#include "app/app/fonts.h"
-#include "app/app/ghosts.h"
+#include "app/ghosts/ghosts.h"
+#include "app/automation/automation.h"
 #include "app/lang/lang.h"
 #include "core/assets/assets.h"
 #include "core/files/files.h"
@@ -169,7 +169,7 @@ bool set_reference_font(Session& session, const std::optional<std::string>& path
     } else {
         session.settings.ghost_font.clear();
     }
-    if (!session.automated() && !automation_mode.load()) {
+    if (!session.automated() && !automation::automation_mode.load()) {
         if (auto saved = session.settings.save(); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
     }
     session.ghost_cache.clear();
