@@ -2,7 +2,6 @@
 #include "app/app/export_host.h"
 
 #include "app/app/app.h"
-#include "app/app/filters.h"
 #include "app/app/keys_backgrounds.h"
 
 namespace quillery::app {
@@ -11,7 +10,6 @@ ui::export_::Host export_host(App& app) {
     return ui::export_::Host{
         .session = app,
         .state = app.export_state,
-        .cancel_preview = [&app] { cancel_preview(app); },
         .refresh_anchors = [&app] { refresh_connection_anchors(app); },
         .remove_anchors = [&app] { remove_connection_anchors(app); },
         .vertical_metrics = [&app] { ui::info::vertical_metrics_summary(app); },

@@ -127,7 +127,7 @@ void begin_export(const Host& host) {
     app::Session& session = host.session;
     State& state = host.state;
     // The export copies the font: never with a previewed drawing in it.
-    host.cancel_preview();
+    host.session.cancel_preview();
     const model::Font& font = session.doc().font;
     if (menus::is_blank(font.info.family)) {
         session.report_error(lang::tr("Donnez un nom de famille à la fonte (Infos de fonte, Ctrl+I) avant de l’exporter.",

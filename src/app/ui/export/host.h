@@ -20,13 +20,12 @@ class Frame;
 
 namespace quillery::ui::export_ {
 
-// What the window's roads reach: the session, the window's state, and from the application
-// the road that puts back a previewed filter, the commands that refresh and remove the stale
+// What the window's roads reach: the session (which also puts back a previewed filter), the
+// window's state, and from the application the commands that refresh and remove the stale
 // connection anchors, and the font-info window's vertical-metrics warning with its buttons.
 struct Host {
     app::Session& session;
     State& state;
-    std::function<void()> cancel_preview;
     std::function<void()> refresh_anchors;
     std::function<void()> remove_anchors;
     std::function<void()> vertical_metrics;
