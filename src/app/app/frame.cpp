@@ -451,7 +451,8 @@ int run_window(const std::vector<std::string>& args) {
 
     std::unique_ptr<App> app;
     // The pen tablet's events over the window, read on a connection of their own; none
-    // where the window is not an X11 one or the server has no XInput 2.
+    // where the window is not an X11 one or the server has no XInput 2. It stops once the
+    // window is gone: what it might still ask about the window fails harmlessly.
     std::unique_ptr<XinputPenSource> pen_source;
     platform::LoopCallbacks callbacks;
     callbacks.on_start = [&](platform::Frame& frame) {

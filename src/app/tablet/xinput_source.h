@@ -1,8 +1,8 @@
 // The Linux source of pen events: the XInput 2 device events of the pens over the
 // application's window (X11, and Wayland sessions through XWayland), read on a connection
 // of the source's own by a thread of its own, so the toolkit's connection and event loop
-// are untouched. Each pen event is decoded (xinput.h) and handed to the sink, which stores
-// it as the tablet handler does.
+// are untouched. Each pen event is decoded (xinput.h) and handed to the sink on the source's
+// thread; the tablet handler's cells are atomic for that.
 //
 // Only the pens' own (slave) devices are listened to: the server hands a master pointer's
 // event to the window's core clients only when no client took it as an XInput 2 event, so
