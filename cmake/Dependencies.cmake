@@ -21,6 +21,9 @@ if(NOT QUILLERY_FUZZ)
   pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
   pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
   pkg_check_modules(GL REQUIRED IMPORTED_TARGET gl glu)
+  # The pen tablet's events: XInput 2 on a connection of the tablet source's own.
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  pkg_check_modules(XI REQUIRED IMPORTED_TARGET xi)
 endif()
 
 if(QUILLERY_TESTS)

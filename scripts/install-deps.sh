@@ -8,6 +8,8 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config make git
   # libraries of the program
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libglu1-mesa-dev
+  # the pen tablet's events (XInput 2), and the RandR header that GLFW's X11 header reads
+  libx11-dev libxi-dev libxrandr-dev
   lib2geom-dev libharfbuzz-dev libfreetype-dev libicu-dev libpugixml-dev
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libbrotli-dev
   liblua5.4-dev libre2-dev libspdlog-dev libfmt-dev

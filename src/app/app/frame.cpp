@@ -31,6 +31,8 @@
 #include "core/assets/assets.h"
 #include "app/platform/platform.h"
 #include "app/platform/textures.h"
+#include "app/platform/native.h"
+#include "app/tablet/xinput_source.h"
 #include "app/ui/common/common.h"
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/shell/shell.h"
@@ -448,9 +450,18 @@ int run_window(const std::vector<std::string>& args) {
         options.paint_only_shots = options.unattended && std::string_view(only_shots) == "1";
 
     std::unique_ptr<App> app;
+    // The pen tablet's events over the window, read on a connection of their own; none
+    // where the window is not an X11 one or the server has no XInput 2. It stops once the
+    // window is gone: what it might still ask about the window fails harmlessly.
+    std::unique_ptr<XinputPenSource> pen_source;
     platform::LoopCallbacks callbacks;
     callbacks.on_start = [&](platform::Frame& frame) {
         app = App::create({}, args, std::move(loaded));
+        if (auto native = platform::x11_window(frame.native())) {
+            pen_source = XinputPenSource::start(native->display, native->window, [](const TabletEvent& event) {
+                (void)tablet_event_handler(event, std::chrono::steady_clock::now());
+            });
+        }
         install_automation(*app, args);
         const bool light = app->settings.theme == settings::Theme::Light;
         frame.set_zoom(app->ui_zoom);
@@ -470,6 +481,7 @@ int run_window(const std::vector<std::string>& args) {
     callbacks.on_raw_input = [&](platform::Frame& frame) { app->raw_input_hook(frame); };
     callbacks.on_frame = [&](platform::Frame& frame) { app->update(frame); };
     auto ran = platform::run(options, callbacks);
+    pen_source.reset();
     if (app) app->on_window_exit();
     if (!ran) {
         // The window may never have opened: the message speaks the saved settings' language.

@@ -1,8 +1,8 @@
 // The pen's pressure, tilt and rotation, kept process-wide for the drawing tools. The
 // toolkit does not pass them on; a source of pen events hands each event to the handler,
-// which stores what the tools read and passes the event on unchanged. On Linux the
-// installed source is the null one: no event ever arrives, and the tools draw with
-// full pressure.
+// which stores what the tools read and passes the event on unchanged. On Linux the source
+// reads the window's XInput 2 pen events on a thread of its own (xinput_source.h): each
+// cell is one atomic value, written whole and read whole by the interface's thread.
 #include "app/tablet/tablet.h"
 
 #include <algorithm>
@@ -81,8 +81,8 @@ TabletEvent tablet_event_handler(const TabletEvent& event, std::chrono::steady_c
 }
 
 void install_tablet_monitor() {
-    // The clock origin is fixed here, at the start of the application. No pen source is
-    // read on Linux yet: nothing is registered, and no event reaches the handler.
+    // The clock origin is fixed here, at the start of the application. The pen source
+    // needs the window, so the window's frame loop starts it once the window is open.
     (void)tablet_clock_origin();
 }
 

@@ -18,7 +18,15 @@ struct TabletState {
     std::optional<std::uint64_t> last_event_ms;  // since the clock origin
 };
 
-enum class TabletEventType : std::uint8_t { LeftMouseDown = 1, LeftMouseDragged = 6, TabletPoint = 23, Other = 0 };
+// The event types of the system's numbering; only the first three carry pen values.
+enum class TabletEventType : std::uint8_t {
+    LeftMouseDown = 1,
+    LeftMouseDragged = 6,
+    TabletPoint = 23,
+    LeftMouseUp = 2,
+    MouseMoved = 5,
+    Other = 0
+};
 inline constexpr std::uint16_t tablet_point_subtype = 1;
 
 // A pen or mouse event as a pen source hands it over.
@@ -34,7 +42,8 @@ struct TabletEvent {
 // Stores the values of a pen event (a tablet point, or a left-button press or drag marked
 // as a tablet point) and returns the event unchanged; other events are passed on untouched.
 TabletEvent tablet_event_handler(const TabletEvent& event, std::chrono::steady_clock::time_point now);
-// Fixes the clock origin; the Linux source is the null one, which sends no event.
+// Fixes the clock origin. The window's pen events reach the handler through the XInput 2
+// source (xinput_source.h), which the window starts once it is open.
 void install_tablet_monitor();
 TabletState tablet_state();
 void reset_tablet_state();
