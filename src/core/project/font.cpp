@@ -190,7 +190,7 @@ const Record<model::RuleCondition>& rule_condition_record() {
         "struct RuleCondition",
         "struct RuleCondition with 3 elements",
         {
-            field<&RuleCondition::axis, Str>("axis"),
+            field<&RuleCondition::axis, Str>("axis", Presence::required),
             field<&RuleCondition::min, Opt<F64>>("min", opt),
             field<&RuleCondition::max, Opt<F64>>("max", opt),
         },
