@@ -351,7 +351,7 @@ TEST(InflateOutline, ZeroModelTracesTheShapeInPlace) {
 // ---- Peers ----
 
 bool have_scipy() { return test::run_program({"/usr/bin/python3", "-c", "import scipy"}).status == 0; }
-std::string peers_script() { return std::string(QUILLERY_SOURCE_DIR) + "/tests/support/liquid_peers.py"; }
+std::string peers_script() { return (std::filesystem::path(QUILLERY_SOURCE_DIR) / "tests/support/liquid_peers.py").string(); }
 
 template <class T>
 std::vector<T> read_array(const std::filesystem::path& path) {

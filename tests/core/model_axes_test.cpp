@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/model/model.h"
 #include "model_test_util.h"
 
@@ -157,12 +159,97 @@ TEST_F(ApplyRules, RulesAreDroppedEvenWhenNothingApplies) {
     EXPECT_EQ(applied({{"wght", 700}}), 1);
 }
 
-TEST_F(ApplyRules, LaterRulesSeeEarlierChanges) {
+// The rules that hold apply in order, each to the glyph the rules before it left, as the
+// variable font's lookups do: a rule that substitutes a glyph another rule substitutes into sees
+// the glyph, not the drawing the other rule gave it.
+TEST_F(ApplyRules, RulesApplyInOrderAsTheVariableFontsLookups) {
     add(f, "dollar.alt").layers["m01"].width = 3;
-    f.rules.push_back({"chain", "wght", 0, 1000, {{"dollar.alt", "dollar"}}});
-    Font copy = f;
-    copy.apply_rules({{"wght", 700}});
-    EXPECT_EQ(copy.glyph("dollar.alt")->layers["m01"].width, 2);
+    struct Case {
+        const char* name;
+        model::Rule second;
+        std::map<std::string, double> widths;  // at wght 700
+    };
+    const Case cases[] = {
+        {"into a substituted glyph", {"chain", "wght", 100, 900, {{"dollar.alt", "dollar"}}}, {{"dollar", 2}, {"dollar.alt", 1}}},
+        {"from a substituted glyph", {"on", "wght", 100, 900, {{"dollar.rvrn", "dollar.alt"}}}, {{"dollar", 3}, {"dollar.rvrn", 3}}},
+        // One region: the two rules are one list, each glyph substituted once.
+        {"same region", {"same", "wght", 600, 900, {{"dollar.rvrn", "dollar.alt"}}}, {{"dollar", 2}, {"dollar.rvrn", 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Font copy = f;
+        copy.rules.push_back(c.second);
+        copy.apply_rules({{"wght", 700}});
+        for (const auto& [name, width] : c.widths) EXPECT_EQ(copy.glyph(name)->layers["m01"].width, width) << name;
+    }
+}
+
+// Where a rule holds: its sets of conditions are alternatives, the conditions of a set all hold,
+// an open end is open, and a condition on an axis the font lacks never holds.
+TEST_F(ApplyRules, ConditionSetsAndOpenEnds) {
+    f.axes.push_back({"wdth", "Width", 50, 100, 100});
+    using C = model::RuleCondition;
+    auto rule = [](std::vector<std::vector<C>> sets) {
+        model::Rule r{"r", "wght", 0, 0, {{"dollar", "dollar.rvrn"}}};
+        r.sets = std::move(sets);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        model::Rule rule;
+        Location at;
+        double width;
+    };
+    const Case cases[] = {
+        {"first set", rule({{C{"wght", 600, 900}}, {C{"wdth", 50, 60}}}), {{"wght", 700}, {"wdth", 100}}, 2},
+        {"second set", rule({{C{"wght", 600, 900}}, {C{"wdth", 50, 60}}}), {{"wght", 100}, {"wdth", 55}}, 2},
+        {"neither set", rule({{C{"wght", 600, 900}}, {C{"wdth", 50, 60}}}), {{"wght", 500}, {"wdth", 61}}, 1},
+        {"both conditions", rule({{C{"wght", 600, 900}, C{"wdth", 50, 70}}}), {{"wght", 600}, {"wdth", 70}}, 2},
+        {"one condition of two", rule({{C{"wght", 600, 900}, C{"wdth", 50, 70}}}), {{"wght", 600}, {"wdth", 71}}, 1},
+        {"open maximum", rule({{C{"wght", 500, std::nullopt}}}), {{"wght", 900}}, 2},
+        {"below an open maximum", rule({{C{"wght", 500, std::nullopt}}}), {{"wght", 499}}, 1},
+        {"open minimum", rule({{C{"wdth", std::nullopt, 70}}}), {{"wdth", 50}}, 2},
+        {"an axis the font lacks", rule({{C{"opsz", 0, 100}}}), {{"wght", 700}}, 1},
+        {"an unknown axis beside a known one", rule({{C{"wght", 600, 900}, C{"opsz", 0, 100}}}), {{"wght", 700}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.rules = {c.rule};
+        EXPECT_EQ(applied(c.at), c.width);
+    }
+}
+
+// The records of overlapping rules: the overlap first, with every list that holds there in rule
+// order; then each rule where it holds alone. The first record whose box holds is the one shaping
+// applies.
+TEST(RulePlans, OverlapsComeFirst) {
+    const std::vector<model::Axis> axes{{"wght", "Weight", 100, 100, 900}, {"wdth", "Width", 50, 50, 100}};
+    std::vector<model::Rule> rules{
+        {"heavy", "wght", 400, 900, {{"a", "a.alt"}}},
+        {"narrow", "wdth", 50, 75, {{"b", "b.alt"}}},
+        {"late", "wght", 500, 900, {{"c", "c.alt"}}},
+    };
+    rules[2].feature = "rclt";
+    const auto plans = model::plan_rules(axes, rules);
+    ASSERT_EQ(plans.size(), 2u);
+    EXPECT_EQ(plans[0].feature, "rvrn");
+    EXPECT_EQ(plans[1].feature, "rclt");
+    using C = model::RuleCondition;
+    ASSERT_EQ(plans[0].records.size(), 3u);
+    EXPECT_EQ(plans[0].records[0].box, (std::vector<C>{{"wght", 400, 900}, {"wdth", 50, 75}}));
+    EXPECT_EQ(plans[0].records[0].lists, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(plans[0].records[1].lists.size(), 1u);
+    EXPECT_EQ(plans[0].records[2].lists.size(), 1u);
+    ASSERT_EQ(plans[1].records.size(), 1u);
+    EXPECT_EQ(plans[1].records[0].box, (std::vector<C>{{"wght", 500, 900}}));
+    // Shaping's first match at each place applies what holds there.
+    for (const auto& [at, lists] : std::vector<std::pair<Location, std::vector<std::size_t>>>{
+             {{{"wght", 400}, {"wdth", 75}}, {0, 1}}, {{{"wght", 400}, {"wdth", 76}}, {0}}, {{{"wght", 399}, {"wdth", 50}}, {1}}}) {
+        auto first = std::find_if(plans[0].records.begin(), plans[0].records.end(),
+                                  [&](const auto& r) { return model::box_holds(axes, r.box, at); });
+        ASSERT_NE(first, plans[0].records.end());
+        EXPECT_EQ(first->lists, lists);
+    }
 }
 
 }  // namespace

@@ -254,6 +254,13 @@ TEST(ProjectRecords, FontLevelRecords) {
          R"({"name":"","location":{"wdth":100.0,"wght":700.0}})"},
         {"rule", "{}", R"({"name":"","axis":"","min":0.0,"max":0.0,"subs":[]})"},
         {"rule", R"({"subs":[["a"]]})", "error: invalid length 1, expected a tuple of size 2 at line 1 column 14"},
+        // Several sets of conditions, open ends and another feature are kept; older readers skip them.
+        {"rule",
+         R"({"name":"r","axis":"wght","min":600,"max":900,"subs":[["a","a.alt"]],"sets":[[{"axis":"wght","min":600,"max":900}],[{"axis":"wdth","max":60},{"axis":"wght","min":null}]],"feature":"rclt"})",
+         R"({"name":"r","axis":"wght","min":600.0,"max":900.0,"subs":[["a","a.alt"]],"sets":[[{"axis":"wght","min":600.0,"max":900.0}],[{"axis":"wdth","min":null,"max":60.0},{"axis":"wght","min":null,"max":null}]],"feature":"rclt"})"},
+        {"rule", R"(["r","wght",1,2,[],[[{"axis":"wdth"}]]])",
+         R"({"name":"r","axis":"wght","min":1.0,"max":2.0,"subs":[],"sets":[[{"axis":"wdth","min":null,"max":null}]]})"},
+        {"rule", R"({"sets":[[{"min":1}]]})", "error: missing field `axis` at line 1 column 19"},
         {"master", "{}",
          R"({"id":"m01","name":"Regular","location":{},"ascender":800.0,"descender":-200.0,"x_height":500.0,"cap_height":700.0,"italic_angle":0.0,"line_gap":0.0,"kerning":{},"guides":[]})"},
         {"master", R"(["m02","Bold"])",

@@ -309,14 +309,20 @@ TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
     EXPECT_EQ(font->glyph("a")->layers.at(key).width, 333);
     EXPECT_FALSE(font->glyph("n")->layers.contains(key));
     EXPECT_EQ(font->glyph_index("zz"), std::nullopt);
-    // Rules: the first condition only, its design value 500 read as user value 900, with the
-    // axis maximum, and a note for what was lost.
+    // Rules: both conditions of the set kept, its design value 500 read as user value 900 and
+    // the open end left open; the single range repeats the first condition, with the axis
+    // maximum. The condition on an axis the document lacks is noted, its set left out.
     ASSERT_EQ(font->rules.size(), 1u);
     EXPECT_EQ(font->rules[0].axis, "wght");
     EXPECT_EQ(font->rules[0].min, 900);
     EXPECT_EQ(font->rules[0].max, 900);
+    ASSERT_EQ(font->rules[0].sets.size(), 1u);
+    ASSERT_EQ(font->rules[0].sets[0].size(), 2u);
+    EXPECT_EQ(font->rules[0].sets[0][0], (model::RuleCondition{"wght", 900, std::nullopt}));
+    EXPECT_EQ(font->rules[0].sets[0][1].axis, "wdth");
+    EXPECT_TRUE(font->rules[0].sets[0][1].min && font->rules[0].sets[0][1].max);
     EXPECT_EQ(font->load_notes.dropped_conditions,
-              (std::vector<model::ImportNotes::DroppedConditions>{{"two", "Weight", 1}}));
+              (std::vector<model::ImportNotes::DroppedConditions>{{"ghost", "Ghost", 1}}));
     ASSERT_EQ(font->instances.size(), 3u);
     EXPECT_EQ(font->instances[0].name, "S");
     EXPECT_EQ(font->instances[1].name, "N");

@@ -20,33 +20,49 @@ namespace quillery::compile::detail {
 
 namespace {
 
-// The designspace's substitution rules as feature variations of "rvrn", one condition set per
-// set of conditions of a rule (the sets of a rule are alternatives). The conditions hold design
-// values, as every designspace reader expects; the feature code takes user values.
+// The designspace's substitution rules as feature variations, as the static instances apply
+// them (`model::plan_rules`): one named lookup per list of substitutions, and a condition set
+// per record, overlaps first. The conditions hold user values; the feature code normalises them.
 std::string rules_code(const ufo::Designspace& doc, const std::vector<VarAxis>& axes, const std::vector<TtGlyph>& glyphs) {
     std::set<std::string_view> names;
     for (const auto& g : glyphs) names.insert(g.name);
+    std::vector<model::Axis> model_axes;
+    for (const auto& a : axes) model_axes.push_back(a.axis);
     std::string out;
     int count = 0;
-    for (const auto& rule : doc.rules) {
-        std::string subs;
-        for (const auto& [from, to] : rule.subs)
-            if (from != to && names.contains(from) && names.contains(to)) subs += "    sub \\" + from + " by \\" + to + ";\n";
-        if (subs.empty()) continue;
-        for (const auto& set : rule.condition_sets) {
+    int plans = 0;
+    for (const model::RulePlan& plan : model::plan_rules(model_axes, ufo::model_rules(doc))) {
+        // The lib may name several features, separated by commas: the records go in each.
+        std::vector<std::string> tags;
+        for (std::size_t at = 0; at <= plan.feature.size();) {
+            const std::size_t comma = std::min(plan.feature.find(',', at), plan.feature.size());
+            std::string tag = plan.feature.substr(at, comma - at);
+            std::erase_if(tag, [](char ch) { return ch == ' '; });
+            if (!tag.empty()) tags.push_back(std::move(tag));
+            at = comma + 1;
+        }
+        const int p = plans++;
+        std::vector<std::string> lookups;
+        for (std::size_t l = 0; l < plan.lists.size(); ++l) {
+            std::string subs;
+            for (const auto& [from, to] : plan.lists[l])
+                if (from != to && names.contains(from) && names.contains(to)) subs += "    sub \\" + from + " by \\" + to + ";\n";
+            lookups.push_back(subs.empty() ? "" : fmt::format("q_rules_{}_{}", p, l));
+            if (!subs.empty()) out += "\nlookup " + lookups.back() + " {\n" + subs + "} " + lookups.back() + ";\n";
+        }
+        for (const auto& record : plan.records) {
+            std::string body;
+            for (std::size_t l : record.lists)
+                if (!lookups[l].empty()) body += "    lookup " + lookups[l] + ";\n";
+            if (body.empty()) continue;
             std::string conditions;
-            for (const auto& c : set) {
-                auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const ufo::DsAxis& a) { return a.name == c.name; });
-                if (axis == doc.axes.end()) continue;
-                const VarAxis& va = axes[static_cast<std::size_t>(axis - doc.axes.begin())];
-                const double lo = c.minimum ? ufo::design_to_user(*axis, *c.minimum) : std::min(va.axis.min, va.axis.max);
-                const double hi = c.maximum ? ufo::design_to_user(*axis, *c.maximum) : std::max(va.axis.min, va.axis.max);
-                conditions += fmt::format("    {} {} {};\n", va.axis.tag, lo, hi);
+            for (const auto& c : record.box) {
+                auto axis = std::find_if(axes.begin(), axes.end(), [&](const VarAxis& a) { return a.axis.tag == c.axis; });
+                conditions += fmt::format("    {} {} {};\n", axis->axis.tag, *c.min, *c.max);
             }
-            if (conditions.empty()) continue;
             const std::string name = fmt::format("q_rule_{}", count++);
             out += "\nconditionset " + name + " {\n" + conditions + "} " + name + ";\n";
-            out += "variation rvrn " + name + " {\n" + subs + "} rvrn;\n";
+            for (const auto& tag : tags) out += "variation " + tag + " " + name + " {\n" + body + "} " + tag + ";\n";
         }
     }
     return out;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <set>
+#include <unordered_map>
 
 #include "core/model/detail.h"
 #include "core/model/model.h"
@@ -200,24 +202,206 @@ std::optional<Location> brace_location(std::string_view text) {
     return loc;
 }
 
+namespace {
+
+// A box of the design space: a closed user range on each axis of the font, in axis order.
+using Box = std::vector<std::pair<double, double>>;
+
+// Samples per axis past which the overlaps of the rules are not worked out (each rule then
+// applies alone, in order): far beyond any real family's rules.
+constexpr std::size_t MAX_RULE_SAMPLES = 1'000'000;
+
+// The boxes of a rule, one per set of conditions; none when the rule can never hold.
+std::vector<Box> rule_boxes(const std::vector<Axis>& axes, const Rule& rule) {
+    Box whole;
+    for (const auto& a : axes) whole.emplace_back(std::min(a.min, a.max), std::max(a.min, a.max));
+    auto index = [&](std::string_view tag) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < axes.size(); ++i)
+            if (axes[i].tag == tag) return i;
+        return std::nullopt;
+    };
+    std::vector<std::vector<RuleCondition>> sets = rule.sets;
+    if (sets.empty()) sets.push_back({RuleCondition{rule.axis, rule.min, rule.max}});
+    std::vector<Box> boxes;
+    for (const auto& set : sets) {
+        if (set.empty()) continue;
+        Box box = whole;
+        bool holds = true;
+        for (const auto& c : set) {
+            auto i = index(c.axis);
+            if (!i) {
+                holds = false;
+                break;
+            }
+            if (c.min) box[*i].first = std::max(box[*i].first, *c.min);
+            if (c.max) box[*i].second = std::min(box[*i].second, *c.max);
+            if (!(box[*i].first <= box[*i].second)) holds = false;
+        }
+        if (holds && std::find(boxes.begin(), boxes.end(), box) == boxes.end()) boxes.push_back(std::move(box));
+    }
+    std::sort(boxes.begin(), boxes.end());
+    return boxes;
+}
+
+bool in_box(const Box& box, const std::vector<double>& point) {
+    for (std::size_t i = 0; i < box.size(); ++i)
+        if (point[i] < box[i].first || point[i] > box[i].second) return false;
+    return true;
+}
+
+// The plan of the rules of one feature.
+RulePlan plan_feature(const std::vector<Axis>& axes, const std::vector<const Rule*>& rules, std::string feature) {
+    RulePlan plan;
+    plan.feature = std::move(feature);
+    // Rules of the same region join, the earlier rule's substitution of a glyph first.
+    std::vector<std::vector<Box>> regions;
+    for (const Rule* rule : rules) {
+        std::vector<Box> boxes = rule_boxes(axes, *rule);
+        if (boxes.empty() || rule->subs.empty()) continue;
+        auto same = std::find(regions.begin(), regions.end(), boxes);
+        const auto at = static_cast<std::size_t>(same - regions.begin());
+        if (same == regions.end()) {
+            regions.push_back(std::move(boxes));
+            plan.lists.emplace_back();
+        }
+        auto& list = plan.lists[at];
+        for (const auto& sub : rule->subs)
+            if (std::none_of(list.begin(), list.end(), [&](const auto& s) { return s.first == sub.first; })) list.push_back(sub);
+    }
+    if (plan.lists.empty()) return plan;
+
+    auto record = [&](const Box& box, std::vector<std::size_t> lists) {
+        RulePlan::Record r;
+        for (std::size_t i = 0; i < axes.size(); ++i) {
+            const double lo = std::min(axes[i].min, axes[i].max), hi = std::max(axes[i].min, axes[i].max);
+            if (box[i].first > lo || box[i].second < hi) r.box.push_back({axes[i].tag, box[i].first, box[i].second});
+        }
+        // A box that narrows nothing holds everywhere: it still names one axis.
+        if (r.box.empty()) r.box.push_back({axes.front().tag, box.front().first, box.front().second});
+        r.lists = std::move(lists);
+        plan.records.push_back(std::move(r));
+    };
+
+    // The places where the set of lists that hold changes: on each axis, every end of a box and
+    // a point between each two; the set is the same all over each cell of that grid.
+    std::vector<std::vector<double>> samples(axes.size());
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < axes.size(); ++i) {
+        std::vector<double> ends{std::min(axes[i].min, axes[i].max), std::max(axes[i].min, axes[i].max)};
+        for (const auto& boxes : regions)
+            for (const Box& b : boxes) ends.insert(ends.end(), {b[i].first, b[i].second});
+        std::sort(ends.begin(), ends.end());
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+        for (std::size_t k = 0; k < ends.size(); ++k) {
+            samples[i].push_back(ends[k]);
+            if (k + 1 < ends.size()) samples[i].push_back((ends[k] + ends[k + 1]) / 2);
+        }
+        count = count > MAX_RULE_SAMPLES / samples[i].size() ? MAX_RULE_SAMPLES + 1 : count * samples[i].size();
+    }
+    if (count > MAX_RULE_SAMPLES) {
+        for (std::size_t l = 0; l < regions.size(); ++l)
+            for (const Box& b : regions[l]) record(b, {l});
+        return plan;
+    }
+    std::set<std::vector<std::size_t>> holding;
+    std::vector<std::size_t> digit(axes.size(), 0);
+    std::vector<double> point(axes.size());
+    for (std::size_t n = 0; n < count; ++n) {
+        for (std::size_t i = 0; i < axes.size(); ++i) point[i] = samples[i][digit[i]];
+        std::vector<std::size_t> set;
+        for (std::size_t l = 0; l < regions.size(); ++l)
+            if (std::any_of(regions[l].begin(), regions[l].end(), [&](const Box& b) { return in_box(b, point); })) set.push_back(l);
+        if (!set.empty()) holding.insert(std::move(set));
+        for (std::size_t i = 0; i < axes.size() && ++digit[i] == samples[i].size(); ++i) digit[i] = 0;
+    }
+    std::vector<std::vector<std::size_t>> order(holding.begin(), holding.end());
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    // The records of a set of lists: where one box of each list meets the others.
+    for (const auto& set : order) {
+        std::vector<Box> meets{regions[set.front()]};
+        for (std::size_t k = 1; k < set.size(); ++k) {
+            std::vector<Box> next;
+            for (const Box& a : meets)
+                for (const Box& b : regions[set[k]]) {
+                    Box m = a;
+                    bool empty = false;
+                    for (std::size_t i = 0; i < m.size(); ++i) {
+                        m[i] = {std::max(a[i].first, b[i].first), std::min(a[i].second, b[i].second)};
+                        empty = empty || m[i].first > m[i].second;
+                    }
+                    if (!empty && std::find(next.begin(), next.end(), m) == next.end()) next.push_back(std::move(m));
+                }
+            meets = std::move(next);
+        }
+        for (const Box& b : meets) record(b, set);
+    }
+    return plan;
+}
+
+}  // namespace
+
+std::vector<RulePlan> plan_rules(const std::vector<Axis>& axes, const std::vector<Rule>& rules) {
+    std::vector<RulePlan> plans;
+    if (axes.empty()) return plans;
+    std::vector<std::string> features;
+    for (const auto& r : rules) {
+        const std::string f = r.feature.empty() ? "rvrn" : r.feature;
+        if (std::find(features.begin(), features.end(), f) == features.end()) features.push_back(f);
+    }
+    for (const auto& f : features) {
+        std::vector<const Rule*> of;
+        for (const auto& r : rules)
+            if ((r.feature.empty() ? "rvrn" : r.feature) == f) of.push_back(&r);
+        RulePlan plan = plan_feature(axes, of, f);
+        if (!plan.records.empty()) plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+bool box_holds(const std::vector<Axis>& axes, const std::vector<RuleCondition>& box, const Location& location) {
+    return std::all_of(box.begin(), box.end(), [&](const RuleCondition& c) {
+        auto axis = std::find_if(axes.begin(), axes.end(), [&](const Axis& a) { return a.tag == c.axis; });
+        if (axis == axes.end()) return false;
+        auto it = location.find(axis->tag);
+        const double x = it != location.end() ? it->second : axis->default_;
+        return (!c.min || x >= *c.min) && (!c.max || x <= *c.max);
+    });
+}
+
 void Font::apply_rules(const Location& location) {
     // The rules belong to the variable design: a static style made from it keeps none.
     std::vector<Rule> taken = std::move(rules);
     rules.clear();
     if (taken.empty() || axes.empty()) return;
-    for (const auto& rule : taken) {
-        auto axis = std::find_if(axes.begin(), axes.end(), [&](const Axis& a) { return a.tag == rule.axis; });
-        if (axis == axes.end()) continue;
-        auto it = location.find(axis->tag);
-        const double x = it != location.end() ? it->second : axis->default_;
-        if (x < rule.min || x > rule.max || rule.subs.empty()) continue;
-        for (const auto& [from, to] : rule.subs) {
-            auto f = glyph_index(from);
-            auto t = glyph_index(to);
-            if (!f || !t) continue;
-            if (*f != *t) glyphs[*f].layers = glyphs[*t].layers;
+    // Where each glyph's drawing comes from once the substitutions have run.
+    std::vector<std::size_t> shown(glyphs.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = i;
+    bool any = false;
+    for (const RulePlan& plan : plan_rules(axes, taken)) {
+        auto record = std::find_if(plan.records.begin(), plan.records.end(),
+                                   [&](const RulePlan::Record& r) { return box_holds(axes, r.box, location); });
+        if (record == plan.records.end()) continue;
+        for (std::size_t l : record->lists) {
+            // Within one list each glyph is substituted once, from what it showed before it.
+            std::unordered_map<std::size_t, std::size_t> by;
+            for (const auto& [from, to] : plan.lists[l]) {
+                auto f = glyph_index(from);
+                auto t = glyph_index(to);
+                if (f && t) by.emplace(*f, *t);
+            }
+            for (auto& s : shown)
+                if (auto it = by.find(s); it != by.end() && it->second != s) {
+                    s = it->second;
+                    any = true;
+                }
         }
     }
+    if (!any) return;
+    std::vector<NameMap<Layer>> drawn(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (shown[i] != i) drawn[i] = glyphs[shown[i]].layers;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (shown[i] != i) glyphs[i].layers = std::move(drawn[i]);
 }
 
 }  // namespace quillery::model

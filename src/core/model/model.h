@@ -234,13 +234,28 @@ struct Instance {
     friend bool operator==(const Instance&, const Instance&) = default;
 };
 
-// Substitutions applied while the location on `axis` lies in [min, max].
+// One condition of a rule: the location on `axis` (a tag) lies in [min, max], user values; an
+// end left unset is open.
+struct RuleCondition {
+    std::string axis;
+    std::optional<double> min;
+    std::optional<double> max;
+
+    friend bool operator==(const RuleCondition&, const RuleCondition&) = default;
+};
+
+// Substitutions applied while the location on `axis` lies in [min, max]. A rule read from a
+// designspace may hold several sets of conditions instead (`sets`: the rule holds where all the
+// conditions of one set hold); `axis`, `min` and `max` then repeat its first condition for the
+// readers of one range. `feature` is the feature the substitutions go in, "rvrn" when empty.
 struct Rule {
     std::string name;
     std::string axis;
     double min = 0.0;
     double max = 0.0;
     std::vector<std::pair<std::string, std::string>> subs;  // (from, to)
+    std::vector<std::vector<RuleCondition>> sets = {};
+    std::string feature = {};
 
     friend bool operator==(const Rule&, const Rule&) = default;
 };
@@ -250,7 +265,32 @@ template <class R, class W>
 void walk_numbers(R& r, W& w) {
     w.bound(r.min);
     w.bound(r.max);
+    for (auto& set : r.sets)
+        for (auto& c : set) {
+            if (c.min) w.bound(*c.min);
+            if (c.max) w.bound(*c.max);
+        }
 }
+
+// The font's rules as a variable font's feature variations hold them. Rules of one feature
+// whose regions are the same join into one list of substitutions (the first rule's substitution
+// of a glyph wins); where the regions of several lists overlap, a record for the overlap comes
+// before the records of each alone, so that the first record whose box holds applies every list
+// that holds there, in rule order, each to what the lists before it made.
+struct RulePlan {
+    struct Record {
+        std::vector<RuleCondition> box;  // every end set; only the axes it narrows
+        std::vector<std::size_t> lists;  // into `lists`, in the order they apply
+    };
+    std::string feature;  // "rvrn" when the rules name none
+    std::vector<std::vector<std::pair<std::string, std::string>>> lists;
+    std::vector<Record> records;
+};
+// One plan per feature, in the order the rules first name them. A rule whose conditions name an
+// axis of none of `axes` never holds.
+std::vector<RulePlan> plan_rules(const std::vector<Axis>& axes, const std::vector<Rule>& rules);
+// Whether `box` holds at `location` (an axis left out is at its default).
+bool box_holds(const std::vector<Axis>& axes, const std::vector<RuleCondition>& box, const Location& location);
 
 struct ColorLayer {
     std::string glyph;
@@ -298,7 +338,7 @@ struct KernLookup;
 // What opening a file repaired, dropped or could not carry over. The readers and the finishing
 // step of opening fill it; the application words it in its own language. Never saved.
 struct ImportNotes {
-    // A designspace rule that kept only its first condition.
+    // A designspace rule whose sets of conditions name an axis the document does not declare: those sets never hold.
     struct DroppedConditions {
         std::string rule;
         std::string axis;
@@ -418,7 +458,8 @@ struct Font {
     std::vector<std::string> break_component_cycles();
 
     // --- rules ---
-    // Applies the rules for a location, then removes them all.
+    // Applies the rules for a location as the variable font's substitutions apply there
+    // (`plan_rules`), then removes them all.
     void apply_rules(const Location& location);
 
     // --- repair ---

@@ -175,11 +175,12 @@ std::string notes_summary(const model::ImportNotes& notes, bool english) {
         sentence(fmt::format("{}{} {}.", english ? "Unreadable code points left out" : "Points de code illisibles écartés",
                              separator, join(notes.lost_code_points)));
     for (const auto& d : notes.dropped_conditions) {
-        sentence(english ? fmt::format("Rule “{}”: only its condition on {} was kept, {} other condition(s) dropped.",
-                                       d.rule, d.axis, d.count)
-                         : fmt::format("Règle «\u00a0{}\u00a0»\u00a0: seule sa condition sur {} est gardée, {} autre(s) "
-                                       "condition(s) abandonnée(s).",
-                                       d.rule, d.axis, d.count));
+        sentence(english ? fmt::format("Rule “{}”: {} condition(s) name the axis {}, which the document does not declare; "
+                                       "their sets were left out.",
+                                       d.rule, d.count, d.axis)
+                         : fmt::format("Règle «\u00a0{}\u00a0»\u00a0: {} condition(s) nomment l’axe {}, que le document ne "
+                                       "déclare pas\u00a0; leurs jeux sont écartés.",
+                                       d.rule, d.count, d.axis));
     }
     if (!notes.replaced.empty())
         sentence(fmt::format("{}{} {}.", english ? "Values read as others" : "Valeurs lues autrement", separator,

@@ -183,17 +183,36 @@ const Record<model::Instance>& instance_record() {
     return rec;
 }
 
+const Record<model::RuleCondition>& rule_condition_record() {
+    using model::RuleCondition;
+    constexpr Presence opt = Presence::optional;
+    static const Record<RuleCondition> rec{
+        "struct RuleCondition",
+        "struct RuleCondition with 3 elements",
+        {
+            field<&RuleCondition::axis, Str>("axis", Presence::required),
+            field<&RuleCondition::min, Opt<F64>>("min", opt),
+            field<&RuleCondition::max, Opt<F64>>("max", opt),
+        },
+    };
+    return rec;
+}
+
 const Record<model::Rule>& rule_record() {
     using model::Rule;
     static const Record<Rule> rec{
         "struct Rule",
-        "struct Rule with 5 elements",
+        "struct Rule with 7 elements",
         {
             field<&Rule::name, Str>("name"),
             field<&Rule::axis, Str>("axis"),
             field<&Rule::min, F64>("min"),
             field<&Rule::max, F64>("max"),
             field<&Rule::subs, List<Pair<Str, Str>>>("subs"),
+            // A rule of several conditions, and one whose substitutions go elsewhere than
+            // "rvrn": written only then, so that older files read as before.
+            field<&Rule::sets, List<List<RuleConditionC>>>("sets", def, [](const Rule& r) { return !r.sets.empty(); }),
+            field<&Rule::feature, Str>("feature", def, [](const Rule& r) { return !r.feature.empty(); }),
         },
     };
     return rec;
@@ -335,6 +354,8 @@ bool read_master(Reader& r, model::Master& v) {
 void write_master(std::string& o, const model::Master& v) { json::write_record(o, master_record(), v); }
 bool read_instance(Reader& r, model::Instance& v) { return json::read_record(r, instance_record(), v); }
 void write_instance(std::string& o, const model::Instance& v) { json::write_record(o, instance_record(), v); }
+bool read_rule_condition(Reader& r, model::RuleCondition& v) { return json::read_record(r, rule_condition_record(), v); }
+void write_rule_condition(std::string& o, const model::RuleCondition& v) { json::write_record(o, rule_condition_record(), v); }
 bool read_rule(Reader& r, model::Rule& v) { return json::read_record(r, rule_record(), v); }
 void write_rule(std::string& o, const model::Rule& v) { json::write_record(o, rule_record(), v); }
 bool read_fix(Reader& r, collide::Fix& v) { return json::read_record(r, fix_record(), v); }

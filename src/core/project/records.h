@@ -203,6 +203,10 @@ bool read_instance(Reader& r, model::Instance& v);
 void write_instance(std::string& o, const model::Instance& v);
 using InstanceC = json::Via<model::Instance, read_instance, write_instance>;
 
+bool read_rule_condition(Reader& r, model::RuleCondition& v);
+void write_rule_condition(std::string& o, const model::RuleCondition& v);
+using RuleConditionC = json::Via<model::RuleCondition, read_rule_condition, write_rule_condition>;
+
 bool read_rule(Reader& r, model::Rule& v);
 void write_rule(std::string& o, const model::Rule& v);
 using RuleC = json::Via<model::Rule, read_rule, write_rule>;

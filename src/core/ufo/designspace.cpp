@@ -70,6 +70,7 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
         cond.maximum = single(attr_number(c, "maximum"));
         return cond;
     };
+    ds.rules_last = std::string_view(root.child("rules").attribute("processing").value()) == "last";
     for (auto r : root.child("rules").children("rule")) {
         DsRule rule;
         rule.name = r.attribute("name").value();
@@ -127,11 +128,12 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
     }
     // The lib's dictionary: keys and values alternate.
     for (auto key = root.child("lib").child("dict").child("key"); key; key = key.next_sibling("key")) {
-        if (std::string_view(key.child_value()) != "public.skipExportGlyphs") continue;
-        auto list = key.next_sibling();
-        if (std::string_view(list.name()) != "array") break;
-        for (auto name : list.children("string")) ds.skip_export.emplace_back(name.child_value());
-        break;
+        const std::string_view k = key.child_value();
+        auto value = key.next_sibling();
+        if (k == "public.skipExportGlyphs" && std::string_view(value.name()) == "array")
+            for (auto name : value.children("string")) ds.skip_export.emplace_back(name.child_value());
+        else if (k == FEATURE_VARIATIONS_TAG_KEY && std::string_view(value.name()) == "string")
+            ds.rules_feature = value.child_value();
     }
     return ds;
 }
@@ -207,7 +209,7 @@ std::string write_designspace(const Designspace& doc) {
         out += "\t</axes>\n";
     }
     if (!doc.rules.empty()) {
-        out += "\t<rules>\n";
+        out += doc.rules_last ? "\t<rules processing=\"last\">\n" : "\t<rules>\n";
         for (const auto& r : doc.rules) {
             out += "\t\t<rule";
             attr(out, "name", r.name);
@@ -264,14 +266,23 @@ std::string write_designspace(const Designspace& doc) {
         }
         out += "\t</instances>\n";
     }
-    if (!doc.skip_export.empty()) {
-        out += "\t<lib>\n\t\t<dict>\n\t\t\t<key>public.skipExportGlyphs</key>\n\t\t\t<array>\n";
-        for (const auto& name : doc.skip_export) {
-            out += "\t\t\t\t<string>";
-            detail::append_escaped(out, name);
+    if (!doc.skip_export.empty() || !doc.rules_feature.empty()) {
+        out += "\t<lib>\n\t\t<dict>\n";
+        if (!doc.rules_feature.empty()) {
+            out += "\t\t\t<key>" + std::string(FEATURE_VARIATIONS_TAG_KEY) + "</key>\n\t\t\t<string>";
+            detail::append_escaped(out, doc.rules_feature);
             out += "</string>\n";
         }
-        out += "\t\t\t</array>\n\t\t</dict>\n\t</lib>\n";
+        if (!doc.skip_export.empty()) {
+            out += "\t\t\t<key>public.skipExportGlyphs</key>\n\t\t\t<array>\n";
+            for (const auto& name : doc.skip_export) {
+                out += "\t\t\t\t<string>";
+                detail::append_escaped(out, name);
+                out += "</string>\n";
+            }
+            out += "\t\t\t</array>\n";
+        }
+        out += "\t\t</dict>\n\t</lib>\n";
     }
     out += "</designspace>\n";
     return out;

@@ -454,14 +454,42 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
         doc.axes.push_back(std::move(a));
     }
     for (const auto& rule : font.rules) {
-        auto axis = std::find_if(font.axes.begin(), font.axes.end(), [&](const model::Axis& a) { return a.tag == rule.axis; });
-        if (axis == font.axes.end()) continue;
+        auto axis_of = [&](std::string_view tag) {
+            auto it = std::find_if(font.axes.begin(), font.axes.end(), [&](const model::Axis& a) { return a.tag == tag; });
+            return it == font.axes.end() ? nullptr : &*it;
+        };
         DsRule r;
         r.name = rule.name;
         // Conditions are design values.
-        r.condition_sets.push_back({DsCondition{axis->name, axis->to_design(rule.min), axis->to_design(rule.max)}});
+        if (rule.sets.empty()) {
+            const model::Axis* axis = axis_of(rule.axis);
+            if (!axis) continue;
+            r.condition_sets.push_back({DsCondition{axis->name, axis->to_design(rule.min), axis->to_design(rule.max)}});
+        }
+        for (const auto& set : rule.sets) {
+            std::vector<DsCondition> conditions;
+            for (const auto& c : set) {
+                const model::Axis* axis = axis_of(c.axis);
+                if (!axis) {
+                    conditions.clear();  // a set that names an unknown axis never holds
+                    break;
+                }
+                auto design = [&](const std::optional<double>& user) -> std::optional<double> {
+                    if (!user) return std::nullopt;
+                    return axis->to_design(*user);
+                };
+                conditions.push_back({axis->name, design(c.min), design(c.max)});
+            }
+            if (!conditions.empty()) r.condition_sets.push_back(std::move(conditions));
+        }
+        if (r.condition_sets.empty()) continue;
         for (const auto& [from, to] : rule.subs)
             if (valid_name(from) && valid_name(to)) r.subs.emplace_back(from, to);
+        // One feature for the document's rules: the first rule's.
+        if (doc.rules.empty()) {
+            doc.rules_last = rule.feature == "rclt";
+            if (!rule.feature.empty() && rule.feature != "rclt" && rule.feature != "rvrn") doc.rules_feature = rule.feature;
+        }
         doc.rules.push_back(std::move(r));
     }
     for (std::size_t i = 0; i < font.masters.size(); ++i) {

@@ -468,32 +468,55 @@ model::Location source_location(const std::vector<DsAxis>& axes, const std::vect
     return out;
 }
 
-namespace {
-
-// The designspace's rules as the model's: the first condition of each, in user values; the
-// conditions beyond it are noted as dropped.
-void import_rules(model::Font& font, const Designspace& doc) {
+// The designspace's rules as the model's, every set of conditions kept, in user values (the
+// document's conditions are design values). A rule of one condition keeps the single range, its
+// open ends at the axis's ends. A condition on an axis the document does not declare can never
+// hold: its set is left out, and named in `dropped`.
+std::vector<model::Rule> model_rules(const Designspace& doc, std::vector<model::ImportNotes::DroppedConditions>* dropped) {
+    std::vector<model::Rule> rules;
+    const std::string feature = !doc.rules_feature.empty() ? doc.rules_feature : doc.rules_last ? "rclt" : "";
     for (const auto& r : doc.rules) {
-        if (r.condition_sets.empty() || r.condition_sets.front().empty()) continue;
-        const auto& cond = r.condition_sets.front().front();
-        auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const DsAxis& a) { return a.name == cond.name; });
-        if (axis == doc.axes.end()) continue;
         model::Rule rule;
         rule.name = r.name;
-        rule.axis = axis->tag;
-        // Conditions are design values; the model's rules hold user values.
-        auto user = [&](double design) { return design_to_user(*axis, design); };
-        rule.min = cond.minimum ? user(*cond.minimum) : axis->minimum.value_or(axis->default_);
-        rule.max = cond.maximum ? user(*cond.maximum) : axis->maximum.value_or(axis->default_);
         rule.subs = r.subs;
-        font.rules.push_back(std::move(rule));
-        std::size_t total = 0;
-        for (const auto& set : r.condition_sets) total += set.size();
-        if (total > 1) font.load_notes.dropped_conditions.push_back({r.name, axis->name, total - 1});
+        rule.feature = feature;
+        std::size_t left_out = 0;
+        std::string unknown_axis;
+        for (const auto& set : r.condition_sets) {
+            std::vector<model::RuleCondition> conds;
+            bool known = true;
+            for (const auto& c : set) {
+                auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const DsAxis& a) { return a.name == c.name; });
+                if (axis == doc.axes.end()) {
+                    known = false;
+                    unknown_axis = c.name;
+                    continue;
+                }
+                auto user = [&](const std::optional<double>& design) -> std::optional<double> {
+                    if (!design) return std::nullopt;
+                    return design_to_user(*axis, *design);
+                };
+                conds.push_back({axis->tag, user(c.minimum), user(c.maximum)});
+            }
+            if (!known) {
+                left_out += set.size();
+                continue;
+            }
+            if (!conds.empty()) rule.sets.push_back(std::move(conds));
+        }
+        if (left_out > 0 && dropped) dropped->push_back({r.name, unknown_axis, left_out});
+        if (rule.sets.empty()) continue;
+        const model::RuleCondition& first = rule.sets.front().front();
+        auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const DsAxis& a) { return a.tag == first.axis; });
+        const double lo = axis->minimum.value_or(axis->default_), hi = axis->maximum.value_or(axis->default_);
+        rule.axis = first.axis;
+        rule.min = first.min.value_or(std::min(lo, hi));
+        rule.max = first.max.value_or(std::max(lo, hi));
+        if (rule.sets.size() == 1 && rule.sets.front().size() == 1) rule.sets.clear();
+        rules.push_back(std::move(rule));
     }
+    return rules;
 }
-
-}  // namespace
 
 namespace {
 
@@ -611,7 +634,7 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
         }
     }
 
-    import_rules(font, *doc);
+    font.rules = model_rules(*doc, &font.load_notes.dropped_conditions);
 
     font.instances = instances_of(*doc, font.info.family);
     fill_missing_layers(font);

@@ -230,6 +230,9 @@ struct DsInstance {
     friend bool operator==(const DsInstance&, const DsInstance&) = default;
 };
 
+// The designspace lib key naming the feature of the rules' substitutions.
+inline constexpr std::string_view FEATURE_VARIATIONS_TAG_KEY = "com.github.fonttools.varLib.featureVarsFeatureTag";
+
 struct Designspace {
     std::vector<DsAxis> axes;
     std::vector<DsRule> rules;
@@ -238,6 +241,10 @@ struct Designspace {
     // The document's list of glyphs left out of export (its lib's "public.skipExportGlyphs"):
     // builds of a designspace read it there, not in the sources.
     std::vector<std::string> skip_export;
+    // Where the rules' substitutions go: "rclt" for rules processed last (the rules element's
+    // processing="last"), or the feature the lib names; "rvrn" when neither is given.
+    bool rules_last = false;
+    std::string rules_feature;  // the lib's FEATURE_VARIATIONS_TAG_KEY
 
     friend bool operator==(const Designspace&, const Designspace&) = default;
 };
@@ -257,10 +264,14 @@ std::string write_designspace(const Designspace& doc);
 // ---------------------------------------------------------------------------------
 
 // A UFO or a designspace read into a new font, finished as every opened font is
-// (`loaded::finish`). A designspace rule that keeps only its first condition is named in the
+// (`loaded::finish`). A designspace rule condition on an axis the document lacks is named in the
 // font's `load_notes`.
 // A fault of a designspace's source names the source's file first (`source`).
 std::expected<model::Font, files::ReadError> import_ufo(const std::string& path);
+// The document's rules as the font's, every set of conditions kept, in user values; a set with a
+// condition on an axis the document does not declare never holds: it is left out and named in
+// `dropped`.
+std::vector<model::Rule> model_rules(const Designspace& doc, std::vector<model::ImportNotes::DroppedConditions>* dropped = nullptr);
 // The new master's identifier.
 std::expected<std::string, files::ReadError> add_ufo_master(model::Font& font, const std::string& path);
 std::expected<model::Font, files::ReadError> import_designspace(const std::string& path);
