@@ -1029,7 +1029,10 @@ model::Master convert_master(const Reader& r, const Node& m, std::size_t i) {
     out.descender = metric("descender", -0.2 * r.upm);
     out.x_height = metric("x-height", 0.5 * r.upm);
     out.cap_height = metric("cap height", 0.7 * r.upm);
-    out.italic_angle = metric("italic angle", 0.0);
+    // The file measures the slant clockwise from the vertical, the font (as UFO and OpenType)
+    // counter-clockwise: a forward slant of 9 is −9 here.
+    const double slant = metric("italic angle", 0.0);
+    out.italic_angle = slant == 0.0 ? 0.0 : -slant;
     out.line_gap = 0.0;
     // Declared line metrics: the master's own parameters, else the font's.
     static const std::pair<const char*, std::optional<double> model::LineMetrics::*> params[] = {

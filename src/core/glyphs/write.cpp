@@ -162,7 +162,7 @@ void write_masters(std::string& out, const model::Font& font) {
             "id = {};\nmetricValues = (\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\n}},\n{{\npos = "
             "{};\n}},\n{{\npos = {};\n}}\n);\nname = {};\n}},\n",
             quote(m.id), number(m.ascender), number(m.cap_height), number(m.x_height), number(m.descender),
-            number(m.italic_angle), quote(m.name));
+            number(m.italic_angle == 0.0 ? 0.0 : -m.italic_angle), quote(m.name));  // measured clockwise in the file
     }
     out += ");\n";
 }
