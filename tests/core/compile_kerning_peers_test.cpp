@@ -7,9 +7,12 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "core/compile/compile.h"
+#include "core/glyphs/glyphs.h"
 #include "core/open/open.h"
+#include "core/project/project.h"
 #include "core/ufo/ufo.h"
 #include "model_test_util.h"
 #include "support/test_support.h"
@@ -236,6 +239,181 @@ TEST(CompileKerningPeers, MastersKerningAPairAtDifferentLevels) {
                 EXPECT_EQ(shaped, kerning_peers_shape(theirs, c.text, at)) << at << " (fontmake)";
             }
         }
+}
+
+// Right-to-left kerning. Two Hebrew letters kerned in a .glyphs file's right-to-left kerning,
+// by their groups (the first glyph's left-side group, "@MMK_R_", the second's right-side
+// group, "@MMK_L_") and glyph by glyph, beside a Latin pair: in right-to-left text the pair
+// closes up by the value (the first glyph in reading order moves by it, with its advance), the
+// Latin pair changes the first advance alone. The font saved as a project, exported as a UFO
+// (and built by fontmake) or as a .glyphs file keeps every pair on its side.
+const char* const RTL_KERNING_SOURCE = R"({
+.formatVersion = 3;
+familyName = "Kern Hebrew";
+fontMaster = ({id = m1;metricValues = ({pos = 800;},{pos = 700;},{pos = 500;},{},{pos = -200;});name = Regular;});
+glyphs = (
+{glyphname = "alef-hb";layers = ({layerId = m1;shapes = ({closed = 1;nodes = ((50,0,l),(450,0,l),(450,500,l),(50,500,l));});width = 500;});unicode = 1488;},
+{glyphname = "bet-hb";kernLeft = BL;kernRight = BR;layers = ({layerId = m1;shapes = ({closed = 1;nodes = ((50,0,l),(450,0,l),(450,500,l),(50,500,l));});width = 500;});unicode = 1489;},
+{glyphname = "lamed-hb";kernLeft = LL;kernRight = LR;layers = ({layerId = m1;shapes = ({closed = 1;nodes = ((50,0,l),(450,0,l),(450,700,l),(50,700,l));});width = 500;});unicode = 1500;},
+{glyphname = A;kernLeft = AL;kernRight = AR;layers = ({layerId = m1;shapes = ({closed = 1;nodes = ((50,0,l),(450,0,l),(450,700,l),(50,700,l));});width = 500;});unicode = 65;},
+{glyphname = V;kernLeft = VL;kernRight = VR;layers = ({layerId = m1;shapes = ({closed = 1;nodes = ((50,0,l),(450,0,l),(450,700,l),(50,700,l));});width = 500;});unicode = 86;}
+);
+kerningLTR = {m1 = {"@MMK_L_AR" = {"@MMK_R_VL" = -80;};};};
+kerningRTL = {m1 = {"@MMK_R_BL" = {"@MMK_L_LR" = -100;};"alef-hb" = {"lamed-hb" = -60;};};};
+metrics = ({type = ascender;},{type = "cap height";},{type = "x-height";},{type = baseline;},{type = descender;});
+unitsPerEm = 1000;
+versionMajor = 1;
+versionMinor = 0;
+})";
+
+TEST(CompileKerningPeers, RightToLeftPairs) {
+    if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    test::TempDir dir;
+    test::write_file(dir / "Kern.glyphs", RTL_KERNING_SOURCE);
+    auto font = open::open_font(dir / "Kern.glyphs");
+    ASSERT_TRUE(font) << font.error();
+    EXPECT_EQ(font->load_notes.left_count(model::ImportNotes::Left::rtl_kerning), 0u);
+    // A right-to-left glyph's first-side group is that of its left side.
+    EXPECT_EQ(font->groups.at("public.kern1.BL"), std::vector<std::string>{"bet-hb"});
+    EXPECT_EQ(font->groups.at("public.kern2.BR"), std::vector<std::string>{"bet-hb"});
+    EXPECT_EQ(font->groups.at("public.kern2.LR"), std::vector<std::string>{"lamed-hb"});
+    EXPECT_EQ(font->groups.at("public.kern1.AR"), std::vector<std::string>{"A"});
+    EXPECT_EQ(font->groups.at("public.kern2.VL"), std::vector<std::string>{"V"});
+    const model::KerningMap want = {{"alef-hb", {{"lamed-hb", -60}}},
+                                    {"public.kern1.AR", {{"public.kern2.VL", -80}}},
+                                    {"public.kern1.BL", {{"public.kern2.LR", -100}}}};
+    EXPECT_EQ(font->masters[0].kerning, want);
+
+    // hb-shape lists a right-to-left run from its left end: the second letter first.
+    const std::pair<std::string, std::string> cases[] = {{"\u05D1\u05DC", "[lamed-hb=1+500|bet-hb=0@-100,0+400]"},
+                                                         {"\u05D0\u05DC", "[lamed-hb=1+500|alef-hb=0@-60,0+440]"},
+                                                         {"\u05DC\u05D1", "[bet-hb=1+500|lamed-hb=0+500]"},
+                                                         {"AV", "[A=0+420|V=1+500]"}};
+    auto expect_shapes = [&](const model::Font& f, const std::string& road) {
+        SCOPED_TRACE(road);
+        auto bytes = compile::compile(f);
+        ASSERT_TRUE(bytes) << bytes.error();
+        const fs::path path = dir / (road + ".ttf");
+        kerning_peers_write(path, *bytes);
+        for (const auto& [text, expected] : cases) EXPECT_EQ(kerning_peers_shape(path, text), expected) << text;
+    };
+    expect_shapes(*font, "glyphs");
+
+    auto saved = project::to_json(*font);
+    ASSERT_TRUE(saved) << saved.error();
+    auto reopened = project::from_json(*saved);
+    ASSERT_TRUE(reopened) << reopened.error();
+    EXPECT_EQ(reopened->masters[0].kerning, want);
+    expect_shapes(*reopened, "project");
+
+    auto exported = ufo::export_sources(*font, (dir / "ufo").string(), false);
+    ASSERT_TRUE(exported) << exported.error();
+    auto from_ufo = open::open_font(*exported);
+    ASSERT_TRUE(from_ufo) << from_ufo.error();
+    EXPECT_EQ(from_ufo->masters[0].kerning, want);
+    expect_shapes(*from_ufo, "ufo");
+
+    const std::string text = glyphs::to_text(*font);
+    EXPECT_NE(text.find("kerningRTL = {\nm01 = {\nalef-hb = {\nlamed-hb = -60;\n};\n\"@MMK_R_BL\" = {\n\"@MMK_L_LR\" = -100;\n};\n};\n};"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("glyphname = bet-hb;\nkernLeft = BL;\nkernRight = BR;"), std::string::npos);
+    EXPECT_NE(text.find("kerningLTR = {\nm01 = {\n\"@MMK_L_AR\" = {\n\"@MMK_R_VL\" = -80;\n};\n};\n};"), std::string::npos);
+    test::write_file(dir / "again.glyphs", text);
+    auto again = open::open_font(dir / "again.glyphs");
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(again->masters[0].kerning, want);
+    EXPECT_EQ(again->groups, font->groups);
+
+    // fontmake builds the exported UFO to the same shaping. It keeps left-to-right and
+    // right-to-left kerning apart by script, which the UFO's feature code declares.
+    if (!kerning_peers_fontmake()) return;
+    model::Font declared = *font;
+    declared.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nlanguagesystem hebr dflt;\n";
+    auto ufo_path = ufo::export_sources(declared, (dir / "declared").string(), false);
+    ASSERT_TRUE(ufo_path) << ufo_path.error();
+    const fs::path theirs = dir / "peer.ttf";
+    auto built = test::run_program({"/usr/bin/fontmake", "-u", *ufo_path, "-o", "ttf", "--no-production-names", "--output-path",
+                                    theirs.string()});
+    ASSERT_EQ(built.status, 0) << built.err;
+    for (const auto& [text, expected] : cases) EXPECT_EQ(kerning_peers_shape(theirs, text), expected) << text << " (fontmake)";
+}
+
+// Every right-to-left pair of Noto Sans Hebrew shapes at each master with that master's value,
+// in our variable font and in fontmake's build of the sources we export.
+TEST(CompileKerningPeers, NotoSansHebrewRightToLeftKerning) {
+    const fs::path source = test::corpus_dir() / "noto-sans-hebrew" / "NotoSansHebrew.glyphs";
+    if (!fs::exists(source) || !fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "corpus or hb-shape missing";
+    auto font = open::open_font(source);
+    ASSERT_TRUE(font) << font.error();
+    test::TempDir dir;
+    auto ours = compile::compile(*font);
+    ASSERT_TRUE(ours) << ours.error();
+    kerning_peers_write(dir / "ours.ttf", *ours);
+    fs::path theirs;
+    if (kerning_peers_fontmake()) {
+        auto designspace = ufo::export_sources(*font, (dir / "sources").string(), false);
+        ASSERT_TRUE(designspace) << designspace.error();
+        theirs = dir / "peer.ttf";
+        auto built = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "-o", "variable", "--no-production-names",
+                                        "--output-path", theirs.string()});
+        ASSERT_EQ(built.status, 0) << built.err;
+    }
+    auto code_of = [&](const std::string& name) -> std::optional<std::uint32_t> {
+        const model::Glyph* g = font->glyph(name);
+        if (!g || g->unicodes.empty()) return std::nullopt;
+        return g->unicodes.front();
+    };
+    auto utf8 = [](std::uint32_t c) {
+        std::string out;
+        if (c < 0x800) out = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        else out = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        return out;
+    };
+    std::size_t pairs = 0;
+    for (const model::Master& m : font->masters) {
+        SCOPED_TRACE(m.name);
+        std::string variations;
+        for (const auto& [tag, value] : m.location) variations += fmt::format("{}{}={}", variations.empty() ? "" : ",", tag, value);
+        // Each pair, then each of its letters alone (for the unkerned advance).
+        std::vector<std::tuple<std::string, std::string, double>> kerned;
+        std::string lines;
+        for (const auto& [first, row] : m.kerning)
+            for (const auto& [second, value] : row) {
+                auto a = code_of(first), b = code_of(second);
+                ASSERT_TRUE(a && b) << first << " " << second;
+                kerned.emplace_back(first, second, value);
+                lines += utf8(*a) + utf8(*b) + "\n" + utf8(*a) + "\n";
+            }
+        pairs += kerned.size();
+        test::write_file(dir / "pairs.txt", lines);
+        auto shape = [&](const fs::path& path) {
+            auto run = test::run_program({"/usr/bin/hb-shape", path.string(), "--text-file=" + (dir / "pairs.txt").string(),
+                                          "--variations=" + variations},
+                                         {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
+            EXPECT_EQ(run.status, 0) << run.err;
+            return run.out;
+        };
+        const std::string shaped = shape(dir / "ours.ttf");
+        std::istringstream in(shaped);
+        for (const auto& [first, second, value] : kerned) {
+            std::string pair, alone;
+            std::getline(in, pair);
+            std::getline(in, alone);
+            // "[second=1+w2|first=0@x,0+w]" against "[first=0+w1]": x = value, w = w1 + value.
+            const std::string head = "|" + first + "=0";
+            const auto at = pair.find(head);
+            ASSERT_NE(at, std::string::npos) << pair;
+            const int v = static_cast<int>(std::lround(value));
+            const int w1 = std::stoi(alone.substr(alone.find('+') + 1));
+            const std::string want = v ? fmt::format("{}@{},0+{}]", head, v, w1 + v) : fmt::format("{}+{}]", head, w1);
+            EXPECT_EQ(pair.substr(at), want) << first << " " << second << " " << value;
+        }
+        if (!theirs.empty()) {
+            EXPECT_EQ(shaped, shape(theirs)) << "fontmake";
+        }
+    }
+    EXPECT_EQ(pairs, 350u);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(SourceLeftOut, GlyphsReaderCountsWhatItLeavesOut) {
         {true,
          {{Left::background_layers, 1}, {Left::other_layers, 1}, {Left::hints, 2}, {Left::metrics_keys, 2},
           {Left::custom_parameters, 2}, {Left::colours, 2}, {Left::user_data, 4}, {Left::guides, 2},
-          {Left::alignment_zones, 2}, {Left::stems, 2}, {Left::rtl_kerning, 2}, {Left::notes, 2}},
+          {Left::alignment_zones, 2}, {Left::stems, 2}, {Left::notes, 2}},
          2,
          "A / public.kern2.H",
          {"versionMajor -5 → 0"}},
@@ -134,13 +134,17 @@ TEST(SourceLeftOut, GlyphsReaderCountsWhatItLeavesOut) {
         EXPECT_EQ(font->load_notes.replaced, c.replaced);
         // The pairs stay in the font as read; no export writes them.
         EXPECT_EQ(font->masters[0].kerning.at("public.kern1.H").at("public.kern2.X"), -10);
+        // The right-to-left pairs are kept, in the master's kerning.
+        if (c.v3) {
+            EXPECT_EQ(font->masters[0].kerning.at("a"), (model::NameMap<double>{{"b", 1}, {"c", 2}}));
+        }
     }
     auto v3 = glyphs::import_text(glyphs_file(true), "/tmp/T.glyphs");
     ASSERT_TRUE(v3);
     EXPECT_EQ(open::notes_summary(v3->load_notes, true),
               "Values read as others: versionMajor -5 → 0. 1 background layer, 1 other layer, 2 hints, 2 metrics keys, "
-              "2 custom parameters, 2 colours, 4 user data entries, 2 guides, 2 alignment zones, 2 stems, 2 right-to-left "
-              "kerning pairs and 2 notes are not kept. 2 kerning pairs name a group the file does not define (such as A "
+              "2 custom parameters, 2 colours, 4 user data entries, 2 guides, 2 alignment zones, 2 stems and 2 notes are "
+              "not kept. 2 kerning pairs name a group the file does not define (such as A "
               "/ public.kern2.H): they are not kept.");
 }
 

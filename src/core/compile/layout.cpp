@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/compile/detail.h"
+#include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
 #include "core/threads/threads.h"
 
@@ -94,6 +95,17 @@ bool defines_feature(const std::string& bare, std::string_view tag) {
     return false;
 }
 
+// Whether the code declares a language system for the script.
+bool declares_script(const std::string& bare, std::string_view tag) {
+    for (std::size_t at = bare.find("languagesystem"); at != std::string::npos; at = bare.find("languagesystem", at + 1)) {
+        std::size_t p = at + 14;
+        while (p < bare.size() && std::isspace(static_cast<unsigned char>(bare[p]))) ++p;
+        if (bare.compare(p, tag.size(), tag) == 0 && (p + tag.size() >= bare.size() || std::isspace(static_cast<unsigned char>(bare[p + tag.size()]))))
+            return true;
+    }
+    return false;
+}
+
 struct Anchors {
     std::string glyph;
     std::vector<std::pair<std::string, std::string>> list;  // name → anchor in feature code
@@ -105,7 +117,9 @@ struct Anchors {
 // definitions, with each group's class name in `class_names` and each member's group, per side,
 // in `group_of`.
 std::string kern_classes(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported,
+                         const std::unordered_map<std::string_view, std::uint8_t>& directions,
                          std::map<std::string, std::string, std::less<>>& class_names,
+                         std::unordered_map<std::string_view, std::uint8_t>& class_directions,
                          std::unordered_map<std::string_view, std::string_view> (&group_of)[2]) {
     std::string defs;
     int counter = 0;
@@ -120,9 +134,11 @@ std::string kern_classes(const ufo::UfoFont& ufo, const std::unordered_set<std::
         std::string cls = std::string(first ? "@q_kern1_" : "@q_kern2_") + std::to_string(counter++);
         defs += cls;
         defs += " = [";
+        std::uint8_t& dirs = class_directions[name];
         for (const auto& m : kept) {
             defs += " \\";
             defs += m;
+            if (auto it = directions.find(m); it != directions.end()) dirs |= it->second;
         }
         defs += " ];\n";
         class_names.emplace(name, cls);
@@ -130,11 +146,35 @@ std::string kern_classes(const ufo::UfoFont& ufo, const std::unordered_set<std::
     return defs;
 }
 
-std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::string_view>& exported,
-                      const std::vector<KernMaster>& masters) {
+// A pair of right-to-left glyphs (a glyph or class whose glyphs are right to left, the other
+// side right to left or neutral) moves the first glyph in reading order, the right one, by the
+// value, and its advance with it, so that the pair closes up in right-to-left text; every other
+// pair changes the first glyph's advance alone.
+//
+// Shapers apply the positioning of some scripts only where the font registers it for that
+// script (HarfBuzz's Hebrew shaper): the kern feature is registered for the scripts of the
+// right-to-left glyphs that the font's code does not declare a language system for.
+std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, const std::string& bare,
+                      const std::unordered_set<std::string_view>& exported, const std::vector<KernMaster>& masters) {
+    std::unordered_map<std::string_view, const std::vector<std::uint32_t>*> code_points;
+    for (const auto& gl : glyphs) code_points.emplace(gl.name, &gl.unicodes);
+    std::unordered_map<std::string_view, std::uint8_t> directions;
+    for (const auto& gl : glyphs)
+        directions.emplace(gl.name, glyphdata::glyph_directions(gl.name, gl.unicodes, [&](std::string_view name) {
+                               auto it = code_points.find(name);
+                               return it == code_points.end() ? nullptr : it->second;
+                           }));
     std::map<std::string, std::string, std::less<>> class_names;
+    std::unordered_map<std::string_view, std::uint8_t> class_directions;
     std::unordered_map<std::string_view, std::string_view> group_of[2];
-    const std::string defs = kern_classes(ufo, exported, class_names, group_of);
+    const std::string defs = kern_classes(ufo, exported, directions, class_names, class_directions, group_of);
+    auto directions_of = [&](std::string_view s) -> std::uint8_t {
+        const auto& from = s.starts_with("public.kern1.") || s.starts_with("public.kern2.") ? class_directions : directions;
+        auto it = from.find(s);
+        return it == from.end() ? 0 : it->second;
+    };
+    constexpr auto RTL = static_cast<std::uint8_t>(glyphdata::Direction::RightToLeft);
+    constexpr auto LTR = static_cast<std::uint8_t>(glyphdata::Direction::LeftToRight);
     // A master's value for a pair that it does not list itself is what its own kerning gives
     // for it: the pair of the first glyph with the second's class, else of the first's class
     // with the second glyph, else of the two classes, else none (0).
@@ -209,6 +249,17 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
         var += ')';
         return var;
     };
+    // The value record of a right-to-left pair: placement and advance.
+    bool any_rtl = false;
+    std::string rtl;
+    auto rtl_text = [&](const std::string& v) -> const std::string& {
+        rtl = "<";
+        rtl += v;
+        rtl += " 0 ";
+        rtl += v;
+        rtl += " 0>";
+        return rtl;
+    };
     // Every pair of any master, in name order, with the default master's value: the first
     // sides of all the masters, then for each the rows of the default master and of the
     // masters read side by side in their (shared) name order.
@@ -270,7 +321,10 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
             if (!std::isfinite(value)) continue;
             const Side& b = side(second, false);
             if (!b) continue;
-            const std::string& v = value_text(first, second, value, at);
+            const std::uint8_t dirs = directions_of(first) | directions_of(second);
+            const bool rtl_pair = (dirs & RTL) && !(dirs & LTR);
+            any_rtl = any_rtl || rtl_pair;
+            const std::string& v = rtl_pair ? rtl_text(value_text(first, second, value, at)) : value_text(first, second, value, at);
             if (!a->second && !b->second) rule(gg, "    pos ", a->first, b->first, v);
             else if (!a->second) rule(gc, "    enum pos ", a->first, b->first, v);
             else if (!b->second) rule(cg, "    enum pos ", a->first, b->first, v);
@@ -294,8 +348,23 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::unordered_set<std::str
     }
     std::string pairs = gg + gc + cg + cc;
     if (pairs.empty()) return "";
+    std::string scripts;
+    if (any_rtl) {
+        std::set<std::string> tags;
+        for (const auto& gl : glyphs)
+            if (exported.contains(gl.name))
+                for (std::uint32_t c : gl.unicodes)
+                    if (glyphdata::direction_of_char(c) == glyphdata::Direction::RightToLeft) tags.insert(glyphdata::script_tag_of_char(c));
+        for (const auto& tag : tags) {
+            std::string trimmed = tag;
+            while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+            if (trimmed.empty() || declares_script(bare, trimmed)) continue;
+            scripts += "    script " + trimmed + ";\n    lookup q_kern;\n";
+        }
+    }
     // Glyph pairs come first so that they win over the class pairs they are exceptions to.
-    return defs + "lookup q_kern {\n    lookupflag IgnoreMarks;\n" + pairs + "} q_kern;\n\nfeature kern {\n    lookup q_kern;\n} kern;\n";
+    return defs + "lookup q_kern {\n    lookupflag IgnoreMarks;\n" + pairs + "} q_kern;\n\nfeature kern {\n    lookup q_kern;\n" + scripts +
+           "} kern;\n";
 }
 
 // ---- marks ----
@@ -633,7 +702,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         }
     };
     auto write_kerning = [&] {
-        kerning = kern_code(ufo, exported, masters);
+        kerning = kern_code(ufo, glyphs, bare, exported, masters);
         cursive = defines_feature(bare, "curs") ? std::string() : curs_code(glyphs, default_master);
     };
     if (want_mark || want_mkmk)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,26 @@ Category category(const model::Glyph& glyph);
 // U+02DD), else its first code point, else the first part of a ligature name ("brevecomb_acutecomb")
 // or the name without its script suffix ("brevecomb-cy").
 bool is_nonspacing_mark(const model::Glyph& glyph);
+
+// ---- Writing direction ----
+
+// The direction of a character's script: right to left for Hebrew, Arabic, Syriac, Thaana,
+// N'Ko and the other scripts written so, left to right for the other scripts, neutral for what
+// every script shares (digits, punctuation, symbols, spaces, inherited marks). A glyph's
+// directions are a set of them, as bits.
+enum class Direction : std::uint8_t { Neutral = 0, LeftToRight = 1, RightToLeft = 2 };
+Direction direction_of_char(std::uint32_t code);
+// The OpenType script tag of the character's script ("hebr", "arab", "nko "); empty for the
+// characters every script shares.
+std::string script_tag_of_char(std::uint32_t code);
+// The directions of a glyph (bits of `Direction`): those of its code points; for a glyph without one, those of the
+// glyph its name's part before the first "." stands for ("alef-hb.fina" takes those of the
+// font's "alef-hb", "uni05D0.alt" those of U+05D0), or of each part of a ligature name, the
+// script suffix of its last part applying to all ("lam_alef-ar": "lam-ar" and "alef-ar").
+// `code_points` gives the code points of another glyph of the font by name (null when the font
+// has no such glyph).
+std::uint8_t glyph_directions(std::string_view name, const std::vector<std::uint32_t>& unicodes,
+                              const std::function<const std::vector<std::uint32_t>*(std::string_view)>& code_points);
 
 // ---- Character sets ----
 

@@ -93,6 +93,42 @@ Script script(const model::Glyph& glyph) {
     return c ? script_of_char(*c) : Script::Other;
 }
 
+std::uint8_t glyph_directions(std::string_view name, const std::vector<std::uint32_t>& unicodes,
+                              const std::function<const std::vector<std::uint32_t>*(std::string_view)>& code_points) {
+    std::uint8_t out = 0;
+    auto add = [&](const std::vector<std::uint32_t>& codes) {
+        for (std::uint32_t c : codes) out |= static_cast<std::uint8_t>(direction_of_char(c));
+    };
+    if (!unicodes.empty()) {
+        add(unicodes);
+        return out;
+    }
+    // One part of the name: the font's glyph of that name, else the character it stands for.
+    auto add_part = [&](std::string_view part) {
+        if (const std::vector<std::uint32_t>* codes = code_points(part); codes && !codes->empty()) add(*codes);
+        else if (auto c = char_for_name(part)) out |= static_cast<std::uint8_t>(direction_of_char(*c));
+    };
+    const std::string_view base = name.substr(0, name.find('.'));
+    if (base.find('_') == std::string_view::npos) {
+        add_part(base);
+        return out;
+    }
+    // A ligature: each part, with the last part's script suffix ("-ar") when it has none.
+    const std::size_t last = base.rfind('_');
+    const std::size_t dash = base.find('-', last);
+    const std::string_view suffix = dash == std::string_view::npos ? std::string_view() : base.substr(dash);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = base.find('_', start);
+        std::string part(base.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (!suffix.empty() && part.find('-') == std::string::npos) part += suffix;
+        add_part(part);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
 Category category(const model::Glyph& glyph) { return internal::category_of(internal::glyph_char(glyph), glyph.name); }
 
 bool is_nonspacing_mark(const model::Glyph& glyph) {

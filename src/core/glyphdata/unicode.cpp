@@ -1,5 +1,8 @@
 // Unicode character data from ICU, and the little UTF-8 handling the module needs.
+#include <cctype>
+
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -163,6 +166,28 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 }  // namespace internal
+
+Direction direction_of_char(std::uint32_t code) {
+    if (!internal::is_scalar(code)) return Direction::Neutral;
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(static_cast<UChar32>(code), &status);
+    if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN)
+        return Direction::Neutral;
+    return uscript_isRightToLeft(script) ? Direction::RightToLeft : Direction::LeftToRight;
+}
+
+std::string script_tag_of_char(std::uint32_t code) {
+    if (!internal::is_scalar(code)) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(static_cast<UChar32>(code), &status);
+    if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN) return {};
+    if (script == USCRIPT_NKO) return "nko ";
+    const char* name = uscript_getShortName(script);
+    if (!name) return {};
+    std::string tag(name);
+    for (char& c : tag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tag;
+}
 
 std::vector<std::uint32_t> canonical_decomposition(std::uint32_t code) {
     if (!internal::is_scalar(code)) return {};

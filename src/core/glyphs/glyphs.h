@@ -86,6 +86,17 @@ using AlignmentTable =
 std::string kerning_name_in(std::string_view name);
 // The reverse rule.
 std::string kerning_name_out(std::string_view name);
+// The same for the right-to-left kerning (`kerningRTL`), whose pairs name the first glyph in
+// reading order by the group of its left side ("@MMK_R_x", the model's "public.kern1.x") and
+// the second by that of its right side ("@MMK_L_x", "public.kern2.x").
+std::string rtl_kerning_name_in(std::string_view name);
+std::string rtl_kerning_name_out(std::string_view name);
+// The directions of each glyph of the font and of each of its kerning groups (the union of
+// its members'), by name: bits of `glyphdata::Direction`.
+std::unordered_map<std::string, std::uint8_t> kerning_directions(const model::Font& font);
+// Whether a pair of sides with these directions is kerned right to left: one of them right to
+// left, neither left to right.
+bool right_to_left_pair(std::uint8_t first, std::uint8_t second);
 
 // File master id → model id ("m01", "m02", … in file order).
 using MasterIdMap = std::vector<std::pair<std::string, std::string>>;

@@ -21,6 +21,7 @@
 #include "core/files/files.h"
 #include "core/glyphs/detail.h"
 #include "core/glyphs/glyphs.h"
+#include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
 #include "core/threads/threads.h"
@@ -180,6 +181,12 @@ struct Reader {
     std::vector<std::string> kept;       // tags of the kept axes
     std::vector<model::Axis> model_axes;  // the kept axes, in the same order
     model::ImportNotes notes;
+    // The kerning groups of the glyphs: (glyph index, right group, left group).
+    struct KernGroups {
+        std::size_t glyph;
+        std::optional<std::string> right, left;
+    };
+    std::vector<KernGroups> kern_groups;
 
     const model::Axis* kept_axis(std::string_view tag) const {
         for (const auto& a : model_axes)
@@ -635,6 +642,43 @@ std::string kerning_name_in(std::string_view name) {
     return std::string(name);
 }
 
+std::string rtl_kerning_name_in(std::string_view name) {
+    if (name.starts_with("@MMK_R_")) return std::string(model::KERN1_PREFIX) + std::string(name.substr(7));
+    if (name.starts_with("@MMK_L_")) return std::string(model::KERN2_PREFIX) + std::string(name.substr(7));
+    return std::string(name);
+}
+
+std::string rtl_kerning_name_out(std::string_view name) {
+    if (name.starts_with(model::KERN1_PREFIX)) return "@MMK_R_" + std::string(name.substr(model::KERN1_PREFIX.size()));
+    if (name.starts_with(model::KERN2_PREFIX)) return "@MMK_L_" + std::string(name.substr(model::KERN2_PREFIX.size()));
+    return std::string(name);
+}
+
+std::unordered_map<std::string, std::uint8_t> kerning_directions(const model::Font& font) {
+    std::unordered_map<std::string_view, const std::vector<std::uint32_t>*> code_points;
+    for (const auto& g : font.glyphs) code_points.emplace(g.name, &g.unicodes);
+    std::unordered_map<std::string, std::uint8_t> out;
+    for (const auto& g : font.glyphs)
+        out.emplace(g.name, glyphdata::glyph_directions(g.name, g.unicodes, [&](std::string_view name) {
+                        auto it = code_points.find(name);
+                        return it == code_points.end() ? nullptr : it->second;
+                    }));
+    for (const auto& [group, members] : font.groups) {
+        if (!group.starts_with(model::KERN1_PREFIX) && !group.starts_with(model::KERN2_PREFIX)) continue;
+        std::uint8_t dirs = 0;
+        for (const auto& m : members)
+            if (auto it = out.find(m); it != out.end()) dirs |= it->second;
+        out[group] = dirs;
+    }
+    return out;
+}
+
+bool right_to_left_pair(std::uint8_t first, std::uint8_t second) {
+    const std::uint8_t dirs = first | second;
+    return (dirs & static_cast<std::uint8_t>(glyphdata::Direction::RightToLeft)) &&
+           !(dirs & static_cast<std::uint8_t>(glyphdata::Direction::LeftToRight));
+}
+
 std::string kerning_name_out(std::string_view name) {
     if (name.starts_with(model::KERN1_PREFIX)) return "@MMK_L_" + std::string(name.substr(model::KERN1_PREFIX.size()));
     if (name.starts_with(model::KERN2_PREFIX)) return "@MMK_R_" + std::string(name.substr(model::KERN2_PREFIX.size()));
@@ -1029,7 +1073,10 @@ model::Master convert_master(const Reader& r, const Node& m, std::size_t i) {
     out.descender = metric("descender", -0.2 * r.upm);
     out.x_height = metric("x-height", 0.5 * r.upm);
     out.cap_height = metric("cap height", 0.7 * r.upm);
-    out.italic_angle = metric("italic angle", 0.0);
+    // The file measures the slant clockwise from the vertical, the font (as UFO and OpenType)
+    // counter-clockwise: a forward slant of 9 is −9 here.
+    const double slant = metric("italic angle", 0.0);
+    out.italic_angle = slant == 0.0 ? 0.0 : -slant;
     out.line_gap = 0.0;
     // Declared line metrics: the master's own parameters, else the font's.
     static const std::pair<const char*, std::optional<double> model::LineMetrics::*> params[] = {
@@ -1165,7 +1212,7 @@ std::size_t unread_parameters(const Node& owner, std::initializer_list<std::stri
                                  "typoLineGap", "winAscent", "winDescent"
 
 // What the font dictionary (its glyph list aside) holds that the font does not: custom
-// parameters, user data, the masters' guides, alignment zones and stems, right-to-left kerning.
+// parameters, user data, the masters' guides, alignment zones and stems.
 void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>& masters, model::ImportNotes& notes) {
     auto& left = notes;
     left.left_count(Left::custom_parameters) +=
@@ -1195,10 +1242,6 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
             if (i.is_dict() && instance_active(i))
                 left.left_count(Left::custom_parameters) +=
                     unread_parameters(i, {"Axis Location", "familyName", "weightClass", "widthClass"});
-    if (const Node* rtl = find_dict(top, "kerningRTL"))
-        for (std::size_t m = 0; m < rtl->entries(); ++m)
-            if (rtl->value(m).is_dict())
-                for (std::size_t a = 0; a < rtl->value(m).entries(); ++a) left.left_count(Left::rtl_kerning) += size_of(&rtl->value(m).value(a));
 }
 
 #undef QUILLERY_OS2_PARAMETERS
@@ -1273,10 +1316,47 @@ std::expected<void, files::ReadError> add_glyphs(Reader& r, std::vector<GlyphRea
     for (GlyphRead& g : reads) {
         font.glyphs.push_back(std::move(*g.glyph));
         r.notes.add(std::move(g.notes));
-        if (g.kern1) font.groups[std::string(model::KERN1_PREFIX) + *g.kern1].push_back(g.name);
-        if (g.kern2) font.groups[std::string(model::KERN2_PREFIX) + *g.kern2].push_back(g.name);
+        if (g.kern1 || g.kern2) r.kern_groups.push_back({font.glyphs.size() - 1, std::move(g.kern1), std::move(g.kern2)});
     }
     return {};
+}
+
+// The glyphs' kerning groups, and the right-to-left kerning of every master beside its
+// left-to-right kerning. A glyph of a left-to-right or neutral script kerns with the glyph after
+// it by its right side, a right-to-left glyph by its left side: the group of that side is its
+// first-side group ("public.kern1."), the other its second-side group. (Format 2 names the
+// groups of a right-to-left glyph by reading order already: its right group comes first.)
+// Members keep glyph order.
+void add_kern_groups(Reader& r, const Node& top, Font& font) {
+    std::unordered_map<std::string_view, const std::vector<std::uint32_t>*> code_points;
+    for (const auto& g : font.glyphs) code_points.emplace(g.name, &g.unicodes);
+    for (auto& k : r.kern_groups) {
+        const model::Glyph& g = font.glyphs[k.glyph];
+        const std::uint8_t dirs = glyphdata::glyph_directions(g.name, g.unicodes, [&](std::string_view name) {
+            auto it = code_points.find(name);
+            return it == code_points.end() ? nullptr : it->second;
+        });
+        const bool rtl = r.v3 && right_to_left_pair(dirs, 0);
+        const std::optional<std::string>& first = rtl ? k.left : k.right;
+        const std::optional<std::string>& second = rtl ? k.right : k.left;
+        if (first) font.groups[std::string(model::KERN1_PREFIX) + *first].push_back(g.name);
+        if (second) font.groups[std::string(model::KERN2_PREFIX) + *second].push_back(g.name);
+    }
+    const Node* rtl = r.v3 ? find_dict(top, "kerningRTL") : nullptr;
+    if (!rtl) return;
+    for (auto& m : font.masters)
+        for (const auto& [file_id, id] : r.ids) {
+            if (id != m.id) continue;
+            const Node* mk = find_dict(*rtl, file_id);
+            if (!mk) continue;
+            for (std::size_t a = 0; a < mk->entries(); ++a) {
+                if (!mk->value(a).is_dict()) continue;
+                auto& row = m.kerning[rtl_kerning_name_in(mk->key(a))];
+                const Node& seconds = mk->value(a);
+                for (std::size_t b = 0; b < seconds.entries(); ++b)
+                    if (auto v = seconds.value(b).as_number()) row.insert_or_assign(rtl_kerning_name_in(seconds.key(b)), *v);
+            }
+        }
 }
 
 // The elements of a file's glyph list and its kerning dictionaries, still as text.
@@ -1536,6 +1616,7 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
         for (auto& m : font.masters)
             for (std::size_t i = 0; i < r.ids.size(); ++i)
                 if (r.ids[i].second == m.id) m.kerning = std::move(split_kerning[i]);
+    add_kern_groups(r, top, font);
     font.features = feature_code(top, r.v3);
     // Included files are read beside the source file (or package), never elsewhere.
     if (std::error_code ec; !path.empty() && fs::exists(path, ec)) {

@@ -162,18 +162,21 @@ void write_masters(std::string& out, const model::Font& font) {
             "id = {};\nmetricValues = (\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\n}},\n{{\npos = "
             "{};\n}},\n{{\npos = {};\n}}\n);\nname = {};\n}},\n",
             quote(m.id), number(m.ascender), number(m.cap_height), number(m.x_height), number(m.descender),
-            number(m.italic_angle), quote(m.name));
+            number(m.italic_angle == 0.0 ? 0.0 : -m.italic_angle), quote(m.name));  // measured clockwise in the file
     }
     out += ");\n";
 }
 
 // One glyph with its master layers, its intermediate layers and its code points.
+// A right-to-left glyph's first-side group is the group of its left side.
 void write_glyph(std::string& out, const model::Font& font, const model::Glyph& g, const std::map<std::string, std::string>& kern1,
-                 const std::map<std::string, std::string>& kern2, const std::string& first_master) {
+                 const std::map<std::string, std::string>& kern2, const std::string& first_master, bool rtl) {
     out += fmt::format("{{\nglyphname = {};\n", quote(g.name));
     if (!g.export_) out += "export = 0;\n";
-    if (auto it = kern2.find(g.name); it != kern2.end()) out += fmt::format("kernLeft = {};\n", quote(it->second));
-    if (auto it = kern1.find(g.name); it != kern1.end()) out += fmt::format("kernRight = {};\n", quote(it->second));
+    const auto& left = rtl ? kern1 : kern2;
+    const auto& right = rtl ? kern2 : kern1;
+    if (auto it = left.find(g.name); it != left.end()) out += fmt::format("kernLeft = {};\n", quote(it->second));
+    if (auto it = right.find(g.name); it != right.end()) out += fmt::format("kernRight = {};\n", quote(it->second));
     out += "layers = (\n";
     for (const auto& m : font.masters) {
         auto it = g.layers.find(m.id);
@@ -251,24 +254,29 @@ std::string table_value_parameters(const model::TableValues& tables) {
     return out;
 }
 
-// Every master's kerning, left to right, by master identifier.
-void write_kerning(std::string& out, const model::Font& font) {
-    bool any_kerning = false;
-    for (const auto& m : font.masters) any_kerning = any_kerning || !m.kerning.empty();
-    if (any_kerning) {
-        out += "kerningLTR = {\n";
+// Every master's kerning by master identifier: the pairs of right-to-left glyphs in the
+// right-to-left kerning, the others in the left-to-right kerning.
+void write_kerning(std::string& out, const model::Font& font, const std::unordered_map<std::string, std::uint8_t>& directions) {
+    auto dirs = [&](const std::string& side) -> std::uint8_t {
+        auto it = directions.find(side);
+        return it == directions.end() ? 0 : it->second;
+    };
+    for (const bool rtl : {false, true}) {
+        std::string masters;
         for (const auto& m : font.masters) {
-            if (m.kerning.empty()) continue;
-            out += fmt::format("{} = {{\n", quote(m.id));
+            std::string rows;
             for (const auto& [first, row] : m.kerning) {
-                out += fmt::format("{} = {{\n", quote(kerning_name_out(first)));
+                std::string pairs;
                 for (const auto& [second, value] : row)
-                    out += fmt::format("{} = {};\n", quote(kerning_name_out(second)), number(value));
-                out += "};\n";
+                    if (right_to_left_pair(dirs(first), dirs(second)) == rtl)
+                        pairs += fmt::format("{} = {};\n", quote(rtl ? rtl_kerning_name_out(second) : kerning_name_out(second)),
+                                             number(value));
+                if (!pairs.empty())
+                    rows += fmt::format("{} = {{\n{}}};\n", quote(rtl ? rtl_kerning_name_out(first) : kerning_name_out(first)), pairs);
             }
-            out += "};\n";
+            if (!rows.empty()) masters += fmt::format("{} = {{\n{}}};\n", quote(m.id), rows);
         }
-        out += "};\n";
+        if (!masters.empty()) out += fmt::format("{} = {{\n{}}};\n", rtl ? "kerningRTL" : "kerningLTR", masters);
     }
 }
 
@@ -339,11 +347,12 @@ std::string to_text(const model::Font& font) {
     const auto kern1 = kern_group_map(font, model::KERN1_PREFIX);
     const auto kern2 = kern_group_map(font, model::KERN2_PREFIX);
     const std::string first_master = font.masters.empty() ? quote("") : quote(font.masters.front().id);
+    const auto directions = kerning_directions(font);
     out += "glyphs = (\n";
-    for (const auto& g : font.glyphs) write_glyph(out, font, g, kern1, kern2, first_master);
+    for (const auto& g : font.glyphs) write_glyph(out, font, g, kern1, kern2, first_master, right_to_left_pair(directions.at(g.name), 0));
     out += ");\n";
     write_instances(out, font);
-    write_kerning(out, font);
+    write_kerning(out, font, directions);
     out += "metrics = (\n{\ntype = ascender;\n},\n{\ntype = \"cap height\";\n},\n{\ntype = \"x-height\";\n},\n{\ntype = "
            "baseline;\n},\n{\ntype = descender;\n},\n{\ntype = \"italic angle\";\n}\n);\n";
     out += fmt::format("unitsPerEm = {};\nversionMajor = {};\nversionMinor = {};\n}}\n", font.info.upm,
