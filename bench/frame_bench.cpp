@@ -13,7 +13,8 @@
 // the first frame; the Edit view of a glyph of 40 inked brush strokes; the Font view of Mulish's
 // letters and figures, every one skeletonised and inked (the time of the first frames' builds,
 // which ink every cell, is reported as first_update_ms); the Writing grid window on a photo of
-// a filled sheet; a board of 300 items; the Scanned-specimen window over a sheet 2,400 pixels
+// a filled sheet; a board of 300 items; a board showing a glyph whose one contour winds 19 times
+// round; the Scanned-specimen window over a sheet 2,400 pixels
 // wide holding 2,000 marks, its texture made once; the Lab on Mulish in its generative mode
 // while the previews of every drawn glyph are computed, and the Lab's module editor on a 64 × 64
 // grid; a brush stroke drawn on the demonstration font's O, its capture already holding 100,
@@ -102,7 +103,8 @@ std::optional<model::Font> corpus_font(benchmark::State& state, std::string_view
 
 // Runs the window for 300 measured frames: `setup` prepares the application once it exists,
 // `step` changes it before each frame's build. The slowest build of the first five frames,
-// left out of the medians, is reported as first_update_ms.
+// left out of the medians, is reported as first_update_ms, the slowest build of all as
+// slowest_update_ms.
 void run_frames(benchmark::State& state, const std::function<void(app::App&)>& setup,
                 const std::function<void(app::App&, std::size_t)>& step) {
     constexpr std::size_t frames = 300;
@@ -159,6 +161,8 @@ void run_frames(benchmark::State& state, const std::function<void(app::App&)>& s
         state.counters["median_frame_ms"] = median(frame_ms);
         state.counters["median_update_ms"] = median(update_ms);
         state.counters["first_update_ms"] = first_update_ms;
+        state.counters["slowest_update_ms"] =
+            std::max(first_update_ms, update_ms.empty() ? 0.0 : *std::max_element(update_ms.begin(), update_ms.end()));
         state.counters["frames"] = static_cast<double>(frame_ms.size());
     }
     std::error_code ec;
@@ -902,6 +906,46 @@ void BM_IdleFrame_Board300Items_Mulish(benchmark::State& state) {
     state.counters["items"] = 300;
 }
 BENCHMARK(BM_IdleFrame_Board300Items_Mulish)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Board view on a glyph of one closed contour that winds round itself: a circle of
+// `state.range(0)` nodes turning 19 times (U+E000), placed once as a glyph copy and once in a
+// text line. The slowest build (slowest_update_ms) is the frame that makes the glyph's mesh.
+void BM_BoardFrame_WindingContour(benchmark::State& state) {
+    const auto nodes = static_cast<int>(state.range(0));
+    bool stand_in = false;  // whether the glyph is drawn by the cells' thinned stand-in
+    run_frames(
+        state,
+        [&](app::App& a) {
+            a.show_welcome = false;
+            model::Font& font = a.doc().font;
+            model::Glyph g = model::Glyph::make("winding", 0xE000);
+            model::Layer& layer = g.layers[a.doc().master_id];
+            layer.width = 1000;
+            model::Contour c;
+            c.closed = true;
+            for (int i = 0; i < nodes; ++i) {
+                const double t = 2.0 * 3.141592653589793 * 19.0 * i / nodes;
+                c.nodes.push_back(model::Node{500 + 400 * std::cos(t), 350 + 400 * std::sin(t), model::NodeKind::Line});
+            }
+            layer.contours.push_back(std::move(c));
+            font.add_glyph(std::move(g));
+            font.reindex();
+            a.doc().view = app::View::Board;
+            ui::board::ensure_board(a);
+            board::Board& b = ui::board::current_board(a);
+            b.items.push_back(board::GlyphCopy{"winding", a.doc().master_id, 0.0, 0.0, 1.0, false});
+            b.items.push_back(board::TextLine{"\uE000", a.doc().master_id, 1000.0, 1200.0, 0.0, false});
+            a.board.fit_request = true;
+            a.touch();
+        },
+        [&](app::App& a, std::size_t) {
+            if (const auto glyph = a.doc().font.glyph_index("winding"))
+                stand_in = a.glyph_meshes.stand_in(*glyph, a.doc().master_id);
+        });
+    state.counters["nodes"] = nodes;
+    state.counters["stand_in"] = stand_in ? 1 : 0;
+}
+BENCHMARK(BM_BoardFrame_WindingContour)->Arg(6000)->Arg(12000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The Lab's generative mode on Mulish: every drawn glyph and the seventeen style tiles are
 // computed on the workers while the frames are drawn; a new seed every 100 frames cancels the

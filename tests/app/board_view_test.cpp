@@ -232,6 +232,73 @@ TEST(BoardView, KeptTextLinesFollowTheLineAndTheFont) {
     EXPECT_EQ(painted(), unkept());
 }
 
+// Glyphs whose one closed contour winds round itself (a circle of 6,000 nodes turning 19
+// times: its whole mesh took the tessellator over a minute) are drawn as the font view's cells
+// draw them: each by the cells' thinned stand-in, a few built a frame, the others left for the
+// frames the view asks for. The whole mesh is never made.
+TEST(BoardView, WindingGlyphsAreDrawnThroughTheCellsStandIns) {
+    BoardViewFixture f;
+    model::Font font;
+    const std::string master = font.masters.front().id;
+    constexpr int copies = 6;
+    for (int k = 0; k < copies; ++k) {
+        model::Glyph g = model::Glyph::make("winding" + std::to_string(k), 0xE000u + static_cast<std::uint32_t>(k));
+        model::Layer& layer = g.layers[master];
+        layer.width = 1000;
+        model::Contour c;
+        c.closed = true;
+        constexpr int nodes = 6000;
+        for (int i = 0; i < nodes; ++i) {
+            const double t = 2.0 * 3.141592653589793 * 19.0 * i / nodes;
+            c.nodes.push_back(model::Node{500 + (400 - k) * std::cos(t), 350 + 400 * std::sin(t), model::NodeKind::Line});
+        }
+        layer.contours.push_back(std::move(c));
+        font.add_glyph(std::move(g));
+    }
+    font.reindex();
+    f.app.install_font(std::move(font), std::nullopt);
+    f.app.doc().view = app::View::Board;
+    ub::ensure_board(f.app);
+    for (int k = 0; k < copies; ++k)
+        f.board().items.push_back(board::GlyphCopy{"winding" + std::to_string(k), master, 1000.0 * k, 0.0, 1.0, false});
+    // The first glyph again, in a text line.
+    f.board().items.push_back(TextLine{"\uE000", master, 1000.0, 0.0, -1000.0, false});
+    f.app.touch();
+    test::HeadlessUi ui;
+    auto painted = [&] {
+        std::size_t vertices = 0;
+        ui.frame([&] {
+            ImDrawList* dl = ImGui::GetWindowDrawList();
+            const int first = dl->VtxBuffer.Size;
+            ub::paint(f.app, dl, ub::Mapping{ImVec2(100.f, 300.f), 0.1f}, ImVec2(0.f, 0.f), ImVec2(800.f, 600.f));
+            vertices = static_cast<std::size_t>(dl->VtxBuffer.Size - first);
+        });
+        return vertices;
+    };
+    // Each frame builds a few meshes at most: the six glyphs take more than one frame.
+    std::size_t vertices = painted();
+    EXPECT_TRUE(f.app.board.meshes_pending);
+    int frames = 1;
+    while (f.app.board.meshes_pending && frames < copies + 1) {
+        vertices = painted();
+        ++frames;
+    }
+    EXPECT_FALSE(f.app.board.meshes_pending);
+    EXPECT_GT(frames, 1);
+    EXPECT_LE(frames, copies);
+    ui::draw::GlyphMeshCache& meshes = f.app.glyph_meshes;
+    for (int k = 0; k < copies; ++k) {
+        SCOPED_TRACE(k);
+        const auto glyph = f.app.doc().font.glyph_index("winding" + std::to_string(k));
+        ASSERT_TRUE(glyph);
+        EXPECT_TRUE(meshes.stand_in(*glyph, master));
+        EXPECT_FALSE(meshes.holds(f.app.revision, *glyph, master));
+    }
+    // Seven glyphs drawn, each within the cells' budget (its whole mesh has some 114,000 vertices).
+    EXPECT_GT(vertices, 0u);
+    EXPECT_LE(vertices, (copies + 1) * (ui::draw::GlyphMeshCache::cell_point_budget + 64));
+}
+
 TEST(BoardView, ScenarioLines) {
     BoardViewFixture f;
     ub::BoardView& v = f.app.board;

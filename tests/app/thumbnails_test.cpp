@@ -210,7 +210,7 @@ bool covers(const ui::draw::FillMesh& mesh, float x, float y) {
 }
 
 // Big but valid drawings (a stack of 20,000 copies of one square, 200,000 small squares, a
-// contour of a million nodes): the tessellator's time grows much faster than its input, so
+// contour of a million nodes, a contour of 6,000 nodes winding 19 times round): the tessellator's time grows much faster than its input, so
 // what it is handed stays within a few thousand points for the editor's fill, the whole
 // glyph's mesh and the cell. A stack of copies turning one way fills as one copy, exactly;
 // with rings of both directions every copy counts.
@@ -241,6 +241,14 @@ TEST(Thumbnails, BigDrawingsReachTheTessellatorWithinTheBudget) {
         else long_contour.line_to(p);
     }
     long_contour.close_path();
+    geom::BezPath winding;  // one contour of 6,000 nodes turning 19 times round a circle
+    for (int i = 0; i < 6000; ++i) {
+        const double t = 2.0 * 3.141592653589793 * 19.0 * i / 6000;
+        const geom::Point p{500.0 + 400.0 * std::cos(t), 350.0 + 400.0 * std::sin(t)};
+        if (i == 0) winding.move_to(p);
+        else winding.line_to(p);
+    }
+    winding.close_path();
 
     struct Case {
         const char* name;
@@ -253,6 +261,8 @@ TEST(Thumbnails, BigDrawingsReachTheTessellatorWithinTheBudget) {
         {"stack of copies", &stack, false, 8, 100, 0, 600, 500},
         {"many squares", &grid, true, 12000 + 64, 0, 0, 799, 999},
         {"long contour", &long_contour, true, 12000 + 64, 80, -20, 720, 620},
+        // Its points count once per turn: the crossings, not the points, cost the time.
+        {"winding contour", &winding, true, 12000 + 64, 100, -50, 900, 750},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -324,6 +324,7 @@ void App::frame_ui(platform::Frame& frame) {
         fontview_repaint = false;
         frame.request_repaint();
     }
+    if (doc().view == View::Board && board.meshes_pending) frame.request_repaint();
     if (ui::generative::has_lab_state(lab)) {
         ui::generative::LabGenState& gen = ui::generative::lab_state(lab);
         if (gen.repaint_after) frame.request_repaint_after(*gen.repaint_after);

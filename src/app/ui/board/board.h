@@ -90,6 +90,8 @@ struct BoardView {
     std::map<std::size_t, std::pair<std::uint64_t, ImTextureID>> image_cache;
     // Placed again when the font's revision or the line itself changed.
     std::shared_ptr<PlacedLines> placed_lines;
+    // Set by the painting when a glyph's mesh was left for a later frame.
+    bool meshes_pending = false;
     std::string board_message;
     std::string export_message;
     // The board windows.

@@ -130,7 +130,7 @@ public:
     void operator()(const TextLine& it) const {
         const std::string master = master_or_current(font_, it.master, c_.master_id);
         for (const quillery::board::PlacedGlyph& g : placed_line(view_, index, it, font_, c_.revision)) {
-            auto mesh = c_.meshes->plain(font_, c_.revision, g.glyph, master);
+            const draw::SharedMesh mesh = glyph_mesh(g.glyph, master);
             if (!mesh || mesh->empty()) continue;
             const ImVec2 at = m_.to_screen({g.x, g.y});
             draw::place_mesh(dl_, *mesh, col(p_, theme::StrongText), at.x, at.y, view_.zoom * static_cast<float>(g.scale));
@@ -190,7 +190,7 @@ public:
         const auto glyph = font_.glyph_index(it.glyph);
         if (!glyph) return;
         const std::string master = master_or_current(font_, it.master, c_.master_id);
-        auto mesh = c_.meshes->plain(font_, c_.revision, *glyph, master);
+        const draw::SharedMesh mesh = glyph_mesh(*glyph, master);
         if (mesh && !mesh->empty()) {
             const ImVec2 at = m_.to_screen({it.x, it.y});
             draw::place_mesh(dl_, *mesh, col(p_, target ? theme::AccentTint : theme::StrongText), at.x, at.y,
@@ -206,6 +206,15 @@ public:
     }
 
 private:
+    // The glyph's mesh as the font view's cells have it: past the cells' point budget their
+    // thinned stand-in, and none once the frame's few builds are spent (the glyph is then drawn
+    // on a later frame, which the view asks for).
+    draw::SharedMesh glyph_mesh(std::size_t glyph, const std::string& master) const {
+        auto mesh = c_.meshes->cell_shapes(font_, c_.revision, glyph, master, draw::GlyphMeshCache::Clock::now());
+        if (!mesh) view_.meshes_pending = true;
+        return mesh.value_or(nullptr);
+    }
+
     const PaintContext& c_;
     const theme::Palette& p_;
     const model::Font& font_;
@@ -324,6 +333,8 @@ void paint(const PaintContext& context, BoardView& view, ImDrawList* dl, const M
     const geom::Point high = m.to_board(ImVec2(canvas_max.x, canvas_min.y));
 
     paint_grid(context, view.zoom, dl, m, canvas_min, canvas_max, low, high);
+    view.meshes_pending = false;
+    context.meshes->begin_budget(draw::GlyphMeshCache::Clock::now());
     const std::optional<std::size_t> node_target = node_target_of(view, items);
     ItemPainter painter(context, view, dl, m, low, high);
     for (std::size_t index = 0; index < items.size(); ++index) {

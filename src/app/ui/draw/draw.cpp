@@ -211,6 +211,26 @@ FillMesh tessellate_distinct(const std::vector<const std::vector<Point>*>& rings
 
 FillMesh tessellate_rings(const std::vector<std::vector<Point>>& rings) { return tessellate_distinct(distinct_rings(rings)); }
 
+// How many times a ring's direction turns round as it is walked, at least once. A ring that
+// winds k times round itself crosses itself about k − 1 times for each of its points, and the
+// tessellator's time grows with those crossings faster than with the points (a circle of
+// 6,000 points turning 19 times round took over a minute), so such a ring weighs k times its
+// points against a budget.
+std::size_t ring_windings(const std::vector<Point>& ring) {
+    const std::size_t n = ring.size();
+    if (n < 3) return 1;
+    double turning = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point& a = ring[(i + n - 1) % n];
+        const Point& b = ring[i];
+        const Point& c = ring[(i + 1) % n];
+        const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+        turning += std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+    }
+    const double turns = std::round(std::abs(turning) / (2.0 * 3.14159265358979323846));
+    return std::isfinite(turns) && turns > 1.0 ? static_cast<std::size_t>(std::min(turns, 1e9)) : 1;
+}
+
 }  // namespace
 
 FillMesh tessellate_fill(const geom::BezPath& path, float tolerance) {
@@ -230,7 +250,7 @@ FillMesh tessellate_fill_within(const geom::BezPath& path, float tolerance, std:
     // Copies that add nothing to the fill are not counted against the budget.
     const std::vector<const std::vector<Point>*> distinct = distinct_rings(rings);
     std::size_t distinct_points = 0;
-    for (const auto* ring : distinct) distinct_points += ring->size();
+    for (const auto* ring : distinct) distinct_points += ring->size() * ring_windings(*ring);
     if (distinct_points <= max_points) {
         // Whole, unless curves were taken as their chords.
         reduced = coarse && std::ranges::any_of(path.elements, [](const PathEl& el) {

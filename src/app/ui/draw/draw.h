@@ -57,7 +57,8 @@ std::optional<MeshBounds> mesh_bounds(const FillMesh& mesh);
 FillMesh tessellate_fill(const geom::BezPath& path, float tolerance);
 
 // `tessellate_fill` for drawings of any size: a path that flattens into more than
-// `max_points` points (copies that add nothing to the fill not counted) is first thinned
+// `max_points` points (copies that add nothing to the fill not counted, a ring that winds k
+// times round itself counted k times) is first thinned
 // (curves taken as their chords when the path has more elements than the budget, then
 // every k-th point of each ring kept), so the
 // tessellator never sees more than about `max_points` points. `reduced` tells whether the

@@ -150,13 +150,12 @@ void instance_controls(const theme::Palette& p, PreviewState& state, const std::
     const float room = edge - ImGui::GetCursorScreenPos().x;
     const model::Instance* chosen = nullptr;
     if (room >= total) {
-        bool first = true;
-        for (const model::Instance& instance : instances) {
-            if (!first) ImGui::SameLine();
-            first = false;
-            if (common::chip(p, instance.name, instance_matches(instance.location, state.axis_values)).clicked) {
-                chosen = &instance;
-            }
+        // Identified by their place as well: a name may be empty or shared.
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const model::Instance& instance = instances[i];
+            if (i > 0) ImGui::SameLine();
+            const std::string label = fmt::format("{}##instance-{}", instance.name, i);
+            if (common::chip(p, label, instance_matches(instance.location, state.axis_values)).clicked) chosen = &instance;
         }
     } else {
         common::tinted_label(p, "Instance");
@@ -171,11 +170,11 @@ void instance_controls(const theme::Palette& p, PreviewState& state, const std::
             }
         }
         if (ImGui::BeginCombo("##preview-instance", face.c_str())) {
-            for (const model::Instance& instance : instances) {
-                if (common::selectable_button(instance_matches(instance.location, state.axis_values), instance.name)
-                        .clicked) {
+            for (std::size_t i = 0; i < instances.size(); ++i) {
+                const model::Instance& instance = instances[i];
+                const std::string label = fmt::format("{}##instance-{}", instance.name, i);
+                if (common::selectable_button(instance_matches(instance.location, state.axis_values), label).clicked)
                     chosen = &instance;
-                }
             }
             ImGui::EndCombo();
         }
