@@ -203,7 +203,7 @@ unitsPerEm = 1000;
                        axes, master("m01", "Regular", 300), master("m02", "Bold", 700), layer("m01"), layer("m02"), instance);
 }
 
-TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesThatAreNotNumbersAreRefused) {
+TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesPastTheirTablesAreRefused) {
     lang::LanguageGuard english(true);
     struct Case {
         const char* name;
@@ -215,6 +215,10 @@ TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesThatAreNotNumbersAreRefus
         {"two axes tagged wght", weight + ",{name = Boldness;tag = wght;}", "{0},{0}", "{name = Medium;axesValues = (500,500);}",
          "the axes Weight and Boldness share the tag wght"},
         {"an instance at 5,000", weight, "", "{name = Heavy;axesValues = (5000);}", ""},
+        // Not read as 0, which stretched the axis down to it.
+        {"an instance at a text", weight, "", "{name = Odd;axesValues = (bold);}", ""},
+        {"an instance at 1e308", weight, "", "{name = Odd;axesValues = (1e308);}",
+         "instance Odd: its value 1e+308 on the axis Weight (wght) lies outside the axis (300 to 700)"},
         {"an instance at 500", weight, "", "{name = Medium;axesValues = (500);}", ""},
     };
     for (const auto& c : cases) {
@@ -223,6 +227,10 @@ TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesThatAreNotNumbersAreRefus
         test::write_file(dir / "Space.glyphs", space_glyphs(c.axes, c.values, c.instance));
         auto font = files::worded(glyphs::import((dir / "Space.glyphs").string()));
         ASSERT_TRUE(font.has_value()) << font.error();
+        // The axis spans the masters and the instances it can hold, never a value the file lacks.
+        ASSERT_FALSE(font->axes.empty());
+        EXPECT_EQ(font->axes.front().min, 300);
+        EXPECT_LE(font->axes.front().max, 5000);
         const auto r = compile::compile(*font);
         if (c.error.empty()) {
             EXPECT_TRUE(r.has_value()) << r.error();
