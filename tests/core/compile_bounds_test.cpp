@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
 #include "model_test_util.h"
@@ -133,12 +135,41 @@ TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
     kerned_far_anchor.glyph("b")->layers.begin()->second.anchors.push_back({"top", 250, 1e6});
     model::Font designer = numbers_font();
     designer.info.designer = std::string(33000, 'd');
+    // Values of two masters that each fit, but part by more than the 16 bits of a delta.
+    auto kerned_between = [](double regular, double bold) {
+        model::Font f = two_masters(900);
+        f.masters[0].kerning["a"]["b"] = regular;
+        f.masters[1].kerning["a"]["b"] = bold;
+        return f;
+    };
+    auto cap_heights = [](double regular, double bold) {
+        model::Font f = two_masters(900);
+        f.masters[0].cap_height = regular;
+        f.masters[1].cap_height = bold;
+        return f;
+    };
+    auto coded_between = [](int regular, int bold) {
+        model::Font f = two_masters(900);
+        f.features = fmt::format("feature kern {{\n    pos a b (wght=100:{} wght=900:{});\n}} kern;\n", regular, bold);
+        return f;
+    };
     const Case cases[] = {
         {"kerning at the top of the range", kerned(32767), ""},
         {"kerning at the bottom of the range", kerned(-32768), ""},
         {"kerning of 70,000", kerned(70000), "kerning a b: the value 70000 does not fit the GPOS table (−32768 to 32767)"},
         {"kerning of 2^31", kerned(2147483648.0), "kerning a b: the value 2147483648 does not fit the GPOS table"},
         {"kerning of 70,000 and an anchor past 16 bits", kerned_far_anchor, "kerning a b: the value 70000 does not fit the GPOS table"},
+        {"kerning from −32,000 to 32,000 between the masters", kerned_between(-32000, 32000),
+         "kerning a b: from the master Numbers Regular (-32000) to the master Numbers Bold (32000), the variation delta 64000 does not "
+         "fit the GPOS table (−32768 to 32767)"},
+        {"kerning from −16,000 to 16,000 between the masters", kerned_between(-16000, 16000), ""},
+        {"cap heights from −32,000 to 32,000", cap_heights(-32000, 32000),
+         "font metric cpht: from the master Numbers Regular (-32000) to the master Numbers Bold (32000), the variation delta 64000 does "
+         "not fit the MVAR table (−32768 to 32767)"},
+        {"cap heights from −16,000 to 16,000", cap_heights(-16000, 16000), ""},
+        {"a feature value from −32,000 to 32,000", coded_between(-32000, 32000),
+         "the variation delta 64000 of this value does not fit in 16 bits (−32768 to 32767)"},
+        {"a feature value from −16,000 to 16,000", coded_between(-16000, 16000), ""},
         {"an axis up to 40,000", two_masters(40000), "axis wght: the value 40000 does not fit the fvar table (−32768 to 32767.99998)"},
         {"an axis up to 2^31", two_masters(2147483648.0), "axis wght: the value 2147483648 does not fit the fvar table"},
         {"an axis up to 32,767", two_masters(32767), ""},
@@ -221,6 +252,25 @@ TEST(CompileBounds, AnchorsPastSixteenBitsAreRefusedNamingGlyphAnchorAndValue) {
         {"the default master's anchor at x 1e308", anchored(true, [](model::Font& f) { anchor_of(f, "a", "m01").x = 1e308; }),
          "anchor top of the glyph a in the master Numbers Regular: the value 1e+308 does not fit the GPOS table",
          "ancre top du glyphe a dans le master Numbers Regular : la valeur 1e+308 ne tient pas"},
+        {"an anchor from x −32,000 to 32,000 between the masters", anchored(true, [](model::Font& f) {
+             anchor_of(f, "a", "m01").x = -32000;
+             anchor_of(f, "a", "m02").x = 32000;
+         }),
+         "anchor top of the glyph a: from the master Numbers Regular (-32000) to the master Numbers Bold (32000), the variation delta "
+         "64000 does not fit the GPOS table (−32768 to 32767)",
+         "ancre top du glyphe a : du master Numbers Regular (-32000) au master Numbers Bold (32000), l’écart de variation 64000 ne "
+         "tient pas dans la table GPOS (de −32768 à 32767)"},
+        {"a mark anchor from y 32,000 to −32,000", anchored(true, [](model::Font& f) {
+             anchor_of(f, "acutecomb", "m01").y = 32000;
+             anchor_of(f, "acutecomb", "m02").y = -32000;
+         }),
+         "anchor _top of the glyph acutecomb: from the master Numbers Regular (32000) to the master Numbers Bold (-32000), the "
+         "variation delta -64000",
+         "ancre _top du glyphe acutecomb : du master Numbers Regular (32000) au master Numbers Bold (-32000)"},
+        {"an anchor from x −16,384 to 16,383", anchored(true, [](model::Font& f) {
+             anchor_of(f, "a", "m01").x = -16384;
+             anchor_of(f, "a", "m02").x = 16383;
+         }), "", ""},
         {"anchors at the ends of the range", anchored(true, [](model::Font& f) {
              anchor_of(f, "a", "m01").x = -32768;
              anchor_of(f, "a", "m02").x = -32768;

@@ -277,6 +277,38 @@ TEST(Simplify, ContoursAboveThePointBoundAreRefusedAndLeftAsTheyAre) {
     EXPECT_EQ(edit::simplify_with(small, {}, false, 2).refused, 0u);
 }
 
+// Straight contours flatten to a point a corner whatever their size, but their fairing samples
+// them every half unit: one of the stamps a brush leaves at 10^18 units would be fitted from
+// two million samples for minutes. Such a contour is refused before its fairing, counted with
+// the contours above the point bound, and refit_run gives none for it.
+TEST(Simplify, ContoursAboveTheSampleBoundAreRefusedBeforeTheirFairing) {
+    const auto rect = [](double w, double h) { return contour({on(0, 0), on(w, 0), on(w, h), on(0, h)}); };
+    struct Case {
+        const char* name;
+        model::Contour contour;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a square of 10^18 units", rect(1e18, 1e18), true},
+        {"a stamp 2·10^18 units long and 20 wide", rect(2e18, 20), true},
+        {"a square of 150,000 units", rect(150000, 150000), true},
+        {"a square of 32,767 units", rect(32767, 32767), false},
+        {"a glyph's square", rect(600, 700), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto l = layer_of({c.contour});
+        EXPECT_EQ(edit::simplify_with(l, {}, true, 3).refused, c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(l.contours.front().nodes, c.contour.nodes);
+            EXPECT_FALSE(fair::refit_run(edit::to_knots(c.contour), true, 0, 4, 0, 2.4, 40));
+            EXPECT_FALSE(fair::within_fit_samples(edit::to_knots(c.contour), true, 0, 2.4));
+        } else {
+            EXPECT_TRUE(fair::within_fit_samples(edit::to_knots(c.contour), true, 0, 2.4));
+        }
+    }
+}
+
 TEST(Simplify, LineOnlyContourTakesCurvesAndDirectionsAreCorrectedOnlyOnChange) {
     // A clockwise 24-gon of line nodes: replaced by curves, and turned counter-clockwise.
     auto poly = fair_polygon(24, 200);

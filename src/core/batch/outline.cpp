@@ -6,6 +6,7 @@
 #include "core/batch/internal.h"
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
+#include "core/fair/fair.h"
 #include "core/redraw/redraw.h"
 #include "core/skeletonize/skeletonize.h"
 #include "core/threads/threads.h"
@@ -129,9 +130,9 @@ Result simplify(Command& c) {
     if (!skipped.empty()) message = fmt::format("{} ({})", message, join_names(skipped));
     if (!refused.empty())
         message += say(" ; {} contour(s) trop complexe(s), laissé(s) tel(s) quel(s) : plus de {} points par segment "
-                       "à ajuster ({})",
-                       "; {} contour(s) too complex, left as they are: over {} points a segment to fit ({})",
-                       total.refused, edit::SIMPLIFY_POINTS_PER_SEGMENT, join_names(refused));
+                       "ou de {} échantillons à ajuster ({})",
+                       "; {} contour(s) too complex, left as they are: over {} points a segment or {} samples to fit ({})",
+                       total.refused, edit::SIMPLIFY_POINTS_PER_SEGMENT, fair::MAX_FIT_SAMPLES, join_names(refused));
     return message;
 }
 

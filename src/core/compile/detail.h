@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/compile/compile.h"
+#include "core/interp/interp.h"
 #include "core/ufo/ufo.h"
 
 namespace quillery::compile::detail {
@@ -135,10 +136,25 @@ struct TtGlyph {
 
 // A master of a variable font for its kerning: its location in the feature code's form
 // ("wght=700,wdth=100"), its sources and its name (for the messages).
+// One instance's value on one axis, as its source states it: a user value, or a design value
+// (a designspace's xvalue).
+struct InstanceValue {
+    std::string instance;
+    std::string axis;  // the axis tag
+    double value = 0.0;
+    bool design = false;
+};
+// The first fault of a design space, before any master is placed in it: an axis tag that is no
+// OpenType tag, an axis value that is not a finite number, a minimum above the maximum, a
+// default outside the range, two axes of one tag or one name, an instance's value that is not a
+// finite number or lies outside its axis. None when the axes and instances are sound.
+std::optional<std::string> design_space_fault(const std::vector<model::Axis>& axes, const std::vector<InstanceValue>& values);
+
 struct KernMaster {
     std::string location;
     const ufo::UfoFont* ufo = nullptr;
     std::string name;
+    interp::NormLocation normalized;  // the master's normalised location, for its deltas
 };
 
 // The feature code that the build adds to the font's own: kerning, marks, cursive attachment.

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/compile/builder.h"
 #include "core/compile/detail.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
@@ -59,6 +60,39 @@ void check_anchor(std::string_view glyph, std::string_view name, double v, std::
     throw SourceFault{fmt::format(fmt::runtime(lang::tr("ancre {} du glyphe {} dans le master {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
                                                         "anchor {} of the glyph {} in the master {}: the value {} does not fit the GPOS table (−32768 to 32767)")),
                                   lang::quote(name), lang::quote(glyph), lang::quote(master), v)};
+}
+
+// A value that varies between the masters is written as its deltas, which the item variation
+// store holds in 16 bits. `values` holds each master's rounded value in the order of `masters`
+// (`model` made from their locations); the first delta past that range is refused naming the
+// masters it goes between, `what` naming the value ("anchor top of the glyph a").
+void check_deltas(const interp::Model& model, const std::vector<KernMaster>& masters, const std::vector<std::int64_t>& values,
+                  const std::string& what) {
+    std::vector<std::vector<double>> lists;
+    lists.reserve(values.size());
+    for (std::int64_t v : values) lists.push_back({static_cast<double>(v)});
+    const auto deltas = rounded_deltas(model, lists);
+    std::size_t base = 0;
+    for (std::size_t k = 0; k < model.order.size(); ++k)
+        if (model.regions[k].empty()) base = model.order[k];
+    for (std::size_t k = 0; k < deltas.size(); ++k) {
+        const int d = deltas[k][0];
+        if (model.regions[k].empty() || (d >= -32768 && d <= 32767)) continue;
+        const std::size_t to = model.order[k];
+        throw SourceFault{fmt::format(fmt::runtime(lang::tr("{} : du master {} ({}) au master {} ({}), l’écart de variation {} ne tient pas "
+                                                            "dans la table GPOS (de −32768 à 32767)",
+                                                            "{}: from the master {} ({}) to the master {} ({}), the variation delta {} "
+                                                            "does not fit the GPOS table (−32768 to 32767)")),
+                                      what, lang::quote(masters[base].name), values[base], lang::quote(masters[to].name), values[to], d)};
+    }
+}
+
+// The model of the masters' values, none in a font of one master.
+std::optional<interp::Model> masters_model(const std::vector<KernMaster>& masters) {
+    if (masters.size() < 2) return std::nullopt;
+    std::vector<interp::NormLocation> locations;
+    for (const auto& m : masters) locations.push_back(m.normalized);
+    return interp::Model::make(locations);
 }
 
 // The code without comments and strings, for the search of feature blocks.
@@ -230,6 +264,8 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
     };
     // `at` holds each master's value of the pair (none where it has none).
     std::string var;
+    const std::optional<interp::Model> model = masters_model(masters);
+    std::vector<std::int64_t> rounded(masters.size());
     auto value_text = [&](std::string_view first, std::string_view second, double value,
                           const std::vector<std::optional<double>>& at) -> const std::string& {
         const std::int64_t plain = round_half_away(fits(first, second, value));
@@ -239,6 +275,7 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
         for (std::size_t k = 0; k < masters.size(); ++k) {
             const double v = at[k] && std::isfinite(*at[k]) ? *at[k] : 0.0;
             const std::int64_t t = round_half_away(fits(first, second, v));
+            rounded[k] = t;
             varies = varies || t != plain;
             if (var.size() > 1) var += ' ';
             var += masters[k].location;
@@ -246,6 +283,8 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
             var += std::to_string(t);
         }
         if (!varies) return var = std::to_string(plain);
+        check_deltas(*model, masters, rounded,
+                     fmt::format(fmt::runtime(lang::tr("crénage {} {}", "kerning {} {}")), lang::quote(first), lang::quote(second)));
         var += ')';
         return var;
     };
@@ -605,6 +644,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     if (masters.size() >= 2)
         for (const auto& m : masters)
             if (m.ufo == &ufo) default_master = m.name;
+    const std::optional<interp::Model> model = masters_model(masters);
     auto anchor_text = [&](const std::vector<const ufo::UfoGlyph*>& drawn, const std::string& glyph, const std::string& name, double x,
                            double y) {
         check_anchor(glyph, name, x, default_master);
@@ -616,6 +656,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         vy.reserve(room);
         bool varies_x = false, varies_y = false;
         const std::int64_t rx = round_half_away(x), ry = round_half_away(y);
+        std::vector<std::int64_t> xs(masters.size()), ys(masters.size());
         for (std::size_t k = 0; k < masters.size(); ++k) {
             double mx = x, my = y;
             if (const ufo::UfoGlyph* mg = drawn[k])
@@ -627,12 +668,19 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
                         break;
                     }
             const std::int64_t tx = round_half_away(mx), ty = round_half_away(my);
+            xs[k] = tx, ys[k] = ty;
             varies_x = varies_x || tx != rx;
             varies_y = varies_y || ty != ry;
             if (vx.size() > 1) vx += ' ', vy += ' ';
             vx += masters[k].location, vx += ':', vx += std::to_string(tx);
             vy += masters[k].location, vy += ':', vy += std::to_string(ty);
         }
+        const auto what = [&] {
+            return fmt::format(fmt::runtime(lang::tr("ancre {} du glyphe {}", "anchor {} of the glyph {}")), lang::quote(name),
+                               lang::quote(glyph));
+        };
+        if (varies_x) check_deltas(*model, masters, xs, what());
+        if (varies_y) check_deltas(*model, masters, ys, what());
         std::string out;
         out.reserve(12 + (varies_x ? vx.size() : 8) + (varies_y ? vy.size() : 8));
         out += "<anchor ";

@@ -1,8 +1,11 @@
 // The metrics variations table: the font-wide metrics that differ between the masters.
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/compile/builder.h"
 #include "core/fea/variation.h"
+#include "core/lang/lang.h"
 
 namespace quillery::compile::detail {
 
@@ -39,6 +42,9 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
     }
     if (infos.size() < 2) return std::nullopt;
     const interp::Model model = interp::Model::make(locations);
+    std::size_t base = 0;
+    for (std::size_t k = 0; k < model.order.size(); ++k)
+        if (model.regions[k].empty()) base = model.order[k];
     std::vector<std::string> tags;
     for (const auto& a : axes) tags.push_back(a.axis.tag);
     fea::var::StoreBuilder store(tags);
@@ -60,6 +66,17 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
         std::vector<int> row;
         for (std::size_t k = 0; k < deltas.size(); ++k) {
             if (model.regions[k].empty()) continue;
+            // A delta is a 16-bit number of the store: two masters' values that part by more
+            // are refused by name, never written in the long form the peers reject.
+            if (const int d = deltas[k][0]; d < -32768 || d > 32767) {
+                const std::size_t to = model.order[k];
+                throw SourceFault{fmt::format(
+                    fmt::runtime(lang::tr("mesure de la police {} : du master {} ({}) au master {} ({}), l’écart de variation {} ne tient pas "
+                                          "dans la table MVAR (de −32768 à 32767)",
+                                          "font metric {}: from the master {} ({}) to the master {} ({}), the variation delta {} does not "
+                                          "fit the MVAR table (−32768 to 32767)")),
+                    tag, lang::quote(*names[base]), values[base][0], lang::quote(*names[to]), values[to][0], d)};
+            }
             fea::var::Region r;
             for (const auto& [axis, t] : model.regions[k]) r.emplace_back(axis, fea::var::Triple{t.lower, t.peak, t.upper});
             supports.push_back(std::move(r));

@@ -7,6 +7,7 @@
 #include "core/align/align.h"
 #include "core/color/color.h"
 #include "core/compile/compile.h"
+#include "core/compile/detail.h"
 #include "core/features/features.h"
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
@@ -67,6 +68,10 @@ Result compile(const model::Font& font) {
     if (auto m = cycle_message(font)) return std::unexpected(*m);
     if (font.masters.empty()) return std::unexpected(no_master_text());
     if (!font.axes.empty() && font.masters.size() >= 2) {
+        std::vector<detail::InstanceValue> values;
+        for (const auto& inst : font.instances)
+            for (const auto& [tag, v] : inst.location) values.push_back({inst.name, tag, v, false});
+        if (auto fault = detail::design_space_fault(font.axes, values)) return std::unexpected(*fault);
         auto issues = interp::glyph_issues(font);
         if (!issues.empty()) {
             std::vector<std::string> shown;

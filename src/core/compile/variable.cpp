@@ -220,7 +220,7 @@ std::vector<KernMaster> kern_masters(const std::vector<VarSource>& sources, cons
             if (std::abs(user - std::round(user)) < 1e-6) user = std::round(user);
             where += fmt::format("{}{}={}", i ? "," : "", fa.tag, user);
         }
-        out.push_back({where, src.ufo, src.name});
+        out.push_back({where, src.ufo, src.name, src.location});
     }
     return out;
 }
@@ -316,6 +316,21 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
     VariableFont vf;
     VarBuild& vb = vf.vb;
     vb.axes = var_axes(*doc);
+    {
+        std::vector<model::Axis> axes;
+        for (const auto& a : vb.axes) axes.push_back(a.axis);
+        std::vector<InstanceValue> values;
+        for (const auto& inst : doc->instances) {
+            const std::string name = inst.name.value_or(inst.stylename.value_or(""));
+            for (const auto& dim : inst.location)
+                for (const auto& a : doc->axes)
+                    if (a.name == dim.name) {
+                        if (dim.user_value) values.push_back({name, a.tag, *dim.user_value, false});
+                        else if (dim.xvalue) values.push_back({name, a.tag, *dim.xvalue, true});
+                    }
+        }
+        if (auto fault = design_space_fault(axes, values)) throw SourceFault{*fault};
+    }
     vb.sources = var_sources(*doc, vb.axes, source_ufo);
     times.read = seconds_since(t0);
     vb.default_source = default_source(vb.sources);

@@ -351,12 +351,14 @@ std::size_t fit_curves(model::Layer& layer, const NodeSelection& sel, double rat
 // A contour is fitted to its outline flattened to a tenth of a unit; curves of absurd size (a
 // stroke offset out to 10^18 units) would flatten to a hundred thousand points each, and their
 // fit would run for minutes. A contour whose flattened outline would hold more points than
-// this a segment, on average, is refused and left as it is.
+// this a segment, on average, or whose fairing would take more samples than
+// fair::MAX_FIT_SAMPLES (long straight segments flatten to few points), is refused and left as
+// it is.
 inline constexpr std::size_t SIMPLIFY_POINTS_PER_SEGMENT = 2000;
 
 // Contour counts of a simplification: replaced by a leaner drawing, left because no candidate
 // was close enough or leaner, left because the kernel's simplification failed on them, left
-// because they were above the bound of points.
+// because they were above the bound of points or samples.
 struct SimplifyCounts {
     std::size_t simplified = 0;
     std::size_t unchanged = 0;

@@ -19,9 +19,12 @@ std::size_t on_curve_nodes(const model::Contour& c) {
     return n;
 }
 
+constexpr double FAIRING_TOLERANCE = 0.8;
+
 // Whether the contour's flattened outline stays within the bound of points, counted from its
-// segments before anything is flattened.
-bool within_points_bound(const model::Contour& c) {
+// segments before anything is flattened, and its fairing within the bound of samples.
+bool within_points_bound(const model::Contour& c, double tolerance) {
+    if (!fair::within_fit_samples(to_knots(c), c.closed, 0.0, FAIRING_TOLERANCE * tolerance)) return false;
     geom::BezPath path;
     c.append_to(path);
     const std::vector<geom::PathSeg> segs = geom::segments(path);
@@ -53,7 +56,7 @@ std::optional<model::Contour> candidate(const model::Contour& c, bool keep_curve
     }
     const auto knots = to_knots(c);
     const std::size_t segs = c.closed ? knots.size() : knots.size() - 1;
-    const auto faired = fair::refit_run(knots, c.closed, 0, segs, 0.0, 0.8 * tolerance, CORNER_ANGLE);
+    const auto faired = fair::refit_run(knots, c.closed, 0, segs, 0.0, FAIRING_TOLERANCE * tolerance, CORNER_ANGLE);
     if (!faired) return std::nullopt;
     model::Contour out = from_knots(*faired, c.closed);
     repair_handles(out);
@@ -70,7 +73,7 @@ SimplifyCounts simplify_with(model::Layer& layer, const std::set<std::size_t>& c
         if (!contours.empty() && !contours.contains(ci)) continue;
         model::Contour& c = layer.contours[ci];
         if (on_curve_nodes(c) < 2) continue;
-        if (!within_points_bound(c)) {
+        if (!within_points_bound(c, tolerance)) {
             ++counts.refused;
             continue;
         }

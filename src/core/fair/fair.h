@@ -72,4 +72,12 @@ double deviation(const geom::BezPath& a, const geom::BezPath& b);
 std::optional<std::vector<edit::Knot>> refit_run(const std::vector<edit::Knot>& knots, bool closed, std::size_t i0,
                                                  std::size_t m, double s, double d, double theta);
 
+// A refit samples its run every half unit or closer, and its fit costs a projection of every
+// sample per round at every depth: a run whose samples would pass this bound (a stroke offset
+// out to 10^18 units) is not fitted, which would run for minutes, and `refit_run` gives none.
+inline constexpr std::size_t MAX_FIT_SAMPLES = 400'000;
+// Whether a refit of the whole contour with smoothing `s` and tolerance `d` keeps within
+// MAX_FIT_SAMPLES, measured on the chords between its knots (never longer than the outline).
+bool within_fit_samples(const std::vector<edit::Knot>& knots, bool closed, double s, double d);
+
 }  // namespace quillery::fair

@@ -480,13 +480,31 @@ void straighten(std::vector<Knot>& run, bool ring) {
     }
 }
 
+// The samples of a refit along the chords of `m` segments from knot `i0`.
+double chord_samples(const std::vector<Knot>& knots, std::size_t i0, std::size_t m, const Params& p) {
+    double length = 0.0;
+    for (std::size_t j = 0; j < m; ++j)
+        length += geom::distance(knots[(i0 + j) % knots.size()].pos(), knots[(i0 + j + 1) % knots.size()].pos());
+    return length / p.spacing;
+}
+
+// A length that is not finite comes from a coordinate that is not: such a run is broken, not
+// long, and its fit fails on its own at once.
+bool within_samples(double samples) { return !std::isfinite(samples) || samples <= double(MAX_FIT_SAMPLES); }
+
 }  // namespace
+
+bool within_fit_samples(const std::vector<Knot>& knots, bool closed, double s, double d) {
+    if (knots.size() < 2) return true;
+    return within_samples(chord_samples(knots, 0, closed ? knots.size() : knots.size() - 1, params(s, d, 0.0)));
+}
 
 std::optional<std::vector<Knot>> refit_run(const std::vector<Knot>& knots, bool closed, std::size_t i0,
                                            std::size_t m, double s, double d, double theta) {
     const std::size_t n = knots.size();
     if (n < 2 || m == 0 || m > (closed ? n : n - 1) || (!closed && i0 + m > n - 1) || i0 >= n) return std::nullopt;
     const Params p = params(s, d, theta);
+    if (!within_samples(chord_samples(knots, i0, m, p))) return std::nullopt;
     const Ring ring{knots, closed};
     const bool whole = closed && m == n;
     Attributes attrs;

@@ -560,7 +560,17 @@ private:
         auto deltas = model->deltas(values);
         std::vector<int>& rounded = var_rounded_;
         rounded.clear();
-        for (std::size_t i = 1; i < deltas.size(); ++i) rounded.push_back(static_cast<int>(std::lround(deltas[i])));
+        for (std::size_t i = 1; i < deltas.size(); ++i) {
+            // The store holds deltas in 16 bits; the long form is one the sanitizers reject.
+            const double d = std::round(deltas[i]);
+            if (!(d >= -32768.0 && d <= 32767.0)) {
+                error_once(s.span, fmt::format(fmt::runtime(lang::tr("l’écart de variation {} de cette valeur ne tient pas dans 16 bits (de −32768 à 32767)",
+                                                                     "the variation delta {} of this value does not fit in 16 bits (−32768 to 32767)")),
+                                               d));
+                return 0;
+            }
+            rounded.push_back(static_cast<int>(d));
+        }
         otl::Device d;
         d.variation = true;
         VarModel& stored = cached->second;

@@ -224,8 +224,16 @@ std::vector<double> master_axis_values(const Node& m, bool v3, std::size_t axis_
     return out;
 }
 
+// An instance's value that is not a number stays none (NaN), for the build to refuse the
+// instance by name rather than place it at 0.
 std::vector<double> instance_axis_values(const Node& m, bool v3, std::size_t axis_count) {
-    if (v3) return number_list(m.find("axesValues"));
+    if (v3) {
+        const Node* list = m.find("axesValues");
+        if (!list || !list->is_array()) return number_list(list);
+        std::vector<double> out;
+        for (const Node& x : list->items()) out.push_back(x.as_number().value_or(std::numeric_limits<double>::quiet_NaN()));
+        return out;
+    }
     static const char* keys[] = {"interpolationWeight", "interpolationWidth", "interpolationCustom",
                                  "interpolationCustom1", "interpolationCustom2", "interpolationCustom3"};
     static const double defaults[] = {100, 100, 0, 0, 0, 0};
@@ -1586,6 +1594,9 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
                     auto values = instance_axis_values(i, r.v3, r.axes.size());
                     if (a >= values.size() || !std::isfinite(values[a])) continue;
                     const double user = axis.to_user(values[a]);
+                    // Past what fvar can hold the instance is left outside the axis, where the
+                    // build refuses it by name, not stretched to it.
+                    if (!(std::abs(user) <= 32767.0)) continue;
                     axis.min = std::min(axis.min, user);
                     axis.max = std::max(axis.max, user);
                 }
