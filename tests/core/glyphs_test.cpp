@@ -583,7 +583,7 @@ TEST(GlyphsImport, ThreadsReadAsOne) {
         // Messages made on worker threads speak the caller's language.
         lang::LanguageGuard english(true);
         expect_same_reading(unconvertible, "in English", false);
-        EXPECT_EQ(glyphs::import_text(unconvertible, "x.glyphs", 4).error().message(), "Invalid value: zz");
+        EXPECT_EQ(glyphs::import_text(unconvertible, "x.glyphs", 4).error().message(), "glyph “D”: Invalid value: zz");
     }
     for (const char* corpus : {"mulish/Mulish.glyphs", "signika/Signika.glyphs"}) {
         const fs::path path = test::corpus_dir() / corpus;

@@ -305,7 +305,13 @@ TEST(LuaTexts, ErrorDescriptions) {
         {E::conversion("boolean", "x", "expected number or string"), "wrong type: boolean given, number or string expected",
          "mauvais type : booléen reçu, nombre ou chaîne attendu"},
         {E::callback("stack traceback:\n\t[C]: in ?", unknown), en_prefix + "unknown glyph \"x\"\nstack traceback:\n\t[C]: in ?",
-         fr_prefix + "unknown glyph \"x\"\nstack traceback:\n\t[C]: in ?"},
+         fr_prefix + "unknown glyph \"x\"\npile des appels :\n\t[C]: dans ?"},
+        {E::runtime("script:2: boom\nstack traceback:\n\t[C]: in function 'error'\n\tscript:2: in local 'f'\n\t"
+                    "script:4: in function <script:3>\n\t(...tail calls...)\n\tscript:5: in main chunk\n\t[C]: in ?"),
+         en_prefix + "script:2: boom\nstack traceback:\n\t[C]: in function 'error'\n\tscript:2: in local 'f'\n\t"
+                     "script:4: in function <script:3>\n\t(...tail calls...)\n\tscript:5: in main chunk\n\t[C]: in ?",
+         fr_prefix + "script:2: boom\npile des appels :\n\t[C]: dans la fonction « error »\n\tscript:2: dans la locale « f »\n\t"
+                     "script:4: dans la fonction <script:3>\n\t(… appels terminaux …)\n\tscript:5: dans le bloc principal\n\t[C]: dans ?"},
         {E::external("error converting Lua nil to f64"), en_prefix + "wrong type: nil given, number expected",
          fr_prefix + "mauvais type : nil reçu, nombre attendu"},
         {E::external("x: error converting Lua table to Table (expected table or function) done"),

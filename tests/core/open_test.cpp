@@ -187,7 +187,7 @@ TEST(OpenFont, OnlyProjectTextsOpenAsProjects) {
     // One bad byte is a bad byte, not a foreign file; the reason names where.
     test::TempDir dir;
     test::write_file(dir / "b.quillery", "{\"format\":\"quillery/1\",\"features\":\"\xff\"}");
-    EXPECT_EQ(open::open_font(dir / "b.quillery").error().message(), "invalid UTF-8 text at byte 35");
+    EXPECT_EQ(open::open_font(dir / "b.quillery").error().message(), "invalid UTF-8 text at line 1, column 36");
 }
 
 TEST(OpenFont, DetailsFollowTheLanguage) {

@@ -483,7 +483,7 @@ TEST(ProjectLoad, RefusesWhatIsNotText) {
     test::write_file(dir / "bin.quillery", std::string("{\"format\":\"\xFF\"}"));
     auto got = project::load(dir / "bin.quillery");
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().message(), "texte UTF-8 invalide à l’octet 11");
+    EXPECT_EQ(got.error().message(), "texte UTF-8 invalide à la ligne 1, colonne 12");
     got = project::load(dir / "absent.quillery");
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().message(), "dossier ou fichier introuvable");

@@ -442,7 +442,7 @@ TEST(UfoGlif, OutlineMarkup) {
         {"<outline><contour><point x=\"1\" y=\"2\" type=\"arc\"/></contour></outline>", "unknown point type in glyph a"},
         {"<outline><contour><point x=\"1\"/></contour></outline>", "point without coordinates in glyph a"},
         {"<outline><component/></outline>", "component without a base in glyph a"},
-        {"<outline><contour><point x=\"1\" y=\"2\"></contour></outline>", "(byte"},
+        {"<outline><contour><point x=\"1\" y=\"2\"></contour></outline>", "(line "},
     };
     for (const auto& [outline, error] : refused) {
         auto g = ufo::parse_glif(std::string(head) + outline + "</glyph>");
@@ -597,8 +597,8 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
         {plist("<array><foo/></array>"), "unknown property-list element: foo"},
         {plist(deep), "property list nested too deeply"},
         {"<plist></plist>", "empty property list"},
-        {plist("<dict a=1/>"), "Error parsing element attribute (byte 69)"},
-        {plist("<dict><? x?></dict>"), "Error parsing document declaration/processing instruction (byte 69)"},
+        {plist("<dict a=1/>"), "Error parsing element attribute (line 3, column 9)"},
+        {plist("<dict><? x?></dict>"), "Error parsing document declaration/processing instruction (line 3, column 9)"},
     };
     for (const auto& [text, error] : refused) {
         auto v = ufo::parse_plist(text);

@@ -136,15 +136,15 @@ TEST(BatchMode, SaveThatCannotCompleteKeepsTheOldProject) {
 }
 
 // A command file that is not UTF-8 text is refused where it stops being text: the line and
-// the byte of that line, and the byte itself, in the run's language.
+// the column of that line in characters, and the byte itself, in the run's language.
 TEST(BatchMode, CommandsThatAreNotTextNameTheLineAndTheByte) {
     test::TempDir dir;
     ASSERT_TRUE(project::save(small_font(), dir / "f.quillery"));
-    test::write_file(dir / "c.txt", "select all\nfit 40\ntransform slant 1\xff" "2\n");
+    test::write_file(dir / "c.txt", "select all\nfit 40\ntransform slant \xC3\xA9\xff" "2\n");
     const std::string commands = (dir / "c.txt").string();
     const std::pair<bool, std::string> cases[] = {
-        {true, commands + ": line 3, byte 18: byte 0xff is not UTF-8 text"},
-        {false, commands + " : ligne 3, octet 18 : l’octet 0xff n’est pas du texte UTF-8"},
+        {true, commands + ": line 3, column 18: byte 0xff is not UTF-8 text"},
+        {false, commands + " : ligne 3, colonne 18 : l’octet 0xff n’est pas du texte UTF-8"},
     };
     for (const auto& [english, text] : cases) {
         lang::LanguageGuard language(english);
@@ -152,6 +152,27 @@ TEST(BatchMode, CommandsThatAreNotTextNameTheLineAndTheByte) {
         ASSERT_FALSE(ran);
         EXPECT_EQ(ran.error(), text);
     }
+}
+
+// A source that does not read is named with the place of its fault: a designspace, a project,
+// a command file with a byte order mark read past.
+TEST(BatchMode, SourcesThatDoNotReadAreNamed) {
+    test::TempDir dir;
+    test::write_file(dir / "c.txt", "\xEF\xBB\xBFselect all\n");
+    test::write_file(dir / "d.designspace", "<?xml version=\"1.0\"?>\n<designspace>\n<axes><axis =/>");
+    test::write_file(dir / "p.quillery", "{\n  \"format\": ]");
+    const lang::LanguageGuard english(true);
+    for (const char* name : {"d.designspace", "p.quillery"}) {
+        const std::string font = (dir / name).string();
+        const auto ran = selftest::run_batch(font, (dir / "c.txt").string(), std::nullopt);
+        ASSERT_FALSE(ran) << name;
+        EXPECT_NE(ran.error().find(font), std::string::npos) << ran.error();
+        EXPECT_NE(ran.error().find(std::string(name) == "p.quillery" ? "line 2" : "(line 3, column"), std::string::npos)
+            << ran.error();
+    }
+    ASSERT_TRUE(project::save(small_font(), dir / "f.quillery"));
+    const auto ran = selftest::run_batch((dir / "f.quillery").string(), (dir / "c.txt").string(), std::nullopt);
+    EXPECT_TRUE(ran) << ran.error();
 }
 
 TEST(BatchMode, ExportsCompiledFontsAndSources) {

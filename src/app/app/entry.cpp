@@ -36,11 +36,15 @@ LoadResult open_font_for_script(const std::string& path) { return load_font_file
 std::optional<std::string> in_place_refusal(const model::Font& font, const std::string& path) {
     const auto theirs = project::format_version(font.format);
     const auto ours = project::format_version("quillery/1");
-    if (theirs && ours && *theirs > *ours) return "fichier d’une version plus récente : indiquez un fichier de sortie";
+    if (theirs && ours && *theirs > *ours)
+        return lang::tr("fichier d’une version plus récente : indiquez un fichier de sortie",
+                        "file of a newer version: name an output file");
     // A source in another format would be overwritten by project text.
     const std::string ext = extension_of(path);
     if (ext != "quillery" && ext != "sorrelwyn")
-        return fmt::format("un fichier .{} ne peut pas être réécrit en projet Quillery : indiquez un fichier de sortie",
+        return fmt::format(fmt::runtime(lang::tr(
+                               "un fichier .{} ne peut pas être réécrit en projet Quillery : indiquez un fichier de sortie",
+                               "a .{} file cannot be rewritten as a Quillery project: name an output file")),
                            ext);
     return std::nullopt;
 }
@@ -52,9 +56,10 @@ int run_lua(const std::vector<std::string>& args) {
     }
     const std::string& script_path = args[2];
     const std::string& font_path = args[3];
+    // The host's own lines in the interface language, as the script's.
+    const lang::LanguageGuard language(selftest::language_code() == "en");
     auto script = files::read_text(script_path);
     if (!script) {
-        lang::LanguageGuard french(false);
         print_err_line(fmt::format("{} : {}", script_path, lang::io_reason(script.error())));
         return 1;
     }
@@ -98,7 +103,7 @@ int run_lua(const std::vector<std::string>& args) {
         print_err_line(fmt::format("{} : {}", target, saved.error()));
         return 1;
     }
-    print_err_line(fmt::format("enregistré : {}", target));
+    print_err_line(fmt::format("{} {}", lang::tr("enregistré :", "saved:"), target));
     return 0;
 }
 

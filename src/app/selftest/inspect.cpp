@@ -151,7 +151,7 @@ std::string inspect_report(const model::Font& font) {
 std::expected<void, std::string> run_inspect(const std::string& path, const std::optional<std::string>& output) {
     // The same reader as the window's: every supported kind, chosen by extension.
     auto font = open::open_font(path);
-    if (!font) return std::unexpected(font.error().message());
+    if (!font) return std::unexpected(open_error(path, font.error()));
     print(inspect_report(*font));
     if (!output) return {};
 

@@ -16,6 +16,12 @@ std::string file_error(const std::filesystem::path& path, const std::error_code&
     return fmt::format("{} : {}", path.string(), lang::io_reason(error));
 }
 
+std::string open_error(const std::string& path, const files::ReadError& error) {
+    const std::string message = error.message();
+    if (error.file || message.find(path) != std::string::npos) return message;
+    return fmt::format("{} : {}", path, message);
+}
+
 std::string line_error(std::size_t index, std::string_view message) {
     return fmt::format("ligne {} : {}", index + 1, message);
 }

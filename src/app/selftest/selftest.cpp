@@ -137,7 +137,7 @@ std::string language_code() { return settings_english() ? "en" : "fr"; }
 std::expected<void, std::string> run_batch(const std::string& font_path, const std::string& commands_path,
                                            const std::optional<std::string>& output_folder) {
     auto font = open::open_font(font_path);
-    if (!font) return std::unexpected(font.error().message());
+    if (!font) return std::unexpected(open_error(font_path, font.error()));
     const fs::path folder = output_folder ? fs::path(*output_folder) : fs::path(font_path).parent_path();
     std::error_code ec;
     if (!folder.empty()) {
@@ -149,24 +149,21 @@ std::expected<void, std::string> run_batch(const std::string& font_path, const s
     }
     const auto text = files::read_text(commands_path);
     if (!text && text.error() == lang::make_error_code(lang::IoError::invalid_data)) {
-        // Where the text stops being UTF-8, as an editor counts lines and bytes.
+        // Where the text stops being UTF-8, as an editor counts lines and characters.
         if (const auto bytes = files::read_bytes(commands_path)) {
-            const std::string_view all(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+            const std::string_view all = files::without_bom(*bytes);
             if (const auto at = files::invalid_utf8_at(all)) {
-                const std::string_view before = all.substr(0, *at);
-                const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
-                const std::size_t nl = before.rfind('\n');
-                const std::size_t column = *at - (nl == std::string_view::npos ? 0 : nl + 1) + 1;
+                const files::TextPlace place = files::place_of(all, *at);
                 const unsigned byte = static_cast<unsigned char>(all[*at]);
                 return std::unexpected(lang::tr(
-                    fmt::format("{} : ligne {}, octet {} : l’octet 0x{:02x} n’est pas du texte UTF-8", commands_path,
-                                line, column, byte),
-                    fmt::format("{}: line {}, byte {}: byte 0x{:02x} is not UTF-8 text", commands_path, line, column,
-                                byte)));
+                    fmt::format("{} : ligne {}, colonne {} : l’octet 0x{:02x} n’est pas du texte UTF-8", commands_path,
+                                place.line, place.column, byte),
+                    fmt::format("{}: line {}, column {}: byte 0x{:02x} is not UTF-8 text", commands_path, place.line,
+                                place.column, byte)));
             }
         }
     }
-    if (!text) return std::unexpected(fmt::format("{} : {}", commands_path, error_text(text.error())));
+    if (!text) return std::unexpected(fmt::format("{} : {}", commands_path, lang::io_reason(text.error())));
 
     batch::BatchState state;
     const auto lines = text_lines(*text);

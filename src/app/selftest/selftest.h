@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/files/read_error.h"
 #include "core/model/model.h"
 
 namespace quillery::sfnt {
@@ -64,6 +65,9 @@ std::string map_form(const model::Location& location);
 std::string error_text(const std::error_code& error);
 // "{} : {}" with the path and `lang::io_reason` of a failed write, in the flag's language.
 std::string file_error(const std::filesystem::path& path, const std::error_code& error);
+// Why a font could not be opened, naming the file opened (a designspace, a project) where the
+// reader's words name no file.
+std::string open_error(const std::string& path, const files::ReadError& error);
 // "ligne {} : {}" with the zero-based index plus one.
 std::string line_error(std::size_t index, std::string_view message);
 

@@ -39,7 +39,17 @@ bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' 
 
 Lexer::Lexer(Document& doc, const Resolver& resolver) : doc_(doc), resolver_(resolver) {}
 
-void Lexer::push_source(uint16_t index) { stack_.push_back({index, 0, doc_.sources[index].text.size()}); }
+namespace {
+
+// Where a source's tokens start: after the byte order mark an editor may have put first.
+std::size_t text_start(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+
+}  // namespace
+
+void Lexer::push_source(uint16_t index) {
+    const std::string_view text = doc_.sources[index].text;
+    stack_.push_back({index, text_start(text), text.size()});
+}
 
 void Lexer::push_range(uint16_t index, std::size_t begin, std::size_t end) { stack_.push_back({index, begin, end}); }
 
@@ -92,7 +102,8 @@ Token Lexer::next() {
                 break;
             }
             doc_.sources.push_back({path, std::string_view(**loaded), *loaded});
-            stack_.push_back({static_cast<uint16_t>(doc_.sources.size() - 1), 0, doc_.sources.back().text.size()});
+            stack_.push_back({static_cast<uint16_t>(doc_.sources.size() - 1), text_start(doc_.sources.back().text),
+                              doc_.sources.back().text.size()});
             continue;
         }
         return t;

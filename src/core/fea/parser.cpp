@@ -1922,7 +1922,8 @@ ParseResult parse_file(const std::filesystem::path& path, const GlyphMap& glyphs
 std::string describe(const Diagnostic& d, std::string_view text) {
     std::size_t line = 1, col = 1;
     const std::size_t end = std::min(d.begin, text.size());
-    for (std::size_t i = 0; i < end; ++i) {
+    // An editor shows no byte order mark.
+    for (std::size_t i = text.starts_with("\xEF\xBB\xBF") ? std::min<std::size_t>(3, end) : 0; i < end; ++i) {
         if (text[i] == '\n') {
             ++line;
             col = 1;

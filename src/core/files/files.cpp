@@ -1,7 +1,10 @@
 #include "core/files/files.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -83,8 +86,44 @@ std::expected<std::string, std::error_code> read_opened(int fd) {
 std::expected<std::string, std::error_code> read_text(const std::filesystem::path& path) {
     auto bytes = read_bytes(path);
     if (!bytes) return bytes;
+    if (is_utf16(*bytes)) return std::unexpected(make_error_code(lang::IoError::utf16));
     if (!is_valid_utf8(*bytes)) return std::unexpected(make_error_code(lang::IoError::invalid_data));
+    strip_bom(*bytes);
     return bytes;
+}
+
+std::string_view without_bom(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
+void strip_bom(std::string& text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+}
+
+bool is_utf16(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
+    // Without a mark: an ASCII character and a zero byte side by side, in either order.
+    if (bytes.size() < 4) return false;
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const bool little = b(0) != 0 && b(0) < 0x80 && b(1) == 0 && b(2) != 0 && b(2) < 0x80 && b(3) == 0;
+    const bool big = b(0) == 0 && b(1) != 0 && b(1) < 0x80 && b(2) == 0 && b(3) != 0 && b(3) < 0x80;
+    return little || big;
+}
+
+TextPlace place_of(std::string_view text, std::size_t offset) {
+    TextPlace place;
+    const std::size_t end = std::min(offset, text.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++place.line;
+            place.column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++place.column;
+        }
+    }
+    return place;
 }
 
 namespace {
@@ -264,12 +303,31 @@ void append_utf8(std::string& out, char32_t c) {
 
 bool is_valid_utf8(std::string_view bytes) { return !invalid_utf8_at(bytes); }
 
+std::string lossy_utf8(std::string_view bytes) {
+    std::string out;
+    while (auto at = invalid_utf8_at(bytes)) {
+        out.append(bytes.substr(0, *at));
+        out += "\xEF\xBF\xBD";
+        bytes.remove_prefix(*at + 1);
+    }
+    out.append(bytes);
+    return out;
+}
+
 std::optional<std::size_t> invalid_utf8_at(std::string_view bytes) {
     const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* p = begin;
     const auto bad = [&] { return std::optional<std::size_t>(static_cast<std::size_t>(p - begin)); };
     const auto* end = p + bytes.size();
     while (p < end) {
+        // Eight ASCII bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            p += 8;
+        }
+        if (p == end) break;
         unsigned char c = *p;
         if (c < 0x80) {
             ++p;

@@ -34,14 +34,33 @@ private:
     int open_error_ = 0;
 };
 
-// The whole file as UTF-8 text; content that is not valid UTF-8 fails with
-// `lang::IoError::invalid_data`.
+// The whole file as UTF-8 text, without the byte order mark an editor may have put first;
+// a UTF-16 text fails with `lang::IoError::utf16`, other content that is not valid UTF-8
+// with `lang::IoError::invalid_data`.
 std::expected<std::string, std::error_code> read_text(const std::filesystem::path& path);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 // The offset of the first byte that starts no well-formed UTF-8 sequence; none when all are.
 std::optional<std::size_t> invalid_utf8_at(std::string_view bytes);
+
+// The text without a leading UTF-8 byte order mark (which many editors write).
+std::string_view without_bom(std::string_view text);
+void strip_bom(std::string& text);
+// Whether the bytes are a UTF-16 text: they begin with its byte order mark (either order), or
+// with two ASCII characters each beside a zero byte.
+bool is_utf16(std::string_view bytes);
+
+// Where a byte offset of a text falls, as a text editor counts: lines from 1, columns in
+// characters (code points) from 1.
+struct TextPlace {
+    std::size_t line = 1;
+    std::size_t column = 1;
+};
+TextPlace place_of(std::string_view text, std::size_t offset);
+
+// The bytes as UTF-8 text, each byte that starts no well-formed sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
 
 // Appends the UTF-8 form of a code point; a value that is no Unicode scalar (a surrogate, or
 // past U+10FFFF) is written as U+FFFD so the text stays well-formed.

@@ -1,9 +1,11 @@
 // The words of the readers' errors, in both interface languages.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "core/files/read_error.h"
+#include "core/files/files.h"
 #include "core/lang/lang.h"
 
 namespace quillery::files {
@@ -75,7 +77,12 @@ std::string fault_text(const ReadError& e) {
     case K::base64_last_symbol: return fmt::format("Invalid last symbol {}, offset {}.", e.value, e.offset);
     case K::base64_length: return fmt::format("Invalid input length: {}", e.value);
     case K::base64_padding: return "Invalid padding";
-    case K::not_utf8: return fmt::format("{} {}", tr("texte UTF-8 invalide à l’octet", "invalid UTF-8 text at byte"), e.offset);
+    case K::not_utf8:
+        if (e.line != 0)
+            return fmt::format(fmt::runtime(tr("texte UTF-8 invalide à la ligne {}, colonne {}", "invalid UTF-8 text at line {}, column {}")),
+                               e.line, e.column);
+        return fmt::format("{} {}", tr("texte UTF-8 invalide à l’octet", "invalid UTF-8 text at byte"), e.offset);
+    case K::utf16: return tr("texte en UTF-16 : seul l’UTF-8 est lu", "UTF-16 text: only UTF-8 is read");
     case K::empty_project: return tr("fichier vide", "empty file");
     case K::invalid_project:
         return fmt::format("{} ({})", tr("fichier tronqué ou invalide", "truncated or invalid file"), json_text(e));
@@ -92,16 +99,37 @@ std::string fault_text(const ReadError& e) {
     case K::no_maxp_table: return "fonte sans table maxp : non prise en charge";
     case K::unrecognised_format: return tr("format non reconnu", "unrecognised format");
     case K::xml:
+        if (e.line != 0)
+            return lang::english() ? fmt::format("{} (line {}, column {})", e.detail, e.line, e.column)
+                                   : fmt::format("{} (ligne {}, colonne {})", e.detail_fr, e.line, e.column);
         return lang::english() ? fmt::format("{} (byte {})", e.detail, e.offset) : fmt::format("{} (octet {})", e.detail_fr, e.offset);
     case K::missing_layer:
         return lang::english() ? fmt::format("{}: layer “{}” not found in {}", e.detail, e.name, e.within)
                                : fmt::format("{} : calque « {} » introuvable dans {}", e.detail, e.name, e.within);
+    case K::info_not_integer:
+        return fmt::format(fmt::runtime(tr("{} : {} n’est pas un entier", "{}: {} is not an integer")), e.name, e.detail);
+    case K::info_bit_out_of_range:
+        return fmt::format(fmt::runtime(tr("{} : le bit {} est hors de 0 à 15", "{}: bit {} is outside 0 to 15")), e.name, e.detail);
+    case K::info_exclusive_bits:
+        return fmt::format(fmt::runtime(tr("{} : les bits {} s’excluent (un seul des bits 1, 2 et 3)",
+                                           "{}: bits {} exclude each other (one of bits 1, 2 and 3 at most)")),
+                           e.name, e.detail);
+    case K::info_wrong_length:
+        return fmt::format(fmt::runtime(tr("{} : {} valeurs, {} attendues", "{}: {} values, {} expected")), e.name, e.value, e.detail);
+    case K::info_out_of_range:
+        return fmt::format(fmt::runtime(tr("{} : {} est hors de {}", "{}: {} is outside {}")), e.name, e.detail, e.within);
     default: break;
     }
     const bool quotes_input = e.kind == K::plist_bad_number || e.kind == K::plist_unknown_element;
     for (const Words& words : fixed_words)
         if (words.kind == e.kind) return tr(words.fr, words.en) + (quotes_input ? e.detail : e.name);
     return e.detail;
+}
+
+// The glyph a fault is in, before the fault.
+std::string in_glyph(const ReadError& e, std::string text) {
+    if (!e.glyph) return text;
+    return fmt::format(fmt::runtime(lang::tr("glyphe «\u00a0{}\u00a0» : {}", "glyph “{}”: {}")), lang::quote(lossy_utf8(*e.glyph)), text);
 }
 
 // The .glyphs reader's kinds, each worded whole with the file it names.
@@ -137,21 +165,31 @@ std::string glyphs_text(const ReadError& e) {
         return fmt::format(fmt::runtime(tr("Ce n’est pas un dossier .glyphspackage\u00a0: {}", "Not a .glyphspackage directory: {}")),
                            e.file.value_or(""));
     if (e.kind == K::glyphs_invalid_value)
-        return fmt::format(fmt::runtime(tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(e.detail));
+        return in_glyph(e, fmt::format(fmt::runtime(tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(e.detail)));
     std::string text;
     for (const Words& words : glyphs_words)
         if (words.kind == e.kind) text = fmt::format(fmt::runtime(tr(words.fr, words.en)), e.detail);
-    if (!is_glyphs_syntax(e.kind)) return text;
+    if (!is_glyphs_syntax(e.kind)) return in_glyph(e, std::move(text));
     text += fmt::format(fmt::runtime(tr(" (ligne {}, colonne {})", " (line {}, column {})")), e.line, e.column);
+    text = in_glyph(e, std::move(text));
     if (!e.file) return text;
     return fmt::format(fmt::runtime(tr("Lecture impossible de {}\u00a0: {}", "Unable to parse {}: {}")), *e.file, text);
 }
 
 }  // namespace
 
+void place_at(ReadError& error, std::string_view text, std::size_t offset) {
+    // An editor shows no byte order mark: the columns of the first line start after it.
+    const std::size_t mark = text.size() - without_bom(text).size();
+    const TextPlace place = place_of(text.substr(std::min(mark, offset)), offset - std::min(mark, offset));
+    error.offset = offset;
+    error.line = place.line;
+    error.column = place.column;
+}
+
 std::string ReadError::message() const {
     if (kind >= Kind::glyphs_end_of_file) return glyphs_text(*this);
-    std::string text = fault_text(*this);
+    std::string text = in_glyph(*this, fault_text(*this));
     if (file) text = *file + " : " + text;
     if (source) text = *source + " : " + text;
     if (in_designspace)

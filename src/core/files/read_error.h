@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -24,7 +25,8 @@ struct ReadError {
         base64_last_symbol,  // Base64: the last character `value` at `offset` leaves spare bits set
         base64_length,       // Base64: `value` characters do not make whole bytes
         base64_padding,      // Base64: the "=" padding is missing or misplaced
-        not_utf8,            // text that is not UTF-8 at byte `offset`
+        not_utf8,            // text that is not UTF-8 at byte `offset` (at `line` and `column` when known)
+        utf16,               // a UTF-16 text where UTF-8 is read
         empty_project,       // a project text of white space only
         invalid_project,     // a project text the JSON reader refuses: as `json`
         not_project,         // a JSON text without a project format tag
@@ -35,7 +37,7 @@ struct ReadError {
         no_maxp_table,       // a font binary without a usable maxp table
         unrecognised_format, // a file of no kind that opens
         // XML and property lists of UFO sources
-        xml,                     // the XML library's fault at `offset`: `detail` (English), `detail_fr`
+        xml,                     // the XML library's fault at `line` and `column`: `detail` (English), `detail_fr`
         plist_too_deep,          // a property list nested too deeply
         plist_value_without_key,
         plist_key_without_value,
@@ -55,6 +57,12 @@ struct ReadError {
         missing_file,
         invalid_file_name,
         duplicate_glyph,         // the glyph's name in `name`
+        // values of fontinfo.plist that their fields cannot hold; the key in `name`, the value in `detail`
+        info_not_integer,
+        info_bit_out_of_range,   // a bit number of a bit list
+        info_exclusive_bits,     // usage permissions that exclude each other (the bits in `detail`)
+        info_wrong_length,       // a list of `value` items; the length expected in `detail`
+        info_out_of_range,       // the range in `within`
         not_ufo,
         missing_metainfo,
         unsupported_ufo_version,
@@ -105,13 +113,15 @@ struct ReadError {
     std::optional<std::string> source;
     bool in_designspace = false;
     std::size_t line = 0;    // from 1; 0 when the reader has no line
-    std::size_t column = 0;  // in bytes, from 1
+    std::size_t column = 0;  // in characters (code points), from 1
     std::size_t offset = 0;  // in bytes, from 0
     std::uint64_t value = 0;
     std::string detail;
     std::string detail_fr;
     std::string name;
     std::string within;
+    // The glyph whose record holds the fault, when the reader knows it.
+    std::optional<std::string> glyph;
 
     // The message in the language of the thread's flag.
     std::string message() const;
@@ -120,6 +130,10 @@ struct ReadError {
     // Writes `message()`, for logs and test failures.
     friend std::ostream& operator<<(std::ostream& out, const ReadError& error);
 };
+
+// The error placed at a byte offset of the text it was read from: its line and its column in
+// characters (a UTF-8 byte order mark at the start is not counted).
+void place_at(ReadError& error, std::string_view text, std::size_t offset);
 
 // The same result with its error worded (`message`), for a caller whose own error is one text.
 template <class T>

@@ -149,6 +149,8 @@ using Fault = files::ReadError::Kind;
 
 // Parses one text into `out`; the fault otherwise, with where reading stopped.
 std::optional<files::ReadError> parse_doc(std::string_view text, Doc& out);
+// The glyph name a glyph record's text gives at its top level (the record may be cut short).
+std::optional<std::string> glyph_name_in(std::string_view element);
 // The same tree as a `Value`, and back (the document then points into `v`'s strings).
 Value to_value(const Node& n);
 void from_value(const Value& v, Doc& out);

@@ -1066,7 +1066,7 @@ std::size_t default_master(const Reader& r, const Node& top, const std::vector<m
     return 0;
 }
 
-model::Master convert_master(const Reader& r, const Node& m, std::size_t i) {
+std::expected<model::Master, files::ReadError> convert_master(const Reader& r, const Node& m, std::size_t i) {
     model::Master out;
     out.id = master_id_text(i);
     out.name = master_name(m, r.v3);
@@ -1099,6 +1099,19 @@ model::Master convert_master(const Reader& r, const Node& m, std::size_t i) {
         if (!v) v = custom_parameter(r.top, name);
         if (v)
             if (auto n = v->as_number(); n && std::isfinite(*n)) out.declared.*field = *n;
+    }
+    // The post table holds the underline in whole units of 16 bits: a value beyond is refused,
+    // named as the file names it, rather than written as another.
+    for (const char* name : {"underlinePosition", "underlineThickness"}) {
+        const Node* v = custom_parameter(m, name);
+        if (!v) v = custom_parameter(r.top, name);
+        const auto n = v ? v->as_number() : std::nullopt;
+        if (!n || (std::isfinite(*n) && std::round(*n) >= -32768 && std::round(*n) <= 32767)) continue;
+        files::ReadError e = refused(Fault::info_out_of_range, v->is_text() ? std::string(v->text()) : fmt::format("{}", *n));
+        e.name = name;
+        e.within = "-32768 … 32767";
+        e.source = out.name;
+        return std::unexpected(std::move(e));
     }
     // The underline a .glyphs compiler gives a master that states none.
     if (!out.declared.underline_position) out.declared.underline_position = -100;
@@ -1310,7 +1323,10 @@ struct GlyphRead {
 
 void read_glyph(const Reader& r, const AlignmentTable* table, const Node& g, GlyphRead& out) {
     out.glyph = convert_glyph(r, table, g, out.name, out.notes);
-    if (!out.glyph) return;
+    if (!out.glyph) {
+        out.glyph.error().glyph = out.name;
+        return;
+    }
     count_left_in_glyph(g, r.v3, out.notes);
     out.kern1 = find_text(g, r.v3 ? "kernRight" : "rightKerningGroup");
     out.kern2 = find_text(g, r.v3 ? "kernLeft" : "leftKerningGroup");
@@ -1553,7 +1569,9 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
     font.masters.clear();
     const Node* kerning = find_dict(top, r.v3 ? "kerningLTR" : "kerning");
     for (std::size_t i = 0; i < r.masters.size(); ++i) {
-        model::Master m = convert_master(r, *r.masters[i], i);
+        auto converted = convert_master(r, *r.masters[i], i);
+        if (!converted) return std::unexpected(std::move(converted.error()));
+        model::Master m = std::move(*converted);
         if (kerning) m.kerning = master_kerning(*kerning, r.ids[i].first);  // with `split`, read later
         font.masters.push_back(std::move(m));
     }
@@ -1654,18 +1672,57 @@ files::ReadError io_failure(const fs::path& path, std::error_code io) {
     return e;
 }
 
+// The glyph whose record in a file's glyph list holds the byte at `offset` (a glyph file of a
+// package: its own glyph).
+std::optional<std::string> glyph_at(std::string_view text, std::size_t offset, bool glyph_file) {
+    const std::string_view plain = files::without_bom(text);
+    if (glyph_file) return detail::glyph_name_in(plain);
+    const auto split = detail::parse_top_splitting_glyphs(plain);
+    if (!split) return std::nullopt;
+    for (std::string_view element : split->glyphs) {
+        const auto begin = static_cast<std::size_t>(element.data() - text.data());
+        if (offset >= begin && offset < begin + element.size()) return detail::glyph_name_in(element);
+    }
+    return std::nullopt;
+}
+
+// Why a file's text is not one the reader takes: UTF-16, or bytes that are not UTF-8 (a glyph
+// name of such bytes would be written into every source exported after), placed as an
+// editor shows them and in the glyph whose record holds them.
+std::optional<files::ReadError> not_text(std::string_view text, const std::string& path, bool glyph_file = false) {
+    files::ReadError e;
+    if (files::is_utf16(text)) {
+        e.kind = Fault::utf16;
+    } else if (auto at = files::invalid_utf8_at(text)) {
+        e.kind = Fault::not_utf8;
+        files::place_at(e, text, *at);
+        e.glyph = glyph_at(text, *at, glyph_file);
+    } else {
+        return std::nullopt;
+    }
+    e.file = path;
+    return e;
+}
+
+// The file's bytes, without the byte order mark an editor may have put first, when they are
+// UTF-8 text.
 std::expected<std::string, files::ReadError> read_file_text(const fs::path& path) {
     auto bytes = files::read_bytes(path);
     if (!bytes) return std::unexpected(io_failure(path, bytes.error()));
+    const bool glyph_file = path.parent_path().filename() == "glyphs";
+    if (auto refused = not_text(*bytes, path.string(), glyph_file)) return std::unexpected(std::move(*refused));
+    files::strip_bom(*bytes);
     return std::move(*bytes);
 }
 
+// A file of a package; a fault in a glyph's file names the glyph.
 std::expected<Value, files::ReadError> parse_file(const fs::path& path) {
     auto text = read_file_text(path);
     if (!text) return std::unexpected(text.error());
     auto v = parse_plist(*text);
     if (!v) {
         v.error().file = path.string();
+        if (path.parent_path().filename() == "glyphs") v.error().glyph = detail::glyph_name_in(*text);
         return v;
     }
     return v;
@@ -1674,6 +1731,8 @@ std::expected<Value, files::ReadError> parse_file(const fs::path& path) {
 }  // namespace
 
 std::expected<Font, files::ReadError> import_text(std::string_view text, const std::string& path, unsigned workers) {
+    if (auto refused = not_text(text, path)) return std::unexpected(std::move(*refused));
+    text = files::without_bom(text);
     // The glyphs one at a time, also on one thread: each element's tree stays in the cache
     // from its reading to its conversion, where a tree of the whole file would not.
     if (auto split = detail::parse_top_splitting_glyphs(text)) {
@@ -1763,9 +1822,9 @@ std::expected<Font, files::ReadError> import(const std::string& path, unsigned w
         detail::from_value(*info, doc);
         return import_tree(doc.root, path, have_order ? &order : nullptr, workers);
     }
-    auto text = read_file_text(path);
-    if (!text) return std::unexpected(text.error());
-    return import_text(*text, path, workers);
+    auto bytes = files::read_bytes(path);
+    if (!bytes) return std::unexpected(io_failure(path, bytes.error()));
+    return import_text(*bytes, path, workers);
 }
 
 }  // namespace quillery::glyphs

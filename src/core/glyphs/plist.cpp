@@ -365,6 +365,10 @@ private:
     Nodes stack_{doc_.scratch};
     Nodes pool_{doc_.pool};
     files::ReadError error_;
+    // While the top dictionary's glyph list is read: where the element being read starts
+    // (npos between elements), so that a fault inside it names its glyph.
+    bool in_glyph_list_ = false;
+    std::size_t glyph_start_ = std::string_view::npos;
 
     bool start(int depth) {
         // The pool's room is kept from a document read before.
@@ -560,6 +564,8 @@ private:
         files::ReadError e = error_;
         e.line = line;
         e.column = column;
+        if (glyph_start_ != std::string_view::npos)
+            e.glyph = detail::glyph_name_in(s_.substr(glyph_start_, at - glyph_start_));
         return e;
     }
 
@@ -742,8 +748,10 @@ private:
             }
             if (!read) {
                 skip_ws();
+                in_glyph_list_ = depth == 0 && stack_[k].text() == GLYPHS;
                 if (pos_ < s_.size() && is_bare(s_[pos_]) && depth + 1 < MAX_DEPTH) bare(stack_[v]);
                 else if (!value(v, depth + 1)) return false;
+                in_glyph_list_ = false;
             }
             skip_ws();
             if (pos_ >= s_.size() || s_[pos_] != ';') return fail(Fault::glyphs_missing, ";");
@@ -838,9 +846,18 @@ private:
             }
             const std::size_t v = stack_.size();
             stack_.push();
+            const bool glyph = in_glyph_list_ && depth == 1;
+            if (glyph) {
+                glyph_start_ = pos_;
+                in_glyph_list_ = false;  // nothing deeper is the glyph list
+            }
             if (is_bare(s_[pos_]) && depth + 1 < MAX_DEPTH) bare(stack_[v]);  // as `value` reads it, without the call
             else if (s_[pos_] == '(' && depth + 2 < MAX_DEPTH && tuple(stack_[v])) {}  // as `array` reads it
             else if (!value(v, depth + 1)) return false;
+            if (glyph) {
+                glyph_start_ = std::string_view::npos;
+                in_glyph_list_ = true;
+            }
             skip_ws();
             if (pos_ >= s_.size()) return fail(Fault::glyphs_missing, ")");
             if (s_[pos_] == ',') {
@@ -1058,6 +1075,41 @@ std::optional<std::int64_t> Node::as_integer() const {
 }
 
 std::optional<files::ReadError> parse_doc(std::string_view text, Doc& out) { return Parser(text, out).parse_top(); }
+
+std::optional<std::string> glyph_name_in(std::string_view element) {
+    // The glyph's own key: at the element's top level, so that a "glyphname" in a nested
+    // record or inside a string is never taken for it.
+    int depth = 0;
+    for (std::size_t i = 0; i < element.size(); ++i) {
+        const char c = element[i];
+        if (c == '"') {
+            for (++i; i < element.size() && element[i] != '"'; ++i)
+                if (element[i] == '\\') ++i;
+            continue;
+        }
+        if (c == '{' || c == '(') ++depth;
+        else if (c == '}' || c == ')') --depth;
+        if (depth != 1 || !element.substr(i).starts_with("glyphname")) continue;
+        if (i > 0 && is_bare(element[i - 1])) continue;
+        std::size_t q = i + 9;
+        while (q < element.size() && (element[q] == ' ' || element[q] == '\t' || element[q] == '\n' || element[q] == '\r')) ++q;
+        if (q >= element.size() || element[q] != '=') continue;
+        ++q;
+        while (q < element.size() && (element[q] == ' ' || element[q] == '\t' || element[q] == '\n' || element[q] == '\r')) ++q;
+        if (q >= element.size()) return std::nullopt;
+        std::size_t end = q;
+        if (element[q] == '"') {
+            for (end = q + 1; end < element.size() && element[end] != '"'; ++end)
+                if (element[end] == '\\') ++end;
+            if (end >= element.size()) return std::nullopt;
+            return std::string(element.substr(q + 1, end - q - 1));
+        }
+        while (end < element.size() && is_bare(element[end])) ++end;
+        if (end == q) return std::nullopt;
+        return std::string(element.substr(q, end - q));
+    }
+    return std::nullopt;
+}
 
 Value to_value(const Node& n) {
     Value v;

@@ -3,7 +3,7 @@
 //
 // Writing appends compact text to a std::string: no white space, keys in the order the
 // caller writes them, numbers in their shortest exact form. Reading is strict about the
-// grammar and reports the first fault with its line and byte column; a reader stops at
+// grammar and reports the first fault with its line and column (in characters); a reader stops at
 // that first error and keeps it.
 //
 // Records are described once by a table of fields (key, presence, reader, writer); the
@@ -148,7 +148,7 @@ struct Error {
     std::string message;     // in English, in the words other JSON tools use
     std::string message_fr;  // the same in French
     std::size_t line = 0;    // from 1
-    std::size_t column = 0;  // in bytes, from 1
+    std::size_t column = 0;  // in characters, from 1
     // "message at line L column C", in the language of the thread's flag.
     std::string text() const;
     // The same in the language asked.

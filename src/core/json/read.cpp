@@ -137,6 +137,7 @@ std::string french_words(std::string_view english) {
         {"a sequence", "une séquence"},
         {"a map", "une table"},
         {"an array of length ", "un tableau de longueur "},
+        {"an array", "un tableau"},
         {"a tuple of size ", "un n-uplet de taille "},
     };
     for (const auto& [en, fr] : prefixes)
@@ -156,13 +157,9 @@ bool Reader::fail_at(std::string_view message, std::size_t offset) {
     failed_ = true;
     if (pinned_) offset = *pinned_;
     if (offset > text_.size()) offset = text_.size();
-    std::string_view before = text_.substr(0, offset);
-    std::size_t nl = before.rfind('\n');
-    std::size_t line_start = nl == std::string_view::npos ? 0 : nl + 1;
-    std::size_t lines = 1;
-    for (std::size_t i = 0; i < line_start; ++i)
-        if (text_[i] == '\n') ++lines;
-    error_ = Error{std::string(message), std::string(french_of(message)), lines, offset - line_start};
+    // The column of the last character read, as an editor counts it: in characters.
+    const files::TextPlace place = files::place_of(text_, offset);
+    error_ = Error{std::string(message), std::string(french_of(message)), place.line, place.column - 1};
     return false;
 }
 

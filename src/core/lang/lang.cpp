@@ -30,6 +30,7 @@ public:
         switch (static_cast<IoError>(value)) {
             case IoError::invalid_data: return "stream did not contain valid UTF-8";
             case IoError::not_regular: return "not a regular file";
+            case IoError::utf16: return "stream is UTF-16";
         }
         return "unknown error";
     }
@@ -51,6 +52,7 @@ const Reason* known_reason(const std::error_code& error) {
     static const Reason not_text{"ce n’est pas un fichier texte (UTF-8)", "not a text file (UTF-8)"};
     static const Reason full{"disque plein", "disk full"};
     static const Reason not_regular{"ce n’est pas un fichier ordinaire", "not a regular file"};
+    static const Reason utf16{"texte en UTF-16 : seul l’UTF-8 est lu", "UTF-16 text: only UTF-8 is read"};
     static const Reason loop{"liens symboliques en boucle", "symbolic links in a loop"};
     static const Reason too_long{"nom de fichier trop long", "file name too long"};
 
@@ -58,6 +60,7 @@ const Reason* known_reason(const std::error_code& error) {
         switch (static_cast<IoError>(error.value())) {
             case IoError::invalid_data: return &not_text;
             case IoError::not_regular: return &not_regular;
+            case IoError::utf16: return &utf16;
         }
         return nullptr;
     }

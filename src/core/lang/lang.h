@@ -44,6 +44,7 @@ std::string quote(std::string_view input, std::size_t max_chars = quote_limit);
 enum class IoError {
     invalid_data = 1,  // a file read as text is not valid UTF-8
     not_regular = 2,   // a device, pipe, socket or folder where a file's bytes were expected
+    utf16 = 3,         // a file read as text is UTF-16
 };
 const std::error_category& io_category();
 std::error_code make_error_code(IoError e);

@@ -75,6 +75,9 @@ std::string stop_text();
 std::string describe_error(const ScriptError& error);
 // Rewrites a conversion message and, in French, Lua's own phrases.
 std::string localize_message(std::string_view text);
+// In French, the fixed words of Lua's standard traceback in a text ("stack traceback:", "in
+// main chunk", "in function 'f'"); the text unchanged in English or without a traceback.
+std::string localize_traceback(std::string_view text);
 std::string type_name_en(std::string_view name);
 std::string type_name_fr(std::string_view name);
 // The readable text of an error value a script caught: nothing when the value is neither a

@@ -322,6 +322,48 @@ std::string localize_message(std::string_view text_in) {
     return text;
 }
 
+std::string localize_traceback(std::string_view text) {
+    constexpr std::string_view head = "stack traceback:";
+    const auto at = text.find(head);
+    if (lang::english() || at == std::string_view::npos) return std::string(text);
+    // Each frame line: "\tsource:line: in what", what being "main chunk", "?", "function <source:line>"
+    // or a kind of name and the name between straight quotes.
+    static constexpr std::pair<std::string_view, std::string_view> kinds[] = {
+        {"in function '", "dans la fonction « "}, {"in local '", "dans la locale « "},
+        {"in upvalue '", "dans la valeur externe « "}, {"in field '", "dans le champ « "},
+        {"in method '", "dans la méthode « "},     {"in global '", "dans la globale « "},
+    };
+    std::string out(text.substr(0, at));
+    out += "pile des appels :";
+    std::string_view rest = text.substr(at + head.size());
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        std::string line(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+        if (!line.empty() || end != std::string_view::npos) {
+            bool named = false;
+            for (const auto& [en, fr] : kinds)
+                if (const auto k = line.find(en); k != std::string::npos && line.ends_with("'")) {
+                    line = line.substr(0, k) + std::string(fr) + line.substr(k + en.size(), line.size() - k - en.size() - 1) + " »";
+                    named = true;
+                    break;
+                }
+            if (!named) {
+                line = replace_all(std::move(line), "in main chunk", "dans le bloc principal");
+                line = replace_all(std::move(line), "in function <", "dans la fonction <");
+                line = replace_all(std::move(line), "(...tail calls...)", "(… appels terminaux …)");
+                if (line.ends_with(": in ?")) line = line.substr(0, line.size() - 4) + "dans ?";
+            }
+        }
+        out += line;
+        if (!rest.empty()) {
+            out += '\n';
+            rest.remove_prefix(1);
+        }
+    }
+    return out;
+}
+
 namespace {
 
 std::string strip_prefix(std::string text) {
@@ -352,6 +394,7 @@ std::string describe_error(const ScriptError& e) {
     case K::Syntax:
         return tr("erreur de syntaxe dans le script : ", "syntax error in the script: ") + localize_message(e.message);
     case K::Runtime:
+        return stop_prefix() + localize_traceback(localize_message(e.message));
     case K::External:
     case K::Other:
         return stop_prefix() + localize_message(e.message);
@@ -375,7 +418,7 @@ std::string describe_error(const ScriptError& e) {
         return vfmt("mauvais type : {} reçu, {} {}", type_name_fr(e.from), joined, agreement);
     }
     case K::Callback:
-        return (e.cause ? describe_error(*e.cause) : std::string()) + "\n" + localize_message(e.traceback);
+        return (e.cause ? describe_error(*e.cause) : std::string()) + "\n" + localize_traceback(localize_message(e.traceback));
     }
     return stop_prefix() + localize_message(e.message);
 }

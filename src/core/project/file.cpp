@@ -81,7 +81,14 @@ void advise_large_pages(std::string& out) {
     if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-std::string system_text(int error) { return std::error_code(error, std::system_category()).message(); }
+// The system's reason, worded as every save words it, in the language of the thread's flag.
+std::string system_text(int error) { return lang::io_reason(std::error_code(error, std::generic_category())); }
+
+// The failure of a rewrite in place after the previous version was kept.
+std::string kept_text(int error, const std::filesystem::path& kept) {
+    return fmt::format(fmt::runtime(lang::tr("{} (version précédente gardée dans {})", "{} (previous version kept in {})")),
+                       system_text(error), kept.string());
+}
 
 bool write_all_at(int fd, std::string_view bytes, off_t offset, int& error) {
     std::size_t done = 0;
@@ -130,8 +137,10 @@ std::expected<void, std::string> write_in_place(const std::filesystem::path& pat
                 if (auto copied = files::write_atomic(kept, old, 0600); !copied) ec = copied.error();
             }
             if (ec)
-                return std::unexpected(fmt::format("{} (la version précédente n’a pas pu être copiée dans {} : {})",
-                                                   system_text(first_error), keep_folder.string(), ec.message()));
+                return std::unexpected(fmt::format(
+                    fmt::runtime(lang::tr("{} (la version précédente n’a pas pu être copiée dans {} : {})",
+                                          "{} (the previous version could not be copied into {}: {})")),
+                    system_text(first_error), keep_folder.string(), lang::io_reason(ec)));
         }
     }
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -159,16 +168,12 @@ std::expected<void, std::string> write_in_place(const std::filesystem::path& pat
         }
         ::close(fd);
         if (!existed) ::unlink(path.c_str());  // ours: nothing stood there before
-        if (!kept.empty())
-            return std::unexpected(
-                fmt::format("{} (version précédente gardée dans {})", system_text(error), kept.string()));
+        if (!kept.empty()) return std::unexpected(kept_text(error, kept));
         return std::unexpected(system_text(error));
     }
     if (::close(fd) != 0) {
         const int closed = errno;
-        if (!kept.empty())
-            return std::unexpected(
-                fmt::format("{} (version précédente gardée dans {})", system_text(closed), kept.string()));
+        if (!kept.empty()) return std::unexpected(kept_text(closed, kept));
         return std::unexpected(system_text(closed));
     }
     // The new version is whole on disk: the copy of the old one has served.
@@ -314,9 +319,15 @@ std::expected<model::Font, files::ReadError> load(const std::filesystem::path& p
         e.io = text.error();
         return std::unexpected(std::move(e));
     }
+    if (files::is_utf16(*text)) {
+        e.kind = Kind::utf16;
+        return std::unexpected(std::move(e));
+    }
+    // A byte order mark an editor put first is no part of the project text.
+    files::strip_bom(*text);
     if (auto at = files::invalid_utf8_at(*text)) {
         e.kind = Kind::not_utf8;
-        e.offset = *at;
+        files::place_at(e, *text, *at);
         return std::unexpected(std::move(e));
     }
     auto font = from_json(*text);
@@ -343,7 +354,7 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
 
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    if (existed && (st.st_mode & 0222) == 0) return std::unexpected(std::string("fichier en lecture seule"));
+    if (existed && (st.st_mode & 0222) == 0) return std::unexpected(std::string(lang::tr("fichier en lecture seule", "read-only file")));
 
     files::remove_stale_temporaries(path.parent_path());
 

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/lang/lang.h"
+#include "core/files/files.h"
 #include "core/ufo/detail.h"
 
 namespace quillery::ufo {
@@ -36,9 +37,10 @@ std::expected<std::vector<Dimension>, files::ReadError> read_location(const pugi
 }  // namespace
 
 std::expected<Designspace, files::ReadError> parse_designspace(std::string_view text) {
+    if (files::is_utf16(text)) return std::unexpected(detail::refused(detail::Fault::utf16));
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) return std::unexpected(detail::xml_error(res));
+    if (!res) return std::unexpected(detail::xml_error(res, text));
     auto root = doc.child("designspace");
     if (!root) return std::unexpected(detail::refused(detail::Fault::no_designspace_element));
     Designspace ds;

@@ -27,8 +27,9 @@ std::expected<Plist, files::ReadError> plist_from_node(const pugi::xml_node& nod
 void append_plist(std::string& out, const Plist& value, int indent);
 // The file's bytes; a failure names the file.
 std::expected<std::string, files::ReadError> read_file(const std::string& path);
-// Why an XML text could not be read, with the byte offset.
-files::ReadError xml_error(const pugi::xml_parse_result& result);
+// Why an XML text could not be read, placed in `text` at the library's offset (or at `at`).
+files::ReadError xml_error(const pugi::xml_parse_result& result, std::string_view text,
+                           std::optional<std::size_t> at = std::nullopt);
 std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes);
 
 // What reading back what the writers write gives, for values made in memory: a number (written

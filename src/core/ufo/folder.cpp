@@ -153,12 +153,74 @@ std::expected<std::vector<std::pair<std::string, std::string>>, files::ReadError
     return layer_dirs;
 }
 
+// The first value of the info that its OS/2 or post field cannot hold: a bit list of numbers
+// that are no bits, usage permissions that exclude each other, a PANOSE classification that is
+// not ten digits, an underline beyond 16 bits. Such a value is refused rather than written as
+// another.
+std::optional<files::ReadError> info_fault(const Plist& info) {
+    auto refused = [](Fault kind, std::string_view key, std::string detail) {
+        files::ReadError e = detail::refused(kind, std::move(detail));
+        e.name = key;
+        return e;
+    };
+    auto integral = [](const Plist& v) { return v.is_number() && std::isfinite(v.number) && v.number == std::trunc(v.number); };
+    for (const char* key : {"openTypeOS2Type", "openTypeOS2Selection"}) {
+        const Plist* list = info.find(key);
+        if (!list || !list->is_array()) continue;
+        std::vector<int> exclusive;
+        for (const Plist& bit : list->items) {
+            if (!bit.is_number()) continue;  // not a number at all: ignored, as before
+            if (!integral(bit)) return refused(Fault::info_not_integer, key, detail::number_text(bit.number));
+            if (bit.number < 0 || bit.number > 15)
+                return refused(Fault::info_bit_out_of_range, key, detail::number_text(bit.number));
+            const int n = static_cast<int>(bit.number);
+            if (std::string_view(key) == "openTypeOS2Type" && n >= 1 && n <= 3 &&
+                std::find(exclusive.begin(), exclusive.end(), n) == exclusive.end())
+                exclusive.push_back(n);
+        }
+        if (exclusive.size() > 1) {
+            std::sort(exclusive.begin(), exclusive.end());
+            std::string bits;
+            for (int n : exclusive) bits += (bits.empty() ? "" : ", ") + std::to_string(n);
+            return refused(Fault::info_exclusive_bits, key, bits);
+        }
+    }
+    if (const Plist* panose = info.find("openTypeOS2Panose"); panose && panose->is_array()) {
+        if (panose->items.size() != 10) {
+            files::ReadError e = refused(Fault::info_wrong_length, "openTypeOS2Panose", "10");
+            e.value = panose->items.size();
+            return e;
+        }
+        for (const Plist& digit : panose->items) {
+            if (!digit.is_number()) continue;
+            if (!integral(digit)) return refused(Fault::info_not_integer, "openTypeOS2Panose", detail::number_text(digit.number));
+            if (digit.number < 0 || digit.number > 255) {
+                files::ReadError e = refused(Fault::info_out_of_range, "openTypeOS2Panose", detail::number_text(digit.number));
+                e.within = "0 … 255";
+                return e;
+            }
+        }
+    }
+    for (const char* key : {"postscriptUnderlinePosition", "postscriptUnderlineThickness"}) {
+        const Plist* v = info.find(key);
+        if (!v || !v->is_number()) continue;
+        // The post table holds whole units of 16 bits, rounded from the value.
+        if (!std::isfinite(v->number) || std::round(v->number) < -32768 || std::round(v->number) > 32767) {
+            files::ReadError e = refused(Fault::info_out_of_range, key, detail::number_text(v->number));
+            e.within = "-32768 … 32767";
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
 // The font's info and lib, each where the folder has it.
 std::expected<void, files::ReadError> read_info(const fs::path& root, UfoFont& ufo) {
     auto info = optional_plist(root / "fontinfo.plist");
     if (!info) return std::unexpected(info.error());
     if (*info) {
         if (!(*info)->is_dict()) return std::unexpected(not_list(root / "fontinfo.plist", Fault::not_dictionary));
+        if (auto fault = info_fault(**info)) return std::unexpected(error_in((root / "fontinfo.plist").string(), std::move(*fault)));
         ufo.info = std::move(**info);
     }
     return {};
@@ -177,6 +239,7 @@ std::expected<void, files::ReadError> read_lib(const fs::path& root, UfoFont& uf
 // The feature code, its inclusions inlined, where the folder has it.
 std::expected<void, files::ReadError> read_features(const fs::path& root, UfoFont& ufo) {
     if (auto text = files::read_bytes(root / "features.fea"); text) {
+        files::strip_bom(*text);
         // Included files are read beside the UFO (its parent folder, as the compilers of our
         // field do) or inside it, never elsewhere.
         fs::path folder = fs::absolute(root).lexically_normal();
@@ -214,7 +277,8 @@ std::expected<void, files::ReadError> read_layers(const fs::path& root, const st
     std::error_code ec;
     struct Job {
         std::size_t layer;
-        std::string name;  // the file's name in its layer folder
+        std::string name;   // the file's name in its layer folder
+        std::string glyph;  // the glyph's name its contents list gives
     };
     std::vector<Job> jobs;
     // Each layer folder is opened once; its files are then opened by name.
@@ -244,7 +308,7 @@ std::expected<void, files::ReadError> read_layers(const fs::path& root, const st
         for (const auto& [name, file] : (*contents)->dict) {
             if (!file.is_string() || !plain_file_name(file.text))
                 return std::unexpected(not_list(dir / "contents.plist", Fault::invalid_file_name));
-            jobs.push_back({li, file.text});
+            jobs.push_back({li, file.text, name});
         }
         opened.back() = std::make_unique<files::Folder>(dir);
     }
@@ -259,7 +323,11 @@ std::expected<void, files::ReadError> read_layers(const fs::path& root, const st
             return;
         }
         auto g = parse_glif(*text);
-        if (!g) results[i] = std::unexpected(error_in((dirs[job.layer] / job.name).string(), std::move(g.error())));
+        if (!g) {
+            // The glyph is named unless the fault's own words already name it.
+            if (g.error().name.empty()) g.error().glyph = job.glyph;
+            results[i] = std::unexpected(error_in((dirs[job.layer] / job.name).string(), std::move(g.error())));
+        }
         else results[i] = std::move(*g);
     }, {.workers = glyph_file_workers(), .per_thread = 64});
     for (std::size_t i = 0; i < jobs.size(); ++i) {

@@ -1,4 +1,5 @@
 // Glyph files (.glif, format 2): reading, writing, and the UFO 3 point rules.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -291,6 +292,7 @@ std::optional<PointType> point_type_named(std::string_view text) {
 
 std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text) {
     if (UfoGlyph g; OutlineScanner(text).read_glyph(g)) return g;
+    const std::string_view original = text;
     UfoGlyph outlines;
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     std::string rest;
@@ -306,9 +308,17 @@ std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text) {
         outlines = UfoGlyph{};
         ranges.clear();
     }
+    if (files::is_utf16(text)) return std::unexpected(detail::refused(detail::Fault::utf16));
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) return std::unexpected(detail::xml_error(res));
+    if (!res) {
+        // The library's offset is in the text left once the outlines were taken out: put it
+        // back where it stands in the file.
+        auto at = static_cast<std::size_t>(std::max<std::ptrdiff_t>(res.offset, 0));
+        for (const auto& [begin, end] : ranges)
+            if (at >= begin) at += end - begin;
+        return std::unexpected(detail::xml_error(res, original, at));
+    }
     auto root = doc.child("glyph");
     if (!root) return std::unexpected(detail::refused(detail::Fault::not_glif));
     UfoGlyph g;

@@ -311,7 +311,7 @@ files::ReadError refused(Fault kind, std::string detail) {
     return e;
 }
 
-files::ReadError xml_error(const pugi::xml_parse_result& result) {
+files::ReadError xml_error(const pugi::xml_parse_result& result, std::string_view text, std::optional<std::size_t> at) {
     const char* fr = "XML invalide";
     switch (result.status) {
         case pugi::status_unrecognized_tag: fr = "balise XML non reconnue"; break;
@@ -330,7 +330,7 @@ files::ReadError xml_error(const pugi::xml_parse_result& result) {
     }
     files::ReadError e = refused(Fault::xml, result.description());
     e.detail_fr = fr;
-    e.offset = static_cast<std::size_t>(result.offset);
+    files::place_at(e, text, at.value_or(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0))));
     return e;
 }
 
@@ -364,9 +364,10 @@ std::expected<Plist, files::ReadError> parse_plist(std::string_view text) {
     // The common files are read straight from the text; the library reads the others (and
     // words what is wrong with them).
     if (Plist scanned; detail::XmlScanner(text).plist_document(scanned)) return scanned;
+    if (files::is_utf16(text)) return std::unexpected(detail::refused(detail::Fault::utf16));
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) return std::unexpected(detail::xml_error(res));
+    if (!res) return std::unexpected(detail::xml_error(res, text));
     auto root = doc.child("plist");
     if (!root) return std::unexpected(detail::refused(detail::Fault::not_plist));
     for (auto child : root.children())

@@ -1,0 +1,290 @@
+// What every text reader says of where a fault is and of the encodings it meets: a leading
+// byte order mark is read past, UTF-16 is refused by name, a fault gives its line and its
+// column in characters, and a fault inside a glyph's record names the glyph.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/fea/fea.h"
+#include "core/files/files.h"
+#include "core/files/read_error.h"
+#include "core/glyphs/glyphs.h"
+#include "core/lang/lang.h"
+#include "core/model/model.h"
+#include "core/project/project.h"
+#include "core/ufo/ufo.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace readers_place {
+
+using test::TempDir;
+
+// Writes a file, making its folders.
+void put(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    test::write_file(path, bytes);
+}
+
+const std::string bom = "\xEF\xBB\xBF";
+const std::string utf16_le = std::string("\xFF\xFE{\0\"\0", 6);
+
+std::string glyphs_text(const std::string& glyphs, const std::string& master = "{id = M1;}") {
+    return "{\nfontMaster = (" + master + ");\nglyphs = (" + glyphs + ");\nunitsPerEm = 1000;\n}";
+}
+
+std::string plist_text(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+}
+
+const char* designspace_text =
+    "<?xml version=\"1.0\"?>\n<designspace format=\"4.1\">\n<axes><axis name=\"Weight\" tag=\"wght\" "
+    "minimum=\"100\" default=\"400\" maximum=\"900\"/></axes>\n<sources><source filename=\"a.ufo\"/></sources>\n"
+    "</designspace>\n";
+
+const char* glif_text =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<glyph name=\"a\" format=\"2\">\n<advance width=\"500\"/>\n</glyph>\n";
+
+std::string project_text() {
+    auto text = project::to_json(model::Font{});
+    EXPECT_TRUE(text);
+    return text ? *text : std::string();
+}
+
+// Every reader reads a text that starts with a byte order mark as it reads the text without one,
+// and refuses a UTF-16 text saying it is UTF-16.
+TEST(ReadersPlace, ByteOrderMarkIsReadPastAndUtf16IsRefusedByName) {
+    TempDir dir;
+    const lang::LanguageGuard english(true);
+    const std::string glyphs = glyphs_text("{glyphname = a; layers = ({layerId = M1; width = 500;});}");
+    const std::string project = project_text();
+    const std::string fea = "feature liga { sub f i by f_i; } liga;\n";
+    const auto glyph_map = fea::GlyphMap::from_names({"f", "i", "f_i"});
+    struct Case {
+        const char* reader;
+        std::string text;
+        std::function<std::optional<std::string>(const std::string&)> read;  // the fault, if any
+    };
+    auto fault = [](const auto& result) -> std::optional<std::string> {
+        if (result) return std::nullopt;
+        return result.error().message();
+    };
+    const std::vector<Case> cases = {
+        {".quillery", project,
+         [&](const std::string& t) {
+             put(dir / "f.quillery", t);
+             return fault(project::load(dir / "f.quillery"));
+         }},
+        {".glyphs", glyphs,
+         [&](const std::string& t) {
+             put(dir / "f.glyphs", t);
+             return fault(glyphs::import(dir / "f.glyphs"));
+         }},
+        {".fea", fea,
+         [&](const std::string& t) -> std::optional<std::string> {
+             put(dir / "f.fea", t);
+             auto r = fea::parse_file(dir / "f.fea", glyph_map);
+             if (!r.has_errors()) return std::nullopt;
+             return r.diagnostics.front().message;
+         }},
+        {"text file (batch, Lua)", "select upper\n",
+         [&](const std::string& t) -> std::optional<std::string> {
+             put(dir / "cmds.txt", t);
+             auto r = files::read_text(dir / "cmds.txt");
+             if (!r) return lang::io_reason(r.error());
+             EXPECT_EQ(*r, "select upper\n");
+             return std::nullopt;
+         }},
+        {"property list", plist_text("<dict/>"), [&](const std::string& t) { return fault(ufo::parse_plist(t)); }},
+        {"designspace", designspace_text, [&](const std::string& t) { return fault(ufo::parse_designspace(t)); }},
+        {"glif", glif_text, [&](const std::string& t) { return fault(ufo::parse_glif(t)); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.read(c.text), std::nullopt) << c.reader;
+        EXPECT_EQ(c.read(bom + c.text), std::nullopt) << c.reader << " with a byte order mark";
+        const auto refused = c.read(utf16_le);
+        ASSERT_TRUE(refused) << c.reader;
+        EXPECT_NE(refused->find("UTF-16"), std::string::npos) << c.reader << ": " << *refused;
+    }
+}
+
+// A fault is placed at its line and at its column in characters (as an editor shows it, a byte
+// order mark not counted), by every reader, in both languages.
+TEST(ReadersPlace, FaultsGiveLineAndColumnInCharacters) {
+    TempDir dir;
+    struct Case {
+        const char* reader;
+        std::function<std::string()> message;
+        const char* english;
+        const char* french;
+    };
+    const std::vector<Case> cases = {
+        // "é" and "—" are one character each, of two and three bytes.
+        {"JSON", [] { return project::from_json("{\n\"é—\": }").error().message(); },
+         "line 2 column 7", "ligne 2, colonne 7"},
+        {"project not UTF-8",
+         [&] {
+             put(dir / "bad.quillery", bom + "{\"format\":\"quillery/1\",\n\"é\":\"\xFF\"}");
+             return project::load(dir / "bad.quillery").error().message();
+         },
+         "invalid UTF-8 text at line 2, column 6", "texte UTF-8 invalide à la ligne 2, colonne 6"},
+        {"property list", [] { return ufo::parse_plist(plist_text("<dict>\n  <é a=1/>\n</dict>")).error().message(); },
+         "(line 4, column", "(ligne 4, colonne"},
+        {"designspace",
+         [] { return ufo::parse_designspace("<?xml version=\"1.0\"?>\n<designspace>\n<axes>é<axis =/>").error().message(); },
+         "(line 3, column", "(ligne 3, colonne"},
+        {"glif", [] { return ufo::parse_glif(std::string(glif_text) + "<extra").error().message(); }, "(line 5, column",
+         "(ligne 5, colonne"},
+        {".glyphs not UTF-8",
+         [] { return glyphs::import_text(glyphs_text("{glyphname = \"b\xFF\";}"), "x.glyphs").error().message(); },
+         "x.glyphs : glyph “b\uFFFD”: invalid UTF-8 text at line 3, column 26",
+         "x.glyphs : glyphe «\u00a0b\uFFFD\u00a0» : texte UTF-8 invalide à la ligne 3, colonne 26"},
+    };
+    for (const Case& c : cases) {
+        for (const bool english : {true, false}) {
+            const lang::LanguageGuard language(english);
+            const std::string message = c.message();
+            EXPECT_NE(message.find(english ? c.english : c.french), std::string::npos) << c.reader << ": " << message;
+            EXPECT_TRUE(files::is_valid_utf8(message)) << c.reader;
+        }
+    }
+}
+
+// A fault inside a glyph's record names the glyph wherever the reader knows it: a .glyphs file
+// cut inside a glyph or holding a broken node, a package's glyph file, a broken glyph file of a UFO.
+TEST(ReadersPlace, FaultsInsideAGlyphNameIt) {
+    TempDir dir;
+    const lang::LanguageGuard english(true);
+    const std::string whole = glyphs_text(
+        "{glyphname = a; layers = ({layerId = M1; width = 500;});},\n"
+        "{glyphname = \"b.alt\"; layers = ({layerId = M1; width = 500; paths = ({closed = 1; nodes = (\"0 0 LINE\");});});}");
+    const std::string cut = whole.substr(0, whole.find("paths")) + "paths = (\n}";
+    struct Case {
+        const char* what;
+        std::function<std::string()> message;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"cut inside a glyph", [&] { return glyphs::import_text(cut, "x.glyphs").error().message(); },
+         "glyph “b.alt”: Unexpected character '}' (line 5, column 1)"},
+        {"broken node",
+         [&] {
+             std::string broken = whole;
+             broken.replace(broken.find("\"0 0 LINE\""), 10, "\"0 LINE\"");
+             return glyphs::import_text(broken, "x.glyphs").error().message();
+         },
+         "glyph “b.alt”: Invalid value: 0 LINE"},
+        {"package glyph file",
+         [&] {
+             const auto package = dir / "p.glyphspackage";
+             put(package / "fontinfo.plist", "{\nfontMaster = ({id = M1;});\nunitsPerEm = 1000;\n}");
+             put(package / "glyphs" / "c.glyph", "{\nglyphname = c;\nlayers = (\n}");
+             return glyphs::import(package.string()).error().message();
+         },
+         "glyph “c”: "},
+        {"UFO glyph file",
+         [&] {
+             const auto font = dir / "f.ufo";
+             put(font / "metainfo.plist",
+                              plist_text("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+             put(font / "glyphs" / "contents.plist",
+                              plist_text("<dict><key>A.sc</key><string>A_.sc.glif</string></dict>"));
+             put(font / "glyphs" / "A_.sc.glif", std::string(glif_text) + "<extra");
+             return ufo::import_ufo(font.string()).error().message();
+         },
+         "A_.sc.glif : glyph “A.sc”: "},
+    };
+    for (const Case& c : cases) {
+        const std::string message = c.message();
+        EXPECT_NE(message.find(c.expected), std::string::npos) << c.what << ": " << message;
+    }
+    // Nothing is named where the fault is outside every glyph.
+    const std::string outside = glyphs_text("{glyphname = a;}") + "}";
+    EXPECT_EQ(glyphs::import_text(outside, "x.glyphs").error().message().find("glyph “"), std::string::npos);
+}
+
+// OS/2 and post values of a UFO's info that their fields cannot hold are refused, naming the key
+// and the value, rather than written as other values; the .glyphs underline the same.
+TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
+    TempDir dir;
+    const lang::LanguageGuard english(true);
+    auto read_with = [&](const std::string& entries) {
+        const auto font = dir / "i.ufo";
+        std::filesystem::remove_all(font);
+        put(font / "metainfo.plist", plist_text("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+        put(font / "fontinfo.plist", plist_text("<dict>" + entries + "</dict>"));
+        put(font / "glyphs" / "contents.plist", plist_text("<dict/>"));
+        return ufo::import_ufo(font.string());
+    };
+    auto list = [](const char* key, const std::string& items) {
+        return std::string("<key>") + key + "</key><array>" + items + "</array>";
+    };
+    auto digits = [](int n, const char* first = "2") {
+        std::string out = std::string("<integer>") + first + "</integer>";
+        for (int i = 1; i < n; ++i) out += "<integer>0</integer>";
+        return out;
+    };
+    const std::pair<std::string, const char*> refused[] = {
+        {list("openTypeOS2Type", "<real>1.5</real>"), "openTypeOS2Type: 1.5 is not an integer"},
+        {list("openTypeOS2Type", "<integer>16</integer>"), "openTypeOS2Type: bit 16 is outside 0 to 15"},
+        {list("openTypeOS2Type", "<integer>-1</integer>"), "openTypeOS2Type: bit -1 is outside 0 to 15"},
+        {list("openTypeOS2Type", "<integer>99</integer>"), "openTypeOS2Type: bit 99 is outside 0 to 15"},
+        {list("openTypeOS2Type", "<integer>1</integer><integer>2</integer><integer>3</integer>"),
+         "openTypeOS2Type: bits 1, 2, 3 exclude each other"},
+        {list("openTypeOS2Selection", "<integer>16</integer>"), "openTypeOS2Selection: bit 16 is outside 0 to 15"},
+        {list("openTypeOS2Panose", digits(10, "300")), "openTypeOS2Panose: 300 is outside 0 … 255"},
+        {list("openTypeOS2Panose", digits(9)), "openTypeOS2Panose: 9 values, 10 expected"},
+        {list("openTypeOS2Panose", digits(11)), "openTypeOS2Panose: 11 values, 10 expected"},
+        {"<key>postscriptUnderlinePosition</key><integer>70000</integer>",
+         "postscriptUnderlinePosition: 70000 is outside -32768 … 32767"},
+        {"<key>postscriptUnderlineThickness</key><real>1e308</real>",
+         "postscriptUnderlineThickness: 1e+308 is outside -32768 … 32767"},
+    };
+    for (const auto& [entries, expected] : refused) {
+        auto font = read_with(entries);
+        ASSERT_FALSE(font) << entries;
+        const std::string message = font.error().message();
+        EXPECT_NE(message.find(expected), std::string::npos) << message;
+        EXPECT_NE(message.find("fontinfo.plist"), std::string::npos) << message;
+    }
+    // The values the fields hold are read as they stand.
+    auto kept = read_with(list("openTypeOS2Type", "<integer>3</integer><integer>8</integer>") +
+                          list("openTypeOS2Panose", digits(10, "255")) +
+                          "<key>postscriptUnderlinePosition</key><real>-32767.6</real>");
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(kept->info.tables.fs_type, (1 << 3) | (1 << 8));
+    ASSERT_TRUE(kept->info.tables.panose);
+    EXPECT_EQ((*kept->info.tables.panose)[0], 255);
+
+    // A .glyphs underline beyond 16 bits names its parameter, its master and its value.
+    for (const bool english : {true, false}) {
+        const lang::LanguageGuard language(english);
+        auto font = glyphs::import_text(
+            glyphs_text("{glyphname = a;}", "{id = M1; custom = Bold; customParameters = ({name = underlinePosition; "
+                                            "value = 70000;});}"),
+            "x.glyphs");
+        ASSERT_FALSE(font);
+        EXPECT_NE(font.error().message().find(english ? "underlinePosition: 70000 is outside -32768 … 32767"
+                                                      : "underlinePosition : 70000 est hors de -32768 … 32767"),
+                  std::string::npos)
+            << font.error();
+    }
+}
+
+// A save the system refuses gives the system's reason in the interface language, as every
+// other save words it.
+TEST(ReadersPlace, SaveReasonsFollowTheInterfaceLanguage) {
+    TempDir dir;
+    for (const bool english : {true, false}) {
+        const lang::LanguageGuard language(english);
+        auto saved = project::save(model::Font{}, dir / "absent" / "f.quillery");
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(), english ? "folder or file not found" : "dossier ou fichier introuvable");
+    }
+}
+
+}  // namespace readers_place
+}  // namespace quillery
