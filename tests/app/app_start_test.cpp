@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app/fonts.h"
+#include "core/files/files.h"
 #include <unistd.h>
 
 #include "app_test_util.h"
@@ -26,16 +27,21 @@ TEST(AppStart, TheUntitledStartDocument) {
 }
 
 // Saves killed midway leave their temporaries beside the file: the start clears those of the
-// recent files' folders whose writer has ended, and nothing else.
-TEST(AppStart, TemporariesOfKilledSavesAreClearedFromTheRecentFilesFolders) {
+// recent files themselves whose writer has ended, and nothing else.
+TEST(AppStart, TemporariesOfKilledSavesOfTheRecentFilesAreCleared) {
     test::HeadlessEnv env;
     const auto folder = env.dir / "fonts";
     const auto elsewhere = env.dir / "elsewhere";
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(elsewhere);
-    const std::string dead = "4194300", alive = std::to_string(::getppid());
-    const std::vector<std::string> stale = {"Font." + dead + "-0.quillery.tmp", ".Font-Regular.ttf." + dead + ".3.tmp"};
-    const std::vector<std::string> kept = {"Font." + alive + "-0.quillery.tmp", "Font.quillery", "notes.tmp"};
+    const long dead = 4194300, alive = ::getppid();
+    const std::vector<std::string> stale = {files::temporary_name("Font.quillery", dead, 0),
+                                            files::temporary_name("Other.quillery", dead, 3)};
+    // A live writer's, another file's (not a recent one), the old forms, and the rest.
+    const std::vector<std::string> kept = {files::temporary_name("Font.quillery", alive, 0),
+                                           files::temporary_name("Font-Regular.ttf", dead, 3),
+                                           "Font.4194300-0.quillery.tmp", ".Font.quillery.4194300.0.tmp", "Font.quillery",
+                                           "notes.tmp"};
     for (const auto& name : stale) test::write_file(folder / name, "half");
     for (const auto& name : kept) test::write_file(folder / name, "whole");
     test::write_file(elsewhere / stale[0], "half");

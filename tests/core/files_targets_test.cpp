@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,50 +129,103 @@ TEST(FileTargets, ANameAtTheLengthLimitIsWrittenAndOnePastItRefused) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-// Temporaries of both writers, for any file of the folder: those whose process has ended go at
-// the next write into the folder, those of a live process and other names stay.
-TEST(FileTargets, TemporariesOfEndedWritersAreClearedFromTheFolder) {
-    const std::string dead = "4194300";  // above any process id the system hands out
-    const std::string alive = std::to_string(::getppid());
-    const std::vector<std::string> stale = {
-        "." + std::string("Other.ttf.") + dead + ".0.tmp",
-        ".a.b." + dead + ".17.tmp",
-        "Other." + dead + "-3.quillery.tmp",
-        "x.y." + dead + "-0.quillery.tmp",
-    };
-    const std::vector<std::string> kept = {
-        ".Other.ttf." + alive + ".0.tmp",
-        "Other." + alive + "-3.quillery.tmp",
-        "Other.ttf." + dead + ".0.tmp",      // no leading point: not a temporary of ours
-        "." + dead + ".0.tmp",               // no file name before the process id
-        ".Other.ttf.x" + dead + ".0.tmp",
-        "Other." + dead + "-3.quillery",
-        "Other." + dead + ".quillery.tmp",
-        "notes.txt",
-    };
-    struct Case {
-        const char* writer;
-        bool (*write)(const fs::path& folder);
-    } cases[] = {
-        {"write_atomic", [](const fs::path& folder) { return files::write_atomic(folder / "A.ttf", "x").has_value(); }},
-        {"project::save", [](const fs::path& folder) { return project::save(model::Font{}, folder / "A.quillery").has_value(); }},
-        {"remove_stale_temporaries", [](const fs::path& folder) {
-             files::remove_stale_temporaries(folder);
+// The sweep of temporaries before a write into a folder removes only what this program left
+// there for the very file being written: a regular file of its own temporary name (the whole
+// name, our marker, a writer that has ended, this user's), or a staged folder of that name
+// with the staged marker inside. Every look-alike stays, whatever the writer.
+TEST(FileTargets, OnlyTheTargetsOwnTemporariesOfEndedWritersAreSwept) {
+    const long dead = 4194300;  // above any process id the system hands out
+    const long alive = static_cast<long>(::getppid());
+    struct Writer {
+        const char* what;
+        std::string target;
+        bool (*write)(const fs::path& file);
+    } writers[] = {
+        {"write_atomic", "A.ttf", [](const fs::path& file) { return files::write_atomic(file, "x").has_value(); }},
+        {"write_atomic (settings)", "settings.json",
+         [](const fs::path& file) { return files::write_atomic(file, "{}", 0600).has_value(); }},
+        {"project::save", "A.quillery", [](const fs::path& file) { return project::save(model::Font{}, file).has_value(); }},
+        {"project::save of a file named like the look-alikes", "budget.quillery",
+         [](const fs::path& file) { return project::save(model::Font{}, file).has_value(); }},
+        {"write_atomic of a file named like the look-alikes", "thesis.txt",
+         [](const fs::path& file) { return files::write_atomic(file, "x").has_value(); }},
+        {"remove_stale_temporaries", "A.ttf", [](const fs::path& file) {
+             files::remove_stale_temporaries(file);
              return true;
          }},
     };
-    for (const auto& c : cases) {
+    for (const auto& w : writers) {
+        const std::string& t = w.target;
+        const std::string stem = fs::path(t).stem().string();
+        auto ours = [&](long pid, unsigned serial) { return files::temporary_name(t, pid, serial); };
+        // Regular files that must stay, each with the reason.
+        const std::vector<std::pair<std::string, const char*>> kept = {
+            {".thesis.txt.3999999.0.tmp", "a user's hidden file of the old temporary form"},
+            {"budget.3999999-0.quillery.tmp", "a user's file of the old project-temporary form"},
+            {"." + t + "." + std::to_string(dead) + ".0.tmp", "the target's name but not our marker"},
+            {stem + "." + std::to_string(dead) + "-0.quillery.tmp", "the target's stem but not our marker"},
+            {files::temporary_name("Other.ttf", dead, 0), "another file's temporary"},
+            {files::temporary_name(t + ".bak", dead, 0), "a longer file's temporary"},
+            {ours(alive, 0), "a live writer's"},
+            {"." + t + ".quillery-0" + std::to_string(dead) + "-0.tmp", "a leading zero: not a name we make"},
+            {ours(dead, 0) + ".jpg", "more after the suffix"},
+            {"x" + ours(dead, 0), "more before the point"},
+            {"." + t + ".quillery-" + std::to_string(dead) + ".tmp", "no serial"},
+            {"." + t + ".quillery--0.tmp", "no process id"},
+            {"." + t + ".quillery-" + std::to_string(dead) + "-0.TMP", "another suffix"},
+            {"notes.txt", "any other name"},
+        };
         test::TempDir dir;
-        for (const auto& name : stale) test::write_file(dir / name, "half a file");
-        fs::create_directory(dir / ("Dossier.ufo." + dead + "-1.quillery.tmp"));
-        test::write_file(dir / ("Dossier.ufo." + dead + "-1.quillery.tmp") / "inside", "x");
-        for (const auto& name : kept) test::write_file(dir / name, "not ours to remove");
-        ASSERT_TRUE(c.write(dir.path())) << c.writer;
-        std::vector<std::string> left = files_targets_names(dir.path());
-        std::erase_if(left, [](const std::string& n) { return n == "A.ttf" || n == "A.quillery"; });
-        std::vector<std::string> want = kept;
-        std::sort(want.begin(), want.end());
-        EXPECT_EQ(left, want) << c.writer;
+        const fs::path target = dir / t;
+        for (const auto& [name, why] : kept) test::write_file(dir / name, "not ours to remove");
+        // Entries of our own name that are not ours to remove: a folder without the marker
+        // (and a photo inside), a folder of the old form, a link, another user's file.
+        const fs::path plain_folder = dir / ours(dead, 1), old_folder = dir / ("Dossier.ufo." + std::to_string(dead) + "-1.quillery.tmp");
+        for (const auto& folder : {plain_folder, old_folder}) {
+            fs::create_directory(folder);
+            test::write_file(folder / "photo.jpg", "a photo");
+        }
+        test::write_file(dir / "precious.txt", "precious");
+        fs::create_symlink(dir / "precious.txt", dir / ours(dead, 2));
+        const fs::path theirs = dir / ours(dead, 3);
+        test::write_file(theirs, "another user's");
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        // Ours, left by writers that died: two temporaries and a marked staged folder.
+        const std::vector<std::string> removed = {ours(dead, 0), ours(dead, 17), ours(dead, 5)};
+        test::write_file(dir / removed[0], "half a file");
+        test::write_file(dir / removed[1], "half a file");
+        fs::create_directory(dir / removed[2]);
+        ASSERT_TRUE(files::mark_staged(dir / removed[2]));
+        fs::create_directories(dir / removed[2] / "glyphs");
+        test::write_file(dir / removed[2] / "glyphs" / "a.glif", "x");
+
+        ASSERT_TRUE(w.write(target)) << w.what;
+        for (const auto& [name, why] : kept)
+            EXPECT_EQ(test::read_file(dir / name), "not ours to remove") << w.what << ": " << name << " (" << why << ")";
+        for (const auto& folder : {plain_folder, old_folder})
+            EXPECT_EQ(test::read_file(folder / "photo.jpg"), "a photo") << w.what << ": " << folder;
+        EXPECT_TRUE(fs::is_symlink(dir / ours(dead, 2))) << w.what;
+        EXPECT_EQ(test::read_file(dir / "precious.txt"), "precious") << w.what;
+        EXPECT_TRUE(fs::exists(theirs)) << w.what;
+        for (const auto& name : removed) EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << w.what << ": " << name;
+    }
+}
+
+// A temporary's name is the file's whole name with our marker, cut short (never inside a
+// character) when it would pass the system's limit, and read back only for that file.
+TEST(FileTargets, TemporaryNamesAreReadBackOnlyForTheirOwnFile) {
+    EXPECT_EQ(files::temporary_name("Font.quillery", 4021, 3), ".Font.quillery.quillery-4021-3.tmp");
+    EXPECT_EQ(files::temporary_writer(".Font.quillery.quillery-4021-3.tmp", "Font.quillery"), std::optional<long>(4021));
+    EXPECT_EQ(files::temporary_writer(".Font.quillery.quillery-4021-3.tmp", "Font"), std::nullopt);
+    EXPECT_EQ(files::temporary_writer(".Font.quillery.quillery-4021-3.tmp", "Font.quillery.quillery-4021-3"), std::nullopt);
+    std::string accented;
+    for (int i = 0; i < 120; ++i) accented += "é";
+    for (const std::string& long_name : {std::string(250, 'a') + ".ttf", accented + ".ttf"}) {
+        const std::string name = files::temporary_name(long_name, 4194300, 4294967295u);
+        EXPECT_LE(name.size(), 255u) << long_name;
+        EXPECT_TRUE(files::is_valid_utf8(name)) << name;
+        EXPECT_EQ(files::temporary_writer(name, long_name), std::optional<long>(4194300)) << long_name;
+        EXPECT_EQ(files::temporary_writer(name, long_name.substr(0, 100)), std::nullopt) << long_name;
     }
 }
 

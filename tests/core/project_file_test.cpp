@@ -409,8 +409,6 @@ TEST(ProjectFile, TemporaryPath) {
     EXPECT_EQ(project::temp_path("/d/Font.quillery"), "/d/Font.quillery.tmp");
     EXPECT_EQ(project::temp_path("/d/Font"), "/d/Font.quillery.tmp");
     EXPECT_EQ(project::temp_path("/d/Font.json"), "/d/Font.quillery.tmp");
-    EXPECT_EQ(project::temp_path("/d/Font.quillery", "12-3"), "/d/Font.12-3.quillery.tmp");
-    EXPECT_EQ(project::temp_path("/d/Font", "12-3"), "/d/Font.12-3.quillery.tmp");
 }
 
 // The names in a folder, sorted.
@@ -468,14 +466,14 @@ TEST(ProjectSave, TemporariesOfSavesThatDiedAreRemovedAtTheNextSave) {
     TempDir dir;
     auto path = dir / "Font.quillery";
     // Far above any running process: a save killed midway. The test's parent is alive.
-    const auto dead = project::temp_path(path, "4194300-2");
-    const auto alive = project::temp_path(path, std::to_string(::getppid()) + "-2");
-    const auto other = project::temp_path(dir / "Other.quillery", "4194300-2");
+    const auto dead = dir / files::temporary_name("Font.quillery", 4194300, 2);
+    const auto alive = dir / files::temporary_name("Font.quillery", ::getppid(), 2);
+    const auto other = dir / files::temporary_name("Other.quillery", 4194300, 2);
     for (const auto& p : {dead, alive, other}) test::write_file(p, "half a file");
     ASSERT_TRUE(project::save(model::Font{}, path).has_value());
     EXPECT_FALSE(std::filesystem::exists(dead));
     EXPECT_TRUE(std::filesystem::exists(alive));
-    EXPECT_FALSE(std::filesystem::exists(other)) << "another file's temporaries go with any save into the folder";
+    EXPECT_TRUE(std::filesystem::exists(other)) << "another file's temporaries are that file's save's to clear";
 }
 
 TEST(ProjectLoad, RefusesWhatIsNotText) {
@@ -489,8 +487,9 @@ TEST(ProjectLoad, RefusesWhatIsNotText) {
     EXPECT_EQ(got.error().message(), "dossier ou fichier introuvable");
 }
 
-// A folder that refuses new files sends the save down the in-place road; a write that
-// then fails half-way must leave the old file exactly as it was.
+// A folder that refuses new files sends the save down the in-place road. Without a folder to
+// keep the previous version in, the save is refused and nothing is written; with one, a write
+// that then fails half-way leaves the old file exactly as it was.
 TEST(ProjectSave, InPlaceFallbackPutsTheOldBytesBackWhenItFails) {
     TempDir dir;
     auto folder = dir / "locked";
@@ -506,15 +505,35 @@ TEST(ProjectSave, InPlaceFallbackPutsTheOldBytesBackWhenItFails) {
     for (int i = 0; i < 200; ++i) big.glyphs.push_back(big.glyphs[0]);
     const std::string big_text = project_file_text_of(big);
 
-    auto run_child = [&](std::uint64_t file_limit) {
-        return exit_code(test::run_as_ordinary_user([&] { return project::save(big, path).has_value(); }, file_limit, false));
+    const auto keep = dir / "keep";
+    std::filesystem::create_directory(keep);
+    ::chmod(keep.c_str(), 0777);
+    auto run_child = [&](const std::filesystem::path& keep_folder, std::uint64_t file_limit) {
+        return exit_code(test::run_as_ordinary_user(
+            [&] {
+                auto saved = project::save(big, path, keep_folder);
+                if (!saved) test::write_file(keep / ".error", saved.error());
+                return saved.has_value();
+            },
+            file_limit, false));
     };
+    // No keep folder: refused with the reason, in either language, and nothing written.
+    for (bool english : {false, true}) {
+        const lang::LanguageGuard language(english);
+        EXPECT_EQ(run_child({}, 0), 1);
+        EXPECT_EQ(*files::read_bytes(path), old);
+        const std::string message = *files::read_bytes(keep / ".error");
+        EXPECT_NE(message.find(english ? "no folder can keep the previous version" : "aucun dossier ne peut garder la version précédente"),
+                  std::string::npos)
+            << message;
+    }
+    std::filesystem::remove(keep / ".error");
     // The write fails past 20,000 bytes: an error, and the old bytes are back.
-    EXPECT_EQ(run_child(20000), 1);
+    EXPECT_EQ(run_child(keep, 20000), 1);
     EXPECT_EQ(*files::read_bytes(path), old);
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"Font.quillery"});
     // Without a limit the in-place write succeeds.
-    EXPECT_EQ(run_child(0), 0);
+    EXPECT_EQ(run_child(keep, 0), 0);
     EXPECT_EQ(*files::read_bytes(path), big_text);
     ::chmod(folder.c_str(), 0755);
 }

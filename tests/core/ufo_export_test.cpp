@@ -422,22 +422,35 @@ TEST(UfoExport, TemporariesOfWritersThatDiedAreRemovedAtTheNextExport) {
     const fs::path out = dir / "o";
     ASSERT_TRUE(ufo::export_sources(font, out.string(), false));
     // A process id far above any running one stands for a writer that died; the parent of
-    // this test is alive, so its temporaries stay.
-    const std::string dead = "4194300", alive = std::to_string(::getppid());
-    const std::vector<fs::path> stale = {out / (".Sans-Thin.ufo.quillery-" + dead + "-0.tmp"),
-                                         out / (".Sans-Black.ufo.quillery-" + dead + ".old"),
-                                         out / (".Sans.designspace." + dead + ".7.tmp")};
-    const std::vector<fs::path> live = {out / (".Sans-Thin.ufo.quillery-" + alive + "-0.tmp"),
-                                        out / (".Sans.designspace." + alive + ".7.tmp")};
+    // this test is alive, so its temporaries stay. A staged folder goes only with the staged
+    // marker inside: a folder of that name without it, or of the old set-aside form, stays.
+    const long dead = 4194300, alive = ::getppid();
+    const std::vector<fs::path> stale = {out / files::temporary_name("Sans-Thin.ufo", dead, 0),
+                                         out / files::temporary_name("Sans-Black.ufo", dead, 4),
+                                         out / files::temporary_name("Sans.designspace", dead, 7)};
+    const std::vector<fs::path> live = {out / files::temporary_name("Sans-Thin.ufo", alive, 0),
+                                        out / files::temporary_name("Sans.designspace", alive, 7)};
+    const std::vector<fs::path> not_ours = {out / files::temporary_name("Sans-Thin.ufo", dead, 1),
+                                            out / (".Sans-Black.ufo.quillery-" + std::to_string(dead) + ".old")};
     fs::create_directories(stale[0] / "glyphs");
     test::write_file(stale[0] / "glyphs" / "a.glif", "x");
     fs::create_directories(stale[1]);
+    for (const auto& p : {stale[0], stale[1]}) ASSERT_TRUE(files::mark_staged(p));
     test::write_file(stale[2], "x");
     fs::create_directories(live[0]);
+    ASSERT_TRUE(files::mark_staged(live[0]));
     test::write_file(live[1], "x");
+    for (const auto& p : not_ours) {
+        fs::create_directories(p);
+        test::write_file(p / "photo.jpg", "a photo");
+    }
     ASSERT_TRUE(ufo::export_sources(font, out.string(), false));
     for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
     for (const auto& p : live) EXPECT_TRUE(fs::exists(p)) << p;
+    for (const auto& p : not_ours) EXPECT_EQ(test::read_file(p / "photo.jpg"), "a photo") << p;
+    // The export in its place holds no marker.
+    for (const char* ufo : {"Sans-Thin.ufo", "Sans-Black.ufo"})
+        EXPECT_FALSE(fs::exists(out / ufo / files::staged_marker_name)) << ufo;
 }
 
 TEST(UfoExport, UnwritableFolderGivesTheSystemText) {

@@ -10,6 +10,7 @@
 #include "app/app/entry.h"
 #include "app/app/fonts.h"
 #include "app/lang/lang.h"
+#include "app/secours/secours.h"
 #include "app/selftest/selftest.h"
 #include "app/settings/settings.h"
 #include "core/brush/brush.h"
@@ -76,6 +77,10 @@ int run_lua(const std::vector<std::string>& args) {
     const std::filesystem::path support = settings::app_support_dir();
     host.folders.push_back(support / "scripts");
     host.folders.push_back(support / "plugins");
+    // A save into a folder that takes no new file rewrites the file in place: its previous
+    // version is kept beside the backups first, as the window's save keeps it, and said at once.
+    host.keep_folder = secours::backup_dir();
+    host.notice = [](const std::string& note) { print_err_line(note); };
 
     // The file's own font is judged before the script takes it over.
     const bool in_place = args.size() < 5;
@@ -99,7 +104,16 @@ int run_lua(const std::vector<std::string>& args) {
     }
     // Saved as the window would hold it once it took the script's font back.
     settle_font(success.font);
-    if (auto saved = project::save(success.font, target); !saved) {
+    const auto announce = [&](const std::filesystem::path& kept) {
+        print_err_line(fmt::format("{} : {}", target,
+                                   fmt::format(fmt::runtime(lang::tr("le dossier n’accepte pas de nouveau fichier ; la "
+                                                                     "version précédente est gardée dans {} pendant la "
+                                                                     "réécriture sur place",
+                                                                     "the folder takes no new file; the previous version "
+                                                                     "is kept in {} while the file is rewritten in place")),
+                                               kept.string())));
+    };
+    if (auto saved = project::save(success.font, target, secours::backup_dir(), announce); !saved) {
         print_err_line(fmt::format("{} : {}", target, saved.error()));
         return 1;
     }

@@ -32,16 +32,10 @@ std::optional<std::string> Environment::get(const char* name) const {
 
 namespace {
 
-// A save killed midway leaves its temporary beside the file; the folders of the recent files
-// are where the next ones would pile up.
+// A save killed midway leaves its temporary beside the file: those of the recent files are
+// where the next ones would pile up. Only each file's own are looked at.
 void remove_stale_temporaries_of_recent(const std::vector<std::string>& recent) {
-    std::vector<fs::path> folders;
-    for (const std::string& file : recent) {
-        fs::path folder = fs::path(file).parent_path();
-        if (folder.empty() || std::ranges::find(folders, folder) != folders.end()) continue;
-        files::remove_stale_temporaries(folder);
-        folders.push_back(std::move(folder));
-    }
+    for (const std::string& file : recent) files::remove_stale_temporaries(fs::path(file));
 }
 
 }  // namespace

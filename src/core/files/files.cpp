@@ -129,12 +129,12 @@ TextPlace place_of(std::string_view text, std::size_t offset) {
 namespace {
 
 // The number `text` ends with, taken off it; none (and `text` unchanged) when it ends in no
-// digit or in more digits than a process id has.
+// digit, in more digits than a process id or serial has, or in a zero followed by digits.
 std::optional<long> take_trailing_number(std::string_view& text) {
     std::size_t at = text.size();
     while (at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9') --at;
     const std::string_view digits = text.substr(at);
-    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
     long value = 0;
     for (char c : digits) value = value * 10 + (c - '0');
     text.remove_suffix(digits.size());
@@ -147,27 +147,23 @@ bool has_ended(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Removes each entry of the folder whose name `writer` reads as a temporary of a process that
-// has ended (a folder of that name whole, never following links inside).
-template <class Writer>
-void remove_entries_of_ended_writers(const std::filesystem::path& folder, Writer writer) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::optional<long> pid = writer(it->path().filename().native());
-        if (!pid || !has_ended(*pid)) continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(it->path(), ignored);
-    }
+constexpr std::size_t name_max = 255;
+constexpr std::string_view temporary_marker = ".quillery-";
+constexpr std::string_view temporary_suffix = ".tmp";
+constexpr std::string_view staged_marker_text = "Quillery: a folder staged whole, not yet in its place\n";
+
+// Whether the folder holds the staged marker, a regular file of its own text (not a link).
+bool holds_staged_marker(int folder_fd) {
+    const int fd = ::openat(folder_fd, std::string(staged_marker_name).c_str(), read_flags | O_NOFOLLOW);
+    auto bytes = read_opened(fd);
+    return bytes && *bytes == staged_marker_text;
 }
 
-// The temporary `write_atomic` makes for a file: "." + the file's name + "." + its process id +
-// "." + a serial number + ".tmp", the name cut short when the whole would be too long.
-constexpr std::size_t name_max = 255;
-constexpr std::string_view temporary_suffix = ".tmp";
+}  // namespace
 
 std::string temporary_name(std::string_view file_name, long pid, unsigned serial) {
-    const std::string tail = "." + std::to_string(pid) + "." + std::to_string(serial) + std::string(temporary_suffix);
+    const std::string tail =
+        std::string(temporary_marker) + std::to_string(pid) + "-" + std::to_string(serial) + std::string(temporary_suffix);
     std::string_view kept = file_name;
     if (1 + kept.size() + tail.size() > name_max) {
         kept = kept.substr(0, name_max - 1 - tail.size());
@@ -177,50 +173,79 @@ std::string temporary_name(std::string_view file_name, long pid, unsigned serial
     return "." + std::string(kept) + tail;
 }
 
-std::optional<long> writer_of_temporary(std::string_view name) {
-    if (!name.starts_with('.') || !name.ends_with(temporary_suffix)) return std::nullopt;
-    name.remove_suffix(temporary_suffix.size());
-    if (!take_trailing_number(name) || !name.ends_with('.')) return std::nullopt;
-    name.remove_suffix(1);
-    const auto pid = take_trailing_number(name);
-    if (!pid || !name.ends_with('.') || name.size() < 3) return std::nullopt;
+std::filesystem::path fresh_temporary_path(const std::filesystem::path& target) {
+    static std::atomic<unsigned> serial{0};
+    const std::filesystem::path folder = target.parent_path();
+    const std::string name = temporary_name(target.filename().native(), ::getpid(), serial.fetch_add(1));
+    return folder.empty() ? std::filesystem::path(name) : folder / name;
+}
+
+std::optional<long> temporary_writer(std::string_view name, std::string_view file_name) {
+    std::string_view rest = name;
+    if (!rest.ends_with(temporary_suffix)) return std::nullopt;
+    rest.remove_suffix(temporary_suffix.size());
+    const auto serial = take_trailing_number(rest);
+    if (!serial || *serial > 0xFFFFFFFFL || !rest.ends_with('-')) return std::nullopt;
+    rest.remove_suffix(1);
+    const auto pid = take_trailing_number(rest);
+    if (!pid || *pid <= 0 || !rest.ends_with(temporary_marker)) return std::nullopt;
+    // Exactly the name this program gives a temporary of that file, and no other.
+    if (temporary_name(file_name, *pid, static_cast<unsigned>(*serial)) != name) return std::nullopt;
     return pid;
 }
 
-// The temporary of a project save: the target's stem, ".", the process id, "-", a serial
-// number and ".quillery.tmp" ("Font.4021-3.quillery.tmp").
-constexpr std::string_view project_temporary_suffix = ".quillery.tmp";
-
-std::optional<long> writer_of_project_temporary(std::string_view name) {
-    if (!name.ends_with(project_temporary_suffix)) return std::nullopt;
-    name.remove_suffix(project_temporary_suffix.size());
-    if (!take_trailing_number(name) || !name.ends_with('-')) return std::nullopt;
-    name.remove_suffix(1);
-    const auto pid = take_trailing_number(name);
-    if (!pid || !name.ends_with('.')) return std::nullopt;
-    return pid;
+std::expected<void, std::error_code> mark_staged(const std::filesystem::path& folder) {
+    const std::filesystem::path marker = folder / staged_marker_name;
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return std::unexpected(last_error());
+    std::string_view left = staged_marker_text;
+    while (!left.empty()) {
+        const ssize_t n = ::write(fd, left.data(), left.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::error_code error = last_error();
+            ::close(fd);
+            return std::unexpected(error);
+        }
+        left.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0) return std::unexpected(last_error());
+    return {};
 }
 
-}  // namespace
+void unmark_staged(const std::filesystem::path& folder) { ::unlink((folder / staged_marker_name).c_str()); }
 
-void remove_stale_temporaries(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix) {
-    remove_entries_of_ended_writers(folder, [&](std::string_view name) -> std::optional<long> {
-        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
-            return std::nullopt;
-        std::size_t at = prefix.size();
-        long pid = 0;
-        while (at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 100000000) pid = pid * 10 + (name[at++] - '0');
-        if (at == prefix.size()) return std::nullopt;
-        if (at + suffix.size() < name.size() && name[at] != '.' && name[at] != '-') return std::nullopt;
-        return pid;
-    });
-}
-
-void remove_stale_temporaries(const std::filesystem::path& folder) {
-    remove_entries_of_ended_writers(folder, [](std::string_view name) {
-        if (auto pid = writer_of_temporary(name)) return pid;
-        return writer_of_project_temporary(name);
-    });
+void remove_stale_temporaries(const std::filesystem::path& target) {
+    const std::string file_name = target.filename().native();
+    if (file_name.empty() || file_name == "." || file_name == "..") return;
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().native();
+        const std::optional<long> pid = temporary_writer(name, file_name);
+        if (!pid) continue;
+        struct stat st {};
+        // The entry itself, never what a link names; and only this user's.
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+        if (!has_ended(*pid)) continue;
+        if (S_ISREG(st.st_mode)) {
+            ::unlinkat(dir, name.c_str(), 0);
+            continue;
+        }
+        // A folder only when it is a staged one of ours, marked inside.
+        const int inside = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inside < 0) continue;
+        const bool ours = holds_staged_marker(inside);
+        ::close(inside);
+        if (!ours) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(it->path(), ignored);
+    }
+    ::close(dir);
 }
 
 std::expected<void, std::error_code> check_replaceable(const std::filesystem::path& file) {
@@ -234,10 +259,9 @@ std::expected<void, std::error_code> check_replaceable(const std::filesystem::pa
 
 std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
                                                   unsigned new_mode) {
-    static std::atomic<unsigned> serial{0};
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     if (auto fit = check_replaceable(file); !fit) return fit;
-    remove_stale_temporaries(folder);
+    remove_stale_temporaries(file);
     struct stat old_status {};
     const bool replacing = ::stat(file.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode);
     const unsigned mode = replacing ? (old_status.st_mode & 07777) : (new_mode & 07777);
@@ -246,7 +270,7 @@ std::expected<void, std::error_code> write_atomic(const std::filesystem::path& f
     int fd = -1;
     // Another writer (or a stray file) may hold a name: take the next one rather than share it.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / temporary_name(file.filename().native(), ::getpid(), serial.fetch_add(1));
+        temp = fresh_temporary_path(file);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) return std::unexpected(last_error());
     }

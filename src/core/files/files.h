@@ -71,7 +71,7 @@ void append_utf8(std::string& out, char32_t c);
 // never followed); a file being replaced keeps its permissions, a new one gets `new_mode` less
 // the umask. On failure the old file is untouched and the temporary removed. A target that is
 // not a regular file is refused as `check_replaceable` says, and the stale temporaries of the
-// folder are removed first.
+// target are removed first (`remove_stale_temporaries`).
 std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
                                                   unsigned new_mode = 0666);
 
@@ -81,14 +81,32 @@ std::expected<void, std::error_code> write_atomic(const std::filesystem::path& f
 // a last component longer than the system allows with `filename_too_long`.
 std::expected<void, std::error_code> check_replaceable(const std::filesystem::path& file);
 
-// Removes what writes of this program left in `folder` when their process died before
-// finishing: entries named `prefix` + the writer's process id + anything + `suffix`, whose
-// process no longer runs (a live writer's temporary is never touched). Folders of that name
-// are removed whole. Errors are ignored: a stale temporary is only clutter.
-void remove_stale_temporaries(const std::filesystem::path& folder, std::string_view prefix, std::string_view suffix);
-// The same for every temporary that `write_atomic` and the project save leave in the folder,
-// whatever their file (".Font-Regular.ttf.4021.0.tmp", "Font.4021-3.quillery.tmp").
-void remove_stale_temporaries(const std::filesystem::path& folder);
+// The one name every writer of this program gives the temporary of a file (or of a folder
+// staged whole, as a UFO export is): "." + the file's name + ".quillery-" + the writer's
+// process id + "-" + a serial number + ".tmp" (".Font.quillery.quillery-4021-3.tmp"), the
+// file's name cut short when the whole would be longer than the system allows.
+std::string temporary_name(std::string_view file_name, long pid, unsigned serial);
+// A name of that form for `target` that this process has not handed out before (the
+// caller still creates it exclusively: a stray file may hold it).
+std::filesystem::path fresh_temporary_path(const std::filesystem::path& target);
+// The process that wrote `name` when it is exactly a temporary of `file_name`; none otherwise.
+std::optional<long> temporary_writer(std::string_view name, std::string_view file_name);
+
+// A folder staged whole holds this file from its creation until it is in its place: only a
+// folder with it inside is ever removed as a stale temporary.
+inline constexpr std::string_view staged_marker_name = ".quillery-staged";
+// Creates the marker inside a folder just made for staging.
+std::expected<void, std::error_code> mark_staged(const std::filesystem::path& folder);
+// Removes the marker (from a staged folder once it stands in its place).
+void unmark_staged(const std::filesystem::path& folder);
+
+// Removes what writers of `target` left beside it when their process died before finishing:
+// the entries of its folder named `temporary_name(target's name, pid, serial)` whose process
+// has ended (a live writer's temporary is never touched) and that belong to this user, when
+// they are a regular file (never a link), or a folder holding the staged marker (removed
+// whole, links inside never followed). Nothing else is looked at: another file's temporary,
+// any other name or kind of entry stays. Errors are ignored: a stale temporary is only clutter.
+void remove_stale_temporaries(const std::filesystem::path& target);
 
 // The absolute path with links, "." and ".." resolved; the path unchanged when it cannot
 // be resolved.
@@ -113,8 +131,8 @@ std::expected<Captured, int> run_capturing(const std::vector<std::string>& argv,
 // path is the empty text (stored and ignored); none for a path that is not UTF-8.
 std::optional<std::string> bookmark_data(const std::filesystem::path& path);
 
-// Writes and removes an empty ".quillery-essai-ecriture" in the folder; true when the
-// write succeeded.
+// Creates and removes an empty temporary of ".quillery-essai-ecriture" in the folder (a name
+// of its own, made exclusively); true when the creation succeeded.
 bool can_write_dir(const std::filesystem::path& folder);
 
 }  // namespace quillery::files

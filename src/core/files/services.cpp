@@ -92,8 +92,10 @@ std::optional<std::string> bookmark_data(const fs::path& path) {
 }
 
 bool can_write_dir(const fs::path& folder) {
-    const fs::path probe = folder / ".quillery-essai-ecriture";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Created afresh and only then removed: a file that already stands at the probe's name
+    // (another run's probe, or anyone's file) is neither emptied nor removed.
+    const fs::path probe = fresh_temporary_path(folder / ".quillery-essai-ecriture");
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return false;
     ::close(fd);
     ::unlink(probe.c_str());

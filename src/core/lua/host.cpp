@@ -435,6 +435,8 @@ ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_vi
         run.selected_names = std::move(host.selection);
         run.ui_callback = std::move(host.ui_callback);
         run.folders = std::move(host.folders);
+        run.keep_folder = std::move(host.keep_folder);
+        run.notice = std::move(host.notice);
 
         lua_pushcfunction(L, set_up);
         lua_pushlightuserdata(L, &run.working_font);

@@ -89,6 +89,8 @@ struct Run {
 
     std::vector<std::filesystem::path> folders;
     std::string folders_text;
+    std::filesystem::path keep_folder;
+    std::function<void(const std::string&)> notice;
 
     // The text that ends the run now, if any: the Stop flag first, then the time limit.
     std::optional<std::string> watch_text() const;

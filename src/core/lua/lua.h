@@ -124,6 +124,12 @@ using UiCallback = std::function<UiAnswer(const UiRequest&)>;
 struct ScriptHost {
     std::vector<std::string> selection;
     std::vector<std::filesystem::path> folders;  // where require, loadfile and dofile look
+    // Where `save` keeps the previous version of a file it must rewrite in place (a folder
+    // that takes no new file); without one such a save is refused.
+    std::filesystem::path keep_folder;
+    // Told at once where that previous version is, before the rewrite starts (the command
+    // line writes it to standard error); without it the note goes to the run's output.
+    std::function<void(const std::string&)> notice;
     std::optional<std::string> current_master;
     std::shared_ptr<std::atomic<bool>> stop_flag;
     UiCallback ui_callback;

@@ -67,7 +67,19 @@ int save_body(lua_State* L) {
     if (writes_refused)
         throw io_error("impossible d'enregistrer", "cannot save", path,
                        std::make_error_code(std::errc::permission_denied));
-    if (auto saved = project::save(copy, target); !saved)
+    // In a folder that takes no new file the target is rewritten in place: the run's output
+    // says first where its previous version is kept meanwhile.
+    const auto announce = [&](const fs::path& kept) {
+        const std::string note =
+            vfmt(en() ? "{}: the folder takes no new file; the previous version is kept in {} while the file is "
+                        "rewritten in place"
+                      : "{} : le dossier n’accepte pas de nouveau fichier ; la version précédente est gardée dans {} "
+                        "pendant la réécriture sur place",
+                 path, kept.string());
+        if (const auto& notice = run_of(L).notice) notice(note);
+        else append_output(L, note + "\n");
+    };
+    if (auto saved = project::save(copy, target, run_of(L).keep_folder, announce); !saved)
         throw failure(vfmt(en() ? "cannot save \"{}\": {}" : "impossible d'enregistrer « {} » : {}", path, saved.error()));
     return 0;
 }

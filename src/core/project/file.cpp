@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -117,31 +118,40 @@ std::filesystem::path previous_copy_path(const std::filesystem::path& keep_folde
 
 // The in-place road, for a folder that refuses new files: the target is rewritten over
 // its old bytes. A kill during that write would leave a mix of new and old bytes, so the
-// previous version is first copied whole into the keep folder (and the rewrite refused when
-// that copy cannot be made); a write that fails part-way puts the old bytes back.
+// previous version is first copied whole into the keep folder, and the rewrite refused when
+// there is none or that copy cannot be made; `before_rewrite` is told where the copy is
+// before the first byte is written. A write that fails part-way puts the old bytes back.
 std::expected<void, std::string> write_in_place(const std::filesystem::path& path, std::string_view text,
                                                 bool existed, int first_error,
-                                                const std::filesystem::path& keep_folder) {
+                                                const std::filesystem::path& keep_folder,
+                                                const std::function<void(const std::filesystem::path&)>& before_rewrite) {
     std::string old;
     std::filesystem::path kept;
     if (existed) {
+        // Never rewritten in place without a whole copy of what stands there.
+        if (keep_folder.empty())
+            return std::unexpected(fmt::format(
+                "{} : {}", system_text(first_error),
+                lang::tr("le dossier n’accepte pas de nouveau fichier et aucun dossier ne peut garder la version "
+                         "précédente pendant une réécriture sur place ; rien n’a été écrit",
+                         "the folder takes no new file and no folder can keep the previous version during a rewrite "
+                         "in place; nothing was written")));
         auto bytes = files::read_bytes(path);
         // Without the old bytes a failed write could not be undone: refuse instead.
         if (!bytes) return std::unexpected(system_text(first_error));
         old = std::move(*bytes);
-        if (!keep_folder.empty()) {
-            std::error_code ec;
-            std::filesystem::create_directories(keep_folder, ec);
-            kept = previous_copy_path(keep_folder, path);
-            if (!ec) {
-                if (auto copied = files::write_atomic(kept, old, 0600); !copied) ec = copied.error();
-            }
-            if (ec)
-                return std::unexpected(fmt::format(
-                    fmt::runtime(lang::tr("{} (la version précédente n’a pas pu être copiée dans {} : {})",
-                                          "{} (the previous version could not be copied into {}: {})")),
-                    system_text(first_error), keep_folder.string(), lang::io_reason(ec)));
+        std::error_code ec;
+        std::filesystem::create_directories(keep_folder, ec);
+        kept = previous_copy_path(keep_folder, path);
+        if (!ec) {
+            if (auto copied = files::write_atomic(kept, old, 0600); !copied) ec = copied.error();
         }
+        if (ec)
+            return std::unexpected(fmt::format(
+                fmt::runtime(lang::tr("{} (la version précédente n’a pas pu être copiée dans {} : {} ; rien n’a été écrit)",
+                                      "{} (the previous version could not be copied into {}: {}; nothing was written)")),
+                system_text(first_error), keep_folder.string(), lang::io_reason(ec)));
+        if (before_rewrite) before_rewrite(kept);
     }
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -192,35 +202,11 @@ void sync_folder(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path temp_path(const std::filesystem::path& target, std::string_view unique) {
+std::filesystem::path temp_path(const std::filesystem::path& target) {
     auto tmp = target;
-    if (unique.empty()) {
-        tmp.replace_extension("quillery.tmp");
-    } else {
-        tmp.replace_extension(fmt::format("{}.quillery.tmp", unique));
-    }
+    tmp.replace_extension("quillery.tmp");
     return tmp;
 }
-
-namespace {
-
-constexpr std::string_view temp_suffix = ".quillery.tmp";
-constexpr std::size_t name_max = 255;
-
-// A save's own temporary: its process id and a serial number before "quillery.tmp", the
-// target's stem cut short when the name would be longer than the system allows.
-std::filesystem::path unique_temp_path(const std::filesystem::path& target, unsigned serial) {
-    const std::string unique = fmt::format("{}-{}", ::getpid(), serial);
-    auto tmp = temp_path(target, unique);
-    const std::string name = tmp.filename().native();
-    if (name.size() <= name_max) return tmp;
-    // The temporary's name begins with the target's stem: keep as much of it as fits.
-    std::string_view stem = std::string_view(name).substr(0, name_max - unique.size() - 1 - temp_suffix.size());
-    while (!stem.empty() && (static_cast<unsigned char>(name[stem.size()]) & 0xC0) == 0x80) stem.remove_suffix(1);
-    return target.parent_path() / fmt::format("{}.{}{}", stem, unique, temp_suffix);
-}
-
-}  // namespace
 
 std::expected<void, files::ReadError> check_reopens(std::string_view text) {
     using Kind = files::ReadError::Kind;
@@ -344,8 +330,8 @@ std::expected<model::Font, files::ReadError> load(const std::filesystem::path& p
 }
 
 std::expected<void, std::string> save(const model::Font& font, const std::filesystem::path& path,
-                                      const std::filesystem::path& keep_folder) {
-    static std::atomic<unsigned> serial{0};
+                                      const std::filesystem::path& keep_folder,
+                                      const std::function<void(const std::filesystem::path&)>& before_rewrite) {
     auto text = to_json(font);
     if (!text) return std::unexpected(text.error());
 
@@ -356,7 +342,7 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
     const bool existed = ::stat(path.c_str(), &st) == 0;
     if (existed && (st.st_mode & 0222) == 0) return std::unexpected(std::string(lang::tr("fichier en lecture seule", "read-only file")));
 
-    files::remove_stale_temporaries(path.parent_path());
+    files::remove_stale_temporaries(path);
 
     // A temporary of a name no other writer uses, made afresh (a link or stray file in the
     // way is never written through): two processes or threads saving the same target never
@@ -365,7 +351,7 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
     int fd = -1;
     int error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tmp = unique_temp_path(path, serial.fetch_add(1));
+        tmp = files::fresh_temporary_path(path);
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         error = fd < 0 ? errno : 0;
         if (error != EEXIST) break;
@@ -387,7 +373,7 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
         if (!ok) ::unlink(tmp.c_str());
         else error = 0;
     }
-    if (error == EACCES || error == EPERM) return write_in_place(path, *text, existed, error, keep_folder);
+    if (error == EACCES || error == EPERM) return write_in_place(path, *text, existed, error, keep_folder, before_rewrite);
     if (error != 0) return std::unexpected(system_text(error));
     if (::rename(tmp.c_str(), path.c_str()) != 0) return std::unexpected(system_text(errno));
     sync_folder(path);

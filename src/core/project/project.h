@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,21 +51,25 @@ bool is_project_tag(std::string_view tag);
 // Refuses a text that would not reopen and a target that is not a regular file (a folder,
 // device, pipe or socket is left as it is). Writes the text to a temporary sibling of a name
 // no other writer uses (created exclusively, links never followed), then renames it over the
-// target; the stale temporaries of the folder are removed first. When the folder
-// refuses the temporary file, the target is rewritten in place: its previous version is
-// first copied into `keep_folder` (when one is given; the save is refused if that copy
-// cannot be made), the copy is removed once the new version is whole on disk, and a
-// rewrite that fails puts the old bytes back and names the copy in its error.
+// target; the stale temporaries of the target are removed first. When the folder refuses
+// the temporary file, the target is rewritten in place, never without a copy: its previous
+// version is first copied into `keep_folder` (the save is refused, nothing written, when no
+// keep folder is given or the copy cannot be made), `before_rewrite` is told where the copy
+// is before the rewrite starts (a kill during it leaves a damaged target and that copy
+// whole), the copy is removed once the new version is whole on disk, and a rewrite that
+// fails puts the old bytes back and names the copy in its error.
 std::expected<void, std::string> save(const model::Font& font, const std::filesystem::path& path,
-                                      const std::filesystem::path& keep_folder = {});
+                                      const std::filesystem::path& keep_folder = {},
+                                      const std::function<void(const std::filesystem::path&)>& before_rewrite = {});
 
 // Refuses a project text that `load` would refuse (not UTF-8, or not a document the reader
 // takes), so that a save never leaves a file that does not reopen.
 std::expected<void, files::ReadError> check_reopens(std::string_view text);
 
-// The temporary sibling: the target with its extension replaced by "quillery.tmp", or by
-// "<unique>.quillery.tmp" (a save's own: its process id and a serial number).
-std::filesystem::path temp_path(const std::filesystem::path& target, std::string_view unique = {});
+// The plain temporary sibling: the target with its extension replaced by "quillery.tmp". A save
+// never writes there (another program's file may stand at that name): its own temporary is
+// `files::fresh_temporary_path` of the target.
+std::filesystem::path temp_path(const std::filesystem::path& target);
 
 // The major version of a format tag ("quillery/2.5" gives 2), none when it has none.
 std::optional<std::uint32_t> format_version(std::string_view tag);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -611,7 +612,8 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
 
     // Each UFO is written whole into a temporary folder beside its target; only when every
     // one is written do they replace the previous export, so a failure part-way (a full disk)
-    // leaves that export as it was and no half-written folder behind.
+    // leaves that export as it was and no half-written folder behind. A staged folder holds
+    // the staged marker until it stands in its place, so that only ours are ever swept.
     struct Staged {
         fs::path temp, target;
     };
@@ -619,16 +621,22 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
     auto discard = [&] {
         for (const auto& st : staged) fs::remove_all(st.temp, ec);
     };
-    const std::string pid = std::to_string(::getpid());
     std::vector<std::string> written;
     auto doc = make_sources(font, for_build, features, false, [&](const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
         fs::path path = folder / file;
         if (auto r = check_old_ufo(path); !r) return r;
-        files::remove_stale_temporaries(folder, "." + file + ".quillery-", ".tmp");
-        files::remove_stale_temporaries(folder, "." + file + ".quillery-", ".old");
-        fs::path temp = folder / ("." + file + ".quillery-" + pid + "-" + std::to_string(staged.size()) + ".tmp");
-        fs::remove_all(temp, ec);  // our own, from an export of this process that failed
+        files::remove_stale_temporaries(path);
+        fs::path temp;
+        for (int attempt = 0;; ++attempt) {
+            temp = files::fresh_temporary_path(path);
+            if (::mkdir(temp.c_str(), 0777) == 0) break;
+            const int error = errno;
+            if (error != EEXIST || attempt == 99)
+                return std::unexpected(path.string() + " : " + system_text(std::error_code(error, std::generic_category())));
+        }
         staged.push_back({temp, path});
+        if (auto marked = files::mark_staged(temp); !marked)
+            return std::unexpected(path.string() + " : " + system_text(marked.error()));
         if (auto r = write_ufo(ufo, temp.string()); !r) return std::unexpected(name_target(r.error(), temp, path));
         written.push_back(path.string());
         return {};
@@ -639,20 +647,29 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
     }
     for (std::size_t i = 0; i < staged.size(); ++i) {
         const auto& st = staged[i];
-        const fs::path old = folder / ("." + st.target.filename().string() + ".quillery-" + pid + ".old");
-        fs::remove_all(old, ec);
         const bool had = fs::exists(fs::symlink_status(st.target, ec));
-        if (had && ::rename(st.target.c_str(), old.c_str()) != 0) {
-            const int error = errno;
-            discard();
-            return std::unexpected(st.target.string() + " : " + system_text(std::error_code(error, std::generic_category())));
+        fs::path old;
+        if (had) {
+            // The previous export is set aside under a temporary's name and marked there, so that
+            // a kill before it is removed leaves it for the next export to sweep.
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                old = files::fresh_temporary_path(st.target);
+                if (!fs::exists(fs::symlink_status(old, ec))) break;
+            }
+            if (::rename(st.target.c_str(), old.c_str()) != 0) {
+                const int error = errno;
+                discard();
+                return std::unexpected(st.target.string() + " : " + system_text(std::error_code(error, std::generic_category())));
+            }
+            (void)files::mark_staged(old);
         }
         if (::rename(st.temp.c_str(), st.target.c_str()) != 0) {
             const int error = errno;
-            if (had) (void)::rename(old.c_str(), st.target.c_str());
+            if (had && ::rename(old.c_str(), st.target.c_str()) == 0) files::unmark_staged(st.target);
             discard();
             return std::unexpected(st.target.string() + " : " + system_text(std::error_code(error, std::generic_category())));
         }
+        files::unmark_staged(st.target);
         if (had) fs::remove_all(old, ec);
     }
     std::string family = file_part(font.info.family);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/lang/lang.h"
+#include "app/secours/secours.h"
 #include "app/ui/scripts/scripts.h"
 #include "core/files/files.h"
 #include "core/lua/handover.h"
@@ -209,6 +210,9 @@ void run(ScriptsState& state, Host& host, std::string source, std::string script
     record.folders = {scripts_dir(), plugins_dir()};
     if (folder && !folder->empty()) record.folders.push_back(*folder);
     record.current_master = host.current_master();
+    // A script's save into a folder that takes no new file keeps the previous version beside
+    // the backups first, as the window's own save does.
+    record.keep_folder = secours::backup_dir();
     record.stop_flag = stop_flag;
     record.ui_callback = [callback_sender = sender](const lua::UiRequest& request) {
         return ui_callback(callback_sender, request);
