@@ -66,7 +66,7 @@ TEST_F(MastersListScript, ThirtySixMastersKeepTheirTextsApartAndOnlyNineKeys) {
         std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / "masters-list-36.png",
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    const char* names[] = {"Thin", "Semi Condensed Light", "Extra Condensed Extra Light Italic Display"};
+    const char* names[] = {"Thin", "Semi Condensed Light", "Extra Condensed Extra Light Italic Display for Posters"};
     // The rows the dock's height shows, the first ones at least: their label is the name alone,
     // or what the tooltip says (the name, its location where the row cuts it, its key).
     std::istringstream lines(run.widgets);
