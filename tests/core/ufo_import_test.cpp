@@ -5,6 +5,7 @@
 
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
+#include "core/open/open.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"
 
@@ -277,6 +278,8 @@ TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
         std::string(AXES) +
             "<rules><rule name=\"two\"><conditionset><condition name=\"Weight\" minimum=\"500\"/>"
             "<condition name=\"Width\" minimum=\"50\" maximum=\"80\"/></conditionset><sub name=\"a\" with=\"n\"/></rule>"
+            "<rule><conditionset><condition name=\"Weight\" minimum=\"500\"/><condition name=\"Width\" minimum=\"50\"/>"
+            "</conditionset><sub name=\"n\" with=\"a\"/></rule>"
             "<rule name=\"none\"><conditionset/></rule><rule name=\"ghost\"><conditionset><condition name=\"Ghost\" minimum=\"1\"/>"
             "</conditionset></rule></rules>"
             "<sources>" +
@@ -311,12 +314,15 @@ TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
     EXPECT_EQ(font->glyph_index("zz"), std::nullopt);
     // Rules: the first condition only, its design value 500 read as user value 900, with the
     // axis maximum, and a note for what was lost.
-    ASSERT_EQ(font->rules.size(), 1u);
+    ASSERT_EQ(font->rules.size(), 2u);
     EXPECT_EQ(font->rules[0].axis, "wght");
     EXPECT_EQ(font->rules[0].min, 900);
     EXPECT_EQ(font->rules[0].max, 900);
     EXPECT_EQ(font->load_notes.dropped_conditions,
-              (std::vector<model::ImportNotes::DroppedConditions>{{"two", "Weight", 1}}));
+              (std::vector<model::ImportNotes::DroppedConditions>{{"two", "Weight", 1}, {"n → a", "Weight", 1}}));
+    // The rule without a name is named by its first substitution.
+    EXPECT_NE(open::notes_summary(font->load_notes, true).find("Rule “n → a”: only its condition on Weight was kept"),
+              std::string::npos);
     ASSERT_EQ(font->instances.size(), 3u);
     EXPECT_EQ(font->instances[0].name, "S");
     EXPECT_EQ(font->instances[1].name, "N");

@@ -489,7 +489,12 @@ void import_rules(model::Font& font, const Designspace& doc) {
         font.rules.push_back(std::move(rule));
         std::size_t total = 0;
         for (const auto& set : r.condition_sets) total += set.size();
-        if (total > 1) font.load_notes.dropped_conditions.push_back({r.name, axis->name, total - 1});
+        if (total > 1) {
+            // A rule without a name is named by its first substitution.
+            std::string named = r.name;
+            if (named.empty() && !r.subs.empty()) named = r.subs.front().first + " → " + r.subs.front().second;
+            font.load_notes.dropped_conditions.push_back({std::move(named), axis->name, total - 1});
+        }
     }
 }
 
