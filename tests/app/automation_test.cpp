@@ -6,7 +6,10 @@
 #include "app/app/automation_hooks.h"
 #include "app/app/fonts.h"
 #include "app/platform/platform.h"
+#include "app/tache/tache.h"
 #include "app/ui/common/common.h"
+#include "app/ui/preview/preview.h"
+#include "core/files/files.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
 #include "support/language.h"
@@ -118,6 +121,50 @@ TEST(Automation, TheScreenshotWaitsAtFrameTwentyNineWhileTheScriptPlays) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(made.app->automation.frame_count, c.count_after_40) << c.args.back();
         EXPECT_FALSE(std::filesystem::exists(env.dir / "shot.png"));
+    }
+}
+
+// In the Preview view the picture also waits for the build the view shows: while one runs,
+// or while neither a compiled font nor a build's failure is there yet.
+TEST(Automation, InThePreviewTheScreenshotWaitsForTheBuild) {
+    test::HeadlessEnv env;
+    const std::string shot = "--screenshot=" + (env.dir / "shot.png").string();
+    auto compiled = files::read_bytes(test::corpus_dir() / "source-sans" / "SourceSans3-Regular.ttf");
+    ASSERT_TRUE(compiled);
+    const ui::preview::Bytes bytes(compiled->begin(), compiled->end());
+    struct Case {
+        const char* name;
+        View view;
+        bool running, built, failed;
+        std::uint32_t count_after_40;
+    };
+    const Case cases[] = {
+        {"nothing built yet", View::Preview, false, false, false, 29},
+        {"first build running", View::Preview, true, false, false, 29},
+        {"a newer build running", View::Preview, true, true, false, 29},
+        {"built", View::Preview, false, true, false, 40},
+        {"failed", View::Preview, false, false, true, 40},
+        {"another view", View::Font, true, false, false, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto made = env.make({"quillery", shot});
+        app::App& app = *made.app;
+        app.doc().view = c.view;
+        ui::preview::PreviewState& preview = app.doc().preview;
+        if (c.built) {
+            ASSERT_TRUE(ui::preview::install_compiled(preview, bytes));
+        }
+        if (c.running) preview.build = std::make_shared<tache::Channel<ui::preview::Bytes>>();
+        if (c.failed) preview.build_error = "composant cyclique : a";
+        platform::Frame frame;
+        for (int i = 0; i < 40; ++i) app::automation_hooks(app, frame, {}, nullptr);
+        EXPECT_EQ(app.automation.frame_count, c.count_after_40);
+        // Finished: the picture is asked for at the next frame.
+        preview.build.reset();
+        if (!c.built) preview.build_error = "fini";
+        app::automation_hooks(app, frame, {}, nullptr);
+        EXPECT_EQ(app.automation.frame_count, c.count_after_40 == 29 ? 30u : 41u);
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
+#include "app/app/automation_hooks.h"
 #include "app/app/menu_commands.h"
 #include "app_test_util.h"
 #include "app/app/commands/commands.h"
@@ -238,6 +240,88 @@ TEST(CommandTable, RealKeysReachTheirCommands) {
     EXPECT_FALSE(press(b.app, commands::table(), GLFW_KEY_G, true));
     EXPECT_TRUE(b.app.add_glyphs.open);
     EXPECT_EQ(b.app.doc().view, app::View::Font);
+}
+
+// A text field has the keyboard: Ctrl+Z and Ctrl+Shift+Z take the press before the field
+// sees it and undo and redo the font, and the field lets go of its copy of the text; the
+// chords no shortcut uses (select all, cut, paste, copy, the field's own redo) stay the field's.
+TEST(CommandTable, FromATextFieldCtrlZUndoesTheFontAndTheEditingChordsStayTheField) {
+    Bench b;
+    app::scenario_step(b.app, "addglyph zed.test");
+    ASSERT_TRUE(b.app.doc().font.glyph_index("zed.test"));
+    const std::size_t steps = b.app.doc().undo.size();
+    test::HeadlessUi ui;
+    ImGuiIO& io = ImGui::GetIO();
+    // The field reads the letters as the window's keyboard gives them.
+    for (const auto& [imgui_key, glfw_key] : {std::pair{ImGuiKey_A, GLFW_KEY_A}, {ImGuiKey_C, GLFW_KEY_C},
+                                             {ImGuiKey_V, GLFW_KEY_V}, {ImGuiKey_X, GLFW_KEY_X},
+                                             {ImGuiKey_Y, GLFW_KEY_Y}, {ImGuiKey_Z, GLFW_KEY_Z}})
+        io.KeyMap[imgui_key] = glfw_key;
+    std::string text = "width";
+    bool focus = true, active = false, deactivated = false;
+    const auto frame = [&] {
+        ui.frame([&] {
+            commands::handle_keys(b.app, commands::table());
+            if (focus) ImGui::SetKeyboardFocusHere();
+            focus = false;
+            ImGui::InputText("##field", &text);
+            active = ImGui::IsItemActive();
+            deactivated = ImGui::IsItemDeactivated();
+        });
+        b.app.text_input_focused = io.WantTextInput;
+    };
+    const auto chord = [&](int key, bool shift = false) {
+        io.KeyCtrl = true;
+        io.KeyShift = shift;
+        io.KeysDown[key] = true;
+        frame();
+        io.KeysDown[key] = false;
+        io.KeyCtrl = io.KeyShift = false;
+        frame();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_TRUE(active);
+    ASSERT_TRUE(b.app.text_input_focused);
+    // Focused, the field's text is all selected: the typing replaces it.
+    io.AddInputCharactersUTF8("widths");
+    frame();
+    ASSERT_EQ(text, "widths");
+
+    // Select all and cut, paste twice: the field's own work, the font untouched.
+    chord(GLFW_KEY_A);
+    chord(GLFW_KEY_X);
+    EXPECT_EQ(text, "");
+    chord(GLFW_KEY_V);
+    chord(GLFW_KEY_V);
+    EXPECT_EQ(text, "widthswidths");
+    chord(GLFW_KEY_C);
+    chord(GLFW_KEY_Y);
+    EXPECT_TRUE(active);
+    EXPECT_EQ(b.app.doc().undo.size(), steps);
+    EXPECT_TRUE(b.app.doc().font.glyph_index("zed.test"));
+
+    // Ctrl+Z undoes the added glyph, not the typing; the field lets go of the keyboard without
+    // being seen to, so nothing takes its text as typed.
+    io.KeyCtrl = true;
+    io.KeysDown[GLFW_KEY_Z] = true;
+    frame();
+    EXPECT_FALSE(b.app.doc().font.glyph_index("zed.test"));
+    EXPECT_EQ(text, "widthswidths");
+    EXPECT_FALSE(active);
+    EXPECT_FALSE(deactivated);
+    io.KeysDown[GLFW_KEY_Z] = false;
+    io.KeyCtrl = false;
+    frame();
+    frame();
+    EXPECT_FALSE(b.app.text_input_focused);
+
+    // Back in the field, Ctrl+Shift+Z redoes it.
+    focus = true;
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_TRUE(b.app.text_input_focused);
+    chord(GLFW_KEY_Z, true);
+    EXPECT_TRUE(b.app.doc().font.glyph_index("zed.test"));
+    EXPECT_EQ(text, "widthswidths");
 }
 
 // A dialog that hands over a chosen folder.

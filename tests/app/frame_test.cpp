@@ -4,10 +4,12 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "app/app/frame_parts.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/statusbar/statusbar.h"
+#include "support/headless_ui.h"
 #include "app_test_util.h"
 #include "core/demo/demo.h"
 #include "support/language.h"
@@ -166,6 +168,35 @@ TEST(StatusBar, LongMessagesKeepTheirBeginningAndEnd) {
     EXPECT_EQ(ui::statusbar::status_text(accented, 10.f), "ééééé…ééééé") << "characters, not bytes";
     const std::string long_text(300, 'x');
     EXPECT_EQ(ui::statusbar::status_text(long_text, 700.f).size(), 50u + 3u + 50u) << "700 points: 102 characters";
+}
+
+// A message longer than the bar shows (an import report) is read whole: the bar's entry names
+// it whole, and hovering it opens a tooltip; a short one needs neither.
+TEST(StatusBar, ACutMessageIsReadWholeInItsTooltip) {
+    test::HeadlessUi ui;
+    const model::Font font;
+    const theme::Palette palette = theme::palette(false);
+    const std::string report = "Mulish.glyphs: " + std::string(400, 'x') + " are not kept.";
+    for (const std::string& status : {std::string("Mulish.glyphs: 1,207 glyphs"), report}) {
+        SCOPED_TRACE(status.size());
+        const ui::statusbar::Context context{.palette = &palette, .font = &font, .status = status};
+        ui.frame([&] { ui::statusbar::draw(context); });
+        const ui::common::Element* entry = ui.element(ui::common::Role::Label, status);
+        ASSERT_NE(entry, nullptr);
+        const bool cut = status.size() > 100;
+        EXPECT_EQ(entry->painted.empty(), !cut);
+        if (cut) {
+            EXPECT_TRUE(entry->painted.ends_with("are not kept.")) << entry->painted;
+        }
+        ImGui::GetIO().MousePos = test::HeadlessUi::centre(*entry);
+        ui.frame([&] { ui::statusbar::draw(context); });
+        ui.frame([&] { ui::statusbar::draw(context); });
+        bool tooltip = false;
+        for (const ImGuiWindow* w : GImGui->Windows)
+            tooltip = tooltip || ((w->Flags & ImGuiWindowFlags_Tooltip) != 0 && w->Active);
+        EXPECT_EQ(tooltip, cut);
+        ImGui::GetIO().MousePos = ImVec2(-1.f, -1.f);
+    }
 }
 
 TEST(FrameTime, ANewMaximumOrTwoSecondsStartAWindow) {

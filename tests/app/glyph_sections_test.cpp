@@ -7,6 +7,7 @@
 
 #include "app/app/inspector.h"
 #include "app/ui/common/common.h"
+#include "app/ui/info/info.h"
 #include "app/ui/side/side.h"
 #include "core/align/align.h"
 #include "core/edit/edit.h"
@@ -72,6 +73,40 @@ TEST(GlyphTexts, VersionsAxesAndInterpolationCounts) {
     EXPECT_EQ(rows[0].location, "wght 400 · wdth 100");
     EXPECT_EQ(rows[1].location, "");
     EXPECT_EQ(rows[1].index, 1u);
+}
+
+// A row's name and location never overlap and never leave the row, whatever their widths:
+// side by side while they fit, stacked otherwise, each cut to the room it is given.
+TEST(GlyphTexts, MasterRowTextsNeverOverlap) {
+    constexpr float left = 26.f, right = 10.f, gap = 12.f;
+    for (const float row : {120.f, 200.f, 264.f}) {
+        for (const float location : {0.f, 60.f, 140.f, 400.f}) {
+            for (float name = 0.f; name <= 500.f; name += 9.f) {
+                SCOPED_TRACE(fmt::format("row {} name {} location {}", row, name, location));
+                const ui::info::MasterRowLayout l = ui::info::master_row_layout(name, location, row);
+                const float name_end = left + std::min(name, l.name_width);
+                const float shown_location = std::min(location, l.location_width);
+                EXPECT_LE(name_end, row - right + 0.01f);
+                EXPECT_GE(l.name_width, 0.f);
+                if (l.stacked) {
+                    EXPECT_EQ(l.height, 42.f);
+                    EXPECT_LE(left + shown_location, row - right + 0.01f);
+                } else {
+                    EXPECT_EQ(l.height, 26.f);
+                    if (location > 0.f) {
+                        EXPECT_LE(name_end + gap, row - right - shown_location + 0.01f);
+                    }
+                }
+                // Side by side whenever both fit whole, and nothing cut then.
+                const bool fit = name + (location > 0.f ? gap + location : 0.f) <= row - left - right;
+                EXPECT_EQ(l.stacked, !fit && location > 0.f);
+                if (fit) {
+                    EXPECT_GE(l.name_width, name);
+                    EXPECT_GE(l.location_width, location);
+                }
+            }
+        }
+    }
 }
 
 // ---- Fixture ----
@@ -606,6 +641,66 @@ TEST_F(GlyphSections, MastersListOfMulish) {
     side::master_layers_command(app(), 0);
     EXPECT_LE(app().doc().undo.size(), steps + 2);
     EXPECT_GE(app().doc().undo.size(), steps + 1);
+}
+
+// A family of 36 masters in the dock's width: the first nine rows name their key and the
+// others none; a name too long to stand beside its location puts the location under it.
+TEST_F(GlyphSections, MastersListOfThirtySixMasters) {
+    model::Font f = sections_font();
+    model::Axis wght;
+    wght.tag = "wght";
+    wght.min = 100;
+    wght.max = 900;
+    wght.default_ = 400;
+    model::Axis wdth;
+    wdth.tag = "wdth";
+    wdth.min = 50;
+    wdth.max = 200;
+    wdth.default_ = 100;
+    f.axes = {wght, wdth};
+    f.masters.clear();
+    const char* names[] = {"Thin", "Semi Condensed Light", "Extra Condensed Extra Light Italic Display for Posters"};
+    for (std::size_t i = 0; i < 36; ++i) {
+        model::Master m;
+        m.id = fmt::format("m{:02}", i);
+        m.name = fmt::format("{} {}", names[i % 3], i + 1);
+        m.location = {{"wght", 100.0 + 20.0 * static_cast<double>(i)}, {"wdth", 50.0 + 4.0 * static_cast<double>(i)}};
+        f.masters.push_back(m);
+    }
+    app().install_font(std::move(f), std::nullopt);
+    ImGui::GetIO().DisplaySize = ImVec2(800.f, 2400.f);
+    frames.body = [this] {
+        ImGui::BeginChild("dock", ImVec2(264.f, 0.f));
+        side::masters_list(app(), app().info);
+        ImGui::EndChild();
+    };
+    frames.frame();
+    std::vector<const ui::common::Element*> rows;
+    for (const ui::common::Element& e : ui::common::registry().last_frame())
+        if (e.role == Role::ListRow) rows.push_back(&e);
+    ASSERT_EQ(rows.size(), 36u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]->label);
+        const model::Master& m = font().masters[i];
+        EXPECT_TRUE(rows[i]->label.starts_with(m.name));
+        EXPECT_EQ(rows[i]->label.find("Ctrl+") != std::string::npos, i < 9);
+        if (i < 9) {
+            EXPECT_TRUE(rows[i]->label.ends_with(fmt::format(" · Ctrl+{}", i + 1)));
+        }
+        // The short name shares its line; the long one takes a line of its own, and its row says
+        // it whole with the location.
+        const float height = rows[i]->max.y - rows[i]->min.y;
+        if (i % 3 == 0) {
+            EXPECT_EQ(height, 26.f);
+        }
+        if (i % 3 == 2) {
+            EXPECT_EQ(height, 42.f);
+            EXPECT_NE(rows[i]->label.find(fmt::format("{} · wght ", m.name)), std::string::npos);
+        }
+        if (i > 0) {
+            EXPECT_GE(rows[i]->min.y, rows[i - 1]->max.y);
+        }
+    }
 }
 
 TEST_F(GlyphSections, SingleMasterNote) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/ui/info/info.h"
+#include "core/compile/compile.h"
 #include "core/edit/edit.h"
 #include "core/features/features.h"
 #include "support/language.h"
@@ -310,6 +311,40 @@ TEST(InfoKerning, ProposalAndPlanTexts) {
     EXPECT_EQ(class_line("@A", "@V", -80), "@A               @V                  -80");
     EXPECT_EQ(test::speaking(false, [&] { return exception_line(kern::ExceptionPair{"A", "Vé", -60, -80}); }),
               "A                Vé                  -60   classe -80");
+}
+
+// What the Features tab says of kern, mark and mkmk is the build's own reading of the font's
+// code: a block in a comment or a string, or one of a longer tag, is none.
+TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocks) {
+    using compile::Generated;
+    constexpr Generated sources = Generated::from_sources, after = Generated::after_font_block, own = Generated::font_code;
+    const std::string all = "kern is generated from the kerning pairs; mark is generated from the anchors; mkmk is "
+                            "generated from the anchors.";
+    struct Case {
+        const char* code;
+        compile::GeneratedFeatures expected;
+        std::string english;
+    };
+    const Case cases[] = {
+        {"", {}, "At build time: " + all},
+        {"languagesystem DFLT dflt;\nfeature kern {\n    pos A V -50;\n} kern;\n", {after, sources, sources, sources},
+         "At build time: kern is generated from the kerning pairs, after the font's own kern block; mark is generated "
+         "from the anchors; mkmk is generated from the anchors."},
+        {"feature mark { pos base a <anchor 0 0> mark @TOP; } mark;\nfeature  mkmk\n{\n} mkmk;\n",
+         {sources, own, own, sources},
+         "At build time: kern is generated from the kerning pairs; mark is taken from the font's code; mkmk is taken "
+         "from the font's code."},
+        {"# feature kern {\nfeature kernx { } kernx;\nname \"feature mark {\";\nfeature curs { } curs;\n",
+         {sources, sources, sources, own}, "At build time: " + all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(compile::generated_features(c.code), c.expected);
+        EXPECT_EQ(test::speaking(true, [&] { return compile::generated_features_note(c.code); }), c.english);
+    }
+    EXPECT_EQ(test::speaking(false, [&] { return compile::generated_features_note(cases[1].code); }),
+              "À la compilation\u00a0: kern est généré d’après les paires de crénage, à la suite du bloc kern de la "
+              "fonte\u00a0; mark est généré d’après les ancres\u00a0; mkmk est généré d’après les ancres.");
 }
 
 TEST(InfoFeatures, SizesSnippetsAndGeneratedBlock) {

@@ -35,15 +35,16 @@ TEST(SourceLeftOut, TextCountsKindsInBothLanguages) {
          "Non gardés\u00a0: 2\u00a0130 arrière-plans de calques, 840 hints et 131 clés de métrique."},
         {{{Left::font_lib_keys, 1234567}}, 0, "1,234,567 font lib keys are not kept.",
          "Non gardés\u00a0: 1\u00a0234\u00a0567 clés de la lib de la fonte."},
-        {{}, 1, "1 kerning pair names a group the file does not define (A / public.kern2.X): it is not kept.",
-         "1 paire de crénage nomme un groupe que le fichier ne définit pas (A / public.kern2.X)\u00a0: elle n’est pas "
-         "gardée."},
+        {{}, 1, "1 kerning pair names a group the file does not define (A / public.kern2.X): the font keeps it, but the "
+         "build and the UFO export leave it out.",
+         "1 paire de crénage nomme un groupe que le fichier ne définit pas (A / public.kern2.X)\u00a0: la fonte la "
+         "garde, mais la compilation et l’export UFO la laissent de côté."},
         {{{Left::stems, 3}},
          1200,
          "3 stems are not kept. 1,200 kerning pairs name a group the file does not define (such as A / public.kern2.X): "
-         "they are not kept.",
+         "the font keeps them, but the build and the UFO export leave them out.",
          "Non gardés\u00a0: 3 fûts. 1\u00a0200 paires de crénage nomment un groupe que le fichier ne définit pas (comme "
-         "A / public.kern2.X)\u00a0: elles ne sont pas gardées."},
+         "A / public.kern2.X)\u00a0: la fonte les garde, mais la compilation et l’export UFO les laissent de côté."},
     };
     for (const auto& c : cases) {
         model::ImportNotes notes;
@@ -145,7 +146,7 @@ TEST(SourceLeftOut, GlyphsReaderCountsWhatItLeavesOut) {
               "Values read as others: versionMajor -5 → 0. 1 background layer, 1 other layer, 2 hints, 2 metrics keys, "
               "2 custom parameters, 2 colours, 4 user data entries, 2 guides, 2 alignment zones, 2 stems and 2 notes are "
               "not kept. 2 kerning pairs name a group the file does not define (such as A "
-              "/ public.kern2.H): they are not kept.");
+              "/ public.kern2.H): the font keeps them, but the build and the UFO export leave them out.");
 }
 
 std::string plist(const std::string& body) {
@@ -224,7 +225,8 @@ TEST(SourceLeftOut, UfoReaderCountsWhatItLeavesOut) {
               "deux groupes de crénage d’un même côté (O (public.kern1.O, public.kern1.round))\u00a0: la compilation prend "
               "le premier. Non gardés\u00a0: 1 autre calque, 3 guides, 2 zones d’alignement, 3 fûts, 1 image, 1 clé de la "
               "lib de la fonte, 1 clé de lib de glyphe et 1 clé d’information de la fonte. 1 paire de crénage nomme un "
-              "groupe que le fichier ne définit pas (public.kern1.O / public.kern2.missing)\u00a0: elle n’est pas gardée.");
+              "groupe que le fichier ne définit pas (public.kern1.O / public.kern2.missing)\u00a0: la fonte la garde, mais "
+              "la compilation et l’export UFO la laissent de côté.");
 
     // Read through a designspace, the layer a layer source names is read, not left out.
     test::write_file(dir / "T.designspace",

@@ -5,6 +5,7 @@
 
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
+#include "core/open/open.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"
 
@@ -277,6 +278,8 @@ TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
         std::string(AXES) +
             "<rules><rule name=\"two\"><conditionset><condition name=\"Weight\" minimum=\"500\"/>"
             "<condition name=\"Width\" minimum=\"50\" maximum=\"80\"/></conditionset><sub name=\"a\" with=\"n\"/></rule>"
+            "<rule><conditionset><condition name=\"Weight\" minimum=\"500\"/><condition name=\"Ghost\" minimum=\"50\"/>"
+            "</conditionset><sub name=\"n\" with=\"a\"/></rule>"
             "<rule name=\"none\"><conditionset/></rule><rule name=\"ghost\"><conditionset><condition name=\"Ghost\" minimum=\"1\"/>"
             "</conditionset></rule></rules>"
             "<sources>" +
@@ -322,7 +325,10 @@ TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
     EXPECT_EQ(font->rules[0].sets[0][1].axis, "wdth");
     EXPECT_TRUE(font->rules[0].sets[0][1].min && font->rules[0].sets[0][1].max);
     EXPECT_EQ(font->load_notes.dropped_conditions,
-              (std::vector<model::ImportNotes::DroppedConditions>{{"ghost", "Ghost", 1}}));
+              (std::vector<model::ImportNotes::DroppedConditions>{{"n → a", "Ghost", 2}, {"ghost", "Ghost", 1}}));
+    // The rule without a name is named by its first substitution.
+    EXPECT_NE(open::notes_summary(font->load_notes, true).find("Rule “n → a”: 2 condition(s) name the axis Ghost"),
+              std::string::npos);
     ASSERT_EQ(font->instances.size(), 3u);
     EXPECT_EQ(font->instances[0].name, "S");
     EXPECT_EQ(font->instances[1].name, "N");

@@ -83,6 +83,28 @@ TEST_F(InspectorScript, TypedWidthAndKerningAreSavedAndUndone) {
     EXPECT_EQ(test::read_file(dir / "undone.quillery"), test::read_file(dir / "start.quillery"));
 }
 
+// Ctrl+Z pressed while the width field has the keyboard undoes the typed width, and leaving
+// the field then does not type it again.
+TEST_F(InspectorScript, CtrlZInTheWidthFieldUndoesTheFont) {
+    test::TempDir dir;
+    const auto fixture = inspector_script_write_fixture(dir / "fixture.quillery");
+    const std::string script = "action text AV\nwait 3\n"
+                               "action savefont " + (dir / "start.quillery").string() + "\n"
+                               "dbl \"Width\"#2\nwait 3\ntype 640\nkey Enter\nwait 3\n"
+                               "action savefont " + (dir / "edited.quillery").string() + "\n"
+                               // Back in the field, its text still the typed width.
+                               "dbl \"Width\"#2\nwait 3\n"
+                               "key Z cmd\nwait 3\nkey Enter\nwait 2\nclick \"Glyph canvas\"\nwait 3\n"
+                               "action savefont " + (dir / "undone.quillery").string() + "\nwait 2\n";
+    const test::GuiRun run = test::run_interface_script(dir, script, {fixture.string()});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    auto edited = project::load(dir / "edited.quillery");
+    ASSERT_TRUE(edited) << run.run.err;
+    EXPECT_DOUBLE_EQ(edited->glyph("A")->layers.at(edited->masters.front().id).width, 640.0) << run.run.err;
+    ASSERT_TRUE(std::filesystem::exists(dir / "undone.quillery"));
+    EXPECT_EQ(test::read_file(dir / "undone.quillery"), test::read_file(dir / "start.quillery"));
+}
+
 // The Properties tab on the demonstration font with every header open, in both languages;
 // the screenshots are kept in QUILLERY_SHOTS when it names a folder.
 TEST_F(InspectorScript, PropertiesInEnglishAndFrench) {

@@ -61,6 +61,17 @@ TEST_F(PreviewScript, TextIsSetWithTheCompiledFont) {
     EXPECT_EQ(bright_pixels(*run.screenshot, 0, 85, 36, 300), 0u);
 }
 
+// A script with nothing to wait for: the screenshot still waits for the build, and shows the
+// sample set in the compiled font rather than the placeholder of the build.
+TEST_F(PreviewScript, TheScreenshotWaitsForTheBuild) {
+    const test::GuiRun run = play("wait 1\n");
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot);
+    EXPECT_TRUE(run.has_widget("canvas \"Preview text\"")) << run.widgets;
+    EXPECT_EQ(run.widgets.find("Compiling the font…"), std::string::npos) << run.widgets;
+    EXPECT_GT(bright_pixels(*run.screenshot, 20, 100, 1000, 400), 400u);
+}
+
 // A glyph changed while the preview shows it: the next build draws its new shape (the H
 // scaled three times about its origin reaches into the left margin).
 TEST_F(PreviewScript, AnEditedGlyphShowsItsNewShapeAfterTheNextBuild) {

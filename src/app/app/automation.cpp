@@ -25,6 +25,12 @@ constexpr std::uint32_t screenshot_frame = 30;
 // Frames or commands slower than this are reported during scripted screenshot runs.
 constexpr float slow_ms = 20.f;
 
+// Whether the preview's build has yet to finish: a build runs, or neither a compiled font nor
+// the message of a failed build is there.
+bool build_pending(const ui::preview::PreviewState& preview) {
+    return preview.build || (!preview.compiled && !preview.build_error);
+}
+
 void print_err(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 long rounded(double v) { return std::isfinite(v) ? std::lround(v) : 0; }
@@ -150,7 +156,10 @@ void automation_hooks(App& app, platform::Frame& frame, std::span<const ui::comm
     if (a.frame_count < UINT32_MAX) ++a.frame_count;
     frame.request_repaint();
     if (a.frame_count == screenshot_frame) {
-        if (playing) {
+        // The picture waits for the script, and in the Preview view for the build the view
+        // shows, or it would catch the placeholder.
+        const bool building = app.doc().view == View::Preview && build_pending(app.doc().preview);
+        if (playing || building) {
             a.frame_count = screenshot_frame - 1;
         } else {
             frame.request_screenshot();

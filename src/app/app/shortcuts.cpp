@@ -2,10 +2,13 @@
 // Ctrl chord, tested in a fixed order before any panel is drawn. Ctrl stands for the macOS
 // Command key. A press that fires is consumed: nothing drawn later in the frame sees it,
 // so a longer combination tested first keeps the shorter one sharing its key from firing
-// too. Keys without Ctrl ("End", "Home") are the canvas's own.
+// too, and a field that has the keyboard never sees it: Ctrl+Z undoes the font from a text
+// field, while Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Y, which no shortcut uses, stay the
+// field's. Keys without Ctrl ("End", "Home") are the canvas's own.
 #include <algorithm>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/app/app.h"
 #include "app/app/commands/commands.h"
@@ -25,10 +28,16 @@ bool pressed(int key, bool shift, bool alt, bool repeat) {
     return true;
 }
 
-// Select all, copy, cut, paste, undo and redo: what a text field does with Ctrl (the key
-// codes of letters are their upper-case ASCII codes).
-bool text_editing_key(int key) {
-    return key == 'A' || key == 'C' || key == 'V' || key == 'X' || key == 'Y' || key == 'Z';
+// A field being typed in shows its own copy of the text, which it would write back once it
+// lets the keyboard go. After a shortcut changed the font under it (an undo, another font
+// brought forward), the field lets the keyboard go at once, and its copy is dropped without
+// being taken: nothing drawn later sees it deactivated, and it shows the font as it now is.
+void drop_field_edit() {
+    ImGuiContext& g = *GImGui;
+    if (g.ActiveId == 0) return;
+    ImGui::ClearActiveID();
+    g.ActiveIdPreviousFrame = 0;
+    g.ActiveIdPreviousFrameHasBeenEditedBefore = false;
 }
 
 }  // namespace
@@ -52,10 +61,10 @@ void handle_keys(App& app, std::span<const Command> in) {
         const Command& command = *bound.command;
         // A disabled command, or one whose key the view takes, leaves the press to others.
         if (!enabled(app, command) || (command.key_taken && command.key_taken(app))) continue;
-        // While a field has the keyboard, the chords of text editing are the field's.
-        if (app.text_input_focused && text_editing_key(bound.chord.key)) continue;
         if (!pressed(bound.chord.key, bound.chord.shift, bound.chord.alt, command.repeat)) continue;
+        const std::uint64_t revision = app.revision;
         fire(app, command, params);
+        if (app.text_input_focused && app.revision != revision) drop_field_edit();
     }
 }
 

@@ -140,6 +140,45 @@ bool declares_script(const std::string& bare, std::string_view tag) {
     return false;
 }
 
+}  // namespace
+}  // namespace quillery::compile::detail
+
+namespace quillery::compile {
+
+GeneratedFeatures generated_features(std::string_view code) {
+    const std::string bare = detail::bare_code(code);
+    const auto replaced = [&](std::string_view tag) {
+        return detail::defines_feature(bare, tag) ? Generated::font_code : Generated::from_sources;
+    };
+    GeneratedFeatures out;
+    out.kern = detail::defines_feature(bare, "kern") ? Generated::after_font_block : Generated::from_sources;
+    out.mark = replaced("mark");
+    out.mkmk = replaced("mkmk");
+    out.curs = replaced("curs");
+    return out;
+}
+
+std::string generated_features_note(std::string_view code) {
+    const GeneratedFeatures generated = generated_features(code);
+    const auto mark_clause = [](std::string_view tag, Generated how) {
+        return how == Generated::font_code
+                   ? fmt::format(fmt::runtime(lang::tr("{} est repris du code de la fonte", "{} is taken from the font's code")), tag)
+                   : fmt::format(fmt::runtime(lang::tr("{} est généré d’après les ancres", "{} is generated from the anchors")), tag);
+    };
+    const std::string kern = generated.kern == Generated::after_font_block
+                                 ? lang::tr("kern est généré d’après les paires de crénage, à la suite du bloc kern de la fonte",
+                                            "kern is generated from the kerning pairs, after the font's own kern block")
+                                 : lang::tr("kern est généré d’après les paires de crénage", "kern is generated from the kerning pairs");
+    const char* between = lang::tr(" ; ", "; ");
+    return fmt::format("{}{} {}{}{}{}{}.", lang::tr("À la compilation", "At build time"), lang::tr(" :", ":"), kern,
+                       between, mark_clause("mark", generated.mark), between, mark_clause("mkmk", generated.mkmk));
+}
+
+}  // namespace quillery::compile
+
+namespace quillery::compile::detail {
+namespace {
+
 struct Anchors {
     std::string glyph;
     std::vector<std::pair<std::string, std::string>> list;  // name → anchor in feature code
@@ -631,11 +670,12 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view maste
 
 std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
                         const std::vector<KernMaster>& masters) {
+    const GeneratedFeatures generated = generated_features(code);
     const std::string bare = bare_code(code);
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
     std::string out;
-    bool want_mark = !defines_feature(bare, "mark"), want_mkmk = !defines_feature(bare, "mkmk");
+    bool want_mark = generated.mark == Generated::from_sources, want_mkmk = generated.mkmk == Generated::from_sources;
     // In a variable font each coordinate of an anchor takes every master's value (the default
     // master's where a master lacks the glyph or the anchor), as one variable value when they
     // differ. `drawn` holds the glyph in each master (null where a master lacks it).
@@ -751,7 +791,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     };
     auto write_kerning = [&] {
         kerning = kern_code(ufo, glyphs, bare, exported, masters);
-        cursive = defines_feature(bare, "curs") ? std::string() : curs_code(glyphs, default_master);
+        cursive = generated.curs == Generated::font_code ? std::string() : curs_code(glyphs, default_master);
     };
     if (want_mark || want_mkmk)
         threads::beside(write_marks, write_kerning);

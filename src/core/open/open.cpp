@@ -144,15 +144,18 @@ std::string left_out_text(const model::ImportNotes& notes, bool english) {
         const std::string count = count_text(n, english);
         const std::string& ex = notes.undefined_group_example;
         std::string sentence =
-            english ? (n == 1 ? fmt::format("1 kerning pair names a group the file does not define ({}): it is not kept.", ex)
-                              : fmt::format("{} kerning pairs name a group the file does not define (such as {}): they are "
-                                            "not kept.",
+            english ? (n == 1 ? fmt::format("1 kerning pair names a group the file does not define ({}): the font keeps "
+                                            "it, but the build and the UFO export leave it out.",
+                                            ex)
+                              : fmt::format("{} kerning pairs name a group the file does not define (such as {}): the font "
+                                            "keeps them, but the build and the UFO export leave them out.",
                                             count, ex))
                     : (n == 1 ? fmt::format("1 paire de crénage nomme un groupe que le fichier ne définit pas ({})\u00a0: "
-                                            "elle n’est pas gardée.",
+                                            "la fonte la garde, mais la compilation et l’export UFO la laissent de côté.",
                                             ex)
                               : fmt::format("{} paires de crénage nomment un groupe que le fichier ne définit pas (comme "
-                                            "{})\u00a0: elles ne sont pas gardées.",
+                                            "{})\u00a0: la fonte les garde, mais la compilation et l’export UFO les laissent "
+                                            "de côté.",
                                             count, ex));
         out += (out.empty() ? "" : " ") + sentence;
     }

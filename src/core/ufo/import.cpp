@@ -504,7 +504,12 @@ std::vector<model::Rule> model_rules(const Designspace& doc, std::vector<model::
             }
             if (!conds.empty()) rule.sets.push_back(std::move(conds));
         }
-        if (left_out > 0 && dropped) dropped->push_back({r.name, unknown_axis, left_out});
+        if (left_out > 0 && dropped) {
+            // A rule without a name is named by its first substitution.
+            std::string named = r.name;
+            if (named.empty() && !r.subs.empty()) named = r.subs.front().first + " → " + r.subs.front().second;
+            dropped->push_back({std::move(named), unknown_axis, left_out});
+        }
         if (rule.sets.empty()) continue;
         const model::RuleCondition& first = rule.sets.front().front();
         auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const DsAxis& a) { return a.tag == first.axis; });

@@ -6,6 +6,7 @@
 
 #include "app/lang/lang.h"
 #include "app/ui/info/internal.h"
+#include "core/compile/compile.h"
 #include "core/features/features.h"
 
 namespace quillery::ui::info {
@@ -76,14 +77,14 @@ void features_tab(Drawing& d) {
     const auto& p = d.palette();
     auto_features_switch(d);
     ImGui::PushTextWrapPos(0.f);
-    label_in(p[theme::SecondaryText], lang::tr("Le crénage (kern) et le placement des signes (mark, mkmk) sont toujours générés "
-                                               "à la compilation.",
-                                               "Kerning (kern) and mark positioning (mark, mkmk) are always generated at build time."));
+    label_in(p[theme::SecondaryText], compile::generated_features_note(d.font().features));
     ImGui::Dummy(ImVec2(1.f, 4.f));
-    label_in(p[theme::SecondaryText], lang::tr("Code de fonctionnalités OpenType (syntaxe AFDKO .fea). Les features kern, mark "
-                                               "et mkmk sont générées à la compilation : inutile de les écrire ici.",
-                                               "OpenType feature code (AFDKO .fea syntax). The kern, mark and mkmk features are "
-                                               "generated at build time: no need to write them here."));
+    label_in(p[theme::SecondaryText], lang::tr("Code de fonctionnalités OpenType (syntaxe AFDKO .fea). Un bloc kern écrit ici "
+                                               "garde ses règles, suivies des paires de crénage ; un bloc mark ou mkmk écrit "
+                                               "ici prend la place de celui qui serait généré.",
+                                               "OpenType feature code (AFDKO .fea syntax). A kern block written here keeps its "
+                                               "rules, followed by the kerning pairs; a mark or mkmk block written here takes the "
+                                               "place of the generated one."));
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(1.f, 4.f));
     build_row(d);

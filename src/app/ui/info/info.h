@@ -400,6 +400,17 @@ struct DockActions {
 DockActions font_summary(const DockContext& context);
 // The masters, the current one marked, with the note under them.
 DockActions masters_list(const DockContext& context);
+// Where a row of the masters list puts the name and the location, from their widths and the
+// row's: both on one line, the location against the right edge, when they fit side by side;
+// otherwise the location on a line of its own under the name. Each text is cut to the width
+// it is given (0 for a text that is not there).
+struct MasterRowLayout {
+    bool stacked = false;
+    float height = 0.f;
+    float name_width = 0.f;      // the room for the name, from its left edge
+    float location_width = 0.f;  // the room for the location
+};
+MasterRowLayout master_row_layout(float name, float location, float row);
 // The categories and the scripts the font has, each with its count.
 DockActions category_filter(const DockContext& context);
 

@@ -50,7 +50,38 @@ void summary_row(std::string_view key, std::string_view value, theme::Rgba key_c
     common::record_last_item(common::Role::Label, shown, false, false, false);
 }
 
-void paint_master_row(const theme::Palette& p, const ImRect& bb, ImGuiID id, const MasterRow& row, bool selected,
+// A master row's geometry: the dot's column, then the name from 26 points in; the location
+// 10 points short of the right edge, at least 12 points past the name.
+constexpr float row_name_left = 26.f;
+constexpr float row_right_margin = 10.f;
+constexpr float row_gap = 12.f;
+// The masters a key makes current: Ctrl+1 to Ctrl+9, the first nine in the font's order.
+constexpr std::size_t masters_with_keys = 9;
+
+// A master row's texts as they are painted, each cut to the room the layout gives it.
+struct MasterRowTexts {
+    MasterRowLayout layout;
+    std::string name;
+    std::string location;
+    bool cut = false;  // either text shows less than the whole
+};
+
+MasterRowTexts master_row_texts(const MasterRow& row, float width) {
+    ImFont* sans = theme::font(Family::Proportional, 12.5f);
+    ImFont* mono = theme::font(Family::Monospace, 11.f);
+    const float name_w = sans->CalcTextSizeA(12.5f, FLT_MAX, 0.f, row.name.c_str()).x;
+    const float location_w =
+        row.location.empty() ? 0.f : mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, row.location.c_str()).x;
+    MasterRowTexts out;
+    out.layout = master_row_layout(name_w, location_w, width);
+    out.name = common::fit_to_width(sans, 12.5f, row.name, out.layout.name_width);
+    out.location = row.location.empty() ? std::string()
+                                        : common::fit_to_width(mono, 11.f, row.location, out.layout.location_width);
+    out.cut = out.name != row.name || out.location != row.location;
+    return out;
+}
+
+void paint_master_row(const theme::Palette& p, const ImRect& bb, ImGuiID id, const MasterRowTexts& texts, bool selected,
                       bool hovered) {
     ImDrawList* dl = ImGui::GetCurrentWindow()->DrawList;
     if (selected) {
@@ -59,20 +90,25 @@ void paint_master_row(const theme::Palette& p, const ImRect& bb, ImGuiID id, con
         dl->AddRectFilled(bb.Min, bb.Max, p.u32(theme::Faint));
     }
     dl->AddLine(ImVec2(bb.Min.x, bb.Max.y - 0.5f), ImVec2(bb.Max.x, bb.Max.y - 0.5f), p.u32(theme::Rule), 1.f);
-    const float cy = (bb.Min.y + bb.Max.y) / 2.f;
+    // One line: everything on the row's middle; two: the name 13 points below the top, the
+    // location 16 points under it.
+    const bool stacked = texts.layout.stacked;
+    const float name_y = stacked ? bb.Min.y + 13.f : (bb.Min.y + bb.Max.y) / 2.f;
+    const float location_y = stacked ? name_y + 16.f : name_y;
     if (selected) {
-        dl->AddCircleFilled(ImVec2(bb.Min.x + 14.f, cy), 4.f, p.u32(theme::Accent));
+        dl->AddCircleFilled(ImVec2(bb.Min.x + 14.f, name_y), 4.f, p.u32(theme::Accent));
     } else {
-        dl->AddCircle(ImVec2(bb.Min.x + 14.f, cy), 3.5f, p.u32(theme::Outline), 0, 1.f);
+        dl->AddCircle(ImVec2(bb.Min.x + 14.f, name_y), 3.5f, p.u32(theme::Outline), 0, 1.f);
     }
     ImFont* sans = theme::font(Family::Proportional, 12.5f);
-    dl->AddText(sans, 12.5f, ImVec2(bb.Min.x + 26.f, cy - 6.25f), p.u32(selected ? theme::StrongText : theme::Text),
-                row.name.c_str());
-    if (!row.location.empty()) {
+    dl->AddText(sans, 12.5f, ImVec2(bb.Min.x + row_name_left, name_y - 6.25f),
+                p.u32(selected ? theme::StrongText : theme::Text), texts.name.c_str());
+    if (!texts.location.empty()) {
         ImFont* mono = theme::font(Family::Monospace, 11.f);
-        const float w = mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, row.location.c_str()).x;
-        dl->AddText(mono, 11.f, ImVec2(bb.Max.x - 10.f - w, cy - 5.5f), p.u32(selected ? theme::Text : theme::SecondaryText),
-                    row.location.c_str());
+        const float w = mono->CalcTextSizeA(11.f, FLT_MAX, 0.f, texts.location.c_str()).x;
+        const float x = stacked ? bb.Min.x + row_name_left : bb.Max.x - row_right_margin - w;
+        dl->AddText(mono, 11.f, ImVec2(x, location_y - 5.5f), p.u32(selected ? theme::Text : theme::SecondaryText),
+                    texts.location.c_str());
     }
     if (ImGui::IsItemFocused()) ImGui::RenderNavHighlight(bb, id);
 }
@@ -82,13 +118,15 @@ bool master_row(const theme::Palette& p, const MasterRow& row, bool selected) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiID id = window->GetID(fmt::format("master-row#{}", row.id).c_str());
     const ImVec2 pos = window->DC.CursorPos;
-    const ImRect bb(pos, ImVec2(pos.x + std::max(ImGui::GetContentRegionAvail().x, 1.f), pos.y + 26.f));
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
+    const MasterRowTexts texts = master_row_texts(row, width);
+    const ImRect bb(pos, ImVec2(pos.x + width, pos.y + texts.layout.height));
     ImGui::ItemSize(bb);
     const bool visible = ImGui::ItemAdd(bb, id);
     bool hovered = false;
     bool held = false;
     const bool pressed = visible && ImGui::ButtonBehavior(bb, id, &hovered, &held);
-    if (visible) paint_master_row(p, bb, id, row, selected, hovered);
+    if (visible) paint_master_row(p, bb, id, texts, selected, hovered);
     common::Response r;
     r.id = id;
     r.min = bb.Min;
@@ -99,8 +137,13 @@ bool master_row(const theme::Palette& p, const MasterRow& row, bool selected) {
     r.clicked = pressed;
     common::record_last_item(common::Role::ListRow, row.name, true, false, true);
     if (common::Element* e = common::registry().latest()) e->selected = selected;
-    common::with_tooltip(r, selected,
-                         fmt::format("{} · {}", row.name, common::mac_shortcut(fmt::format("Ctrl+{}", row.index + 1))));
+    // The tooltip says what the row could not show whole, and the key where there is one.
+    std::string tip;
+    if (texts.cut) tip = row.location.empty() ? row.name : fmt::format("{} · {}", row.name, row.location);
+    if (row.index < masters_with_keys)
+        tip = fmt::format("{} · {}", tip.empty() ? row.name : tip,
+                          common::mac_shortcut(fmt::format("Ctrl+{}", row.index + 1)));
+    common::with_tooltip(r, selected, tip);
     return pressed;
 }
 
@@ -136,6 +179,22 @@ DockActions font_summary(const DockContext& context) {
     if (r.clicked) out.open_info = true;
     common::paragraph(p, lang::tr("Noms, masters et axes, instances, code de features et table de crénage.",
                                   "Names, masters and axes, instances, feature code and kerning table."));
+    return out;
+}
+
+MasterRowLayout master_row_layout(float name, float location, float row) {
+    const float room = std::max(row - row_name_left - row_right_margin, 0.f);
+    MasterRowLayout out;
+    if (location <= 0.f || name + row_gap + location <= room) {
+        out.height = 26.f;
+        out.location_width = location > 0.f ? location : 0.f;
+        out.name_width = location > 0.f ? room - row_gap - location : room;
+        return out;
+    }
+    out.stacked = true;
+    out.height = 42.f;
+    out.name_width = room;
+    out.location_width = room;
     return out;
 }
 

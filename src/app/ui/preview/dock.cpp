@@ -161,11 +161,7 @@ bool build_section(const theme::Palette& p, const PreviewState& state) {
         common::colored_label(p[theme::SecondaryText], build_status_text(state));
     }
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    common::paragraph(p, lang::tr("Le crénage (kern) et le placement des signes (mark, mkmk) sont générés à la compilation "
-                                  "à partir des paires de crénage et des ancres. La fonte est recompilée à chaque "
-                                  "modification.",
-                                  "Kerning (kern) and mark positioning (mark, mkmk) are generated at build time from the "
-                                  "kerning pairs and the anchors. The font is rebuilt after every change."));
+    common::paragraph(p, lang::tr("La fonte est recompilée à chaque modification.", "The font is rebuilt after every change."));
     ImGui::Dummy(ImVec2(0.f, 4.f));
     const bool clicked = common::palette_button(p, lang::tr("Exporter…", "Export…")).clicked;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", common::mac_shortcut("Ctrl+E").c_str());

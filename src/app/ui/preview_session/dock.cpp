@@ -1,8 +1,11 @@
 // The Preview view's regions of the right dock on the session; their buttons that run a
 // command of the application's table hand its id to the caller's road.
+#include <imgui.h>
+
 #include "app/session/session.h"
 #include "app/ui/preview/sentences.h"
 #include "app/ui/preview_session/preview_session.h"
+#include "core/compile/compile.h"
 
 namespace quillery::ui::preview {
 
@@ -19,6 +22,11 @@ void show_dock_upper(app::Session& session, std::size_t tab, const Fire& fire) {
 }
 
 void show_dock_lower(app::Session& session, const Fire& fire) {
+    // What the build makes of kern, mark and mkmk for this font, above the build's state.
+    ImGui::Dummy(ImVec2(0.f, 4.f));
+    ImGui::Indent(10.f);
+    common::paragraph(session.palette, compile::generated_features_note(session.doc().font.features));
+    ImGui::Unindent(10.f);
     if (dock_lower(session.palette, session.doc().preview)) fire("file.export");
 }
 

@@ -159,7 +159,22 @@ Actions draw(const Context& context) {
         } else if (!context.status.empty()) {
             next();
             const float w = std::max(ImGui::GetContentRegionAvail().x - 300.f, 80.f);
-            label(p, theme::SecondaryText, status_text(context.status, w));
+            const std::string shown = status_text(context.status, w);
+            label(p, theme::SecondaryText, shown);
+            // A message cut to the bar (an import report) is read whole in its tooltip.
+            if (shown != context.status) {
+                if (common::Element* e = common::registry().latest()) {
+                    e->label = std::string(context.status);
+                    e->painted = shown;
+                }
+                if (ImGui::IsItemHovered()) {
+                    ImGui::BeginTooltip();
+                    ImGui::PushTextWrapPos(520.f);
+                    ImGui::TextUnformatted(context.status.data(), context.status.data() + context.status.size());
+                    ImGui::PopTextWrapPos();
+                    ImGui::EndTooltip();
+                }
+            }
         }
     } else {
         next();
