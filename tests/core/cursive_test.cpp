@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "core/compile/compile.h"
@@ -9,6 +10,7 @@
 #include "core/cursive/cursive.h"
 #include "core/model_test_util.h"
 #include "core/project/project.h"
+#include "core/ufo/ufo.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -236,6 +238,62 @@ TEST(Cursive, ShapedLettersJoin) {
         EXPECT_EQ(placed[i].x + exit->x, placed[i + 1].x + entry->x) << r.out;
         EXPECT_EQ(placed[i].y + exit->y, placed[i + 1].y + entry->y) << r.out;
     }
+}
+
+// Cursive attachment in a variable font: the entry and exit anchors take every master's position
+// at its location, as the mark anchors do, so the connection follows each master: shaped at both
+// ends of the axis as fontmake's build of the same sources shapes.
+std::string cursive_variable_shape(const std::filesystem::path& font, const std::string& text, const std::string& variations) {
+    auto run = test::run_program({"/usr/bin/hb-shape", font.string(), text, "--variations=" + variations},
+                                 {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string out = run.out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+void cursive_variable_write(const std::filesystem::path& path, const compile::Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(CompileCursiveVariable, EntryAndExitAnchorsVaryWithTheMasters) {
+    namespace fs = std::filesystem;
+    if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    model::Font f;
+    f.info.family = "Cursive Masters";
+    f.axes = {model::Axis{"wght", "Weight", 400, 400, 700, {}}};
+    f.masters = {model::Master{}, model::Master{}};
+    f.masters[0].id = "m01", f.masters[0].name = "Regular", f.masters[0].location = {{"wght", 400}};
+    f.masters[1].id = "m02", f.masters[1].name = "Bold", f.masters[1].location = {{"wght", 700}};
+    // Each master's exit differs: Regular leaves at (500, 100), Bold at (560, 180).
+    for (const char* name : {"a", "b"}) {
+        auto& g = test::add(f, name, static_cast<std::uint32_t>(name[0]));
+        for (std::size_t k = 0; k < 2; ++k) {
+            auto& layer = g.layers[f.masters[k].id];
+            layer.width = 600;
+            layer.contours.push_back(test::square(50, 0, 500));
+            layer.anchors = {{"entry", 40.0 + 10.0 * k, 120.0}, {"exit", k ? 560.0 : 500.0, k ? 180.0 : 100.0}};
+        }
+    }
+    f.reindex();
+    const test::TempDir dir;
+    auto bytes = compile::compile(f);
+    ASSERT_TRUE(bytes) << bytes.error();
+    cursive_variable_write(dir / "ours.ttf", *bytes);
+    const std::string light = cursive_variable_shape(dir / "ours.ttf", "ab", "wght=400");
+    const std::string bold = cursive_variable_shape(dir / "ours.ttf", "ab", "wght=700");
+    // Regular: a's advance ends at its exit (500), b starts at its entry (40) and rises by 100 − 120.
+    EXPECT_EQ(light, "[a=0+500|b=1@-40,-20+560]");
+    // Bold: exit (560, 180), entry (50, 120).
+    EXPECT_EQ(bold, "[a=0+560|b=1@-50,60+550]");
+
+    if (!fs::exists("/usr/bin/fontmake")) return;
+    auto designspace = ufo::export_sources(f, (dir / "sources").string(), false);
+    ASSERT_TRUE(designspace) << designspace.error();
+    auto run = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "-o", "variable", "--output-path", (dir / "peer.ttf").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(cursive_variable_shape(dir / "peer.ttf", "ab", "wght=400"), light) << "fontmake";
+    EXPECT_EQ(cursive_variable_shape(dir / "peer.ttf", "ab", "wght=700"), bold) << "fontmake";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // same source (variable font and static instances), compared with fontTools and hb-shape by
 // tests/support/parity_compare.py: axes, named instances, STAT, naming, classes, style bits,
 // line metrics, and at each instance every glyph's advance, box and area and the shaping of a
-// text in several scripts. The project file saved from each source, reopened, exports the same
+// text in several scripts; in the variable font, every composite followed by each combining mark
+// (tests/support/marks_compare.py). The project file saved from each source, reopened, exports the same
 // bytes, and the source exported as UFOs and a designspace builds with fontmake to the fonts
 // we compile. The Source Sans 3 binaries are opened and rebuilt, and compared with themselves.
 // fontmake is slow: a source's fonts are built once per run of the test program, its two
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <iostream>
 #include <map>
 #include <optional>
 
@@ -83,8 +85,34 @@ const Deliberate DELIBERATE[] = {
     {"rebuilt-SourceSans3VF", "area:", "the same approximation between masters"},
     {"rebuilt-SourceSans3VF", "box:", "the same approximation between masters"},
     {"rebuilt-SourceSans3VF", "shaping:", "the same approximation: shaped advances between masters differ by a unit"},
-    {"Orbitron", "shaping: shaping", "the decomposed ố (ocircumflex, acutecomb): fontmake's mark feature attaches acutecomb to "
-                                     "ocircumflex, ours leaves it unattached (the generated mark code is being mended)"},
+    {"Orbitron", "marks: U+00D2 ", "Ò draws a stray _top beside its own anchors: fontmake classes it a base glyph, as its "
+                                  "category says, where we class it a mark, so it loses its advance and the mark after it "
+                                  "attaches to it as to a mark (glyph classes do not follow the categories yet)"},
+    {"Orbitron", "marks: U+00D6 ", "the same stray _top on Ö"},
+    {"Orbitron", "marks: U+00D9 ", "the same stray _top on Ù"},
+    {"Orbitron", "marks: U+00DD ", "the same stray _top on Ý"},
+    {"", "marks: U+0132 ", "IJ drawn as I and J takes numbered anchors from its two letters (top_1, top_2): fontmake classes it "
+                         "a base glyph, as its category says, and attaches nothing to numbered anchors there, where we class "
+                         "it a ligature and attach the mark to its last part (glyph classes do not follow the categories yet)"},
+    {"", "marks: U+0133 ", "the same ij"},
+    {"", "marks: U+01C4 ", "the same DŽ"},
+    {"", "marks: U+01C5 ", "the same Dž"},
+    {"", "marks: U+01C6 ", "the same dž"},
+    {"", "marks: U+01C7 ", "the same LJ"},
+    {"", "marks: U+01C8 ", "the same Lj"},
+    {"", "marks: U+01C9 ", "the same lj"},
+    {"", "marks: U+01CA ", "the same NJ"},
+    {"", "marks: U+01CB ", "the same Nj"},
+    {"", "marks: U+01CC ", "the same nj"},
+    {"Mulish", "marks: U+FB02 ", "fl, a ligature by its category, takes f's and l's anchors numbered; fontmake attaches horncomb and "
+                                "slashshortcomb to none of its parts, we attach them to its last (glyph classes do not follow the "
+                                "categories yet)"},
+    {"Signika", "marks: U+0230 ", "not yet explained: Ȱ decomposed by the font's ccmp, its dot above left unattached after a mark "
+                                 "below, where fontmake attaches it"},
+    {"Signika", "marks: U+0231 ", "the same ȱ"},
+    {"Signika", "marks: U+1E1C ", "not yet explained: Ḝ decomposed by the font's ccmp, the mark typed after it left unattached after "
+                                 "its cedilla, where fontmake attaches it"},
+    {"Signika", "marks: U+1E1D ", "the same ḝ"},
     {"ours-Dosis.glyphs/Dosis-Regular", "shaping: shaping @default", "not yet explained: one advance a unit from fontmake's "
                                                                     "in the static instance"},
     {"ours-Dosis.glyphs/Dosis-SemiBold", "shaping: shaping @default", "the same"},
@@ -270,6 +298,27 @@ std::vector<std::string> compare(const fs::path& ours, const fs::path& peer) {
     return out;
 }
 
+// Every composite a character reaches followed by each combining mark, shaped in our variable
+// font and the peer's at the default and each axis end (tests/support/marks_compare.py): the
+// texts that shape differently and are not deliberate, and the count of mark-to-base bases of
+// each font, in `bases`.
+std::vector<std::string> compare_marks(const fs::path& ours, const fs::path& peer, std::string& bases) {
+    auto r = test::run_program({"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/marks_compare.py",
+                                ours.string(), peer.string()});
+    std::vector<std::string> out;
+    if (r.status != 0) out.push_back("mark comparison failed: " + r.err);
+    std::size_t start = 0;
+    while (start < r.out.size()) {
+        std::size_t end = r.out.find('\n', start);
+        if (end == std::string::npos) end = r.out.size();
+        std::string line = r.out.substr(start, end - start);
+        if (line.starts_with("bases: ")) bases = line;
+        else if (!line.empty() && !deliberate(ours.string(), line)) out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
     for (std::size_t i = 0; i < lines.size() && i < 40; ++i) out += lines[i] + "\n";
@@ -307,13 +356,18 @@ std::string peer_file_name(std::string family, std::string style) {
 
 // Our variable font and static instances of `font`, written in `dir`, against a peer's.
 void expect_same_fonts(const model::Font& font, const Peer& peer, const fs::path& dir, const std::string& label,
-                       std::vector<std::uint8_t>* variable_out = nullptr) {
+                       std::vector<std::uint8_t>* variable_out = nullptr, bool check_marks = false) {
     ASSERT_EQ(peer.error, "") << label;
     fs::create_directories(dir);
     auto variable = compile::compile(font);
     ASSERT_TRUE(variable) << label << ": " << variable.error();
     write_bytes(dir / "variable.ttf", *variable);
     EXPECT_EQ(joined(compare(dir / "variable.ttf", peer.variable)), "") << label << " variable";
+    if (check_marks) {
+        std::string bases;
+        EXPECT_EQ(joined(compare_marks(dir / "variable.ttf", peer.variable, bases)), "") << label << " marks after composites";
+        std::cout << label << " mark-to-base " << bases << "\n";
+    }
     if (variable_out) *variable_out = *variable;
 
     for (const model::Instance& instance : font.instances) {
@@ -337,7 +391,7 @@ TEST_P(Parity, ExportsMatchFontmake) {
     auto font = open::open_font(test::corpus_dir() / s.path);
     ASSERT_TRUE(font) << font.error();
     std::vector<std::uint8_t> variable;
-    expect_same_fonts(*font, peer_of(s), work_dir() / (std::string("ours-") + s.name), s.name, &variable);
+    expect_same_fonts(*font, peer_of(s), work_dir() / (std::string("ours-") + s.name), s.name, &variable, true);
     ASSERT_FALSE(variable.empty());
 
     // Nothing is lost on save: the project reopened gives the same fonts.

@@ -99,4 +99,17 @@ void place_marks(const model::Font& font, model::Layer& layer, std::string_view 
 // sits at the origin, every later one is aligned.
 void mark_aligned(model::Font& font, std::size_t glyph_index);
 
+// Each glyph's anchors in the layer under `key` (a master id or an intermediate layer's key),
+// by glyph index, with the anchors a composite takes from its components, as a .glyphs source
+// is exported: the anchors of its base components through their transforms (an anchor that
+// several bases have numbered by base, "top_1", "top_2"), each replaced by the anchor of that
+// name of a mark component that attaches there ("_top"), the components' own anchors first
+// worked out the same way. A composite made of marks alone takes its base from the mark nearest
+// the origin. Anchors drawn on the composite stay and win over a propagated one of that name or
+// of a name it begins. A component glyph without a layer under `key` is read in the layer under
+// `fallback` (the master an intermediate layer belongs to), else passed over. Glyphs without a
+// layer under `key` get none.
+std::vector<std::vector<model::Anchor>> propagated_anchors(const model::Font& font, std::string_view key,
+                                                           std::string_view fallback = {});
+
 }  // namespace quillery::align

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -629,8 +630,11 @@ Dir direction(std::uint32_t cp) {
     return Dir::none;
 }
 
-// `master`: the name of the master whose anchors these are, in a variable font.
-std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view master) {
+// `master`: the name of the master whose anchors these are, in a variable font. `text` writes an
+// entry or exit anchor of a glyph, from its default master's position, as the rules give it
+// (varying with the masters' positions in a variable font, as the mark anchors do).
+using AnchorText = std::function<std::string(const TtGlyph&, const std::string&, double, double)>;
+std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view master, const AnchorText& text) {
     bool any_ltr = false;
     for (const auto& gl : glyphs)
         for (auto cp : gl.unicodes)
@@ -648,8 +652,8 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view maste
             taken = std::pair{a.x, a.y};
         }
         if (!entry && !exit) continue;
-        std::string rule = "    pos cursive " + g(gl.name) + " " + (entry ? anchor(entry->first, entry->second) : "<anchor NULL>") + " " +
-                           (exit ? anchor(exit->first, exit->second) : "<anchor NULL>") + ";\n";
+        std::string rule = "    pos cursive " + g(gl.name) + " " + (entry ? text(gl, "entry", entry->first, entry->second) : "<anchor NULL>") +
+                           " " + (exit ? text(gl, "exit", exit->first, exit->second) : "<anchor NULL>") + ";\n";
         bool is_ltr = any_ltr && std::any_of(gl.unicodes.begin(), gl.unicodes.end(), [](std::uint32_t cp) { return direction(cp) == Dir::ltr; });
         (is_ltr ? ltr : rtl) += rule;
     }
@@ -791,7 +795,14 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     };
     auto write_kerning = [&] {
         kerning = kern_code(ufo, glyphs, bare, exported, masters);
-        cursive = generated.curs == Generated::font_code ? std::string() : curs_code(glyphs, default_master);
+        auto cursive_text = [&](const TtGlyph& gl, const std::string& name, double x, double y) {
+            std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
+            if (masters.size() >= 2)
+                for (std::size_t k = 0; k < masters.size(); ++k)
+                    drawn[k] = masters[k].ufo->layers.empty() ? nullptr : masters[k].ufo->layers.front().find(gl.name);
+            return anchor_text(drawn, gl.name, name, x, y);
+        };
+        cursive = generated.curs == Generated::font_code ? std::string() : curs_code(glyphs, default_master, cursive_text);
     };
     if (want_mark || want_mkmk)
         threads::beside(write_marks, write_kerning);

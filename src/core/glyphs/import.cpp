@@ -1169,6 +1169,9 @@ model::TableValues table_values(const Node& top) {
     }
     if (custom_parameter(top, "isFixedPitch")) out.fixed_pitch = flag("isFixedPitch");
     out.zero_mark_widths = !automatic_behaviour_disabled(top);
+    const Node* propagate = custom_parameter(top, "Propagate Anchors");
+    auto propagate_value = propagate ? propagate->as_number() : std::nullopt;
+    out.propagate_anchors = !propagate_value || *propagate_value != 0;
     return out;
 }
 
@@ -1238,7 +1241,7 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
     auto& left = notes;
     left.left_count(Left::custom_parameters) +=
         unread_parameters(top, {"Axes", "Variable Font Origin", "Axis Mappings", "license", "openTypeNameLicense",
-                                "vendorID", "openTypeOS2VendorID", "licenseURL", "description", QUILLERY_OS2_PARAMETERS,
+                                "vendorID", "openTypeOS2VendorID", "licenseURL", "description", "Propagate Anchors", QUILLERY_OS2_PARAMETERS,
                                 QUILLERY_LINE_PARAMETERS});
     left.left_count(Left::user_data) += size_of(find_dict(top, "userData"));
     for (const Node* m : masters) {

@@ -95,9 +95,15 @@ struct TableValues {
     // source: a .glyphs source asks for it unless it turns the automatic behaviour off (false);
     // other sources state nothing and keep the widths.
     std::optional<bool> zero_mark_widths;
+    // Whether a composite takes, in the binary, the anchors of its components that it does not
+    // draw itself (the source keeping what is drawn): a .glyphs source asks for it unless its
+    // "Propagate Anchors" parameter is off (false); other sources state nothing and compile
+    // the anchors drawn.
+    std::optional<bool> propagate_anchors;
 
     bool empty() const {
-        return !fs_type && !selection && !panose && !fixed_pitch && variable_names.empty() && !zero_mark_widths;
+        return !fs_type && !selection && !panose && !fixed_pitch && variable_names.empty() && !zero_mark_widths &&
+               !propagate_anchors;
     }
     friend bool operator==(const TableValues&, const TableValues&) = default;
 };

@@ -35,7 +35,7 @@ const Record<model::TableValues>& table_values_record() {
     constexpr Presence opt = Presence::optional;
     static const Record<TableValues> rec{
         "struct TableValues",
-        "struct TableValues with 6 elements",
+        "struct TableValues with 7 elements",
         {
             field<&TableValues::fs_type, Opt<U16>>("fs_type", opt, [](const TableValues& t) { return t.fs_type.has_value(); }),
             field<&TableValues::selection, Opt<U16>>("selection", opt, [](const TableValues& t) { return t.selection.has_value(); }),
@@ -45,6 +45,8 @@ const Record<model::TableValues>& table_values_record() {
                                                                       [](const TableValues& t) { return !t.variable_names.empty(); }),
             field<&TableValues::zero_mark_widths, Opt<Bool>>("zero_mark_widths", opt,
                                                               [](const TableValues& t) { return t.zero_mark_widths.has_value(); }),
+            field<&TableValues::propagate_anchors, Opt<Bool>>("propagate_anchors", opt,
+                                                               [](const TableValues& t) { return t.propagate_anchors.has_value(); }),
         },
     };
     return rec;

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "core/align/align.h"
 #include "core/brush/brush.h"
 #include "core/features/features.h"
 #include "core/files/files.h"
@@ -297,11 +298,26 @@ void set_line_metrics(Plist& fi, const model::Font& font, const model::Master& m
 }
 
 // A layer of a glyph as the sources hold it. For a build, the non-spacing marks of a font that
-// asks for it have no advance; written sources keep the drawn width.
-UfoGlyph source_glyph(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer, bool for_build) {
+// asks for it have no advance, and `anchors`, when given, replace the drawn ones (a composite's
+// with those of its components); written sources keep the drawn width and anchors.
+UfoGlyph source_glyph(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer, bool for_build,
+                      const std::vector<model::Anchor>* anchors = nullptr) {
     UfoGlyph g = glyph_from_layer(glyph, exported_layer(font, glyph, layer), for_build);
     if (for_build && font.info.tables.zero_mark_widths.value_or(false) && glyphdata::is_nonspacing_mark(glyph)) g.width = 0;
+    if (for_build && anchors) {
+        g.anchors.clear();
+        for (const auto& a : *anchors)
+            if (valid_name(a.name)) g.anchors.push_back({a.name, a.x, a.y});
+    }
     return g;
+}
+
+// For a build of a font that asks for it, each glyph's anchors in the layer under `key` with
+// those its components give it (by glyph index); none otherwise.
+std::vector<std::vector<model::Anchor>> build_anchors(const model::Font& font, bool for_build, std::string_view key,
+                                                      std::string_view fallback = {}) {
+    if (!for_build || !font.info.tables.propagate_anchors.value_or(false)) return {};
+    return align::propagated_anchors(font, key, fallback);
 }
 
 UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features) {
@@ -339,12 +355,14 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     background.name = "public.background";
     Plist order = Plist::array();
     Plist skip = Plist::array();
-    for (const auto& glyph : font.glyphs) {
+    const auto anchors = build_anchors(font, for_build, master.id);
+    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+        const model::Glyph& glyph = font.glyphs[gi];
         if (!valid_name(glyph.name)) continue;
         auto it = glyph.layers.find(master.id);
         if (it == glyph.layers.end()) continue;
         const model::Layer& layer = it->second;
-        def.glyphs.push_back(source_glyph(font, glyph, layer, for_build));
+        def.glyphs.push_back(source_glyph(font, glyph, layer, for_build, anchors.empty() ? nullptr : &anchors[gi]));
         if (!for_build && !layer.background.empty()) {
             UfoGlyph bg;
             bg.name = glyph.name;
@@ -586,11 +604,13 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
             if (nearest != mi || !valid_name(key) || ufo.layer(key)) continue;
             UfoLayer layer;
             layer.name = key;
-            for (const auto& g : font.glyphs) {
+            const auto anchors = build_anchors(font, for_build, key, master.id);
+            for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+                const model::Glyph& g = font.glyphs[gi];
                 if (!valid_name(g.name)) continue;
                 auto it = g.layers.find(key);
                 if (it == g.layers.end()) continue;
-                layer.glyphs.push_back(source_glyph(font, g, it->second, for_build));
+                layer.glyphs.push_back(source_glyph(font, g, it->second, for_build, anchors.empty() ? nullptr : &anchors[gi]));
             }
             std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
             ufo.layers.push_back(std::move(layer));
