@@ -363,7 +363,7 @@ TEST(LiquidApply, ClosedContoursKeepsOrder) {
 bool have_peers() {
     return test::run_program({"/usr/bin/python3", "-c", "import scipy, skimage, shapely"}).status == 0;
 }
-std::string liquid_peers_script() { return std::string(QUILLERY_SOURCE_DIR) + "/tests/support/liquid_peers.py"; }
+std::string liquid_peers_script() { return (std::filesystem::path(QUILLERY_SOURCE_DIR) / "tests/support/liquid_peers.py").string(); }
 
 TEST(LiquidPeers, EdgePointsEqualFindContours) {
     if (!have_peers()) GTEST_SKIP() << "scikit-image missing";

@@ -140,12 +140,20 @@ TEST(SourceLeftOut, GlyphsReaderCountsWhatItLeavesOut) {
             EXPECT_EQ(font->masters[0].kerning.at("a"), (model::NameMap<double>{{"b", 1}, {"c", 2}}));
         }
     }
+    // Past ten custom parameters the count stands alone.
+    model::ImportNotes many;
+    many.left_count(Left::custom_parameters) = 11;
+    many.custom_parameter_names.assign(11, "P");
+    EXPECT_EQ(open::left_out_text(many, true), "11 custom parameters are not kept.");
+    many.left_count(Left::custom_parameters) = 3;
+    many.custom_parameter_names = {"P", "Q", "P"};
+    EXPECT_EQ(open::left_out_text(many, false), "Non gardés\u00a0: 3 paramètres personnalisés (P, Q).");
     auto v3 = glyphs::import_text(glyphs_file(true), "/tmp/T.glyphs");
     ASSERT_TRUE(v3);
     EXPECT_EQ(open::notes_summary(v3->load_notes, true),
               "Values read as others: versionMajor -5 → 0. 1 background layer, 1 other layer, 2 hints, 2 metrics keys, "
-              "2 custom parameters, 2 colours, 4 user data entries, 2 guides, 2 alignment zones, 2 stems and 2 notes are "
-              "not kept. 2 kerning pairs name a group the file does not define (such as A "
+              "2 custom parameters (Use Typo Metrics, Master Icon Glyph Name), 2 colours, 4 user data entries, 2 guides, "
+              "2 alignment zones, 2 stems and 2 notes are not kept. 2 kerning pairs name a group the file does not define (such as A "
               "/ public.kern2.H): the font keeps them, but the build and the UFO export leave them out.");
 }
 

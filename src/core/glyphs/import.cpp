@@ -1216,15 +1216,17 @@ std::size_t size_of(const Node* v) {
 }
 
 // The custom parameters of a dictionary that no field of the font takes, `read` naming those
-// that one does.
-std::size_t unread_parameters(const Node& owner, std::initializer_list<std::string_view> read) {
+// that one does; their names are added to `names`.
+std::size_t unread_parameters(const Node& owner, std::initializer_list<std::string_view> read, std::vector<std::string>& names) {
     const Node* params = find_array(owner, "customParameters");
     if (!params) return 0;
     std::size_t n = 0;
     for (const Node& p : params->items()) {
         if (!p.is_dict()) continue;
-        const std::string name = find_text(p, "name").value_or("");
-        if (std::find(read.begin(), read.end(), name) == read.end()) ++n;
+        std::string name = find_text(p, "name").value_or("");
+        if (std::find(read.begin(), read.end(), name) != read.end()) continue;
+        ++n;
+        names.push_back(std::move(name));
     }
     return n;
 }
@@ -1242,11 +1244,13 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
     left.left_count(Left::custom_parameters) +=
         unread_parameters(top, {"Axes", "Variable Font Origin", "Axis Mappings", "license", "openTypeNameLicense",
                                 "vendorID", "openTypeOS2VendorID", "licenseURL", "description", "Propagate Anchors", QUILLERY_OS2_PARAMETERS,
-                                QUILLERY_LINE_PARAMETERS});
+                                QUILLERY_LINE_PARAMETERS},
+                          notes.custom_parameter_names);
     left.left_count(Left::user_data) += size_of(find_dict(top, "userData"));
     for (const Node* m : masters) {
         left.left_count(Left::custom_parameters) +=
-            unread_parameters(*m, {"Master Name", "Axis Location", QUILLERY_OS2_PARAMETERS, QUILLERY_LINE_PARAMETERS});
+            unread_parameters(*m, {"Master Name", "Axis Location", QUILLERY_OS2_PARAMETERS, QUILLERY_LINE_PARAMETERS},
+                              notes.custom_parameter_names);
         left.left_count(Left::user_data) += size_of(find_dict(*m, "userData"));
         left.left_count(Left::guides) += size_of(find_array(*m, v3 ? "guides" : "guideLines"));
         if (v3) {
@@ -1265,7 +1269,7 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
         for (const Node& i : insts->items())
             if (i.is_dict() && instance_active(i))
                 left.left_count(Left::custom_parameters) +=
-                    unread_parameters(i, {"Axis Location", "familyName", "weightClass", "widthClass"});
+                    unread_parameters(i, {"Axis Location", "familyName", "weightClass", "widthClass"}, notes.custom_parameter_names);
 }
 
 #undef QUILLERY_OS2_PARAMETERS

@@ -356,6 +356,8 @@ struct ImportNotes {
     std::vector<std::string> quadratic_paths;  // "glyph (layer)": a path the reader cannot carry
     std::vector<std::string> lost_code_points; // "glyph: code": not a Unicode scalar
     std::vector<DroppedConditions> dropped_conditions;
+    // The names of the custom parameters counted as left out, in the file's order.
+    std::vector<std::string> custom_parameter_names;
     // The kinds of data a source holds that the font does not: each kind's count in the file.
     enum class Left : std::uint8_t {
         background_layers,  // .glyphs layers' backgrounds

@@ -118,6 +118,9 @@ constexpr LeftWords left_words[] = {
 };
 static_assert(std::size(left_words) == static_cast<std::size_t>(Left::count_));
 
+// Up to this many custom parameters left out, the report names them.
+constexpr std::size_t MAX_NAMED_PARAMETERS = 10;
+
 }  // namespace
 
 std::string left_out_text(const model::ImportNotes& notes, bool english) {
@@ -127,8 +130,18 @@ std::string left_out_text(const model::ImportNotes& notes, bool english) {
         const std::size_t n = notes.left_count(w.kind);
         if (n == 0) continue;
         total += n;
-        parts.push_back(fmt::format("{} {}", count_text(n, english),
-                                    n == 1 ? (english ? w.en_one : w.fr_one) : (english ? w.en_many : w.fr_many)));
+        std::string part = fmt::format("{} {}", count_text(n, english),
+                                       n == 1 ? (english ? w.en_one : w.fr_one) : (english ? w.en_many : w.fr_many));
+        // A few custom parameters are named, each once.
+        if (w.kind == Left::custom_parameters && n <= MAX_NAMED_PARAMETERS && notes.custom_parameter_names.size() == n) {
+            std::vector<std::string_view> names;
+            for (const auto& name : notes.custom_parameter_names)
+                if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+            std::string list;
+            for (std::size_t i = 0; i < names.size(); ++i) list += fmt::format("{}{}", i ? ", " : "", names[i]);
+            part += fmt::format(" ({})", list);
+        }
+        parts.push_back(std::move(part));
     }
     std::string out;
     if (!parts.empty()) {
