@@ -557,27 +557,32 @@ private:
                                        "two locations of this value fall on the same point within the axes' limits"));
             return 0;
         }
-        auto deltas = model->deltas(values);
-        std::vector<int>& rounded = var_rounded_;
-        rounded.clear();
+        if (!round_deltas(s, model->deltas(values))) return 0;
+        otl::Device d;
+        d.variation = true;
+        VarModel& stored = cached->second;
+        if (!stored.regions) stored.regions = store_->regions(stored.supports);
+        d.var_index = store_->store(*stored.regions, var_rounded_);
+        device = d;
+        return default_value;
+    }
+
+    // The deltas of a variable value past the default's, rounded into `var_rounded_`; false,
+    // with the error said, for one past 16 bits: the store holds deltas in 16 bits, and its
+    // long form is one the sanitizers reject.
+    bool round_deltas(const VarScalar& s, const std::vector<double>& deltas) {
+        var_rounded_.clear();
         for (std::size_t i = 1; i < deltas.size(); ++i) {
-            // The store holds deltas in 16 bits; the long form is one the sanitizers reject.
             const double d = std::round(deltas[i]);
             if (!(d >= -32768.0 && d <= 32767.0)) {
                 error_once(s.span, fmt::format(fmt::runtime(lang::tr("l’écart de variation {} de cette valeur ne tient pas dans 16 bits (de −32768 à 32767)",
                                                                      "the variation delta {} of this value does not fit in 16 bits (−32768 to 32767)")),
                                                d));
-                return 0;
+                return false;
             }
-            rounded.push_back(static_cast<int>(d));
+            var_rounded_.push_back(static_cast<int>(d));
         }
-        otl::Device d;
-        d.variation = true;
-        VarModel& stored = cached->second;
-        if (!stored.regions) stored.regions = store_->regions(stored.supports);
-        d.var_index = store_->store(*stored.regions, rounded);
-        device = d;
-        return default_value;
+        return true;
     }
 
     // ---- Lookups ----

@@ -34,35 +34,8 @@ std::expected<std::vector<Dimension>, files::ReadError> read_location(const pugi
     return out;
 }
 
-}  // namespace
-
-std::expected<Designspace, files::ReadError> parse_designspace(std::string_view text) {
-    if (files::is_utf16(text)) return std::unexpected(detail::refused(detail::Fault::utf16));
-    pugi::xml_document doc;
-    auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) return std::unexpected(detail::xml_error(res, text));
-    auto root = doc.child("designspace");
-    if (!root) return std::unexpected(detail::refused(detail::Fault::no_designspace_element));
-    Designspace ds;
-    for (auto ax : root.child("axes").children("axis")) {
-        DsAxis a;
-        auto name = attr_text(ax, "name");
-        auto tag = attr_text(ax, "tag");
-        auto def = single(attr_number(ax, "default"));
-        if (!name || !tag || !def) return std::unexpected(detail::refused(detail::Fault::incomplete_axis));
-        a.name = *name;
-        a.tag = *tag;
-        a.default_ = *def;
-        a.minimum = single(attr_number(ax, "minimum"));
-        a.maximum = single(attr_number(ax, "maximum"));
-        for (auto m : ax.children("map")) {
-            auto in = single(attr_number(m, "input"));
-            auto out = single(attr_number(m, "output"));
-            if (!in || !out) return std::unexpected(detail::refused(detail::Fault::incomplete_axis_map));
-            a.map.emplace_back(*in, *out);
-        }
-        ds.axes.push_back(std::move(a));
-    }
+// The rules element: each rule's sets of conditions and substitutions, and how they are processed.
+std::expected<void, files::ReadError> read_rules(const pugi::xml_node& root, Designspace& ds) {
     auto read_condition = [](const pugi::xml_node& c) -> std::expected<DsCondition, files::ReadError> {
         DsCondition cond;
         auto name = attr_text(c, "name");
@@ -101,6 +74,39 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
         }
         ds.rules.push_back(std::move(rule));
     }
+    return {};
+}
+
+}  // namespace
+
+std::expected<Designspace, files::ReadError> parse_designspace(std::string_view text) {
+    if (files::is_utf16(text)) return std::unexpected(detail::refused(detail::Fault::utf16));
+    pugi::xml_document doc;
+    auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!res) return std::unexpected(detail::xml_error(res, text));
+    auto root = doc.child("designspace");
+    if (!root) return std::unexpected(detail::refused(detail::Fault::no_designspace_element));
+    Designspace ds;
+    for (auto ax : root.child("axes").children("axis")) {
+        DsAxis a;
+        auto name = attr_text(ax, "name");
+        auto tag = attr_text(ax, "tag");
+        auto def = single(attr_number(ax, "default"));
+        if (!name || !tag || !def) return std::unexpected(detail::refused(detail::Fault::incomplete_axis));
+        a.name = *name;
+        a.tag = *tag;
+        a.default_ = *def;
+        a.minimum = single(attr_number(ax, "minimum"));
+        a.maximum = single(attr_number(ax, "maximum"));
+        for (auto m : ax.children("map")) {
+            auto in = single(attr_number(m, "input"));
+            auto out = single(attr_number(m, "output"));
+            if (!in || !out) return std::unexpected(detail::refused(detail::Fault::incomplete_axis_map));
+            a.map.emplace_back(*in, *out);
+        }
+        ds.axes.push_back(std::move(a));
+    }
+    if (auto rules = read_rules(root, ds); !rules) return std::unexpected(rules.error());
     for (auto s : root.child("sources").children("source")) {
         DsSource src;
         auto filename = attr_text(s, "filename");
@@ -182,6 +188,37 @@ void write_location(std::string& out, const std::vector<Dimension>& dims, const 
     out += "</location>\n";
 }
 
+// The rules element, when there are rules.
+void write_rules(std::string& out, const Designspace& doc) {
+    if (!doc.rules.empty()) {
+        out += doc.rules_last ? "\t<rules processing=\"last\">\n" : "\t<rules>\n";
+        for (const auto& r : doc.rules) {
+            out += "\t\t<rule";
+            attr(out, "name", r.name);
+            out += ">\n";
+            for (const auto& set : r.condition_sets) {
+                out += "\t\t\t<conditionset>\n";
+                for (const auto& c : set) {
+                    out += "\t\t\t\t<condition";
+                    attr(out, "name", c.name);
+                    if (c.minimum) attr(out, "minimum", num(*c.minimum));
+                    if (c.maximum) attr(out, "maximum", num(*c.maximum));
+                    out += "/>\n";
+                }
+                out += "\t\t\t</conditionset>\n";
+            }
+            for (const auto& [from, to] : r.subs) {
+                out += "\t\t\t<sub";
+                attr(out, "name", from);
+                attr(out, "with", to);
+                out += "/>\n";
+            }
+            out += "\t\t</rule>\n";
+        }
+        out += "\t</rules>\n";
+    }
+}
+
 }  // namespace
 
 std::string write_designspace(const Designspace& doc) {
@@ -210,33 +247,7 @@ std::string write_designspace(const Designspace& doc) {
         }
         out += "\t</axes>\n";
     }
-    if (!doc.rules.empty()) {
-        out += doc.rules_last ? "\t<rules processing=\"last\">\n" : "\t<rules>\n";
-        for (const auto& r : doc.rules) {
-            out += "\t\t<rule";
-            attr(out, "name", r.name);
-            out += ">\n";
-            for (const auto& set : r.condition_sets) {
-                out += "\t\t\t<conditionset>\n";
-                for (const auto& c : set) {
-                    out += "\t\t\t\t<condition";
-                    attr(out, "name", c.name);
-                    if (c.minimum) attr(out, "minimum", num(*c.minimum));
-                    if (c.maximum) attr(out, "maximum", num(*c.maximum));
-                    out += "/>\n";
-                }
-                out += "\t\t\t</conditionset>\n";
-            }
-            for (const auto& [from, to] : r.subs) {
-                out += "\t\t\t<sub";
-                attr(out, "name", from);
-                attr(out, "with", to);
-                out += "/>\n";
-            }
-            out += "\t\t</rule>\n";
-        }
-        out += "\t</rules>\n";
-    }
+    write_rules(out, doc);
     if (!doc.sources.empty()) {
         out += "\t<sources>\n";
         for (const auto& s : doc.sources) {

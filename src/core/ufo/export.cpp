@@ -457,21 +457,8 @@ void add_edge_sources(Designspace& doc, const model::Font& font, const std::vect
     }
 }
 
-// The designspace joining the masters' UFOs (`files`, in master order) and the intermediate
-// layers (`sparse`: UFO file and layer name).
-Designspace designspace_of(const model::Font& font, const std::vector<std::string>& files,
-                           const std::vector<std::pair<std::string, std::string>>& sparse) {
-    Designspace doc;
-    for (const auto& axis : font.axes) {
-        DsAxis a;
-        a.name = axis.name;
-        a.tag = axis.tag;
-        a.minimum = axis.min;
-        a.default_ = axis.default_;
-        a.maximum = axis.max;
-        if (axis.map.size() >= 2) a.map = axis.map;
-        doc.axes.push_back(std::move(a));
-    }
+// The font's rules as the document's, in design values; one feature for them all, the first rule's.
+void add_rules(Designspace& doc, const model::Font& font) {
     for (const auto& rule : font.rules) {
         auto axis_of = [&](std::string_view tag) {
             auto it = std::find_if(font.axes.begin(), font.axes.end(), [&](const model::Axis& a) { return a.tag == tag; });
@@ -511,6 +498,24 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
         }
         doc.rules.push_back(std::move(r));
     }
+}
+
+// The designspace joining the masters' UFOs (`files`, in master order) and the intermediate
+// layers (`sparse`: UFO file and layer name).
+Designspace designspace_of(const model::Font& font, const std::vector<std::string>& files,
+                           const std::vector<std::pair<std::string, std::string>>& sparse) {
+    Designspace doc;
+    for (const auto& axis : font.axes) {
+        DsAxis a;
+        a.name = axis.name;
+        a.tag = axis.tag;
+        a.minimum = axis.min;
+        a.default_ = axis.default_;
+        a.maximum = axis.max;
+        if (axis.map.size() >= 2) a.map = axis.map;
+        doc.axes.push_back(std::move(a));
+    }
+    add_rules(doc, font);
     for (std::size_t i = 0; i < font.masters.size(); ++i) {
         const auto& m = font.masters[i];
         DsSource s;
