@@ -141,23 +141,26 @@ bool declares_script(const std::string& bare, std::string_view tag) {
     return false;
 }
 
-}  // namespace
-}  // namespace quillery::compile::detail
-
-namespace quillery::compile {
-
-GeneratedFeatures generated_features(std::string_view code) {
-    const std::string bare = detail::bare_code(code);
+// What the build generates beside the font's own code, read from that code without its comments
+// and strings.
+GeneratedFeatures generated_from_bare(const std::string& bare) {
     const auto replaced = [&](std::string_view tag) {
-        return detail::defines_feature(bare, tag) ? Generated::font_code : Generated::from_sources;
+        return defines_feature(bare, tag) ? Generated::font_code : Generated::from_sources;
     };
     GeneratedFeatures out;
-    out.kern = detail::defines_feature(bare, "kern") ? Generated::after_font_block : Generated::from_sources;
+    out.kern = defines_feature(bare, "kern") ? Generated::after_font_block : Generated::from_sources;
     out.mark = replaced("mark");
     out.mkmk = replaced("mkmk");
     out.curs = replaced("curs");
     return out;
 }
+
+}  // namespace
+}  // namespace quillery::compile::detail
+
+namespace quillery::compile {
+
+GeneratedFeatures generated_features(std::string_view code) { return detail::generated_from_bare(detail::bare_code(code)); }
 
 std::string generated_features_note(std::string_view code) {
     const GeneratedFeatures generated = generated_features(code);
@@ -674,8 +677,8 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view maste
 
 std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
                         const std::vector<KernMaster>& masters) {
-    const GeneratedFeatures generated = generated_features(code);
     const std::string bare = bare_code(code);
+    const GeneratedFeatures generated = generated_from_bare(bare);
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
     std::string out;
