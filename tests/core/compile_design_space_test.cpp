@@ -16,6 +16,7 @@
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
+#include "core/open/open.h"
 #include "model_test_util.h"
 #include "support/test_support.h"
 
@@ -209,14 +210,17 @@ TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesPastTheirTablesAreRefused
         const char* name;
         std::string axes, values, instance;
         std::string error;  // empty: compiles
+        std::string left = "";  // the note of an instance left out on opening
     };
     const std::string weight = "{name = Weight;tag = wght;}";
     const Case cases[] = {
         {"two axes tagged wght", weight + ",{name = Boldness;tag = wght;}", "{0},{0}", "{name = Medium;axesValues = (500,500);}",
          "the axes Weight and Boldness share the tag wght"},
         {"an instance at 5,000", weight, "", "{name = Heavy;axesValues = (5000);}", ""},
-        // Not read as 0, which stretched the axis down to it.
-        {"an instance at a text", weight, "", "{name = Odd;axesValues = (bold);}", ""},
+        // Neither read as 0, which stretched the axis down to it, nor moved to the default.
+        {"an instance at a text", weight, "", "{name = Odd;axesValues = (bold);}", "", "Odd (Weight bold)"},
+        {"an instance at NaN", weight, "", "{name = Odd;axesValues = (nan);}", "", "Odd (Weight nan)"},
+        {"an instance at infinity", weight, "", "{name = Odd;axesValues = (\"-inf\");}", "", "Odd (Weight -inf)"},
         {"an instance at 1e308", weight, "", "{name = Odd;axesValues = (1e308);}",
          "instance Odd: its value 1e+308 on the axis Weight (wght) lies outside the axis (300 to 700)"},
         {"an instance at 500", weight, "", "{name = Medium;axesValues = (500);}", ""},
@@ -231,6 +235,13 @@ TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesPastTheirTablesAreRefused
         ASSERT_FALSE(font->axes.empty());
         EXPECT_EQ(font->axes.front().min, 300);
         EXPECT_LE(font->axes.front().max, 5000);
+        if (!c.left.empty()) {
+            EXPECT_TRUE(font->instances.empty());
+            EXPECT_EQ(font->load_notes.left_instances, std::vector<std::string>{c.left});
+            EXPECT_NE(open::notes_summary(font->load_notes, true).find("Instances left out, at a value that is not a number: " + c.left),
+                      std::string::npos);
+            EXPECT_EQ(font->load_notes.repaired, 0u);
+        }
         const auto r = compile::compile(*font);
         if (c.error.empty()) {
             EXPECT_TRUE(r.has_value()) << r.error();

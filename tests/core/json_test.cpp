@@ -116,6 +116,7 @@ TEST(JsonWrite, ObjectsAndMapsAreCompactAndSorted) {
 }
 
 TEST(JsonBase64, EncodesWithPaddingAndDecodesOnlyCanonicalText) {
+    lang::LanguageGuard english(true);
     EXPECT_EQ(base64_encode(""), "");
     EXPECT_EQ(base64_encode("f"), "Zg==");
     EXPECT_EQ(base64_encode("fo"), "Zm8=");
@@ -155,6 +156,14 @@ TEST(JsonBase64, EncodesWithPaddingAndDecodesOnlyCanonicalText) {
             ASSERT_FALSE(got.has_value()) << row.text;
             EXPECT_EQ(got.error().message(), row.result) << row.text;
         }
+    }
+    {
+        // The same faults in a French run.
+        lang::LanguageGuard french(false);
+        EXPECT_EQ(base64_decode("Zg").error().message(), "Remplissage invalide");
+        EXPECT_EQ(base64_decode("Zm9v YmFy").error().message(), "Symbole invalide 32, position 4.");
+        EXPECT_EQ(base64_decode("Zh==").error().message(), "Dernier symbole invalide 104, position 1.");
+        EXPECT_EQ(base64_decode("Zm9vY").error().message(), "Longueur invalide\u00a0: 5");
     }
     std::string all;
     for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));

@@ -162,7 +162,7 @@ std::string plist(const std::string& body) {
 }
 
 // A UFO written by hand with what the reader leaves out: guidelines of the font and of a glyph,
-// an image, blue values, stem snaps, font information and lib keys, a layer besides the
+// an image, blue values, stem snaps, font information and lib keys (beside the ones it reads), a layer besides the
 // default and the background, a glyph in two first-side groups and a pair on a missing group.
 void make_ufo(const fs::path& dir, const std::string& info) {
     fs::create_directories(dir / "glyphs");
@@ -171,7 +171,8 @@ void make_ufo(const fs::path& dir, const std::string& info) {
     test::write_file(dir / "fontinfo.plist", plist("<dict>" + info + "</dict>"));
     test::write_file(dir / "lib.plist",
                      plist("<dict><key>public.glyphOrder</key><array><string>O</string></array>"
-                           "<key>com.example.filters</key><array/></dict>"));
+                           "<key>com.example.filters</key><array/>"
+                           "<key>com.marblecove.quillery.variableNames</key><dict/></dict>"));
     test::write_file(dir / "groups.plist",
                      plist("<dict><key>public.kern1.O</key><array><string>O</string><string>Q</string></array>"
                            "<key>public.kern1.round</key><array><string>O</string></array></dict>"));

@@ -87,6 +87,7 @@ std::string inspect_report(const model::Font& font) {
                          "réenregistrer pour fixer le fichier",
                          font.load_notes.repaired));
     if (font.import_report) line(fmt::format("  import : {}", font.import_report->summary(true)));
+    if (std::string notes = open::notes_summary(font.load_notes, false); !notes.empty()) line("  " + notes);
     for (const std::string& cycle : font.load_notes.broken_cycles)
         line(fmt::format("  composants en cycle rompus à la lecture : {} (le dernier composant de la boucle est "
                          "retiré ; réenregistrer pour fixer le fichier)",

@@ -73,10 +73,13 @@ std::string fault_text(const ReadError& e) {
     switch (e.kind) {
     case K::io: return lang::io_reason(e.io);
     case K::json: return json_text(e);
-    case K::base64_symbol: return fmt::format("Invalid symbol {}, offset {}.", e.value, e.offset);
-    case K::base64_last_symbol: return fmt::format("Invalid last symbol {}, offset {}.", e.value, e.offset);
-    case K::base64_length: return fmt::format("Invalid input length: {}", e.value);
-    case K::base64_padding: return "Invalid padding";
+    case K::base64_symbol:
+        return fmt::format(fmt::runtime(tr("Symbole invalide {}, position {}.", "Invalid symbol {}, offset {}.")), e.value, e.offset);
+    case K::base64_last_symbol:
+        return fmt::format(fmt::runtime(tr("Dernier symbole invalide {}, position {}.", "Invalid last symbol {}, offset {}.")), e.value,
+                           e.offset);
+    case K::base64_length: return fmt::format(fmt::runtime(tr("Longueur invalide\u00a0: {}", "Invalid input length: {}")), e.value);
+    case K::base64_padding: return tr("Remplissage invalide", "Invalid padding");
     case K::not_utf8:
         if (e.line != 0)
             return fmt::format(fmt::runtime(tr("texte UTF-8 invalide à la ligne {}, colonne {}", "invalid UTF-8 text at line {}, column {}")),
@@ -95,8 +98,9 @@ std::string fault_text(const ReadError& e) {
         return fmt::format("{} ({})", tr("le texte à enregistrer ne se relirait pas", "the text to save would not read back"),
                            json_text(e));
     case K::unreadable_binary: return e.detail;
-    case K::no_head_table: return "fonte sans table head (fonte bitmap ?) : non prise en charge";
-    case K::no_maxp_table: return "fonte sans table maxp : non prise en charge";
+    case K::no_head_table:
+        return tr("fonte sans table head (fonte bitmap ?) : non prise en charge", "font without a head table (bitmap font?): not supported");
+    case K::no_maxp_table: return tr("fonte sans table maxp : non prise en charge", "font without a maxp table: not supported");
     case K::unrecognised_format: return tr("format non reconnu", "unrecognised format");
     case K::xml:
         if (e.line != 0)

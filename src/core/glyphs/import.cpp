@@ -224,8 +224,11 @@ std::vector<double> master_axis_values(const Node& m, bool v3, std::size_t axis_
     return out;
 }
 
-// An instance's value that is not a number stays none (NaN), for the build to refuse the
-// instance by name rather than place it at 0.
+const char* const INSTANCE_VALUE_KEYS[] = {"interpolationWeight", "interpolationWidth", "interpolationCustom",
+                                           "interpolationCustom1", "interpolationCustom2", "interpolationCustom3"};
+
+// An instance's value that is not a number stays none (NaN): the instance is left out by
+// name, never placed at 0 or at the default.
 std::vector<double> instance_axis_values(const Node& m, bool v3, std::size_t axis_count) {
     if (v3) {
         const Node* list = m.find("axesValues");
@@ -234,13 +237,27 @@ std::vector<double> instance_axis_values(const Node& m, bool v3, std::size_t axi
         for (const Node& x : list->items()) out.push_back(x.as_number().value_or(std::numeric_limits<double>::quiet_NaN()));
         return out;
     }
-    static const char* keys[] = {"interpolationWeight", "interpolationWidth", "interpolationCustom",
-                                 "interpolationCustom1", "interpolationCustom2", "interpolationCustom3"};
     static const double defaults[] = {100, 100, 0, 0, 0, 0};
     std::vector<double> out;
-    for (std::size_t i = 0; i < std::min<std::size_t>(axis_count, 6); ++i)
-        out.push_back(find_number(m, keys[i]).value_or(defaults[i]));
+    for (std::size_t i = 0; i < std::min<std::size_t>(axis_count, 6); ++i) {
+        const Node* v = m.find(INSTANCE_VALUE_KEYS[i]);
+        out.push_back(!v ? defaults[i] : v->as_number().value_or(std::numeric_limits<double>::quiet_NaN()));
+    }
     return out;
+}
+
+// The text of an instance's value on the axis at `a`, as the file writes it.
+std::string instance_value_text(const Node& m, bool v3, std::size_t a) {
+    const Node* v = nullptr;
+    if (v3) {
+        if (const Node* list = m.find("axesValues"); list && list->is_array() && a < list->items().size()) v = &list->items()[a];
+    } else if (a < std::size(INSTANCE_VALUE_KEYS)) {
+        v = m.find(INSTANCE_VALUE_KEYS[a]);
+    }
+    if (!v) return "?";
+    if (v->is_text()) return std::string(v->text());
+    if (auto n = v->as_number()) return fmt::format("{}", *n);
+    return "?";
 }
 
 std::string master_name(const Node& m, bool v3) {
@@ -1204,6 +1221,18 @@ std::optional<model::Instance> convert_instance(const Reader& r, const Node& ins
     return out;
 }
 
+// An instance whose value on a kept axis is not a finite number cannot be placed: "name (axis
+// value)" for the note that leaves it out; none when every value is a number.
+std::optional<std::string> unplaced_value(const Reader& r, const Node& node, const model::Instance& inst) {
+    const std::vector<double> values = instance_axis_values(node, r.v3, r.axes.size());
+    for (std::size_t a = 0; a < std::min(values.size(), r.axes.size()); ++a) {
+        if (std::isfinite(values[a]) || !r.kept_axis(r.axes[a].tag)) continue;
+        const std::string& axis = r.axes[a].name.empty() ? r.axes[a].tag : r.axes[a].name;
+        return fmt::format("{} ({} {})", inst.name, axis, instance_value_text(node, r.v3, a));
+    }
+    return std::nullopt;
+}
+
 // --- what the font does not keep ---
 
 using Left = model::ImportNotes::Left;
@@ -1642,7 +1671,13 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
     if (const Node* insts = find_array(top, "instances"))
         for (const Node& i : insts->items())
             if (i.is_dict())
-                if (auto inst = convert_instance(r, i)) font.instances.push_back(std::move(*inst));
+                if (auto inst = convert_instance(r, i)) {
+                    if (auto odd = unplaced_value(r, i, *inst)) {
+                        r.notes.left_instances.push_back(std::move(*odd));
+                        continue;
+                    }
+                    font.instances.push_back(std::move(*inst));
+                }
 
     std::vector<model::KerningMap> split_kerning;  // by master in file order
     if (auto added = glyphs_in(r, top, order, workers, split, font, split_kerning); !added)

@@ -247,6 +247,7 @@ void ImportNotes::add(ImportNotes&& other) {
     append(quadratic_paths, other.quadratic_paths);
     append(lost_code_points, other.lost_code_points);
     append(dropped_conditions, other.dropped_conditions);
+    append(left_instances, other.left_instances);
     append(custom_parameter_names, other.custom_parameter_names);
     for (std::size_t k = 0; k < left.size(); ++k) left[k] += other.left[k];
     if (undefined_group_example.empty()) undefined_group_example = std::move(other.undefined_group_example);

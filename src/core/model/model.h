@@ -356,6 +356,8 @@ struct ImportNotes {
     std::vector<std::string> quadratic_paths;  // "glyph (layer)": a path the reader cannot carry
     std::vector<std::string> lost_code_points; // "glyph: code": not a Unicode scalar
     std::vector<DroppedConditions> dropped_conditions;
+    // Instances left out because a value of theirs is not a number: "name (axis value)".
+    std::vector<std::string> left_instances;
     // The names of the custom parameters counted as left out, in the file's order.
     std::vector<std::string> custom_parameter_names;
     // The kinds of data a source holds that the font does not: each kind's count in the file.
@@ -397,7 +399,7 @@ struct ImportNotes {
     // Nothing was repaired, broken or lost.
     bool empty() const {
         return repaired == 0 && broken_cycles.empty() && quadratic_paths.empty() && lost_code_points.empty() &&
-               dropped_conditions.empty() && left == decltype(left){} && undefined_group_pairs == 0 &&
+               dropped_conditions.empty() && left_instances.empty() && left == decltype(left){} && undefined_group_pairs == 0 &&
                doubled_group_glyphs == 0 && replaced.empty();
     }
     friend bool operator==(const ImportNotes&, const ImportNotes&) = default;

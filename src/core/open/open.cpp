@@ -198,6 +198,11 @@ std::string notes_summary(const model::ImportNotes& notes, bool english) {
                                        "déclare pas\u00a0; leurs jeux sont écartés.",
                                        d.rule, d.count, d.axis));
     }
+    if (!notes.left_instances.empty())
+        sentence(fmt::format("{}{} {}.",
+                             english ? "Instances left out, at a value that is not a number"
+                                     : "Instances écartées, à une valeur qui n’est pas un nombre",
+                             separator, join(notes.left_instances)));
     if (!notes.replaced.empty())
         sentence(fmt::format("{}{} {}.", english ? "Values read as others" : "Valeurs lues autrement", separator,
                              join(notes.replaced)));

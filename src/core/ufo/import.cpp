@@ -130,8 +130,10 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
             ++notes.left_count(Left::info_keys);
         }
     }
+    // The font lib keys the font reads.
+    static const std::set<std::string_view> read_keys = {"public.glyphOrder", "public.skipExportGlyphs", VARIABLE_NAMES_KEY};
     for (const auto& [key, value] : ufo.lib.dict)
-        if (key != "public.glyphOrder" && key != "public.skipExportGlyphs") ++notes.left_count(Left::font_lib_keys);
+        if (!read_keys.contains(key)) ++notes.left_count(Left::font_lib_keys);
     static const std::set<std::string_view> glyph_keys = {
         "com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
         "com.marblecove.quillery.rsbKey", "com.marblecove.quillery.widthKey",
