@@ -7,6 +7,7 @@
 #include "app_test_util.h"
 #include "app/ui/side/side.h"
 #include "core/align/align.h"
+#include "core/batch/batch.h"
 #include "core/demo/demo.h"
 #include "core/edit/edit.h"
 #include "core/open/open.h"
@@ -203,20 +204,21 @@ TEST(Console, HelpIsTheExactWordAfterTrimming) {
     HeadlessEnv env;
     auto made = env.make();
     app::App& app = *made.app;
+    const std::size_t lines = batch::help_lines().size();
     app::run_console(app, "   help \t");
-    ASSERT_EQ(app.console.log.size(), 7u);
+    ASSERT_EQ(app.console.log.size(), 1 + lines);
     EXPECT_EQ(app.console.log[0].text, "> help");
-    EXPECT_EQ(app.console.log[1].text, ui::console::help_lines()[0]);
-    EXPECT_FALSE(app.console.log[6].error);
+    EXPECT_EQ(app.console.log[1].text, batch::help_lines()[0]);
+    EXPECT_FALSE(app.console.log[lines].error);
     app::run_console(app, "aide");
     app::run_console(app, "?");
-    EXPECT_EQ(app.console.log.size(), 21u);
+    EXPECT_EQ(app.console.log.size(), 3 * (1 + lines));
     app::run_console(app, "Help");
-    EXPECT_EQ(app.console.log[21].text, "> Help");
-    EXPECT_TRUE(app.console.log[22].error);
-    EXPECT_EQ(app.console.log[22].text, "! unknown command: Help");
+    EXPECT_EQ(app.console.log[3 * (1 + lines)].text, "> Help");
+    EXPECT_TRUE(app.console.log[3 * (1 + lines) + 1].error);
+    EXPECT_EQ(app.console.log[3 * (1 + lines) + 1].text, "! unknown command: Help");
     app::run_console(app, "   ");
-    EXPECT_EQ(app.console.log.size(), 23u);
+    EXPECT_EQ(app.console.log.size(), 3 * (1 + lines) + 2);
 }
 
 // A word the batch language lacks but the command table has runs the table's command, with
@@ -300,7 +302,7 @@ TEST(Console, TheLogKeepsTheNewest301AfterPassing400) {
     // The help adds its lines without the trim.
     app.console.log.resize(400);
     app::run_console(app, "?");
-    EXPECT_EQ(app.console.log.size(), 407u);
+    EXPECT_EQ(app.console.log.size(), 401 + batch::help_lines().size());
 }
 
 // The console's overlap, master by master, equals the core operation on every layer of a

@@ -272,6 +272,47 @@ TEST(BatchRunner, JournalPutsBackWhatALayerCommandChanged) {
     EXPECT_EQ(saved(f), corrected);
 }
 
+// The table's flag that lets a failed line be put back from the journal of its layers must be
+// true only of words that change nothing else: each such word, run on two targets, leaves the
+// font as it was outside their layers of the current master.
+TEST(BatchWords, LayerWordsChangeOnlyTheirTargetLayers) {
+    std::size_t checked = 0;
+    for (const batch::Word& word : batch::words()) {
+        if (!word.layers_only) continue;
+        SCOPED_TRACE(word.word);
+        model::Font f = fixture();
+        BatchState s;
+        ASSERT_TRUE(batch::run(f, s, "select A a"));
+        const std::string line = std::string(word.word) + (word.word == "transform" ? " rotate 5" : "");
+        const auto r = batch::run(f, s, line);
+        ASSERT_TRUE(r) << r.error();
+        model::Font expected = fixture();
+        for (const char* name : {"A", "a"}) expected.glyph(name)->layers["m01"] = f.glyph(name)->layers["m01"];
+        expected.reindex();
+        EXPECT_EQ(saved(f), saved(expected));
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+// Every word of the table is a command of the language: none is unknown or missing its
+// operation, and the help has a line for each, in both languages.
+TEST(BatchWords, EveryWordRunsAndHasItsHelpLine) {
+    for (const bool english : {true, false}) {
+        lang::LanguageGuard language(english);
+        const auto help = batch::help_lines();
+        ASSERT_EQ(help.size(), batch::words().size());
+        for (std::size_t i = 0; i < help.size(); ++i) {
+            const batch::Word& word = batch::words()[i];
+            SCOPED_TRACE(word.word);
+            EXPECT_TRUE(help[i].starts_with(std::string(word.word) + (english ? (word.arguments_en.empty() ? ":" : " ") : "")));
+            EXPECT_EQ(batch::find_word(word.word), &word);
+            EXPECT_NE(word.run, nullptr);
+        }
+    }
+    EXPECT_EQ(batch::find_word("Help"), nullptr);
+}
+
 TEST(BatchRunner, SelectionsTargetWhatTheyName) {
     lang::LanguageGuard english(true);
     model::Font font = fixture();

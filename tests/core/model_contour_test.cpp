@@ -1,5 +1,6 @@
 // Contours as segments and paths, direction, smooth detection, layer transforms.
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include <gmock/gmock.h>
@@ -255,6 +256,50 @@ TEST(Layers, TransformsAndBackdrop) {
     model::Layer c;
     c.transform_backdrop(t);
     EXPECT_FALSE(c.scan_xform) << "an absent scan transform stays absent";
+}
+
+// The one rounding of coordinates: halves away from zero, no negative zero in a saved file,
+// 0.49999999999999994 (the double below one half) down, tenths as the nearest tenth, and
+// values that are not numbers left for the repair.
+TEST(Layers, RoundingCoordinates) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double in;
+        double whole;
+        double tenths;
+    };
+    const Case cases[] = {
+        {0.5, 1, 0.5},           {-0.5, -1, -0.5},        {2.5, 3, 2.5},     {-0.4, 0, -0.4},
+        {0.49999999999999994, 0, 0.5}, {2.25, 2, 2.3},    {-2.25, -2, -2.3}, {-0.04, 0, 0},
+        {inf, inf, inf}, {-inf, -inf, -inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        model::Layer l;
+        l.contours = {contour({on(c.in, -c.in)})};
+        l.anchors = {{"top", c.in, c.in}};
+        l.width = c.in;
+        model::Layer tenths = l;
+        tenths.round_nodes(10);
+        EXPECT_EQ(tenths.contours[0].nodes[0].x, c.tenths);
+        EXPECT_EQ(tenths.contours[0].nodes[0].y, -c.tenths);
+        EXPECT_EQ(tenths.anchors[0].x, c.in) << "only the nodes";
+        l.round_coordinates();
+        for (const double v : {l.contours[0].nodes[0].x, l.anchors[0].x, l.anchors[0].y, l.width}) {
+            EXPECT_EQ(v, c.whole);
+            EXPECT_FALSE(v == 0 && std::signbit(v)) << "a negative zero";
+        }
+        EXPECT_EQ(l.contours[0].nodes[0].y, -c.whole);
+        if (tenths.contours[0].nodes[0].x == 0) {
+            EXPECT_FALSE(std::signbit(tenths.contours[0].nodes[0].x));
+        }
+    }
+    model::Layer l;
+    l.contours = {contour({on(nan, 1.4)})};
+    l.round_coordinates();
+    EXPECT_TRUE(std::isnan(l.contours[0].nodes[0].x));
+    EXPECT_EQ(l.contours[0].nodes[0].y, 1);
 }
 
 }  // namespace

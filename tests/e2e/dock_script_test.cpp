@@ -118,9 +118,9 @@ TEST_F(DockScript, LinesTypedInTheConsoleRunOnEnterAndOnRun) {
     EXPECT_TRUE(run.has_widget("label \"2\u00a0undoable changes · 0\u00a0redoable\"")) << run.widgets;
     // "?" runs the help and leaves what was typed in the field.
     EXPECT_EQ(run.widgets.find("label \"> tidy\""), std::string::npos) << run.widgets;
-    EXPECT_TRUE(run.has_widget("label \"" + std::string("smooth   tidy   skeletonize [hauteur px]   weightaxis [light] "
-                                                          "[bold]   extremes   overlap   correct   transform "
-                                                          "rotate|scale|slant valeur") + "\"")) << run.widgets;
+    // One line per word of the batch language, in the interface's language.
+    for (const std::string line : {"label \"smooth: smooths the nodes\"", "label \"transform rotate|scale|slant value: rotates, scales or slants\""})
+        EXPECT_TRUE(run.has_widget(line)) << line << "\n" << run.widgets;
 }
 
 TEST_F(DockScript, CtrlShiftKOpensAndClosesTheConsole) {

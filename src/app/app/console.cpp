@@ -34,17 +34,12 @@ void trim_log(ui::console::State& console) {
 // The console's own command, which a line never fires again.
 constexpr std::string_view console_command = "automations.console_line";
 
-bool is_batch_word(std::string_view word) {
-    const std::vector<std::string_view>& words = batch::command_words();
-    return std::find(words.begin(), words.end(), word) != words.end();
-}
-
 // A line whose first word is not the batch language's but names a command of the table runs
 // that command, with the line's other words as its arguments: its enabling, its undo step and
 // its status message are the table's. True when the line was the table's.
 bool run_table_word(App& app, std::string_view line) {
     batch::Words words = batch::split_words(line);
-    if (words.empty() || is_batch_word(words.front())) return false;
+    if (words.empty() || batch::find_word(words.front())) return false;
     const Command* command = commands::find_word(commands::table(), words.front());
     if (command == nullptr || command->id == console_command) return false;
     words.erase(words.begin());
@@ -65,7 +60,7 @@ void run_console(App& app, std::string_view text) {
     if (line.empty()) return;
     app.console.log.push_back({false, fmt::format("> {}", line)});
     if (line == "?" || line == "help" || line == "aide") {
-        for (const std::string& help : ui::console::help_lines()) app.console.log.push_back({false, help});
+        for (std::string& help : batch::help_lines()) app.console.log.push_back({false, std::move(help)});
         return;
     }
     if (run_table_word(app, line)) {

@@ -54,24 +54,6 @@ bool on_target_layers(Session& session, const std::vector<std::size_t>& chosen, 
 // Whether the node selection, rather than the whole layer, is what a transformation acts on.
 bool acts_on_selection(const Session& session) { return session.doc().view == View::Edit; }
 
-// Halves away from zero; a negative zero becomes zero, so that files never carry "-0".
-double round_half_away(double v) { return std::round(v) + 0.0; }
-
-// Every node of the layer to whole units, or to tenths.
-void round_nodes(model::Layer& layer, bool whole_units) {
-    for (model::Contour& contour : layer.contours) {
-        for (model::Node& node : contour.nodes) {
-            if (whole_units) {
-                node.x = round_half_away(node.x);
-                node.y = round_half_away(node.y);
-            } else {
-                node.x = round_half_away(node.x * 10.0) / 10.0;
-                node.y = round_half_away(node.y * 10.0) / 10.0;
-            }
-        }
-    }
-}
-
 bool finite_nodes(const model::Layer& layer) {
     for (const model::Contour& contour : layer.contours)
         for (const model::Node& node : contour.nodes)
@@ -160,7 +142,7 @@ void transform_selection(Session& session, const std::function<geom::Affine(geom
         const auto bounds = edit::selection_bounds(layer, nodes);
         if (!bounds) return std::nullopt;
         edit::transform(layer, nodes, map(bounds->center()));
-        round_nodes(layer, whole_units);
+        layer.round_nodes(whole_units ? 1 : 10);
         // A finite factor can still carry coordinates past the largest number.
         if (!finite_nodes(layer))
             return std::string(lang::tr("Le résultat ne tient pas\u00a0: des coordonnées seraient infinies.",

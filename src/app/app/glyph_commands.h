@@ -1,6 +1,6 @@
 // The glyph editor's commands on its node selection and on the target glyphs: aligning and
 // spreading, duplicating, scaling and rotating, curvature, joining strokes and stroke ends
-// (commands.cpp); the weight axis drawn from the brush, the guides and the background image
+// (glyph_commands.cpp); the weight axis drawn from the brush, the guides and the background image
 // of the Glyph menu with the inspector's side (app/ui/inspector/host.h).
 #pragma once
 

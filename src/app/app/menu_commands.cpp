@@ -35,25 +35,6 @@ void tidy_layer(model::Layer& layer) {
 
 namespace quillery::app {
 
-namespace {
-
-// Every node of the layer to whole units, or to tenths.
-void round_nodes(model::Layer& layer, bool whole_units) {
-    for (model::Contour& contour : layer.contours) {
-        for (model::Node& node : contour.nodes) {
-            if (whole_units) {
-                node.x = std::round(node.x) + 0.0;
-                node.y = std::round(node.y) + 0.0;
-            } else {
-                node.x = std::round(node.x * 10.0) / 10.0 + 0.0;
-                node.y = std::round(node.y * 10.0) / 10.0 + 0.0;
-            }
-        }
-    }
-}
-
-}  // namespace
-
 std::set<std::pair<std::size_t, std::size_t>> applicable_selection(const Session& session) {
     const Document& d = session.doc();
     if (d.view == View::Edit || (d.view == View::Board && d.edit_view.board_mode)) return d.edit_view.selected_nodes;
@@ -249,7 +230,7 @@ void flip_selection(Session& session, bool horizontal) {
         const double cy = (bounds->y0 + bounds->y1) / 2.0;
         const geom::Affine m = horizontal ? geom::Affine{-1, 0, 0, 1, 2 * cx, 0} : geom::Affine{1, 0, 0, -1, 0, 2 * cy};
         edit::transform(layer, selection, m);
-        round_nodes(layer, whole_units);
+        layer.round_nodes(whole_units ? 1 : 10);
         return std::nullopt;
     });
     session.doc().edit_view.selected_nodes = kept;

@@ -3,13 +3,15 @@
 // The command console, the `--batch` mode and the scripts' `batch` function hand one line at a
 // time to `run`, which keeps a copy of the font and of the state while a command that may change
 // the font runs, and puts the copy back when the command fails. `execute` finds the command by
-// its word and finishes every success with the steps that keep derived data up to date.
+// its word in the table of words (`words`) and finishes every success with the steps that keep
+// derived data up to date.
 #pragma once
 
 #include <cstddef>
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,10 @@
 #include "core/model/model.h"
 
 namespace quillery::batch {
+
+namespace detail {
+struct Command;
+}
 
 // What carries from one line to the next for as long as the caller holds it.
 struct BatchState {
@@ -43,8 +49,7 @@ Result run(model::Font& font, BatchState& state, std::string_view line);
 
 // The executor `run` uses; `run_with` takes another one, so that a caller can run its own
 // commands under the same guard. The words of the commands that change only their target
-// layers in one master (fit, tidy, round, offset, smooth, balance, overlap, correct, simplify,
-// extremes, harmonize, transform, curvetoline) are undone from a journal of the layers
+// layers in one master (`Word::layers_only`) are undone from a journal of the layers
 // `for_each_target_layer` visited and of the components the finishing steps moved, instead of
 // a copy of the whole font: an executor that answers those words changes nothing else.
 using Executor = std::function<Result(model::Font&, BatchState&, const Words&)>;
@@ -61,8 +66,28 @@ bool is_direct(const Words& words);
 // finishing steps (aligned components resolved, the name index rebuilt).
 Result execute(model::Font& font, BatchState& state, const Words& words);
 
-// The command words, in the order of the command table.
-const std::vector<std::string_view>& command_words();
+// ---- The table of words ----
+
+// One word of the language: what the parser, the undo journal, the console's routing and its
+// help read. `run` is null for a word of the language whose operation this build lacks.
+struct Word {
+    std::string_view word;
+    std::string_view arguments_fr, arguments_en;  // as the help shows them ("" when none)
+    std::string_view help_fr, help_en;            // one short sentence
+    Result (*run)(detail::Command&) = nullptr;
+    // Changes nothing but its target layers in one master: undone from a journal of the layers
+    // `for_each_target_layer` visited instead of a copy of the whole font.
+    bool layers_only = false;
+    // Refused while a target layer holds a non-finite number.
+    bool reads_drawing = true;
+};
+
+// Every word, in the order of the help.
+std::span<const Word> words();
+// The word's entry, or null when the language has no such word.
+const Word* find_word(std::string_view word);
+// The help of the console: one line per word, "word arguments: sentence", in the interface language.
+std::vector<std::string> help_lines();
 
 // ---- Arguments, targets and the per-layer loop ----
 

@@ -58,10 +58,50 @@ bool changes_layers_only(const Words& words);
 // A command word this build recognises but whose operation it does not have yet.
 Result not_available(std::string_view word);
 
-// The commands, by group; each answers its words or nothing when the word is not one of its own.
-std::optional<Result> outline_command(Command& c);
-std::optional<Result> metrics_command(Command& c);
-// weight, italic, width, weightaxis, smallcaps, smallforms, tabular, forms.
-std::optional<Result> derive_command(Command& c);
+// The commands of the table of words (words.cpp), by file. Each reads its arguments from the
+// command's words after the first.
+// run.cpp: the state and font-wide switches.
+Result select_command(Command& c);
+Result master_command(Command& c);
+Result language_command(Command& c);
+Result autofeatures_command(Command& c);
+// outline.cpp: the drawing of the target layers.
+Result fit_command(Command& c);
+Result tidy_command(Command& c);
+Result round_command(Command& c);
+Result offset_command(Command& c);
+Result smooth_command(Command& c);
+Result balance_command(Command& c);
+Result overlap_command(Command& c);
+Result correct_command(Command& c);
+Result simplify_command(Command& c);
+Result extremes_command(Command& c);
+Result redraw_command(Command& c);
+Result skeletonize_command(Command& c);
+Result align_zones_command(Command& c);
+Result harmonize_command(Command& c);
+Result transform_command(Command& c);
+Result curvetoline_command(Command& c);
+// metrics.cpp: metrics, kerning, components, anchors, zones.
+Result kern_clean_command(Command& c);
+Result metrics_update_command(Command& c);
+Result components_command(Command& c);
+Result autokern_command(Command& c);
+Result autospace_command(Command& c);
+Result kerngroups_command(Command& c);
+Result space_classes_command(Command& c);
+Result anchors_command(Command& c);
+Result zones_command(Command& c);
+Result rules_command(Command& c);
+Result rule_stems_command(Command& c);
+// masters.cpp: derived masters and glyph sets.
+Result weight_command(Command& c);
+Result italic_command(Command& c);
+Result width_command(Command& c);
+Result weightaxis_command(Command& c);
+Result smallcaps_command(Command& c);
+Result smallforms_command(Command& c);
+Result tabular_command(Command& c);
+Result forms_command(Command& c);
 
 }  // namespace quillery::batch::detail

@@ -29,7 +29,9 @@ std::string name_or(const Command& c, std::string_view fallback) {
     return std::string(c.words.size() > 1 ? c.word(1) : fallback);
 }
 
-Result weight(Command& c) {
+}  // namespace
+
+Result weight_command(Command& c) {
     const std::string name = name_or(c, "Bold");
     const auto dx = number_arg(c.words, 3, "weight dx", 30, -c.upm, c.upm);
     if (!dx) return std::unexpected(dx.error());
@@ -42,14 +44,14 @@ Result weight(Command& c) {
     return master_made(automate::weight_master_p(c.font, c.master, name, *wght, params, progress::none()), name);
 }
 
-Result italic(Command& c) {
+Result italic_command(Command& c) {
     const std::string name = name_or(c, "Italic");
     const auto angle = number_arg_strict(c.words, 2, lang::tr("italic degrés", "italic degrees"), 10, -60, 60);
     if (!angle) return std::unexpected(angle.error());
     return master_made(automate::italic_master_p(c.font, c.master, name, *angle, progress::none()), name);
 }
 
-Result width(Command& c) {
+Result width_command(Command& c) {
     const std::string name = name_or(c, "Condensed");
     const auto pct = number_arg(c.words, 2, "width pct", 80, 1, 1000);
     if (!pct) return std::unexpected(pct.error());
@@ -58,7 +60,7 @@ Result width(Command& c) {
         automate::width_master_p(c.font, c.master, name, *pct / 100.0, keep_stems, progress::none()), name);
 }
 
-Result weight_axis(Command& c) {
+Result weightaxis_command(Command& c) {
     const auto light = number_arg_strict(c.words, 1, "weightaxis light", 0.6, 0, 1);
     if (!light) return std::unexpected(light.error());
     const auto bold = number_arg_strict(c.words, 2, "weightaxis bold", 1.6, 1, 10);
@@ -68,7 +70,7 @@ Result weight_axis(Command& c) {
     return say("axe wght : masters créés {}", "wght axis: masters created {}", join_ids(*made));
 }
 
-Result small_caps(Command& c) {
+Result smallcaps_command(Command& c) {
     const auto pct = number_arg(c.words, 1, "smallcaps pct", 0, 0, 100);
     if (!pct) return std::unexpected(pct.error());
     const automate::ScaleParams params{*pct / 100.0, has_switch(c.words, "compensate")};
@@ -77,7 +79,7 @@ Result small_caps(Command& c) {
     return say("{} petite(s) capitale(s)", "{} small cap(s)", made);
 }
 
-Result small_forms(Command& c) {
+Result smallforms_command(Command& c) {
     const bool every = c.words.size() < 2;
     std::vector<std::uint8_t> kinds;
     if (every || has_switch(c.words, "sups")) kinds.push_back(automate::Superior);
@@ -92,31 +94,16 @@ Result small_forms(Command& c) {
     return say("{} glyphe(s) créé(s)", "{} glyph(s) created", made);
 }
 
-Result tabular(Command& c) {
+Result tabular_command(Command& c) {
     const auto made = automate::tabular_figures_p(c.font, progress::none());
     c.font.auto_features = true;
     return say("{} chiffre(s) tabulaire(s)", "{} tabular figure(s)", made);
 }
 
-Result forms(Command& c) {
+Result forms_command(Command& c) {
     const auto made = cursive::add_forms(c.font, {"init", "fina"});
     c.font.auto_features = true;
     return say("{} forme(s) créée(s)", "{} form(s) created", made);
-}
-
-}  // namespace
-
-std::optional<Result> derive_command(Command& c) {
-    const std::string_view word = c.word(0);
-    if (word == "weight") return weight(c);
-    if (word == "italic") return italic(c);
-    if (word == "width") return width(c);
-    if (word == "weightaxis") return weight_axis(c);
-    if (word == "smallcaps") return small_caps(c);
-    if (word == "smallforms") return small_forms(c);
-    if (word == "tabular") return tabular(c);
-    if (word == "forms") return forms(c);
-    return std::nullopt;
 }
 
 }  // namespace quillery::batch::detail

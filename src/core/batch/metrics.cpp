@@ -19,17 +19,6 @@ namespace quillery::batch::detail {
 
 namespace {
 
-Result kern_clean(Command& c) {
-    auto threshold = number_arg(c.words, 1, lang::tr("kern-clean seuil", "kern-clean threshold"), 0, 0, c.upm);
-    if (!threshold) return std::unexpected(threshold.error());
-    const auto r = edit::cleanup_kerning(c.font, c.master, *threshold);
-    return say("{} paire(s) retirée(s) ({} à zéro, {} sans glyphe, {} redondantes, {} sous le seuil)",
-               "{} pair(s) removed ({} at zero, {} without glyph, {} redundant, {} below the threshold)",
-               r.zero + r.missing + r.below_threshold + r.redundant, r.zero, r.missing, r.redundant,
-               r.below_threshold);
-}
-
-// At most this many off-zone edges and off-rule stems are written out; the count says how many.
 constexpr std::size_t LISTED = 24;
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
@@ -41,6 +30,19 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return out;
 }
 
+}  // namespace
+
+Result kern_clean_command(Command& c) {
+    auto threshold = number_arg(c.words, 1, lang::tr("kern-clean seuil", "kern-clean threshold"), 0, 0, c.upm);
+    if (!threshold) return std::unexpected(threshold.error());
+    const auto r = edit::cleanup_kerning(c.font, c.master, *threshold);
+    return say("{} paire(s) retirée(s) ({} à zéro, {} sans glyphe, {} redondantes, {} sous le seuil)",
+               "{} pair(s) removed ({} at zero, {} without glyph, {} redundant, {} below the threshold)",
+               r.zero + r.missing + r.below_threshold + r.redundant, r.zero, r.missing, r.redundant,
+               r.below_threshold);
+}
+
+// At most this many off-zone edges and off-rule stems are written out; the count says how many.
 Result zones_command(Command& c) {
     auto tolerance = number_arg(c.words, 1, lang::tr("zones tolérance", "zones tolerance"), c.upm * 5 / 1000, 0, c.upm);
     if (!tolerance) return std::unexpected(tolerance.error());
@@ -79,7 +81,7 @@ Result rule_stems_command(Command& c) {
                "{} stem(s) brought to the rule, {} already right, {} left", counts.done, counts.ok, counts.skipped);
 }
 
-Result components(Command& c) {
+Result components_command(Command& c) {
     const auto names = composite_target_names(c.font, c.state.targets);
     if (c.word(1) == "resolve") {
         const auto n = align::resolve_all(c.font);
@@ -185,25 +187,9 @@ Result anchors_command(Command& c) {
                shortest_text(height));
 }
 
-}  // namespace
-
-std::optional<Result> metrics_command(Command& c) {
-    const std::string& w = c.words[0];
-    if (w == "kern-clean") return kern_clean(c);
-    if (w == "metrics-update") {
-        const auto n = edit::apply_metric_keys(c.font, c.master);
-        return say("{} métrique(s) mise(s) à jour", "{} metric(s) updated", n);
-    }
-    if (w == "components") return components(c);
-    if (w == "autokern") return autokern_command(c);
-    if (w == "autospace") return autospace_command(c);
-    if (w == "kerngroups") return kerngroups_command(c);
-    if (w == "space-classes") return space_classes_command(c);
-    if (w == "anchors") return anchors_command(c);
-    if (w == "zones") return zones_command(c);
-    if (w == "rules") return rules_command(c);
-    if (w == "rule-stems") return rule_stems_command(c);
-    return std::nullopt;
+Result metrics_update_command(Command& c) {
+    const auto n = edit::apply_metric_keys(c.font, c.master);
+    return say("{} métrique(s) mise(s) à jour", "{} metric(s) updated", n);
 }
 
 }  // namespace quillery::batch::detail

@@ -17,20 +17,6 @@ namespace {
 
 const edit::NodeSelection ALL;  // the empty selection: every node
 
-// Whole units, halves away from zero.
-void round_layer(model::Layer& layer) {
-    for (auto& contour : layer.contours)
-        for (auto& node : contour.nodes) {
-            node.x = std::round(node.x);
-            node.y = std::round(node.y);
-        }
-    for (auto& anchor : layer.anchors) {
-        anchor.x = std::round(anchor.x);
-        anchor.y = std::round(anchor.y);
-    }
-    layer.width = std::round(layer.width);
-}
-
 std::size_t each_layer(Command& c, const std::function<void(model::Layer&)>& op) {
     return for_each_target_layer(c.master, c.font, c.state.targets, op);
 }
@@ -44,7 +30,9 @@ std::string join_names(const std::vector<std::string>& names) {
     return out;
 }
 
-Result fit(Command& c) {
+}  // namespace
+
+Result fit_command(Command& c) {
     auto pct = number_arg(c.words, 1, "fit pct", 57, 0, 100);
     if (!pct) return std::unexpected(pct.error());
     const double ratio = *pct / 100.0;
@@ -52,7 +40,7 @@ Result fit(Command& c) {
     return say("{} calque(s) ajusté(s)", "{} layer(s) fitted", n);
 }
 
-Result tidy(Command& c) {
+Result tidy_command(Command& c) {
     const auto n = each_layer(c, [](model::Layer& l) {
         for (auto& contour : l.contours) edit::tidy_contour_with(contour, true);
         edit::drop_degenerate_contours(l.contours);
@@ -60,14 +48,14 @@ Result tidy(Command& c) {
     return say("{} calque(s) mis au net", "{} layer(s) tidied", n);
 }
 
-Result round(Command& c) {
+Result round_command(Command& c) {
     auto radius = number_arg(c.words, 1, lang::tr("round rayon", "round radius"), 20, 0, c.upm);
     if (!radius) return std::unexpected(radius.error());
     const auto n = each_layer(c, [&](model::Layer& l) { edit::round_corners(l, ALL, *radius); });
     return say("{} calque(s), coins arrondis à {}", "{} layer(s), corners rounded to {}", n, shortest_text(*radius));
 }
 
-Result offset(Command& c) {
+Result offset_command(Command& c) {
     auto dx = number_arg(c.words, 1, "offset dx", 10, -c.upm, c.upm);
     if (!dx) return std::unexpected(dx.error());
     auto dy = number_arg(c.words, 2, "offset dy", 10, -c.upm, c.upm);
@@ -97,13 +85,13 @@ Result offset(Command& c) {
         const double top1 = geom::bbox(l.outline()).y1;
         if (top0 > 1 && top1 > 1) {
             l.transform_all(geom::Affine{1, 0, 0, top0 / top1, 0, 0});
-            round_layer(l);
+            l.round_coordinates();
         }
     });
     return say("{} calque(s) décalé(s)", "{} layer(s) offset", n);
 }
 
-Result simplify(Command& c) {
+Result simplify_command(Command& c) {
     auto tolerance = number_arg(c.words, 1, lang::tr("simplify tolérance", "simplify tolerance"), 2, 0, c.upm);
     if (!tolerance) return std::unexpected(tolerance.error());
     const bool curves = has_switch(c.words, "curves");
@@ -228,7 +216,7 @@ Result skeletonize_command(Command& c) {
     return message;
 }
 
-Result align_zones(Command& c) {
+Result align_zones_command(Command& c) {
     auto margin = number_arg(c.words, 1, lang::tr("align-zones marge", "align-zones margin"), c.upm * 14 / 1000, 0,
                              c.upm);
     if (!margin) return std::unexpected(margin.error());
@@ -239,7 +227,7 @@ Result align_zones(Command& c) {
                nodes);
 }
 
-Result extremes(Command& c) {
+Result extremes_command(Command& c) {
     std::size_t layers = 0;
     for (std::size_t i : target_indices(c.font, c.state.targets)) {
         auto& glyph = c.font.glyphs[i];
@@ -252,7 +240,7 @@ Result extremes(Command& c) {
     return say("{} calque(s), extrêmes ajoutés", "{} layer(s), extremes added", layers);
 }
 
-Result harmonize(Command& c) {
+Result harmonize_command(Command& c) {
     std::size_t at = 1;
     bool handles = false;
     if (c.word(1) == "nodes") {
@@ -277,7 +265,7 @@ Result harmonize(Command& c) {
                "{} layer(s), {} node(s) harmonized, {} held back by fidelity", n, harmonized, held_back);
 }
 
-Result transform(Command& c) {
+Result transform_command(Command& c) {
     geom::Affine m;
     const std::string_view kind = c.word(1);
     if (kind == "scale") {
@@ -308,50 +296,37 @@ Result transform(Command& c) {
         edit::transform(l, ALL,
                         geom::Affine{m.a, m.b, m.c, m.d, m.e + cx - (m.a * cx + m.c * cy),
                                      m.f + cy - (m.b * cx + m.d * cy)});
-        round_layer(l);
+        l.round_coordinates();
     });
     return say("{} calque(s) transformé(s)", "{} layer(s) transformed", n);
 }
 
-}  // namespace
+Result smooth_command(Command& c) {
+    const auto n = each_layer(c, [](model::Layer& l) { edit::smooth_nodes(l, ALL); });
+    return say("{} calque(s) lissé(s)", "{} layer(s) smoothed", n);
+}
 
-std::optional<Result> outline_command(Command& c) {
-    const std::string& w = c.words[0];
-    if (w == "fit") return fit(c);
-    if (w == "tidy") return tidy(c);
-    if (w == "round") return round(c);
-    if (w == "offset") return offset(c);
-    if (w == "smooth") {
-        const auto n = each_layer(c, [](model::Layer& l) { edit::smooth_nodes(l, ALL); });
-        return say("{} calque(s) lissé(s)", "{} layer(s) smoothed", n);
-    }
-    if (w == "balance") {
-        std::size_t segments = 0;
-        const auto n = each_layer(c, [&](model::Layer& l) { segments += curvature::balance(l, ALL); });
-        return say("{} calque(s), {} segment(s) équilibré(s)", "{} layer(s), {} segment(s) balanced", n, segments);
-    }
-    if (w == "overlap") {
-        const auto n = each_layer(c, [](model::Layer& l) { edit::remove_overlap(l); });
-        return say("{} calque(s), chevauchements fusionnés", "{} layer(s), overlaps removed", n);
-    }
-    if (w == "correct") {
-        const auto n = each_layer(c, [](model::Layer& l) { edit::correct_directions(l); });
-        return say("{} calque(s), sens corrigé", "{} layer(s), direction corrected", n);
-    }
-    if (w == "simplify") return simplify(c);
-    if (w == "extremes") return extremes(c);
-    if (w == "redraw") return redraw_command(c);
-    if (w == "skeletonize") return skeletonize_command(c);
-    if (w == "align-zones") return align_zones(c);
-    if (w == "harmonize") return harmonize(c);
-    if (w == "transform") return transform(c);
-    if (w == "curvetoline") {
-        std::size_t joins = 0;
-        const auto n = each_layer(c, [&](model::Layer& l) { joins += curvature::curve_to_line(l, ALL).smoothed; });
-        return say("{} calque(s), {} jonction(s) droite → courbe adoucie(s)",
-                   "{} layer(s), {} line → curve join(s) smoothed", n, joins);
-    }
-    return std::nullopt;
+Result balance_command(Command& c) {
+    std::size_t segments = 0;
+    const auto n = each_layer(c, [&](model::Layer& l) { segments += curvature::balance(l, ALL); });
+    return say("{} calque(s), {} segment(s) équilibré(s)", "{} layer(s), {} segment(s) balanced", n, segments);
+}
+
+Result overlap_command(Command& c) {
+    const auto n = each_layer(c, [](model::Layer& l) { edit::remove_overlap(l); });
+    return say("{} calque(s), chevauchements fusionnés", "{} layer(s), overlaps removed", n);
+}
+
+Result correct_command(Command& c) {
+    const auto n = each_layer(c, [](model::Layer& l) { edit::correct_directions(l); });
+    return say("{} calque(s), sens corrigé", "{} layer(s), direction corrected", n);
+}
+
+Result curvetoline_command(Command& c) {
+    std::size_t joins = 0;
+    const auto n = each_layer(c, [&](model::Layer& l) { joins += curvature::curve_to_line(l, ALL).smoothed; });
+    return say("{} calque(s), {} jonction(s) droite → courbe adoucie(s)", "{} layer(s), {} line → curve join(s) smoothed", n,
+               joins);
 }
 
 }  // namespace quillery::batch::detail

@@ -17,16 +17,6 @@ using detail::say;
 
 namespace {
 
-// The command table. The words of the operations this build does not have yet are listed
-// too: they are commands of the language, not unknown words.
-const std::vector<std::string_view> COMMAND_WORDS = {
-    "fit",        "tidy",        "round",        "zones",      "rules",         "width",          "forms",
-    "select",     "master",      "offset",       "redraw",     "smooth",        "weight",         "italic",
-    "balance",    "overlap",     "correct",      "tabular",    "anchors",       "simplify",       "extremes",
-    "autokern",   "language",    "harmonize",    "transform",  "autospace",     "smallcaps",      "weightaxis",
-    "kern-clean", "rule-stems",  "kerngroups",   "smallforms", "components",    "align-zones",    "curvetoline",
-    "skeletonize", "autofeatures", "space-classes", "metrics-update"};
-
 std::string chars_text(const std::vector<std::uint32_t>& chars) {
     std::string out;
     for (auto c : chars) files::append_utf8(out, c);
@@ -42,7 +32,9 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
     return out;
 }
 
-Result select_command(Command& c) {
+}  // namespace
+
+Result detail::select_command(Command& c) {
     const std::string_view kind = c.word(1);
     std::optional<std::vector<std::string>> targets;
     if (c.words.size() < 2 || kind == "all") {
@@ -62,7 +54,7 @@ Result select_command(Command& c) {
     return say("{} glyphe(s) visé(s)", "{} glyph(s) targeted", target_indices(c.font, c.state.targets).size());
 }
 
-Result master_command(Command& c) {
+Result detail::master_command(Command& c) {
     const std::string wanted(c.word(1));
     for (const auto& master : c.font.masters)
         if (master.id == wanted || master.name == wanted) {
@@ -72,7 +64,7 @@ Result master_command(Command& c) {
     return std::unexpected(say("master « {} » inconnu", "unknown master \"{}\"", lang::quote(wanted)));
 }
 
-Result language_command(Command& c) {
+Result detail::language_command(Command& c) {
     namespace langues = glyphdata::langues;
     if (c.words.size() < 2 || c.word(1) == "list") {
         std::vector<std::string> lines;
@@ -94,7 +86,7 @@ Result language_command(Command& c) {
     return std::unexpected(std::string(lang::tr("language list|add nom", "language list|add name")));
 }
 
-Result autofeatures_command(Command& c) {
+Result detail::autofeatures_command(Command& c) {
     if (c.word(1) == "off") {
         c.font.auto_features = false;
         return std::string(lang::tr("features automatiques désactivées", "automatic features off"));
@@ -103,10 +95,6 @@ Result autofeatures_command(Command& c) {
     c.font.auto_features = true;
     return std::string(lang::tr("features automatiques activées", "automatic features on"));
 }
-
-}  // namespace
-
-const std::vector<std::string_view>& command_words() { return COMMAND_WORDS; }
 
 std::string language_status_line(std::string_view key, const std::vector<std::uint32_t>& missing,
                                  const std::vector<std::uint32_t>& to_draw) {
@@ -135,8 +123,10 @@ Result execute(model::Font& font, BatchState& state, const Words& words) {
     Command c{font, state, words, resolve_master(font, state),
               std::max(1.0, static_cast<double>(font.info.upm))};
     const std::string& word = words.at(0);
+    const Word* entry = find_word(word);
 
-    if (word != "autofeatures" && word != "language" && word != "select" && word != "master") {
+    // A word the language lacks meets the guard too: the drawing is said first.
+    if (!entry || entry->reads_drawing) {
         const auto bad = non_finite_glyphs(font, c.master, target_indices(font, state.targets));
         if (!bad.empty()) {
             std::vector<std::string> first(bad.begin(), bad.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(8, bad.size())));
@@ -150,36 +140,19 @@ Result execute(model::Font& font, BatchState& state, const Words& words) {
         }
     }
 
-    std::optional<Result> result;
-    if (word == "select") result = select_command(c);
-    else if (word == "master") result = master_command(c);
-    else if (word == "language") result = language_command(c);
-    else if (word == "autofeatures") result = autofeatures_command(c);
-    if (!result) result = detail::outline_command(c);
-    if (!result) result = detail::metrics_command(c);
-    if (!result) result = detail::derive_command(c);
-    if (!result) {
-        if (std::find(COMMAND_WORDS.begin(), COMMAND_WORDS.end(), word) != COMMAND_WORDS.end())
-            result = detail::not_available(word);
-        else
-            result = std::unexpected(say("commande inconnue : {}", "unknown command: {}", word));
-    }
-    if (!*result) return *result;
+    if (!entry) return std::unexpected(say("commande inconnue : {}", "unknown command: {}", word));
+    Result result = entry->run ? entry->run(c) : detail::not_available(word);
+    if (!result) return result;
 
     // The finishing steps.
     if (auto* journal = detail::active_journal()) journal->keep_components(font);
     align::resolve_all(font);
     if (font.auto_features) features::regenerate(font);
     font.reindex();
-    return *result;
+    return result;
 }
 
 namespace {
-
-const std::vector<std::string_view> LAYER_COMMANDS = {"fit",      "tidy",     "round",     "offset",
-                                                      "smooth",   "balance",  "overlap",   "correct",
-                                                      "simplify", "extremes", "harmonize", "transform",
-                                                      "curvetoline"};
 
 thread_local detail::Journal* ACTIVE_JOURNAL = nullptr;
 
@@ -235,8 +208,9 @@ Result run_line(model::Font& font, BatchState& state, std::string_view line, con
 detail::Journal*& detail::active_journal() { return ACTIVE_JOURNAL; }
 
 bool detail::changes_layers_only(const Words& words) {
-    return !words.empty() &&
-           std::find(LAYER_COMMANDS.begin(), LAYER_COMMANDS.end(), words[0]) != LAYER_COMMANDS.end();
+    if (words.empty()) return false;
+    const Word* entry = find_word(words[0]);
+    return entry && entry->layers_only;
 }
 
 void detail::Journal::keep(const model::Font& font, std::size_t glyph, std::string_view key,

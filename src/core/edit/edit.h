@@ -187,9 +187,6 @@ enum class WarpStyle : std::uint8_t { Arc, Bulge, Perspective, Wave, Flag };
 void transform(model::Layer& layer, const NodeSelection& sel, const geom::Affine& m);
 std::vector<std::size_t> transform_copies(model::Layer& layer, const std::set<std::size_t>& contours,
                                           const geom::Affine& m, unsigned copies);
-// Round coordinates: every node, anchor and the advance width to whole units, halves away
-// from zero (0.49999999999999994 stays 0), never to a negative zero; infinities and NaN stay.
-void round_to_units(model::Layer& layer);
 bool warp(model::Layer& layer, const NodeSelection& sel, WarpStyle style, double amount);
 // Offsets (dx, dy) of the corners bottom-left, bottom-right, top-right, top-left.
 bool envelope(model::Layer& layer, const NodeSelection& sel, const std::array<double, 8>& offsets);

@@ -88,29 +88,6 @@ std::vector<std::size_t> transform_copies(model::Layer& layer, const std::set<st
 }
 
 namespace {
-
-double round_half_away(double v) {
-    if (!std::isfinite(v)) return v;
-    return std::trunc(v + std::copysign(0.49999999999999994, v)) + 0.0;
-}
-
-}  // namespace
-
-void round_to_units(model::Layer& layer) {
-    for (model::Contour& contour : layer.contours) {
-        for (model::Node& node : contour.nodes) {
-            node.x = round_half_away(node.x);
-            node.y = round_half_away(node.y);
-        }
-    }
-    for (model::Anchor& anchor : layer.anchors) {
-        anchor.x = round_half_away(anchor.x);
-        anchor.y = round_half_away(anchor.y);
-    }
-    layer.width = round_half_away(layer.width);
-}
-
-namespace {
 // Selected nodes, and handles whose nearest on-curve node on either side is selected.
 std::vector<NodeRef> affected_nodes(const model::Layer& layer, const NodeSelection& sel) {
     std::vector<NodeRef> out;

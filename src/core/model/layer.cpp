@@ -65,18 +65,27 @@ void Layer::transform(const Affine& t) {
     }
 }
 
-void Layer::round_coordinates() {
-    for (auto& c : contours) {
+namespace {
+// Halves away from zero; a negative zero becomes zero, so that files never carry "-0".
+double whole(double v) { return std::round(v) + 0.0; }
+}  // namespace
+
+void Layer::round_nodes(int steps_per_unit) {
+    const double steps = steps_per_unit;
+    for (auto& c : contours)
         for (auto& n : c.nodes) {
-            n.x = std::round(n.x);
-            n.y = std::round(n.y);
+            n.x = steps_per_unit == 1 ? whole(n.x) : whole(n.x * steps) / steps;
+            n.y = steps_per_unit == 1 ? whole(n.y) : whole(n.y * steps) / steps;
         }
-    }
+}
+
+void Layer::round_coordinates() {
+    round_nodes();
     for (auto& a : anchors) {
-        a.x = std::round(a.x);
-        a.y = std::round(a.y);
+        a.x = whole(a.x);
+        a.y = whole(a.y);
     }
-    width = std::round(width);
+    width = whole(width);
 }
 
 void Layer::transform_backdrop(const Affine& t) {

@@ -166,7 +166,10 @@ struct Layer {
     void transform_backdrop(const Affine& t);
     // `transform`, then the backdrop while BACKGROUND_FOLLOWS is on.
     void transform_all(const Affine& t);
-    // Node coordinates, anchor positions and the width to whole units, halves away from zero.
+    // Node coordinates to multiples of 1 / `steps_per_unit` (1: whole units, 10: tenths),
+    // halves away from zero, never a negative zero.
+    void round_nodes(int steps_per_unit = 1);
+    // Node coordinates, anchor positions and the width to whole units, as `round_nodes` rounds.
     void round_coordinates();
 
     // Field by field; 0 equals −0 and a NaN equals nothing.

@@ -123,7 +123,7 @@ void add_path_contours_and_seams(std::vector<Command>& out) {
     out.push_back({.id = "path.add_extremes", .english = "Add extremes", .french = "Ajouter les extrêmes",
                    .run = on_layers([](model::Layer& layer) { edit::add_extremes(layer); })});
     out.push_back({.id = "path.round_coordinates", .english = "Round coordinates",
-                   .french = "Arrondir les coordonnées", .run = on_layers(edit::round_to_units)});
+                   .french = "Arrondir les coordonnées", .run = on_layers([](model::Layer& layer) { layer.round_coordinates(); })});
     out.push_back({.id = "path.smooth_nodes", .english = "Smooth nodes", .french = "Lisser les nœuds",
                    .shortcut = "Ctrl+Shift+L", .run = [](App& app, const Params&) { smooth_nodes(app); }});
 

@@ -272,6 +272,8 @@ void spinner(float size, Rgba colour);
 // 2, English for 1 only.
 std::string count_noun(std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
                        std::string_view en_singular, std::string_view en_plural);
+// "3 contours", "1 contour", as `count_noun` says it.
+std::string contours_text(std::uint64_t n);
 // Four decimals, a decimal comma in French ("0,5000").
 std::string decimal_text(double value);
 // At most `max_chars` characters (scalar values): the first and last (max_chars − 1) / 2

@@ -178,6 +178,8 @@ std::string count_noun(std::uint64_t n, std::string_view fr_singular, std::strin
     return fmt::format("{}\u00a0{}", n, noun);
 }
 
+std::string contours_text(std::uint64_t n) { return count_noun(n, "contour", "contours", "contour", "contours"); }
+
 std::string decimal_text(double value) {
     std::string out = fmt::format("{:.4f}", value);
     if (!lang::english()) std::ranges::replace(out, '.', ',');

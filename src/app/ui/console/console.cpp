@@ -12,20 +12,6 @@
 
 namespace quillery::ui::console {
 
-const std::vector<std::string>& help_lines() {
-    static const std::vector<std::string> lines = {
-        "select all | upper | lower | digits | noms…   master id|nom",
-        "offset dx dy [expand|contract|stroke] [round] [keep]   round r   fit pct   simplify tol",
-        "smooth   tidy   skeletonize [hauteur px]   weightaxis [light] [bold]   extremes   overlap   correct   "
-        "transform rotate|scale|slant valeur",
-        "metrics-update   kern-clean [seuil]   autospace [blanc] [profondeur]",
-        "weight nom wght dx dy   italic nom deg   width nom pct",
-        "smallcaps [compensate]   tabular   smallforms [sups] [subs] [frac]   anchors [hauteur]   forms   "
-        "autofeatures on|off",
-    };
-    return lines;
-}
-
 void log_lines(const std::vector<Line>& log, theme::Rgba echo, theme::Rgba text, theme::Rgba error) {
     for (const Line& entry : log) {
         const theme::Rgba colour = entry.error ? error : entry.text.starts_with('>') ? echo : text;

@@ -29,9 +29,6 @@ struct State {
     batch::BatchState batch;
 };
 
-// The console's help, one entry per line.
-const std::vector<std::string>& help_lines();
-
 // What the console is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;

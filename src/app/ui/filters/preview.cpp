@@ -102,7 +102,7 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
             const auto new_top = outline_top(layer);
             if (!old_top || !new_top || !(*old_top > 1.0) || !(*new_top > 1.0)) return;
             layer.transform_all(model::Affine::scale(1.0, *old_top / *new_top));
-            edit::round_to_units(layer);
+            layer.round_coordinates();
             return;
         }
         case FilterKind::FitCurve: edit::fit_curves(layer, sel, limited(p.pct / 100.0, 0.01, 2.0)); return;

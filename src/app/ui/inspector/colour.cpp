@@ -23,7 +23,6 @@ namespace {
 
 // "The selection (2 contours)": the count and its noun, singular below 2 in French and for 1
 // in English.
-std::string contour_count(std::size_t n) { return common::count_noun(n, "contour", "contours", "contour", "contours"); }
 
 // ---- The make-colour-glyph form ----
 
@@ -70,10 +69,10 @@ void make_color_form(const ColourContext& c, ColourState& state, ColourActions& 
     common::strong_label(p, lang::tr("Faire un glyphe couleur", "Make a colour glyph"));
     ImGui::Dummy(ImVec2(0.f, 4.f));
     make_color_form_row(p, proposed,
-                        fmt::format("{} ({})", lang::tr("La sélection", "The selection"), contour_count(c.selection.size())),
+                        fmt::format("{} ({})", lang::tr("La sélection", "The selection"), common::contours_text(c.selection.size())),
                         fmt::format("→ {} · {}", accent, lang::tr("couleur 0", "colour 0")));
     const std::size_t rest = c.contours > c.selection.size() ? c.contours - c.selection.size() : 0;
-    std::string rest_text = fmt::format("{} ({}", lang::tr("Le reste", "The rest"), contour_count(rest));
+    std::string rest_text = fmt::format("{} ({}", lang::tr("Le reste", "The rest"), common::contours_text(rest));
     if (c.components != 0)
         rest_text += ", " + common::count_noun(c.components, "composant", "composants", "component", "components");
     rest_text += ")";

@@ -217,7 +217,7 @@ void master_layers_command(app::Session& session, std::uint8_t command) {
                 model::Layer copy = *layer;
                 switch (command) {
                     case 0: edit::correct_directions(copy); break;
-                    case 1: edit::round_to_units(copy); break;
+                    case 1: copy.round_coordinates(); break;
                     case 2:
                         for (model::Anchor& proposed :
                              glyphdata::default_anchors(edit.font(), edit.font().glyphs[g], id)) {

@@ -98,7 +98,7 @@ std::string palette_index_label(std::span<const model::Rgba> colours, std::uint1
 }
 
 std::string fallback_summary(std::size_t contours, std::size_t components) {
-    const std::string contour_text = common::count_noun(contours, "contour", "contours", "contour", "contours");
+    const std::string contour_text = common::contours_text(contours);
     if (components == 0) return contour_text;
     const std::string component_text =
         common::count_noun(components, "composant", "composants", "component", "components");

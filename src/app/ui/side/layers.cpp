@@ -18,11 +18,6 @@ namespace common = ui::common;
 
 namespace {
 
-std::string counted(std::size_t n, std::string_view fr_one, std::string_view fr_many,
-                    std::string_view en_one, std::string_view en_many) {
-    return common::count_noun(n, fr_one, fr_many, en_one, en_many);
-}
-
 void text_at(ImDrawList* dl, float size, theme::Family family, ImVec2 pos, ImU32 colour, std::string_view text) {
     ImFont* font = theme::font(family, size);
     if (font == nullptr) return;
@@ -40,11 +35,11 @@ float text_width(float size, theme::Family family, std::string_view text) {
 std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& c, const std::vector<bool*>& show) {
     auto sw = [&](std::size_t i) { return i < show.size() ? show[i] : nullptr; };
     std::vector<CanvasLayerRow> rows;
-    rows.push_back({fmt::format("{} · {}", counted(c.contours, "contour", "contours", "contour", "contours"),
-                                counted(c.nodes, "nœud", "nœuds", "node", "nodes")),
+    rows.push_back({fmt::format("{} · {}", common::contours_text(c.contours),
+                                common::count_noun(c.nodes, "nœud", "nœuds", "node", "nodes")),
                     lang::tr("Dessin", "Drawing"), theme::StrongText, sw(0)});
     rows.push_back({c.colour_layers == 0 ? std::string(lang::tr("aucune", "none"))
-                                         : counted(c.colour_layers, "calque", "calques", "layer", "layers"),
+                                         : common::count_noun(c.colour_layers, "calque", "calques", "layer", "layers"),
                     lang::tr("Couleur", "Colour"), theme::Accent, sw(1)});
     rows.push_back({std::to_string(c.components), lang::tr("Composants", "Components"), theme::SecondaryText, nullptr});
     rows.push_back({lang::tr("glyphe vide", "empty glyph"), lang::tr("Fantôme", "Ghost"), theme::Warning, sw(2)});
@@ -54,7 +49,7 @@ std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& c, const 
                     theme::FaintMark, sw(4)});
     rows.push_back({std::to_string(c.masters > 0 ? c.masters - 1 : 0), lang::tr("Autres masters", "Other masters"),
                     theme::Outline, sw(5)});
-    rows.push_back({counted(c.background, "contour", "contours", "contour", "contours"),
+    rows.push_back({common::contours_text(c.background),
                     lang::tr("Arrière-plan", "Background"), theme::Warning, sw(6)});
     rows.push_back({fmt::format("{} + {}", c.master_guides, c.layer_guides), lang::tr("Repères", "Guides"),
                     theme::Accent, sw(7)});

@@ -84,7 +84,7 @@ std::string line_curve_label(std::size_t joins) {
 }
 
 std::string contour_node_counts(std::size_t contours, std::size_t nodes) {
-    return fmt::format("{} · {}", common::count_noun(contours, "contour", "contours", "contour", "contours"),
+    return fmt::format("{} · {}", common::contours_text(contours),
                        common::count_noun(nodes, "nœud", "nœuds", "node", "nodes"));
 }
 

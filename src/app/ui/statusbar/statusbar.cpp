@@ -81,9 +81,7 @@ std::string glyph_size_text(const model::Layer& layer) {
     const std::size_t contours = layer.contours.size();
     std::size_t nodes = 0;
     for (const auto& c : layer.contours) nodes += c.nodes.size();
-    const char* contour_word = lang::tr(contours < 2, contours == 1) ? "contour" : "contours";
-    const char* node_word = lang::tr((nodes < 2 ? "nœud" : "nœuds"), (nodes == 1 ? "node" : "nodes"));
-    return fmt::format("{}{}{} · {}{}{}", contours, nbsp, contour_word, nodes, nbsp, node_word);
+    return fmt::format("{} · {}", common::contours_text(contours), common::count_noun(nodes, "nœud", "nœuds", "node", "nodes"));
 }
 
 std::string pointer_text(std::optional<std::pair<double, double>> point) {

@@ -13,12 +13,6 @@ namespace quillery::ui::svgimport {
 
 namespace {
 
-// The noun after a count: singular for 1 in English, below 2 in French.
-std::string_view contour_noun(std::size_t n) {
-    if (lang::english()) return n == 1 ? "contour" : "contours";
-    return n < 2 ? "contour" : "contours";
-}
-
 void dialog_body(const Content& c, const theme::Palette& p, Actions& actions) {
     ImGui::PushItemWidth(330.f);
     ImGui::PushTextWrapPos(0.f);  // long lines wrap at the window's edge
@@ -88,8 +82,8 @@ std::string size_text(double value) {
 }
 
 std::string summary_line(std::string_view source, std::size_t contours, double width, double height) {
-    return fmt::format("{}{} {}\u00a0{} · {} × {}", source, lang::tr("\u00a0:", ":"), contours,
-                       contour_noun(contours), size_text(width), size_text(height));
+    return fmt::format("{}{} {} · {} × {}", source, lang::tr("\u00a0:", ":"), common::contours_text(contours), size_text(width),
+                       size_text(height));
 }
 
 Actions draw(const Content& content, const theme::Palette& p) {
