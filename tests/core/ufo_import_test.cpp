@@ -267,6 +267,32 @@ std::string source(const std::string& file, const std::string& dims, const std::
     return "<source filename=\"" + file + "\"" + extra + "><location>" + dims + "</location></source>";
 }
 
+// A font read only to be described and built leaves the backgrounds unread, never a layer a
+// designspace's layer source draws from.
+TEST(UfoImport, WithoutBackgroundsTheLayerSourcesAreStillRead) {
+    test::TempDir dir;
+    make_ufo(dir / "a.ufo", "", "", {{"a", ""}}, "public.background");
+    for (const bool backgrounds : {true, false}) {
+        SCOPED_TRACE(backgrounds);
+        auto font = ufo::import_ufo((dir / "a.ufo").string(), {.backgrounds = backgrounds});
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_EQ(font->glyph("a")->layers.at("m01").background.size(), backgrounds ? 1u : 0u);
+    }
+    make_ufo(dir / "b.ufo", "", "", {{"a", ""}}, "mid");
+    make_designspace(dir / "f.designspace",
+                     std::string(AXES) + "<sources>" + source("a.ufo", "<dimension name=\"Weight\" xvalue=\"400\"/>") +
+                         source("b.ufo", "<dimension name=\"Weight\" xvalue=\"500\"/>", " layer=\"mid\"") + "</sources>");
+    auto doc = ufo::import_designspace((dir / "f.designspace").string(), {.backgrounds = false});
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_TRUE(doc->glyph("a")->layers.at("m01").background.empty());
+    ASSERT_EQ(doc->glyph("a")->layers.size(), 2u);
+    for (const auto& [key, layer] : doc->glyph("a")->layers) {
+        if (key != "m01") {
+            EXPECT_EQ(layer.width, 333) << key;
+        }
+    }
+}
+
 TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
     test::TempDir dir;
     make_ufo(dir / "a.ufo", "<key>familyName</key><string>Fam</string><key>styleName</key><string>Light</string>", "",

@@ -14,6 +14,7 @@
 #include "core/open/open.h"
 #include "core/sfnt/sfnt.h"
 #include "core/sfntimport/sfntimport.h"
+#include "core/threads/threads.h"
 #include "core/vmetrics/vmetrics.h"
 
 namespace quillery::selftest {
@@ -150,14 +151,21 @@ std::string inspect_report(const model::Font& font) {
 }
 
 std::expected<void, std::string> run_inspect(const std::string& path, const std::optional<std::string>& output) {
-    // The same reader as the window's: every supported kind, chosen by extension.
-    auto font = open::open_font(path);
+    // The same reader as the window's: every supported kind, chosen by extension. Neither the
+    // report nor the build reads the background layers: with an output, they are not read.
+    auto font = open::open_font(path, {.backgrounds = !output});
     if (!font) return std::unexpected(open_error(path, font.error()));
-    print(inspect_report(*font));
-    if (!output) return {};
+    if (!output) {
+        print(inspect_report(*font));
+        return {};
+    }
 
+    // The report is written while the font builds; both only read it.
     const auto start = std::chrono::steady_clock::now();
-    auto bytes = compile::compile(*font);
+    std::string report;
+    compile::Result bytes;
+    threads::beside([&] { report = inspect_report(*font); }, [&] { bytes = compile::compile(*font); });
+    print(report);
     if (!bytes) return std::unexpected(bytes.error());
     const std::size_t size = bytes->size();
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), size);

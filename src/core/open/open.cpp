@@ -44,13 +44,14 @@ std::vector<std::string> openable_extensions() {
     return out;
 }
 
-std::expected<model::Font, files::ReadError> open_font(const fs::path& path) {
+std::expected<model::Font, files::ReadError> open_font(const fs::path& path, const OpenOptions& options) {
+    const ufo::ImportOptions sources{.backgrounds = options.backgrounds};
     using Kind = files::ReadError::Kind;
     const std::string ext = extension_of(path.string());
     if (is_project_extension(ext)) return project::load(path);
     if (ext == "glyphs" || ext == "glyphspackage") return glyphs::import(path.string());
-    if (ext == "ufo") return ufo::import_ufo(path.string());
-    if (ext == "designspace") return ufo::import_designspace(path.string());
+    if (ext == "ufo") return ufo::import_ufo(path.string(), sources);
+    if (ext == "designspace") return ufo::import_designspace(path.string(), sources);
     files::ReadError e;
     if (ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc" || ext == "woff" || ext == "woff2") {
         auto file = files::read_bytes(path);

@@ -38,7 +38,11 @@ std::vector<std::string> openable_extensions();
 // `.woff2` unpacked first). Files
 // that are not regular files are refused rather than waited on or read without end. The error
 // is worded where it is shown (`files::ReadError::message`).
-std::expected<model::Font, files::ReadError> open_font(const std::filesystem::path& path);
+struct OpenOptions {
+    // Without them, the background layers of UFO sources are not read (`ufo::ImportOptions`).
+    bool backgrounds = true;
+};
+std::expected<model::Font, files::ReadError> open_font(const std::filesystem::path& path, const OpenOptions& options = {});
 
 // What the file held that the font does not keep: each kind of data left out with its count
 // ("2,130 background layers, 840 hints and 131 metrics keys are not kept."), then the kerning

@@ -397,8 +397,19 @@ void fill_missing_layers(model::Font& font) {
     font.reindex();
 }
 
-std::expected<model::Font, files::ReadError> import_ufo(const std::string& path) {
-    auto ufo = read_ufo(path);
+namespace {
+
+// What a source is read with: every layer, or with `options` leaving the backgrounds out, the
+// default one and `layers`.
+ReadOptions read_options(const ImportOptions& options, std::set<std::string, std::less<>> layers = {}) {
+    if (options.backgrounds) return {};
+    return {.layers = std::move(layers)};
+}
+
+}  // namespace
+
+std::expected<model::Font, files::ReadError> import_ufo(const std::string& path, const ImportOptions& options) {
+    auto ufo = read_ufo(path, read_options(options));
     if (!ufo) return std::unexpected(ufo.error());
     model::Font font;
     font.masters = {master_from_info(*ufo, "m01")};
@@ -558,7 +569,7 @@ std::vector<model::Instance> instances_of(const Designspace& doc, const std::str
 
 }  // namespace
 
-std::expected<model::Font, files::ReadError> import_designspace(const std::string& path) {
+std::expected<model::Font, files::ReadError> import_designspace(const std::string& path, const ImportOptions& options) {
     auto doc = read_designspace(path);
     if (!doc) {
         doc.error().in_designspace = true;
@@ -577,8 +588,12 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
         fault.source = filename;
         return std::unexpected(std::move(fault));
     };
+    // The layers the document's layer sources name, by file: read even without the backgrounds.
+    std::map<std::string, std::set<std::string, std::less<>>> source_layers;
+    for (const auto& src : doc->sources)
+        if (src.layer) source_layers[src.filename].insert(*src.layer);
     auto load = [&](const std::string& filename) -> std::expected<const UfoFont*, files::ReadError> {
-        auto ufo = read_ufo((folder / filename).string());
+        auto ufo = read_ufo((folder / filename).string(), read_options(options, source_layers[filename]));
         if (!ufo) return in_source(filename, std::move(ufo.error()));
         auto& slot = cache[filename];
         slot = std::move(*ufo);
@@ -593,7 +608,13 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
     for (std::size_t p = 0; p < doc->sources.size(); ++p)
         if (!doc->sources[p].layer) full.push_back(p);
     threads::parallel_for(
-        full.size(), [&](std::size_t k) { loaded[full[k]] = read_ufo((folder / doc->sources[full[k]].filename).string()); },
+        full.size(),
+        [&](std::size_t k) {
+            const std::string& filename = doc->sources[full[k]].filename;
+            const auto named = source_layers.find(filename);
+            loaded[full[k]] = read_ufo((folder / filename).string(),
+                                       read_options(options, named == source_layers.end() ? std::set<std::string, std::less<>>{} : named->second));
+        },
         {.workers = static_cast<unsigned>(std::min<std::size_t>(full.size(), max_source_readers))});
     for (std::size_t p = 0; p < doc->sources.size(); ++p) {
         const auto& src = doc->sources[p];

@@ -267,14 +267,19 @@ std::string write_designspace(const Designspace& doc);
 // (`loaded::finish`). A designspace rule condition on an axis the document lacks is named in the
 // font's `load_notes`.
 // A fault of a designspace's source names the source's file first (`source`).
-std::expected<model::Font, files::ReadError> import_ufo(const std::string& path);
+struct ImportOptions {
+    // Without them, the background layers are not read: a font read only to be built and
+    // described (`--inspect` with an output) draws nothing from them.
+    bool backgrounds = true;
+};
+std::expected<model::Font, files::ReadError> import_ufo(const std::string& path, const ImportOptions& options = {});
 // The document's rules as the font's, every set of conditions kept, in user values; a set with a
 // condition on an axis the document does not declare never holds: it is left out and named in
 // `dropped`.
 std::vector<model::Rule> model_rules(const Designspace& doc, std::vector<model::ImportNotes::DroppedConditions>* dropped = nullptr);
 // The new master's identifier.
 std::expected<std::string, files::ReadError> add_ufo_master(model::Font& font, const std::string& path);
-std::expected<model::Font, files::ReadError> import_designspace(const std::string& path);
+std::expected<model::Font, files::ReadError> import_designspace(const std::string& path, const ImportOptions& options = {});
 
 // A value of the UFO read as another (a version outside 16 bits, units per em clamped) is
 // named in the font's `load_notes.replaced`.
