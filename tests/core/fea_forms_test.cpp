@@ -161,9 +161,6 @@ const std::map<std::string, std::string> departures = {
     {"gsub_chain_inline_mixed_kinds", "as gsub_chain_inline_multiple and gsub_chain_inline_single_agree: one lookup "
                                       "per kind of inline substitution in the chain"},
     {"gsub_ignore_merged_inline_multiple", "as gsub_chain_inline_multiple, between ignore rules of the same lookup"},
-    {"aalt_alternates_order", "the alternates of aalt come in the order written, its own rules first, then the "
-                              "features in the order it names them, as the newer peer does; the installed one sorts "
-                              "them by glyph identifier"},
     {"syntax_chain_sub_classes", "as gsub_chain_format_measure: four format 3 subtables sharing their coverages "
                                  "are smaller than the one of format 2 the installed peer keeps"},
     {"variable_chain_inline_conflicts", "an inline variable value equal to one the chain's lookup already holds "

@@ -1,8 +1,8 @@
 // Feature code made from the sources for the build: kerning from the kerning pairs and groups,
 // mark attachment from anchors named X (bases), _X (marks) and X_1, X_2, ... (ligature
-// components), cursive attachment from entry and exit anchors. The kerning pairs join the kern
-// feature after the rules that the font's own code gives it; a mark, mkmk or curs feature that
-// the font's own code writes is not generated.
+// components), cursive attachment from entry and exit anchors. Which of them the build makes, and
+// whether after the font's own block of the feature or not at all beside it, follows the feature
+// writers the source names (`generated_from_bare`).
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -142,37 +142,74 @@ bool declares_script(const std::string& bare, std::string_view tag) {
 }
 
 // What the build generates beside the font's own code, read from that code without its comments
-// and strings.
-GeneratedFeatures generated_from_bare(const std::string& bare) {
-    const auto replaced = [&](std::string_view tag) {
-        return defines_feature(bare, tag) ? Generated::font_code : Generated::from_sources;
+// and strings, and from the writers the source names. A writer in the "append" mode adds its code
+// after the font's own block of the feature; in any other mode (ufo2ft's default, "skip") a
+// feature the font writes is left to it. The mark writer makes mark and mkmk.
+GeneratedFeatures generated_from_bare(const std::string& bare, const std::optional<std::vector<model::FeatureWriter>>& writers) {
+    const auto how = [&](std::string_view writer, std::string_view tag) {
+        std::string_view mode;
+        if (writers) {
+            auto it = std::find_if(writers->begin(), writers->end(), [&](const model::FeatureWriter& w) { return w.class_name == writer; });
+            if (it == writers->end()) return Generated::left_out;
+            mode = it->mode;
+        }
+        if (!defines_feature(bare, tag)) return Generated::from_sources;
+        return mode == "append" ? Generated::after_font_block : Generated::font_code;
     };
     GeneratedFeatures out;
-    out.kern = defines_feature(bare, "kern") ? Generated::after_font_block : Generated::from_sources;
-    out.mark = replaced("mark");
-    out.mkmk = replaced("mkmk");
-    out.curs = replaced("curs");
+    out.kern = how("KernFeatureWriter", "kern");
+    out.mark = how("MarkFeatureWriter", "mark");
+    out.mkmk = how("MarkFeatureWriter", "mkmk");
+    out.curs = how("CursFeatureWriter", "curs");
     return out;
 }
+
+bool generates(Generated how) { return how == Generated::from_sources || how == Generated::after_font_block; }
 
 }  // namespace
 }  // namespace quillery::compile::detail
 
 namespace quillery::compile {
 
-GeneratedFeatures generated_features(std::string_view code) { return detail::generated_from_bare(detail::bare_code(code)); }
+GeneratedFeatures generated_features(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers) {
+    return detail::generated_from_bare(detail::bare_code(code), writers);
+}
 
-std::string generated_features_note(std::string_view code) {
-    const GeneratedFeatures generated = generated_features(code);
+std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers) {
+    const GeneratedFeatures generated = generated_features(code, writers);
     const auto mark_clause = [](std::string_view tag, Generated how) {
-        return how == Generated::font_code
-                   ? fmt::format(fmt::runtime(lang::tr("{} est repris du code de la fonte", "{} is taken from the font's code")), tag)
-                   : fmt::format(fmt::runtime(lang::tr("{} est généré d’après les ancres", "{} is generated from the anchors")), tag);
+        switch (how) {
+        case Generated::font_code:
+            return fmt::format(fmt::runtime(lang::tr("{} est repris du code de la fonte", "{} is taken from the font's code")), tag);
+        case Generated::after_font_block:
+            return fmt::format(fmt::runtime(lang::tr("{0} est généré d’après les ancres, à la suite du bloc {0} de la fonte",
+                                                     "{0} is generated from the anchors, after the font's own {0} block")),
+                               tag);
+        case Generated::left_out:
+            return fmt::format(fmt::runtime(lang::tr("{} n’est pas généré (la source ne le demande pas)",
+                                                     "{} is not generated (the source does not ask for it)")),
+                               tag);
+        case Generated::from_sources: break;
+        }
+        return fmt::format(fmt::runtime(lang::tr("{} est généré d’après les ancres", "{} is generated from the anchors")), tag);
     };
-    const std::string kern = generated.kern == Generated::after_font_block
-                                 ? lang::tr("kern est généré d’après les paires de crénage, à la suite du bloc kern de la fonte",
-                                            "kern is generated from the kerning pairs, after the font's own kern block")
-                                 : lang::tr("kern est généré d’après les paires de crénage", "kern is generated from the kerning pairs");
+    std::string kern;
+    switch (generated.kern) {
+    case Generated::after_font_block:
+        kern = lang::tr("kern est généré d’après les paires de crénage, à la suite du bloc kern de la fonte",
+                        "kern is generated from the kerning pairs, after the font's own kern block");
+        break;
+    case Generated::font_code:
+        kern = lang::tr("kern est repris du code de la fonte, sans les paires de crénage",
+                        "kern is taken from the font's code, without the kerning pairs");
+        break;
+    case Generated::left_out:
+        kern = lang::tr("kern n’est pas généré (la source ne le demande pas)", "kern is not generated (the source does not ask for it)");
+        break;
+    case Generated::from_sources:
+        kern = lang::tr("kern est généré d’après les paires de crénage", "kern is generated from the kerning pairs");
+        break;
+    }
     const char* between = lang::tr(" ; ", "; ");
     return fmt::format("{}{} {}{}{}{}{}.", lang::tr("À la compilation", "At build time"), lang::tr(" :", ":"), kern,
                        between, mark_clause("mark", generated.mark), between, mark_clause("mkmk", generated.mkmk));
@@ -678,11 +715,11 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view maste
 std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
                         const std::vector<KernMaster>& masters) {
     const std::string bare = bare_code(code);
-    const GeneratedFeatures generated = generated_from_bare(bare);
+    const GeneratedFeatures generated = generated_from_bare(bare, ufo::feature_writers(ufo.lib));
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
     std::string out;
-    bool want_mark = generated.mark == Generated::from_sources, want_mkmk = generated.mkmk == Generated::from_sources;
+    const bool want_mark = generates(generated.mark), want_mkmk = generates(generated.mkmk);
     // In a variable font each coordinate of an anchor takes every master's value (the default
     // master's where a master lacks the glyph or the anchor), as one variable value when they
     // differ. `drawn` holds the glyph in each master (null where a master lacks it).
@@ -797,7 +834,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         }
     };
     auto write_kerning = [&] {
-        kerning = kern_code(ufo, glyphs, bare, exported, masters);
+        if (generates(generated.kern)) kerning = kern_code(ufo, glyphs, bare, exported, masters);
         auto cursive_text = [&](const TtGlyph& gl, const std::string& name, double x, double y) {
             std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
             if (masters.size() >= 2)
@@ -805,7 +842,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
                     drawn[k] = masters[k].ufo->layers.empty() ? nullptr : masters[k].ufo->layers.front().find(gl.name);
             return anchor_text(drawn, gl.name, name, x, y);
         };
-        cursive = generated.curs == Generated::font_code ? std::string() : curs_code(glyphs, default_master, cursive_text);
+        cursive = generates(generated.curs) ? curs_code(glyphs, default_master, cursive_text) : std::string();
     };
     if (want_mark || want_mkmk)
         threads::beside(write_marks, write_kerning);

@@ -150,8 +150,8 @@ private:
     bool targets_stale_ = true;
     std::map<std::pair<std::string, std::string>, std::string> required_;
     std::vector<std::pair<Span, std::string>> aalt_features_;
-    // Alternates in the order they are met: aalt's own rules first, then the named features.
-    // Kept as (glyph, alternate) pairs, repeats and all; build_aalt groups them by glyph.
+    // Alternates as they are met: aalt's own rules first, then the named features. Kept as
+    // (glyph, alternate) pairs, repeats and all; build_aalt groups them by glyph.
     struct Alternates {
         std::vector<std::pair<G, G>> pairs;
         void add(G g, G alt) { pairs.emplace_back(g, alt); }
@@ -1709,6 +1709,9 @@ private:
                     for (double d : f.numbers) m.os2_unicode_ranges.push_back(saturate<int>(d));
                 } else if (f.name == "CodePageRange") {
                     for (double d : f.numbers) m.os2_code_pages.push_back(saturate<int>(d));
+                } else if (f.name == "FamilyClass") {
+                    // Read, and left without effect as the peer compiler leaves it: the family
+                    // class stays the sources' own.
                 } else {
                     std::string key = f.name;
                     std::transform(key.begin(), key.end(), key.begin(), ::tolower);
@@ -1824,17 +1827,19 @@ void Builder::build_aalt() {
         if (!found && name != "aalt")
             error(span, msg("la feature {} n’est pas définie", "feature {} has not been defined", trim(name)));
     }
-    // By glyph, each glyph's alternates in the order they were met, each once.
+    // By glyph, each glyph's alternates once each, in glyph order whatever the order they were
+    // met in (aalt's own rules, then the features it names), as the peer compiler gives them:
+    // the first alternate of a glyph is the one of the lowest glyph identifier.
     auto& pairs = alternates.pairs;
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     std::vector<std::pair<G, G>> single;
     std::vector<std::pair<G, Replacement>> multi;
     Seq alts;
     for (std::size_t i = 0; i < pairs.size();) {
         const G g = pairs[i].first;
         alts.clear();
-        for (; i < pairs.size() && pairs[i].first == g; ++i)
-            if (std::find(alts.begin(), alts.end(), pairs[i].second) == alts.end()) alts.push_back(pairs[i].second);
+        for (; i < pairs.size() && pairs[i].first == g; ++i) alts.push_back(pairs[i].second);
         if (alts.size() == 1) single.emplace_back(g, alts[0]);
         else multi.emplace_back(g, Replacement(alts));
     }

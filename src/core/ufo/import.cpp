@@ -131,7 +131,8 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
         }
     }
     for (const auto& [key, value] : ufo.lib.dict)
-        if (key != "public.glyphOrder" && key != "public.skipExportGlyphs") ++notes.left_count(Left::font_lib_keys);
+        if (key != "public.glyphOrder" && key != "public.skipExportGlyphs" && key != FEATURE_WRITERS_KEY)
+            ++notes.left_count(Left::font_lib_keys);
     static const std::set<std::string_view> glyph_keys = {
         "com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
         "com.marblecove.quillery.rsbKey", "com.marblecove.quillery.widthKey",
@@ -154,7 +155,23 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
     }
 }
 
+std::optional<std::vector<model::FeatureWriter>> feature_writers(const Plist& lib) {
+    const Plist* list = lib.find(FEATURE_WRITERS_KEY);
+    if (!list || !list->is_array()) return std::nullopt;
+    std::vector<model::FeatureWriter> out;
+    for (const Plist& entry : list->items) {
+        const Plist* name = entry.is_dict() ? entry.find("class") : nullptr;
+        if (!name || !name->is_string() || name->text.empty()) continue;
+        model::FeatureWriter w{name->text, {}};
+        if (const Plist* options = entry.find("options"); options && options->is_dict())
+            if (const Plist* mode = options->find("mode"); mode && mode->is_string()) w.mode = mode->text;
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
 void read_info(model::Font& font, const UfoFont& ufo) {
+    font.feature_writers = feature_writers(ufo.lib);
     auto& info = font.info;
     auto text = [&](std::string_view key, std::string& field, const char* fallback) {
         const std::string* v = info_text(ufo, key);
@@ -640,6 +657,7 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
     }
 
     font.rules = model_rules(*doc, &font.load_notes.dropped_conditions);
+    if (doc->feature_writers) font.feature_writers = doc->feature_writers;
 
     font.instances = instances_of(*doc, font.info.family);
     fill_missing_layers(font);
