@@ -41,6 +41,24 @@ std::string kerning_peers_shape(const fs::path& font, const std::string& text, c
     return out;
 }
 
+// The font's sources written into `dir`, their lib naming the feature writers `writers` (the
+// list as Python writes it; none when empty): the path of the UFO or designspace.
+std::string kerning_peers_sources(const model::Font& font, const fs::path& dir, const std::string& writers) {
+    auto written = ufo::export_sources(font, (dir / "src").string(), true);
+    EXPECT_TRUE(written) << written.error();
+    if (!written || writers.empty()) return written.value_or("");
+    const char* patch = R"PY(
+import plistlib, sys, os
+path = os.path.join(sys.argv[1], 'lib.plist')
+lib = plistlib.load(open(path, 'rb'))
+lib['com.github.googlei18n.ufo2ft.featureWriters'] = eval(sys.argv[2])
+plistlib.dump(lib, open(path, 'wb'))
+)PY";
+    auto lib = test::run_program({"/usr/bin/python3", "-c", patch, *written, writers});
+    EXPECT_EQ(lib.status, 0) << lib.err;
+    return *written;
+}
+
 // T, A, V, O as boxes 600 wide and the mark acutecomb, in every master; A and O take marks on
 // top, acutecomb takes one on its own top.
 model::Font kerning_peers_font(int masters) {
@@ -207,13 +225,6 @@ TEST(CompileKerningPeers, AUfosKernFeatureBesideItsKerningFollowsItsWriters) {
          kerned_to, 0},
         {"no kern writer", "", "[{'class': 'MarkFeatureWriter'}]", "[A=0+600|V=1+600]", unkerned_to, 2},
     };
-    const char* patch = R"PY(
-import plistlib, sys, os
-path = os.path.join(sys.argv[1], 'lib.plist')
-lib = plistlib.load(open(path, 'rb'))
-lib['com.github.googlei18n.ufo2ft.featureWriters'] = eval(sys.argv[2])
-plistlib.dump(lib, open(path, 'wb'))
-)PY";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto made = kerning_peers_font(1);
@@ -221,13 +232,9 @@ plistlib.dump(lib, open(path, 'wb'))
         made.masters[0].kerning["T"]["O"] = -40;
         made.features = c.code;
         test::TempDir dir;
-        auto written = ufo::export_sources(made, (dir / "src").string(), true);
-        ASSERT_TRUE(written) << written.error();
-        if (!c.writers.empty()) {
-            auto lib = test::run_program({"/usr/bin/python3", "-c", patch, *written, c.writers});
-            ASSERT_EQ(lib.status, 0) << lib.err;
-        }
-        auto font = open::open_font(*written);
+        const std::string written = kerning_peers_sources(made, dir.path(), c.writers);
+        ASSERT_FALSE(written.empty());
+        auto font = open::open_font(written);
         ASSERT_TRUE(font) << font.error();
         EXPECT_EQ(font->load_notes.unbuilt_kerning_pairs, c.unbuilt);
         if (c.unbuilt != 0)
@@ -241,13 +248,13 @@ plistlib.dump(lib, open(path, 'wb'))
         EXPECT_EQ(to, c.to);
         if (peer) {
             const fs::path theirs = dir / "peer.ttf";
-            auto built = test::run_program({"/usr/bin/fontmake", "-u", *written, "-o", "ttf", "--output-path", theirs.string()});
+            auto built = test::run_program({"/usr/bin/fontmake", "-u", written, "-o", "ttf", "--output-path", theirs.string()});
             ASSERT_EQ(built.status, 0) << built.err;
             EXPECT_EQ(av, kerning_peers_shape(theirs, "AV")) << "(fontmake)";
             EXPECT_EQ(to, kerning_peers_shape(theirs, "TO")) << "(fontmake)";
         }
         // The setting as the file wrote it comes back from the project and from the export.
-        auto original = ufo::read_ufo(*written);
+        auto original = ufo::read_ufo(written);
         ASSERT_TRUE(original);
         auto json = project::to_json(*font);
         ASSERT_TRUE(json) << json.error();
@@ -262,6 +269,61 @@ plistlib.dump(lib, open(path, 'wb'))
     }
 }
 
+// A UFO whose feature code has a mark feature of its own beside anchors: without a setting (or
+// with the mark writer in the "skip" mode) the font's mark feature stands alone and mkmk is
+// generated; "append" adds the generated mark attachment after the font's rules; a list without
+// the mark writer generates neither. As fontmake builds the same UFO.
+TEST(CompileKerningPeers, AUfosMarkFeatureBesideItsAnchorsFollowsItsWriters) {
+    if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    const bool peer = kerning_peers_fontmake();
+    struct Case {
+        const char* what;
+        std::string writers;
+        std::vector<std::pair<std::string, std::string>> shaped;
+    };
+    const Case cases[] = {
+        {"no setting", "",
+         {{"O\xCC\x81", "[O=0+600|acutecomb=0@-400,400+0]"},
+          {"A\xCC\x81", "[A=0+600|acutecomb=0+0]"},
+          {"O\xCC\x81\xCC\x81", "[O=0+600|acutecomb=0@-400,400+0|acutecomb=0@-400,700+0]"}}},
+        {"append", "[{'class': 'KernFeatureWriter'}, {'class': 'MarkFeatureWriter', 'options': {'mode': 'append'}}]",
+         {{"O\xCC\x81", "[O=0+600|acutecomb=0@-290,200+0]"},
+          {"A\xCC\x81", "[A=0+600|acutecomb=0@-300,200+0]"},
+          {"O\xCC\x81\xCC\x81", "[O=0+600|acutecomb=0@-290,200+0|acutecomb=0@-290,500+0]"}}},
+        {"no mark writer", "[{'class': 'KernFeatureWriter'}]",
+         {{"O\xCC\x81", "[O=0+600|acutecomb=0@-400,400+0]"},
+          {"A\xCC\x81", "[A=0+600|acutecomb=0+0]"},
+          {"O\xCC\x81\xCC\x81", "[O=0+600|acutecomb=0@-400,400+0|acutecomb=0@-400,400+0]"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto made = kerning_peers_font(1);
+        made.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nmarkClass acutecomb <anchor 0 500> @ACUTE;\n"
+                        "feature mark {\n    pos base O <anchor 200 900> mark @ACUTE;\n} mark;\n";
+        test::TempDir dir;
+        const std::string written = kerning_peers_sources(made, dir.path(), c.writers);
+        ASSERT_FALSE(written.empty());
+        auto font = open::open_font(written);
+        ASSERT_TRUE(font) << font.error();
+        auto ours = compile::compile(*font);
+        ASSERT_TRUE(ours) << ours.error();
+        kerning_peers_write(dir / "ours.ttf", *ours);
+        fs::path theirs;
+        if (peer) {
+            theirs = dir / "peer.ttf";
+            auto built = test::run_program({"/usr/bin/fontmake", "-u", written, "-o", "ttf", "--output-path", theirs.string()});
+            ASSERT_EQ(built.status, 0) << built.err;
+        }
+        for (const auto& [text, expected] : c.shaped) {
+            const std::string shaped = kerning_peers_shape(dir / "ours.ttf", text);
+            EXPECT_EQ(shaped, expected) << text;
+            if (peer) {
+                EXPECT_EQ(shaped, kerning_peers_shape(theirs, text)) << text << " (fontmake)";
+            }
+        }
+    }
+}
+
 // A designspace of two masters whose feature code has a kern feature and no feature-writer
 // setting: neither the variable build nor fontmake's kerns with the kerning pairs, at any weight.
 TEST(CompileKerningPeers, AVariableBuildLeavesTheKerningToTheSourcesKernFeature) {
@@ -271,9 +333,9 @@ TEST(CompileKerningPeers, AVariableBuildLeavesTheKerningToTheSourcesKernFeature)
     made.masters[1].kerning["T"]["O"] = -80;
     made.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nfeature kern {\n    pos A V -100;\n} kern;\n";
     test::TempDir dir;
-    auto written = ufo::export_sources(made, (dir / "src").string(), true);
-    ASSERT_TRUE(written) << written.error();
-    auto font = open::open_font(*written);
+    const std::string written = kerning_peers_sources(made, dir.path(), "");
+    ASSERT_FALSE(written.empty());
+    auto font = open::open_font(written);
     ASSERT_TRUE(font) << font.error();
     EXPECT_EQ(font->load_notes.unbuilt_kerning_pairs, 2u);
     auto ours = compile::compile(*font);
@@ -282,7 +344,7 @@ TEST(CompileKerningPeers, AVariableBuildLeavesTheKerningToTheSourcesKernFeature)
     fs::path theirs;
     if (kerning_peers_fontmake()) {
         theirs = dir / "peer.ttf";
-        auto built = test::run_program({"/usr/bin/fontmake", "-m", *written, "-o", "variable", "--output-path", theirs.string()});
+        auto built = test::run_program({"/usr/bin/fontmake", "-m", written, "-o", "variable", "--output-path", theirs.string()});
         ASSERT_EQ(built.status, 0) << built.err;
     }
     for (const char* at : {"wght=400", "wght=700"})
