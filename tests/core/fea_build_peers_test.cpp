@@ -54,6 +54,8 @@ const FeaBuildCase fea_build_cases[] = {
      "  WidthClass 5;\n  Vendor \"ADBO\";\n  LowerOpSize 12;\n  UpperOpSize 40;\n  FamilyClass 2050;\n} OS/2;\n"},
     // One optical size alone leaves the other at zero; a short vendor is padded.
     {"os2_upper_size_short_vendor", false, "table OS/2 {\n  UpperOpSize 72;\n  Vendor \"AB\";\n  FSType 8;\n} OS/2;\n"},
+    // A vendor longer than four characters is cut; a code page without a bit is passed over.
+    {"os2_long_vendor_unknown_code_page", false, "table OS/2 {\n  Vendor \"ABCDE\";\n  CodePageRange 1234 1252;\n} OS/2;\n"},
     // Without optical sizes the table keeps its version.
     {"os2_metrics_only", false, "table OS/2 {\n  winAscent 900;\n  XHeight 480;\n  WeightClass 300;\n} OS/2;\n"},
     // Macintosh names: escapes are bytes of the record's code page.

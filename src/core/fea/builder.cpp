@@ -1663,6 +1663,47 @@ private:
         }
     }
 
+    // One field of the OS/2 block, as the compiled table holds it: whole numbers that fit the
+    // field (the optical sizes in twentieths of a point), else refused as the peer refuses them.
+    // The family class is read and left without effect, as the peer leaves it.
+    void os2_field(const Stmt& f) {
+        auto& m = out_.compiled.metrics;
+        std::string key = f.name;
+        std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+        if (key == "familyclass") return;
+        static const std::map<std::string, std::pair<double, double>, std::less<>> ranges = {
+            {"fstype", {0, 65535}},        {"winascent", {0, 65535}},      {"windescent", {0, 65535}},
+            {"weightclass", {0, 65535}},   {"widthclass", {0, 65535}},     {"typoascender", {-32768, 32767}},
+            {"typodescender", {-32768, 32767}}, {"typolinegap", {-32768, 32767}}, {"xheight", {-32768, 32767}},
+            {"capheight", {-32768, 32767}}, {"loweropsize", {0, 3276}},    {"upperopsize", {0, 3276}},
+            {"panose", {0, 255}},          {"unicoderange", {0, 122}},     {"codepagerange", {0, 65535}}};
+        if (auto r = ranges.find(key); r != ranges.end())
+            for (double d : f.numbers) {
+                if (d != std::floor(d)) {
+                    error(f.span, msg("{} : nombre entier attendu, et non {}", "{}: expected a whole number, not {}", f.name, d));
+                    return;
+                }
+                if (d < r->second.first || d > r->second.second) {
+                    error(f.span, msg("{} : la valeur {} ne tient pas dans la table OS/2 (de {} à {})",
+                                      "{}: the value {} does not fit the OS/2 table ({} to {})", f.name, d, r->second.first,
+                                      r->second.second));
+                    return;
+                }
+            }
+        if (key == "panose") {
+            m.os2_panose.clear();
+            for (double d : f.numbers) m.os2_panose.push_back(static_cast<uint8_t>(d));
+        } else if (key == "vendor") {
+            m.os2_vendor = f.words[0];
+        } else if (key == "unicoderange") {
+            for (double d : f.numbers) m.os2_unicode_ranges.push_back(static_cast<int>(d));
+        } else if (key == "codepagerange") {
+            for (double d : f.numbers) m.os2_code_pages.push_back(static_cast<int>(d));
+        } else {
+            m.os2[key] = static_cast<int64_t>(f.numbers[0]);
+        }
+    }
+
     void table(const Stmt& st) {
         for (const Stmt& f : st.body) {
             if (st.name == "GDEF") {
@@ -1699,24 +1740,7 @@ private:
                     else out_.compiled.metrics.vmtx_vert_advance_y[g] = saturate<int16_t>(f.numbers[0]);
                 }
             } else if (st.name == "OS/2") {
-                auto& m = out_.compiled.metrics;
-                if (f.name == "Panose") {
-                    m.os2_panose.clear();
-                    for (double d : f.numbers) m.os2_panose.push_back(saturate<uint8_t>(d));
-                } else if (f.name == "Vendor") {
-                    m.os2_vendor = f.words[0];
-                } else if (f.name == "UnicodeRange") {
-                    for (double d : f.numbers) m.os2_unicode_ranges.push_back(saturate<int>(d));
-                } else if (f.name == "CodePageRange") {
-                    for (double d : f.numbers) m.os2_code_pages.push_back(saturate<int>(d));
-                } else if (f.name == "FamilyClass") {
-                    // Read, and left without effect as the peer compiler leaves it: the family
-                    // class stays the sources' own.
-                } else {
-                    std::string key = f.name;
-                    std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-                    m.os2[key] = saturate<int64_t>(f.numbers[0]);
-                }
+                os2_field(f);
             } else if (st.name == "STAT") {
                 stat_ = &st;
             } else if (st.name == "BASE") {
