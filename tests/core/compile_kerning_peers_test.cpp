@@ -237,9 +237,15 @@ TEST(CompileKerningPeers, AUfosKernFeatureBesideItsKerningFollowsItsWriters) {
         auto font = open::open_font(written);
         ASSERT_TRUE(font) << font.error();
         EXPECT_EQ(font->load_notes.unbuilt_kerning_pairs, c.unbuilt);
-        if (c.unbuilt != 0)
-            EXPECT_NE(open::notes_summary(font->load_notes, true).find("leaves out its 2 kerning pairs."), std::string::npos)
-                << open::notes_summary(font->load_notes, true);
+        if (c.unbuilt != 0) {
+            const std::string said = open::notes_summary(font->load_notes, true);
+            const bool writers = c.code.empty();
+            EXPECT_NE(said.find(writers ? "The source's feature writers make no kerning: the build leaves out its 2 kerning pairs."
+                                        : "The source's kern feature takes the place of its kerning: the build leaves out its 2 "
+                                          "kerning pairs."),
+                      std::string::npos)
+                << said;
+        }
         auto ours = compile::compile(*font);
         ASSERT_TRUE(ours) << ours.error();
         kerning_peers_write(dir / "ours.ttf", *ours);
@@ -338,6 +344,11 @@ TEST(CompileKerningPeers, AVariableBuildLeavesTheKerningToTheSourcesKernFeature)
     auto font = open::open_font(written);
     ASSERT_TRUE(font) << font.error();
     EXPECT_EQ(font->load_notes.unbuilt_kerning_pairs, 2u);
+    EXPECT_NE(open::notes_summary(font->load_notes, false)
+                  .find("La feature kern de la source tient lieu de son crénage\u00a0: la compilation laisse de côté ses 2 paires de "
+                        "crénage."),
+              std::string::npos)
+        << open::notes_summary(font->load_notes, false);
     auto ours = compile::compile(*font);
     ASSERT_TRUE(ours) << ours.error();
     kerning_peers_write(dir / "ours.ttf", *ours);
