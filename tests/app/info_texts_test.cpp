@@ -316,7 +316,8 @@ TEST(InfoKerning, ProposalAndPlanTexts) {
 // What the Features tab says of kern, mark and mkmk is the build's own reading of the font's
 // code (a block in a comment or a string, or one of a longer tag, is none) and of the feature
 // writers its source names: without any, a block of the font's own replaces the generated one;
-// "append" adds the generated code after it; a writer the source leaves out makes nothing.
+// "append" adds the generated code after it, and so does the insertion marker in the block; a
+// writer the source leaves out makes nothing.
 TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocksAndWriters) {
     using compile::Generated;
     using Writers = std::optional<std::vector<model::FeatureWriter>>;
@@ -355,6 +356,16 @@ TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocksAndWriters)
         {"", kern_only, {sources, none, none, none},
          "At build time: kern is generated from the kerning pairs; mark is not generated (the source does not ask for "
          "it); mkmk is not generated (the source does not ask for it)."},
+        // The insertion marker in the font's block asks for the generated code, whatever the mode; not
+        // without its space, nor in another feature's block.
+        {"feature kern {\n    # Automatic Code\n    pos A V -50;\n} kern;\n", skip, {after, sources, sources, none},
+         "At build time: kern is generated from the kerning pairs, after the font's own kern block; mark is generated "
+         "from the anchors; mkmk is generated from the anchors."},
+        {"feature kern useExtension {\n    pos A V -50; # Automatic Code here\n} kern;\nfeature mark {\n    #Automatic Code\n} mark;\n"
+         "feature liga { # Automatic Code\n} liga;\nfeature mkmk { } mkmk;\n",
+         std::nullopt, {after, own, own, sources},
+         "At build time: kern is generated from the kerning pairs, after the font's own kern block; mark is taken from "
+         "the font's code; mkmk is taken from the font's code."},
         {"# feature kern {\nfeature kernx { } kernx;\nname \"feature mark {\";\nfeature curs { } curs;\n", std::nullopt,
          {sources, sources, sources, own}, "At build time: " + all},
     };

@@ -200,9 +200,9 @@ TEST(CompileKerningPeers, GlyphsSourceWithAKernFeatureOfItsOwn) {
 // A UFO whose feature code has a kern feature beside its kerning.plist: the build follows the
 // feature writers its lib names, as fontmake does. Without any, or with the kern writer in the
 // "skip" mode, the font's kern feature takes the place of the kerning pairs (opening says how many
-// are left out); "append" adds them after its rules; "skip" still kerns a font without a kern
-// feature; a list without the kern writer makes no kerning. The font keeps the setting: its project
-// and its export write it back.
+// are left out); "append" adds them after its rules, and so does the insertion marker "# Automatic
+// Code" in its block; "skip" still kerns a font without a kern feature; a list without the kern
+// writer makes no kerning. The font keeps the setting: its project and its export write it back.
 TEST(CompileKerningPeers, AUfosKernFeatureBesideItsKerningFollowsItsWriters) {
     if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
     const bool peer = kerning_peers_fontmake();
@@ -220,6 +220,12 @@ TEST(CompileKerningPeers, AUfosKernFeatureBesideItsKerningFollowsItsWriters) {
         {"append", block, "[{'class': 'KernFeatureWriter', 'options': {'mode': 'append'}}, {'class': 'MarkFeatureWriter'}]",
          "[A=0+450|V=1+600]", kerned_to, 0},
         {"skip", block, "[{'class': 'KernFeatureWriter', 'options': {'mode': 'skip'}}, {'class': 'MarkFeatureWriter'}]",
+         "[A=0+500|V=1+600]", unkerned_to, 2},
+        {"the insertion marker", "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nfeature kern {\n    pos A V -100;\n"
+                                 "    # Automatic Code\n} kern;\n",
+         "[{'class': 'KernFeatureWriter', 'options': {'mode': 'skip'}}]", "[A=0+450|V=1+600]", kerned_to, 0},
+        {"no setting, an extension kern feature",
+         "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nfeature kern useExtension {\n    pos A V -100;\n} kern;\n", "",
          "[A=0+500|V=1+600]", unkerned_to, 2},
         {"skip without a kern feature", "", "[{'class': 'KernFeatureWriter', 'options': {'mode': 'skip'}}]", "[A=0+550|V=1+600]",
          kerned_to, 0},

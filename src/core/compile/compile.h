@@ -80,10 +80,10 @@ Result build_from_sources(const model::Font& font);
 // How the build gives each feature it can generate, for a font whose feature code is `code` and
 // whose source names the feature writers `writers` (none: every writer in its default mode):
 // made from the sources alone; made from the sources after the rules of the font's own block of
-// that feature (a writer in the "append" mode); left to the font's own block (a writer in the
-// "skip" mode, the default: a kern, mark, mkmk or curs block the font writes replaces the
-// generated one, the kerning pairs left out); or not made at all (the source names writers, but
-// not the one of that feature).
+// that feature (a writer in the "append" mode, or a block holding the insertion marker "# Automatic
+// Code"); left to the font's own block (a writer in the "skip" mode, the default: a kern, mark,
+// mkmk or curs block the font writes replaces the generated one, the kerning pairs left out); or
+// not made at all (the source names writers, but not the one of that feature).
 enum class Generated : std::uint8_t { from_sources, after_font_block, font_code, left_out };
 struct GeneratedFeatures {
     Generated kern = Generated::from_sources;

@@ -2,7 +2,7 @@
 // mark attachment from anchors named X (bases), _X (marks) and X_1, X_2, ... (ligature
 // components), cursive attachment from entry and exit anchors. Which of them the build makes, and
 // whether after the font's own block of the feature or not at all beside it, follows the feature
-// writers the source names (`generated_from_bare`).
+// writers the source names (`generated_from_code`).
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -125,6 +125,11 @@ bool defines_feature(const std::string& bare, std::string_view tag) {
         if (bare.compare(p, tag.size(), tag) != 0) continue;
         p += tag.size();
         while (p < bare.size() && std::isspace(static_cast<unsigned char>(bare[p]))) ++p;
+        // "feature TAG useExtension {" opens a block too.
+        if (bare.compare(p, 12, "useExtension") == 0) {
+            p += 12;
+            while (p < bare.size() && std::isspace(static_cast<unsigned char>(bare[p]))) ++p;
+        }
         if (p < bare.size() && bare[p] == '{') return true;
     }
     return false;
@@ -141,11 +146,48 @@ bool declares_script(const std::string& bare, std::string_view tag) {
     return false;
 }
 
-// What the build generates beside the font's own code, read from that code without its comments
-// and strings, and from the writers the source names. A writer in the "append" mode adds its code
-// after the font's own block of the feature; in any other mode (ufo2ft's default, "skip") a
-// feature the font writes is left to it. The mark writer makes mark and mkmk.
-GeneratedFeatures generated_from_bare(const std::string& bare, const std::optional<std::vector<model::FeatureWriter>>& writers) {
+// Whether a block of the feature `tag` in the code holds the comment "# Automatic Code", which
+// asks for the generated code there whatever the writer's mode.
+bool marks_insertion(std::string_view code, std::string_view tag) {
+    constexpr std::string_view marker = "# Automatic Code";
+    int depth = 0;  // braces open inside a block of the feature (0: outside any)
+    // The last three words before the current character: "feature TAG {" or "feature TAG
+    // useExtension {" opens a block of the feature.
+    std::string words[3], word;
+    auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-'; };
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (word_char(c)) {
+            word += c;
+            continue;
+        }
+        if (!word.empty()) {
+            words[0] = std::move(words[1]), words[1] = std::move(words[2]), words[2] = std::exchange(word, {});
+        }
+        if (c == '#') {
+            if (depth > 0 && code.substr(i).starts_with(marker)) return true;
+            while (i + 1 < code.size() && code[i + 1] != '\n') ++i;
+        } else if (c == '"') {
+            while (i + 1 < code.size() && code[++i] != '"') {}
+        } else if (c == '{') {
+            if (depth > 0) ++depth;
+            else if ((words[1] == "feature" && words[2] == tag) || (words[0] == "feature" && words[1] == tag && words[2] == "useExtension"))
+                depth = 1;
+        } else if (c == '}' && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// What the build generates beside the font's own code, read from that code (`bare`: without its
+// comments and strings) and from the writers the source names. A writer in the "append" mode
+// adds its code after the font's own block of the feature; in any other mode (ufo2ft's default,
+// "skip") a feature the font writes is left to it, unless its block holds the insertion marker.
+// The generated code always follows the font's: where the marker stands before rules of the
+// font's own, they come first all the same. The mark writer makes mark and mkmk.
+GeneratedFeatures generated_from_code(std::string_view code, const std::string& bare,
+                                      const std::optional<std::vector<model::FeatureWriter>>& writers) {
     const auto how = [&](std::string_view writer, std::string_view tag) {
         std::string_view mode;
         if (writers) {
@@ -154,7 +196,7 @@ GeneratedFeatures generated_from_bare(const std::string& bare, const std::option
             mode = it->mode;
         }
         if (!defines_feature(bare, tag)) return Generated::from_sources;
-        return mode == "append" ? Generated::after_font_block : Generated::font_code;
+        return mode == "append" || marks_insertion(code, tag) ? Generated::after_font_block : Generated::font_code;
     };
     GeneratedFeatures out;
     out.kern = how("KernFeatureWriter", "kern");
@@ -172,7 +214,7 @@ bool generates(Generated how) { return how == Generated::from_sources || how == 
 namespace quillery::compile {
 
 GeneratedFeatures generated_features(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers) {
-    return detail::generated_from_bare(detail::bare_code(code), writers);
+    return detail::generated_from_code(code, detail::bare_code(code), writers);
 }
 
 std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers) {
@@ -715,7 +757,7 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view maste
 std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
                         const std::vector<KernMaster>& masters) {
     const std::string bare = bare_code(code);
-    const GeneratedFeatures generated = generated_from_bare(bare, ufo::feature_writers(ufo.lib));
+    const GeneratedFeatures generated = generated_from_code(code, bare, ufo::feature_writers(ufo.lib));
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
     std::string out;
