@@ -353,6 +353,9 @@ TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocksAndWriters)
         {mark_blocks, std::nullopt, {sources, own, own, sources},
          "At build time: kern is generated from the kerning pairs; mark is taken from the font's code; mkmk is taken "
          "from the font's code."},
+        {mark_blocks, kern_only, {sources, own, own, none},
+         "At build time: kern is generated from the kerning pairs; mark is taken from the font's code; mkmk is taken "
+         "from the font's code."},
         {"", kern_only, {sources, none, none, none},
          "At build time: kern is generated from the kerning pairs; mark is not generated (the source does not ask for "
          "it); mkmk is not generated (the source does not ask for it)."},
@@ -377,7 +380,7 @@ TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocksAndWriters)
     EXPECT_EQ(test::speaking(false, [&] { return compile::generated_features_note(cases[2].code, cases[2].writers); }),
               "À la compilation\u00a0: kern est généré d’après les paires de crénage, à la suite du bloc kern de la "
               "fonte\u00a0; mark est généré d’après les ancres\u00a0; mkmk est généré d’après les ancres.");
-    EXPECT_EQ(test::speaking(false, [&] { return compile::generated_features_note(cases[6].code, cases[6].writers); }),
+    EXPECT_EQ(test::speaking(false, [&] { return compile::generated_features_note(cases[7].code, cases[7].writers); }),
               "À la compilation\u00a0: kern est généré d’après les paires de crénage\u00a0; mark n’est pas généré (la "
               "source ne le demande pas)\u00a0; mkmk n’est pas généré (la source ne le demande pas).");
 }

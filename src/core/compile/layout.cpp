@@ -189,13 +189,14 @@ bool marks_insertion(std::string_view code, std::string_view tag) {
 GeneratedFeatures generated_from_code(std::string_view code, const std::string& bare,
                                       const std::optional<std::vector<model::FeatureWriter>>& writers) {
     const auto how = [&](std::string_view writer, std::string_view tag) {
+        const bool own = defines_feature(bare, tag);
         std::string_view mode;
         if (writers) {
             auto it = std::find_if(writers->begin(), writers->end(), [&](const model::FeatureWriter& w) { return w.class_name == writer; });
-            if (it == writers->end()) return Generated::left_out;
+            if (it == writers->end()) return own ? Generated::font_code : Generated::left_out;
             mode = it->mode;
         }
-        if (!defines_feature(bare, tag)) return Generated::from_sources;
+        if (!own) return Generated::from_sources;
         return mode == "append" || marks_insertion(code, tag) ? Generated::after_font_block : Generated::font_code;
     };
     GeneratedFeatures out;
