@@ -88,6 +88,23 @@ using Left = model::ImportNotes::Left;
 
 std::string written_number(double v) { return fmt::format("{}", v); }
 
+// Whether the font keeps the whole of a lib's list of feature writers: dictionaries of a class and
+// of options that give the mode alone.
+bool writers_kept_whole(const Plist& list) {
+    if (!list.is_array()) return false;
+    for (const Plist& entry : list.items) {
+        if (!entry.is_dict()) return false;
+        for (const auto& [key, value] : entry.dict) {
+            if (key == "class" && value.is_string() && !value.text.empty()) continue;
+            if (key != "options" || !value.is_dict()) return false;
+            for (const auto& [option, v] : value.dict)
+                if (option != "mode" || !v.is_string()) return false;
+        }
+        if (!entry.find("class")) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Master& master,
@@ -131,7 +148,7 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
         }
     }
     for (const auto& [key, value] : ufo.lib.dict)
-        if (key != "public.glyphOrder" && key != "public.skipExportGlyphs" && key != FEATURE_WRITERS_KEY)
+        if (key == FEATURE_WRITERS_KEY ? !writers_kept_whole(value) : key != "public.glyphOrder" && key != "public.skipExportGlyphs")
             ++notes.left_count(Left::font_lib_keys);
     static const std::set<std::string_view> glyph_keys = {
         "com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
