@@ -314,37 +314,75 @@ TEST(InfoKerning, ProposalAndPlanTexts) {
 }
 
 // What the Features tab says of kern, mark and mkmk is the build's own reading of the font's
-// code: a block in a comment or a string, or one of a longer tag, is none.
-TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocks) {
+// code (a block in a comment or a string, or one of a longer tag, is none) and of the feature
+// writers its source names: without any, a block of the font's own replaces the generated one;
+// "append" adds the generated code after it, and so does the insertion marker in the block; a
+// writer the source leaves out makes nothing.
+TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocksAndWriters) {
     using compile::Generated;
-    constexpr Generated sources = Generated::from_sources, after = Generated::after_font_block, own = Generated::font_code;
+    using Writers = std::optional<std::vector<model::FeatureWriter>>;
+    constexpr Generated sources = Generated::from_sources, after = Generated::after_font_block, own = Generated::font_code,
+                        none = Generated::left_out;
     const std::string all = "kern is generated from the kerning pairs; mark is generated from the anchors; mkmk is "
                             "generated from the anchors.";
+    const std::string kern_block = "languagesystem DFLT dflt;\nfeature kern {\n    pos A V -50;\n} kern;\n";
+    const std::string mark_blocks = "feature mark { pos base a <anchor 0 0> mark @TOP; } mark;\nfeature  mkmk\n{\n} mkmk;\n";
+    const Writers append = std::vector<model::FeatureWriter>{{"KernFeatureWriter", "append"}, {"MarkFeatureWriter", "append"}};
+    const Writers skip = std::vector<model::FeatureWriter>{{"KernFeatureWriter", "skip"}, {"MarkFeatureWriter", ""}};
+    const Writers kern_only = std::vector<model::FeatureWriter>{{"KernFeatureWriter", "append"}};
     struct Case {
-        const char* code;
+        std::string code;
+        Writers writers;
         compile::GeneratedFeatures expected;
         std::string english;
     };
     const Case cases[] = {
-        {"", {}, "At build time: " + all},
-        {"languagesystem DFLT dflt;\nfeature kern {\n    pos A V -50;\n} kern;\n", {after, sources, sources, sources},
+        {"", std::nullopt, {}, "At build time: " + all},
+        {kern_block, std::nullopt, {own, sources, sources, sources},
+         "At build time: kern is taken from the font's code, without the kerning pairs; mark is generated from the "
+         "anchors; mkmk is generated from the anchors."},
+        {kern_block, append, {after, sources, sources, none},
          "At build time: kern is generated from the kerning pairs, after the font's own kern block; mark is generated "
          "from the anchors; mkmk is generated from the anchors."},
-        {"feature mark { pos base a <anchor 0 0> mark @TOP; } mark;\nfeature  mkmk\n{\n} mkmk;\n",
-         {sources, own, own, sources},
+        {kern_block + mark_blocks, skip, {own, own, own, none},
+         "At build time: kern is taken from the font's code, without the kerning pairs; mark is taken from the font's "
+         "code; mkmk is taken from the font's code."},
+        {mark_blocks, append, {sources, after, after, none},
+         "At build time: kern is generated from the kerning pairs; mark is generated from the anchors, after the font's "
+         "own mark block; mkmk is generated from the anchors, after the font's own mkmk block."},
+        {mark_blocks, std::nullopt, {sources, own, own, sources},
          "At build time: kern is generated from the kerning pairs; mark is taken from the font's code; mkmk is taken "
          "from the font's code."},
-        {"# feature kern {\nfeature kernx { } kernx;\nname \"feature mark {\";\nfeature curs { } curs;\n",
+        {mark_blocks, kern_only, {sources, own, own, none},
+         "At build time: kern is generated from the kerning pairs; mark is taken from the font's code; mkmk is taken "
+         "from the font's code."},
+        {"", kern_only, {sources, none, none, none},
+         "At build time: kern is generated from the kerning pairs; mark is not generated (the source does not ask for "
+         "it); mkmk is not generated (the source does not ask for it)."},
+        // The insertion marker in the font's block asks for the generated code, whatever the mode; not
+        // without its space, nor in another feature's block.
+        {"feature kern {\n    # Automatic Code\n    pos A V -50;\n} kern;\n", skip, {after, sources, sources, none},
+         "At build time: kern is generated from the kerning pairs, after the font's own kern block; mark is generated "
+         "from the anchors; mkmk is generated from the anchors."},
+        {"feature kern useExtension {\n    pos A V -50; # Automatic Code here\n} kern;\nfeature mark {\n    #Automatic Code\n} mark;\n"
+         "feature liga { # Automatic Code\n} liga;\nfeature mkmk { } mkmk;\n",
+         std::nullopt, {after, own, own, sources},
+         "At build time: kern is generated from the kerning pairs, after the font's own kern block; mark is taken from "
+         "the font's code; mkmk is taken from the font's code."},
+        {"# feature kern {\nfeature kernx { } kernx;\nname \"feature mark {\";\nfeature curs { } curs;\n", std::nullopt,
          {sources, sources, sources, own}, "At build time: " + all},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(compile::generated_features(c.code), c.expected);
-        EXPECT_EQ(test::speaking(true, [&] { return compile::generated_features_note(c.code); }), c.english);
+        EXPECT_EQ(compile::generated_features(c.code, c.writers), c.expected);
+        EXPECT_EQ(test::speaking(true, [&] { return compile::generated_features_note(c.code, c.writers); }), c.english);
     }
-    EXPECT_EQ(test::speaking(false, [&] { return compile::generated_features_note(cases[1].code); }),
+    EXPECT_EQ(test::speaking(false, [&] { return compile::generated_features_note(cases[2].code, cases[2].writers); }),
               "À la compilation\u00a0: kern est généré d’après les paires de crénage, à la suite du bloc kern de la "
               "fonte\u00a0; mark est généré d’après les ancres\u00a0; mkmk est généré d’après les ancres.");
+    EXPECT_EQ(test::speaking(false, [&] { return compile::generated_features_note(cases[7].code, cases[7].writers); }),
+              "À la compilation\u00a0: kern est généré d’après les paires de crénage\u00a0; mark n’est pas généré (la "
+              "source ne le demande pas)\u00a0; mkmk n’est pas généré (la source ne le demande pas).");
 }
 
 TEST(InfoFeatures, SizesSnippetsAndGeneratedBlock) {

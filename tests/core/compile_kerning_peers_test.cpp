@@ -41,6 +41,24 @@ std::string kerning_peers_shape(const fs::path& font, const std::string& text, c
     return out;
 }
 
+// The font's sources written into `dir`, their lib naming the feature writers `writers` (the
+// list as Python writes it; none when empty): the path of the UFO or designspace.
+std::string kerning_peers_sources(const model::Font& font, const fs::path& dir, const std::string& writers) {
+    auto written = ufo::export_sources(font, (dir / "src").string(), true);
+    EXPECT_TRUE(written) << written.error();
+    if (!written || writers.empty()) return written.value_or("");
+    const char* patch = R"PY(
+import plistlib, sys, os
+path = os.path.join(sys.argv[1], 'lib.plist')
+lib = plistlib.load(open(path, 'rb'))
+lib['com.github.googlei18n.ufo2ft.featureWriters'] = eval(sys.argv[2])
+plistlib.dump(lib, open(path, 'wb'))
+)PY";
+    auto lib = test::run_program({"/usr/bin/python3", "-c", patch, *written, writers});
+    EXPECT_EQ(lib.status, 0) << lib.err;
+    return *written;
+}
+
 // T, A, V, O as boxes 600 wide and the mark acutecomb, in every master; A and O take marks on
 // top, acutecomb takes one on its own top.
 model::Font kerning_peers_font(int masters) {
@@ -70,10 +88,10 @@ model::Font kerning_peers_font(int masters) {
     return f;
 }
 
-// The font's own kern and mark features stay as they are written; the kerning pairs join the
-// kern feature after its rules, and the mark attachment that the font writes itself is not
-// generated, its mkmk is. fontmake is asked for the kerning as glyphsLib asks it for a source
-// whose feature code has a kern feature of its own: appended to that feature.
+// The font's own kern and mark features stay as they are written; with the kern writer in the
+// "append" mode the kerning pairs join the kern feature after its rules, and the mark attachment
+// that the font writes itself is not generated, its mkmk is. The sources' export hands fontmake
+// the same writers.
 TEST(CompileKerningPeers, KerningAndMarksBesideTheFontsOwnFeatures) {
     if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
     const bool peer = kerning_peers_fontmake();
@@ -110,6 +128,8 @@ TEST(CompileKerningPeers, KerningAndMarksBesideTheFontsOwnFeatures) {
         font.masters[0].kerning["A"]["V"] = -80;
         font.masters[0].kerning["public.kern1.T"]["O"] = -40;
         font.features = c.code;
+        font.feature_writers = std::vector<model::FeatureWriter>{
+            {"KernFeatureWriter", "append"}, {"MarkFeatureWriter", ""}, {"GdefFeatureWriter", ""}, {"CursFeatureWriter", ""}};
         test::TempDir dir;
         auto ours = compile::compile(font);
         ASSERT_TRUE(ours) << ours.error();
@@ -118,17 +138,6 @@ TEST(CompileKerningPeers, KerningAndMarksBesideTheFontsOwnFeatures) {
         if (peer) {
             auto ufo = ufo::export_sources(font, (dir / "src").string(), true);
             ASSERT_TRUE(ufo) << ufo.error();
-            const char* append = R"PY(
-import plistlib, sys, os
-path = os.path.join(sys.argv[1], 'lib.plist')
-lib = plistlib.load(open(path, 'rb')) if os.path.exists(path) else {}
-lib['com.github.googlei18n.ufo2ft.featureWriters'] = [
-    {'class': 'KernFeatureWriter', 'options': {'mode': 'append'}}, {'class': 'MarkFeatureWriter'},
-    {'class': 'GdefFeatureWriter'}, {'class': 'CursFeatureWriter'}]
-plistlib.dump(lib, open(path, 'wb'))
-)PY";
-            auto lib = test::run_program({"/usr/bin/python3", "-c", append, *ufo});
-            ASSERT_EQ(lib.status, 0) << lib.err;
             theirs = dir / "peer.ttf";
             auto built = test::run_program({"/usr/bin/fontmake", "-u", *ufo, "-o", "ttf", "--output-path", theirs.string()});
             ASSERT_EQ(built.status, 0) << built.err;
@@ -165,6 +174,8 @@ TEST(CompileKerningPeers, GlyphsSourceWithAKernFeatureOfItsOwn) {
     test::write_file(dir / "Kern.glyphs", source);
     auto font = open::open_font(dir / "Kern.glyphs");
     ASSERT_TRUE(font) << font.error();
+    EXPECT_EQ(compile::generated_features(font->features, font->feature_writers).kern, compile::Generated::after_font_block);
+    EXPECT_EQ(font->load_notes.unbuilt_kerning_pairs, 0u);
     auto ours = compile::compile(*font);
     ASSERT_TRUE(ours) << ours.error();
     kerning_peers_write(dir / "ours.ttf", *ours);
@@ -184,6 +195,183 @@ TEST(CompileKerningPeers, GlyphsSourceWithAKernFeatureOfItsOwn) {
             EXPECT_EQ(shaped, kerning_peers_shape(theirs, text)) << text << " (fontmake)";
         }
     }
+}
+
+// A UFO whose feature code has a kern feature beside its kerning.plist: the build follows the
+// feature writers its lib names, as fontmake does. Without any, or with the kern writer in the
+// "skip" mode, the font's kern feature takes the place of the kerning pairs (opening says how many
+// are left out); "append" adds them after its rules, and so does the insertion marker "# Automatic
+// Code" in its block; "skip" still kerns a font without a kern feature; a list without the kern
+// writer makes no kerning. The font keeps the setting: its project and its export write it back.
+TEST(CompileKerningPeers, AUfosKernFeatureBesideItsKerningFollowsItsWriters) {
+    if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    const bool peer = kerning_peers_fontmake();
+    const std::string block = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nfeature kern {\n    pos A V -100;\n} kern;\n";
+    struct Case {
+        const char* what;
+        std::string code;
+        std::string writers;  // the lib's list as Python writes it; empty: none
+        std::string av, to;   // hb-shape's output
+        std::size_t unbuilt;
+    };
+    const std::string unkerned_to = "[T=0+600|O=1+600]", kerned_to = "[T=0+560|O=1+600]";
+    const Case cases[] = {
+        {"no setting", block, "", "[A=0+500|V=1+600]", unkerned_to, 2},
+        {"append", block, "[{'class': 'KernFeatureWriter', 'options': {'mode': 'append'}}, {'class': 'MarkFeatureWriter'}]",
+         "[A=0+450|V=1+600]", kerned_to, 0},
+        {"skip", block, "[{'class': 'KernFeatureWriter', 'options': {'mode': 'skip'}}, {'class': 'MarkFeatureWriter'}]",
+         "[A=0+500|V=1+600]", unkerned_to, 2},
+        {"the insertion marker", "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nfeature kern {\n    pos A V -100;\n"
+                                 "    # Automatic Code\n} kern;\n",
+         "[{'class': 'KernFeatureWriter', 'options': {'mode': 'skip'}}]", "[A=0+450|V=1+600]", kerned_to, 0},
+        {"no setting, an extension kern feature",
+         "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nfeature kern useExtension {\n    pos A V -100;\n} kern;\n", "",
+         "[A=0+500|V=1+600]", unkerned_to, 2},
+        {"skip without a kern feature", "", "[{'class': 'KernFeatureWriter', 'options': {'mode': 'skip'}}]", "[A=0+550|V=1+600]",
+         kerned_to, 0},
+        {"no kern writer", "", "[{'class': 'MarkFeatureWriter'}]", "[A=0+600|V=1+600]", unkerned_to, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto made = kerning_peers_font(1);
+        made.masters[0].kerning["A"]["V"] = -50;
+        made.masters[0].kerning["T"]["O"] = -40;
+        made.features = c.code;
+        test::TempDir dir;
+        const std::string written = kerning_peers_sources(made, dir.path(), c.writers);
+        ASSERT_FALSE(written.empty());
+        auto font = open::open_font(written);
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_EQ(font->load_notes.unbuilt_kerning_pairs, c.unbuilt);
+        if (c.unbuilt != 0) {
+            const std::string said = open::notes_summary(font->load_notes, true);
+            const bool writers = c.code.empty();
+            EXPECT_NE(said.find(writers ? "The source's feature writers make no kerning: the build leaves out its 2 kerning pairs."
+                                        : "The source's kern feature takes the place of its kerning: the build leaves out its 2 "
+                                          "kerning pairs."),
+                      std::string::npos)
+                << said;
+        }
+        auto ours = compile::compile(*font);
+        ASSERT_TRUE(ours) << ours.error();
+        kerning_peers_write(dir / "ours.ttf", *ours);
+        const std::string av = kerning_peers_shape(dir / "ours.ttf", "AV"), to = kerning_peers_shape(dir / "ours.ttf", "TO");
+        EXPECT_EQ(av, c.av);
+        EXPECT_EQ(to, c.to);
+        if (peer) {
+            const fs::path theirs = dir / "peer.ttf";
+            auto built = test::run_program({"/usr/bin/fontmake", "-u", written, "-o", "ttf", "--output-path", theirs.string()});
+            ASSERT_EQ(built.status, 0) << built.err;
+            EXPECT_EQ(av, kerning_peers_shape(theirs, "AV")) << "(fontmake)";
+            EXPECT_EQ(to, kerning_peers_shape(theirs, "TO")) << "(fontmake)";
+        }
+        // The setting as the file wrote it comes back from the project and from the export.
+        auto original = ufo::read_ufo(written);
+        ASSERT_TRUE(original);
+        auto json = project::to_json(*font);
+        ASSERT_TRUE(json) << json.error();
+        auto reread = project::from_json(*json);
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->feature_writers, font->feature_writers);
+        const ufo::UfoFont exported = ufo::to_ufo(*reread, reread->masters.front(), false);
+        const ufo::Plist* before = original->lib.find(ufo::FEATURE_WRITERS_KEY);
+        const ufo::Plist* after = exported.lib.find(ufo::FEATURE_WRITERS_KEY);
+        ASSERT_EQ(before == nullptr, after == nullptr);
+        if (before) EXPECT_EQ(*before, *after);
+    }
+}
+
+// A UFO whose feature code has a mark feature of its own beside anchors: without a setting (or
+// with the mark writer in the "skip" mode) the font's mark feature stands alone and mkmk is
+// generated; "append" adds the generated mark attachment after the font's rules; a list without
+// the mark writer generates neither. As fontmake builds the same UFO.
+TEST(CompileKerningPeers, AUfosMarkFeatureBesideItsAnchorsFollowsItsWriters) {
+    if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    const bool peer = kerning_peers_fontmake();
+    struct Case {
+        const char* what;
+        std::string writers;
+        std::vector<std::pair<std::string, std::string>> shaped;
+    };
+    const Case cases[] = {
+        {"no setting", "",
+         {{"O\xCC\x81", "[O=0+600|acutecomb=0@-400,400+0]"},
+          {"A\xCC\x81", "[A=0+600|acutecomb=0+0]"},
+          {"O\xCC\x81\xCC\x81", "[O=0+600|acutecomb=0@-400,400+0|acutecomb=0@-400,700+0]"}}},
+        {"append", "[{'class': 'KernFeatureWriter'}, {'class': 'MarkFeatureWriter', 'options': {'mode': 'append'}}]",
+         {{"O\xCC\x81", "[O=0+600|acutecomb=0@-290,200+0]"},
+          {"A\xCC\x81", "[A=0+600|acutecomb=0@-300,200+0]"},
+          {"O\xCC\x81\xCC\x81", "[O=0+600|acutecomb=0@-290,200+0|acutecomb=0@-290,500+0]"}}},
+        {"no mark writer", "[{'class': 'KernFeatureWriter'}]",
+         {{"O\xCC\x81", "[O=0+600|acutecomb=0@-400,400+0]"},
+          {"A\xCC\x81", "[A=0+600|acutecomb=0+0]"},
+          {"O\xCC\x81\xCC\x81", "[O=0+600|acutecomb=0@-400,400+0|acutecomb=0@-400,400+0]"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto made = kerning_peers_font(1);
+        made.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nmarkClass acutecomb <anchor 0 500> @ACUTE;\n"
+                        "feature mark {\n    pos base O <anchor 200 900> mark @ACUTE;\n} mark;\n";
+        test::TempDir dir;
+        const std::string written = kerning_peers_sources(made, dir.path(), c.writers);
+        ASSERT_FALSE(written.empty());
+        auto font = open::open_font(written);
+        ASSERT_TRUE(font) << font.error();
+        auto ours = compile::compile(*font);
+        ASSERT_TRUE(ours) << ours.error();
+        kerning_peers_write(dir / "ours.ttf", *ours);
+        fs::path theirs;
+        if (peer) {
+            theirs = dir / "peer.ttf";
+            auto built = test::run_program({"/usr/bin/fontmake", "-u", written, "-o", "ttf", "--output-path", theirs.string()});
+            ASSERT_EQ(built.status, 0) << built.err;
+        }
+        for (const auto& [text, expected] : c.shaped) {
+            const std::string shaped = kerning_peers_shape(dir / "ours.ttf", text);
+            EXPECT_EQ(shaped, expected) << text;
+            if (peer) {
+                EXPECT_EQ(shaped, kerning_peers_shape(theirs, text)) << text << " (fontmake)";
+            }
+        }
+    }
+}
+
+// A designspace of two masters whose feature code has a kern feature and no feature-writer
+// setting: neither the variable build nor fontmake's kerns with the kerning pairs, at any weight.
+TEST(CompileKerningPeers, AVariableBuildLeavesTheKerningToTheSourcesKernFeature) {
+    if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    auto made = kerning_peers_font(2);
+    made.masters[0].kerning["T"]["O"] = -40;
+    made.masters[1].kerning["T"]["O"] = -80;
+    made.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nfeature kern {\n    pos A V -100;\n} kern;\n";
+    test::TempDir dir;
+    const std::string written = kerning_peers_sources(made, dir.path(), "");
+    ASSERT_FALSE(written.empty());
+    auto font = open::open_font(written);
+    ASSERT_TRUE(font) << font.error();
+    EXPECT_EQ(font->load_notes.unbuilt_kerning_pairs, 2u);
+    EXPECT_NE(open::notes_summary(font->load_notes, false)
+                  .find("La feature kern de la source tient lieu de son crénage\u00a0: la compilation laisse de côté ses 2 paires de "
+                        "crénage."),
+              std::string::npos)
+        << open::notes_summary(font->load_notes, false);
+    auto ours = compile::compile(*font);
+    ASSERT_TRUE(ours) << ours.error();
+    kerning_peers_write(dir / "ours.ttf", *ours);
+    fs::path theirs;
+    if (kerning_peers_fontmake()) {
+        theirs = dir / "peer.ttf";
+        auto built = test::run_program({"/usr/bin/fontmake", "-m", written, "-o", "variable", "--output-path", theirs.string()});
+        ASSERT_EQ(built.status, 0) << built.err;
+    }
+    for (const char* at : {"wght=400", "wght=700"})
+        for (const auto& [text, expected] : {std::pair<std::string, std::string>{"TO", "[T=0+600|O=1+600]"}, {"AV", "[A=0+500|V=1+600]"}}) {
+            const std::string shaped = kerning_peers_shape(dir / "ours.ttf", text, at);
+            EXPECT_EQ(shaped, expected) << at;
+            if (!theirs.empty()) {
+                EXPECT_EQ(shaped, kerning_peers_shape(theirs, text, at)) << at << " (fontmake)";
+            }
+        }
 }
 
 // Each master's value of a pair is what its own kerning gives for it: its exact pair, else its

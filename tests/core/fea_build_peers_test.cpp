@@ -45,14 +45,17 @@ struct FeaBuildCase {
 };
 
 const FeaBuildCase fea_build_cases[] = {
-    // Every field of the OS/2 block; the optical sizes make a version 5 table.
+    // Every field of the OS/2 block; the optical sizes make a version 5 table; the family class is read
+    // and, as the peer leaves it, without effect.
     {"os2_every_field", false,
      "table OS/2 {\n  FSType 4;\n  Panose 2 15 0 0 2 2 8 2 9 4;\n  TypoAscender 800;\n  TypoDescender -200;\n"
      "  TypoLineGap 200;\n  winAscent 832;\n  winDescent 321;\n  UnicodeRange 0 1 9 57 122;\n"
      "  CodePageRange 1252 1250 932 437 850;\n  XHeight 400;\n  CapHeight 700;\n  WeightClass 700;\n"
-     "  WidthClass 5;\n  Vendor \"ADBO\";\n  LowerOpSize 12;\n  UpperOpSize 40;\n} OS/2;\n"},
+     "  WidthClass 5;\n  Vendor \"ADBO\";\n  LowerOpSize 12;\n  UpperOpSize 40;\n  FamilyClass 2050;\n} OS/2;\n"},
     // One optical size alone leaves the other at zero; a short vendor is padded.
     {"os2_upper_size_short_vendor", false, "table OS/2 {\n  UpperOpSize 72;\n  Vendor \"AB\";\n  FSType 8;\n} OS/2;\n"},
+    // A vendor longer than four characters is cut; a code page without a bit is passed over.
+    {"os2_long_vendor_unknown_code_page", false, "table OS/2 {\n  Vendor \"ABCDE\";\n  CodePageRange 1234 1252;\n} OS/2;\n"},
     // Without optical sizes the table keeps its version.
     {"os2_metrics_only", false, "table OS/2 {\n  winAscent 900;\n  XHeight 480;\n  WeightClass 300;\n} OS/2;\n"},
     // Macintosh names: escapes are bytes of the record's code page.

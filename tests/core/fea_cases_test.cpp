@@ -41,6 +41,10 @@ std::vector<std::string> lines_without_header(const std::string& text) {
 
 // Cases whose tables still differ, with the reason.
 const std::map<std::string, std::string> known_differences = {
+    {"spec8a",
+     "the dump comes from a later feaLib that keeps each glyph's alternates of aalt in the order they are met; ours, "
+     "like the installed fontTools that fontmake runs, give them in glyph order (FeaForms compares that case with "
+     "the installed peer)"},
     {"variable_mark_anchor",
      "the dump comes from a later feaLib whose regions reach the axis ends; ours, like the installed fontTools, "
      "stop at the outermost master, as the outlines' model does"},

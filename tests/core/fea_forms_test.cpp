@@ -129,6 +129,9 @@ const std::map<std::string, std::string> departures = {
     {"gsub_chain_inline_multiple_conflict", "as gsub_chain_inline_multiple: a rule that replaces a glyph otherwise takes "
                                             "a lookup of its own, and a subtable break starts afresh"},
     {"gsub_chain_inline_multiple_formats", "as gsub_chain_inline_multiple"},
+    {"gpos_ignore_merged_format_measure", "as gsub_chain_format_measure, for ignore rules beside positioning rules of "
+                                          "the same context: format 3 subtables sharing their coverages are smaller than "
+                                          "the one of format 2 the installed peer keeps"},
     {"gsub_chain_format_measure", "a contextual format is chosen by the size of the whole lookup, shared coverages "
                                   "counted once, as the newer peer does; the installed peer measures each subtable "
                                   "apart and here keeps format 1 on a tie"},
@@ -161,9 +164,6 @@ const std::map<std::string, std::string> departures = {
     {"gsub_chain_inline_mixed_kinds", "as gsub_chain_inline_multiple and gsub_chain_inline_single_agree: one lookup "
                                       "per kind of inline substitution in the chain"},
     {"gsub_ignore_merged_inline_multiple", "as gsub_chain_inline_multiple, between ignore rules of the same lookup"},
-    {"aalt_alternates_order", "the alternates of aalt come in the order written, its own rules first, then the "
-                              "features in the order it names them, as the newer peer does; the installed one sorts "
-                              "them by glyph identifier"},
     {"syntax_chain_sub_classes", "as gsub_chain_format_measure: four format 3 subtables sharing their coverages "
                                  "are smaller than the one of format 2 the installed peer keeps"},
     {"variable_chain_inline_conflicts", "an inline variable value equal to one the chain's lookup already holds "
@@ -180,7 +180,7 @@ const std::set<std::string> listing_departures = {"feature_duplicate_lookup_refs
                                                   "aalt_shared_lookups"};
 // Departures in how a lookup is written, not in what it holds: none of our lookups may come out
 // bigger than the installed peer's.
-const std::set<std::string> no_bigger_departures = {"gsub_chain_format_measure", "syntax_chain_sub_classes", "gpos_chain",
+const std::set<std::string> no_bigger_departures = {"gsub_chain_format_measure", "gpos_ignore_merged_format_measure", "syntax_chain_sub_classes", "gpos_chain",
                                                     "variable_scalar_constant"};
 
 // Departures in extension lookups only: once both sides' extensions are replaced by the lookups

@@ -380,8 +380,9 @@ TEST(ProjectRecords, FontRecord) {
         {"font", R"({"cross":{"a":{}}})", "error: missing field `b` at line 1 column 17"},
         {"font", R"({"cross":{"a":null,"b":{}}})", "error: invalid type: null, expected struct Font at line 1 column 18"},
         {"font", R"({"cross":[{}]})", "error: invalid length 1, expected struct CrossSource with 2 elements at line 1 column 13"},
-        {"font", "[" "\"quillery/2.5\",{},[],[],[],[],{},\"\",[],[],[],false,null,null,null,null,{},[],[],[],1]",
-         "error: trailing characters at line 1 column 85"},
+        {"font", "[" "\"quillery/2.5\",{},[],[],[],[],{},\"\",[],[],[],false,null,null,null,null,null,{},[],[],[],1]",
+         "error: trailing characters at line 1 column 90"},
+        {"font", R"({"feature_writers":[{"mode":"append"}]})", "error: missing field `class` at line 1 column 37"},
     });
     // The tag is kept as read; groups come back sorted by name, the later of twice wins.
     auto text = round_trip<FontC, model::Font>(

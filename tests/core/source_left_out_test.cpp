@@ -162,7 +162,8 @@ std::string plist(const std::string& body) {
 }
 
 // A UFO written by hand with what the reader leaves out: guidelines of the font and of a glyph,
-// an image, blue values, stem snaps, font information and lib keys (beside the ones it reads), a layer besides the
+// an image, blue values, stem snaps, font information and lib keys (beside the ones it reads; a
+// feature writer's option besides its mode among them), a layer besides the
 // default and the background, a glyph in two first-side groups and a pair on a missing group.
 void make_ufo(const fs::path& dir, const std::string& info) {
     fs::create_directories(dir / "glyphs");
@@ -172,7 +173,10 @@ void make_ufo(const fs::path& dir, const std::string& info) {
     test::write_file(dir / "lib.plist",
                      plist("<dict><key>public.glyphOrder</key><array><string>O</string></array>"
                            "<key>com.example.filters</key><array/>"
-                           "<key>com.marblecove.quillery.variableNames</key><dict/></dict>"));
+                           "<key>com.marblecove.quillery.variableNames</key><dict/>"
+                           "<key>com.github.googlei18n.ufo2ft.featureWriters</key><array><dict><key>class</key>"
+                           "<string>KernFeatureWriter</string><key>options</key><dict><key>mode</key><string>append</string>"
+                           "<key>quantization</key><integer>10</integer></dict></dict></array></dict>"));
     test::write_file(dir / "groups.plist",
                      plist("<dict><key>public.kern1.O</key><array><string>O</string><string>Q</string></array>"
                            "<key>public.kern1.round</key><array><string>O</string></array></dict>"));
@@ -216,13 +220,14 @@ TEST(SourceLeftOut, UfoReaderCountsWhatItLeavesOut) {
     for (auto [kind, n] : std::vector<std::pair<Left, std::size_t>>{{Left::guides, 3},
                                                                     {Left::images, 1},
                                                                     {Left::other_layers, 1},
-                                                                    {Left::font_lib_keys, 1},
+                                                                    {Left::font_lib_keys, 2},
                                                                     {Left::glyph_lib_keys, 1},
                                                                     {Left::alignment_zones, 2},
                                                                     {Left::stems, 3},
                                                                     {Left::info_keys, 1}})
         expected[static_cast<std::size_t>(kind)] = n;
     EXPECT_EQ(notes.left, expected);
+    EXPECT_EQ(font->feature_writers, (std::vector<model::FeatureWriter>{{"KernFeatureWriter", "append"}}));
     // The style map name the export makes again is the file's: not named.
     EXPECT_EQ(notes.replaced, (std::vector<std::string>{"versionMajor -5 → 0", "openTypeOS2WeightClass 70000 → 400"}));
     EXPECT_EQ(notes.undefined_group_pairs, 1u);
@@ -232,7 +237,7 @@ TEST(SourceLeftOut, UfoReaderCountsWhatItLeavesOut) {
     EXPECT_EQ(open::notes_summary(notes, false),
               "Valeurs lues autrement\u00a0: versionMajor -5 → 0, openTypeOS2WeightClass 70000 → 400. 1 glyphe est dans "
               "deux groupes de crénage d’un même côté (O (public.kern1.O, public.kern1.round))\u00a0: la compilation prend "
-              "le premier. Non gardés\u00a0: 1 autre calque, 3 guides, 2 zones d’alignement, 3 fûts, 1 image, 1 clé de la "
+              "le premier. Non gardés\u00a0: 1 autre calque, 3 guides, 2 zones d’alignement, 3 fûts, 1 image, 2 clés de la "
               "lib de la fonte, 1 clé de lib de glyphe et 1 clé d’information de la fonte. 1 paire de crénage nomme un "
               "groupe que le fichier ne définit pas (public.kern1.O / public.kern2.missing)\u00a0: la fonte la garde, mais "
               "la compilation et l’export UFO la laissent de côté.");

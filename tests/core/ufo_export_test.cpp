@@ -216,9 +216,13 @@ TEST(UfoExport, FileNamesAndDesignspaceChoice) {
 
 // Glyphs left out of export are listed in the designspace's own lib, where builds of a
 // designspace look for them, and read back from there (with a name that needs escaping).
-TEST(UfoExport, DesignspaceListsTheGlyphsLeftOutOfExport) {
+// The designspace's lib lists the glyphs left out of export and the feature writers of the
+// build, and a reading of the document alone gives both back.
+TEST(UfoExport, DesignspaceListsTheGlyphsLeftOutOfExportAndTheFeatureWriters) {
     model::Font font;
     font.info.family = "Sans";
+    const std::vector<model::FeatureWriter> writers = {{"KernFeatureWriter", "append"}, {"MarkFeatureWriter", ""}};
+    font.feature_writers = writers;
     font.axes.push_back(model::Axis{"wght", "Weight", 100, 100, 900, {}});
     font.add_master("Bold", "m01");
     font.masters[1].location["wght"] = 900;
@@ -231,8 +235,9 @@ TEST(UfoExport, DesignspaceListsTheGlyphsLeftOutOfExport) {
     auto doc = ufo::read_designspace(*path);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->skip_export, (std::vector<std::string>{"_part&1", "__hook"}));
+    EXPECT_EQ(doc->feature_writers, writers);
     EXPECT_EQ(ufo::parse_designspace(ufo::write_designspace(*doc)).value(), *doc);
-    // Read back, the list marks the glyphs even when the sources' own lists are gone.
+    // Read back, the lists hold even when the sources' own are gone.
     for (const auto& e : fs::directory_iterator(dir / "o"))
         if (e.path().extension() == ".ufo") fs::remove(e.path() / "lib.plist");
     auto back = ufo::import_designspace(*path);
@@ -240,6 +245,7 @@ TEST(UfoExport, DesignspaceListsTheGlyphsLeftOutOfExport) {
     EXPECT_TRUE(back->glyph("a")->export_);
     EXPECT_FALSE(back->glyph("_part&1")->export_);
     EXPECT_FALSE(back->glyph("__hook")->export_);
+    EXPECT_EQ(back->feature_writers, writers);
 }
 
 // Builders of static instances write each instance's UFO where its filename says and stop

@@ -77,11 +77,14 @@ std::size_t cmap4_words(const model::Font& font);
 // The font's sources made in memory, then built.
 Result build_from_sources(const model::Font& font);
 
-// How the build gives each feature it can generate, for a font whose feature code is `code`:
-// made from the sources alone; made from the sources after the rules of the font's own block
-// of that feature (the kerning pairs join a kern block the font writes); or left to the font's
-// own block (a mark, mkmk or curs block the font writes replaces the generated one).
-enum class Generated : std::uint8_t { from_sources, after_font_block, font_code };
+// How the build gives each feature it can generate, for a font whose feature code is `code` and
+// whose source names the feature writers `writers` (none: every writer in its default mode):
+// made from the sources alone; made from the sources after the rules of the font's own block of
+// that feature (a writer in the "append" mode, or a block holding the insertion marker "# Automatic
+// Code"); left to the font's own block (a writer in the "skip" mode, the default: a kern, mark,
+// mkmk or curs block the font writes replaces the generated one, the kerning pairs left out); or
+// not made at all (the source names writers, but not the one of that feature).
+enum class Generated : std::uint8_t { from_sources, after_font_block, font_code, left_out };
 struct GeneratedFeatures {
     Generated kern = Generated::from_sources;
     Generated mark = Generated::from_sources;
@@ -89,11 +92,11 @@ struct GeneratedFeatures {
     Generated curs = Generated::from_sources;
     friend bool operator==(const GeneratedFeatures&, const GeneratedFeatures&) = default;
 };
-GeneratedFeatures generated_features(std::string_view code);
-// What the build does with kern, mark and mkmk for a font with the feature code `code`, as one
-// sentence in the thread's language: each generated, generated after the font's own block, or
-// taken from its code.
-std::string generated_features_note(std::string_view code);
+GeneratedFeatures generated_features(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers);
+// What the build does with kern, mark and mkmk for such a font, as one sentence in the thread's
+// language: each generated, generated after the font's own block, taken from its code, or not
+// generated.
+std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers);
 
 // ---------------------------------------------------------------------------------------------
 // The font builder

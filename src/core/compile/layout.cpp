@@ -1,8 +1,8 @@
 // Feature code made from the sources for the build: kerning from the kerning pairs and groups,
 // mark attachment from anchors named X (bases), _X (marks) and X_1, X_2, ... (ligature
-// components), cursive attachment from entry and exit anchors. The kerning pairs join the kern
-// feature after the rules that the font's own code gives it; a mark, mkmk or curs feature that
-// the font's own code writes is not generated.
+// components), cursive attachment from entry and exit anchors. Which of them the build makes, and
+// whether after the font's own block of the feature or not at all beside it, follows the feature
+// writers the source names (`generated_from_code`).
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -125,6 +125,11 @@ bool defines_feature(const std::string& bare, std::string_view tag) {
         if (bare.compare(p, tag.size(), tag) != 0) continue;
         p += tag.size();
         while (p < bare.size() && std::isspace(static_cast<unsigned char>(bare[p]))) ++p;
+        // "feature TAG useExtension {" opens a block too.
+        if (bare.compare(p, 12, "useExtension") == 0) {
+            p += 12;
+            while (p < bare.size() && std::isspace(static_cast<unsigned char>(bare[p]))) ++p;
+        }
         if (p < bare.size() && bare[p] == '{') return true;
     }
     return false;
@@ -141,38 +146,113 @@ bool declares_script(const std::string& bare, std::string_view tag) {
     return false;
 }
 
-// What the build generates beside the font's own code, read from that code without its comments
-// and strings.
-GeneratedFeatures generated_from_bare(const std::string& bare) {
-    const auto replaced = [&](std::string_view tag) {
-        return defines_feature(bare, tag) ? Generated::font_code : Generated::from_sources;
+// Whether a block of the feature `tag` in the code holds the comment "# Automatic Code", which
+// asks for the generated code there whatever the writer's mode.
+bool marks_insertion(std::string_view code, std::string_view tag) {
+    constexpr std::string_view marker = "# Automatic Code";
+    int depth = 0;  // braces open inside a block of the feature (0: outside any)
+    // The last three words before the current character: "feature TAG {" or "feature TAG
+    // useExtension {" opens a block of the feature.
+    std::string words[3], word;
+    auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-'; };
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (word_char(c)) {
+            word += c;
+            continue;
+        }
+        if (!word.empty()) {
+            words[0] = std::move(words[1]), words[1] = std::move(words[2]), words[2] = std::exchange(word, {});
+        }
+        if (c == '#') {
+            if (depth > 0 && code.substr(i).starts_with(marker)) return true;
+            while (i + 1 < code.size() && code[i + 1] != '\n') ++i;
+        } else if (c == '"') {
+            while (i + 1 < code.size() && code[++i] != '"') {}
+        } else if (c == '{') {
+            if (depth > 0) ++depth;
+            else if ((words[1] == "feature" && words[2] == tag) || (words[0] == "feature" && words[1] == tag && words[2] == "useExtension"))
+                depth = 1;
+        } else if (c == '}' && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// What the build generates beside the font's own code, read from that code (`bare`: without its
+// comments and strings) and from the writers the source names. A writer in the "append" mode
+// adds its code after the font's own block of the feature; in any other mode (ufo2ft's default,
+// "skip") a feature the font writes is left to it, unless its block holds the insertion marker.
+// The generated code always follows the font's: where the marker stands before rules of the
+// font's own, they come first all the same. The mark writer makes mark and mkmk.
+GeneratedFeatures generated_from_code(std::string_view code, const std::string& bare,
+                                      const std::optional<std::vector<model::FeatureWriter>>& writers) {
+    const auto how = [&](std::string_view writer, std::string_view tag) {
+        const bool own = defines_feature(bare, tag);
+        std::string_view mode;
+        if (writers) {
+            auto it = std::find_if(writers->begin(), writers->end(), [&](const model::FeatureWriter& w) { return w.class_name == writer; });
+            if (it == writers->end()) return own ? Generated::font_code : Generated::left_out;
+            mode = it->mode;
+        }
+        if (!own) return Generated::from_sources;
+        return mode == "append" || marks_insertion(code, tag) ? Generated::after_font_block : Generated::font_code;
     };
     GeneratedFeatures out;
-    out.kern = defines_feature(bare, "kern") ? Generated::after_font_block : Generated::from_sources;
-    out.mark = replaced("mark");
-    out.mkmk = replaced("mkmk");
-    out.curs = replaced("curs");
+    out.kern = how("KernFeatureWriter", "kern");
+    out.mark = how("MarkFeatureWriter", "mark");
+    out.mkmk = how("MarkFeatureWriter", "mkmk");
+    out.curs = how("CursFeatureWriter", "curs");
     return out;
 }
+
+bool generates(Generated how) { return how == Generated::from_sources || how == Generated::after_font_block; }
 
 }  // namespace
 }  // namespace quillery::compile::detail
 
 namespace quillery::compile {
 
-GeneratedFeatures generated_features(std::string_view code) { return detail::generated_from_bare(detail::bare_code(code)); }
+GeneratedFeatures generated_features(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers) {
+    return detail::generated_from_code(code, detail::bare_code(code), writers);
+}
 
-std::string generated_features_note(std::string_view code) {
-    const GeneratedFeatures generated = generated_features(code);
+std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers) {
+    const GeneratedFeatures generated = generated_features(code, writers);
     const auto mark_clause = [](std::string_view tag, Generated how) {
-        return how == Generated::font_code
-                   ? fmt::format(fmt::runtime(lang::tr("{} est repris du code de la fonte", "{} is taken from the font's code")), tag)
-                   : fmt::format(fmt::runtime(lang::tr("{} est généré d’après les ancres", "{} is generated from the anchors")), tag);
+        switch (how) {
+        case Generated::font_code:
+            return fmt::format(fmt::runtime(lang::tr("{} est repris du code de la fonte", "{} is taken from the font's code")), tag);
+        case Generated::after_font_block:
+            return fmt::format(fmt::runtime(lang::tr("{0} est généré d’après les ancres, à la suite du bloc {0} de la fonte",
+                                                     "{0} is generated from the anchors, after the font's own {0} block")),
+                               tag);
+        case Generated::left_out:
+            return fmt::format(fmt::runtime(lang::tr("{} n’est pas généré (la source ne le demande pas)",
+                                                     "{} is not generated (the source does not ask for it)")),
+                               tag);
+        case Generated::from_sources: break;
+        }
+        return fmt::format(fmt::runtime(lang::tr("{} est généré d’après les ancres", "{} is generated from the anchors")), tag);
     };
-    const std::string kern = generated.kern == Generated::after_font_block
-                                 ? lang::tr("kern est généré d’après les paires de crénage, à la suite du bloc kern de la fonte",
-                                            "kern is generated from the kerning pairs, after the font's own kern block")
-                                 : lang::tr("kern est généré d’après les paires de crénage", "kern is generated from the kerning pairs");
+    std::string kern;
+    switch (generated.kern) {
+    case Generated::after_font_block:
+        kern = lang::tr("kern est généré d’après les paires de crénage, à la suite du bloc kern de la fonte",
+                        "kern is generated from the kerning pairs, after the font's own kern block");
+        break;
+    case Generated::font_code:
+        kern = lang::tr("kern est repris du code de la fonte, sans les paires de crénage",
+                        "kern is taken from the font's code, without the kerning pairs");
+        break;
+    case Generated::left_out:
+        kern = lang::tr("kern n’est pas généré (la source ne le demande pas)", "kern is not generated (the source does not ask for it)");
+        break;
+    case Generated::from_sources:
+        kern = lang::tr("kern est généré d’après les paires de crénage", "kern is generated from the kerning pairs");
+        break;
+    }
     const char* between = lang::tr(" ; ", "; ");
     return fmt::format("{}{} {}{}{}{}{}.", lang::tr("À la compilation", "At build time"), lang::tr(" :", ":"), kern,
                        between, mark_clause("mark", generated.mark), between, mark_clause("mkmk", generated.mkmk));
@@ -678,11 +758,11 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view maste
 std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
                         const std::vector<KernMaster>& masters) {
     const std::string bare = bare_code(code);
-    const GeneratedFeatures generated = generated_from_bare(bare);
+    const GeneratedFeatures generated = generated_from_code(code, bare, ufo::feature_writers(ufo.lib));
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
     std::string out;
-    bool want_mark = generated.mark == Generated::from_sources, want_mkmk = generated.mkmk == Generated::from_sources;
+    const bool want_mark = generates(generated.mark), want_mkmk = generates(generated.mkmk);
     // In a variable font each coordinate of an anchor takes every master's value (the default
     // master's where a master lacks the glyph or the anchor), as one variable value when they
     // differ. `drawn` holds the glyph in each master (null where a master lacks it).
@@ -797,7 +877,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         }
     };
     auto write_kerning = [&] {
-        kerning = kern_code(ufo, glyphs, bare, exported, masters);
+        if (generates(generated.kern)) kerning = kern_code(ufo, glyphs, bare, exported, masters);
         auto cursive_text = [&](const TtGlyph& gl, const std::string& name, double x, double y) {
             std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
             if (masters.size() >= 2)
@@ -805,7 +885,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
                     drawn[k] = masters[k].ufo->layers.empty() ? nullptr : masters[k].ufo->layers.front().find(gl.name);
             return anchor_text(drawn, gl.name, name, x, y);
         };
-        cursive = generated.curs == Generated::font_code ? std::string() : curs_code(glyphs, default_master, cursive_text);
+        cursive = generates(generated.curs) ? curs_code(glyphs, default_master, cursive_text) : std::string();
     };
     if (want_mark || want_mkmk)
         threads::beside(write_marks, write_kerning);

@@ -150,8 +150,8 @@ private:
     bool targets_stale_ = true;
     std::map<std::pair<std::string, std::string>, std::string> required_;
     std::vector<std::pair<Span, std::string>> aalt_features_;
-    // Alternates in the order they are met: aalt's own rules first, then the named features.
-    // Kept as (glyph, alternate) pairs, repeats and all; build_aalt groups them by glyph.
+    // Alternates as they are met: aalt's own rules first, then the named features. Kept as
+    // (glyph, alternate) pairs, repeats and all; build_aalt groups them by glyph.
     struct Alternates {
         std::vector<std::pair<G, G>> pairs;
         void add(G g, G alt) { pairs.emplace_back(g, alt); }
@@ -1663,6 +1663,47 @@ private:
         }
     }
 
+    // One field of the OS/2 block, as the compiled table holds it: whole numbers that fit the
+    // field (the optical sizes in twentieths of a point), else refused as the peer refuses them.
+    // The family class is read and left without effect, as the peer leaves it.
+    void os2_field(const Stmt& f) {
+        auto& m = out_.compiled.metrics;
+        std::string key = f.name;
+        std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+        if (key == "familyclass") return;
+        static const std::map<std::string, std::pair<double, double>, std::less<>> ranges = {
+            {"fstype", {0, 65535}},        {"winascent", {0, 65535}},      {"windescent", {0, 65535}},
+            {"weightclass", {0, 65535}},   {"widthclass", {0, 65535}},     {"typoascender", {-32768, 32767}},
+            {"typodescender", {-32768, 32767}}, {"typolinegap", {-32768, 32767}}, {"xheight", {-32768, 32767}},
+            {"capheight", {-32768, 32767}}, {"loweropsize", {0, 3276}},    {"upperopsize", {0, 3276}},
+            {"panose", {0, 255}},          {"unicoderange", {0, 122}},     {"codepagerange", {0, 65535}}};
+        if (auto r = ranges.find(key); r != ranges.end())
+            for (double d : f.numbers) {
+                if (d != std::floor(d)) {
+                    error(f.span, msg("{} : nombre entier attendu, et non {}", "{}: expected a whole number, not {}", f.name, d));
+                    return;
+                }
+                if (d < r->second.first || d > r->second.second) {
+                    error(f.span, msg("{} : la valeur {} ne tient pas dans la table OS/2 (de {} à {})",
+                                      "{}: the value {} does not fit the OS/2 table ({} to {})", f.name, d, r->second.first,
+                                      r->second.second));
+                    return;
+                }
+            }
+        if (key == "panose") {
+            m.os2_panose.clear();
+            for (double d : f.numbers) m.os2_panose.push_back(static_cast<uint8_t>(d));
+        } else if (key == "vendor") {
+            m.os2_vendor = f.words[0];
+        } else if (key == "unicoderange") {
+            for (double d : f.numbers) m.os2_unicode_ranges.push_back(static_cast<int>(d));
+        } else if (key == "codepagerange") {
+            for (double d : f.numbers) m.os2_code_pages.push_back(static_cast<int>(d));
+        } else {
+            m.os2[key] = static_cast<int64_t>(f.numbers[0]);
+        }
+    }
+
     void table(const Stmt& st) {
         for (const Stmt& f : st.body) {
             if (st.name == "GDEF") {
@@ -1699,21 +1740,7 @@ private:
                     else out_.compiled.metrics.vmtx_vert_advance_y[g] = saturate<int16_t>(f.numbers[0]);
                 }
             } else if (st.name == "OS/2") {
-                auto& m = out_.compiled.metrics;
-                if (f.name == "Panose") {
-                    m.os2_panose.clear();
-                    for (double d : f.numbers) m.os2_panose.push_back(saturate<uint8_t>(d));
-                } else if (f.name == "Vendor") {
-                    m.os2_vendor = f.words[0];
-                } else if (f.name == "UnicodeRange") {
-                    for (double d : f.numbers) m.os2_unicode_ranges.push_back(saturate<int>(d));
-                } else if (f.name == "CodePageRange") {
-                    for (double d : f.numbers) m.os2_code_pages.push_back(saturate<int>(d));
-                } else {
-                    std::string key = f.name;
-                    std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-                    m.os2[key] = saturate<int64_t>(f.numbers[0]);
-                }
+                os2_field(f);
             } else if (st.name == "STAT") {
                 stat_ = &st;
             } else if (st.name == "BASE") {
@@ -1824,17 +1851,19 @@ void Builder::build_aalt() {
         if (!found && name != "aalt")
             error(span, msg("la feature {} n’est pas définie", "feature {} has not been defined", trim(name)));
     }
-    // By glyph, each glyph's alternates in the order they were met, each once.
+    // By glyph, each glyph's alternates once each, in glyph order whatever the order they were
+    // met in (aalt's own rules, then the features it names), as the peer compiler gives them:
+    // the first alternate of a glyph is the one of the lowest glyph identifier.
     auto& pairs = alternates.pairs;
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     std::vector<std::pair<G, G>> single;
     std::vector<std::pair<G, Replacement>> multi;
     Seq alts;
     for (std::size_t i = 0; i < pairs.size();) {
         const G g = pairs[i].first;
         alts.clear();
-        for (; i < pairs.size() && pairs[i].first == g; ++i)
-            if (std::find(alts.begin(), alts.end(), pairs[i].second) == alts.end()) alts.push_back(pairs[i].second);
+        for (; i < pairs.size() && pairs[i].first == g; ++i) alts.push_back(pairs[i].second);
         if (alts.size() == 1) single.emplace_back(g, alts[0]);
         else multi.emplace_back(g, Replacement(alts));
     }

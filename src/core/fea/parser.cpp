@@ -1649,7 +1649,8 @@ private:
         if (table == "OS/2") {
             static const std::vector<std::string> numeric = {"FSType", "TypoAscender", "TypoDescender", "TypoLineGap",
                                                              "winAscent", "winDescent", "XHeight", "CapHeight",
-                                                             "WeightClass", "WidthClass", "LowerOpSize", "UpperOpSize"};
+                                                             "WeightClass", "WidthClass", "LowerOpSize", "UpperOpSize",
+                                                             "FamilyClass"};
             if (std::find(numeric.begin(), numeric.end(), w) != numeric.end()) return field_numbers(f, 1, 1);
             if (w == "Panose") return field_numbers(f, 10, 10);
             if (w == "UnicodeRange" || w == "CodePageRange") return field_numbers(f, 1, -1);

@@ -448,6 +448,22 @@ std::string feature_code(const Node& top, bool v3) {
     return out;
 }
 
+// The conversion of a source with a kern feature of its own (one that is neither automatic nor
+// disabled) asks the build to add the kerning pairs after that feature's rules, and to leave a
+// mark or mkmk feature of the font's own as it is; a source without one names no writers.
+std::optional<std::vector<model::FeatureWriter>> feature_writers(const Node& top, bool v3) {
+    const Node* fs_ = find_array(top, "features");
+    if (!fs_) return std::nullopt;
+    for (const Node& f : fs_->items()) {
+        if (!f.is_dict()) continue;
+        const auto flag = [&](const char* key) { return f.find(key) && f.find(key)->as_integer() == 1; };
+        std::string tag = (v3 ? find_text(f, "tag") : std::nullopt).value_or(find_text(f, "name").value_or(""));
+        if (tag == "kern" && !flag("disabled") && !flag("automatic"))
+            return std::vector<model::FeatureWriter>{{"KernFeatureWriter", "append"}, {"MarkFeatureWriter", "skip"}};
+    }
+    return std::nullopt;
+}
+
 // --- glyphs ---
 
 bool valid_scalar(std::int64_t cp) { return cp >= 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF); }
@@ -1689,6 +1705,7 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
                 if (r.ids[i].second == m.id) m.kerning = std::move(split_kerning[i]);
     add_kern_groups(r, top, font);
     font.features = feature_code(top, r.v3);
+    font.feature_writers = feature_writers(top, r.v3);
     // Included files are read beside the source file (or package), never elsewhere.
     if (std::error_code ec; !path.empty() && fs::exists(path, ec)) {
         fs::path source = fs::absolute(path, ec).lexically_normal();

@@ -255,6 +255,8 @@ void ImportNotes::add(ImportNotes&& other) {
     if (doubled_group_example.empty()) doubled_group_example = std::move(other.doubled_group_example);
     doubled_group_glyphs += other.doubled_group_glyphs;
     append(replaced, other.replaced);
+    unbuilt_kerning_pairs += other.unbuilt_kerning_pairs;
+    unbuilt_kerning_by_writers = unbuilt_kerning_by_writers || other.unbuilt_kerning_by_writers;
 }
 
 }  // namespace quillery::model

@@ -392,6 +392,10 @@ struct ImportNotes {
     std::string doubled_group_example;
     // Values read as other values: "key value → value".
     std::vector<std::string> replaced;
+    // Kerning pairs the build leaves out, as the source asks (its kern feature takes their
+    // place, or its feature writers make no kerning): their number in every master, and why.
+    std::size_t unbuilt_kerning_pairs = 0;
+    bool unbuilt_kerning_by_writers = false;  // the writers make none (else: the kern feature)
 
     // Merges the counts and lists of `other` after these.
     void add(ImportNotes&& other);
@@ -400,9 +404,20 @@ struct ImportNotes {
     bool empty() const {
         return repaired == 0 && broken_cycles.empty() && quadratic_paths.empty() && lost_code_points.empty() &&
                dropped_conditions.empty() && left_instances.empty() && left == decltype(left){} && undefined_group_pairs == 0 &&
-               doubled_group_glyphs == 0 && replaced.empty();
+               doubled_group_glyphs == 0 && replaced.empty() && unbuilt_kerning_pairs == 0;
     }
     friend bool operator==(const ImportNotes&, const ImportNotes&) = default;
+};
+
+// A feature writer that the build of the source runs (the ufo2ft setting of a UFO's or a
+// designspace's lib): its class ("KernFeatureWriter", "MarkFeatureWriter", "CursFeatureWriter",
+// ...) and its mode: "append" adds what it generates after the font's own block of the feature,
+// "skip" (or none given) generates nothing for a feature the font's code writes.
+struct FeatureWriter {
+    std::string class_name;
+    std::string mode;
+
+    friend bool operator==(const FeatureWriter&, const FeatureWriter&) = default;
 };
 
 struct Font {
@@ -418,6 +433,9 @@ struct Font {
     std::vector<Fix> fixes;
     std::vector<ScanGlyph> scans;
     bool auto_features = false;
+    // The writers the source names, which alone generate code at build time; none: the source
+    // names none, and every writer runs in its default mode.
+    std::optional<std::vector<FeatureWriter>> feature_writers;
     std::shared_ptr<const CrossSource> cross;  // shared by copies of the font
     std::optional<ModuleGrid> modules;
     std::optional<LiquidStyle> liquid;

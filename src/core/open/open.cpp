@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/files/read_error.h"
 #include "core/glyphs/glyphs.h"
@@ -44,14 +45,32 @@ std::vector<std::string> openable_extensions() {
     return out;
 }
 
+namespace {
+
+// A source whose kerning the build leaves out, as the source asks, is noted with its number of
+// pairs.
+std::expected<model::Font, files::ReadError> noting_unbuilt_kerning(std::expected<model::Font, files::ReadError> font) {
+    if (!font) return font;
+    const compile::Generated kern = compile::generated_features(font->features, font->feature_writers).kern;
+    if (kern != compile::Generated::font_code && kern != compile::Generated::left_out) return font;
+    std::size_t pairs = 0;
+    for (const auto& m : font->masters)
+        for (const auto& [first, row] : m.kerning) pairs += row.size();
+    font->load_notes.unbuilt_kerning_pairs = pairs;
+    font->load_notes.unbuilt_kerning_by_writers = pairs != 0 && kern == compile::Generated::left_out;
+    return font;
+}
+
+}  // namespace
+
 std::expected<model::Font, files::ReadError> open_font(const fs::path& path, const OpenOptions& options) {
     const ufo::ImportOptions sources{.backgrounds = options.backgrounds};
     using Kind = files::ReadError::Kind;
     const std::string ext = extension_of(path.string());
     if (is_project_extension(ext)) return project::load(path);
-    if (ext == "glyphs" || ext == "glyphspackage") return glyphs::import(path.string());
-    if (ext == "ufo") return ufo::import_ufo(path.string(), sources);
-    if (ext == "designspace") return ufo::import_designspace(path.string(), sources);
+    if (ext == "glyphs" || ext == "glyphspackage") return noting_unbuilt_kerning(glyphs::import(path.string()));
+    if (ext == "ufo") return noting_unbuilt_kerning(ufo::import_ufo(path.string(), sources));
+    if (ext == "designspace") return noting_unbuilt_kerning(ufo::import_designspace(path.string(), sources));
     files::ReadError e;
     if (ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc" || ext == "woff" || ext == "woff2") {
         auto file = files::read_bytes(path);
@@ -222,6 +241,22 @@ std::string notes_summary(const model::ImportNotes& notes, bool english) {
                                    : fmt::format("{} glyphes sont dans deux groupes de crénage d’un même côté (comme "
                                                  "{})\u00a0: la compilation prend le premier.",
                                                  count, ex)));
+    }
+    if (const std::size_t n = notes.unbuilt_kerning_pairs; n != 0) {
+        const std::string count = count_text(n, english);
+        if (notes.unbuilt_kerning_by_writers)
+            sentence(english ? fmt::format("The source's feature writers make no kerning: the build leaves out its {} kerning pair{}.",
+                                           count, n == 1 ? "" : "s")
+                             : fmt::format("Les générateurs de code de la source ne font pas de crénage\u00a0: la compilation laisse "
+                                           "de côté ses {} paire{} de crénage.",
+                                           count, n == 1 ? "" : "s"));
+        else
+            sentence(english ? fmt::format("The source's kern feature takes the place of its kerning: the build leaves out its {} "
+                                           "kerning pair{}.",
+                                           count, n == 1 ? "" : "s")
+                             : fmt::format("La feature kern de la source tient lieu de son crénage\u00a0: la compilation laisse de "
+                                           "côté ses {} paire{} de crénage.",
+                                           count, n == 1 ? "" : "s"));
     }
     if (std::string left = left_out_text(notes, english); !left.empty()) sentence(left);
     return out;

@@ -51,7 +51,8 @@ std::expected<model::Font, files::ReadError> open_font(const std::filesystem::pa
 std::string left_out_text(const model::ImportNotes& notes, bool english);
 
 // What the notes say beyond repairs and broken cycles (paths and code points left out, rule
-// conditions dropped, values read as others, glyphs in two kerning groups of a side, and what
+// conditions dropped, values read as others, glyphs in two kerning groups of a side, kerning pairs
+// the build leaves out as the source asks (counted when a source is opened), and what
 // `left_out_text` says), as one text in the given language; empty when there is nothing to say.
 std::string notes_summary(const model::ImportNotes& notes, bool english);
 

@@ -312,7 +312,7 @@ const Record<model::Font>& font_record() {
     using model::Font;
     static const Record<Font> rec{
         "struct Font",
-        "struct Font with 20 elements",
+        "struct Font with 21 elements",
         {
             field<&Font::format, Str>("format"),
             field<&Font::info, InfoC>("info"),
@@ -326,6 +326,8 @@ const Record<model::Font>& font_record() {
             field<&Font::fixes, List<FixC>>("fixes"),
             field<&Font::scans, List<ScanGlyphC>>("scans"),
             field<&Font::auto_features, Bool>("auto_features"),
+            field<&Font::feature_writers, Opt<List<FeatureWriterC>>>("feature_writers", def,
+                                                                    [](const Font& f) { return f.feature_writers.has_value(); }),
             field<&Font::cross, CrossC>("cross", def, [](const Font& f) { return f.cross != nullptr; }),
             field<&Font::modules, Opt<ModuleGridC>>("modules", def, [](const Font& f) { return f.modules.has_value(); }),
             field<&Font::liquid, Opt<LiquidStyleC>>("liquid", def, [](const Font& f) { return f.liquid.has_value(); }),

@@ -159,6 +159,19 @@ const Record<model::ColorLayer>& color_layer_record() {
     return rec;
 }
 
+const Record<model::FeatureWriter>& feature_writer_record() {
+    using model::FeatureWriter;
+    static const Record<FeatureWriter> rec{
+        "struct FeatureWriter",
+        "struct FeatureWriter with 2 elements",
+        {
+            field<&FeatureWriter::class_name, Str>("class", req),
+            field<&FeatureWriter::mode, Str>("mode", def, [](const FeatureWriter& w) { return !w.mode.empty(); }),
+        },
+    };
+    return rec;
+}
+
 const Record<brush::Brush>& brush_record() {
     using brush::Brush;
     static const Record<Brush> rec{
@@ -419,6 +432,10 @@ void write_note(std::string& o, const model::Note& v) { json::write_record(o, no
 bool read_color_layer(Reader& r, model::ColorLayer& v) { return json::read_record(r, color_layer_record(), v); }
 void write_color_layer(std::string& o, const model::ColorLayer& v) {
     json::write_record(o, color_layer_record(), v);
+}
+bool read_feature_writer(Reader& r, model::FeatureWriter& v) { return json::read_record(r, feature_writer_record(), v); }
+void write_feature_writer(std::string& o, const model::FeatureWriter& v) {
+    json::write_record(o, feature_writer_record(), v);
 }
 bool read_brush(Reader& r, brush::Brush& v) {
     v = brush::Brush{};  // every absent value comes from the default brush

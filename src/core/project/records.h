@@ -123,6 +123,10 @@ bool read_color_layer(Reader& r, model::ColorLayer& v);
 void write_color_layer(std::string& o, const model::ColorLayer& v);
 using ColorLayerC = json::Via<model::ColorLayer, read_color_layer, write_color_layer>;
 
+bool read_feature_writer(Reader& r, model::FeatureWriter& v);
+void write_feature_writer(std::string& o, const model::FeatureWriter& v);
+using FeatureWriterC = json::Via<model::FeatureWriter, read_feature_writer, write_feature_writer>;
+
 bool read_brush(Reader& r, brush::Brush& v);
 void write_brush(std::string& o, const brush::Brush& v);
 using BrushC = json::Via<brush::Brush, read_brush, write_brush>;

@@ -142,6 +142,12 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
             for (auto name : value.children("string")) ds.skip_export.emplace_back(name.child_value());
         else if (k == FEATURE_VARIATIONS_TAG_KEY && std::string_view(value.name()) == "string")
             ds.rules_feature = value.child_value();
+        else if (k == FEATURE_WRITERS_KEY)
+            if (auto list = detail::plist_from_node(value, 0)) {
+                Plist lib = Plist::dictionary();
+                lib.set(std::string(FEATURE_WRITERS_KEY), std::move(*list));
+                ds.feature_writers = feature_writers(lib);
+            }
     }
     return ds;
 }
@@ -279,8 +285,12 @@ std::string write_designspace(const Designspace& doc) {
         }
         out += "\t</instances>\n";
     }
-    if (!doc.skip_export.empty() || !doc.rules_feature.empty()) {
+    if (!doc.skip_export.empty() || !doc.rules_feature.empty() || doc.feature_writers) {
         out += "\t<lib>\n\t\t<dict>\n";
+        if (doc.feature_writers) {
+            out += "\t\t\t<key>" + std::string(FEATURE_WRITERS_KEY) + "</key>\n";
+            detail::append_plist(out, feature_writers_plist(*doc.feature_writers), 3);
+        }
         if (!doc.rules_feature.empty()) {
             out += "\t\t\t<key>" + std::string(FEATURE_VARIATIONS_TAG_KEY) + "</key>\n\t\t\t<string>";
             detail::append_escaped(out, doc.rules_feature);

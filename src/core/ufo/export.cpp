@@ -388,6 +388,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     }
     ufo.lib.set("public.glyphOrder", std::move(order));
     if (!skip.items.empty()) ufo.lib.set("public.skipExportGlyphs", std::move(skip));
+    if (font.feature_writers) ufo.lib.set(std::string(FEATURE_WRITERS_KEY), feature_writers_plist(*font.feature_writers));
 
     for (const auto& [name, members] : font.groups) {
         if (!valid_name(name)) continue;
@@ -406,6 +407,21 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
 }
 
 }  // namespace
+
+Plist feature_writers_plist(const std::vector<model::FeatureWriter>& writers) {
+    Plist list = Plist::array();
+    for (const auto& w : writers) {
+        Plist entry = Plist::dictionary();
+        entry.set("class", Plist::string(w.class_name));
+        if (!w.mode.empty()) {
+            Plist options = Plist::dictionary();
+            options.set("mode", Plist::string(w.mode));
+            entry.set("options", std::move(options));
+        }
+        list.items.push_back(std::move(entry));
+    }
+    return list;
+}
 
 UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_build) {
     return master_ufo(font, master, for_build, font.features);
@@ -516,6 +532,7 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
         doc.axes.push_back(std::move(a));
     }
     add_rules(doc, font);
+    doc.feature_writers = font.feature_writers;
     for (std::size_t i = 0; i < font.masters.size(); ++i) {
         const auto& m = font.masters[i];
         DsSource s;

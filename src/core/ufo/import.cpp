@@ -88,6 +88,23 @@ using Left = model::ImportNotes::Left;
 
 std::string written_number(double v) { return fmt::format("{}", v); }
 
+// Whether the font keeps the whole of a lib's list of feature writers: dictionaries of a class and
+// of options that give the mode alone.
+bool writers_kept_whole(const Plist& list) {
+    if (!list.is_array()) return false;
+    for (const Plist& entry : list.items) {
+        if (!entry.is_dict()) return false;
+        for (const auto& [key, value] : entry.dict) {
+            if (key == "class" && value.is_string() && !value.text.empty()) continue;
+            if (key != "options" || !value.is_dict()) return false;
+            for (const auto& [option, v] : value.dict)
+                if (option != "mode" || !v.is_string()) return false;
+        }
+        if (!entry.find("class")) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Master& master,
@@ -133,7 +150,8 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
     // The font lib keys the font reads.
     static const std::set<std::string_view> read_keys = {"public.glyphOrder", "public.skipExportGlyphs", VARIABLE_NAMES_KEY};
     for (const auto& [key, value] : ufo.lib.dict)
-        if (!read_keys.contains(key)) ++notes.left_count(Left::font_lib_keys);
+        if (key == FEATURE_WRITERS_KEY ? !writers_kept_whole(value) : !read_keys.contains(key))
+            ++notes.left_count(Left::font_lib_keys);
     static const std::set<std::string_view> glyph_keys = {
         "com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
         "com.marblecove.quillery.rsbKey", "com.marblecove.quillery.widthKey",
@@ -156,7 +174,23 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
     }
 }
 
+std::optional<std::vector<model::FeatureWriter>> feature_writers(const Plist& lib) {
+    const Plist* list = lib.find(FEATURE_WRITERS_KEY);
+    if (!list || !list->is_array()) return std::nullopt;
+    std::vector<model::FeatureWriter> out;
+    for (const Plist& entry : list->items) {
+        const Plist* name = entry.is_dict() ? entry.find("class") : nullptr;
+        if (!name || !name->is_string() || name->text.empty()) continue;
+        model::FeatureWriter w{name->text, {}};
+        if (const Plist* options = entry.find("options"); options && options->is_dict())
+            if (const Plist* mode = options->find("mode"); mode && mode->is_string()) w.mode = mode->text;
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
 void read_info(model::Font& font, const UfoFont& ufo) {
+    font.feature_writers = feature_writers(ufo.lib);
     auto& info = font.info;
     auto text = [&](std::string_view key, std::string& field, const char* fallback) {
         const std::string* v = info_text(ufo, key);
@@ -663,6 +697,7 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
     }
 
     font.rules = model_rules(*doc, &font.load_notes.dropped_conditions);
+    if (doc->feature_writers) font.feature_writers = doc->feature_writers;
 
     font.instances = instances_of(*doc, font.info.family);
     fill_missing_layers(font);

@@ -233,6 +233,15 @@ struct DsInstance {
 // The designspace lib key naming the feature of the rules' substitutions.
 inline constexpr std::string_view FEATURE_VARIATIONS_TAG_KEY = "com.github.fonttools.varLib.featureVarsFeatureTag";
 
+// The lib key (of a UFO or a designspace) naming the feature writers that the build runs.
+inline constexpr std::string_view FEATURE_WRITERS_KEY = "com.github.googlei18n.ufo2ft.featureWriters";
+
+// The writers a lib's FEATURE_WRITERS_KEY names (a list of dictionaries of a "class" and their
+// "options", of which the "mode" is kept), none when the lib has no such list; an entry without a
+// class is passed over.
+std::optional<std::vector<model::FeatureWriter>> feature_writers(const Plist& lib);
+Plist feature_writers_plist(const std::vector<model::FeatureWriter>& writers);
+
 struct Designspace {
     std::vector<DsAxis> axes;
     std::vector<DsRule> rules;
@@ -245,6 +254,9 @@ struct Designspace {
     // processing="last"), or the feature the lib names; "rvrn" when neither is given.
     bool rules_last = false;
     std::string rules_feature;  // the lib's FEATURE_VARIATIONS_TAG_KEY
+    // The lib's FEATURE_WRITERS_KEY, read and written with the document (builds of a designspace
+    // follow it before the sources' own).
+    std::optional<std::vector<model::FeatureWriter>> feature_writers;
 
     friend bool operator==(const Designspace&, const Designspace&) = default;
 };

@@ -25,7 +25,7 @@ void show_dock_lower(app::Session& session, const Fire& fire) {
     // What the build makes of kern, mark and mkmk for this font, above the build's state.
     ImGui::Dummy(ImVec2(0.f, 4.f));
     ImGui::Indent(10.f);
-    common::paragraph(session.palette, compile::generated_features_note(session.doc().font.features));
+    common::paragraph(session.palette, compile::generated_features_note(session.doc().font.features, session.doc().font.feature_writers));
     ImGui::Unindent(10.f);
     if (dock_lower(session.palette, session.doc().preview)) fire("file.export");
 }
