@@ -234,6 +234,7 @@ TEST(CompileKerningPeers, AUfosKernFeatureBesideItsKerningFollowsItsWriters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto made = kerning_peers_font(1);
+        made.feature_writers.reset();  // sources that name no writers
         made.masters[0].kerning["A"]["V"] = -50;
         made.masters[0].kerning["T"]["O"] = -40;
         made.features = c.code;
@@ -277,7 +278,9 @@ TEST(CompileKerningPeers, AUfosKernFeatureBesideItsKerningFollowsItsWriters) {
         const ufo::Plist* before = original->lib.find(ufo::FEATURE_WRITERS_KEY);
         const ufo::Plist* after = exported.lib.find(ufo::FEATURE_WRITERS_KEY);
         ASSERT_EQ(before == nullptr, after == nullptr);
-        if (before) EXPECT_EQ(*before, *after);
+        if (before) {
+            EXPECT_EQ(*before, *after);
+        }
     }
 }
 
@@ -310,6 +313,7 @@ TEST(CompileKerningPeers, AUfosMarkFeatureBesideItsAnchorsFollowsItsWriters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto made = kerning_peers_font(1);
+        made.feature_writers.reset();  // sources that name no writers
         made.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nmarkClass acutecomb <anchor 0 500> @ACUTE;\n"
                         "feature mark {\n    pos base O <anchor 200 900> mark @ACUTE;\n} mark;\n";
         test::TempDir dir;
@@ -336,11 +340,52 @@ TEST(CompileKerningPeers, AUfosMarkFeatureBesideItsAnchorsFollowsItsWriters) {
     }
 }
 
+// A font made here, or a project that names no writers, keeps what projects have always been
+// built with: its kerning pairs after a kern block of its own, mark attachment generated beside
+// anchors. A project written before the writers were kept reads that way, and the sources it
+// exports say so to fontmake.
+TEST(CompileKerningPeers, AProjectsKerningFollowsItsOwnKernBlock) {
+    if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    auto made = kerning_peers_font(1);
+    made.masters[0].kerning["A"]["V"] = -50;
+    made.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nfeature kern {\n    pos A V -100;\n} kern;\n";
+    auto json = project::to_json(made);
+    ASSERT_TRUE(json) << json.error();
+    EXPECT_EQ(json->find("feature_writers"), std::string::npos) << "a new font's writers are not written";
+    auto reread = project::from_json(*json);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->feature_writers, made.feature_writers);
+    // A source's "none" is kept through the project as well.
+    model::Font none = made;
+    none.feature_writers.reset();
+    auto none_json = project::to_json(none);
+    ASSERT_TRUE(none_json);
+    auto none_back = project::from_json(*none_json);
+    ASSERT_TRUE(none_back);
+    EXPECT_EQ(none_back->feature_writers, std::nullopt);
+
+    test::TempDir dir;
+    auto ours = compile::compile(*reread);
+    ASSERT_TRUE(ours) << ours.error();
+    kerning_peers_write(dir / "ours.ttf", *ours);
+    EXPECT_EQ(kerning_peers_shape(dir / "ours.ttf", "AV"), "[A=0+450|V=1+600]");
+    EXPECT_EQ(kerning_peers_shape(dir / "ours.ttf", "A\xCC\x81"), "[A=0+600|acutecomb=0@-300,200+0]");
+    if (kerning_peers_fontmake()) {
+        const std::string written = kerning_peers_sources(*reread, dir.path(), "");
+        ASSERT_FALSE(written.empty());
+        const fs::path theirs = dir / "peer.ttf";
+        auto built = test::run_program({"/usr/bin/fontmake", "-u", written, "-o", "ttf", "--output-path", theirs.string()});
+        ASSERT_EQ(built.status, 0) << built.err;
+        EXPECT_EQ(kerning_peers_shape(theirs, "AV"), "[A=0+450|V=1+600]") << "(fontmake)";
+    }
+}
+
 // A designspace of two masters whose feature code has a kern feature and no feature-writer
 // setting: neither the variable build nor fontmake's kerns with the kerning pairs, at any weight.
 TEST(CompileKerningPeers, AVariableBuildLeavesTheKerningToTheSourcesKernFeature) {
     if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
     auto made = kerning_peers_font(2);
+    made.feature_writers.reset();  // sources that name no writers
     made.masters[0].kerning["T"]["O"] = -40;
     made.masters[1].kerning["T"]["O"] = -80;
     made.features = "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nfeature kern {\n    pos A V -100;\n} kern;\n";

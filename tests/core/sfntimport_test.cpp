@@ -151,7 +151,8 @@ struct Tiny {
 model::Font import_ok(const Bytes& bytes) {
     auto font = sfntimport::import(bytes);
     EXPECT_TRUE(font) << (font ? "" : font.error().message());
-    return font ? std::move(*font) : model::Font{};
+    if (!font) return {};
+    return std::move(*font);
 }
 
 std::vector<std::string> glyph_names(const model::Font& f) {

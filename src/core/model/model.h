@@ -434,8 +434,11 @@ struct Font {
     std::vector<ScanGlyph> scans;
     bool auto_features = false;
     // The writers the source names, which alone generate code at build time; none: the source
-    // names none, and every writer runs in its default mode.
-    std::optional<std::vector<FeatureWriter>> feature_writers;
+    // names none, and every writer runs in its default mode (each leaves a feature of the font's
+    // own code alone). A font made here, or a project that names none, appends its kerning pairs
+    // after a kern block of its own, as projects always have been built.
+    std::optional<std::vector<FeatureWriter>> feature_writers = std::vector<FeatureWriter>{
+        {"KernFeatureWriter", "append"}, {"MarkFeatureWriter", "skip"}, {"GdefFeatureWriter", "skip"}, {"CursFeatureWriter", "skip"}};
     std::shared_ptr<const CrossSource> cross;  // shared by copies of the font
     std::optional<ModuleGrid> modules;
     std::optional<LiquidStyle> liquid;

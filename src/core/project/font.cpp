@@ -326,8 +326,12 @@ const Record<model::Font>& font_record() {
             field<&Font::fixes, List<FixC>>("fixes"),
             field<&Font::scans, List<ScanGlyphC>>("scans"),
             field<&Font::auto_features, Bool>("auto_features"),
+            // Written where it is not a new font's: a source's "none" is written as null.
             field<&Font::feature_writers, Opt<List<FeatureWriterC>>>("feature_writers", def,
-                                                                    [](const Font& f) { return f.feature_writers.has_value(); }),
+                                                                    [](const Font& f) {
+                                                                        static const auto made_here = Font{}.feature_writers;
+                                                                        return f.feature_writers != made_here;
+                                                                    }),
             field<&Font::cross, CrossC>("cross", def, [](const Font& f) { return f.cross != nullptr; }),
             field<&Font::modules, Opt<ModuleGridC>>("modules", def, [](const Font& f) { return f.modules.has_value(); }),
             field<&Font::liquid, Opt<LiquidStyleC>>("liquid", def, [](const Font& f) { return f.liquid.has_value(); }),
