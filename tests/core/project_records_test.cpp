@@ -248,7 +248,7 @@ TEST(ProjectRecords, FontLevelRecords) {
          R"({"tag":"wght","name":"W","min":1.0,"default":1.0,"max":2.0,"map":[[1.0,2.0]]})"},
         {"axis", R"({"tag":"wght","name":"W","min":1,"default":1,"max":2,"map":[[1,2,3]]})",
          "error: trailing characters at line 1 column 66"},
-        {"axis", R"(["wght","W",1,1])", "error: invalid length 4, expected struct Axis with 6 elements at line 1 column 16"},
+        {"axis", R"(["wght","W",1,1])", "error: invalid length 4, expected struct Axis with 7 elements at line 1 column 16"},
         {"instance", "{}", R"({"name":"","location":{}})"},
         {"instance", R"({"location":{"wght":400,"wdth":100,"wght":700}})",
          R"({"name":"","location":{"wdth":100.0,"wght":700.0}})"},

@@ -1,8 +1,8 @@
 // Each corpus source opened and exported as a designer would, against fontmake's build of the
 // same source (variable font and static instances), compared with fontTools and hb-shape by
-// tests/support/parity_compare.py: axes, named instances, STAT, naming, classes, style bits,
-// line metrics, and at each instance every glyph's advance, box and area and the shaping of a
-// text in several scripts; in the variable font, every composite followed by each combining mark
+// tests/support/parity_compare.py: every field of head, hhea, OS/2, post, name, fvar, STAT and
+// gasp, and at each instance every glyph's advance, box and area and the shaping of a text in
+// several scripts; in the variable font, every composite followed by each combining mark
 // (tests/support/marks_compare.py). The project file saved from each source, reopened, exports the same
 // bytes, and the source exported as UFOs and a designspace builds with fontmake to the fonts
 // we compile. The Source Sans 3 binaries are opened and rebuilt, and compared with themselves.
@@ -40,6 +40,15 @@ struct Deliberate {
     const char* reason;
 };
 const Deliberate DELIBERATE[] = {
+    {"", "head: head modified", "the time of the build"},
+    {"", "head: head checkSumAdjustment", "the whole font's checksum, which the time of the build changes"},
+    {"ours-Mulish.designspace/Mulish-", "hhea: hhea numberOfHMetrics",
+     "static instances: the glyph __strokehook-cy fontmake's static build drops (below) ends the run of glyphs that "
+     "repeat the last advance"},
+    {"GoogleSansCode", "hhea: hhea numberOfHMetrics",
+     "the glyph order: the package's order.plist places grave among the spacing accents near the end, its glyphOrder "
+     "parameter (which glyphsLib follows) after Z, so the run of glyphs that repeat the last advance is one glyph "
+     "longer in ours"},
     {"Signika", "box: box bullet", "its masters are not compatible: fontmake leaves part of its variation out, we keep it"},
     {"Signika", "area: area bullet", "the same glyph"},
     {"Signika", "box: box approxequal", "its masters are not compatible, as bullet's"},

@@ -196,6 +196,14 @@ model::LineMetrics declared_metrics(const sfnt::Reader& reader, const sfnt::Coor
         out.typo_line_gap = moved(i16(*os2, 72), sfnt::Metric::typo_line_gap);
         out.win_ascent = moved(u16(*os2, 74), sfnt::Metric::win_ascent);
         out.win_descent = moved(u16(*os2, 76), sfnt::Metric::win_descent);
+        // The strikeout, subscript and superscript as the binary holds them.
+        const std::pair<std::size_t, std::optional<double> model::LineMetrics::*> fields[] = {
+            {10, &model::LineMetrics::subscript_x_size},   {12, &model::LineMetrics::subscript_y_size},
+            {14, &model::LineMetrics::subscript_x_offset}, {16, &model::LineMetrics::subscript_y_offset},
+            {18, &model::LineMetrics::superscript_x_size}, {20, &model::LineMetrics::superscript_y_size},
+            {22, &model::LineMetrics::superscript_x_offset}, {24, &model::LineMetrics::superscript_y_offset},
+            {26, &model::LineMetrics::strikeout_size},     {28, &model::LineMetrics::strikeout_position}};
+        for (auto [at, field] : fields) out.*field = i16(*os2, at);
     }
     // The underline, unless it is the one a build derives from the units per em.
     const auto head = file.table(make_tag("head"));
