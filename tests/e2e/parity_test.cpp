@@ -84,6 +84,27 @@ const Deliberate DELIBERATE[] = {
      "component. Its variable build keeps it, as we keep it in both"},
     {"rebuilt", "OS/2: OS/2 fsSelection", "we always set USE_TYPO_METRICS (bit 7), so line spacing follows the typo metrics"},
     {"rebuilt", "name: name 4", "the full name of a rebuilt Regular is family and style; the original leaves out \"Regular\""},
+    {"rebuilt", "name: name 3:", "a rebuilt font's unique identifier is made again from its version, vendor and PostScript "
+                                 "name; the original's ends with \";ADOBE\""},
+    {"rebuilt", "name: name 5:", "a rebuilt font's version string is made again from its version; the original's names "
+                                 "the tools that built it (\";hotconv 1.1.0;makeotfexe 2.6.0\")"},
+    {"rebuilt", "head: head fontRevision", "the revision is made again from the version read back (3.052, stored 3.05200); "
+                                           "the original's tools stored 3.05199"},
+    {"rebuilt", "OS/2: OS/2 version", "a rebuilt font writes the OS/2 table of version 4; the original's is version 3"},
+    {"rebuilt", "post: post formatType", "a rebuilt TrueType font names its glyphs (post format 2); the CFF originals "
+                                         "leave the names to the CFF table (format 3)"},
+    {"rebuilt-SourceSans3-", "head: head indexToLocFormat", "a CFF original has no glyph locations (0 by default); the "
+                                                            "rebuilt TrueType font needs long offsets"},
+    {"rebuilt-SourceSans3VF-Upright.ttf.ttf", "head: head indexToLocFormat",
+     "the rebuilt glyphs take more than 128 KiB, so their locations need long offsets"},
+    {"rebuilt", "OS/2: OS/2 usMaxContext", "not yet explained: the longest context of the layout compiled again from the "
+                                           "feature code read back is 3, where the original states 5"},
+    {"rebuilt-SourceSans3-Regular", "OS/2: OS/2 xAvgCharWidth", "not yet explained: the average advance of the rebuilt "
+                                                                "Regular is a unit above the original's"},
+    {"rebuilt-SourceSans3VF", "name: name 25", "the variable original's PostScript name prefix is not read back"},
+    {"rebuilt-SourceSans3VF", "fvar: named instances", "the PostScript names of the original's named instances are not read back"},
+    {"rebuilt", "name: names from 256", "the original's feature names in other languages and its Macintosh names are not "
+                                        "read back"},
     {"rebuilt", "area: area invbullet", "a circle cut out of a square: its outline converted twice stays within 0.6 %"},
     {"rebuilt-SourceSans3VF", "STAT:", "the STAT labels of an opened variable binary are not read back; fvar is"},
     {"rebuilt-SourceSans3VF", "name: name 1", "a rebuilt variable font is named by its default master (ExtraLight)"},

@@ -1233,6 +1233,8 @@ model::TableValues table_values(const Node& top) {
     if (const Node* pages = custom_parameter(top, "codePageRanges"); pages && pages->is_array()) out.code_pages = code_page_words(*pages);
     if (const Node* gasp = custom_parameter(top, "gasp Table"); gasp && gasp->is_dict()) out.gasp = gasp_ranges(*gasp);
     if (const Node* flags = custom_parameter(top, "openTypeHeadFlags"); flags && flags->is_array()) out.head_flags = bits(*flags);
+    if (const Node* ppem = custom_parameter(top, "openTypeHeadLowestRecPPEM"))
+        if (auto n = ppem->as_number(); n && *n >= 0 && *n <= 0xFFFF) out.lowest_rec_ppem = static_cast<std::uint16_t>(*n);
     out.zero_mark_widths = !automatic_behaviour_disabled(top);
     const Node* propagate = custom_parameter(top, "Propagate Anchors");
     auto propagate_value = propagate ? propagate->as_number() : std::nullopt;
@@ -1314,7 +1316,7 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
     left.left_count(Left::custom_parameters) +=
         unread_parameters(top, {"Axes", "Variable Font Origin", "Axis Mappings", "license", "openTypeNameLicense",
                                 "vendorID", "openTypeOS2VendorID", "licenseURL", "description", "Propagate Anchors", "trademark",
-                                "sampleText", "compatibleFullName", "versionString", "openTypeNameRecords", "openTypeHeadFlags", "unicodeRanges",
+                                "sampleText", "compatibleFullName", "versionString", "openTypeNameRecords", "openTypeHeadFlags", "openTypeHeadLowestRecPPEM", "unicodeRanges",
                                 "codePageRanges", "gasp Table", QUILLERY_OS2_PARAMETERS,
                                 QUILLERY_LINE_PARAMETERS},
                           notes.custom_parameter_names);

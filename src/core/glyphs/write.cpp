@@ -256,6 +256,7 @@ std::string table_value_parameters(const model::TableValues& tables) {
     if (tables.fixed_pitch) out += fmt::format("{{\nname = isFixedPitch;\nvalue = {};\n}},\n", *tables.fixed_pitch ? 1 : 0);
     if (tables.zero_mark_widths == false) out += "{\nname = DisableAllAutomaticBehaviour;\nvalue = 1;\n},\n";
     if (tables.propagate_anchors == false) out += "{\nname = \"Propagate Anchors\";\nvalue = 0;\n},\n";
+    if (tables.lowest_rec_ppem) out += fmt::format("{{\nname = openTypeHeadLowestRecPPEM;\nvalue = {};\n}},\n", *tables.lowest_rec_ppem);
     if (tables.head_flags) out += fmt::format("{{\nname = openTypeHeadFlags;\nvalue = (\n{}\n);\n}},\n", bit_list(*tables.head_flags));
     if (tables.unicode_ranges) {
         std::string list;

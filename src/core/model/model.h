@@ -118,6 +118,7 @@ struct TableValues {
     std::vector<NameRecord> names;
     std::optional<std::uint16_t> head_flags;                     // head flags bits
     std::optional<std::string> created;  // head created, "YYYY/MM/DD HH:MM:SS" in UTC; none: when built
+    std::optional<std::uint16_t> lowest_rec_ppem;  // head lowestRecPPEM
     std::optional<std::array<std::uint32_t, 4>> unicode_ranges;  // OS/2 ulUnicodeRange1 … 4
     std::optional<std::array<std::uint32_t, 2>> code_pages;      // OS/2 ulCodePageRange1 and 2
     // The grid-fitting and smoothing table: (largest size in pixels per em, behaviour bits), by size.
@@ -125,7 +126,7 @@ struct TableValues {
 
     bool empty() const {
         return !fs_type && !selection && !panose && !fixed_pitch && variable_names.empty() && !zero_mark_widths &&
-               !propagate_anchors && names.empty() && !head_flags && !created && !unicode_ranges && !code_pages &&
+               !propagate_anchors && names.empty() && !head_flags && !created && !lowest_rec_ppem && !unicode_ranges && !code_pages &&
                !gasp;
     }
     // The text of the Windows English record of `id` the source states, if any.

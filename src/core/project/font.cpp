@@ -56,7 +56,7 @@ const Record<model::TableValues>& table_values_record() {
     constexpr Presence opt = Presence::optional;
     static const Record<TableValues> rec{
         "struct TableValues",
-        "struct TableValues with 13 elements",
+        "struct TableValues with 14 elements",
         {
             field<&TableValues::fs_type, Opt<U16>>("fs_type", opt, [](const TableValues& t) { return t.fs_type.has_value(); }),
             field<&TableValues::selection, Opt<U16>>("selection", opt, [](const TableValues& t) { return t.selection.has_value(); }),
@@ -71,6 +71,8 @@ const Record<model::TableValues>& table_values_record() {
             field<&TableValues::names, List<NameRecordC>>("names", def, [](const TableValues& t) { return !t.names.empty(); }),
             field<&TableValues::head_flags, Opt<U16>>("head_flags", opt, [](const TableValues& t) { return t.head_flags.has_value(); }),
             field<&TableValues::created, Opt<Str>>("created", opt, [](const TableValues& t) { return t.created.has_value(); }),
+            field<&TableValues::lowest_rec_ppem, Opt<U16>>("lowest_rec_ppem", opt,
+                                                            [](const TableValues& t) { return t.lowest_rec_ppem.has_value(); }),
             field<&TableValues::unicode_ranges, Opt<Fixed<json::U32, 4>>>("unicode_ranges", opt,
                                                                            [](const TableValues& t) { return t.unicode_ranges.has_value(); }),
             field<&TableValues::code_pages, Opt<Fixed<json::U32, 2>>>("code_pages", opt,

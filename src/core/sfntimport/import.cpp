@@ -331,6 +331,7 @@ void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
         if (u16(*os2, 0) >= 1 && os2->size() >= 86) tables.code_pages = std::array<std::uint32_t, 2>{u32(*os2, 78), u32(*os2, 82)};
     }
     font.info.tables.head_flags = static_cast<std::uint16_t>(u16(head, 16));
+    if (head.size() >= 48) font.info.tables.lowest_rec_ppem = static_cast<std::uint16_t>(u16(head, 46));
     if (head.size() >= 28) {
         const std::int64_t seconds = (static_cast<std::int64_t>(u32(head, 20)) << 32 | u32(head, 24)) - 2082844800;
         const std::time_t t = static_cast<std::time_t>(seconds);

@@ -103,7 +103,7 @@ bool stated_value_key(std::string_view key) {
         if (k == key) return true;
     for (const auto& [k, field] : os2_metric_keys())
         if (k == key) return true;
-    return key == "openTypeNameRecords" || key == "openTypeHeadFlags" || key == "openTypeHeadCreated" || key == "openTypeOS2UnicodeRanges" ||
+    return key == "openTypeNameRecords" || key == "openTypeHeadFlags" || key == "openTypeHeadCreated" || key == "openTypeHeadLowestRecPPEM" || key == "openTypeOS2UnicodeRanges" ||
            key == "openTypeOS2CodePageRanges" || key == "openTypeGaspRangeRecords";
 }
 
@@ -115,6 +115,7 @@ void read_stated_values(const Plist& info, model::TableValues& tables) {
         tables.head_flags = flags;
     }
     if (const Plist* v = info.find("openTypeHeadCreated"); v && v->is_string()) tables.created = v->text;
+    tables.lowest_rec_ppem = u16_number(info.find("openTypeHeadLowestRecPPEM"));
     tables.unicode_ranges = bit_words<4>(info, "openTypeOS2UnicodeRanges");
     tables.code_pages = bit_words<2>(info, "openTypeOS2CodePageRanges");
     tables.gasp = gasp_ranges(info);
@@ -150,6 +151,7 @@ void set_stated_values(Plist& fi, const model::TableValues& tables) {
         fi.set("openTypeHeadFlags", std::move(list));
     }
     if (tables.created) fi.set("openTypeHeadCreated", Plist::string(*tables.created));
+    if (tables.lowest_rec_ppem) fi.set("openTypeHeadLowestRecPPEM", Plist::integer(*tables.lowest_rec_ppem));
     if (tables.unicode_ranges) fi.set("openTypeOS2UnicodeRanges", bit_list(*tables.unicode_ranges));
     if (tables.code_pages) fi.set("openTypeOS2CodePageRanges", bit_list(*tables.code_pages));
     if (tables.gasp) {
