@@ -45,6 +45,10 @@ const Deliberate DELIBERATE[] = {
     {"ours-Mulish.designspace/Mulish-", "hhea: hhea numberOfHMetrics",
      "static instances: the glyph __strokehook-cy fontmake's static build drops (below) ends the run of glyphs that "
      "repeat the last advance"},
+    {"ours-exported-Mulish.glyphs", "OS/2: OS/2 xAvgCharWidth",
+     "the UFO sources exported from a .glyphs source keep its non-spacing marks' drawn widths (kept_mark_advance, "
+     "below), which fontmake's build of them counts in the average advance"},
+    {"ours-exported-Mulish-Italic.glyphs", "OS/2: OS/2 xAvgCharWidth", "the same marks' widths"},
     {"GoogleSansCode", "hhea: hhea numberOfHMetrics",
      "the glyph order: the package's order.plist places grave among the spacing accents near the end, its glyphOrder "
      "parameter (which glyphsLib follows) after Z, so the run of glyphs that repeat the last advance is one glyph "
