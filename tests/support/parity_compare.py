@@ -1,8 +1,8 @@
 # Compares our font with fontmake's build of the same source the way a designer would notice a
 # difference: every field of the font-wide tables (head, hhea, OS/2, post, name, fvar, STAT and
 # gasp), and at each named instance (or the one style of a static font) every glyph's advance,
-# box (within one unit) and area (within 0.5 %), and the shaping of a text in several scripts. Prints one line per difference ("topic: detail"), nothing when
-# the fonts agree.
+# box (within one unit) and area (within 0.5 %), and the shaping of a text in several scripts.
+# Prints one line per difference ("topic: detail"), nothing when the fonts agree.
 #
 #   parity_compare.py OURS PEER TEXT
 import subprocess
