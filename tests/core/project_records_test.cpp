@@ -248,7 +248,17 @@ TEST(ProjectRecords, FontLevelRecords) {
          R"({"tag":"wght","name":"W","min":1.0,"default":1.0,"max":2.0,"map":[[1.0,2.0]]})"},
         {"axis", R"({"tag":"wght","name":"W","min":1,"default":1,"max":2,"map":[[1,2,3]]})",
          "error: trailing characters at line 1 column 66"},
-        {"axis", R"(["wght","W",1,1])", "error: invalid length 4, expected struct Axis with 6 elements at line 1 column 16"},
+        {"axis", R"(["wght","W",1,1])", "error: invalid length 4, expected struct Axis with 7 elements at line 1 column 16"},
+        // An older file's records, without the label, the instance's own values or the newer
+        // metrics, read as they were.
+        {"axis", R"(["wght","W",1,1,2,[]])", R"({"tag":"wght","name":"W","min":1.0,"default":1.0,"max":2.0})"},
+        {"axis", R"({"tag":"wght","name":"weight","min":1,"default":1,"max":2,"label":"Weight"})",
+         R"({"tag":"wght","name":"weight","min":1.0,"default":1.0,"max":2.0,"label":"Weight"})"},
+        {"instance", R"(["R",{"wght":400},"","",false,false])", R"({"name":"R","location":{"wght":400.0}})"},
+        {"instance", R"({"name":"R","panose":[2,11,5,9,3,5,2,4,2,4],"fixed_pitch":true})",
+         R"({"name":"R","location":{},"panose":[2,11,5,9,3,5,2,4,2,4],"fixed_pitch":true})"},
+        {"master", R"({"line_metrics":[1,2,3,4,5,6,7,8,9,10]})",
+         R"({"id":"m01","name":"Regular","location":{},"ascender":800.0,"descender":-200.0,"x_height":500.0,"cap_height":700.0,"italic_angle":0.0,"line_gap":0.0,"kerning":{},"guides":[],"line_metrics":{"hhea_ascender":1.0,"hhea_descender":2.0,"hhea_line_gap":3.0,"typo_ascender":4.0,"typo_descender":5.0,"typo_line_gap":6.0,"win_ascent":7.0,"win_descent":8.0,"underline_position":9.0,"underline_thickness":10.0}})"},
         {"instance", "{}", R"({"name":"","location":{}})"},
         {"instance", R"({"location":{"wght":400,"wdth":100,"wght":700}})",
          R"({"name":"","location":{"wdth":100.0,"wght":700.0}})"},

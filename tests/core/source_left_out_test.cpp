@@ -211,7 +211,7 @@ TEST(SourceLeftOut, UfoReaderCountsWhatItLeavesOut) {
              "<integer>816</integer></array>"
              "<key>postscriptStemSnapH</key><array><integer>80</integer></array>"
              "<key>postscriptStemSnapV</key><array><integer>90</integer><integer>100</integer></array>"
-             "<key>openTypeHeadCreated</key><string>2020/01/01 00:00:00</string>"
+             "<key>postscriptWeightName</key><string>Medium</string>"
              "<key>openTypeOS2Type</key><array/><key>postscriptUnderlinePosition</key><integer>-100</integer>");
     auto font = ufo::import_ufo(ufo.string());
     ASSERT_TRUE(font) << font.error();

@@ -87,7 +87,7 @@ TEST(SourceRoundTripPeers, ExportedSourcesReadBackAsTheSourceWithWhatOpeningName
     // (format 3, stems): between them every construct the readers carry or leave out.
     const Source sources[] = {
         {"mulish/ufo/Mulish.designspace",
-         {Left::guides, Left::alignment_zones, Left::stems, Left::font_lib_keys, Left::glyph_lib_keys, Left::info_keys}},
+         {Left::guides, Left::alignment_zones, Left::stems, Left::font_lib_keys, Left::glyph_lib_keys}},
         {"mulish/Mulish.glyphs",
          {Left::background_layers, Left::guides, Left::metrics_keys, Left::colours, Left::alignment_zones, Left::stems,
           Left::custom_parameters, Left::user_data}},

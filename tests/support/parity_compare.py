@@ -1,9 +1,8 @@
 # Compares our font with fontmake's build of the same source the way a designer would notice a
-# difference: axes, named instances and STAT of a variable font, naming, weight and width
-# classes, style bits, line metrics, and at each named instance (or the one style of a static
-# font) every glyph's advance, box (within one unit) and area (within 0.5 %), and the shaping
-# of a text in several scripts. Prints one line per difference ("topic: detail"), nothing when
-# the fonts agree.
+# difference: every field of the font-wide tables (head, hhea, OS/2, post, name, fvar, STAT and
+# gasp), and at each named instance (or the one style of a static font) every glyph's advance,
+# box (within one unit) and area (within 0.5 %), and the shaping of a text in several scripts.
+# Prints one line per difference ("topic: detail"), nothing when the fonts agree.
 #
 #   parity_compare.py OURS PEER TEXT
 import subprocess
@@ -28,13 +27,7 @@ def name(font, nid):
     return font["name"].getDebugName(nid)
 
 
-# --- the variable font's axes, instances and STAT ---
-def axes(font):
-    if "fvar" not in font:
-        return []
-    return [(a.axisTag, round(a.minValue, 2), round(a.defaultValue, 2), round(a.maxValue, 2)) for a in font["fvar"].axes]
-
-
+# --- the font-wide tables, every field ---
 def named_instances(font):
     if "fvar" not in font:
         return []
@@ -44,35 +37,104 @@ def named_instances(font):
     return out
 
 
-def stat(font):
+# Fields of a table as fontTools reads them; the glyph names of post are the glyph set's
+# comparison (below), not this one's.
+NOT_FIELDS = {"tableTag", "glyphOrder", "extraNames", "mapping", "data"}
+
+
+def fields(font, tag):
+    if tag not in font:
+        return {}
+    out = {}
+    for key, value in vars(font[tag]).items():
+        if key in NOT_FIELDS or key.startswith("_"):
+            continue
+        if hasattr(value, "__dict__"):
+            for sub, v in vars(value).items():
+                out[f"{key}.{sub}"] = v
+        else:
+            out[key] = value
+    return out
+
+
+def name_records(font):
+    """Records below 256 by their key; the axis and instance names above, whose numbers each
+    compiler gives in its own order, as the sorted list of their texts."""
+    if "name" not in font:
+        return {}, []
+    by_key, allotted = {}, []
+    for r in font["name"].names:
+        text = r.toUnicode() if r.isUnicode() or r.platformID in (1, 3) else repr(r.string)
+        if r.nameID < 256:
+            by_key[(r.nameID, r.platformID, r.platEncID, r.langID)] = text
+        else:
+            allotted.append((r.platformID, r.langID, text))
+    return by_key, sorted(allotted)
+
+
+def axis_records(font):
+    if "fvar" not in font:
+        return [], []
+    axes = [(a.axisTag, round(a.minValue, 2), round(a.defaultValue, 2), round(a.maxValue, 2), a.flags, name(font, a.axisNameID))
+            for a in font["fvar"].axes]
+    instances = []
+    for i in font["fvar"].instances:
+        ps = name(font, i.postscriptNameID) if i.postscriptNameID not in (None, 0xFFFF) else None
+        instances.append((name(font, i.subfamilyNameID), ps, i.flags,
+                          tuple(sorted((k, round(v, 2)) for k, v in i.coordinates.items()))))
+    return axes, instances
+
+
+def stat_records(font):
     if "STAT" not in font or not font["STAT"].table:
         return None
     t = font["STAT"].table
-    tags = [r.AxisTag for r in t.DesignAxisRecord.Axis] if t.DesignAxisRecord else []
+    axes = [(r.AxisTag, name(font, r.AxisNameID), r.AxisOrdering) for r in t.DesignAxisRecord.Axis] if t.DesignAxisRecord else []
+    tags = [a[0] for a in axes]
     values = []
     for v in (t.AxisValueArray.AxisValue if t.AxisValueArray else []):
         label = name(font, v.ValueNameID)
-        if v.Format in (1, 3):
-            values.append((tags[v.AxisIndex], label, round(v.Value, 2), v.Flags))
+        if v.Format == 1:
+            values.append((1, tags[v.AxisIndex], label, round(v.Value, 2), v.Flags))
         elif v.Format == 2:
-            values.append((tags[v.AxisIndex], label, round(v.NominalValue, 2), v.Flags))
+            values.append((2, tags[v.AxisIndex], label, (round(v.NominalValue, 2), round(v.RangeMinValue, 2),
+                                                        round(v.RangeMaxValue, 2)), v.Flags))
+        elif v.Format == 3:
+            values.append((3, tags[v.AxisIndex], label, (round(v.Value, 2), round(v.LinkedValue, 2)), v.Flags))
         else:
-            values.append(("*", label, tuple(sorted((tags[r.AxisIndex], round(r.Value, 2)) for r in v.AxisValueRecord)), v.Flags))
-    return tags, sorted(values)
+            values.append((4, "*", label, tuple(sorted((tags[r.AxisIndex], round(r.Value, 2)) for r in v.AxisValueRecord)), v.Flags))
+    elided = name(font, t.ElidedFallbackNameID) if getattr(t, "ElidedFallbackNameID", None) is not None else None
+    return t.Version, elided, axes, sorted(values)
 
 
-check("fvar", "axes", axes(ours), axes(peer))
-check("fvar", "named instances", named_instances(ours), named_instances(peer))
-check("STAT", "STAT", stat(ours), stat(peer))
+def gasp_ranges(font):
+    if "gasp" not in font:
+        return None
+    return font["gasp"].version, sorted(font["gasp"].gaspRange.items())
 
-# --- naming, classes, style bits, line metrics ---
-for nid in (1, 2, 4, 6, 11, 12, 13, 14, 16, 17):
-    check("name", f"name {nid}", name(ours, nid), name(peer, nid))
-for field in ("usWeightClass", "usWidthClass", "fsSelection", "sTypoAscender", "sTypoDescender", "sTypoLineGap",
-              "usWinAscent", "usWinDescent"):
-    check("OS/2", f"OS/2 {field}", getattr(ours["OS/2"], field), getattr(peer["OS/2"], field))
-for field in ("ascent", "descent", "lineGap"):
-    check("hhea", f"hhea {field}", getattr(ours["hhea"], field), getattr(peer["hhea"], field))
+
+def compare_tables():
+    """Every field of head, hhea, OS/2, post, name, fvar, STAT and gasp: one line per field that
+    differs ("head: head flags: ours 3 peer 11")."""
+    for tag in ("head", "hhea", "OS/2", "post"):
+        a, b = fields(ours, tag), fields(peer, tag)
+        for key in sorted(set(a) | set(b)):
+            check(tag, f"{tag} {key}", a.get(key), b.get(key))
+    (ka, la), (kb, lb) = name_records(ours), name_records(peer)
+    for key in sorted(set(ka) | set(kb)):
+        nid, platform, encoding, language = key
+        where = f"name {nid}" if (platform, encoding, language) in ((3, 1, 0x409), (3, 10, 0x409)) else \
+            f"name {nid} ({platform},{encoding},{language:#x})"
+        check("name", where, ka.get(key), kb.get(key))
+    check("name", "names from 256", la, lb)
+    (axes_a, inst_a), (axes_b, inst_b) = axis_records(ours), axis_records(peer)
+    check("fvar", "axes", axes_a, axes_b)
+    check("fvar", "named instances", inst_a, inst_b)
+    check("STAT", "STAT", stat_records(ours), stat_records(peer))
+    check("gasp", "gasp", gasp_ranges(ours), gasp_ranges(peer))
+
+
+compare_tables()
 
 # --- glyphs and shaping at each location ---
 locations = [dict(c) for _, c in named_instances(peer)] or [{}]

@@ -158,13 +158,19 @@ def glyphs_source(path, ids):
 
 INFO = ["familyName", "copyright", "openTypeNameDesigner", "openTypeNameDesignerURL", "openTypeNameManufacturer",
         "openTypeNameManufacturerURL", "openTypeNameLicense", "openTypeNameLicenseURL", "openTypeNameDescription",
-        "versionMajor", "versionMinor", "unitsPerEm"]
+        "versionMajor", "versionMinor", "unitsPerEm", "trademark", "openTypeNameSampleText", "openTypeNameVersion",
+        "openTypeHeadCreated"]
 # The font information the editor reads, and what the OS/2 and post tables take from a source.
 READ = set(INFO) | {"styleName", "ascender", "descender", "xHeight", "capHeight", "italicAngle", "openTypeOS2VendorID",
                     "openTypeHheaAscender", "openTypeHheaDescender", "openTypeHheaLineGap", "openTypeOS2TypoAscender",
                     "openTypeOS2TypoDescender", "openTypeOS2TypoLineGap", "openTypeOS2WinAscent",
                     "openTypeOS2WinDescent", "openTypeOS2Type", "openTypeOS2Panose", "openTypeOS2Selection",
                     "postscriptUnderlinePosition", "postscriptUnderlineThickness", "postscriptIsFixedPitch",
+                    "openTypeNameRecords", "openTypeHeadFlags", "openTypeHeadLowestRecPPEM", "openTypeOS2UnicodeRanges",
+                    "openTypeOS2CodePageRanges", "openTypeGaspRangeRecords", "openTypeOS2StrikeoutSize",
+                    "openTypeOS2StrikeoutPosition", "openTypeOS2SubscriptXSize", "openTypeOS2SubscriptYSize",
+                    "openTypeOS2SubscriptXOffset", "openTypeOS2SubscriptYOffset", "openTypeOS2SuperscriptXSize",
+                    "openTypeOS2SuperscriptYSize", "openTypeOS2SuperscriptXOffset", "openTypeOS2SuperscriptYOffset",
                     # made again from the font by the export
                     "openTypeOS2WeightClass", "styleMapFamilyName", "styleMapStyleName", "postscriptFontName"}
 ZONES = ("postscriptBlueValues", "postscriptOtherBlues", "postscriptFamilyBlues", "postscriptFamilyOtherBlues")

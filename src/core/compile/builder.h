@@ -144,6 +144,7 @@ struct Build {
     Bytes name_table() const;
     Bytes cmap_table() const;
     Bytes post_table() const;
+    Bytes gasp_table() const;  // only when the info states gasp ranges
 
     // The outlines and the glyph table on a thread of their own (with `before_outlines` and
     // `after_glyph_table`), the layout tables meanwhile; the outlines' time counts from `t0`.

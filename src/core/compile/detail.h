@@ -107,8 +107,20 @@ struct FontInfo {
     unsigned head_flags = 3;
     int lowest_rec_ppem = 6;
     std::optional<std::int64_t> created;  // seconds since 1904
-    // Name IDs 0 and 3 to 14 from the info when set (1, 2, 4, 6, 16 and 17 are made).
+    // Name IDs 0, 3 to 14 and 18 to 22 from the info when set (1, 2, 4, 6, 16 and 17 are made).
     std::map<int, std::string> names;
+    // openTypeNameRecords, in their order: each replaces the name of its key made before it.
+    struct Record {
+        unsigned id = 0, platform = 3, encoding = 1, language = 0x409;
+        std::string text;
+    };
+    std::vector<Record> name_records;
+    // OS/2 strikeout, subscript and superscript, each derived when the info leaves it out.
+    double strikeout_size = 50, strikeout_position = 300;
+    double subscript_x_size = 650, subscript_y_size = 600, subscript_x_offset = 0, subscript_y_offset = 75;
+    double superscript_x_size = 650, superscript_y_size = 600, superscript_x_offset = 0, superscript_y_offset = 350;
+    // gasp: (largest size in pixels per em, behaviour bits), by size; none without the key.
+    std::optional<std::vector<std::pair<unsigned, unsigned>>> gasp;
 };
 
 FontInfo read_info(const ufo::Plist& info);

@@ -76,6 +76,57 @@ std::optional<std::int64_t> head_date(std::string_view s) {
     return static_cast<std::int64_t>(timegm(&tm)) + 2082844800;
 }
 
+std::optional<unsigned> u16_item(const ufo::Plist* v) {
+    if (!v || !v->is_number() || !(v->number >= 0 && v->number <= 0xFFFF) || v->number != std::floor(v->number)) return std::nullopt;
+    return static_cast<unsigned>(v->number);
+}
+
+void read_name_records(const ufo::Plist& info, FontInfo& f) {
+    const ufo::Plist* list = info.find("openTypeNameRecords");
+    if (!list || !list->is_array()) return;
+    for (const auto& r : list->items) {
+        auto id = u16_item(r.find("nameID")), platform = u16_item(r.find("platformID"));
+        auto encoding = u16_item(r.find("encodingID")), language = u16_item(r.find("languageID"));
+        const ufo::Plist* s = r.find("string");
+        if (id && platform && encoding && language && s && s->is_string())
+            f.name_records.push_back({*id, *platform, *encoding, *language, s->text});
+    }
+}
+
+// The strikeout from the underline's thickness and the x-height, the subscript and superscript
+// from the units per em, their horizontal offsets following the italic angle.
+void read_script_metrics(const ufo::Plist& info, FontInfo& f) {
+    f.strikeout_size = number(info, "openTypeOS2StrikeoutSize").value_or(f.underline_thickness);
+    f.strikeout_position = number(info, "openTypeOS2StrikeoutPosition").value_or(f.x_height ? f.x_height * 0.6 : f.upm * 0.22);
+    const double tan = std::tan(-f.italic_angle * std::numbers::pi / 180.0);
+    f.subscript_x_size = number(info, "openTypeOS2SubscriptXSize").value_or(f.upm * 0.65);
+    f.subscript_y_size = number(info, "openTypeOS2SubscriptYSize").value_or(f.upm * 0.6);
+    f.subscript_y_offset = number(info, "openTypeOS2SubscriptYOffset").value_or(f.upm * 0.075);
+    f.subscript_x_offset = number(info, "openTypeOS2SubscriptXOffset")
+                               .value_or(f.italic_angle ? -std::round(f.subscript_y_offset) * tan : 0.0);
+    f.superscript_x_size = number(info, "openTypeOS2SuperscriptXSize").value_or(f.upm * 0.65);
+    f.superscript_y_size = number(info, "openTypeOS2SuperscriptYSize").value_or(f.upm * 0.6);
+    f.superscript_y_offset = number(info, "openTypeOS2SuperscriptYOffset").value_or(f.upm * 0.35);
+    f.superscript_x_offset = number(info, "openTypeOS2SuperscriptXOffset")
+                                 .value_or(f.italic_angle ? std::round(f.superscript_y_offset) * tan : 0.0);
+}
+
+std::optional<std::vector<std::pair<unsigned, unsigned>>> gasp_ranges(const ufo::Plist& info) {
+    const ufo::Plist* list = info.find("openTypeGaspRangeRecords");
+    if (!list || !list->is_array()) return std::nullopt;
+    std::map<unsigned, unsigned> ranges;
+    for (const auto& r : list->items) {
+        auto ppem = u16_item(r.find("rangeMaxPPEM"));
+        const ufo::Plist* behaviour = r.find("rangeGaspBehavior");
+        if (!ppem || !behaviour || !behaviour->is_array()) continue;
+        unsigned bits = 0;
+        for (const auto& b : behaviour->items)
+            if (b.is_number() && b.number >= 0 && b.number < 16) bits |= 1u << static_cast<int>(b.number);
+        ranges[*ppem] = bits;
+    }
+    return std::vector<std::pair<unsigned, unsigned>>(ranges.begin(), ranges.end());
+}
+
 }  // namespace
 
 FontInfo read_info(const ufo::Plist& info) {
@@ -169,6 +220,12 @@ FontInfo read_info(const ufo::Plist& info) {
     f.names[12] = text(info, "openTypeNameDesignerURL").value_or("");
     f.names[13] = text(info, "openTypeNameLicense").value_or("");
     f.names[14] = text(info, "openTypeNameLicenseURL").value_or("");
+    for (const auto& [id, key] : {std::pair{18, "openTypeNameCompatibleFullName"}, std::pair{19, "openTypeNameSampleText"},
+                                  std::pair{21, "openTypeNameWWSFamilyName"}, std::pair{22, "openTypeNameWWSSubfamilyName"}})
+        if (auto v = text(info, key)) f.names[id] = *v;
+    read_name_records(info, f);
+    read_script_metrics(info, f);
+    f.gasp = gasp_ranges(info);
     return f;
 }
 

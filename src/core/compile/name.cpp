@@ -112,6 +112,21 @@ Bytes Build::name_table() const {
     for (int id = 7; id <= 14; ++id) put(id, given(id));
     if (info.preferred_family != info.style_map_family) put(16, info.preferred_family);
     if (info.preferred_subfamily != style) put(17, info.preferred_subfamily);
+    for (int id : {18, 19, 21, 22}) put(id, given(id));
+    // The source's own records, in the encoding of their platform, each in place of the name of
+    // its key; a text its code page cannot hold is refused.
+    for (const auto& r : info.name_records) {
+        fea::NameRecord record;
+        record.platform_id = static_cast<std::uint16_t>(r.platform), record.encoding_id = static_cast<std::uint16_t>(r.encoding);
+        record.language_id = static_cast<std::uint16_t>(r.language), record.name_id = static_cast<std::uint16_t>(r.id);
+        record.text = r.text;
+        auto bytes = fea::encode_name(record);
+        if (!bytes)
+            throw SourceFault{fmt::format(fmt::runtime(lang::tr("le nom n° {} ({}, {}, {}) ne s’écrit pas dans le codage de son enregistrement : {}",
+                                                                "name {} ({}, {}, {}) cannot be written in its record's encoding: {}")),
+                                          r.id, r.platform, r.encoding, r.language, lang::quote(r.text))};
+        names[{r.platform, r.encoding, r.language, r.id}] = std::move(*bytes);
+    }
     for (const auto& [id, text] : extra_names) {
         // An empty text given for a name the info made leaves that name out.
         if (text.empty()) {
@@ -119,6 +134,14 @@ Bytes Build::name_table() const {
             names.erase({3, 10, 0x409, id});
         }
         put(static_cast<int>(id), text);
+        // The names of the axes and instances also in a Macintosh record, as variable font
+        // builders write them, when Mac Roman holds the text.
+        if (id >= 256 && !text.empty()) {
+            fea::NameRecord mac;
+            mac.platform_id = 1, mac.encoding_id = 0, mac.language_id = 0, mac.name_id = static_cast<std::uint16_t>(id);
+            mac.text = text;
+            if (auto bytes = fea::encode_name(mac)) names[{1, 0, 0, id}] = std::move(*bytes);
+        }
     }
     // The feature code's records in their own encoding (the compiler accepts only records that
     // their code page can hold).

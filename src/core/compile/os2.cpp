@@ -231,13 +231,10 @@ Bytes Build::os2_table(const HorizontalMetrics& hm) const {
     os2.u16(u16_of(os2_value("weightclass", info.weight_class)));
     os2.u16(u16_of(os2_value("widthclass", info.width_class)));
     os2.u16(u16_of(os2_value("fstype", info.fs_type)));
-    double tan = std::tan(-info.italic_angle * std::numbers::pi / 180.0);
-    int sub_x = i16_of(info.upm * 0.65), sub_y = i16_of(info.upm * 0.6), sub_off = i16_of(info.upm * 0.075);
-    int sup_off = i16_of(info.upm * 0.35);
-    os2.i16(sub_x), os2.i16(sub_y), os2.i16(i16_of(info.italic_angle ? -sub_off * tan : 0)), os2.i16(sub_off);
-    os2.i16(sub_x), os2.i16(sub_y), os2.i16(i16_of(info.italic_angle ? sup_off * tan : 0)), os2.i16(sup_off);
-    os2.i16(i16_of(info.underline_thickness));
-    os2.i16(i16_of(info.x_height ? info.x_height * 0.6 : info.upm * 0.22));
+    for (double v : {info.subscript_x_size, info.subscript_y_size, info.subscript_x_offset, info.subscript_y_offset,
+                     info.superscript_x_size, info.superscript_y_size, info.superscript_x_offset, info.superscript_y_offset,
+                     info.strikeout_size, info.strikeout_position})
+        os2.i16(i16_of(v));
     os2.i16(static_cast<int>(info.family_class));
     std::array<std::uint8_t, 10> panose = info.panose;
     if (m.os2_panose.size() == 10) std::copy(m.os2_panose.begin(), m.os2_panose.end(), panose.begin());

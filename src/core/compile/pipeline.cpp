@@ -178,6 +178,8 @@ std::expected<model::Font, std::string> instance_font(const model::Font& font, c
     auto made = interp::checked_instance(font, instance.location, instance.name);
     if (!made) return std::unexpected(made.error());
     if (!instance.family.empty()) made->info.family = instance.family;
+    if (instance.panose) made->info.tables.panose = instance.panose;
+    if (instance.fixed_pitch) made->info.tables.fixed_pitch = instance.fixed_pitch;
     align::resolve_all(*made);
     return made;
 }

@@ -73,7 +73,7 @@ std::vector<VarAxis> var_axes(const ufo::Designspace& doc) {
     std::vector<VarAxis> axes;
     for (const auto& a : doc.axes) {
         VarAxis va;
-        va.axis = model::Axis{a.tag, a.name, a.minimum.value_or(a.default_), a.default_, a.maximum.value_or(a.default_), a.map};
+        va.axis = model::Axis{a.tag, a.name, a.minimum.value_or(a.default_), a.default_, a.maximum.value_or(a.default_), a.map, a.label};
         va.design_min = va.axis.to_design(va.axis.min);
         va.design_default = va.axis.to_design(va.axis.default_);
         va.design_max = va.axis.to_design(va.axis.max);
@@ -163,7 +163,8 @@ void instance_names(const ufo::Designspace& doc, const std::vector<VarAxis>& axe
                     std::vector<std::pair<unsigned, std::string>>& extra_names,
                     std::vector<std::pair<unsigned, model::Location>>& instances) {
     unsigned next_id = 256;
-    for (const auto& a : axes) extra_names.emplace_back(next_id++, a.axis.name.empty() ? a.axis.tag : a.axis.name);
+    for (const auto& a : axes)
+        extra_names.emplace_back(next_id++, !a.axis.label.empty() ? a.axis.label : a.axis.name.empty() ? a.axis.tag : a.axis.name);
     for (const auto& inst : doc.instances) {
         const std::string style = inst.stylename.value_or(inst.name.value_or(""));
         if (style.empty()) continue;

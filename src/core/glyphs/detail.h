@@ -176,4 +176,28 @@ bool parse_top_value(std::string_view bytes, Doc& out);
 // (component base, aligned) in file order.
 void read_alignments(AlignmentTable& table, const Node& glyph);
 
+// A master's custom parameters of line metrics, strikeout, subscript and superscript, with
+// the field of the master's declared metrics each one gives (the reader and the writer).
+inline constexpr std::pair<const char*, std::optional<double> model::LineMetrics::*> MASTER_METRIC_PARAMETERS[] = {
+    {"hheaAscender", &model::LineMetrics::hhea_ascender},
+    {"hheaDescender", &model::LineMetrics::hhea_descender},
+    {"hheaLineGap", &model::LineMetrics::hhea_line_gap},
+    {"typoAscender", &model::LineMetrics::typo_ascender},
+    {"typoDescender", &model::LineMetrics::typo_descender},
+    {"typoLineGap", &model::LineMetrics::typo_line_gap},
+    {"winAscent", &model::LineMetrics::win_ascent},
+    {"winDescent", &model::LineMetrics::win_descent},
+    {"underlinePosition", &model::LineMetrics::underline_position},
+    {"underlineThickness", &model::LineMetrics::underline_thickness},
+    {"strikeoutSize", &model::LineMetrics::strikeout_size},
+    {"strikeoutPosition", &model::LineMetrics::strikeout_position},
+    {"subscriptXSize", &model::LineMetrics::subscript_x_size},
+    {"subscriptYSize", &model::LineMetrics::subscript_y_size},
+    {"subscriptXOffset", &model::LineMetrics::subscript_x_offset},
+    {"subscriptYOffset", &model::LineMetrics::subscript_y_offset},
+    {"superscriptXSize", &model::LineMetrics::superscript_x_size},
+    {"superscriptYSize", &model::LineMetrics::superscript_y_size},
+    {"superscriptXOffset", &model::LineMetrics::superscript_x_offset},
+    {"superscriptYOffset", &model::LineMetrics::superscript_y_offset}};
+
 }  // namespace quillery::glyphs::detail

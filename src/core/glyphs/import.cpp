@@ -5,11 +5,13 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <set>
 #include <unordered_map>
@@ -366,6 +368,9 @@ Names read_names(const Node& top, bool v3) {
             names.table["vendorID"].push_back({"dflt", std::string(v->text())});
             break;
         }
+    for (const auto& [parameter, key] : {std::pair{"trademark", "trademarks"}, std::pair{"sampleText", "sampleTexts"},
+                                         std::pair{"compatibleFullName", "compatibleFullNames"}, std::pair{"versionString", "versionString"}})
+        if (const Node* v = custom_parameter(top, parameter); v && v->is_text()) names.table[key].push_back({"dflt", std::string(v->text())});
     return names;
 }
 
@@ -1119,15 +1124,9 @@ std::expected<model::Master, files::ReadError> convert_master(const Reader& r, c
     const double slant = metric("italic angle", 0.0);
     out.italic_angle = slant == 0.0 ? 0.0 : -slant;
     out.line_gap = 0.0;
-    // Declared line metrics: the master's own parameters, else the font's.
-    static const std::pair<const char*, std::optional<double> model::LineMetrics::*> params[] = {
-        {"hheaAscender", &model::LineMetrics::hhea_ascender}, {"hheaDescender", &model::LineMetrics::hhea_descender},
-        {"hheaLineGap", &model::LineMetrics::hhea_line_gap},  {"typoAscender", &model::LineMetrics::typo_ascender},
-        {"typoDescender", &model::LineMetrics::typo_descender}, {"typoLineGap", &model::LineMetrics::typo_line_gap},
-        {"winAscent", &model::LineMetrics::win_ascent},       {"winDescent", &model::LineMetrics::win_descent},
-        {"underlinePosition", &model::LineMetrics::underline_position},
-        {"underlineThickness", &model::LineMetrics::underline_thickness}};
-    for (auto [name, field] : params) {
+    // Declared line metrics, strikeout, subscript and superscript: the master's own
+    // parameters, else the font's.
+    for (auto [name, field] : detail::MASTER_METRIC_PARAMETERS) {
         const Node* v = custom_parameter(m, name);
         if (!v) v = custom_parameter(r.top, name);
         if (v)
@@ -1168,6 +1167,63 @@ bool automatic_behaviour_disabled(const Node& top) {
     return false;
 }
 
+// The code-page bits of a "codePageRanges" parameter: code page numbers (as numbers or texts),
+// or "bit N" for a bit by its number. A code page no bit stands for is left out.
+std::array<std::uint32_t, 2> code_page_words(const Node& list) {
+    static const std::map<int, int> page_bits = {{1252, 0}, {1250, 1}, {1251, 2}, {1253, 3}, {1254, 4}, {1255, 5}, {1256, 6},
+                                                 {1257, 7}, {1258, 8}, {874, 16}, {932, 17}, {936, 18}, {949, 19}, {950, 20},
+                                                 {1361, 21}, {869, 48}, {866, 49}, {865, 50}, {864, 51}, {863, 52}, {862, 53},
+                                                 {861, 54}, {860, 55}, {857, 56}, {855, 57}, {852, 58}, {775, 59}, {737, 60},
+                                                 {708, 61}, {850, 62}, {437, 63}};
+    std::array<std::uint32_t, 2> words{};
+    for (const Node& item : list.items()) {
+        std::optional<int> bit;
+        std::string_view t = item.text();
+        if (t.starts_with("bit ")) {
+            if (auto n = detail::number_of_text(t.substr(4)); n && *n >= 0 && *n < 64 && *n == std::floor(*n)) bit = static_cast<int>(*n);
+        } else if (auto n = item.as_number(); n && *n == std::floor(*n)) {
+            if (auto it = page_bits.find(static_cast<int>(*n)); it != page_bits.end()) bit = it->second;
+        }
+        if (bit) words[static_cast<std::size_t>(*bit / 32)] |= 1u << (*bit % 32);
+    }
+    return words;
+}
+
+// A "gasp Table" parameter: size in pixels per em → behaviour bits, by size.
+std::vector<std::pair<std::uint16_t, std::uint16_t>> gasp_ranges(const Node& table) {
+    std::map<std::uint16_t, std::uint16_t> ranges;
+    for (std::size_t i = 0; i < table.entries(); ++i) {
+        auto ppem = detail::number_of_text(table.key(i));
+        auto bits = table.value(i).as_number();
+        if (ppem && bits && *ppem >= 0 && *ppem <= 0xFFFF && *bits >= 0 && *bits <= 0xFFFF)
+            ranges[static_cast<std::uint16_t>(*ppem)] = static_cast<std::uint16_t>(*bits);
+    }
+    return {ranges.begin(), ranges.end()};
+}
+
+// The name records the font states beside its information: the trademark, the sample text, the
+// compatible full name and the version string (format 3 properties, format 2 parameters), then
+// the records of its "openTypeNameRecords" parameter (name ID, platform, encoding, language and
+// text each).
+std::vector<model::NameRecord> name_records(const Node& top, const Names& names) {
+    std::vector<model::NameRecord> out;
+    for (const auto& [key, id] : {std::pair{"versionString", 5}, std::pair{"trademarks", 7}, std::pair{"compatibleFullNames", 18},
+                                  std::pair{"sampleTexts", 19}})
+        if (auto v = names.default_language(key)) out.push_back({static_cast<std::uint16_t>(id), 3, 1, 0x409, *v});
+    const Node* records = custom_parameter(top, "openTypeNameRecords");
+    for (const Node& r : records && records->is_array() ? records->items() : std::span<const Node>()) {
+        if (!r.is_dict()) continue;
+        std::array<std::optional<double>, 4> keys = {find_number(r, "nameID"), find_number(r, "platformID"), find_number(r, "encodingID"),
+                                                     find_number(r, "languageID")};
+        auto text = find_text(r, "string");
+        if (!text || std::any_of(keys.begin(), keys.end(), [](const auto& k) { return !k || *k < 0 || *k > 0xFFFF || *k != std::floor(*k); }))
+            continue;
+        out.push_back({static_cast<std::uint16_t>(*keys[0]), static_cast<std::uint16_t>(*keys[1]), static_cast<std::uint16_t>(*keys[2]),
+                       static_cast<std::uint16_t>(*keys[3]), *text});
+    }
+    return out;
+}
+
 // The OS/2 and post values of the font's custom parameters, with what a .glyphs compiler
 // derives for those it leaves out: editable embedding (bit 3), and no fsSelection bit but
 // those of "Use Typo Metrics" and "Has WWS Names".
@@ -1201,6 +1257,17 @@ model::TableValues table_values(const Node& top) {
         out.panose = p;
     }
     if (custom_parameter(top, "isFixedPitch")) out.fixed_pitch = flag("isFixedPitch");
+    if (const Node* ranges = custom_parameter(top, "unicodeRanges"); ranges && ranges->is_array()) {
+        std::array<std::uint32_t, 4> words{};
+        for (const Node& b : ranges->items())
+            if (auto n = b.as_number(); n && *n >= 0 && *n < 128 && *n == std::floor(*n)) words[static_cast<std::size_t>(*n) / 32] |= 1u << (static_cast<int>(*n) % 32);
+        out.unicode_ranges = words;
+    }
+    if (const Node* pages = custom_parameter(top, "codePageRanges"); pages && pages->is_array()) out.code_pages = code_page_words(*pages);
+    if (const Node* gasp = custom_parameter(top, "gasp Table"); gasp && gasp->is_dict()) out.gasp = gasp_ranges(*gasp);
+    if (const Node* flags = custom_parameter(top, "openTypeHeadFlags"); flags && flags->is_array()) out.head_flags = bits(*flags);
+    if (const Node* ppem = custom_parameter(top, "openTypeHeadLowestRecPPEM"))
+        if (auto n = ppem->as_number(); n && *n >= 0 && *n <= 0xFFFF) out.lowest_rec_ppem = static_cast<std::uint16_t>(*n);
     out.zero_mark_widths = !automatic_behaviour_disabled(top);
     const Node* propagate = custom_parameter(top, "Propagate Anchors");
     auto propagate_value = propagate ? propagate->as_number() : std::nullopt;
@@ -1234,6 +1301,9 @@ std::optional<model::Instance> convert_instance(const Reader& r, const Node& ins
     out.link_style = find_text(inst, "linkStyle").value_or("");
     out.bold = inst.find("isBold") && inst.find("isBold")->as_integer().value_or(0) != 0;
     out.italic = inst.find("isItalic") && inst.find("isItalic")->as_integer().value_or(0) != 0;
+    const model::TableValues own = table_values(inst);
+    out.panose = own.panose;
+    out.fixed_pitch = own.fixed_pitch;
     return out;
 }
 
@@ -1278,7 +1348,9 @@ std::size_t unread_parameters(const Node& owner, std::initializer_list<std::stri
 
 // The values the OS/2 and post tables take from a source: read with the font's information.
 #define QUILLERY_OS2_PARAMETERS "fsType", "underlinePosition", "underlineThickness", "panose", "isFixedPitch", \
-                                "Has WWS Names", "WWSFamilyName", "WWSSubfamilyName"
+                                "Has WWS Names", "WWSFamilyName", "WWSSubfamilyName", "strikeoutSize", "strikeoutPosition", \
+                                "subscriptXSize", "subscriptYSize", "subscriptXOffset", "subscriptYOffset", "superscriptXSize", \
+                                "superscriptYSize", "superscriptXOffset", "superscriptYOffset"
 #define QUILLERY_LINE_PARAMETERS "hheaAscender", "hheaDescender", "hheaLineGap", "typoAscender", "typoDescender", \
                                  "typoLineGap", "winAscent", "winDescent"
 
@@ -1288,7 +1360,9 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
     auto& left = notes;
     left.left_count(Left::custom_parameters) +=
         unread_parameters(top, {"Axes", "Variable Font Origin", "Axis Mappings", "license", "openTypeNameLicense",
-                                "vendorID", "openTypeOS2VendorID", "licenseURL", "description", "Propagate Anchors", QUILLERY_OS2_PARAMETERS,
+                                "vendorID", "openTypeOS2VendorID", "licenseURL", "description", "Propagate Anchors", "trademark",
+                                "sampleText", "compatibleFullName", "versionString", "openTypeNameRecords", "openTypeHeadFlags", "openTypeHeadLowestRecPPEM", "unicodeRanges",
+                                "codePageRanges", "gasp Table", QUILLERY_OS2_PARAMETERS,
                                 QUILLERY_LINE_PARAMETERS},
                           notes.custom_parameter_names);
     left.left_count(Left::user_data) += size_of(find_dict(top, "userData"));
@@ -1314,7 +1388,8 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
         for (const Node& i : insts->items())
             if (i.is_dict() && instance_active(i))
                 left.left_count(Left::custom_parameters) +=
-                    unread_parameters(i, {"Axis Location", "familyName", "weightClass", "widthClass"}, notes.custom_parameter_names);
+                    unread_parameters(i, {"Axis Location", "familyName", "weightClass", "widthClass", "panose", "isFixedPitch"},
+                                      notes.custom_parameter_names);
 }
 
 #undef QUILLERY_OS2_PARAMETERS
@@ -1616,6 +1691,13 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
         if (!t.empty()) font.info.vendor_id = t;
     }
     font.info.tables = table_values(top);
+    font.info.tables.names = name_records(top, names);
+    // The file's date ("2020-07-30 11:15:21 +0000") is the font's creation date.
+    if (auto date = find_text(top, "date"); date && date->size() >= 19 && (*date)[4] == '-' && (*date)[7] == '-' && (*date)[10] == ' ') {
+        std::string created = date->substr(0, 19);
+        created[4] = created[7] = '/';
+        font.info.tables.created = created;
+    }
 
     // Masters and their kerning.
     font.masters.clear();

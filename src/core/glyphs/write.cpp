@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/files/files.h"
+#include "core/glyphs/detail.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
 
@@ -146,15 +147,8 @@ void write_masters(std::string& out, const model::Font& font) {
         out += "{\n";
         if (!font.axes.empty()) out += fmt::format("axesValues = ({});\n", axis_values(font.axes, m.location));
         if (!m.declared.empty()) {
-            static const std::pair<const char*, std::optional<double> model::LineMetrics::*> params[] = {
-                {"hheaAscender", &model::LineMetrics::hhea_ascender}, {"hheaDescender", &model::LineMetrics::hhea_descender},
-                {"hheaLineGap", &model::LineMetrics::hhea_line_gap},  {"typoAscender", &model::LineMetrics::typo_ascender},
-                {"typoDescender", &model::LineMetrics::typo_descender}, {"typoLineGap", &model::LineMetrics::typo_line_gap},
-                {"winAscent", &model::LineMetrics::win_ascent},       {"winDescent", &model::LineMetrics::win_descent},
-                {"underlinePosition", &model::LineMetrics::underline_position},
-                {"underlineThickness", &model::LineMetrics::underline_thickness}};
             out += "customParameters = (\n";
-            for (auto [name, field] : params)
+            for (auto [name, field] : detail::MASTER_METRIC_PARAMETERS)
                 if (const auto& v = m.declared.*field) out += fmt::format("{{\nname = {};\nvalue = {};\n}},\n", name, number(*v));
             out += ");\n";
         }
@@ -214,6 +208,16 @@ void write_instances(std::string& out, const model::Font& font) {
             out += fmt::format("{{\naxesValues = ({});\n", axis_values(font.axes, i.location));
             if (i.bold) out += "isBold = 1;\n";
             if (i.italic) out += "isItalic = 1;\n";
+            if (i.panose || i.fixed_pitch) {
+                out += "customParameters = (\n";
+                if (i.panose) {
+                    std::string list;
+                    for (auto b : *i.panose) list += fmt::format("{}{}", list.empty() ? "" : ",\n", b);
+                    out += fmt::format("{{\nname = panose;\nvalue = (\n{}\n);\n}},\n", list);
+                }
+                if (i.fixed_pitch) out += fmt::format("{{\nname = isFixedPitch;\nvalue = {};\n}},\n", *i.fixed_pitch ? 1 : 0);
+                out += ");\n";
+            }
             if (!i.link_style.empty()) out += fmt::format("linkStyle = {};\n", quote(i.link_style));
             out += fmt::format("name = {};\n", quote(i.name));
             if (!i.family.empty())
@@ -252,6 +256,32 @@ std::string table_value_parameters(const model::TableValues& tables) {
     if (tables.fixed_pitch) out += fmt::format("{{\nname = isFixedPitch;\nvalue = {};\n}},\n", *tables.fixed_pitch ? 1 : 0);
     if (tables.zero_mark_widths == false) out += "{\nname = DisableAllAutomaticBehaviour;\nvalue = 1;\n},\n";
     if (tables.propagate_anchors == false) out += "{\nname = \"Propagate Anchors\";\nvalue = 0;\n},\n";
+    if (tables.lowest_rec_ppem) out += fmt::format("{{\nname = openTypeHeadLowestRecPPEM;\nvalue = {};\n}},\n", *tables.lowest_rec_ppem);
+    if (tables.head_flags) out += fmt::format("{{\nname = openTypeHeadFlags;\nvalue = (\n{}\n);\n}},\n", bit_list(*tables.head_flags));
+    if (tables.unicode_ranges) {
+        std::string list;
+        for (int b = 0; b < 128; ++b)
+            if ((*tables.unicode_ranges)[b / 32] & (1u << (b % 32))) list += fmt::format("{}{}", list.empty() ? "" : ",\n", b);
+        out += fmt::format("{{\nname = unicodeRanges;\nvalue = (\n{}\n);\n}},\n", list);
+    }
+    if (tables.code_pages) {
+        std::string list;
+        for (int b = 0; b < 64; ++b)
+            if ((*tables.code_pages)[b / 32] & (1u << (b % 32))) list += fmt::format("{}\"bit {}\"", list.empty() ? "" : ",\n", b);
+        out += fmt::format("{{\nname = codePageRanges;\nvalue = (\n{}\n);\n}},\n", list);
+    }
+    if (tables.gasp) {
+        std::string table;
+        for (const auto& [ppem, bits] : *tables.gasp) table += fmt::format("\"{}\" = {};\n", ppem, bits);
+        out += fmt::format("{{\nname = \"gasp Table\";\nvalue = {{\n{}}};\n}},\n", table);
+    }
+    // The name records the properties do not hold, as the UFO information's list of records.
+    std::string records;
+    for (const auto& r : tables.names)
+        if (!(r.platform == 3 && r.encoding == 1 && r.language == 0x409 && (r.id == 5 || r.id == 7 || r.id == 18 || r.id == 19)))
+            records += fmt::format("{{\nencodingID = {};\nlanguageID = {};\nnameID = {};\nplatformID = {};\nstring = {};\n}},\n",
+                                   r.encoding, r.language, r.id, r.platform, quote(r.text));
+    if (!records.empty()) out += "{\nname = openTypeNameRecords;\nvalue = (\n" + records + ");\n},\n";
     return out;
 }
 
@@ -287,7 +317,9 @@ std::string to_text(const model::Font& font) {
     out += "{\n.appVersion = \"3300\";\n.formatVersion = 3;\n";
     if (!font.axes.empty()) {
         out += "axes = (\n";
-        for (const auto& a : font.axes) out += fmt::format("{{\nname = {};\ntag = {};\n}},\n", quote(a.name), quote(a.tag));
+        // The file names an axis as the binary shows it.
+        for (const auto& a : font.axes)
+            out += fmt::format("{{\nname = {};\ntag = {};\n}},\n", quote(a.label.empty() ? a.name : a.label), quote(a.tag));
         out += ");\n";
     }
     std::string params;
@@ -317,6 +349,11 @@ std::string to_text(const model::Font& font) {
         }
     params += table_value_parameters(font.info.tables);
     if (!params.empty()) out += "customParameters = (\n" + params + ");\n";
+    if (const auto& created = font.info.tables.created; created && created->size() == 19) {
+        std::string date = *created;
+        date[4] = date[7] = '-';
+        out += fmt::format("date = {};\n", quote(date + " +0000"));
+    }
     out += fmt::format("familyName = {};\n", quote(font.info.family));
     {
         // Name records as format 3 properties.
@@ -324,12 +361,14 @@ std::string to_text(const model::Font& font) {
             {"copyrights", &font.info.copyright},        {"designers", &font.info.designer},          {"designerURL", &font.info.designer_url},
             {"manufacturers", &font.info.manufacturer},  {"manufacturerURL", &font.info.manufacturer_url},
             {"licenses", &font.info.license},            {"licenseURL", &font.info.license_url},
-            {"descriptions", &font.info.description},    {"vendorID", &font.info.vendor_id}};
+            {"descriptions", &font.info.description},    {"vendorID", &font.info.vendor_id},
+            {"versionString", font.info.tables.name(5)},  {"trademarks", font.info.tables.name(7)},
+            {"compatibleFullNames", font.info.tables.name(18)}, {"sampleTexts", font.info.tables.name(19)}};
         std::string list;
         for (auto [key, value] : props) {
-            if (value->empty()) continue;
+            if (!value || value->empty()) continue;
             const std::string_view k = key;
-            if (k.ends_with("URL") || k == "vendorID") list += fmt::format("{{\nkey = {};\nvalue = {};\n}},\n", key, quote(*value));
+            if (k.ends_with("URL") || k == "vendorID" || k == "versionString") list += fmt::format("{{\nkey = {};\nvalue = {};\n}},\n", key, quote(*value));
             else list += fmt::format("{{\nkey = {};\nvalues = (\n{{\nlanguage = dflt;\nvalue = {};\n}}\n);\n}},\n", key, quote(*value));
         }
         if (!list.empty()) out += "properties = (\n" + list + ");\n";

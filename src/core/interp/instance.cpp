@@ -269,6 +269,10 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
         if (!values.empty() && values.size() == s.masters.size())
             master.declared.*field = round_half_away(master_model.interpolate_one(values, at));
     });
+    // The strikeout a build derives from the x-height (six tenths of it), taken from the
+    // x-height before it is rounded, as UFO instancers do.
+    if (const double x_height = metric(&model::Master::x_height); !master.declared.strikeout_position && x_height != 0.0)
+        master.declared.strikeout_position = round_half_away(x_height * 0.6);
 
     master.kerning = interpolated_kerning(s.masters, master_model, at);
     r.masters = {master};

@@ -81,8 +81,20 @@ using Rgba = std::array<std::uint8_t, 4>;
 inline constexpr std::string_view KERN1_PREFIX = "public.kern1.";
 inline constexpr std::string_view KERN2_PREFIX = "public.kern2.";
 
-// OS/2 and post values a source states for the whole family; each one left out is derived
-// when the font is compiled.
+// A name record a source states: its name ID, and the platform, encoding and language it is
+// written for (Windows, Unicode BMP, English by default).
+struct NameRecord {
+    std::uint16_t id = 0;
+    std::uint16_t platform = 3;
+    std::uint16_t encoding = 1;
+    std::uint16_t language = 0x409;
+    std::string text;
+
+    friend bool operator==(const NameRecord&, const NameRecord&) = default;
+};
+
+// Values of the binary's font-wide tables (head, OS/2, post, name, gasp) a source states for the
+// whole family; each one left out is derived when the font is compiled.
 struct TableValues {
     std::optional<std::uint16_t> fs_type;     // OS/2 embedding bits
     std::optional<std::uint16_t> selection;   // OS/2 fsSelection bits beside the style's (7 typographic metrics, 8 WWS, 9 oblique)
@@ -100,10 +112,28 @@ struct TableValues {
     // "Propagate Anchors" parameter is off (false); other sources state nothing and compile
     // the anchors drawn.
     std::optional<bool> propagate_anchors;
+    // Name records beside the texts of `Info`: the trademark (7), the sample text (19), the
+    // version string (5) and the records of any platform, encoding or language the source gives,
+    // in its order. A record of one key as a name the compiler makes replaces it.
+    std::vector<NameRecord> names;
+    std::optional<std::uint16_t> head_flags;                     // head flags bits
+    std::optional<std::string> created;  // head created, "YYYY/MM/DD HH:MM:SS" in UTC; none: when built
+    std::optional<std::uint16_t> lowest_rec_ppem;  // head lowestRecPPEM
+    std::optional<std::array<std::uint32_t, 4>> unicode_ranges;  // OS/2 ulUnicodeRange1 … 4
+    std::optional<std::array<std::uint32_t, 2>> code_pages;      // OS/2 ulCodePageRange1 and 2
+    // The grid-fitting and smoothing table: (largest size in pixels per em, behaviour bits), by size.
+    std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>> gasp;
 
     bool empty() const {
         return !fs_type && !selection && !panose && !fixed_pitch && variable_names.empty() && !zero_mark_widths &&
-               !propagate_anchors;
+               !propagate_anchors && names.empty() && !head_flags && !created && !lowest_rec_ppem && !unicode_ranges && !code_pages &&
+               !gasp;
+    }
+    // The text of the Windows English record of `id` the source states, if any.
+    const std::string* name(std::uint16_t id) const {
+        for (const auto& r : names)
+            if (r.id == id && r.platform == 3 && r.encoding == 1 && r.language == 0x409) return &r.text;
+        return nullptr;
     }
     friend bool operator==(const TableValues&, const TableValues&) = default;
 };
@@ -135,6 +165,8 @@ struct Axis {
     double default_ = 0.0;
     double max = 0.0;
     std::vector<std::pair<double, double>> map;  // (user, design); fewer than two finite pairs: none
+    // The axis's name as the binary shows it (a designspace's English label name); empty: `name`.
+    std::string label = {};
 
     // User value to design value through the finite pairs of `map`.
     double to_design(double user) const;
@@ -146,9 +178,10 @@ struct Axis {
     friend bool operator==(const Axis&, const Axis&) = default;
 };
 
-// Line metrics a source declares for the binary's hhea, OS/2 and post tables. Each one left out
-// is derived from the master's ascender, descender and line gap (the underline from the units
-// per em) when the font is compiled.
+// Line metrics a source declares for the binary's hhea, OS/2 and post tables, with the OS/2
+// strikeout, subscript and superscript. Each one left out is derived from the master's
+// ascender, descender, line gap and x-height (the underline, subscript and superscript from the
+// units per em) when the font is compiled.
 struct LineMetrics {
     std::optional<double> hhea_ascender;
     std::optional<double> hhea_descender;
@@ -160,10 +193,21 @@ struct LineMetrics {
     std::optional<double> win_descent;
     std::optional<double> underline_position;
     std::optional<double> underline_thickness;
+    std::optional<double> strikeout_size;
+    std::optional<double> strikeout_position;
+    std::optional<double> subscript_x_size;
+    std::optional<double> subscript_y_size;
+    std::optional<double> subscript_x_offset;
+    std::optional<double> subscript_y_offset;
+    std::optional<double> superscript_x_size;
+    std::optional<double> superscript_y_size;
+    std::optional<double> superscript_x_offset;
+    std::optional<double> superscript_y_offset;
 
     bool empty() const {
-        return !hhea_ascender && !hhea_descender && !hhea_line_gap && !typo_ascender && !typo_descender &&
-               !typo_line_gap && !win_ascent && !win_descent && !underline_position && !underline_thickness;
+        bool none = true;
+        each([&](const char*, std::optional<double> LineMetrics::* field) { none = none && !(this->*field); });
+        return none;
     }
     // Each field in declaration order, for the readers and writers that list them all.
     template <class F>
@@ -178,6 +222,16 @@ struct LineMetrics {
         f("win_descent", &LineMetrics::win_descent);
         f("underline_position", &LineMetrics::underline_position);
         f("underline_thickness", &LineMetrics::underline_thickness);
+        f("strikeout_size", &LineMetrics::strikeout_size);
+        f("strikeout_position", &LineMetrics::strikeout_position);
+        f("subscript_x_size", &LineMetrics::subscript_x_size);
+        f("subscript_y_size", &LineMetrics::subscript_y_size);
+        f("subscript_x_offset", &LineMetrics::subscript_x_offset);
+        f("subscript_y_offset", &LineMetrics::subscript_y_offset);
+        f("superscript_x_size", &LineMetrics::superscript_x_size);
+        f("superscript_y_size", &LineMetrics::superscript_y_size);
+        f("superscript_x_offset", &LineMetrics::superscript_x_offset);
+        f("superscript_y_offset", &LineMetrics::superscript_y_offset);
     }
     friend bool operator==(const LineMetrics&, const LineMetrics&) = default;
 };
@@ -236,6 +290,10 @@ struct Instance {
     std::string link_style;
     bool bold = false;
     bool italic = false;
+    // The panose and the monospaced flag the source states for this instance's binary alone, in
+    // place of the font's.
+    std::optional<std::array<std::uint8_t, 10>> panose = {};
+    std::optional<bool> fixed_pitch = {};
 
     friend bool operator==(const Instance&, const Instance&) = default;
 };

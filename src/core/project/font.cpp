@@ -30,12 +30,33 @@ namespace {
 constexpr std::string_view kFixKinds[] = {"Ligature", "Alternate"};
 using FixKindC = json::Enum<collide::FixKind, kFixKinds>;
 
+const Record<model::NameRecord>& name_record() {
+    using model::NameRecord;
+    static const Record<NameRecord> rec{
+        "struct NameRecord",
+        "struct NameRecord with 5 elements",
+        {
+            field<&NameRecord::id, U16>("id", req),
+            field<&NameRecord::platform, U16>("platform"),
+            field<&NameRecord::encoding, U16>("encoding"),
+            field<&NameRecord::language, U16>("language"),
+            field<&NameRecord::text, Str>("text", req),
+        },
+    };
+    return rec;
+}
+
+struct NameRecordC {
+    static bool read(Reader& r, model::NameRecord& v) { return json::read_record(r, name_record(), v); }
+    static void write(std::string& o, const model::NameRecord& v) { json::write_record(o, name_record(), v); }
+};
+
 const Record<model::TableValues>& table_values_record() {
     using model::TableValues;
     constexpr Presence opt = Presence::optional;
     static const Record<TableValues> rec{
         "struct TableValues",
-        "struct TableValues with 7 elements",
+        "struct TableValues with 14 elements",
         {
             field<&TableValues::fs_type, Opt<U16>>("fs_type", opt, [](const TableValues& t) { return t.fs_type.has_value(); }),
             field<&TableValues::selection, Opt<U16>>("selection", opt, [](const TableValues& t) { return t.selection.has_value(); }),
@@ -47,6 +68,16 @@ const Record<model::TableValues>& table_values_record() {
                                                               [](const TableValues& t) { return t.zero_mark_widths.has_value(); }),
             field<&TableValues::propagate_anchors, Opt<Bool>>("propagate_anchors", opt,
                                                                [](const TableValues& t) { return t.propagate_anchors.has_value(); }),
+            field<&TableValues::names, List<NameRecordC>>("names", def, [](const TableValues& t) { return !t.names.empty(); }),
+            field<&TableValues::head_flags, Opt<U16>>("head_flags", def, [](const TableValues& t) { return t.head_flags.has_value(); }),
+            field<&TableValues::created, Opt<Str>>("created", def, [](const TableValues& t) { return t.created.has_value(); }),
+            field<&TableValues::lowest_rec_ppem, Opt<U16>>("lowest_rec_ppem", def,
+                                                            [](const TableValues& t) { return t.lowest_rec_ppem.has_value(); }),
+            field<&TableValues::unicode_ranges, Opt<Fixed<json::U32, 4>>>("unicode_ranges", def,
+                                                                           [](const TableValues& t) { return t.unicode_ranges.has_value(); }),
+            field<&TableValues::code_pages, Opt<Fixed<json::U32, 2>>>("code_pages", def,
+                                                                       [](const TableValues& t) { return t.code_pages.has_value(); }),
+            field<&TableValues::gasp, Opt<List<Pair<U16, U16>>>>("gasp", def, [](const TableValues& t) { return t.gasp.has_value(); }),
         },
     };
     return rec;
@@ -101,7 +132,7 @@ const Record<model::Axis>& axis_record() {
     using model::Axis;
     static const Record<Axis> rec{
         "struct Axis",
-        "struct Axis with 6 elements",
+        "struct Axis with 7 elements",
         {
             field<&Axis::tag, Str>("tag", req),
             field<&Axis::name, Str>("name", req),
@@ -109,6 +140,7 @@ const Record<model::Axis>& axis_record() {
             field<&Axis::default_, F64>("default", req),
             field<&Axis::max, F64>("max", req),
             field<&Axis::map, List<Pair<F64, F64>>>("map", def, [](const Axis& a) { return !a.map.empty(); }),
+            field<&Axis::label, Str>("label", def, [](const Axis& a) { return !a.label.empty(); }),
         },
     };
     return rec;
@@ -119,7 +151,7 @@ const Record<model::LineMetrics>& line_metrics_record() {
     constexpr Presence opt = Presence::optional;
     static const Record<LineMetrics> rec{
         "struct LineMetrics",
-        "struct LineMetrics with 10 elements",
+        "struct LineMetrics with 20 elements",
         {
             field<&LineMetrics::hhea_ascender, Opt<F64>>("hhea_ascender", opt, [](const LineMetrics& m) { return m.hhea_ascender.has_value(); }),
             field<&LineMetrics::hhea_descender, Opt<F64>>("hhea_descender", opt, [](const LineMetrics& m) { return m.hhea_descender.has_value(); }),
@@ -131,6 +163,16 @@ const Record<model::LineMetrics>& line_metrics_record() {
             field<&LineMetrics::win_descent, Opt<F64>>("win_descent", opt, [](const LineMetrics& m) { return m.win_descent.has_value(); }),
             field<&LineMetrics::underline_position, Opt<F64>>("underline_position", opt, [](const LineMetrics& m) { return m.underline_position.has_value(); }),
             field<&LineMetrics::underline_thickness, Opt<F64>>("underline_thickness", opt, [](const LineMetrics& m) { return m.underline_thickness.has_value(); }),
+            field<&LineMetrics::strikeout_size, Opt<F64>>("strikeout_size", def, [](const LineMetrics& m) { return m.strikeout_size.has_value(); }),
+            field<&LineMetrics::strikeout_position, Opt<F64>>("strikeout_position", def, [](const LineMetrics& m) { return m.strikeout_position.has_value(); }),
+            field<&LineMetrics::subscript_x_size, Opt<F64>>("subscript_x_size", def, [](const LineMetrics& m) { return m.subscript_x_size.has_value(); }),
+            field<&LineMetrics::subscript_y_size, Opt<F64>>("subscript_y_size", def, [](const LineMetrics& m) { return m.subscript_y_size.has_value(); }),
+            field<&LineMetrics::subscript_x_offset, Opt<F64>>("subscript_x_offset", def, [](const LineMetrics& m) { return m.subscript_x_offset.has_value(); }),
+            field<&LineMetrics::subscript_y_offset, Opt<F64>>("subscript_y_offset", def, [](const LineMetrics& m) { return m.subscript_y_offset.has_value(); }),
+            field<&LineMetrics::superscript_x_size, Opt<F64>>("superscript_x_size", def, [](const LineMetrics& m) { return m.superscript_x_size.has_value(); }),
+            field<&LineMetrics::superscript_y_size, Opt<F64>>("superscript_y_size", def, [](const LineMetrics& m) { return m.superscript_y_size.has_value(); }),
+            field<&LineMetrics::superscript_x_offset, Opt<F64>>("superscript_x_offset", def, [](const LineMetrics& m) { return m.superscript_x_offset.has_value(); }),
+            field<&LineMetrics::superscript_y_offset, Opt<F64>>("superscript_y_offset", def, [](const LineMetrics& m) { return m.superscript_y_offset.has_value(); }),
         },
     };
     return rec;
@@ -171,7 +213,7 @@ const Record<model::Instance>& instance_record() {
     using model::Instance;
     static const Record<Instance> rec{
         "struct Instance",
-        "struct Instance with 6 elements",
+        "struct Instance with 8 elements",
         {
             field<&Instance::name, Str>("name"),
             field<&Instance::location, Map<F64>>("location"),
@@ -180,6 +222,10 @@ const Record<model::Instance>& instance_record() {
             field<&Instance::link_style, Str>("link_style", def, [](const Instance& i) { return !i.link_style.empty(); }),
             field<&Instance::bold, Bool>("bold", def, [](const Instance& i) { return i.bold; }),
             field<&Instance::italic, Bool>("italic", def, [](const Instance& i) { return i.italic; }),
+            field<&Instance::panose, Opt<Fixed<json::U8, 10>>>("panose", def,
+                                                                [](const Instance& i) { return i.panose.has_value(); }),
+            field<&Instance::fixed_pitch, Opt<Bool>>("fixed_pitch", def,
+                                                      [](const Instance& i) { return i.fixed_pitch.has_value(); }),
         },
     };
     return rec;

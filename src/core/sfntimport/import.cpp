@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <latch>
 #include <new>
@@ -326,7 +327,28 @@ void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
         std::copy_n(os2->begin() + 32, 10, panose.begin());
         tables.panose = panose;
         tables.selection = static_cast<std::uint16_t>(u16(*os2, 62) & ~0x61u);
+        tables.unicode_ranges = std::array<std::uint32_t, 4>{u32(*os2, 42), u32(*os2, 46), u32(*os2, 50), u32(*os2, 54)};
+        if (u16(*os2, 0) >= 1 && os2->size() >= 86) tables.code_pages = std::array<std::uint32_t, 2>{u32(*os2, 78), u32(*os2, 82)};
     }
+    font.info.tables.head_flags = static_cast<std::uint16_t>(u16(head, 16));
+    if (head.size() >= 48) font.info.tables.lowest_rec_ppem = static_cast<std::uint16_t>(u16(head, 46));
+    if (head.size() >= 28) {
+        const std::int64_t seconds = (static_cast<std::int64_t>(u32(head, 20)) << 32 | u32(head, 24)) - 2082844800;
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        if (seconds > 0 && gmtime_r(&t, &tm))
+            font.info.tables.created = fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                                                   tm.tm_hour, tm.tm_min, tm.tm_sec);
+    }
+    if (const auto gasp = file.table(make_tag("gasp")); gasp && gasp->size() >= 4 && gasp->size() >= 4 + 4 * std::size_t{u16(*gasp, 2)}) {
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> ranges;
+        for (std::size_t i = 0; i < u16(*gasp, 2); ++i)
+            ranges.emplace_back(static_cast<std::uint16_t>(u16(*gasp, 4 + 4 * i)), static_cast<std::uint16_t>(u16(*gasp, 6 + 4 * i)));
+        font.info.tables.gasp = std::move(ranges);
+    }
+    // The Windows English names the information has no field for (the trademark, the sample text).
+    for (std::uint16_t id : {7, 19})
+        if (std::string text = sfnt::name_text(file, id); !text.empty()) font.info.tables.names.push_back({id, 3, 1, 0x409, text});
     if (const auto post = file.table(make_tag("post")); post && post->size() >= 16)
         font.info.tables.fixed_pitch = u32(*post, 12) != 0;
     // A variable font keeps its own naming: the names built again from its default master

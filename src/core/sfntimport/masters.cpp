@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -174,6 +176,35 @@ std::vector<std::vector<std::pair<double, double>>> avar_maps(Span avar) {
 
 namespace detail {
 
+// The strikeout, subscript and superscript of OS/2, each one unless it is the one a build
+// derives (from the units per em, the italic angle, the underline and the x-height).
+void declared_script_metrics(const sfnt::FontRef& file, Span os2, model::LineMetrics& out) {
+    const auto head = file.table(make_tag("head"));
+    const auto post = file.table(make_tag("post"));
+    if (!head || head->size() < 20) return;
+    const double upm = u16(*head, 18);
+    const double angle = post && post->size() >= 12 ? static_cast<std::int32_t>(u32(*post, 4)) / 65536.0 : 0.0;
+    const double tan = std::tan(-angle * std::numbers::pi / 180.0);
+    auto whole = [](double v) { return static_cast<double>(round_half_away(v)); };
+    const double sub_y = whole(upm * 0.075), sup_y = whole(upm * 0.35);
+    std::optional<double> strikeout_size, strikeout_position;
+    if (post && post->size() >= 12) strikeout_size = i16(*post, 10);
+    if (u16(os2, 0) >= 2 && os2.size() >= 88 && i16(os2, 86) != 0) strikeout_position = whole(i16(os2, 86) * 0.6);
+    const std::tuple<std::size_t, std::optional<double> model::LineMetrics::*, std::optional<double>> fields[] = {
+        {10, &model::LineMetrics::subscript_x_size, whole(upm * 0.65)},
+        {12, &model::LineMetrics::subscript_y_size, whole(upm * 0.6)},
+        {14, &model::LineMetrics::subscript_x_offset, angle ? whole(-sub_y * tan) : 0.0},
+        {16, &model::LineMetrics::subscript_y_offset, sub_y},
+        {18, &model::LineMetrics::superscript_x_size, whole(upm * 0.65)},
+        {20, &model::LineMetrics::superscript_y_size, whole(upm * 0.6)},
+        {22, &model::LineMetrics::superscript_x_offset, angle ? whole(sup_y * tan) : 0.0},
+        {24, &model::LineMetrics::superscript_y_offset, sup_y},
+        {26, &model::LineMetrics::strikeout_size, strikeout_size},
+        {28, &model::LineMetrics::strikeout_position, strikeout_position}};
+    for (const auto& [at, field, derived] : fields)
+        if (const double v = i16(os2, at); !derived || v != *derived) out.*field = v;
+}
+
 // The line metrics the binary declares in hhea and OS/2, moved at a location by the variation
 // of the same metric (MVAR) as the shaper reads it.
 model::LineMetrics declared_metrics(const sfnt::Reader& reader, const sfnt::Coords& coords) {
@@ -196,6 +227,7 @@ model::LineMetrics declared_metrics(const sfnt::Reader& reader, const sfnt::Coor
         out.typo_line_gap = moved(i16(*os2, 72), sfnt::Metric::typo_line_gap);
         out.win_ascent = moved(u16(*os2, 74), sfnt::Metric::win_ascent);
         out.win_descent = moved(u16(*os2, 76), sfnt::Metric::win_descent);
+        declared_script_metrics(file, *os2, out);
     }
     // The underline, unless it is the one a build derives from the units per em.
     const auto head = file.table(make_tag("head"));

@@ -104,6 +104,8 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
             if (!in || !out) return std::unexpected(detail::refused(detail::Fault::incomplete_axis_map));
             a.map.emplace_back(*in, *out);
         }
+        for (auto label : ax.children("labelname"))
+            if (std::string_view(label.attribute("xml:lang").value()) == "en") a.label = label.text().get();
         ds.axes.push_back(std::move(a));
     }
     if (auto rules = read_rules(root, ds); !rules) return std::unexpected(rules.error());
@@ -238,11 +240,16 @@ std::string write_designspace(const Designspace& doc) {
             attr(out, "minimum", num(a.minimum.value_or(a.default_)));
             attr(out, "maximum", num(a.maximum.value_or(a.default_)));
             attr(out, "default", num(a.default_));
-            if (a.map.empty()) {
+            if (a.map.empty() && a.label.empty()) {
                 out += "/>\n";
                 continue;
             }
             out += ">\n";
+            if (!a.label.empty()) {
+                out += "\t\t\t<labelname xml:lang=\"en\">";
+                detail::append_escaped(out, a.label);
+                out += "</labelname>\n";
+            }
             for (const auto& [in, o] : a.map) {
                 out += "\t\t\t<map";
                 attr(out, "input", num(in));

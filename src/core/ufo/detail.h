@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -41,5 +43,16 @@ std::string read_back_text(std::string_view text);
 Plist read_back(const Plist& value);
 void read_back(UfoGlyph& glyph);
 std::expected<void, files::ReadError> read_back(UfoFont& ufo, std::string_view file);
+
+// The font-wide table values fontinfo.plist states beside the font's information (stated.cpp):
+// name records, head flags, Unicode ranges, code pages and gasp ranges for the whole font, and
+// each master's strikeout, subscript and superscript (their keys in `os2_metric_keys`).
+const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>>& os2_metric_keys();
+// Whether the key is one of those values'.
+bool stated_value_key(std::string_view key);
+void read_stated_values(const Plist& info, model::TableValues& tables);
+void read_stated_metrics(const Plist& info, model::LineMetrics& declared);
+void set_stated_values(Plist& fi, const model::TableValues& tables);
+void set_stated_metrics(Plist& fi, const model::LineMetrics& declared);
 
 }  // namespace quillery::ufo::detail

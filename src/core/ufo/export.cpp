@@ -295,6 +295,7 @@ void set_line_metrics(Plist& fi, const model::Font& font, const model::Master& m
     fi.set("openTypeOS2WinDescent", declared_or(declared.win_descent, win_descent));
     if (declared.underline_position) fi.set("postscriptUnderlinePosition", real(*declared.underline_position));
     if (declared.underline_thickness) fi.set("postscriptUnderlineThickness", real(*declared.underline_thickness));
+    detail::set_stated_metrics(fi, declared);
 }
 
 // A layer of a glyph as the sources hold it. For a build, the non-spacing marks of a font that
@@ -346,6 +347,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     if (!info.vendor_id.empty()) fi.set("openTypeOS2VendorID", Plist::string(clean_vendor_id(info.vendor_id)));
     fi.set("openTypeOS2WeightClass", Plist::integer(weight_class(master)));
     set_table_values(fi, info.tables);
+    detail::set_stated_values(fi, info.tables);
     set_line_metrics(fi, font, master);
     fi.set("postscriptFontName", Plist::string(postscript_name(info.family, master.name)));
 
@@ -529,6 +531,7 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
         a.default_ = axis.default_;
         a.maximum = axis.max;
         if (axis.map.size() >= 2) a.map = axis.map;
+        a.label = axis.label;
         doc.axes.push_back(std::move(a));
     }
     add_rules(doc, font);

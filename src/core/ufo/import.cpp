@@ -129,7 +129,7 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
         {"styleMapStyleName", Plist::string(sm.bold && sm.italic ? "bold italic" : sm.bold ? "bold" : sm.italic ? "italic" : "regular")},
         {"postscriptFontName", Plist::string(postscript_name(font.info.family, master.name))}};
     for (const auto& [key, value] : ufo.info.dict) {
-        if (read.contains(key)) continue;
+        if (read.contains(key) || detail::stated_value_key(key)) continue;
         if (key == "guidelines") {
             notes.left_count(Left::guides) += value.items.size();
         } else if (zones.contains(key)) {
@@ -245,6 +245,7 @@ void read_info(model::Font& font, const UfoFont& ufo) {
         tables.panose = panose;
     }
     if (const Plist* v = ufo.info.find("postscriptIsFixedPitch"); v && v->kind == Plist::Kind::Bool) tables.fixed_pitch = v->flag;
+    detail::read_stated_values(ufo.info, tables);
     if (const Plist* names = ufo.lib.find(VARIABLE_NAMES_KEY); names && names->is_dict())
         for (const auto& [key, text] : names->dict) {
             char* end = nullptr;
@@ -280,6 +281,7 @@ model::Master master_from_info(const UfoFont& ufo, const std::string& id) {
         {"postscriptUnderlineThickness", &model::LineMetrics::underline_thickness}};
     for (auto [key, field] : declared)
         if (auto v = info_number(ufo, key); v && std::isfinite(*v)) m.declared.*field = *v;
+    detail::read_stated_metrics(ufo.info, m.declared);
     m.kerning = ufo.kerning;
     m.location.clear();
     return m;
@@ -583,6 +585,7 @@ std::vector<model::Axis> axes_of(const Designspace& doc) {
         axis.min = a.minimum.value_or(a.default_);
         axis.max = a.maximum.value_or(a.default_);
         axis.map = a.map;
+        if (a.label != a.name) axis.label = a.label;
         axes.push_back(std::move(axis));
     }
     return axes;

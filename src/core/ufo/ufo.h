@@ -187,6 +187,7 @@ struct DsAxis {
     double default_ = 0.0;
     std::optional<double> maximum;
     std::vector<std::pair<double, double>> map;  // (input, output)
+    std::string label;  // the English label name (labelname xml:lang="en"); empty: none
 
     friend bool operator==(const DsAxis&, const DsAxis&) = default;
 };

@@ -1,0 +1,177 @@
+// The font-wide table values a UFO's fontinfo.plist states beside the font's information: the
+// name records the info has no field for, the head flags, the OS/2 Unicode ranges and code
+// pages, the gasp ranges, and each master's strikeout, subscript and superscript. The export
+// writes them back under the same keys, so that a source read and written keeps them.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/ufo/detail.h"
+
+namespace quillery::ufo::detail {
+
+namespace {
+
+// The name IDs a fontinfo key of its own holds (Windows English); the others go in
+// openTypeNameRecords.
+constexpr std::pair<std::uint16_t, std::string_view> NAME_KEYS[] = {
+    {5, "openTypeNameVersion"}, {7, "trademark"}, {19, "openTypeNameSampleText"}};
+
+std::optional<std::vector<int>> bit_numbers(const Plist& info, std::string_view key, int below) {
+    const Plist* v = info.find(key);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::vector<int> out;
+    for (const auto& item : v->items)
+        if (item.is_number() && item.number >= 0 && item.number < below && item.number == std::floor(item.number))
+            out.push_back(static_cast<int>(item.number));
+    return out;
+}
+
+template <std::size_t N>
+std::optional<std::array<std::uint32_t, N>> bit_words(const Plist& info, std::string_view key) {
+    auto bits = bit_numbers(info, key, static_cast<int>(32 * N));
+    if (!bits) return std::nullopt;
+    std::array<std::uint32_t, N> out{};
+    for (int b : *bits) out[static_cast<std::size_t>(b / 32)] |= 1u << (b % 32);
+    return out;
+}
+
+template <std::size_t N>
+Plist bit_list(const std::array<std::uint32_t, N>& words) {
+    Plist list = Plist::array();
+    for (std::size_t b = 0; b < 32 * N; ++b)
+        if (words[b / 32] & (1u << (b % 32))) list.items.push_back(Plist::integer(static_cast<double>(b)));
+    return list;
+}
+
+std::optional<std::uint16_t> u16_number(const Plist* v) {
+    if (!v || !v->is_number() || !(v->number >= 0 && v->number <= 65535) || v->number != std::floor(v->number)) return std::nullopt;
+    return static_cast<std::uint16_t>(v->number);
+}
+
+std::vector<model::NameRecord> name_records(const Plist& info) {
+    std::vector<model::NameRecord> out;
+    for (const auto& [id, key] : NAME_KEYS)
+        if (const Plist* v = info.find(key); v && v->is_string()) out.push_back({id, 3, 1, 0x409, v->text});
+    if (const Plist* list = info.find("openTypeNameRecords"); list && list->is_array())
+        for (const Plist& r : list->items) {
+            auto id = u16_number(r.find("nameID")), platform = u16_number(r.find("platformID"));
+            auto encoding = u16_number(r.find("encodingID")), language = u16_number(r.find("languageID"));
+            const Plist* text = r.find("string");
+            if (!id || !platform || !encoding || !language || !text || !text->is_string()) continue;
+            out.push_back({*id, *platform, *encoding, *language, text->text});
+        }
+    return out;
+}
+
+std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>> gasp_ranges(const Plist& info) {
+    const Plist* list = info.find("openTypeGaspRangeRecords");
+    if (!list || !list->is_array()) return std::nullopt;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> out;
+    for (const Plist& r : list->items) {
+        auto ppem = u16_number(r.find("rangeMaxPPEM"));
+        const Plist* behaviour = r.find("rangeGaspBehavior");
+        if (!ppem || !behaviour || !behaviour->is_array()) continue;
+        std::uint16_t bits = 0;
+        for (const auto& b : behaviour->items)
+            if (b.is_number() && b.number >= 0 && b.number < 16) bits |= static_cast<std::uint16_t>(1u << static_cast<int>(b.number));
+        out.emplace_back(*ppem, bits);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>>& os2_metric_keys() {
+    static const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>> keys = {
+        {"openTypeOS2StrikeoutSize", &model::LineMetrics::strikeout_size},
+        {"openTypeOS2StrikeoutPosition", &model::LineMetrics::strikeout_position},
+        {"openTypeOS2SubscriptXSize", &model::LineMetrics::subscript_x_size},
+        {"openTypeOS2SubscriptYSize", &model::LineMetrics::subscript_y_size},
+        {"openTypeOS2SubscriptXOffset", &model::LineMetrics::subscript_x_offset},
+        {"openTypeOS2SubscriptYOffset", &model::LineMetrics::subscript_y_offset},
+        {"openTypeOS2SuperscriptXSize", &model::LineMetrics::superscript_x_size},
+        {"openTypeOS2SuperscriptYSize", &model::LineMetrics::superscript_y_size},
+        {"openTypeOS2SuperscriptXOffset", &model::LineMetrics::superscript_x_offset},
+        {"openTypeOS2SuperscriptYOffset", &model::LineMetrics::superscript_y_offset}};
+    return keys;
+}
+
+bool stated_value_key(std::string_view key) {
+    for (const auto& [id, k] : NAME_KEYS)
+        if (k == key) return true;
+    for (const auto& [k, field] : os2_metric_keys())
+        if (k == key) return true;
+    return key == "openTypeNameRecords" || key == "openTypeHeadFlags" || key == "openTypeHeadCreated" || key == "openTypeHeadLowestRecPPEM" || key == "openTypeOS2UnicodeRanges" ||
+           key == "openTypeOS2CodePageRanges" || key == "openTypeGaspRangeRecords";
+}
+
+void read_stated_values(const Plist& info, model::TableValues& tables) {
+    tables.names = name_records(info);
+    if (auto bits = bit_numbers(info, "openTypeHeadFlags", 16)) {
+        std::uint16_t flags = 0;
+        for (int b : *bits) flags |= static_cast<std::uint16_t>(1u << b);
+        tables.head_flags = flags;
+    }
+    if (const Plist* v = info.find("openTypeHeadCreated"); v && v->is_string()) tables.created = v->text;
+    tables.lowest_rec_ppem = u16_number(info.find("openTypeHeadLowestRecPPEM"));
+    tables.unicode_ranges = bit_words<4>(info, "openTypeOS2UnicodeRanges");
+    tables.code_pages = bit_words<2>(info, "openTypeOS2CodePageRanges");
+    tables.gasp = gasp_ranges(info);
+}
+
+void read_stated_metrics(const Plist& info, model::LineMetrics& declared) {
+    for (const auto& [key, field] : os2_metric_keys())
+        if (const Plist* v = info.find(key); v && v->is_number() && std::isfinite(v->number)) declared.*field = v->number;
+}
+
+void set_stated_values(Plist& fi, const model::TableValues& tables) {
+    Plist records = Plist::array();
+    for (const auto& r : tables.names) {
+        const bool windows_english = r.platform == 3 && r.encoding == 1 && r.language == 0x409;
+        const auto own = std::find_if(std::begin(NAME_KEYS), std::end(NAME_KEYS), [&](const auto& k) { return k.first == r.id; });
+        if (windows_english && own != std::end(NAME_KEYS) && !fi.find(own->second)) {
+            fi.set(std::string(own->second), Plist::string(r.text));
+            continue;
+        }
+        Plist record = Plist::dictionary();
+        record.set("nameID", Plist::integer(r.id));
+        record.set("platformID", Plist::integer(r.platform));
+        record.set("encodingID", Plist::integer(r.encoding));
+        record.set("languageID", Plist::integer(r.language));
+        record.set("string", Plist::string(r.text));
+        records.items.push_back(std::move(record));
+    }
+    if (!records.items.empty()) fi.set("openTypeNameRecords", std::move(records));
+    if (tables.head_flags) {
+        Plist list = Plist::array();
+        for (int b = 0; b < 16; ++b)
+            if (*tables.head_flags & (1u << b)) list.items.push_back(Plist::integer(b));
+        fi.set("openTypeHeadFlags", std::move(list));
+    }
+    if (tables.created) fi.set("openTypeHeadCreated", Plist::string(*tables.created));
+    if (tables.lowest_rec_ppem) fi.set("openTypeHeadLowestRecPPEM", Plist::integer(*tables.lowest_rec_ppem));
+    if (tables.unicode_ranges) fi.set("openTypeOS2UnicodeRanges", bit_list(*tables.unicode_ranges));
+    if (tables.code_pages) fi.set("openTypeOS2CodePageRanges", bit_list(*tables.code_pages));
+    if (tables.gasp) {
+        Plist list = Plist::array();
+        for (const auto& [ppem, bits] : *tables.gasp) {
+            Plist record = Plist::dictionary();
+            record.set("rangeMaxPPEM", Plist::integer(ppem));
+            Plist behaviour = Plist::array();
+            for (int b = 0; b < 16; ++b)
+                if (bits & (1u << b)) behaviour.items.push_back(Plist::integer(b));
+            record.set("rangeGaspBehavior", std::move(behaviour));
+            list.items.push_back(std::move(record));
+        }
+        fi.set("openTypeGaspRangeRecords", std::move(list));
+    }
+}
+
+void set_stated_metrics(Plist& fi, const model::LineMetrics& declared) {
+    for (const auto& [key, field] : os2_metric_keys())
+        if (const auto& v = declared.*field) fi.set(std::string(key), Plist::integer(std::round(*v)));
+}
+
+}  // namespace quillery::ufo::detail
