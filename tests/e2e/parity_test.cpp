@@ -225,6 +225,13 @@ const test::TempDir& work_dir() {
     return dir;
 }
 
+// fontmake's option about overlaps for one of its builds: the variable font keeps them, as
+// ours does; the static instances get fontmake's default, overlaps merged, as ours are merged.
+std::vector<std::string> overlaps_option(std::string_view build) {
+    if (build == "variable") return {"--keep-overlaps"};
+    return {};
+}
+
 // fontmake's two builds of `source` (given with fontmake's option for it), side by side, in
 // `dir`; its intermediate UFOs go as soon as the fonts are written.
 Peer build_with_fontmake(const std::string& source, const char* flag, const fs::path& dir) {
@@ -239,8 +246,9 @@ Peer build_with_fontmake(const std::string& source, const char* flag, const fs::
             fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive);
             from = (copy / fs::path(source).filename()).string();
         }
-        std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--no-production-names", "--keep-overlaps",
-                                      "--output-dir", (dir / name / "fonts").string()};
+        std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--no-production-names", "--output-dir",
+                                      (dir / name / "fonts").string()};
+        for (auto& option : overlaps_option(name)) argv.push_back(option);
         if (std::string_view(flag) == "-g")
             argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string(), "--instance-dir",
                                      (dir / name / "instance_ufo").string()});
