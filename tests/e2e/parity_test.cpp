@@ -56,14 +56,6 @@ const Deliberate DELIBERATE[] = {
     {"Signika", "area: area ydotbelow", "the same glyph"},
     {"Mulish", "advance: advance brevecomb-cy", "the source draws this mark with an advance of 10 to 11 units; "
                                                "fontmake sets non-spacing marks to zero width on export, we keep the drawn advance"},
-    {"Mulish", "advance: advance esdescender-cy.loclCHU", "static instances: a composite whose components are aligned takes "
-                                                          "its base glyph's interpolated width, where fontmake interpolates the stored one"},
-    {"Mulish", "advance: advance umacron-cy", "the same aligned composite"},
-    {"Mulish", "advance: advance udieresis-cy", "the same aligned composite"},
-    {"Mulish", "advance: advance uhungarumlaut-cy", "the same aligned composite"},
-    {".glyphs/Mulish-", "box: box esdescender-cy.loclCHU",
-     "static instances: the same aligned composite, its descender placed from the width it takes, up to 3 units from "
-     "fontmake's"},
     {".glyphs/Mulish-Medium", "shaping: shaping @default",
      "static instances: uhorn, an aligned composite, takes u's width, drawn with half a unit at the Regular master "
      "(595.5, where uhorn stores 596): its advance is a unit less, the text's widths follow"},
