@@ -1,6 +1,7 @@
 // Compiling Mulish's three masters to TrueType and to OpenType (CFF) with `compile_master` and
 // `compile_master_otf`, beside fontmake on the same UFO sources in the same run (timed inside
-// Python, the interpreter's start not counted). The counters give fontmake's time, the ratio,
+// Python, the interpreter's start not counted), and its static instances with and without
+// their overlaps merged. The counters give fontmake's time, the ratio,
 // and the time of each stage of our build.
 #include <benchmark/benchmark.h>
 
@@ -156,6 +157,49 @@ void BM_BuildStages(benchmark::State& state) {
     state.counters["tables_ms"] = ms(sum.tables);
 }
 BENCHMARK(BM_BuildStages)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Mulish's static family as TrueType, every instance in turn: with its overlaps merged, as
+// `compile_instance` builds it (arg 1), and the same instances built without the merge (arg 0).
+// The counters give the merge's share of the time and the glyphs it changed per instance.
+void BM_CompileMulishInstances(benchmark::State& state) {
+    const model::Font& font = mulish();
+    const bool merged = state.range(0) != 0;
+    // The glyphs the merge changes, counted once, untimed.
+    std::size_t changed = 0;
+    if (merged)
+        for (const auto& instance : font.instances)
+            if (auto made = compile::instance_font(font, instance)) {
+                const model::Font before = *made;
+                compile::merge_overlaps(*made, false);
+                for (std::size_t g = 0; g < made->glyphs.size(); ++g) changed += made->glyphs[g].layers != before.glyphs[g].layers;
+            }
+    std::size_t instances = 0;
+    double merging = 0;
+    for (auto _ : state) {
+        for (const auto& instance : font.instances) {
+            auto made = compile::instance_font(font, instance);
+            if (!made) {
+                state.SkipWithError(made.error().c_str());
+                return;
+            }
+            if (merged) {
+                auto t = std::chrono::steady_clock::now();
+                compile::merge_overlaps(*made, false);
+                merging += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+            }
+            auto r = compile::build_aligned_ttf(*made);
+            if (!r) state.SkipWithError(r.error().c_str());
+            benchmark::DoNotOptimize(r);
+            ++instances;
+        }
+    }
+    state.counters["instances"] = static_cast<double>(font.instances.size());
+    if (merged && instances && !font.instances.empty()) {
+        state.counters["merge_ms_per_instance"] = 1000.0 * merging / static_cast<double>(instances);
+        state.counters["glyphs_merged_per_instance"] = static_cast<double>(changed) / static_cast<double>(font.instances.size());
+    }
+}
+BENCHMARK(BM_CompileMulishInstances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The pipeline's stages before the builder, for one master: the reduction to that master
 // (components aligned) and the sources made from it.

@@ -131,6 +131,7 @@ TEST(CffWriter, Charstrings) {
     std::vector<cff::GlyphOutline> glyphs = {
         {".notdef", {}},
         // A line that rounds onto the current point writes nothing; a move is always written.
+        // Halves round upwards: (10.5, -10.5) is (11, -10).
         {"a", {{E::move_to, {{0.4, -0.4}}}, {E::line_to, {{0.3, 0.2}}}, {E::line_to, {{10.5, -10.5}}}, {E::close, {}}}},
         // A curve back to the start, closed: the next move is relative to that start.
         {"b",
@@ -142,7 +143,7 @@ TEST(CffWriter, Charstrings) {
     auto cs = cff::charstrings(glyphs, advances, 500, 500, std::nullopt);
     ASSERT_EQ(cs.size(), 4u);
     EXPECT_EQ(cs[0], (Bytes{14}));
-    EXPECT_EQ(cs[1], (Bytes{0x8B, 0x8B, 21, 0x96, 0x80, 5, 14}));
+    EXPECT_EQ(cs[1], (Bytes{0x8B, 0x8B, 21, 0x96, 0x81, 5, 14}));
     // width 100, rmoveto 10 10, rrcurveto 10 0 10 10 -20 -10, rmoveto 5 0
     EXPECT_EQ(cs[2], (Bytes{0xEF, 0x95, 0x95, 21, 0x95, 0x8B, 0x95, 0x95, 0x77, 0x81, 8, 0x90, 0x8B, 21, 14}));
     // c1 = (20, 20), c2 = 60.2 + 2/3·(30 − 60.2) = 40.066… → 40, 20; end 60, 0.

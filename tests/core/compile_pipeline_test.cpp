@@ -268,6 +268,8 @@ TEST(CompilePipeline, InstanceRoundsOnceAfterTheQuadraticConversion) {
         ASSERT_TRUE(exact);
         model::Font drawn = compile::single_master(f, "m01");
         drawn.glyphs.front().layers.at("m01") = *exact;
+        // The crescent turns clockwise: a static instance turns it as a union would.
+        compile::merge_overlaps(drawn, false);
         auto expected = compile::compile(drawn);
         auto made = compile::compile_instance(f, {{"wght", weight}}, "Regular");
         ASSERT_TRUE(expected && made) << (expected ? made.error() : expected.error());

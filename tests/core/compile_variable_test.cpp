@@ -1,5 +1,6 @@
-// Variable fonts: our Mulish VF instanced by fontTools equals our static instances (advances,
-// outline boxes and areas), passes ots-sanitize, and shapes with the same advances in HarfBuzz;
+// Variable fonts: our Mulish VF instanced by fontTools equals our static instances built with
+// their overlaps kept (advances, outline boxes and areas), passes ots-sanitize, and shapes with
+// the same advances in HarfBuzz;
 // small fixtures check intermediate layers, varying component offsets and the tables' fields.
 #include <gtest/gtest.h>
 
@@ -80,6 +81,14 @@ for arg in sys.argv[2:]:
 print('checked', checked)
 )PY";
 
+// The static instance at `wght` as interpolated and placed, built with its overlaps kept as the
+// variable font keeps them (compile_instance merges them; the merge has tests of its own).
+compile::Result compile_variable_unmerged_instance(const model::Font& font, double wght) {
+    auto made = compile::instance_font(font, model::Instance{"I", {{"wght", wght}}});
+    if (!made) return std::unexpected(made.error());
+    return compile::build_aligned_ttf(*made);
+}
+
 TEST(CompileVariable, MulishAgainstItsInstances) {
     auto font = ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string());
     ASSERT_TRUE(font) << font.error();
@@ -93,7 +102,7 @@ TEST(CompileVariable, MulishAgainstItsInstances) {
     std::vector<std::string> args{"/usr/bin/python3", "-c", CompileVariableCOMPARE, (dir / "vf.ttf").string()};
     std::string sample = "Hamburgefonstiv 0123456789 AVATAR ?! e\u0301 x\u0301 q\u0323 n\u0303";
     for (double w : {200.0, 250.0, 400.0, 700.0, 1000.0}) {
-        auto st = compile::compile_instance(*font, {{"wght", w}}, "I");
+        auto st = compile_variable_unmerged_instance(*font, w);
         ASSERT_TRUE(st) << st.error();
         const fs::path p = dir / fmt::format("static-{}.ttf", w);
         compile_variable_write_bytes(p, *st);

@@ -69,14 +69,6 @@ const Deliberate DELIBERATE[] = {
     {"Signika", "area: area ydotbelow", "the same glyph"},
     {"Mulish", "advance: advance brevecomb-cy", "the source draws this mark with an advance of 10 to 11 units; "
                                                "fontmake sets non-spacing marks to zero width on export, we keep the drawn advance"},
-    {"Mulish", "advance: advance esdescender-cy.loclCHU", "static instances: a composite whose components are aligned takes "
-                                                          "its base glyph's interpolated width, where fontmake interpolates the stored one"},
-    {"Mulish", "advance: advance umacron-cy", "the same aligned composite"},
-    {"Mulish", "advance: advance udieresis-cy", "the same aligned composite"},
-    {"Mulish", "advance: advance uhungarumlaut-cy", "the same aligned composite"},
-    {".glyphs/Mulish-", "box: box esdescender-cy.loclCHU",
-     "static instances: the same aligned composite, its descender placed from the width it takes, up to 3 units from "
-     "fontmake's"},
     {".glyphs/Mulish-Medium", "shaping: shaping @default",
      "static instances: uhorn, an aligned composite, takes u's width, drawn with half a unit at the Regular master "
      "(595.5, where uhorn stores 596): its advance is a unit less, the text's widths follow"},
@@ -259,6 +251,13 @@ const test::TempDir& work_dir() {
     return dir;
 }
 
+// fontmake's option about overlaps for one of its builds: the variable font keeps them, as
+// ours does; the static instances get fontmake's default, overlaps merged, as ours are merged.
+std::vector<std::string> overlaps_option(std::string_view build) {
+    if (build == "variable") return {"--keep-overlaps"};
+    return {};
+}
+
 // fontmake's two builds of `source` (given with fontmake's option for it), side by side, in
 // `dir`; its intermediate UFOs go as soon as the fonts are written.
 Peer build_with_fontmake(const std::string& source, const char* flag, const fs::path& dir) {
@@ -273,8 +272,9 @@ Peer build_with_fontmake(const std::string& source, const char* flag, const fs::
             fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive);
             from = (copy / fs::path(source).filename()).string();
         }
-        std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--no-production-names", "--keep-overlaps",
-                                      "--output-dir", (dir / name / "fonts").string()};
+        std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--no-production-names", "--output-dir",
+                                      (dir / name / "fonts").string()};
+        for (auto& option : overlaps_option(name)) argv.push_back(option);
         if (std::string_view(flag) == "-g")
             argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string(), "--instance-dir",
                                      (dir / name / "instance_ufo").string()});

@@ -82,7 +82,10 @@ struct IPoint {
     bool operator==(const IPoint&) const = default;
 };
 
-IPoint rounded(Point p) { return {round_i32(p.x), round_i32(p.y)}; }
+std::int32_t saturate(double v);
+
+// Halves upwards, as fontTools rounds a charstring's points.
+IPoint rounded(Point p) { return {saturate(std::floor(p.x + 0.5)), saturate(std::floor(p.y + 0.5))}; }
 
 void delta(Bytes& out, IPoint from, IPoint to) {
     charstring_number(out, static_cast<std::int32_t>(std::int64_t{to.x} - from.x));

@@ -51,9 +51,23 @@ Result compile_master(const model::Font& font, std::string_view master_id);
 Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name);
 // The same for one of the font's instances, under its own family name when it has one.
 Result compile_instance(const model::Font& font, const model::Instance& instance);
-// The font an instance is built from: interpolated, its components aligned, named as the
-// instance (family and style).
+// The font an instance is built from: interpolated, its components aligned, their offsets and
+// the anchors rounded (`round_placements`), named as the instance (family and style). Its
+// overlaps are merged by the compile_instance functions (`merge_overlaps`).
 std::expected<model::Font, std::string> instance_font(const model::Font& font, const model::Instance& instance);
+// Unites the overlapping contours of each exported glyph of a static font (its first master's
+// layers), as static fonts are published: a glyph of contours; a glyph of contours and
+// components, its components drawn in first (TrueType holds no such mix), or of components one
+// of which names a glyph left out of the font (the build draws that one in); a glyph of
+// components alone as well when `composites` (CFF outlines hold no components). A glyph whose
+// contours neither overlap nor wind against one another and turn as a union's turn (outer ones
+// counter-clockwise), or whose layer is inked (the export merges its ink), stays as drawn; open
+// contours stay beside the merged ones. A glyph whose union fails stays as drawn too: its name
+// is answered and noted as unmerged (brush::note_unmerged).
+std::vector<std::string> merge_overlaps(model::Font& font, bool composites);
+// Component offsets and anchors rounded to whole units, halves upwards, as a static instance
+// is rounded once after its interpolation.
+void round_placements(model::Font& font);
 // "the compiler stopped on an internal error: <cause>".
 std::string internal_error_message(std::string_view cause);
 

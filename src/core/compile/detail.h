@@ -40,6 +40,16 @@ inline std::int64_t round_half_away(double v) {
     return static_cast<std::int64_t>(r);
 }
 
+// Halves upwards (-2.5 gives -2), as fontTools rounds a glyph's coordinates; NaN gives 0;
+// saturated to the 64-bit range.
+inline std::int64_t round_half_up(double v) {
+    if (std::isnan(v)) return 0;
+    double r = std::floor(v + 0.5);
+    if (r >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+    if (r <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(r);
+}
+
 // Big-endian table writer.
 struct Writer {
     Bytes o;

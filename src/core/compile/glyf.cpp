@@ -29,8 +29,10 @@ struct Box {
     }
 };
 
+// Coordinates and offsets round halves upwards, as fontTools rounds them (the variations
+// read them so too).
 int to_i16(double v, const std::string& glyph) {
-    auto r = round_half_away(v);
+    auto r = round_half_up(v);
     if (r < -32768 || r > 32767)
         throw SourceFault{fault("valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph", glyph)};
     return static_cast<int>(r);

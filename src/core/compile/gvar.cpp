@@ -127,8 +127,8 @@ void contour(const std::vector<P>& coords, const std::vector<P>& deltas, std::si
 
 }  // namespace iup
 
-// A glyph's numbers in one source, as its variations read them: the rounded points of its
-// contours, the offsets of its components, then the four phantom points. None when the glyph
+// A glyph's numbers in one source, as its variations read them: the points of its contours
+// rounded as glyf rounds them (halves upwards), the offsets of its components, then the four phantom points. None when the glyph
 // is not drawn alike in the default source.
 std::optional<std::vector<double>> variation_values(const TtGlyph& g, const TtGlyph& base, double advance) {
     std::vector<double> v;
@@ -137,14 +137,14 @@ std::optional<std::vector<double>> variation_values(const TtGlyph& g, const TtGl
         if (g.contours[c].points.size() != base.contours[c].points.size() || g.contours[c].on != base.contours[c].on)
             return std::nullopt;
         for (const auto& p : g.contours[c].points) {
-            v.push_back(static_cast<double>(round_half_away(p.x)));
-            v.push_back(static_cast<double>(round_half_away(p.y)));
+            v.push_back(static_cast<double>(round_half_up(p.x)));
+            v.push_back(static_cast<double>(round_half_up(p.y)));
         }
     }
     for (std::size_t c = 0; c < g.components.size(); ++c) {
         if (g.components[c].base != base.components[c].base) return std::nullopt;
-        v.push_back(static_cast<double>(round_half_away(g.components[c].xform.e)));
-        v.push_back(static_cast<double>(round_half_away(g.components[c].xform.f)));
+        v.push_back(static_cast<double>(round_half_up(g.components[c].xform.e)));
+        v.push_back(static_cast<double>(round_half_up(g.components[c].xform.f)));
     }
     for (double x : {0.0, 0.0, advance, 0.0, 0.0, 0.0, 0.0, 0.0}) v.push_back(x);
     return v;

@@ -14,7 +14,6 @@
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
 #include "core/hint_ps/hint_ps.h"
-#include "core/interp/interp.h"
 #include "core/lang/lang.h"
 #include "core/sfnt/sfnt.h"
 
@@ -194,15 +193,16 @@ Result compile_master_otf(const model::Font& font, std::string_view master_id) {
 
 Result compile_instance_otf(const model::Font& font, const model::Location& location, std::string_view name) {
     if (font.masters.empty()) return std::unexpected(no_master_message());
-    auto made = interp::checked_instance(font, location, name);
-    if (!made) return std::unexpected(made.error());
-    align::resolve_all(*made);
-    return road(*made);
+    model::Instance instance;
+    instance.name = std::string(name);
+    instance.location = location;
+    return compile_instance_otf(font, instance);
 }
 
 Result compile_instance_otf(const model::Font& font, const model::Instance& instance) {
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(made.error());
+    merge_overlaps(*made, true);
     return road(*made);
 }
 

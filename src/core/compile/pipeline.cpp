@@ -167,26 +167,34 @@ Result compile_master(const model::Font& font, std::string_view master_id) {
 
 Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name) {
     if (font.masters.empty()) return std::unexpected(no_master_text());
-    auto made = interp::checked_instance(font, location, name);
+    model::Instance instance;
+    instance.name = std::string(name);
+    instance.location = location;
+    auto made = instance_font(font, instance);
     if (!made) return std::unexpected(made.error());
-    align::resolve_all(*made);
+    merge_overlaps(*made, false);
     return build_aligned_ttf(*made);
 }
 
 std::expected<model::Font, std::string> instance_font(const model::Font& font, const model::Instance& instance) {
     if (font.masters.empty()) return std::unexpected(no_master_text());
-    auto made = interp::checked_instance(font, instance.location, instance.name);
+    // Each master's components placed first, as the variable font places them: a component
+    // that one master places by hand interpolates from the offsets the others align.
+    const std::optional<model::Font> resolved = align::resolved(font);
+    auto made = interp::checked_instance(resolved ? *resolved : font, instance.location, instance.name);
     if (!made) return std::unexpected(made.error());
     if (!instance.family.empty()) made->info.family = instance.family;
     if (instance.panose) made->info.tables.panose = instance.panose;
     if (instance.fixed_pitch) made->info.tables.fixed_pitch = instance.fixed_pitch;
     align::resolve_all(*made);
+    round_placements(*made);
     return made;
 }
 
 Result compile_instance(const model::Font& font, const model::Instance& instance) {
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(made.error());
+    merge_overlaps(*made, false);
     return build_aligned_ttf(*made);
 }
 

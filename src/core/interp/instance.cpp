@@ -56,12 +56,24 @@ bool interpolable(const std::vector<std::optional<model::Layer>>& layers) {
     return true;
 }
 
+// A component stays aligned only when every layer aligns it: where one layer places it by hand,
+// its offset interpolates with the others, as the variable font's does, and no alignment
+// redone on the instance overrides it.
+void keep_common_alignment(model::Layer& out, const std::vector<std::optional<model::Layer>>& layers) {
+    for (std::size_t i = 0; i < out.components.size(); ++i)
+        out.components[i].aligned = std::ranges::all_of(layers, [&](const std::optional<model::Layer>& l) {
+            return i < l->components.size() && l->components[i].aligned;
+        });
+}
+
 model::Layer interpolate_layers(const std::vector<std::optional<model::Layer>>& layers, const Model& model,
                                 const NormLocation& at) {
     std::vector<std::vector<double>> values;
     values.reserve(layers.size());
     for (const auto& l : layers) values.push_back(layer_values(*l));
-    return layer_from_values(*layers.front(), model.interpolate(values, at));
+    model::Layer out = layer_from_values(*layers.front(), model.interpolate(values, at));
+    keep_common_alignment(out, layers);
+    return out;
 }
 
 std::vector<NormLocation> master_locations(const model::Font& font) {

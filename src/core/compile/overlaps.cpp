@@ -1,0 +1,121 @@
+// Static fonts as they are published: the overlapping contours of each glyph united, and the
+// interpolated component offsets and anchors rounded once, half up.
+#include <algorithm>
+#include <cmath>
+
+#include "core/brush/brush.h"
+#include "core/compile/compile.h"
+#include "core/edit/edit.h"
+
+namespace quillery::compile {
+
+namespace {
+
+// The contours a build fills: closed, with at least two on-curve nodes.
+bool filled(const model::Contour& c) {
+    return c.closed && std::count_if(c.nodes.begin(), c.nodes.end(), [](const model::Node& n) { return model::is_on_curve(n.kind); }) >= 2;
+}
+
+std::size_t subpath_count(const geom::BezPath& path) {
+    return static_cast<std::size_t>(std::ranges::count_if(path.elements, [](const geom::PathEl& e) { return e.kind == geom::PathEl::Kind::MoveTo; }));
+}
+
+constexpr int MAX_DEPTH = 16;
+
+// The filled outline of the layer with its components drawn in, at most sixteen levels deep: a
+// component mirrored by its transform is traced backwards, so that it winds as its base does;
+// an inked base is drawn in its inked form.
+geom::BezPath drawn_outline(const model::Font& font, const model::Layer& layer, const std::string& master_id, int depth) {
+    geom::BezPath out;
+    for (const auto& c : layer.contours)
+        if (filled(c)) c.append_to(out);
+    if (depth >= MAX_DEPTH) return out;
+    for (const auto& component : layer.components) {
+        const model::Glyph* base = font.glyph(component.base);
+        if (!base) continue;
+        auto it = base->layers.find(master_id);
+        if (it == base->layers.end()) continue;
+        const model::Layer& drawn = it->second;
+        geom::BezPath part = geom::transform(
+            drawn.ink ? glyph_outline(font, drawn, master_id, depth + 1) : drawn_outline(font, drawn, master_id, depth + 1),
+            component.xform);
+        const auto& t = component.xform;
+        out.append(t.a * t.d - t.b * t.c < 0 ? geom::reverse(part) : part);
+    }
+    return out;
+}
+
+// Whether the union is the drawing itself: as many contours, covering the same area in the same
+// directions (the union's outer contours turn counter-clockwise, its holes clockwise). Contours
+// that neither overlap nor wind against one another, drawn in those directions, give that and
+// stay as drawn; a contour drawn the other way round is turned, as the merge turns it.
+bool same_region(const geom::BezPath& drawn, const std::vector<geom::BezPath>& united) {
+    if (united.size() != subpath_count(drawn)) return false;
+    double area = 0.0;
+    for (const auto& p : united) area += geom::signed_area(p);
+    const double before = geom::signed_area(drawn);
+    return std::abs(area - before) <= std::max(0.5, std::abs(before) * 1e-6);
+}
+
+// The union's contours as the sweep draws them, not rounded: the build converts them to
+// quadratics and rounds once, as it does every other outline (rounding the nodes first takes
+// area out of thin strokes). Slivers without area go.
+std::vector<model::Contour> exact_contours(const std::vector<geom::BezPath>& united) {
+    std::vector<model::Contour> out;
+    for (const auto& path : united)
+        for (auto& c : model::Contour::from_path_elements(path.elements))
+            if (filled(c) && std::abs(c.area()) > 0.5) out.push_back(std::move(c));
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> merge_overlaps(model::Font& font, bool composites) {
+    std::vector<std::string> failed;
+    if (font.masters.empty()) return failed;
+    const std::string master_id = font.masters.front().id;
+    for (model::Glyph& glyph : font.glyphs) {
+        if (!glyph.export_) continue;
+        auto it = glyph.layers.find(master_id);
+        if (it == glyph.layers.end()) continue;
+        model::Layer& layer = it->second;
+        // An inked layer is inked and merged by the export itself.
+        if (layer.ink) continue;
+        // A component of a glyph left out of the font is drawn into the glyph by the build,
+        // which then holds contours: it is merged as a glyph of contours and components.
+        const bool contours = std::ranges::any_of(layer.contours, filled) ||
+                              std::ranges::any_of(layer.components, [&](const model::Component& c) {
+                                  const model::Glyph* base = font.glyph(c.base);
+                                  return base && !base->export_;
+                              });
+        if (!contours && (!composites || layer.components.empty())) continue;
+        const geom::BezPath drawn = drawn_outline(font, layer, master_id, 0);
+        if (drawn.empty()) continue;
+        auto united = edit::safe_binary_op(drawn, geom::BezPath{}, geom::FillRule::NonZero, geom::BoolOp::Union);
+        if (!united) {
+            failed.push_back(glyph.name);
+            brush::note_unmerged(glyph.name);
+            continue;
+        }
+        if (same_region(drawn, *united)) continue;
+        std::vector<model::Contour> merged = exact_contours(*united);
+        // Open contours are never filled: they stay beside the merged ones, as drawn.
+        for (const auto& c : layer.contours)
+            if (!filled(c)) merged.push_back(c);
+        layer.contours = std::move(merged);
+        layer.components.clear();
+        edit::correct_directions(layer);
+    }
+    return failed;
+}
+
+void round_placements(model::Font& font) {
+    auto half_up = [](double v) { return std::isfinite(v) ? std::floor(v + 0.5) : v; };
+    for (model::Glyph& glyph : font.glyphs)
+        for (auto& [key, layer] : glyph.layers) {
+            for (auto& c : layer.components) c.xform.e = half_up(c.xform.e), c.xform.f = half_up(c.xform.f);
+            for (auto& a : layer.anchors) a.x = half_up(a.x), a.y = half_up(a.y);
+        }
+}
+
+}  // namespace quillery::compile
