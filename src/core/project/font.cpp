@@ -312,7 +312,7 @@ const Record<model::Font>& font_record() {
     using model::Font;
     static const Record<Font> rec{
         "struct Font",
-        "struct Font with 20 elements",
+        "struct Font with 21 elements",
         {
             field<&Font::format, Str>("format"),
             field<&Font::info, InfoC>("info"),
@@ -335,6 +335,7 @@ const Record<model::Font>& font_record() {
             field<&Font::posters, List<PosterC>>("posters", def, [](const Font& f) { return !f.posters.empty(); }),
             field<&Font::boards, List<BoardC>>("boards", def, [](const Font& f) { return !board::all_empty(f.boards); }),
             field<&Font::palettes, List<List<RgbaC>>>("palettes", def, [](const Font& f) { return !f.palettes.empty(); }),
+            field<&Font::classes_from_anchors, Bool>("classes_from_anchors", def, [](const Font& f) { return f.classes_from_anchors; }),
         },
     };
     return rec;
