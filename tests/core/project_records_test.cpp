@@ -205,7 +205,14 @@ TEST(ProjectRecords, GlyphsLayersAndScans) {
         {"glyph", R"({"modules":[],"liquid":[],"liquid_base":{},"color_layers":[]})",
          R"({"name":"","unicodes":[],"layers":{},"export":false,"mark":null,"note":""})"},
         {"glyph", "[1,2,3,4,5,6,7,8,9,10,11]", "error: invalid type: integer `1`, expected a string at line 1 column 2"},
-        {"glyph", R"(["",[],{},false,null,"",[],[],{},[],0])", "error: trailing characters at line 1 column 37"},
+        {"glyph", R"(["",[],{},false,null,"",[],[],{},[],{},0])", "error: trailing characters at line 1 column 40"},
+        // The stated category, each part left out when empty; files without it still open.
+        {"glyph", R"({"name":"a","category":{"category":"Mark","sub_category":"Spacing Combining"}})",
+         R"({"name":"a","unicodes":[],"layers":{},"export":false,"mark":null,"note":"","category":{"category":"Mark","sub_category":"Spacing Combining"}})"},
+        {"glyph", R"({"name":"a","category":{"opentype":"component"}})",
+         R"({"name":"a","unicodes":[],"layers":{},"export":false,"mark":null,"note":"","category":{"opentype":"component"}})"},
+        {"glyph", R"({"name":"a","category":{}})", R"({"name":"a","unicodes":[],"layers":{},"export":false,"mark":null,"note":""})"},
+        {"glyph", R"({"category":{"category":1}})", "error: invalid type: integer `1`, expected a string at line 1 column 25"},
         {"layer", "{}", R"({"width":0.0,"contours":[],"components":[],"anchors":[],"guides":[]})"},
         {"layer", R"({"width":null,"lsb_key":null,"ink":null,"image":null})",
          R"({"width":null,"contours":[],"components":[],"anchors":[],"guides":[]})"},
@@ -376,6 +383,8 @@ TEST(ProjectRecords, HostileNumbersAreKeptWithinTheirRanges) {
 TEST(ProjectRecords, FontRecord) {
     const char* empty_font =
         R"({"format":"quillery/1","info":{"family":"Sans titre","designer":"","designer_url":"","manufacturer":"","manufacturer_url":"","copyright":"","license":"","license_url":"","description":"","vendor_id":"NONE","version_major":1,"version_minor":0,"upm":1000},"axes":[],"masters":[{"id":"m01","name":"Regular","location":{},"ascender":800.0,"descender":-200.0,"x_height":500.0,"cap_height":700.0,"italic_angle":0.0,"line_gap":0.0,"kerning":{},"guides":[]}],"instances":[],"glyphs":[],"groups":{},"features":"","rules":[],"fixes":[],"scans":[],"auto_features":false})";
+    const std::string from_anchors =
+        std::string(empty_font).insert(std::string_view(empty_font).size() - 1, R"(,"classes_from_anchors":true)");
     check({
         {"font", "{}", empty_font},
         {"font", R"({"cross":null,"modules":null,"liquid":null,"spacing":null,"comment":{"a":[1,2]},"boards":[{"name":"Planche 1"}]})",
@@ -390,9 +399,12 @@ TEST(ProjectRecords, FontRecord) {
         {"font", R"({"cross":{"a":{}}})", "error: missing field `b` at line 1 column 17"},
         {"font", R"({"cross":{"a":null,"b":{}}})", "error: invalid type: null, expected struct Font at line 1 column 18"},
         {"font", R"({"cross":[{}]})", "error: invalid length 1, expected struct CrossSource with 2 elements at line 1 column 13"},
-        {"font", "[" "\"quillery/2.5\",{},[],[],[],[],{},\"\",[],[],[],false,null,null,null,null,null,{},[],[],[],1]",
-         "error: trailing characters at line 1 column 90"},
+        {"font", "[" "\"quillery/2.5\",{},[],[],[],[],{},\"\",[],[],[],false,null,null,null,null,null,{},[],[],[],false,1]",
+         "error: trailing characters at line 1 column 96"},
         {"font", R"({"feature_writers":[{"mode":"append"}]})", "error: missing field `class` at line 1 column 37"},
+        // Classes made from the anchors are said; files without the key class by the categories.
+        {"font", R"({"classes_from_anchors":true})", from_anchors.c_str()},
+        {"font", R"({"classes_from_anchors":false})", empty_font},
     });
     // The tag is kept as read; groups come back sorted by name, the later of twice wins.
     auto text = round_trip<FontC, model::Font>(

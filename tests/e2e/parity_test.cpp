@@ -1,8 +1,9 @@
 // Each corpus source opened and exported as a designer would, against fontmake's build of the
 // same source (variable font and static instances), compared with fontTools and hb-shape by
 // tests/support/parity_compare.py: every field of head, hhea, OS/2, post, name, fvar, STAT and
-// gasp, and at each instance every glyph's advance, box and area and the shaping of a text in
-// several scripts; in the variable font, every composite followed by each combining mark
+// gasp, GDEF's glyph classes and the marks of the mark lookups, and at each instance every
+// glyph's advance, box and area and the shaping of a text in several scripts; in the variable
+// font, every composite followed by each combining mark
 // (tests/support/marks_compare.py). The project file saved from each source, reopened, exports the same
 // bytes, and the source exported as UFOs and a designspace builds with fontmake to the fonts
 // we compile. The Source Sans 3 binaries are opened and rebuilt, and compared with themselves.
@@ -111,34 +112,20 @@ const Deliberate DELIBERATE[] = {
     {"rebuilt-SourceSans3VF", "area:", "the same approximation between masters"},
     {"rebuilt-SourceSans3VF", "box:", "the same approximation between masters"},
     {"rebuilt-SourceSans3VF", "shaping:", "the same approximation: shaped advances between masters differ by a unit"},
-    {"Orbitron", "marks: U+00D2 ", "Ò draws a stray _top beside its own anchors: fontmake classes it a base glyph, as its "
-                                  "category says, where we class it a mark, so it loses its advance and the mark after it "
-                                  "attaches to it as to a mark (glyph classes do not follow the categories yet)"},
-    {"Orbitron", "marks: U+00D6 ", "the same stray _top on Ö"},
-    {"Orbitron", "marks: U+00D9 ", "the same stray _top on Ù"},
-    {"Orbitron", "marks: U+00DD ", "the same stray _top on Ý"},
-    {"", "marks: U+0132 ", "IJ drawn as I and J takes numbered anchors from its two letters (top_1, top_2): fontmake classes it "
-                         "a base glyph, as its category says, and attaches nothing to numbered anchors there, where we class "
-                         "it a ligature and attach the mark to its last part (glyph classes do not follow the categories yet)"},
-    {"", "marks: U+0133 ", "the same ij"},
-    {"", "marks: U+01C4 ", "the same DŽ"},
-    {"", "marks: U+01C5 ", "the same Dž"},
-    {"", "marks: U+01C6 ", "the same dž"},
-    {"", "marks: U+01C7 ", "the same LJ"},
-    {"", "marks: U+01C8 ", "the same Lj"},
-    {"", "marks: U+01C9 ", "the same lj"},
-    {"", "marks: U+01CA ", "the same NJ"},
-    {"", "marks: U+01CB ", "the same Nj"},
-    {"", "marks: U+01CC ", "the same nj"},
-    {"Mulish", "marks: U+FB02 ", "fl, a ligature by its category, takes f's and l's anchors numbered; fontmake attaches horncomb and "
-                                "slashshortcomb to none of its parts, we attach them to its last (glyph classes do not follow the "
-                                "categories yet)"},
-    {"Signika", "marks: U+0230 ", "not yet explained: Ȱ decomposed by the font's ccmp, its dot above left unattached after a mark "
-                                 "below, where fontmake attaches it"},
-    {"Signika", "marks: U+0231 ", "the same ȱ"},
-    {"Signika", "marks: U+1E1C ", "not yet explained: Ḝ decomposed by the font's ccmp, the mark typed after it left unattached after "
-                                 "its cedilla, where fontmake attaches it"},
-    {"Signika", "marks: U+1E1D ", "the same ḝ"},
+    {"ours-Mulish.designspace/Mulish-", "GDEF: class __", "static instances: fontmake's static build honours the Glyphs app's "
+                                                         "export flag kept in the UFOs' glyph libs by subsetting each binary after "
+                                                         "compiling (as for __strokehook-cy): the __ glyphs it keeps as components "
+                                                         "of other glyphs lose their class and their mark attachment, ours keep them"},
+    {"ours-Mulish.designspace/Mulish-", "GDEF: class _part.", "the same subsetting, for the _part glyphs"},
+    {"ours-Mulish.designspace/Mulish-", "markClass: markClass __", "the same subsetting"},
+    {"ours-Mulish.designspace/Mulish-", "markClass: markClass _part.", "the same subsetting"},
+    {"Mulish", "GDEF: class Iacute_J.loclNLD", "the Dutch IJ with its acute, named as a ligature of two letters: the Glyphs app's "
+                                                 "data lists this name as a capital letter (fontmake classes it a base), we read a "
+                                                 "name of two letters as a ligature"},
+    {"Mulish", "GDEF: class iacute_j.loclNLD", "the same lower-case ij"},
+    {"Mulish", "GDEF: class strokelongcomb.case", "a variant of a mark the font does not encode, whose name the Glyphs app's data "
+                                                  "knows and our glyph data does not: fontmake classes it a mark, we give it no class"},
+    {"Mulish", "markClass: markClass strokelongcomb.case", "the same variant: fontmake attaches it as a mark, we do not"},
     {"ours-Dosis.glyphs/Dosis-Regular", "shaping: shaping @default", "not yet explained: one advance a unit from fontmake's "
                                                                     "in the static instance"},
     {"ours-Dosis.glyphs/Dosis-SemiBold", "shaping: shaping @default", "the same"},
@@ -205,10 +192,19 @@ bool static_rounding(const std::string& line) {
     return ours && peer && std::abs(*ours - *peer) <= 1.0;
 }
 
+// The UFO sources we export from a .glyphs source keep the anchors drawn, as the source does,
+// where its build gives a composite the anchors of its components: our ligatures drawn with
+// components take marks on their parts, fontmake's build of the exported UFOs has no anchors
+// there to attach them to.
+bool unpropagated_ligature_anchors(const std::string& font, const std::string& line) {
+    return font.find("ours-exported-") != std::string::npos && font.find(".glyphs") != std::string::npos &&
+           line.starts_with("markClass: markClass ") && line.ends_with(" on ligatures: ours only");
+}
+
 bool deliberate(const std::string& font, const std::string& line) {
     const bool is_static_instance = font.find("/ours-") != std::string::npos && !font.ends_with("variable.ttf");
     if (is_static_instance && static_rounding(line)) return true;
-    if (kept_mark_advance(font, line) || dosis_scaled_component(font, line)) return true;
+    if (kept_mark_advance(font, line) || dosis_scaled_component(font, line) || unpropagated_ligature_anchors(font, line)) return true;
     return std::any_of(std::begin(DELIBERATE), std::end(DELIBERATE), [&](const Deliberate& d) {
         return font.find(d.where) != std::string::npos && line.starts_with(d.prefix);
     });
@@ -468,6 +464,32 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES),
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+// Noto Sans Hebrew (four masters, 36 instances: its static builds would take long) compared in
+// its variable font alone, for what its points and ligatures show: GDEF's glyph classes, the
+// marks of the mark lookups, and every composite followed by each combining mark.
+TEST(ParityClasses, NotoSansHebrewClassesMatchFontmake) {
+    if (!parity_peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
+    const fs::path source = test::corpus_dir() / "noto-sans-hebrew" / "NotoSansHebrew.glyphs";
+    const fs::path dir = work_dir() / "classes-NotoSansHebrew";
+    fs::create_directories(dir / "master_ufo");
+    auto built = test::run_program({"/usr/bin/fontmake", "-g", source.string(), "--no-production-names", "--keep-overlaps", "-o",
+                                    "variable", "--output-path", (dir / "peer.ttf").string(), "--master-dir",
+                                    (dir / "master_ufo").string()});
+    ASSERT_EQ(built.status, 0) << built.err.substr(built.err.size() > 2000 ? built.err.size() - 2000 : 0);
+    auto font = open::open_font(source);
+    ASSERT_TRUE(font) << font.error();
+    auto bytes = compile::compile(*font);
+    ASSERT_TRUE(bytes) << bytes.error();
+    write_bytes(dir / "ours.ttf", *bytes);
+    std::vector<std::string> classes;
+    for (const std::string& line : compare(dir / "ours.ttf", dir / "peer.ttf"))
+        if (line.starts_with("GDEF: ") || line.starts_with("markClass: ")) classes.push_back(line);
+    EXPECT_EQ(joined(classes), "");
+    std::string bases;
+    EXPECT_EQ(joined(compare_marks(dir / "ours.ttf", dir / "peer.ttf", bases)), "") << "marks after composites";
+    std::cout << "NotoSansHebrew mark-to-base " << bases << "\n";
+}
 
 // The Source Sans 3 binaries opened and compiled again, against the binaries themselves.
 TEST(ParityBinaries, RebuiltSourceSansMatchesTheOriginal) {

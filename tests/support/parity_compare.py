@@ -1,7 +1,8 @@
 # Compares our font with fontmake's build of the same source the way a designer would notice a
 # difference: every field of the font-wide tables (head, hhea, OS/2, post, name, fvar, STAT and
-# gasp), and at each named instance (or the one style of a static font) every glyph's advance,
-# box (within one unit) and area (within 0.5 %), and the shaping of a text in several scripts.
+# gasp), GDEF's class of every glyph and the marks of the mark lookups, and at each named
+# instance (or the one style of a static font) every glyph's advance, box (within one unit) and
+# area (within 0.5 %), and the shaping of a text in several scripts.
 # Prints one line per difference ("topic: detail"), nothing when the fonts agree.
 #
 #   parity_compare.py OURS PEER TEXT
@@ -136,11 +137,60 @@ def compare_tables():
 
 compare_tables()
 
+# --- GDEF's glyph classes and the mark classes ---
+CLASS_NAMES = {1: "base", 2: "ligature", 3: "mark", 4: "component"}
+
+
+def glyph_classes(font):
+    if "GDEF" not in font or not font["GDEF"].table.GlyphClassDef:
+        return {}
+    return {g: CLASS_NAMES.get(c, str(c)) for g, c in font["GDEF"].table.GlyphClassDef.classDefs.items() if c}
+
+
+# The marks of each mark-to-base, mark-to-ligature and mark-to-mark lookup, as the set of
+# (mark glyph, anchor point) pairs its classes hold, so that two fonts that split or name their
+# classes differently compare alike.
+def mark_classes(font):
+    out = set()
+    if "GPOS" not in font:
+        return out
+    for lookup in font["GPOS"].table.LookupList.Lookup:
+        for st in lookup.SubTable:
+            kind = lookup.LookupType
+            if kind == 9:
+                kind, st = st.ExtensionLookupType, st.ExtSubTable
+            if kind in (4, 5):
+                coverage, records = st.MarkCoverage.glyphs, st.MarkArray.MarkRecord
+            elif kind == 6:
+                coverage, records = st.Mark1Coverage.glyphs, st.Mark1Array.MarkRecord
+            else:
+                continue
+            for g, r in zip(coverage, records):
+                out.add((kind, g, r.MarkAnchor.XCoordinate, r.MarkAnchor.YCoordinate))
+    return out
+
+
+def compare_classes(ours, peer, common):
+    a, b = glyph_classes(ours), glyph_classes(peer)
+    for g in common:
+        if a.get(g, "none") != b.get(g, "none"):
+            diffs["GDEF"].append(f"class {g}: ours {a.get(g, 'none')} peer {b.get(g, 'none')}")
+    kinds = {4: "base", 5: "ligature", 6: "mark"}
+    ma, mb = mark_classes(ours), mark_classes(peer)
+    names = set(common)
+    for kind, g, x, y in sorted(ma ^ mb, key=lambda t: (t[1], t[0], t[2], t[3])):
+        if g not in names:
+            continue
+        side = "ours" if (kind, g, x, y) in ma else "peer"
+        diffs["markClass"].append(f"markClass {g} ({x},{y}) on {kinds[kind]}s: {side} only")
+
+
 # --- glyphs and shaping at each location ---
 locations = [dict(c) for _, c in named_instances(peer)] or [{}]
 common = [g for g in peer.getGlyphOrder() if g in set(ours.getGlyphOrder())]
 check("glyphs", "glyph set", sorted(set(ours.getGlyphOrder()) - set(peer.getGlyphOrder())),
       sorted(set(peer.getGlyphOrder()) - set(ours.getGlyphOrder())))
+compare_classes(ours, peer, common)
 
 
 def glyph_facts(font, location):

@@ -178,7 +178,10 @@ STEMS = ("postscriptStemSnapH", "postscriptStemSnapV")
 GLYPH_LIB = {"com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
              "com.marblecove.quillery.rsbKey", "com.marblecove.quillery.widthKey",
              "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey", "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey",
-             "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey"}
+             "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey", "com.schriftgestaltung.Glyphs.category",
+             "com.schriftgestaltung.Glyphs.subCategory"}
+# The font lib keys the reader takes.
+FONT_LIB = {"public.glyphOrder", "public.skipExportGlyphs", "public.openTypeCategories"}
 
 
 def ufo_source(path, ids):
@@ -247,7 +250,7 @@ def ufo_source(path, ids):
             left["alignment zones"] += len(getattr(u.info, key) or []) // 2
         for key in STEMS:
             left["stems"] += len(getattr(u.info, key) or [])
-        left["font lib keys"] += sum(1 for k in u.lib if k not in ("public.glyphOrder", "public.skipExportGlyphs"))
+        left["font lib keys"] += sum(1 for k in u.lib if k not in FONT_LIB)
         left["other layers"] += sum(1 for l in u.layers if l is not u.layers.defaultLayer and l.name != "public.background"
                                     and l.name not in read)
         from fontTools.ufoLib import fontInfoAttributesVersion3

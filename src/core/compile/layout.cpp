@@ -266,7 +266,55 @@ namespace {
 struct Anchors {
     std::string glyph;
     std::vector<std::pair<std::string, std::string>> list;  // name → anchor in feature code
+    glyphdata::LayoutClass cls = glyphdata::LayoutClass::none;  // read only where the sources state classes
 };
+
+// ---- glyph classes ----
+
+// The glyph classes the sources state (public.openTypeCategories of the default master), by
+// glyph name; none when they state none, and mark attachment then infers them from the anchors.
+using StatedClasses = std::unordered_map<std::string_view, glyphdata::LayoutClass>;
+std::optional<StatedClasses> stated_classes(const ufo::UfoFont& ufo) {
+    const ufo::Plist* stated = ufo.lib.find(ufo::OPENTYPE_CATEGORIES_KEY);
+    if (!stated || !stated->is_dict()) return std::nullopt;
+    StatedClasses out;
+    for (const auto& [name, word] : stated->dict)
+        if (word.is_string())
+            if (auto c = glyphdata::layout_class_of_word(word.text)) out.emplace(name, *c);
+    return out;
+}
+
+// Whether the font's own code states GDEF's glyph classes.
+bool states_glyph_classes(const std::string& bare) {
+    const auto name_char = [&](std::size_t i) {
+        return std::isalnum(static_cast<unsigned char>(bare[i])) || bare[i] == '_' || bare[i] == '.';
+    };
+    constexpr std::string_view word = "GlyphClassDef";
+    for (std::size_t at = bare.find(word); at != std::string::npos; at = bare.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !name_char(at - 1)) && (end >= bare.size() || !name_char(end))) return true;
+    }
+    return false;
+}
+
+// GDEF's glyph classes as the sources state them, for the glyphs of the build, in their order.
+std::string gdef_code(const std::vector<TtGlyph>& glyphs, const StatedClasses& classes) {
+    using glyphdata::LayoutClass;
+    std::string lists[4];  // base, ligature, mark, component
+    for (const auto& gl : glyphs) {
+        auto it = classes.find(gl.name);
+        if (it == classes.end() || it->second == LayoutClass::none || !fea_name_ok(gl.name)) continue;
+        std::string& list = lists[static_cast<int>(it->second) - 1];
+        list += list.empty() ? "[" : " ";
+        list += g(gl.name);
+    }
+    std::string out = "\ntable GDEF {\n    GlyphClassDef ";
+    for (int k = 0; k < 4; ++k) {
+        if (!lists[k].empty()) out += lists[k] + "]";
+        out += k < 3 ? ", " : ";\n";
+    }
+    return out + "} GDEF;\n";
+}
 
 // ---- kerning ----
 
@@ -544,7 +592,11 @@ std::optional<std::pair<std::string, int>> ligature_anchor(const std::string& na
     return std::pair{name.substr(0, at), n};
 }
 
-std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool want_mkmk) {
+// With `stated`, the glyphs' classes are those the sources state: only a mark's `_X` anchors make
+// mark classes, only a base takes marks on X, only a ligature on X_n; without, every glyph
+// with an answered `_X` anchor is a mark and the others are bases and ligatures by their anchors.
+std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool want_mkmk, bool stated) {
+    using glyphdata::LayoutClass;
     // Mark classes: X for every `_X` anchor that some other glyph answers with X or X_n.
     std::set<std::string> base_names;
     for (const auto& a : glyphs)
@@ -557,7 +609,7 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
     std::set<std::string> marks;
     for (const auto& a : glyphs)
         for (const auto& [name, pos] : a.list) {
-            if (!name.starts_with("_")) continue;
+            if (!name.starts_with("_") || (stated && a.cls != LayoutClass::mark)) continue;
             std::string x = name.substr(1);
             if (!ident_ok(x) || !base_names.contains(x)) continue;
             classes[x].push_back({a.glyph, pos});
@@ -592,7 +644,11 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
     // Per glyph, whether it is a mark; per anchor, the group of the class it names (none:
     // `groups.size()`), and read as a ligature component's anchor, its class's group.
     std::vector<bool> is_mark(glyphs.size());
-    for (std::size_t i = 0; i < glyphs.size(); ++i) is_mark[i] = marks.contains(glyphs[i].glyph);
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        is_mark[i] = stated ? glyphs[i].cls == LayoutClass::mark : marks.contains(glyphs[i].glyph);
+    // Per glyph, whether it takes marks as a base, and as a ligature.
+    auto takes_base = [&](std::size_t i) { return !is_mark[i] && (!stated || glyphs[i].cls == LayoutClass::base); };
+    auto takes_ligature = [&](std::size_t i) { return !is_mark[i] && (!stated || glyphs[i].cls == LayoutClass::ligature); };
     std::map<std::string_view, std::size_t> group_of;
     for (std::size_t k = 0; k < groups.size(); ++k)
         for (const auto& x : groups[k]) group_of.emplace(x, k);
@@ -612,7 +668,7 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
         }
     }
 
-    std::string feature_mark;
+    std::string feature_mark, feature_liga, liga_lookups;
     for (std::size_t k = 0; k < groups.size() && want_mark; ++k) {
         std::string suffix = k ? "_" + std::to_string(k) : "";
         std::string base, liga;
@@ -624,12 +680,12 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
             for (std::size_t j = 0; j < a.list.size(); ++j) {
                 const auto& [name, pos] = a.list[j];
                 const Attachment& at = attachments[i][j];
-                if (at.group == k) {
+                if (at.group == k && takes_base(i)) {
                     attach += ' ';
                     attach += pos;
                     attach += " mark @q_MC_";
                     attach += name;
-                } else if (at.lig && at.lig_group == k) {
+                } else if (at.lig && at.lig_group == k && takes_ligature(i)) {
                     std::string& c = components[at.lig->second];
                     c += ' ';
                     c += pos;
@@ -659,10 +715,14 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
             feature_mark += "    lookup q_mark2base" + suffix + ";\n";
         }
         if (!liga.empty()) {
-            out += "\nlookup q_mark2liga" + suffix + " {\n" + liga + "} q_mark2liga" + suffix + ";\n";
-            feature_mark += "    lookup q_mark2liga" + suffix + ";\n";
+            liga_lookups += "\nlookup q_mark2liga" + suffix + " {\n" + liga + "} q_mark2liga" + suffix + ";\n";
+            feature_liga += "    lookup q_mark2liga" + suffix + ";\n";
         }
     }
+    // The mark-to-ligature lookups follow every mark-to-base one: a glyph that takes marks both
+    // ways is a ligature where GDEF's classes are read from the lookups, as UFO compilers make it.
+    out += liga_lookups;
+    feature_mark += feature_liga;
     if (!feature_mark.empty()) out += "\nfeature mark {\n" + feature_mark + "} mark;\n";
 
     std::string feature_mkmk;
@@ -762,7 +822,8 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
     std::string out;
-    const bool want_mark = generates(generated.mark), want_mkmk = generates(generated.mkmk);
+    bool want_mark = generates(generated.mark), want_mkmk = generates(generated.mkmk);
+    const std::optional<StatedClasses> classes = stated_classes(ufo);
     // In a variable font each coordinate of an anchor takes every master's value (the default
     // master's where a master lacks the glyph or the anchor), as one variable value when they
     // differ. `drawn` holds the glyph in each master (null where a master lacks it).
@@ -824,6 +885,8 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         if (!fea_name_ok(gl.name)) return std::nullopt;
         std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
         Anchors a{g(gl.name), {}};
+        if (classes)
+            if (auto it = classes->find(gl.name); it != classes->end()) a.cls = it->second;
         std::set<std::string> seen;
         bool found = false;
         for (const auto& an : gl.anchors) {
@@ -871,7 +934,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     std::string kerning, cursive;
     auto write_marks = [&] {
         try {
-            marks = mark_code(gathered_anchors(), want_mark, want_mkmk);
+            marks = mark_code(gathered_anchors(), want_mark, want_mkmk, classes.has_value());
         } catch (...) {
             marks_fault = std::current_exception();
         }
@@ -895,6 +958,8 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     out += kerning;
     out += marks;
     out += cursive;
+    // The glyph classes the sources state make GDEF's, unless the font's own code states them.
+    if (classes && !states_glyph_classes(bare)) out += gdef_code(glyphs, *classes);
     return out;
 }
 

@@ -112,20 +112,22 @@ namespace {
 // font or to a glyph stops the build here until it is copied too.
 model::Font with_one_layer(const model::Font& font, const std::string& id) {
     const auto& [format, info, axes, masters, instances, glyphs, groups, features, rules, fixes, scans, auto_features, feature_writers,
-                 cross, modules, liquid, spacing, liquid_masters, posters, boards, palettes, name_index, char_index, load_notes,
-                 import_report] = font;
+                 classes_from_anchors, cross, modules, liquid, spacing, liquid_masters, posters, boards, palettes, name_index,
+                 char_index, load_notes, import_report] = font;
     model::Font out;
     out.format = format, out.info = info, out.axes = axes, out.masters = masters, out.instances = instances;
     out.groups = groups, out.features = features, out.rules = rules, out.fixes = fixes, out.scans = scans;
-    out.auto_features = auto_features, out.feature_writers = feature_writers, out.cross = cross, out.modules = modules, out.liquid = liquid, out.spacing = spacing;
+    out.auto_features = auto_features, out.feature_writers = feature_writers, out.classes_from_anchors = classes_from_anchors;
+    out.cross = cross, out.modules = modules, out.liquid = liquid, out.spacing = spacing;
     out.liquid_masters = liquid_masters, out.posters = posters, out.boards = boards, out.palettes = palettes;
     out.name_index = name_index, out.char_index = char_index, out.load_notes = load_notes, out.import_report = import_report;
     out.glyphs.reserve(glyphs.size());
     for (const model::Glyph& g : glyphs) {
-        const auto& [name, unicodes, layers, export_, mark, note, glyph_modules, glyph_liquid, liquid_base, color_layers] = g;
+        const auto& [name, unicodes, layers, export_, mark, note, glyph_modules, glyph_liquid, liquid_base, color_layers, stated] = g;
         model::Glyph& copy = out.glyphs.emplace_back();
         copy.name = name, copy.unicodes = unicodes, copy.export_ = export_, copy.mark = mark, copy.note = note;
         copy.modules = glyph_modules, copy.liquid = glyph_liquid, copy.liquid_base = liquid_base, copy.color_layers = color_layers;
+        copy.stated = stated;
         if (auto it = layers.find(id); it != layers.end()) copy.layers.emplace(it->first, it->second);
     }
     return out;

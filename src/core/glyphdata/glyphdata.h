@@ -69,6 +69,43 @@ Category category(const model::Glyph& glyph);
 // or the name without its script suffix ("brevecomb-cy").
 bool is_nonspacing_mark(const model::Glyph& glyph);
 
+// ---- Categories and layout classes ----
+
+// A glyph's category and subcategory in the words of the Glyphs app's glyph data ("Mark" and
+// "Nonspacing", "Letter" and "Ligature", "Letter" and "Uppercase"; empty where nothing is known),
+// told from its character's Unicode general category: the character of its name first, else its
+// first code point, else, for a variant ("strokeshortcomb.case"), the first code point of the
+// font's glyph that the name's part before the first "." names (`code_points`, when given). A name of parts joined by "_" takes its first part's category, and is a
+// ligature when two of its parts are not marks ("f_f", "lam_alef-ar"; "A_acutecomb" is a letter,
+// "brevecomb_acutecomb" a mark); a part the system does not know by name is read from the
+// font's glyph of that name (`code_points`, as `glyph_directions` takes it, when given). A letter whose Unicode name says it is a ligature is one
+// ("fi", "vavvav-hb"), except the Latin and Cyrillic letters of that name, which the data classes
+// as cased letters ("IJ", "oe"). Spacing combining marks (Mc) of the Indic scripts are not all
+// told apart from the spacing ones the data lists, nor the few ligature names the data lists
+// as letters ("Iacute_J.loclNLD").
+struct DataCategory {
+    std::string category;
+    std::string sub_category;
+    friend bool operator==(const DataCategory&, const DataCategory&) = default;
+};
+using CodePoints = std::function<const std::vector<std::uint32_t>*(std::string_view)>;
+DataCategory data_category(const model::Glyph& glyph, const CodePoints& code_points = {});
+
+// A glyph's class in the layout tables (GDEF's glyph classes; `none` is no class).
+enum class LayoutClass : std::uint8_t { none = 0, base = 1, ligature = 2, mark = 3, component = 4 };
+// The class by the glyph's stated OpenType class when it has one ("base", "mark", "ligature",
+// "component", "unassigned"), else by its category and subcategory, each taken from the glyph
+// data where the source states none: a ligature when the subcategory is Ligature and the glyph
+// has an attaching anchor (one whose name does not start with "_"), a mark when the category is
+// Mark and the subcategory Nonspacing or Spacing Combining, a base when it has an attaching
+// anchor, none otherwise. `attaching_anchor` is said of the anchors the build gives the glyph
+// (a composite's include those it takes from its components).
+LayoutClass layout_class(const model::Glyph& glyph, bool attaching_anchor, const CodePoints& code_points = {});
+// The class's word in a UFO's public.openTypeCategories ("unassigned" for none), and back
+// (none for a word it does not know).
+std::string_view layout_class_word(LayoutClass c);
+std::optional<LayoutClass> layout_class_of_word(std::string_view word);
+
 // ---- Writing direction ----
 
 // The direction of a character's script: right to left for Hebrew, Arabic, Syriac, Thaana,

@@ -90,6 +90,13 @@ bool is_lowercase(std::uint32_t c);
 bool is_white_space(std::uint32_t c);
 bool is_number(std::uint32_t c);  // general category Nd, Nl or No
 bool is_nonspacing(std::uint32_t c);  // general category Mn
+// The two letters of the character's general category ("Mn", "Lu", "Cn" for a value that is not
+// a Unicode scalar value).
+std::string_view general_category(std::uint32_t c);
+// Whether the character's Unicode name holds the word LIGATURE, and whether it has a canonical
+// decomposition.
+bool named_ligature(std::uint32_t c);
+bool has_canonical_decomposition(std::uint32_t c);
 // Full, locale-independent case mappings of one character (may give several characters).
 std::u32string to_upper_full(std::uint32_t c);
 // Full, locale-independent lower-casing of a UTF-8 text.

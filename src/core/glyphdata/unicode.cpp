@@ -1,4 +1,5 @@
 // Unicode character data from ICU, and the little UTF-8 handling the module needs.
+#include <algorithm>
 #include <cctype>
 
 #include <unicode/uchar.h>
@@ -82,6 +83,32 @@ bool is_number(std::uint32_t c) {
 
 bool is_nonspacing(std::uint32_t c) {
     return is_scalar(c) && u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK;
+}
+
+std::string_view general_category(std::uint32_t c) {
+    if (!is_scalar(c)) return "Cn";
+    // In the order of ICU's character types.
+    static constexpr std::string_view names[] = {"Cn", "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Me", "Mc", "Nd", "Nl",
+                                                 "No", "Zs", "Zl", "Zp", "Cc", "Cf", "Co", "Cs", "Pd", "Ps", "Pe",
+                                                 "Pc", "Po", "Sm", "Sc", "Sk", "So", "Pi", "Pf"};
+    const auto type = static_cast<std::size_t>(u_charType(static_cast<UChar32>(c)));
+    return type < std::size(names) ? names[type] : "Cn";
+}
+
+bool named_ligature(std::uint32_t c) {
+    if (!is_scalar(c)) return false;
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t length = u_charName(static_cast<UChar32>(c), U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+    if (U_FAILURE(status) || length <= 0) return false;
+    return std::string_view(name, static_cast<std::size_t>(std::min<std::int32_t>(length, sizeof name))).find("LIGATURE") !=
+           std::string_view::npos;
+}
+
+bool has_canonical_decomposition(std::uint32_t c) {
+    if (!is_scalar(c) || c < 0x80) return false;
+    const std::u32string one(1, static_cast<char32_t>(c));
+    return nfd16(to_utf16(one)) != to_utf16(one);
 }
 
 std::u32string to_upper_full(std::uint32_t c) {

@@ -881,6 +881,8 @@ std::expected<model::Glyph, files::ReadError> convert_glyph(const Reader& r, con
     if (!r.v3 && !g.find("unicode"))
         if (const Node* u = g.find("unicodes")) glyph.unicodes = code_points(u, false, name, notes);
     if (const Node* e = g.find("export")) glyph.export_ = e->as_integer().value_or(1) != 0;
+    if (auto c = find_text(g, "category")) glyph.stated.category = *c;
+    if (auto c = find_text(g, "subCategory")) glyph.stated.sub_category = *c;
     if (const Node* layers = find_array(g, "layers")) {
         for (const Node& l : layers->items()) {
             if (!l.is_dict()) continue;

@@ -9,6 +9,7 @@
 
 #include "core/files/files.h"
 #include "core/glyphs/detail.h"
+#include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
 
@@ -161,11 +162,33 @@ void write_masters(std::string& out, const model::Font& font) {
     out += ");\n";
 }
 
+// The category and subcategory written for a glyph: those its source states; for a glyph whose
+// source states its class in the layout tables alone (a UFO's), a category that classes it so
+// where the glyph data would class it otherwise.
+std::pair<std::string, std::string> written_category(const model::Glyph& g) {
+    if (!g.stated.category.empty() || !g.stated.sub_category.empty() || g.stated.opentype.empty())
+        return {g.stated.category, g.stated.sub_category};
+    const auto stated = glyphdata::layout_class_of_word(g.stated.opentype);
+    if (!stated) return {};
+    model::Glyph by_data = model::Glyph::make(g.name);
+    by_data.unicodes = g.unicodes;
+    using glyphdata::LayoutClass;
+    const LayoutClass data = glyphdata::layout_class(by_data, true);
+    if (*stated == data) return {};
+    if (*stated == LayoutClass::mark) return {"Mark", "Nonspacing"};
+    if (*stated == LayoutClass::ligature) return {"Letter", "Ligature"};
+    if (data == LayoutClass::mark || data == LayoutClass::ligature) return {"Letter", "Other"};
+    return {};
+}
+
 // One glyph with its master layers, its intermediate layers and its code points.
 // A right-to-left glyph's first-side group is the group of its left side.
 void write_glyph(std::string& out, const model::Font& font, const model::Glyph& g, const std::map<std::string, std::string>& kern1,
                  const std::map<std::string, std::string>& kern2, const std::string& first_master, bool rtl) {
-    out += fmt::format("{{\nglyphname = {};\n", quote(g.name));
+    const auto [category, sub_category] = written_category(g);
+    out += "{\n";
+    if (!category.empty()) out += fmt::format("category = {};\n", quote(category));
+    out += fmt::format("glyphname = {};\n", quote(g.name));
     if (!g.export_) out += "export = 0;\n";
     const auto& left = rtl ? kern1 : kern2;
     const auto& right = rtl ? kern2 : kern1;
@@ -190,6 +213,7 @@ void write_glyph(std::string& out, const model::Font& font, const model::Glyph& 
     }
     out += ");\n";
     if (!g.note.empty()) out += fmt::format("note = {};\n", quote(g.note));
+    if (!sub_category.empty()) out += fmt::format("subCategory = {};\n", quote(sub_category));
     // Every code point is written: a list when there are several, so none is lost.
     if (g.unicodes.size() == 1) {
         out += fmt::format("unicode = {};\n", g.unicodes.front());

@@ -363,6 +363,19 @@ struct ColorLayer {
     friend bool operator==(const ColorLayer&, const ColorLayer&) = default;
 };
 
+// The category a source states for a glyph, each part empty where it states none: the Glyphs
+// app's category and subcategory ("Mark" and "Nonspacing", "Letter" and "Ligature"), and the
+// OpenType class of a UFO's public.openTypeCategories ("base", "mark", "ligature", "component",
+// "unassigned"), which, when given, classes the glyph in the layout tables.
+struct StatedCategory {
+    std::string category;
+    std::string sub_category;
+    std::string opentype;
+
+    bool empty() const { return category.empty() && sub_category.empty() && opentype.empty(); }
+    friend bool operator==(const StatedCategory&, const StatedCategory&) = default;
+};
+
 // `export_` stands for the export flag (a reserved word in C++). A default-constructed
 // glyph is exported, as one made by `make`; the project reader sets it false when the
 // record leaves the key out.
@@ -377,6 +390,7 @@ struct Glyph {
     std::vector<LiquidStroke> liquid;
     NameMap<std::vector<Contour>> liquid_base;
     std::vector<ColorLayer> color_layers;
+    StatedCategory stated;
 
     // A glyph with that name and code point, exported, without layers.
     static Glyph make(std::string name, std::optional<std::uint32_t> code_point = std::nullopt);
@@ -497,6 +511,11 @@ struct Font {
     // after a kern block of its own, as projects always have been built.
     std::optional<std::vector<FeatureWriter>> feature_writers = std::vector<FeatureWriter>{
         {"KernFeatureWriter", "append"}, {"MarkFeatureWriter", "skip"}, {"GdefFeatureWriter", "skip"}, {"CursFeatureWriter", "skip"}};
+    // Whether the glyphs' classes in the layout tables are those their anchors make (a glyph
+    // with an answered "_X" anchor is a mark, the others take marks by their anchors), as a UFO
+    // compiler makes them for a UFO that states none; otherwise they follow the glyphs' stated
+    // classes and categories (`glyphdata::layout_class`).
+    bool classes_from_anchors = false;
     std::shared_ptr<const CrossSource> cross;  // shared by copies of the font
     std::optional<ModuleGrid> modules;
     std::optional<LiquidStyle> liquid;

@@ -387,6 +387,7 @@ const Record<model::Font>& font_record() {
             field<&Font::posters, List<PosterC>>("posters", def, [](const Font& f) { return !f.posters.empty(); }),
             field<&Font::boards, List<BoardC>>("boards", def, [](const Font& f) { return !board::all_empty(f.boards); }),
             field<&Font::palettes, List<List<RgbaC>>>("palettes", def, [](const Font& f) { return !f.palettes.empty(); }),
+            field<&Font::classes_from_anchors, Bool>("classes_from_anchors", def, [](const Font& f) { return f.classes_from_anchors; }),
         },
     };
     return rec;

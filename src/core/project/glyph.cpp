@@ -48,11 +48,27 @@ const Record<model::Layer>& layer_record() {
     return rec;
 }
 
+// Each part of a stated category is left out when the source states none.
+const Record<model::StatedCategory>& stated_category_record() {
+    using model::StatedCategory;
+    static const Record<StatedCategory> rec{
+        "struct StatedCategory",
+        "struct StatedCategory with 3 elements",
+        {
+            field<&StatedCategory::category, Str>("category", def, [](const StatedCategory& c) { return !c.category.empty(); }),
+            field<&StatedCategory::sub_category, Str>("sub_category", def,
+                                                      [](const StatedCategory& c) { return !c.sub_category.empty(); }),
+            field<&StatedCategory::opentype, Str>("opentype", def, [](const StatedCategory& c) { return !c.opentype.empty(); }),
+        },
+    };
+    return rec;
+}
+
 const Record<model::Glyph>& glyph_record() {
     using model::Glyph;
     static const Record<Glyph> rec{
         "struct Glyph",
-        "struct Glyph with 10 elements",
+        "struct Glyph with 11 elements",
         {
             field<&Glyph::name, Str>("name"),
             field<&Glyph::unicodes, List<U32>>("unicodes"),
@@ -67,6 +83,8 @@ const Record<model::Glyph>& glyph_record() {
                                                             [](const Glyph& g) { return !g.liquid_base.empty(); }),
             field<&Glyph::color_layers, List<ColorLayerC>>("color_layers", def,
                                                            [](const Glyph& g) { return !g.color_layers.empty(); }),
+            // Files saved before glyphs kept their stated category have none.
+            field<&Glyph::stated, StatedCategoryC>("category", def, [](const Glyph& g) { return !g.stated.empty(); }),
         },
     };
     return rec;
@@ -123,6 +141,12 @@ bool read_glyph(Reader& r, model::Glyph& v) {
     return json::read_record(r, glyph_record(), v);
 }
 void write_glyph(std::string& o, const model::Glyph& v) { json::write_record(o, glyph_record(), v); }
+
+bool read_stated_category(Reader& r, model::StatedCategory& v) {
+    v = model::StatedCategory{};
+    return json::read_record(r, stated_category_record(), v);
+}
+void write_stated_category(std::string& o, const model::StatedCategory& v) { json::write_record(o, stated_category_record(), v); }
 
 bool read_scan_image(Reader& r, scan::ScanImage& v) {
     v = scan::ScanImage{};

@@ -119,6 +119,10 @@ bool read_note(Reader& r, model::Note& v);
 void write_note(std::string& o, const model::Note& v);
 using NoteC = json::Via<model::Note, read_note, write_note>;
 
+bool read_stated_category(Reader& r, model::StatedCategory& v);
+void write_stated_category(std::string& o, const model::StatedCategory& v);
+using StatedCategoryC = json::Via<model::StatedCategory, read_stated_category, write_stated_category>;
+
 bool read_color_layer(Reader& r, model::ColorLayer& v);
 void write_color_layer(std::string& o, const model::ColorLayer& v);
 using ColorLayerC = json::Via<model::ColorLayer, read_color_layer, write_color_layer>;

@@ -386,6 +386,21 @@ void import_glyph_names(const sfnt::Reader& reader, model::Font& font,
     }
 }
 
+// GDEF's glyph classes as each glyph's stated class, so that the font compiles to them again (a
+// glyph the class definition leaves out is unassigned); nothing without a class definition.
+void import_glyph_classes(const sfnt::FontRef& file, model::Font& font) {
+    const auto gdef = file.table(make_tag("GDEF"));
+    if (!gdef || gdef->size() < 12 || u16(*gdef, 0) != 1) return;
+    const std::size_t at = u16(*gdef, 4);
+    if (at == 0 || at >= gdef->size()) return;
+    std::vector<std::uint16_t> classes(font.glyphs.size(), 0);
+    if (!read_class_def(gdef->subspan(at), classes)) return;
+    for (std::size_t g = 0; g < font.glyphs.size(); ++g) {
+        const auto c = classes[g] <= 4 ? static_cast<glyphdata::LayoutClass>(classes[g]) : glyphdata::LayoutClass::none;
+        font.glyphs[g].stated.opentype = glyphdata::layout_class_word(c);
+    }
+}
+
 // The colour layers of version 0 and the palettes.
 void import_colour(Span bytes, model::Font& font, std::size_t glyph_count) {
     font.palettes = color::read_palettes(bytes);
@@ -662,6 +677,7 @@ std::expected<model::Font, files::ReadError> import(Span bytes) {
     });
     threads::parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
     join_kerning(font, kerned);
+    import_glyph_classes(file, font);
     if (!kerning_clean) font.load_notes.repaired += font.sanitize();
     report->glyphs = font.glyphs.size();
     for (ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &kern_table_notes, &substitution_notes, &table_report})

@@ -206,6 +206,10 @@ UfoGlyph glyph_from_layer(const model::Glyph& glyph, const model::Layer& layer, 
     key(layer.lsb_key, "com.marblecove.quillery.lsbKey", "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey");
     key(layer.rsb_key, "com.marblecove.quillery.rsbKey", "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey");
     key(layer.width_key, "com.marblecove.quillery.widthKey", "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey");
+    // The category the source states, under the keys a .glyphs source's UFOs carry it.
+    if (!for_build && !glyph.stated.category.empty()) g.lib.set(std::string(GLYPHS_CATEGORY_KEY), Plist::string(glyph.stated.category));
+    if (!for_build && !glyph.stated.sub_category.empty())
+        g.lib.set(std::string(GLYPHS_SUB_CATEGORY_KEY), Plist::string(glyph.stated.sub_category));
     return g;
 }
 
@@ -321,7 +325,39 @@ std::vector<std::vector<model::Anchor>> build_anchors(const model::Font& font, b
     return align::propagated_anchors(font, key, fallback);
 }
 
-UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features) {
+// The glyphs' classes in the layout tables, as public.openTypeCategories holds them: each glyph's
+// by its stated class or category (`glyphdata::layout_class`), its attaching anchors being those
+// the build gives it in the default master (a composite's with those of its components where
+// the font propagates them). Glyphs of no class, and glyphs left out of export, are left out;
+// a font whose classes are those its anchors make states none. The same classes go into every
+// master's UFO.
+Plist layout_categories(const model::Font& font) {
+    if (font.classes_from_anchors) return Plist::dictionary();
+    const model::Master& master = font.default_master();
+    const std::vector<std::vector<model::Anchor>> propagated =
+        font.info.tables.propagate_anchors.value_or(false) ? align::propagated_anchors(font, master.id) : std::vector<std::vector<model::Anchor>>{};
+    const glyphdata::CodePoints code_points = [&](std::string_view name) -> const std::vector<std::uint32_t>* {
+        const model::Glyph* g = font.glyph(name);
+        return g ? &g->unicodes : nullptr;
+    };
+    Plist out = Plist::dictionary();
+    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+        const model::Glyph& glyph = font.glyphs[gi];
+        if (!valid_name(glyph.name) || !glyph.export_) continue;
+        const std::vector<model::Anchor>* anchors = nullptr;
+        if (gi < propagated.size()) anchors = &propagated[gi];
+        else if (auto it = glyph.layers.find(master.id); it != glyph.layers.end()) anchors = &it->second.anchors;
+        const bool attaching = anchors && std::any_of(anchors->begin(), anchors->end(), [](const model::Anchor& a) {
+                                   return valid_name(a.name) && !a.name.starts_with("_");
+                               });
+        const glyphdata::LayoutClass c = glyphdata::layout_class(glyph, attaching, code_points);
+        if (c != glyphdata::LayoutClass::none) out.set(glyph.name, Plist::string(std::string(glyphdata::layout_class_word(c))));
+    }
+    return out;
+}
+
+UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features,
+                   const Plist& categories) {
     UfoFont ufo;
     const auto& info = font.info;
     auto& fi = ufo.info;
@@ -391,6 +427,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     ufo.lib.set("public.glyphOrder", std::move(order));
     if (!skip.items.empty()) ufo.lib.set("public.skipExportGlyphs", std::move(skip));
     if (font.feature_writers) ufo.lib.set(std::string(FEATURE_WRITERS_KEY), feature_writers_plist(*font.feature_writers));
+    if (!categories.dict.empty()) ufo.lib.set(std::string(OPENTYPE_CATEGORIES_KEY), categories);
 
     for (const auto& [name, members] : font.groups) {
         if (!valid_name(name)) continue;
@@ -426,7 +463,7 @@ Plist feature_writers_plist(const std::vector<model::FeatureWriter>& writers) {
 }
 
 UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_build) {
-    return master_ufo(font, master, for_build, font.features);
+    return master_ufo(font, master, for_build, font.features, layout_categories(font));
 }
 
 namespace {
@@ -601,6 +638,7 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
                 if (key.starts_with("{") && seen.insert(key).second) brace_keys.push_back(key);
     }
 
+    const Plist categories = layout_categories(font);
     std::vector<std::string> files;
     std::vector<std::pair<std::string, std::string>> sparse;  // (UFO file, layer name)
     std::set<std::string> names;
@@ -613,7 +651,7 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
         names.insert(file);
         files.push_back(file);
         if (built_only && !joined && mi > 0) continue;
-        UfoFont ufo = master_ufo(font, master, for_build, features);
+        UfoFont ufo = master_ufo(font, master, for_build, features, categories);
         for (const auto& key : brace_keys) {
             auto loc = model::brace_location(key);
             if (!loc) continue;

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/align/align.h"
+#include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
 #include "core/threads/threads.h"
@@ -148,7 +149,8 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
         }
     }
     // The font lib keys the font reads.
-    static const std::set<std::string_view> read_keys = {"public.glyphOrder", "public.skipExportGlyphs", VARIABLE_NAMES_KEY};
+    static const std::set<std::string_view> read_keys = {"public.glyphOrder", "public.skipExportGlyphs", VARIABLE_NAMES_KEY,
+                                                         OPENTYPE_CATEGORIES_KEY};
     for (const auto& [key, value] : ufo.lib.dict)
         if (key == FEATURE_WRITERS_KEY ? !writers_kept_whole(value) : !read_keys.contains(key))
             ++notes.left_count(Left::font_lib_keys);
@@ -156,7 +158,7 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
         "com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
         "com.marblecove.quillery.rsbKey", "com.marblecove.quillery.widthKey",
         "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey", "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey",
-        "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey"};
+        "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey", GLYPHS_CATEGORY_KEY, GLYPHS_SUB_CATEGORY_KEY};
     for (std::size_t li = 0; li < ufo.layers.size(); ++li) {
         const UfoLayer& layer = ufo.layers[li];
         const bool background = layer.name == "public.background";
@@ -407,6 +409,11 @@ void read_glyphs(model::Font& font, UfoFont& ufo, const std::string& id, Outline
             g.unicodes = ug->unicodes;
             g.note = ug->note.value_or("");
             g.export_ = !skip.contains(ug->name);
+            auto stated = [&](std::string_view key, std::string& field) {
+                if (const Plist* v = ug->lib.find(key); v && v->is_string()) field = v->text;
+            };
+            stated(GLYPHS_CATEGORY_KEY, g.stated.category);
+            stated(GLYPHS_SUB_CATEGORY_KEY, g.stated.sub_category);
             font.glyphs.push_back(std::move(g));
             index = font.glyphs.size() - 1;
             font.name_index.insert_or_assign(ug->name, *index);
@@ -433,6 +440,17 @@ void fill_missing_layers(model::Font& font) {
     font.reindex();
 }
 
+void read_layout_classes(model::Font& font, const Plist& lib) {
+    const Plist* stated = lib.find(OPENTYPE_CATEGORIES_KEY);
+    font.classes_from_anchors = !stated || !stated->is_dict();
+    if (font.classes_from_anchors) return;
+    for (auto& g : font.glyphs) {
+        const Plist* v = stated->find(g.name);
+        const bool known = v && v->is_string() && glyphdata::layout_class_of_word(v->text);
+        g.stated.opentype = known ? v->text : std::string(glyphdata::layout_class_word(glyphdata::LayoutClass::none));
+    }
+}
+
 namespace {
 
 // What a source is read with: every layer, or with `options` leaving the backgrounds out, the
@@ -453,6 +471,7 @@ std::expected<model::Font, files::ReadError> import_ufo(const std::string& path,
     count_left_in_ufo(font, *ufo, font.masters.front(), {});
     read_glyphs(font, *ufo, "m01", Outlines::release);
     fill_missing_layers(font);
+    read_layout_classes(font, ufo->lib);
     keep_offsets(font);
     loaded::note_kerning_groups(font);
     loaded::finish(font);
@@ -620,6 +639,7 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
     font.axes = axes_of(*doc);
 
     std::map<std::string, UfoFont> cache;
+    std::map<std::string, std::string> master_files;  // master id → its UFO
     // A source's fault names the source first.
     const auto in_source = [](const std::string& filename, files::ReadError fault) {
         fault.source = filename;
@@ -671,6 +691,7 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
         count_left_in_ufo(font, **ufo, m, layers_read);
         std::string id = m.id;
         font.masters.push_back(std::move(m));
+        master_files.emplace(id, src.filename);
         read_glyphs(font, **ufo, id);
     }
     if (font.masters.empty()) return std::unexpected(detail::refused(detail::Fault::designspace_without_sources));
@@ -704,6 +725,10 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
 
     font.instances = instances_of(*doc, font.info.family);
     fill_missing_layers(font);
+    // A UFO compiler reads the glyph classes of the default source.
+    const std::string& default_id = font.default_master().id;
+    if (auto it = master_files.find(default_id); it != master_files.end())
+        if (auto ufo = cache.find(it->second); ufo != cache.end()) read_layout_classes(font, ufo->second.lib);
     keep_offsets(font);
     loaded::note_kerning_groups(font);
     loaded::finish(font);

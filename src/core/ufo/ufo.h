@@ -313,6 +313,11 @@ model::Layer layer_from_glyph(const UfoGlyph& glyph);
 // The same, releasing each contour's points once converted.
 model::Layer layer_from_glyph(UfoGlyph&& glyph);
 void fill_missing_layers(model::Font& font);
+// Each glyph's stated class in the layout tables from the default master's UFO lib: those its
+// public.openTypeCategories gives (a glyph it leaves out, or gives a word it does not know, is
+// unassigned); without that key, the font's classes are those its anchors make
+// (`model::Font::classes_from_anchors`), as a UFO compiler makes them.
+void read_layout_classes(model::Font& font, const Plist& lib);
 model::Location source_location(const std::vector<DsAxis>& axes, const std::vector<Dimension>& dims);
 // A design value of the axis as a user value, through its map (none: the same value).
 double design_to_user(const DsAxis& axis, double design);
@@ -349,6 +354,13 @@ UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_bu
 // The lib key of the default master's UFO that holds the variable font's own naming
 // (`model::TableValues::variable_names`): a dictionary from name ID to text.
 inline constexpr std::string_view VARIABLE_NAMES_KEY = "com.marblecove.quillery.variableNames";
+// The font lib key of each glyph's class in the layout tables: glyph name → "base", "mark",
+// "ligature", "component" or "unassigned" (a glyph left out is unassigned). Every master's UFO
+// holds the same classes.
+inline constexpr std::string_view OPENTYPE_CATEGORIES_KEY = "public.openTypeCategories";
+// The glyph lib keys of the category and subcategory a .glyphs source states for a glyph.
+inline constexpr std::string_view GLYPHS_CATEGORY_KEY = "com.schriftgestaltung.Glyphs.category";
+inline constexpr std::string_view GLYPHS_SUB_CATEGORY_KEY = "com.schriftgestaltung.Glyphs.subCategory";
 
 // The path of the designspace when one is written, else of the first UFO.
 std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder,
