@@ -239,7 +239,7 @@ Peer build_with_fontmake(const std::string& source, const char* flag, const fs::
             fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive);
             from = (copy / fs::path(source).filename()).string();
         }
-        std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--no-production-names", "--keep-overlaps",
+        std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--keep-overlaps",
                                       "--output-dir", (dir / name / "fonts").string()};
         if (std::string_view(flag) == "-g")
             argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string(), "--instance-dir",

@@ -169,6 +169,10 @@ READ = set(INFO) | {"styleName", "ascender", "descender", "xHeight", "capHeight"
                     "openTypeOS2WeightClass", "styleMapFamilyName", "styleMapStyleName", "postscriptFontName"}
 ZONES = ("postscriptBlueValues", "postscriptOtherBlues", "postscriptFamilyBlues", "postscriptFamilyOtherBlues")
 STEMS = ("postscriptStemSnapH", "postscriptStemSnapV")
+# The font lib keys the editor reads: the glyph order, the glyphs kept out of the binary, the
+# production names and the flag that turns them off.
+FONT_LIB = {"public.glyphOrder", "public.skipExportGlyphs", "public.postscriptNames",
+            "com.github.googlei18n.ufo2ft.useProductionNames"}
 GLYPH_LIB = {"com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
              "com.marblecove.quillery.rsbKey", "com.marblecove.quillery.widthKey",
              "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey", "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey",
@@ -241,7 +245,7 @@ def ufo_source(path, ids):
             left["alignment zones"] += len(getattr(u.info, key) or []) // 2
         for key in STEMS:
             left["stems"] += len(getattr(u.info, key) or [])
-        left["font lib keys"] += sum(1 for k in u.lib if k not in ("public.glyphOrder", "public.skipExportGlyphs"))
+        left["font lib keys"] += sum(1 for k in u.lib if k not in FONT_LIB)
         left["other layers"] += sum(1 for l in u.layers if l is not u.layers.defaultLayer and l.name != "public.background"
                                     and l.name not in read)
         from fontTools.ufoLib import fontInfoAttributesVersion3

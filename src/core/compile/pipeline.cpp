@@ -122,10 +122,12 @@ model::Font with_one_layer(const model::Font& font, const std::string& id) {
     out.name_index = name_index, out.char_index = char_index, out.load_notes = load_notes, out.import_report = import_report;
     out.glyphs.reserve(glyphs.size());
     for (const model::Glyph& g : glyphs) {
-        const auto& [name, unicodes, layers, export_, mark, note, glyph_modules, glyph_liquid, liquid_base, color_layers] = g;
+        const auto& [name, unicodes, layers, export_, mark, note, glyph_modules, glyph_liquid, liquid_base, color_layers,
+                           production] = g;
         model::Glyph& copy = out.glyphs.emplace_back();
         copy.name = name, copy.unicodes = unicodes, copy.export_ = export_, copy.mark = mark, copy.note = note;
         copy.modules = glyph_modules, copy.liquid = glyph_liquid, copy.liquid_base = liquid_base, copy.color_layers = color_layers;
+        copy.production = production;
         if (auto it = layers.find(id); it != layers.end()) copy.layers.emplace(it->first, it->second);
     }
     return out;

@@ -196,6 +196,7 @@ void write_glyph(std::string& out, const model::Font& font, const model::Glyph& 
     }
     out += ");\n";
     if (!g.note.empty()) out += fmt::format("note = {};\n", quote(g.note));
+    if (!g.production.empty()) out += fmt::format("production = {};\n", quote(g.production));
     // Every code point is written: a list when there are several, so none is lost.
     if (g.unicodes.size() == 1) {
         out += fmt::format("unicode = {};\n", g.unicodes.front());
@@ -252,6 +253,7 @@ std::string table_value_parameters(const model::TableValues& tables) {
     if (tables.fixed_pitch) out += fmt::format("{{\nname = isFixedPitch;\nvalue = {};\n}},\n", *tables.fixed_pitch ? 1 : 0);
     if (tables.zero_mark_widths == false) out += "{\nname = DisableAllAutomaticBehaviour;\nvalue = 1;\n},\n";
     if (tables.propagate_anchors == false) out += "{\nname = \"Propagate Anchors\";\nvalue = 0;\n},\n";
+    if (tables.production_names == false) out += "{\nname = \"Don't use Production Names\";\nvalue = 1;\n},\n";
     return out;
 }
 

@@ -100,10 +100,14 @@ struct TableValues {
     // "Propagate Anchors" parameter is off (false); other sources state nothing and compile
     // the anchors drawn.
     std::optional<bool> propagate_anchors;
+    // Whether the binary names its glyphs by their production names (stated, or derived from
+    // their code points) rather than by the names drawn with: on unless a source turns it off
+    // (false).
+    std::optional<bool> production_names;
 
     bool empty() const {
         return !fs_type && !selection && !panose && !fixed_pitch && variable_names.empty() && !zero_mark_widths &&
-               !propagate_anchors;
+               !propagate_anchors && !production_names;
     }
     friend bool operator==(const TableValues&, const TableValues&) = default;
 };
@@ -319,6 +323,8 @@ struct Glyph {
     std::vector<LiquidStroke> liquid;
     NameMap<std::vector<Contour>> liquid_base;
     std::vector<ColorLayer> color_layers;
+    // The name the binary gives the glyph, when its source states one; empty: derived at export.
+    std::string production;
 
     // A glyph with that name and code point, exported, without layers.
     static Glyph make(std::string name, std::optional<std::uint32_t> code_point = std::nullopt);
@@ -353,7 +359,7 @@ struct ImportNotes {
     };
     std::size_t repaired = 0;                  // non-finite numbers set back to their defaults
     std::vector<std::string> broken_cycles;    // "A → B → A"; the last component was removed
-    std::vector<std::string> quadratic_paths;  // "glyph (layer)": a path the reader cannot carry
+    std::vector<std::string> quadratic_paths;  // "glyph (layer)": quadratic paths converted to cubic curves
     std::vector<std::string> lost_code_points; // "glyph: code": not a Unicode scalar
     std::vector<DroppedConditions> dropped_conditions;
     // The names of the custom parameters counted as left out, in the file's order.

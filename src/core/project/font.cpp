@@ -35,7 +35,7 @@ const Record<model::TableValues>& table_values_record() {
     constexpr Presence opt = Presence::optional;
     static const Record<TableValues> rec{
         "struct TableValues",
-        "struct TableValues with 7 elements",
+        "struct TableValues with 8 elements",
         {
             field<&TableValues::fs_type, Opt<U16>>("fs_type", opt, [](const TableValues& t) { return t.fs_type.has_value(); }),
             field<&TableValues::selection, Opt<U16>>("selection", opt, [](const TableValues& t) { return t.selection.has_value(); }),
@@ -47,6 +47,8 @@ const Record<model::TableValues>& table_values_record() {
                                                               [](const TableValues& t) { return t.zero_mark_widths.has_value(); }),
             field<&TableValues::propagate_anchors, Opt<Bool>>("propagate_anchors", opt,
                                                                [](const TableValues& t) { return t.propagate_anchors.has_value(); }),
+            field<&TableValues::production_names, Opt<Bool>>("production_names", opt,
+                                                              [](const TableValues& t) { return t.production_names.has_value(); }),
         },
     };
     return rec;

@@ -52,7 +52,7 @@ const Record<model::Glyph>& glyph_record() {
     using model::Glyph;
     static const Record<Glyph> rec{
         "struct Glyph",
-        "struct Glyph with 10 elements",
+        "struct Glyph with 11 elements",
         {
             field<&Glyph::name, Str>("name"),
             field<&Glyph::unicodes, List<U32>>("unicodes"),
@@ -67,6 +67,7 @@ const Record<model::Glyph>& glyph_record() {
                                                             [](const Glyph& g) { return !g.liquid_base.empty(); }),
             field<&Glyph::color_layers, List<ColorLayerC>>("color_layers", def,
                                                            [](const Glyph& g) { return !g.color_layers.empty(); }),
+            field<&Glyph::production, Str>("production", def, [](const Glyph& g) { return !g.production.empty(); }),
         },
     };
     return rec;

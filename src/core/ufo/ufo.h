@@ -331,6 +331,10 @@ UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_bu
 // The lib key of the default master's UFO that holds the variable font's own naming
 // (`model::TableValues::variable_names`): a dictionary from name ID to text.
 inline constexpr std::string_view VARIABLE_NAMES_KEY = "com.marblecove.quillery.variableNames";
+// The font lib's production names (glyph name → name in the binary), and the flag that turns
+// them off (false).
+inline constexpr std::string_view POSTSCRIPT_NAMES_KEY = "public.postscriptNames";
+inline constexpr std::string_view USE_PRODUCTION_NAMES_KEY = "com.github.googlei18n.ufo2ft.useProductionNames";
 
 // The path of the designspace when one is written, else of the first UFO.
 std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder,
