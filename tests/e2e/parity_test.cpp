@@ -107,6 +107,9 @@ const Deliberate DELIBERATE[] = {
     {"Mulish", "marks: U+FB02 ", "fl, a ligature by its category, takes f's and l's anchors numbered; fontmake attaches horncomb and "
                                 "slashshortcomb to none of its parts, we attach them to its last (glyph classes do not follow the "
                                 "categories yet)"},
+    {"Signika", "glyphs: glyph set: ours ['idotaccent', 'idotaccent.smcp'] peer ['i.loclTRK', 'i.loclTRK.smcp']",
+     "idotaccent has no code point and a name the system's naming data does not know: we keep it, where fontmake's data "
+     "names it i.loclTRK"},
     {"Signika", "marks: U+0230 ", "not yet explained: Ȱ decomposed by the font's ccmp, its dot above left unattached after a mark "
                                  "below, where fontmake attaches it"},
     {"Signika", "marks: U+0231 ", "the same ȱ"},

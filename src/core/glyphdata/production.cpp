@@ -121,6 +121,7 @@ std::optional<std::string> ligature_name(const model::Font& font, std::string_vi
 // for a name that none of these places.
 std::optional<std::string> by_name(const model::Font& font, std::string_view name, int depth) {
     if (depth > 8 || name.empty() || name.starts_with(".")) return std::nullopt;
+    if (is_generated_name(name)) return std::string(name);  // already spelt from a code point
     if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
         // A base nothing places keeps the whole name, whatever the glyph's code point.
         auto base = part_name(font, name.substr(0, dot), depth + 1);
