@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/compile/compile.h"
+#include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
@@ -518,9 +519,11 @@ TEST(CompileKerningPeers, RightToLeftPairs) {
     EXPECT_EQ(font->masters[0].kerning, want);
 
     // hb-shape lists a right-to-left run from its left end: the second letter first.
-    const std::pair<std::string, std::string> cases[] = {{"\u05D1\u05DC", "[lamed-hb=1+500|bet-hb=0@-100,0+400]"},
-                                                         {"\u05D0\u05DC", "[lamed-hb=1+500|alef-hb=0@-60,0+440]"},
-                                                         {"\u05DC\u05D1", "[bet-hb=1+500|lamed-hb=0+500]"},
+    // The binary names the letters by their production names (uni05D0 alef-hb, uni05D1 bet-hb,
+    // uni05DC lamed-hb).
+    const std::pair<std::string, std::string> cases[] = {{"\u05D1\u05DC", "[uni05DC=1+500|uni05D1=0@-100,0+400]"},
+                                                         {"\u05D0\u05DC", "[uni05DC=1+500|uni05D0=0@-60,0+440]"},
+                                                         {"\u05DC\u05D1", "[uni05D1=1+500|uni05DC=0+500]"},
                                                          {"AV", "[A=0+420|V=1+500]"}};
     auto expect_shapes = [&](const model::Font& f, const std::string& road) {
         SCOPED_TRACE(road);
@@ -566,7 +569,7 @@ TEST(CompileKerningPeers, RightToLeftPairs) {
     auto ufo_path = ufo::export_sources(declared, (dir / "declared").string(), false);
     ASSERT_TRUE(ufo_path) << ufo_path.error();
     const fs::path theirs = dir / "peer.ttf";
-    auto built = test::run_program({"/usr/bin/fontmake", "-u", *ufo_path, "-o", "ttf", "--no-production-names", "--output-path",
+    auto built = test::run_program({"/usr/bin/fontmake", "-u", *ufo_path, "-o", "ttf", "--output-path",
                                     theirs.string()});
     ASSERT_EQ(built.status, 0) << built.err;
     for (const auto& [text, expected] : cases) EXPECT_EQ(kerning_peers_shape(theirs, text), expected) << text << " (fontmake)";
@@ -588,7 +591,7 @@ TEST(CompileKerningPeers, NotoSansHebrewRightToLeftKerning) {
         auto designspace = ufo::export_sources(*font, (dir / "sources").string(), false);
         ASSERT_TRUE(designspace) << designspace.error();
         theirs = dir / "peer.ttf";
-        auto built = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "-o", "variable", "--no-production-names",
+        auto built = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "-o", "variable",
                                         "--output-path", theirs.string()});
         ASSERT_EQ(built.status, 0) << built.err;
     }
@@ -634,7 +637,7 @@ TEST(CompileKerningPeers, NotoSansHebrewRightToLeftKerning) {
             std::getline(in, pair);
             std::getline(in, alone);
             // "[second=1+w2|first=0@x,0+w]" against "[first=0+w1]": x = value, w = w1 + value.
-            const std::string head = "|" + first + "=0";
+            const std::string head = "|" + glyphdata::production_name(*font, *font->glyph(first)) + "=0";
             const auto at = pair.find(head);
             ASSERT_NE(at, std::string::npos) << pair;
             const int v = static_cast<int>(std::lround(value));

@@ -80,11 +80,21 @@ std::string expected_json(const model::Font& single) {
     auto compiled = sfnt::Compiled::create(*ttf);
     EXPECT_TRUE(compiled);
     if (!compiled) return {};
+    // The binaries name the glyphs by their production names; the same build with them turned
+    // off gives the glyphs' own names, in the same order.
+    model::Font own_names = font;
+    own_names.info.tables.production_names = false;
+    auto own_ttf = compile::build_ttf(own_names);
+    EXPECT_TRUE(own_ttf) << own_ttf.error();
+    if (!own_ttf) return {};
+    auto own = sfnt::Compiled::create(*own_ttf);
+    EXPECT_TRUE(own);
+    if (!own || own->glyph_names().size() != compiled->glyph_names().size()) return {};
     const std::string& m = font.masters.front().id;
     std::vector<cff::GlyphOutline> outlines;
     for (std::size_t k = 0; k < compiled->glyph_names().size(); ++k) {
         const std::string& name = compiled->glyph_names()[k];
-        const model::Glyph* g = font.glyph(name);
+        const model::Glyph* g = font.glyph(own->glyph_names()[k]);
         if (g && g->layers.contains(m)) outlines.push_back({name, to_cff(compile::glyph_outline(font, g->layers.at(m), m, 0))});
         else outlines.push_back({name, compiled->outline(static_cast<std::uint32_t>(k))});
     }
@@ -158,7 +168,7 @@ TEST(CompileOtfPeers, MulishMatchesFontmake) {
         auto ufo = ufo::export_sources(single, (dir / (c.name + "-src")).string(), true);
         ASSERT_TRUE(ufo) << ufo.error();
         c.run = std::async(std::launch::async, test::run_program,
-                           std::vector<std::string>{"/usr/bin/fontmake", "-u", *ufo, "-o", "otf", "--no-production-names",
+                           std::vector<std::string>{"/usr/bin/fontmake", "-u", *ufo, "-o", "otf",
                                                     "--output-path", c.peer.string()},
                            std::vector<std::string>{});
         cases.push_back(std::move(c));

@@ -57,7 +57,7 @@ const std::map<std::string, CompilePeersPair>& pairs() {
             else
                 runs.emplace_back(name, std::async(std::launch::async, test::run_program,
                                                    std::vector<std::string>{"/usr/bin/fontmake", "-u", *ufo, "-o", "ttf",
-                                                                            "--no-production-names", "--output-path", p.peer.string()},
+                                                                            "--output-path", p.peer.string()},
                                                    std::vector<std::string>{}));
             out.emplace(name, p);
         }

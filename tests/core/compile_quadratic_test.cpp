@@ -1,10 +1,20 @@
 // Cubic to quadratic conversion: every spline stays within the tolerance of its cubic, and the
-// splines of several masters keep the same number of points.
+// splines of several masters keep the same number of points. Outlines drawn in quadratic
+// curves come back in the binary with the points they were drawn with.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+
+#include <fmt/format.h>
 
 #include "core/compile/compile.h"
+#include "core/glyphs/glyphs.h"
+#include "core/open/open.h"
+#include "core/sfnt/sfnt.h"
+#include "model_test_util.h"
+#include "support/font_support.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -98,6 +108,148 @@ TEST(CompileQuadratic, MastersShareOnePieceCount) {
 TEST(CompileQuadratic, NonFiniteCurvesFindNoSpline) {
     const compile::Cubic bad[] = {{{{0, 0}, {NAN, 0}, {1, 1}, {2, 0}}}, {{{0, 0}, {1e300, -1e300}, {-1e300, 1e300}, {2, 0}}}};
     for (const auto& c : bad) EXPECT_FALSE(compile::curves_to_quadratic(std::span<const compile::Cubic>(&c, 1), 1.0).has_value());
+}
+
+// A .glyphs source of one master whose glyph "o" is drawn with `nodes` (format 3 nodes).
+std::string quadratic_source(const std::string& nodes) {
+    return "{\n.formatVersion = 3;\nfamilyName = Quad;\nfontMaster = (\n{\nid = m01;\n}\n);\nglyphs = (\n{\nglyphname = o;\n"
+           "layers = (\n{\nlayerId = m01;\nshapes = (\n{\nclosed = 1;\nnodes = (" + nodes +
+           ");\n}\n);\nwidth = 600;\n}\n);\nunicode = 111;\n}\n);\nunitsPerEm = 1000;\n}\n";
+}
+
+// The points of the binary's glyph 1 (glyph 0 is .notdef), sorted, with their on-curve flags.
+std::vector<std::tuple<int, int, bool>> glyph_points(const compile::Bytes& bytes, std::size_t gid = 1) {
+    auto font = sfnt::FontRef::open(bytes);
+    if (!font) return {};
+    auto glyf = font->table(cff::make_tag("glyf")), loca = font->table(cff::make_tag("loca")), head = font->table(cff::make_tag("head"));
+    if (!glyf || !loca || !head || head->size() < 52) return {};
+    bool ok = false;
+    auto glyphs = test::decode_glyf(*glyf, *loca, (*head)[51] != 0, ok);
+    if (!ok || gid >= glyphs.size()) return {};
+    auto points = glyphs[gid].points;
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+// Each node "(x,y,t)" of a format 3 list as a point with its on-curve flag, sorted.
+std::vector<std::tuple<int, int, bool>> drawn_points(const std::string& nodes) {
+    std::vector<std::tuple<int, int, bool>> out;
+    for (std::size_t at = nodes.find('('); at != std::string::npos; at = nodes.find('(', at + 1)) {
+        int x = 0, y = 0;
+        char t = 0;
+        if (std::sscanf(nodes.c_str() + at, "(%d,%d,%c", &x, &y, &t) == 3) out.emplace_back(x, y, t != 'o');
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(CompileQuadratic, QuadraticSourcesKeepTheirPoints) {
+    struct Case {
+        const char* what;
+        const char* nodes;
+        bool same_points;  // the binary draws the nodes themselves
+    };
+    const Case cases[] = {
+        // Runs of off-curve nodes meet at implied points, which stay implied; a smooth node drawn
+        // halfway between its off-curve nodes stays.
+        {"quadratic runs", "(100,0,l),(300,0,o),(400,100,o),(400,300,qs),(400,500,o),(300,600,o),(100,600,q)", true},
+        {"one off-curve node per curve",
+         "(0,300,qs),(0,600,o),(300,600,qs),(600,600,o),(600,300,qs),(600,0,o),(300,0,qs),(0,0,o)", true},
+        {"a closed path of off-curve nodes alone", "(0,0,o),(600,0,o),(600,600,o),(0,600,o)", true},
+        // The same outline drawn with cubic curves: converted, with points of its own.
+        {"cubic curves", "(100,0,l),(300,0,o),(400,100,o),(400,300,c),(400,500,o),(300,600,o),(100,600,c)", false},
+    };
+    for (const Case& c : cases) {
+        auto font = glyphs::import_text(quadratic_source(c.nodes), "q.glyphs");
+        ASSERT_TRUE(font) << c.what << ": " << font.error().message();
+        auto bytes = compile::compile(*font);
+        ASSERT_TRUE(bytes) << c.what << ": " << bytes.error();
+        const auto points = glyph_points(*bytes);
+        ASSERT_FALSE(points.empty()) << c.what;
+        if (c.same_points) {
+            EXPECT_EQ(points, drawn_points(c.nodes)) << c.what;
+            EXPECT_EQ(font->load_notes.quadratic_paths, std::vector<std::string>{"o (m01)"}) << c.what;
+        } else {
+            EXPECT_NE(points, drawn_points(c.nodes)) << c.what;
+            EXPECT_TRUE(font->load_notes.quadratic_paths.empty()) << c.what;
+        }
+    }
+    auto font = glyphs::import_text(quadratic_source(cases[0].nodes), "q.glyphs");
+    ASSERT_TRUE(font);
+    EXPECT_EQ(open::notes_summary(font->load_notes, true), "Quadratic paths converted to cubic curves: o (m01).");
+    EXPECT_EQ(open::notes_summary(font->load_notes, false), "Chemins quadratiques convertis en courbes cubiques\u00a0: o (m01).");
+}
+
+// A glyph of two masters on wght: quadratic curves raised to cubic ones in the first, the same
+// curves with one handle moved in the second (`moved`, else the same curves).
+model::Font two_master_quadratic(bool moved) {
+    model::Font f;
+    f.info.family = "Quad Var";
+    f.axes = {model::Axis{"wght", "Weight", 100, 100, 900, {}}};
+    f.masters = {model::Master{}, model::Master{}};
+    f.masters[0].id = "m01", f.masters[0].name = "Thin", f.masters[0].location = {{"wght", 100}};
+    f.masters[1].id = "m02", f.masters[1].name = "Black", f.masters[1].location = {{"wght", 900}};
+    using geom::PathEl;
+    auto raised = [](double k) {
+        const std::vector<PathEl> els = {PathEl::move_to({100, 0}), PathEl::quad_to({300 * k, 0}, {350 * k, 50 * k}),
+                                         PathEl::quad_to({400 * k, 100 * k}, {400 * k, 300 * k}), PathEl::line_to({100, 300 * k}),
+                                         PathEl::close_path()};
+        // As a reader leaves it: the implied point is not smooth.
+        model::Contour c = model::Contour::from_path_elements(els).front();
+        for (auto& n : c.nodes) n.smooth = false;
+        return c;
+    };
+    auto& o = test::add(f, "o", 'o');
+    o.layers["m01"].contours = {raised(1.0)};
+    o.layers["m01"].width = 500;
+    o.layers["m02"].contours = {raised(1.5)};
+    if (moved) o.layers["m02"].contours[0].nodes[1].y += 40;
+    o.layers["m02"].width = 700;
+    f.reindex();
+    return f;
+}
+
+TEST(CompileQuadratic, MastersStayCompatible) {
+    for (bool moved : {false, true}) {
+        const model::Font f = two_master_quadratic(moved);
+        auto variable = compile::compile(f);
+        ASSERT_TRUE(variable) << variable.error();
+        const auto points = glyph_points(*variable);
+        std::vector<std::vector<std::tuple<int, int, bool>>> masters;
+        for (const char* id : {"m01", "m02"}) {
+            auto bytes = compile::compile_master(f, id);
+            ASSERT_TRUE(bytes) << bytes.error();
+            masters.push_back(glyph_points(*bytes));
+        }
+        if (!moved) {
+            // Quadratic in both masters: the drawn points, the implied one left out.
+            EXPECT_EQ(points.size(), 5u);
+            EXPECT_EQ(points, masters[0]);
+            EXPECT_EQ(masters[1].size(), 5u);
+        } else {
+            // Not quadratic in the second master: both converted alike, with the same points,
+            // where the first alone keeps its quadratic points.
+            EXPECT_EQ(masters[0].size(), 5u);
+            EXPECT_GT(points.size(), 5u);
+            EXPECT_NE(points, masters[0]);
+        }
+        // At the second master the variable font draws that master's on-curve points.
+        test::TempDir dir;
+        test::write_file(dir / "vf.ttf", std::string(variable->begin(), variable->end()));
+        auto run = test::run_program({"/usr/bin/python3", "-c",
+                                      "import sys\n"
+                                      "from fontTools.ttLib import TTFont\n"
+                                      "from fontTools.varLib import instancer\n"
+                                      "f = instancer.instantiateVariableFont(TTFont(sys.argv[1]), {'wght': 900})\n"
+                                      "g = f['glyf']['o']\n"
+                                      "print(sorted((round(x), round(y)) for (x, y), on in zip(g.coordinates, g.flags) if on & 1))\n",
+                                      (dir / "vf.ttf").string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string on_points = "[";
+        for (const auto& [x, y, on] : masters[1])
+            if (on) on_points += fmt::format("{}({}, {})", on_points.size() > 1 ? ", " : "", x, y);
+        EXPECT_EQ(run.out, on_points + "]\n") << (moved ? "moved" : "quadratic");
+    }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ const std::map<std::string, CompileVariablePeersPair>& compile_variable_peers_pa
             }
             runs.emplace_back(name, std::async(std::launch::async, test::run_program,
                                                std::vector<std::string>{"/usr/bin/fontmake", "-m", *sources, "-o", "variable",
-                                                                        "--no-production-names", "--output-path", p.peer.string()},
+                                                                        "--output-path", p.peer.string()},
                                                std::vector<std::string>{}));
             auto bytes = compile::compile(*font);
             if (!bytes) {

@@ -194,7 +194,8 @@ TEST(CompileVariable, FixtureAgainstInstances) {
     ASSERT_FALSE(differences.empty());
     EXPECT_EQ(differences.back(), "checked 25");
     differences.pop_back();
-    for (const auto& d : differences) EXPECT_TRUE(d.starts_with("900 o ") || d.starts_with("900 odot ")) << d;
+    // odot (U+0151) is named ohungarumlaut in the binaries.
+    for (const auto& d : differences) EXPECT_TRUE(d.starts_with("900 o ") || d.starts_with("900 ohungarumlaut ")) << d;
     for (double w : {400.0, 650.0, 800.0}) {
         auto st = compile::compile_instance(f, {{"wght", w}}, "I");
         ASSERT_TRUE(st) << st.error();

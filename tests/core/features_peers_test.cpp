@@ -229,8 +229,9 @@ TEST(AutoFeaturePeers, DerivedFormsReachEveryLanguageSystem) {
     const std::vector<Case> cases = {
         {"abc", "smcp", "", "[a.sc|b.sc|c.sc]"},
         {"ABC", "c2sc", "", "[a.sc|b.sc|c.sc]"},
-        {"\xd0\xb0\xd0\xb1", "smcp", "", "[a-cy.sc|be-cy.sc]"},
-        {"\xd0\x90\xd0\x91", "c2sc", "", "[a-cy.sc|be-cy.sc]"},
+        // The binary names a-cy.sc and be-cy.sc by their production names.
+        {"\xd0\xb0\xd0\xb1", "smcp", "", "[uni0430.sc|uni0431.sc]"},
+        {"\xd0\x90\xd0\x91", "c2sc", "", "[uni0430.sc|uni0431.sc]"},
         {"12", "tnum", "latn", "[one.tf|two.tf]"},
         {"12", "tnum", "cyrl", "[one.tf|two.tf]"},
         {"a1", "smcp,tnum", "", "[a.sc|one.tf]"},

@@ -213,7 +213,7 @@ TEST(GlyphsAnchors, MarksAfterCompositesShapeAsFontmakesBuild) {
         EXPECT_EQ(glyphs_anchors_shape(dir / "reopened.ttf", texts[0], "wght=700"), c.bold) << "the reopened project";
 
         auto run = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Anchors.glyphs").string(), "-o", "variable",
-                                      "--no-production-names", "--output-path", (dir / "peer.ttf").string(), "--master-dir", (dir / "master").string()});
+                                      "--output-path", (dir / "peer.ttf").string(), "--master-dir", (dir / "master").string()});
         ASSERT_EQ(run.status, 0) << run.err;
         for (const std::string& t : texts)
             for (const char* at : {"wght=300", "wght=700"})

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -76,9 +77,31 @@ std::string glyphs_marks_fixture(const std::string& font_parameters) {
 
 constexpr const char* GLYPHS_MARKS_OFF = "{name = DisableAllAutomaticBehaviour; value = 1;}";
 
+// The fixture glyph's name in the binaries, which name glyphs by their production names.
+std::string glyphs_marks_binary_name(const std::string& name) {
+    static const std::map<std::string, std::string> names = [] {
+        model::Font f;
+        std::vector<std::string> order;
+        for (const auto& g : GLYPHS_MARKS_GLYPHS) {
+            f.glyphs.push_back(model::Glyph::make(g.name, g.unicode ? std::optional<std::uint32_t>(g.unicode) : std::nullopt));
+            order.push_back(g.name);
+        }
+        f.reindex();
+        const auto binary = compile::binary_glyph_names(order, [&](const std::string& n) -> std::optional<std::string> {
+            std::string p = glyphdata::production_name(f, *f.glyph(n));
+            return p == n ? std::nullopt : std::optional<std::string>(p);
+        });
+        std::map<std::string, std::string> out;
+        for (std::size_t i = 0; i < order.size(); ++i) out.emplace(order[i], binary[i]);
+        return out;
+    }();
+    return names.at(name);
+}
+
 std::optional<std::uint32_t> glyphs_marks_gid(const sfnt::Reader& reader, std::string_view name) {
+    const std::string binary = glyphs_marks_binary_name(std::string(name));
     for (std::uint32_t gid = 0; gid < reader.glyph_count(); ++gid)
-        if (reader.glyph_name(gid) == name) return gid;
+        if (reader.glyph_name(gid) == binary) return gid;
     return std::nullopt;
 }
 
@@ -235,7 +258,7 @@ TEST(GlyphsMarks, AdvancesAndMarkPositioningMatchFontmake) {
     const fs::path ours_path = dir / "ours.ttf", peer_path = dir / "peer.ttf";
     test::write_file(ours_path, std::string(ours->begin(), ours->end()));
     const auto built = test::run_program({"/usr/bin/python3", "-m", "fontmake", "-g", source.string(), "-o", "variable",
-                                          "--no-production-names", "--master-dir", (dir / "master_ufo").string(),
+                                          "--master-dir", (dir / "master_ufo").string(),
                                           "--instance-dir", (dir / "instance_ufo").string(), "--output-path",
                                           peer_path.string()});
     ASSERT_EQ(built.status, 0) << built.out << built.err;

@@ -257,12 +257,15 @@ TEST(GlyphsImport, FormatThreeMapping) {
     EXPECT_EQ(a.layer_ids(), (std::vector<std::string>{"m01", "m02", "{wght=100}", "{wght=400}"}));
     EXPECT_EQ(a.layers.at("m02").width, 600);
     const model::Layer& la = a.layers.at("m01");
-    ASSERT_EQ(la.contours.size(), 2u);  // the quadratic path is dropped, and named
+    ASSERT_EQ(la.contours.size(), 3u);  // the quadratic path is converted, and named
     EXPECT_EQ(la.contours[0].nodes.front().kind, model::NodeKind::Curve);
     EXPECT_EQ(la.contours[0].nodes.front().x, 30);
     EXPECT_EQ(la.contours[0].nodes.back().kind, model::NodeKind::Off);
-    EXPECT_EQ(la.contours[1].nodes.front().kind, model::NodeKind::Move);
-    EXPECT_FALSE(la.contours[1].closed);
+    ASSERT_EQ(la.contours[1].nodes.size(), 2u);  // its curve node without off-curve nodes: a line
+    EXPECT_TRUE(la.contours[1].closed);
+    EXPECT_EQ(la.contours[1].nodes[1].x, 5);
+    EXPECT_EQ(la.contours[2].nodes.front().kind, model::NodeKind::Move);
+    EXPECT_FALSE(la.contours[2].closed);
     ASSERT_EQ(la.anchors.size(), 1u);
     EXPECT_EQ(la.anchors[0].y, 700);
     EXPECT_EQ(f.load_notes.quadratic_paths, std::vector<std::string>{"A (m01)"});

@@ -324,10 +324,10 @@ TEST(OpenFont, NotesSummaryInBothLanguages) {
     notes.quadratic_paths = {"A (m01)"};
     notes.dropped_conditions = {{"r", "Weight", 2}};
     EXPECT_EQ(open::notes_summary(notes, true),
-              "Quadratic paths not imported: A (m01). Rule “r”: 2 condition(s) name the axis Weight, which the document "
+              "Quadratic paths converted to cubic curves: A (m01). Rule “r”: 2 condition(s) name the axis Weight, which the document "
               "does not declare; their sets were left out.");
     EXPECT_EQ(open::notes_summary(notes, false),
-              "Chemins quadratiques non importés\u00a0: A (m01). Règle «\u00a0r\u00a0»\u00a0: 2 condition(s) nomment "
+              "Chemins quadratiques convertis en courbes cubiques\u00a0: A (m01). Règle «\u00a0r\u00a0»\u00a0: 2 condition(s) nomment "
               "l’axe Weight, que le document ne déclare pas\u00a0; leurs jeux sont écartés.");
 }
 

@@ -205,7 +205,7 @@ TEST(ProjectRecords, GlyphsLayersAndScans) {
         {"glyph", R"({"modules":[],"liquid":[],"liquid_base":{},"color_layers":[]})",
          R"({"name":"","unicodes":[],"layers":{},"export":false,"mark":null,"note":""})"},
         {"glyph", "[1,2,3,4,5,6,7,8,9,10,11]", "error: invalid type: integer `1`, expected a string at line 1 column 2"},
-        {"glyph", R"(["",[],{},false,null,"",[],[],{},[],{},0])", "error: trailing characters at line 1 column 40"},
+        {"glyph", R"(["",[],{},false,null,"",[],[],{},[],{},"",0])", "error: trailing characters at line 1 column 43"},
         // The stated category, each part left out when empty; files without it still open.
         {"glyph", R"({"name":"a","category":{"category":"Mark","sub_category":"Spacing Combining"}})",
          R"({"name":"a","unicodes":[],"layers":{},"export":false,"mark":null,"note":"","category":{"category":"Mark","sub_category":"Spacing Combining"}})"},
@@ -213,6 +213,8 @@ TEST(ProjectRecords, GlyphsLayersAndScans) {
          R"({"name":"a","unicodes":[],"layers":{},"export":false,"mark":null,"note":"","category":{"opentype":"component"}})"},
         {"glyph", R"({"name":"a","category":{}})", R"({"name":"a","unicodes":[],"layers":{},"export":false,"mark":null,"note":""})"},
         {"glyph", R"({"category":{"category":1}})", "error: invalid type: integer `1`, expected a string at line 1 column 25"},
+        {"glyph", R"({"name":"alef-hb","production":"uni05D0"})",
+         R"({"name":"alef-hb","unicodes":[],"layers":{},"export":false,"mark":null,"note":"","production":"uni05D0"})"},
         {"layer", "{}", R"({"width":0.0,"contours":[],"components":[],"anchors":[],"guides":[]})"},
         {"layer", R"({"width":null,"lsb_key":null,"ink":null,"image":null})",
          R"({"width":null,"contours":[],"components":[],"anchors":[],"guides":[]})"},

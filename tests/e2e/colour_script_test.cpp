@@ -144,8 +144,9 @@ TEST_F(ColourScript, EditedColourGlyphIsSavedAndExported) {
     EXPECT_TRUE(in_order({"<ColorGlyph name=\"a\">", "<layer colorID=\"65535\" name=\"a.base\"/>",
                           "<layer colorID=\"0\" name=\"a.accent\"/>"}))
         << xml;
+    // The glyph "dot" draws the full stop: the binary names it by that character's production name.
     EXPECT_TRUE(in_order({"<ColorGlyph name=\"c\">", "<layer colorID=\"65535\" name=\"o\"/>",
-                          "<layer colorID=\"1\" name=\"dot\"/>"}))
+                          "<layer colorID=\"1\" name=\"period\"/>"}))
         << xml;
     EXPECT_TRUE(in_order({"<color index=\"0\" value=\"#4ADE80FF\"/>", "<color index=\"1\" value=\"#E0A33AFF\"/>",
                           "<color index=\"2\" value=\"#FF000080\"/>"}))

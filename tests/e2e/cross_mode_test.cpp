@@ -8,6 +8,7 @@
 
 #include "core/edit/edit.h"
 #include "core/geom/geom.h"
+#include "core/glyphdata/glyphdata.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"
@@ -133,8 +134,10 @@ TEST(CrossMode, MulishWithSignikaCompilesToAVariableFont) {
                                   std::string("--variations=MRPH=") + at, ttf.string(), text})
             .out;
     };
-    EXPECT_EQ(shape("49"), "[" + swapped + "]\n");
-    EXPECT_EQ(shape("51"), "[" + swapped + ".morph]\n");
+    // The binary names the glyph by its production name.
+    const std::string binary = glyphdata::production_name(*crossed, *g);
+    EXPECT_EQ(shape("49"), "[" + binary + "]\n");
+    EXPECT_EQ(shape("51"), "[" + binary + ".morph]\n");
 
     // The crossing's sources build elsewhere too: exported as UFOs and a designspace, its two
     // masters are interpolatable to fontTools and fontmake builds a variable font from them.

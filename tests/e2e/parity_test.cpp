@@ -58,23 +58,23 @@ const Deliberate DELIBERATE[] = {
     {"Signika", "area: area bullet", "the same glyph"},
     {"Signika", "box: box approxequal", "its masters are not compatible, as bullet's"},
     {"Signika", "area: area approxequal", "the same glyph"},
-    {"Signika", "area: area brevecomb_gravecomb.case @GRAD=-30",
+    {"Signika", "area: area uni03060300.case @GRAD=-30",
      "the source draws the breve and the grave in opposite directions, so the signed area compared is their difference "
      "(about 23,000 of 120,000 units of ink): at the Negative Light master each contour differs by 0.1 % (the two "
      "quadratic conversions; ours is the nearer to the drawn area), which reads as 0.53 % of the difference"},
-    {"SignikaNegative-Light", "area: area brevecomb_gravecomb.case @default", "the same glyph at its static instance"},
-    {"SignikaNegative-Light", "area: area brevecomb_acutecomb @default",
+    {"SignikaNegative-Light", "area: area uni03060300.case @default", "the same glyph at its static instance"},
+    {"SignikaNegative-Light", "area: area uni03060301 @default",
      "drawn as brevecomb_gravecomb.case, breve and acute in opposite directions: each contour within 0.2 %, which reads "
      "as 0.51 % of their difference (about 30,000 units)"},
-    {"Signika", "box: box ydotbelow", "its masters are not compatible, as bullet's"},
-    {"Signika", "area: area ydotbelow", "the same glyph"},
-    {"Mulish", "advance: advance brevecomb-cy", "the source draws this mark with an advance of 10 to 11 units; "
+    {"Signika", "box: box uni1EF5", "its masters are not compatible, as bullet's"},
+    {"Signika", "area: area uni1EF5", "the same glyph"},
+    {"Mulish", "advance: advance brevecombcy", "the source draws this mark with an advance of 10 to 11 units; "
                                                "fontmake sets non-spacing marks to zero width on export, we keep the drawn advance"},
     {".glyphs/Mulish-Medium", "shaping: shaping @default",
      "static instances: uhorn, an aligned composite, takes u's width, drawn with half a unit at the Regular master "
      "(595.5, where uhorn stores 596): its advance is a unit less, the text's widths follow"},
     {".glyphs/Mulish-ExtraBold", "shaping: shaping @default", "the same uhorn"},
-    {"ours-Mulish.designspace/Mulish-", "glyphs: glyph set: ours ['__strokehook-cy'] peer []",
+    {"ours-Mulish.designspace/Mulish-", "glyphs: glyph set: ours ['__strokehookcy'] peer []",
      "static instances: the UFO sources list no glyph in public.skipExportGlyphs; their glyph libs keep the Glyphs "
      "app's export flag (com.schriftgestaltung.Glyphs.Export false) on the __ glyphs, and fontmake's static build alone "
      "honours it, by subsetting each binary after compiling: it drops the one such glyph no other glyph uses as a "
@@ -126,6 +126,9 @@ const Deliberate DELIBERATE[] = {
     {"Mulish", "GDEF: class strokelongcomb.case", "a variant of a mark the font does not encode, whose name the Glyphs app's data "
                                                   "knows and our glyph data does not: fontmake classes it a mark, we give it no class"},
     {"Mulish", "markClass: markClass strokelongcomb.case", "the same variant: fontmake attaches it as a mark, we do not"},
+    {"Signika", "glyphs: glyph set: ours ['idotaccent', 'idotaccent.smcp'] peer ['i.loclTRK', 'i.loclTRK.smcp']",
+     "idotaccent has no code point and a name the system's naming data does not know: we keep it, where fontmake's data "
+     "names it i.loclTRK"},
     {"ours-Dosis.glyphs/Dosis-Regular", "shaping: shaping @default", "not yet explained: one advance a unit from fontmake's "
                                                                     "in the static instance"},
     {"ours-Dosis.glyphs/Dosis-SemiBold", "shaping: shaping @default", "the same"},
@@ -143,18 +146,17 @@ const Deliberate DELIBERATE[] = {
 // Dosis's dotbelowcomb is a component of period scaled 0.8249 in its ExtraBold master only, and
 // other marks likewise: a TrueType composite cannot vary its scale, so fontmake keeps the default
 // master's scale at every weight, where we draw such glyphs whole as each master draws them.
-// The glyphs built on them follow. (Some of the static differences, of one to four units on a
-// box, are not yet explained: cedilla, ogonek, otilde, imacron, Oslash, uniF6C3.)
+// The glyphs built on them follow, named as the binaries name them. (Some of the static
+// differences, of one to four units on a box, are not yet explained: cedilla, ogonek, otilde,
+// imacron, Oslash, uniF6C3.)
 const char* const DOSIS_SCALED_COMPONENTS[] = {
-    "Abrevedotbelow", "Abrevetilde", "Acircumflexacute", "Acircumflexdotbelow", "Acircumflexgrave", "Acircumflextilde",
-    "Adotbelow", "Ecircumflexacute", "Ecircumflexdotbelow", "Ecircumflexgrave", "Ecircumflextilde", "Edotbelow", "Idotbelow",
-    "Ocircumflexacute", "Ocircumflexdotbelow", "Ocircumflexgrave", "Ocircumflextilde", "Odotbelow", "Ohorndotbelow", "Oslash",
-    "Oslashacute", "Udotbelow", "Uhorndotbelow", "Ydotbelow", "abrevedotbelow", "abrevetilde", "acircumflexacute",
-    "acircumflexdotbelow", "acircumflexgrave", "acircumflextilde", "adotbelow", "brevecomb_tildecomb", "cedilla", "cedillacomb",
-    "circumflexcomb_acutecomb", "circumflexcomb_gravecomb", "circumflexcomb_tildecomb", "commaaccentcomb", "dotbelowcomb",
-    "ecircumflexacute", "ecircumflexdotbelow", "ecircumflexgrave", "ecircumflextilde", "edotbelow", "horncomb", "idotbelow",
-    "imacron", "ocircumflexacute", "ocircumflexdotbelow", "ocircumflexgrave", "ocircumflextilde", "odotbelow", "ogonek",
-    "ogonekcomb", "ohorndotbelow", "otilde", "udotbelow", "uhorndotbelow", "uniF6C3", "ydotbelow",
+    "Oslash", "Oslashacute", "cedilla", "dotbelowcomb", "imacron", "ogonek", "otilde", "uni03020300", "uni03020301",
+    "uni03020303", "uni03060303", "uni031B", "uni0326", "uni0327", "uni0328", "uni1EA0", "uni1EA1", "uni1EA4",
+    "uni1EA5", "uni1EA6", "uni1EA7", "uni1EAA", "uni1EAB", "uni1EAC", "uni1EAD", "uni1EB4", "uni1EB5", "uni1EB6",
+    "uni1EB7", "uni1EB8", "uni1EB9", "uni1EBE", "uni1EBF", "uni1EC0", "uni1EC1", "uni1EC4", "uni1EC5", "uni1EC6",
+    "uni1EC7", "uni1ECA", "uni1ECB", "uni1ECC", "uni1ECD", "uni1ED0", "uni1ED1", "uni1ED2", "uni1ED3", "uni1ED6",
+    "uni1ED7", "uni1ED8", "uni1ED9", "uni1EE2", "uni1EE3", "uni1EE4", "uni1EE5", "uni1EF0", "uni1EF1", "uni1EF4",
+    "uni1EF5", "uniF6C3",
 };
 
 bool dosis_scaled_component(const std::string& font, const std::string& line) {
@@ -268,8 +270,7 @@ Peer build_with_fontmake(const std::string& source, const char* flag, const fs::
             fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive);
             from = (copy / fs::path(source).filename()).string();
         }
-        std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--no-production-names", "--output-dir",
-                                      (dir / name / "fonts").string()};
+        std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--output-dir", (dir / name / "fonts").string()};
         for (auto& option : overlaps_option(name)) argv.push_back(option);
         if (std::string_view(flag) == "-g")
             argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string(), "--instance-dir",

@@ -46,6 +46,29 @@ if "fvar" in peer:
                 locations.append({a.axisTag: v})
 
 
+# Both binaries name their glyphs by production names: one of ours whose name the peer lacks is
+# the peer's glyph of the same character, and is shown under the peer's name.
+def peer_names(ours, peer):
+    ours_names, peer_names = set(ours.getGlyphOrder()), set(peer.getGlyphOrder())
+    out = {}
+    for cp, g in (ours.getBestCmap() or {}).items():
+        other = (peer.getBestCmap() or {}).get(cp)
+        if g not in peer_names and other in peer_names - ours_names and other not in out.values():
+            out[g] = other
+    return out
+
+
+as_peer = peer_names(ours, peer)
+
+
+def renamed(line):
+    items = []
+    for item in line.strip("[]").split("|"):
+        cut = min((i for i in (item.find("@"), item.find("+")) if i >= 0), default=len(item))
+        items.append(as_peer.get(item[:cut], item[:cut]) + item[cut:])
+    return "[" + "|".join(items) + "]"
+
+
 def shaped(path, location, text_file):
     argv = ["hb-shape", path, "--text-file=" + text_file, "--no-clusters"]
     if location:
@@ -58,7 +81,7 @@ with tempfile.NamedTemporaryFile("w", suffix=".txt", encoding="utf-8") as f:
     f.flush()
     for loc in locations:
         where = ",".join(f"{k}={v}" for k, v in loc.items()) or "default"
-        a, b = shaped(ours_path, loc, f.name), shaped(peer_path, loc, f.name)
+        a, b = [renamed(x) for x in shaped(ours_path, loc, f.name)], shaped(peer_path, loc, f.name)
         for text, x, y in zip(texts, a, b):
             if x != y:
                 print(f"marks: {' '.join(f'U+{ord(c):04X}' for c in text)} @{where}: ours {x} peer {y}")

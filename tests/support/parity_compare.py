@@ -170,13 +170,17 @@ def mark_classes(font):
     return out
 
 
-def compare_classes(ours, peer, common):
+def compare_classes(ours, peer, common, as_peer):
+    # `as_peer`: our glyph's name → the peer's glyph it is (both binaries carry production names).
+    ours_of = {p: o for o, p in as_peer.items()}
     a, b = glyph_classes(ours), glyph_classes(peer)
     for g in common:
-        if a.get(g, "none") != b.get(g, "none"):
-            diffs["GDEF"].append(f"class {g}: ours {a.get(g, 'none')} peer {b.get(g, 'none')}")
+        mine = a.get(ours_of.get(g, g), "none")
+        if mine != b.get(g, "none"):
+            diffs["GDEF"].append(f"class {g}: ours {mine} peer {b.get(g, 'none')}")
     kinds = {4: "base", 5: "ligature", 6: "mark"}
-    ma, mb = mark_classes(ours), mark_classes(peer)
+    ma = {(kind, as_peer.get(g, g), x, y) for kind, g, x, y in mark_classes(ours)}
+    mb = mark_classes(peer)
     names = set(common)
     for kind, g, x, y in sorted(ma ^ mb, key=lambda t: (t[1], t[0], t[2], t[3])):
         if g not in names:
@@ -186,18 +190,34 @@ def compare_classes(ours, peer, common):
 
 
 # --- glyphs and shaping at each location ---
+# Both binaries name their glyphs by production names: a glyph is the peer's glyph of the same
+# name, else the peer's glyph of the same character (the two names derived apart), and is
+# reported under the peer's name.
+def peer_names(ours, peer):
+    ours_names, peer_names = set(ours.getGlyphOrder()), set(peer.getGlyphOrder())
+    ours_cmap, peer_cmap = ours.getBestCmap() or {}, peer.getBestCmap() or {}
+    out = {g: g for g in ours_names & peer_names}
+    for cp, g in ours_cmap.items():
+        other = peer_cmap.get(cp)
+        if g not in out and other in peer_names - ours_names and other not in out.values():
+            out[g] = other
+    return out
+
+
+as_peer = peer_names(ours, peer)
 locations = [dict(c) for _, c in named_instances(peer)] or [{}]
-common = [g for g in peer.getGlyphOrder() if g in set(ours.getGlyphOrder())]
-check("glyphs", "glyph set", sorted(set(ours.getGlyphOrder()) - set(peer.getGlyphOrder())),
-      sorted(set(peer.getGlyphOrder()) - set(ours.getGlyphOrder())))
-compare_classes(ours, peer, common)
+common = [g for g in peer.getGlyphOrder() if g in set(as_peer.values())]
+ours_of = {p: o for o, p in as_peer.items()}
+check("glyphs", "glyph set", sorted(set(ours.getGlyphOrder()) - set(as_peer)),
+      sorted(set(peer.getGlyphOrder()) - set(as_peer.values())))
+compare_classes(ours, peer, common, as_peer)
 
 
-def glyph_facts(font, location):
+def glyph_facts(font, location, own_name=lambda g: g):
     gs = font.getGlyphSet(location=location, normalized=False) if location else font.getGlyphSet()
     out = {}
     for g in common:
-        glyph = gs[g]
+        glyph = gs[own_name(g)]
         bounds, area = BoundsPen(gs), AreaPen(gs)
         glyph.draw(bounds)
         glyph.draw(area)
@@ -215,19 +235,19 @@ def shaped(path, location):
 
 # Each shaped glyph by name, its offset and advance after it ("a@0,0+500", "b+500"), so that two
 # fonts that order their glyphs differently shape alike.
-def by_name(font, line):
+def by_name(font, line, peer_name=lambda g: g):
     order = font.getGlyphOrder()
     out = []
     for item in line.strip("[]").split("|"):
         digits = len(item) - len(item.lstrip("0123456789"))
         gid, rest = item[:digits], item[digits:]
-        out.append((order[int(gid)] if gid and int(gid) < len(order) else gid) + rest)
+        out.append((peer_name(order[int(gid)]) if gid and int(gid) < len(order) else gid) + rest)
     return out
 
 
 for loc in locations:
     where = ",".join(f"{k}={v}" for k, v in loc.items()) or "default"
-    a, b = glyph_facts(ours, loc), glyph_facts(peer, loc)
+    a, b = glyph_facts(ours, loc, lambda g: ours_of[g]), glyph_facts(peer, loc)
     for g in common:
         (wa, ba, aa), (wb, bb, ab) = a[g], b[g]
         if round(wa) != round(wb):
@@ -236,7 +256,8 @@ for loc in locations:
             diffs["box"].append(f"box {g} @{where}: ours {ba} peer {bb}")
         if abs(aa - ab) > max(0.005 * ab, 1.0):
             diffs["area"].append(f"area {g} @{where}: ours {round(aa)} peer {round(ab)}")
-    check("shaping", f"shaping @{where}", by_name(ours, shaped(ours_path, loc)), by_name(peer, shaped(peer_path, loc)))
+    check("shaping", f"shaping @{where}", by_name(ours, shaped(ours_path, loc), lambda g: as_peer.get(g, g)),
+          by_name(peer, shaped(peer_path, loc)))
 
 for topic, lines in diffs.items():
     for line in lines:

@@ -175,6 +175,10 @@ READ = set(INFO) | {"styleName", "ascender", "descender", "xHeight", "capHeight"
                     "openTypeOS2WeightClass", "styleMapFamilyName", "styleMapStyleName", "postscriptFontName"}
 ZONES = ("postscriptBlueValues", "postscriptOtherBlues", "postscriptFamilyBlues", "postscriptFamilyOtherBlues")
 STEMS = ("postscriptStemSnapH", "postscriptStemSnapV")
+# The font lib keys the editor reads: the glyph order, the glyphs kept out of the binary, the
+# production names and the flag that turns them off.
+FONT_LIB = {"public.glyphOrder", "public.skipExportGlyphs", "public.postscriptNames",
+            "com.github.googlei18n.ufo2ft.useProductionNames"}
 GLYPH_LIB = {"com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
              "com.marblecove.quillery.rsbKey", "com.marblecove.quillery.widthKey",
              "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey", "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey",

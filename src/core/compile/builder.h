@@ -145,11 +145,26 @@ struct Build {
     Bytes cmap_table() const;
     Bytes post_table() const;
     Bytes gasp_table() const;  // only when the info states gasp ranges
+    // The glyphs' names in the binary (post.cpp): their production names from the source's lib.
+    std::vector<std::string> binary_names() const;
 
     // The outlines and the glyph table on a thread of their own (with `before_outlines` and
     // `after_glyph_table`), the layout tables meanwhile; the outlines' time counts from `t0`.
     void parallel_stages(Clock::time_point t0, const std::vector<const ufo::UfoGlyph*>& order, Bytes& glyf, Bytes& loca,
                          bool& long_loca);
+};
+
+// While one lives, the builds of its thread keep the glyphs' own names in the binary (the
+// OpenType road names its charset itself).
+class DesignNames {
+public:
+    DesignNames();
+    ~DesignNames();
+    DesignNames(const DesignNames&) = delete;
+    DesignNames& operator=(const DesignNames&) = delete;
+
+private:
+    bool kept_;
 };
 
 // ---- the variable font (variable.cpp, gvar.cpp, hvar.cpp, fvar.cpp, avar.cpp, mvar.cpp, stat.cpp) ----

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,6 +77,15 @@ std::string internal_error_message(std::string_view cause);
 // than 255 bytes cannot be written in the post table. Every road that names a glyph asks
 // this first, so the designer hears the reason where the name is typed.
 std::optional<std::string> glyph_name_refusal(std::string_view name);
+
+// The names a binary gives the glyphs of `order` (its names in glyph order) from their
+// production names, `production` giving none for a glyph that keeps its own. With no
+// production name at all the names stay as they are; otherwise every name keeps only the
+// letters, digits, "." and "_" of PostScript names, one longer than 63 characters falls back
+// to the glyph's own name, an empty one to "glyph" and its index in five digits, and a name
+// met before takes ".1", ".2", … after it.
+std::vector<std::string> binary_glyph_names(const std::vector<std::string>& order,
+                                            const std::function<std::optional<std::string>(const std::string&)>& production);
 
 struct OpenContours {
     std::string glyph;

@@ -12,7 +12,9 @@
 #include "core/align/align.h"
 #include "core/brush/brush.h"
 #include "core/cff/cff.h"
+#include "core/compile/builder.h"
 #include "core/compile/compile.h"
+#include "core/glyphdata/glyphdata.h"
 #include "core/hint_ps/hint_ps.h"
 #include "core/lang/lang.h"
 #include "core/sfnt/sfnt.h"
@@ -83,6 +85,19 @@ Drawn drawn_glyphs(const model::Font& font, const std::string& master_id, std::s
     return out;
 }
 
+// The names of the binary's glyphs (`names`, their own) as the TrueType build gives them: their
+// production names unless the font turns them off.
+std::vector<std::string> production_names(const model::Font& font, const std::vector<std::string>& names) {
+    if (!font.info.tables.production_names.value_or(true)) return names;
+    return binary_glyph_names(names, [&](const std::string& name) -> std::optional<std::string> {
+        const model::Glyph* glyph = font.glyph(name);
+        if (!glyph) return std::nullopt;
+        std::string production = glyphdata::production_name(font, *glyph);
+        if (production.empty() || production == name) return std::nullopt;
+        return production;
+    });
+}
+
 // `font` has its components aligned already.
 Result road(const model::Font& font) {
     if (font.masters.empty()) return std::unexpected(no_master_message());
@@ -99,7 +114,12 @@ Result road(const model::Font& font) {
             drawn_error = std::current_exception();
         }
     });
-    auto ttf = build_aligned_ttf(font);
+    // The TrueType binary keeps the glyphs' own names, by which the drawings are found; the
+    // charset takes their production names.
+    auto ttf = [&] {
+        const detail::DesignNames own_names;
+        return build_aligned_ttf(font);
+    }();
     if (!ttf) return ttf;
     auto compiled = sfnt::Compiled::create(*ttf);
     if (!compiled) return std::unexpected(compiled.error());
@@ -107,6 +127,7 @@ Result road(const model::Font& font) {
     if (drawn_error) std::rethrow_exception(drawn_error);
 
     const auto& names = compiled->glyph_names();
+    const std::vector<std::string> charset = production_names(font, names);
     const unsigned count = compiled->reader().glyph_count();
     std::vector<cff::GlyphOutline> outlines;
     outlines.reserve(count);
@@ -127,6 +148,7 @@ Result road(const model::Font& font) {
             g.path = layer ? drawing(font, *glyph, *layer, m) : compiled->outline(k);
             stems.push_back(hint_ps::glyph_hints(g.path));
         }
+        if (k < charset.size()) g.name = charset[k];
         outlines.push_back(std::move(g));
     }
 

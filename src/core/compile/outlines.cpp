@@ -16,31 +16,118 @@ using geom::Point;
 
 namespace {
 
+// One closed contour as drawn: its path elements, and its smooth on-curve points.
+struct DrawnContour {
+    std::vector<model::PathEl> els;
+    std::vector<Point> smooth;
+};
+
+// The control point of the quadratic that a cubic raises exactly (its handles two thirds of
+// the way to one point), none for any other cubic.
+std::optional<Point> raised_control(const Cubic& c) {
+    const Point a = c[0] + (c[1] - c[0]) * 1.5;
+    const Point b = c[3] + (c[2] - c[3]) * 1.5;
+    double scale = 1.0;
+    for (const Point& p : c) scale = std::max({scale, std::abs(p.x), std::abs(p.y)});
+    if (!(geom::distance(a, b) <= 1e-9 * scale)) return std::nullopt;
+    return (a + b) * 0.5;
+}
+
+// Each cubic element in all masters at once: the quadratic it raises when it raises one in
+// every master, else the splines of the conversion, with the same number of points.
+std::optional<std::vector<std::vector<Point>>> element_splines(const std::vector<Cubic>& curves, double tolerance,
+                                                               bool& quadratic) {
+    std::vector<std::vector<Point>> exact;
+    for (const Cubic& c : curves) {
+        auto q = raised_control(c);
+        if (!q) break;
+        exact.push_back({c[0], *q, c[3]});
+    }
+    quadratic = exact.size() == curves.size();
+    if (quadratic) return exact;
+    return curves_to_quadratic(curves, tolerance);
+}
+
+// The on-curve points between two quadratic pieces that lie halfway between their
+// off-curve neighbours in every master and are not drawn smooth: the points TrueType implies,
+// which the readers of quadratic outlines draw on the curve. They are left out of all masters,
+// so a font drawn in quadratic curves keeps the points it was drawn with. `joins` marks the
+// points between two quadratic pieces.
+void drop_implied(std::vector<QContour>& qs, const std::vector<bool>& joins,
+                  const std::vector<const DrawnContour*>& masters) {
+    const std::size_t n = qs.front().points.size();
+    if (n < 3) return;
+    std::vector<bool> drop(n, false);
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t prev = (i + n - 1) % n, next = (i + 1) % n;
+        if (!joins[i] || !qs.front().on[i] || qs.front().on[prev] || qs.front().on[next]) continue;
+        drop[i] = true;
+        for (std::size_t m = 0; m < qs.size() && drop[i]; ++m) {
+            const QContour& q = qs[m];
+            const Point mid = (q.points[prev] + q.points[next]) * 0.5;
+            const double scale = std::max({1.0, std::abs(mid.x), std::abs(mid.y)});
+            const auto& smooth = masters[m]->smooth;
+            drop[i] = geom::distance(q.points[i], mid) <= 1e-9 * scale &&
+                      std::find(smooth.begin(), smooth.end(), q.points[i]) == smooth.end();
+        }
+        any = any || drop[i];
+    }
+    if (!any) return;
+    for (auto& q : qs) {
+        QContour kept;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!drop[i]) {
+                kept.points.push_back(q.points[i]);
+                kept.on.push_back(q.on[i]);
+            }
+        q = std::move(kept);
+    }
+}
+
 // One closed contour of path elements per master to quadratic contours that keep the start point
 // first. The masters' contours have the same elements; each cubic is converted in all of them at
 // once, so that the splines keep the same points and the masters stay compatible.
-std::vector<QContour> quadratic_contours(const std::vector<const std::vector<model::PathEl>*>& masters, double tolerance,
+std::vector<QContour> quadratic_contours(const std::vector<const DrawnContour*>& drawn, double tolerance,
                                          const std::string& glyph) {
+    std::vector<const std::vector<model::PathEl>*> masters;
+    for (const DrawnContour* d : drawn) masters.push_back(&d->els);
     using K = model::PathEl::Kind;
     const std::size_t n = masters.size();
     std::vector<QContour> qs(n);
     std::vector<Point> cur(n);
+    // Per point: the piece that reaches it is quadratic (`in`), the piece that leaves it too (`out`).
+    std::vector<bool> in, out;
     auto push = [&](std::size_t m, Point p, bool on) {
         qs[m].points.push_back(p);
         qs[m].on.push_back(on);
+    };
+    // A piece of `count` points placed after the current point.
+    auto placed = [&](std::size_t count, bool quadratic_piece) {
+        if (!out.empty()) out.back() = quadratic_piece;
+        for (std::size_t i = 0; i < count; ++i) {
+            in.push_back(quadratic_piece && i + 1 == count);
+            out.push_back(false);
+        }
     };
     const auto& first = *masters.front();
     for (std::size_t e = 0; e < first.size(); ++e) {
         switch (first[e].kind) {
         case K::MoveTo:
+            for (std::size_t m = 0; m < n; ++m) push(m, cur[m] = (*masters[m])[e].p[0], true);
+            in.push_back(false);
+            out.push_back(false);
+            break;
         case K::LineTo:
             for (std::size_t m = 0; m < n; ++m) push(m, cur[m] = (*masters[m])[e].p[0], true);
+            placed(1, false);
             break;
         case K::QuadTo:
             for (std::size_t m = 0; m < n; ++m) {
                 push(m, (*masters[m])[e].p[0], false);
                 push(m, cur[m] = (*masters[m])[e].p[1], true);
             }
+            placed(2, true);
             break;
         case K::CubicTo: {
             std::vector<Cubic> curves;
@@ -48,24 +135,34 @@ std::vector<QContour> quadratic_contours(const std::vector<const std::vector<mod
                 const auto& el = (*masters[m])[e];
                 curves.push_back(Cubic{cur[m], el.p[0], el.p[1], el.p[2]});
             }
-            auto s = curves_to_quadratic(curves, tolerance);
+            bool quadratic = false;
+            auto s = element_splines(curves, tolerance, quadratic);
             if (!s) throw SourceFault{fault("courbe impossible à convertir en quadratiques", "a curve cannot be converted to quadratics", glyph)};
             for (std::size_t m = 0; m < n; ++m) {
                 const auto& pts = (*s)[m];
                 for (std::size_t i = 1; i + 1 < pts.size(); ++i) push(m, pts[i], false);
                 push(m, cur[m] = (*masters[m])[e].p[2], true);
             }
+            placed((*s)[0].size() - 1, quadratic);
             break;
         }
         case K::ClosePath: break;
         }
     }
-    for (auto& q : qs) {
-        // The last point closes on the start point, which TrueType contours imply.
-        if (q.points.size() > 1 && q.on.back()) {
+    // The last point closes on the start point, which TrueType contours imply.
+    if (qs.front().points.size() > 1 && qs.front().on.back()) {
+        for (auto& q : qs) {
             q.points.pop_back();
             q.on.pop_back();
         }
+        in.front() = in.back();
+        in.pop_back();
+        out.pop_back();
+    }
+    std::vector<bool> joins(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) joins[i] = in[i] && out[i];
+    drop_implied(qs, joins, drawn);
+    for (auto& q : qs) {
         // TrueType fills clockwise outlines: reverse, keeping the start point first.
         std::reverse(q.points.begin() + 1, q.points.end());
         std::vector<bool> on(q.on.size());
@@ -76,27 +173,30 @@ std::vector<QContour> quadratic_contours(const std::vector<const std::vector<mod
     return qs;
 }
 
-QContour quadratic_contour(const std::vector<model::PathEl>& els, double tolerance, const std::string& glyph) {
-    return quadratic_contours({&els}, tolerance, glyph).front();
+QContour quadratic_contour(const DrawnContour& drawn, double tolerance, const std::string& glyph) {
+    return quadratic_contours({&drawn}, tolerance, glyph).front();
 }
 
 // The path elements of one closed contour of a glyph; none for an open contour, which is not filled.
-std::optional<std::vector<model::PathEl>> closed_elements(const ufo::UfoGlyph& g, const ufo::UfoContour& c) {
+std::optional<DrawnContour> closed_elements(const ufo::UfoGlyph& g, const ufo::UfoContour& c) {
     for (const auto& p : c.points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             throw SourceFault{fault("coordonnée non finie dans le glyphe", "a coordinate is not finite in the glyph", g.name)};
     auto els = ufo::contour_elements(c);
     if (!els) throw SourceFault{fault("contour illisible dans le glyphe", "unreadable contour in the glyph", g.name)};
     if (els->empty() || els->back().kind != model::PathEl::Kind::ClosePath) return std::nullopt;  // open: not filled
-    return std::move(*els);
+    DrawnContour out{std::move(*els), {}};
+    for (const auto& p : c.points)
+        if (p.smooth && p.type != ufo::PointType::off) out.smooth.push_back({p.x, p.y});
+    return out;
 }
 
-bool same_shape(const std::vector<std::vector<model::PathEl>>& a, const std::vector<std::vector<model::PathEl>>& b) {
+bool same_shape(const std::vector<DrawnContour>& a, const std::vector<DrawnContour>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t c = 0; c < a.size(); ++c) {
-        if (a[c].size() != b[c].size()) return false;
-        for (std::size_t e = 0; e < a[c].size(); ++e)
-            if (a[c][e].kind != b[c][e].kind) return false;
+        if (a[c].els.size() != b[c].els.size()) return false;
+        for (std::size_t e = 0; e < a[c].els.size(); ++e)
+            if (a[c].els[e].kind != b[c].els[e].kind) return false;
     }
     return true;
 }
@@ -246,7 +346,7 @@ std::vector<QContour> glyph_contours(const ufo::UfoGlyph& g, double tolerance) {
 // take part in the glyph's variations.
 std::vector<std::vector<QContour>> glyph_contours_joint(const std::vector<const ufo::UfoGlyph*>& sources, double tolerance) {
     std::vector<std::vector<QContour>> out(sources.size());
-    std::vector<std::vector<std::vector<model::PathEl>>> elements(sources.size());
+    std::vector<std::vector<DrawnContour>> elements(sources.size());
     for (std::size_t s = 0; s < sources.size(); ++s) {
         const ufo::UfoGlyph* g = sources[s];
         if (!g) continue;
@@ -263,7 +363,7 @@ std::vector<std::vector<QContour>> glyph_contours_joint(const std::vector<const 
     if (!lead) return out;
     const std::string& name = sources[*lead]->name;
     for (std::size_t c = 0; c < elements[*lead].size(); ++c) {
-        std::vector<const std::vector<model::PathEl>*> masters;
+        std::vector<const DrawnContour*> masters;
         for (std::size_t s : together) masters.push_back(&elements[s][c]);
         auto qs = quadratic_contours(masters, tolerance, name);
         for (std::size_t k = 0; k < together.size(); ++k) out[together[k]].push_back(std::move(qs[k]));

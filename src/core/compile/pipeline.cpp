@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/align/align.h"
 #include "core/color/color.h"
@@ -11,6 +12,7 @@
 #include "core/features/features.h"
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
+#include "core/sfnt/sfnt.h"
 #include "core/ufo/ufo.h"
 
 namespace quillery::compile {
@@ -93,6 +95,33 @@ Result build_ttf(const model::Font& font) {
     return build_aligned_ttf(resolved ? *resolved : font);
 }
 
+namespace {
+
+// The font under the names its binary `bytes` gives the glyphs (their production names), for
+// the tables that find glyphs by name once the binary is made: the binary holds .notdef, then
+// the exported glyphs in the font's order.
+model::Font named_as_binary(model::Font font, const Bytes& bytes) {
+    auto reader = sfnt::Reader::open(bytes);
+    if (!reader) return font;
+    std::vector<std::string> order{".notdef"};
+    for (const auto& g : font.glyphs)
+        if (g.export_ && g.name != ".notdef") order.push_back(g.name);
+    if (order.size() != reader->glyph_count()) return font;
+    std::unordered_map<std::string, std::string> binary;
+    for (std::size_t i = 0; i < order.size(); ++i) binary.emplace(order[i], reader->glyph_name(static_cast<std::uint32_t>(i)));
+    auto rename = [&](std::string& name) {
+        if (auto it = binary.find(name); it != binary.end() && !it->second.empty()) name = it->second;
+    };
+    for (auto& g : font.glyphs) {
+        rename(g.name);
+        for (auto& layer : g.color_layers) rename(layer.glyph);
+    }
+    font.reindex();
+    return font;
+}
+
+}  // namespace
+
 Result build_aligned_ttf(const model::Font& source) {
     if (std::ranges::none_of(source.glyphs, [](const model::Glyph& g) { return !g.color_layers.empty(); }))
         return build_from_sources(source);
@@ -102,7 +131,7 @@ Result build_aligned_ttf(const model::Font& source) {
         if (model::Glyph* g = copy.glyph(name)) g->export_ = true;
     auto built = build_from_sources(copy);
     if (!built) return built;
-    return color::add_tables(*built, copy);
+    return color::add_tables(*built, named_as_binary(std::move(copy), *built));
 }
 
 namespace {
@@ -123,11 +152,12 @@ model::Font with_one_layer(const model::Font& font, const std::string& id) {
     out.name_index = name_index, out.char_index = char_index, out.load_notes = load_notes, out.import_report = import_report;
     out.glyphs.reserve(glyphs.size());
     for (const model::Glyph& g : glyphs) {
-        const auto& [name, unicodes, layers, export_, mark, note, glyph_modules, glyph_liquid, liquid_base, color_layers, stated] = g;
+        const auto& [name, unicodes, layers, export_, mark, note, glyph_modules, glyph_liquid, liquid_base, color_layers, stated,
+                     production] = g;
         model::Glyph& copy = out.glyphs.emplace_back();
         copy.name = name, copy.unicodes = unicodes, copy.export_ = export_, copy.mark = mark, copy.note = note;
         copy.modules = glyph_modules, copy.liquid = glyph_liquid, copy.liquid_base = liquid_base, copy.color_layers = color_layers;
-        copy.stated = stated;
+        copy.stated = stated, copy.production = production;
         if (auto it = layers.find(id); it != layers.end()) copy.layers.emplace(it->first, it->second);
     }
     return out;

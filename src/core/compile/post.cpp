@@ -1,6 +1,10 @@
 // The PostScript table: the italic angle, the underline, and the glyph names, those of the
-// standard Macintosh set by their index and the others spelt out.
+// standard Macintosh set by their index and the others spelt out; the names are the glyphs'
+// production names that the source's lib lists, unless it turns them off.
+#include <fmt/format.h>
+
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/compile/builder.h"
 #include "core/compile/compile.h"
@@ -18,9 +22,76 @@ std::optional<std::string> glyph_name_refusal(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+constexpr std::size_t MAX_PRODUCTION_NAME = 63;
+
+std::string postscript_letters(std::string_view name) {
+    std::string out;
+    for (char c : name)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_') out += c;
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> binary_glyph_names(const std::vector<std::string>& order,
+                                            const std::function<std::optional<std::string>(const std::string&)>& production) {
+    std::vector<std::optional<std::string>> wanted(order.size());
+    bool any = false;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        wanted[i] = production(order[i]);
+        any = any || wanted[i];
+    }
+    if (!any) return order;
+    std::vector<std::string> out(order.size());
+    std::unordered_set<std::string> used;
+    std::unordered_map<std::string, unsigned> suffixes;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        std::string name = postscript_letters(wanted[i] && !wanted[i]->empty() ? *wanted[i] : order[i]);
+        if (name.size() > MAX_PRODUCTION_NAME) name = postscript_letters(order[i]);
+        if (name.empty()) name = fmt::format("glyph{:05}", i);
+        if (used.contains(name)) {
+            unsigned& n = suffixes[name];
+            std::string candidate;
+            do candidate = fmt::format("{}.{}", name, ++n);
+            while (used.contains(candidate));
+            name = std::move(candidate);
+        }
+        used.insert(name);
+        out[i] = std::move(name);
+    }
+    return out;
+}
+
 }  // namespace quillery::compile
 
 namespace quillery::compile::detail {
+
+namespace {
+thread_local bool design_names_only = false;
+}  // namespace
+
+DesignNames::DesignNames() : kept_(design_names_only) { design_names_only = true; }
+DesignNames::~DesignNames() { design_names_only = kept_; }
+
+std::vector<std::string> Build::binary_names() const {
+    std::vector<std::string> order;
+    order.reserve(glyphs.size());
+    for (const auto& g : glyphs) order.push_back(g.name);
+    const ufo::Plist* use = ufo.lib.find(ufo::USE_PRODUCTION_NAMES_KEY);
+    const ufo::Plist* names = ufo.lib.find(ufo::POSTSCRIPT_NAMES_KEY);
+    if (design_names_only || (use && use->kind == ufo::Plist::Kind::Bool && !use->flag) || !names || !names->is_dict())
+        return order;
+    std::unordered_map<std::string_view, const std::string*> map;
+    for (const auto& [name, value] : names->dict)
+        if (value.is_string()) map.emplace(name, &value.text);
+    return binary_glyph_names(order, [&](const std::string& name) -> std::optional<std::string> {
+        auto it = map.find(name);
+        if (it == map.end()) return std::nullopt;
+        return *it->second;
+    });
+}
 
 Bytes Build::post_table() const {
     Writer post;
@@ -39,19 +110,20 @@ Bytes Build::post_table() const {
     Writer extra;
     unsigned next_index = 258;
     std::unordered_map<std::string_view, unsigned> extra_index;
-    for (const auto& g : glyphs) {
-        if (auto it = mac_index.find(g.name); it != mac_index.end()) {
+    const std::vector<std::string> names = binary_names();
+    for (const std::string& name : names) {
+        if (auto it = mac_index.find(name); it != mac_index.end()) {
             post.u16(it->second);
             continue;
         }
-        if (auto it = extra_index.find(g.name); it != extra_index.end()) {
+        if (auto it = extra_index.find(name); it != extra_index.end()) {
             post.u16(it->second);
             continue;
         }
-        if (g.name.size() > 255) throw SourceFault{*glyph_name_refusal(g.name)};
-        extra.u8(static_cast<unsigned>(g.name.size()));
-        extra.o.insert(extra.o.end(), g.name.begin(), g.name.end());
-        extra_index.emplace(g.name, next_index);
+        if (name.size() > 255) throw SourceFault{*glyph_name_refusal(name)};
+        extra.u8(static_cast<unsigned>(name.size()));
+        extra.o.insert(extra.o.end(), name.begin(), name.end());
+        extra_index.emplace(name, next_index);
         post.u16(next_index++);
     }
     post.bytes(extra.o);

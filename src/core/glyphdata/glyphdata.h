@@ -49,6 +49,16 @@ std::optional<std::uint32_t> char_for_name(std::string_view name);
 // "uni" and 4 hexadecimal digits, or "u" and 5 or 6; digits of either case.
 bool is_generated_name(std::string_view name);
 
+// The name a binary gives the glyph of a character: the glyph-name standard's where it keeps
+// one (often the system's own name), else "uni" and 4 hexadecimal digits, or "u" and 5.
+std::string production_name_for_char(std::uint32_t character);
+// The name a binary gives a glyph of the font: its stated production name, else one made from
+// its name (a name of the system's table by its character; a suffix after the first "." kept
+// after its base's production name; a ligature of parts with code points spelt "uni" and their
+// digits, its own name when every part keeps its name), else its first code point's. A name
+// it cannot place is kept.
+std::string production_name(const model::Font& font, const model::Glyph& glyph);
+
 // The characters the system knows by name, in their fixed order (4,022 entries, some twice).
 const std::vector<std::uint32_t>& repertoire();
 

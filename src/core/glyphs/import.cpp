@@ -574,8 +574,71 @@ std::optional<NodeType> smooth_node_type(std::string_view t) {
 }
 
 struct PathResult {
-    std::optional<model::Contour> contour;  // none: dropped (quadratic)
+    model::Contour contour;
+    bool quadratic = false;  // drawn with quadratic curves, converted to cubic ones
 };
+
+// A path with quadratic curves as cubic curves: each run of off-curve nodes before a quadratic
+// node is a chain of quadratic pieces meeting at the midpoints of consecutive off-curve nodes,
+// each raised to the cubic of the same curve. `quadratic` tells the curve nodes apart; a closed
+// path of off-curve nodes alone starts at the midpoint of its last and first nodes.
+model::Contour raised_contour(const model::Contour& c, const std::vector<bool>& quadratic) {
+    using model::NodeKind;
+    using geom::PathEl;
+    const auto& nodes = c.nodes;
+    const std::size_t n = nodes.size();
+    auto pt = [&](std::size_t i) { return geom::Point{nodes[i].x, nodes[i].y}; };
+    std::vector<PathEl> els;
+    std::size_t start = 0;
+    bool all_off = false;
+    if (c.closed) {
+        while (start < n && nodes[start].kind == NodeKind::Off) ++start;
+        all_off = start == n;
+        if (all_off) start = 0;
+    }
+    if (n == 0) return {};
+    std::vector<geom::Point> offs;
+    auto quads_to = [&](geom::Point to) {
+        for (std::size_t i = 0; i < offs.size(); ++i)
+            els.push_back(PathEl::quad_to(offs[i], i + 1 < offs.size() ? (offs[i] + offs[i + 1]) * 0.5 : to));
+        offs.clear();
+    };
+    if (all_off) {
+        const geom::Point first = (pt(n - 1) + pt(0)) * 0.5;
+        els.push_back(PathEl::move_to(first));
+        for (std::size_t i = 0; i < n; ++i) offs.push_back(pt(i));
+        quads_to(first);
+        els.push_back(PathEl::close_path());
+    } else {
+        els.push_back(PathEl::move_to(pt(start)));
+        const std::size_t count = c.closed ? n : n - 1;
+        for (std::size_t k = 1; k <= count; ++k) {
+            const std::size_t i = (start + k) % n;
+            if (nodes[i].kind == NodeKind::Off) {
+                offs.push_back(pt(i));
+                continue;
+            }
+            if (offs.empty()) els.push_back(PathEl::line_to(pt(i)));
+            else if (quadratic[i] || offs.size() != 2) quads_to(pt(i));
+            else {
+                els.push_back(PathEl::cubic_to(offs[0], offs[1], pt(i)));
+                offs.clear();
+            }
+        }
+        if (c.closed) els.push_back(PathEl::close_path());
+    }
+    auto contours = model::Contour::from_path_elements(els);
+    if (contours.empty()) return {};
+    // The nodes drawn smooth stay smooth (the on-curve nodes drawn keep their places); the
+    // implied points are not.
+    model::Contour out = std::move(contours.front());
+    for (auto& node : out.nodes)
+        if (node.kind != NodeKind::Off)
+            node.smooth = std::any_of(nodes.begin(), nodes.end(), [&](const model::Node& drawn) {
+                return drawn.smooth && drawn.kind != NodeKind::Off && drawn.x == node.x && drawn.y == node.y;
+            });
+    return out;
+}
 
 // A fault of the reader's own, quoting `detail` when the kind quotes a value.
 files::ReadError refused(Fault kind, std::string detail = {}) {
@@ -590,6 +653,7 @@ std::expected<PathResult, files::ReadError> convert_path(const Node& p) {
     const Node* closed = p.find("closed");
     c.closed = closed && closed->as_integer().value_or(0) != 0;
     bool quadratic = false;
+    std::vector<bool> quadratic_nodes;
     if (const Node* nodes = find_array(p, "nodes")) {
         c.nodes.reserve(nodes->items().size());
         for (const Node& n : nodes->items()) {
@@ -629,12 +693,16 @@ std::expected<PathResult, files::ReadError> convert_path(const Node& p) {
                 return std::unexpected(
                     refused(Fault::glyphs_invalid_value, smooth_word ? std::string(type) + " SMOOTH" : std::string(type)));
             quadratic = quadratic || t->quadratic;
+            quadratic_nodes.push_back(t->quadratic);
             node.kind = t->kind;
             node.smooth = t->smooth;
             c.nodes.push_back(node);
         }
     }
-    if (quadratic) return PathResult{};
+    // A closed path of off-curve nodes alone is a quadratic one with implied points throughout.
+    const bool all_off = c.closed && c.nodes.size() >= 2 &&
+                         std::all_of(c.nodes.begin(), c.nodes.end(), [](const model::Node& n) { return n.kind == model::NodeKind::Off; });
+    if (quadratic || all_off) return PathResult{raised_contour(c, quadratic_nodes), true};
     if (c.closed) {
         auto it = std::find_if(c.nodes.begin(), c.nodes.end(), [](const model::Node& n) { return n.kind != model::NodeKind::Off; });
         if (it != c.nodes.end()) std::rotate(c.nodes.begin(), it, c.nodes.end());
@@ -780,15 +848,15 @@ void detail::read_alignments(AlignmentTable& table, const Node& glyph) {
 
 namespace {
 
-// Layer shapes and anchors; quadratic paths are dropped and counted.
-std::expected<model::Layer, files::ReadError> convert_layer(const Node& l, bool v3, bool& lost_quadratic) {
+// Layer shapes and anchors; quadratic paths are converted to cubic curves and counted.
+std::expected<model::Layer, files::ReadError> convert_layer(const Node& l, bool v3, bool& converted_quadratic) {
     model::Layer out;
     out.width = find_number(l, "width").value_or(0.0);
     auto add_path = [&](const Node& p) -> std::expected<void, files::ReadError> {
         auto r = convert_path(p);
         if (!r) return std::unexpected(r.error());
-        if (r->contour) out.contours.push_back(std::move(*r->contour));
-        else lost_quadratic = true;
+        converted_quadratic = converted_quadratic || r->quadratic;
+        if (!r->quadratic || !r->contour.nodes.empty()) out.contours.push_back(std::move(r->contour));
         return {};
     };
     if (const Node* shapes = find_array(l, "shapes")) {
@@ -883,6 +951,7 @@ std::expected<model::Glyph, files::ReadError> convert_glyph(const Reader& r, con
     if (const Node* e = g.find("export")) glyph.export_ = e->as_integer().value_or(1) != 0;
     if (auto c = find_text(g, "category")) glyph.stated.category = *c;
     if (auto c = find_text(g, "subCategory")) glyph.stated.sub_category = *c;
+    if (auto production = find_text(g, "production")) glyph.production = std::move(*production);
     if (const Node* layers = find_array(g, "layers")) {
         for (const Node& l : layers->items()) {
             if (!l.is_dict()) continue;
@@ -909,10 +978,10 @@ std::expected<model::Glyph, files::ReadError> convert_glyph(const Reader& r, con
                 }
                 key = it->second;
             }
-            bool lost = false;
-            auto layer = convert_layer(l, r.v3, lost);
+            bool quadratic = false;
+            auto layer = convert_layer(l, r.v3, quadratic);
             if (!layer) return std::unexpected(layer.error());
-            if (lost) notes.quadratic_paths.push_back(fmt::format("{} ({})", name, key));
+            if (quadratic) notes.quadratic_paths.push_back(fmt::format("{} ({})", name, key));
             if (table) apply_alignment(*table, name, layer_id, *layer);
             else apply_own_alignment(g, layer_id, *layer);
             glyph.layers.insert_or_assign(std::move(key), std::move(*layer));
@@ -1274,6 +1343,7 @@ model::TableValues table_values(const Node& top) {
     const Node* propagate = custom_parameter(top, "Propagate Anchors");
     auto propagate_value = propagate ? propagate->as_number() : std::nullopt;
     out.propagate_anchors = !propagate_value || *propagate_value != 0;
+    if (flag("Don't use Production Names")) out.production_names = false;
     return out;
 }
 
@@ -1364,7 +1434,7 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
         unread_parameters(top, {"Axes", "Variable Font Origin", "Axis Mappings", "license", "openTypeNameLicense",
                                 "vendorID", "openTypeOS2VendorID", "licenseURL", "description", "Propagate Anchors", "trademark",
                                 "sampleText", "compatibleFullName", "versionString", "openTypeNameRecords", "openTypeHeadFlags", "openTypeHeadLowestRecPPEM", "unicodeRanges",
-                                "codePageRanges", "gasp Table", QUILLERY_OS2_PARAMETERS,
+                                "codePageRanges", "gasp Table", "Don't use Production Names", QUILLERY_OS2_PARAMETERS,
                                 QUILLERY_LINE_PARAMETERS},
                           notes.custom_parameter_names);
     left.left_count(Left::user_data) += size_of(find_dict(top, "userData"));

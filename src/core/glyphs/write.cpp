@@ -214,6 +214,7 @@ void write_glyph(std::string& out, const model::Font& font, const model::Glyph& 
     out += ");\n";
     if (!g.note.empty()) out += fmt::format("note = {};\n", quote(g.note));
     if (!sub_category.empty()) out += fmt::format("subCategory = {};\n", quote(sub_category));
+    if (!g.production.empty()) out += fmt::format("production = {};\n", quote(g.production));
     // Every code point is written: a list when there are several, so none is lost.
     if (g.unicodes.size() == 1) {
         out += fmt::format("unicode = {};\n", g.unicodes.front());
@@ -306,6 +307,7 @@ std::string table_value_parameters(const model::TableValues& tables) {
             records += fmt::format("{{\nencodingID = {};\nlanguageID = {};\nnameID = {};\nplatformID = {};\nstring = {};\n}},\n",
                                    r.encoding, r.language, r.id, r.platform, quote(r.text));
     if (!records.empty()) out += "{\nname = openTypeNameRecords;\nvalue = (\n" + records + ");\n},\n";
+    if (tables.production_names == false) out += "{\nname = \"Don't use Production Names\";\nvalue = 1;\n},\n";
     return out;
 }
 

@@ -124,10 +124,15 @@ struct TableValues {
     // The grid-fitting and smoothing table: (largest size in pixels per em, behaviour bits), by size.
     std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>> gasp;
 
+    // Whether the binary names its glyphs by their production names (stated, or derived from
+    // their code points) rather than by the names drawn with: on unless a source turns it off
+    // (false).
+    std::optional<bool> production_names;
+
     bool empty() const {
         return !fs_type && !selection && !panose && !fixed_pitch && variable_names.empty() && !zero_mark_widths &&
                !propagate_anchors && names.empty() && !head_flags && !created && !lowest_rec_ppem && !unicode_ranges && !code_pages &&
-               !gasp;
+               !gasp && !production_names;
     }
     // The text of the Windows English record of `id` the source states, if any.
     const std::string* name(std::uint16_t id) const {
@@ -391,6 +396,8 @@ struct Glyph {
     NameMap<std::vector<Contour>> liquid_base;
     std::vector<ColorLayer> color_layers;
     StatedCategory stated;
+    // The name the binary gives the glyph, when its source states one; empty: derived at export.
+    std::string production;
 
     // A glyph with that name and code point, exported, without layers.
     static Glyph make(std::string name, std::optional<std::uint32_t> code_point = std::nullopt);
@@ -425,7 +432,7 @@ struct ImportNotes {
     };
     std::size_t repaired = 0;                  // non-finite numbers set back to their defaults
     std::vector<std::string> broken_cycles;    // "A → B → A"; the last component was removed
-    std::vector<std::string> quadratic_paths;  // "glyph (layer)": a path the reader cannot carry
+    std::vector<std::string> quadratic_paths;  // "glyph (layer)": quadratic paths converted to cubic curves
     std::vector<std::string> lost_code_points; // "glyph: code": not a Unicode scalar
     std::vector<DroppedConditions> dropped_conditions;
     // Instances left out because a value of theirs is not a number: "name (axis value)".

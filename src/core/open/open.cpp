@@ -205,7 +205,7 @@ std::string notes_summary(const model::ImportNotes& notes, bool english) {
         return s;
     };
     if (!notes.quadratic_paths.empty())
-        sentence(fmt::format("{}{} {}.", english ? "Quadratic paths not imported" : "Chemins quadratiques non importés",
+        sentence(fmt::format("{}{} {}.", english ? "Quadratic paths converted to cubic curves" : "Chemins quadratiques convertis en courbes cubiques",
                              separator, join(notes.quadratic_paths)));
     if (!notes.lost_code_points.empty())
         sentence(fmt::format("{}{} {}.", english ? "Unreadable code points left out" : "Points de code illisibles écartés",

@@ -56,7 +56,7 @@ const Record<model::TableValues>& table_values_record() {
     constexpr Presence opt = Presence::optional;
     static const Record<TableValues> rec{
         "struct TableValues",
-        "struct TableValues with 14 elements",
+        "struct TableValues with 15 elements",
         {
             field<&TableValues::fs_type, Opt<U16>>("fs_type", opt, [](const TableValues& t) { return t.fs_type.has_value(); }),
             field<&TableValues::selection, Opt<U16>>("selection", opt, [](const TableValues& t) { return t.selection.has_value(); }),
@@ -78,6 +78,8 @@ const Record<model::TableValues>& table_values_record() {
             field<&TableValues::code_pages, Opt<Fixed<json::U32, 2>>>("code_pages", def,
                                                                        [](const TableValues& t) { return t.code_pages.has_value(); }),
             field<&TableValues::gasp, Opt<List<Pair<U16, U16>>>>("gasp", def, [](const TableValues& t) { return t.gasp.has_value(); }),
+            field<&TableValues::production_names, Opt<Bool>>("production_names", opt,
+                                                              [](const TableValues& t) { return t.production_names.has_value(); }),
         },
     };
     return rec;

@@ -85,6 +85,7 @@ const Record<model::Glyph>& glyph_record() {
                                                            [](const Glyph& g) { return !g.color_layers.empty(); }),
             // Files saved before glyphs kept their stated category have none.
             field<&Glyph::stated, StatedCategoryC>("category", def, [](const Glyph& g) { return !g.stated.empty(); }),
+            field<&Glyph::production, Str>("production", def, [](const Glyph& g) { return !g.production.empty(); }),
         },
     };
     return rec;

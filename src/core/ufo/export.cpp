@@ -356,6 +356,26 @@ Plist layout_categories(const model::Font& font) {
     return out;
 }
 
+// The names the binary gives the glyphs that differ from their own: each glyph's stated or
+// derived production name, or, with production names turned off, the stated ones alone and
+// the flag that turns them off.
+void set_production_names(Plist& lib, const model::Font& font, const std::string& master_id) {
+    const bool on = font.info.tables.production_names.value_or(true);
+    Plist names = Plist::dictionary();
+    for (const model::Glyph& glyph : font.glyphs) {
+        if (!valid_name(glyph.name) || !glyph.layers.contains(master_id)) continue;
+        std::string production = on ? glyphdata::production_name(font, glyph) : glyph.production;
+        if (!production.empty() && production != glyph.name) names.dict.emplace_back(glyph.name, Plist::string(std::move(production)));
+    }
+    if (!names.dict.empty()) lib.set(std::string(POSTSCRIPT_NAMES_KEY), std::move(names));
+    if (!on) {
+        Plist off;
+        off.kind = Plist::Kind::Bool;
+        off.flag = false;
+        lib.set(std::string(USE_PRODUCTION_NAMES_KEY), std::move(off));
+    }
+}
+
 UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features,
                    const Plist& categories) {
     UfoFont ufo;
@@ -428,6 +448,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     if (!skip.items.empty()) ufo.lib.set("public.skipExportGlyphs", std::move(skip));
     if (font.feature_writers) ufo.lib.set(std::string(FEATURE_WRITERS_KEY), feature_writers_plist(*font.feature_writers));
     if (!categories.dict.empty()) ufo.lib.set(std::string(OPENTYPE_CATEGORIES_KEY), categories);
+    set_production_names(ufo.lib, font, master.id);
 
     for (const auto& [name, members] : font.groups) {
         if (!valid_name(name)) continue;

@@ -150,7 +150,7 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
     }
     // The font lib keys the font reads.
     static const std::set<std::string_view> read_keys = {"public.glyphOrder", "public.skipExportGlyphs", VARIABLE_NAMES_KEY,
-                                                         OPENTYPE_CATEGORIES_KEY};
+                                                         OPENTYPE_CATEGORIES_KEY, POSTSCRIPT_NAMES_KEY, USE_PRODUCTION_NAMES_KEY};
     for (const auto& [key, value] : ufo.lib.dict)
         if (key == FEATURE_WRITERS_KEY ? !writers_kept_whole(value) : !read_keys.contains(key))
             ++notes.left_count(Left::font_lib_keys);
@@ -296,7 +296,15 @@ void add_contour(model::Layer& layer, const UfoContour& c) {
     bool quadratic = std::any_of(c.points.begin(), c.points.end(), [](const Point& p) { return p.type == PointType::qcurve; });
     if (quadratic) {
         if (auto els = contour_elements(c)) {
-            for (auto& contour : model::Contour::from_path_elements(*els)) layer.contours.push_back(std::move(contour));
+            for (auto& contour : model::Contour::from_path_elements(*els)) {
+                // The on-curve points drawn smooth stay smooth; the implied ones are not.
+                for (auto& node : contour.nodes)
+                    if (node.kind != model::NodeKind::Off)
+                        node.smooth = std::any_of(c.points.begin(), c.points.end(), [&](const Point& p) {
+                            return p.smooth && p.type != PointType::off && p.x == node.x && p.y == node.y;
+                        });
+                layer.contours.push_back(std::move(contour));
+            }
         }
         return;
     }
@@ -378,6 +386,38 @@ std::optional<std::size_t> indexed_glyph(const model::Font& font, std::string_vi
     return it->second;
 }
 
+// The production names of the font lib, kept on the glyphs that have none yet where they
+// differ from the name the export would derive (a glyph the lib leaves out keeps its own name
+// in the binary, unless the flag turns production names off); the flag.
+void read_production_names(model::Font& font, const UfoFont& ufo) {
+    if (const Plist* use = ufo.lib.find(USE_PRODUCTION_NAMES_KEY); use && use->kind == Plist::Kind::Bool && !use->flag)
+        font.info.tables.production_names = false;
+    const Plist* names = ufo.lib.find(POSTSCRIPT_NAMES_KEY);
+    if (!names || !names->is_dict()) return;
+    std::vector<std::size_t> stated;
+    std::set<std::string_view> listed;
+    for (const auto& [name, value] : names->dict) {
+        listed.insert(name);
+        auto index = indexed_glyph(font, name);
+        if (!index || !value.is_string() || value.text.empty() || !font.glyphs[*index].production.empty()) continue;
+        font.glyphs[*index].production = value.text;
+        stated.push_back(*index);
+    }
+    // With production names turned off, the lib lists the stated names alone.
+    const bool off = font.info.tables.production_names == false;
+    for (std::size_t i = 0; i < font.glyphs.size() && !off; ++i)
+        if (model::Glyph& g = font.glyphs[i]; !listed.contains(g.name) && g.production.empty()) {
+            g.production = g.name;
+            stated.push_back(i);
+        }
+    for (std::size_t i : stated) {
+        model::Glyph& g = font.glyphs[i];
+        std::string production = std::move(g.production);
+        g.production.clear();
+        if (glyphdata::production_name(font, g) != production) g.production = std::move(production);
+    }
+}
+
 }  // namespace
 
 model::Layer layer_from_glyph(const UfoGlyph& g) { return to_layer(g, nullptr); }
@@ -418,6 +458,10 @@ void read_glyphs(model::Font& font, UfoFont& ufo, const std::string& id, Outline
             index = font.glyphs.size() - 1;
             font.name_index.insert_or_assign(ug->name, *index);
         }
+        if (std::any_of(ug->contours.begin(), ug->contours.end(), [](const UfoContour& c) {
+                return std::any_of(c.points.begin(), c.points.end(), [](const Point& p) { return p.type == PointType::qcurve; });
+            }))
+            font.load_notes.quadratic_paths.push_back(fmt::format("{} ({})", ug->name, id));
         model::Layer l = outlines == Outlines::release ? layer_from_glyph(std::move(*ug)) : layer_from_glyph(*ug);
         if (background)
             if (const UfoGlyph* bg = background->find(ug->name)) l.background = layer_from_glyph(*bg).contours;
@@ -425,6 +469,7 @@ void read_glyphs(model::Font& font, UfoFont& ufo, const std::string& id, Outline
     }
     for (const auto& [name, members] : ufo.groups)
         if (!font.groups.contains(name)) font.groups.emplace(name, members);
+    read_production_names(font, ufo);
 }
 
 void fill_missing_layers(model::Font& font) {

@@ -361,6 +361,10 @@ inline constexpr std::string_view OPENTYPE_CATEGORIES_KEY = "public.openTypeCate
 // The glyph lib keys of the category and subcategory a .glyphs source states for a glyph.
 inline constexpr std::string_view GLYPHS_CATEGORY_KEY = "com.schriftgestaltung.Glyphs.category";
 inline constexpr std::string_view GLYPHS_SUB_CATEGORY_KEY = "com.schriftgestaltung.Glyphs.subCategory";
+// The font lib's production names (glyph name → name in the binary), and the flag that turns
+// them off (false).
+inline constexpr std::string_view POSTSCRIPT_NAMES_KEY = "public.postscriptNames";
+inline constexpr std::string_view USE_PRODUCTION_NAMES_KEY = "com.github.googlei18n.ufo2ft.useProductionNames";
 
 // The path of the designspace when one is written, else of the first UFO.
 std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder,
