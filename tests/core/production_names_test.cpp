@@ -206,6 +206,38 @@ TEST(ProductionNames, SourcesStateThemAndTurnThemOff) {
         }
 }
 
+// A UFO whose lib lists no production names keeps its own names in the binary, as fontmake
+// builds it, unless its flag asks for them; that choice is kept through the project and the
+// export.
+TEST(ProductionNames, AUfoWithoutANameMapKeepsItsOwnNames) {
+    for (const char* flag : {"", "on"}) {
+        SCOPED_TRACE(flag);
+        auto font = glyphs::import_text(glyphs_source(true, false), "p.glyphs");
+        ASSERT_TRUE(font) << font.error().message();
+        ufo::UfoFont u = ufo::to_ufo(*font, font->masters.front(), false);
+        std::erase_if(u.lib.dict, [](const auto& entry) { return entry.first == ufo::POSTSCRIPT_NAMES_KEY || entry.first == ufo::USE_PRODUCTION_NAMES_KEY; });
+        for (auto& g : font->glyphs) g.production.clear();
+        if (*flag) {
+            ufo::Plist on;
+            on.kind = ufo::Plist::Kind::Bool;
+            on.flag = true;
+            u.lib.set(std::string(ufo::USE_PRODUCTION_NAMES_KEY), std::move(on));
+        }
+        test::TempDir dir;
+        ASSERT_TRUE(ufo::write_ufo(u, (dir / "p.ufo").string()));
+        auto read = ufo::import_ufo((dir / "p.ufo").string());
+        ASSERT_TRUE(read) << read.error().message();
+        EXPECT_EQ(read->info.tables.production_names, *flag ? std::nullopt : std::optional<bool>(false));
+        const auto names = binary_names(compile::compile(*read));
+        EXPECT_EQ(std::find(names.begin(), names.end(), "bet-hb") != names.end(), !*flag);
+        auto text = project::to_json(*read);
+        ASSERT_TRUE(text);
+        auto again = project::from_json(*text);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->info.tables.production_names, read->info.tables.production_names);
+    }
+}
+
 // fontmake's build of a .glyphs source with the fixture's glyphs: the binaries name every glyph
 // alike. A glyph whose name fontmake's naming data does not know ("grinning" at U+1F600,
 // "hard-cy" at U+044A) is left out: fontmake keeps its name where we spell its code point.

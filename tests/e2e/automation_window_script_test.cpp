@@ -50,7 +50,8 @@ protected:
     model::Font saved() {
         auto font = project::load(dir / "out.quillery");
         EXPECT_TRUE(font) << (font ? "" : font.error().message());
-        return font ? *font : model::Font{};
+        if (!font) return model::Font{};
+        return std::move(*font);
     }
 
     std::string save_line() const { return "action savefont " + (dir / "out.quillery").string() + "\n"; }

@@ -93,7 +93,8 @@ TEST(CrossViewScript, StripAndAutomaticChoiceSavedAndUndone) {
     auto load = [&](const char* name) {
         auto f = project::load(dir / name);
         EXPECT_TRUE(f) << name << ": " << (f ? "" : f.error().message());
-        return f ? *f : model::Font{};
+        if (!f) return model::Font{};
+        return std::move(*f);
     };
     EXPECT_TRUE(swapped(load("before.quillery")).empty());
     EXPECT_EQ(swapped(load("strip.quillery")), (std::vector<std::string>{"H>H.morph"}));

@@ -76,7 +76,8 @@ protected:
     model::Font load(const char* name) const {
         auto font = project::load(dir / name);
         EXPECT_TRUE(font) << name;
-        return font ? *font : model::Font{};
+        if (!font) return model::Font{};
+        return std::move(*font);
     }
     test::TempDir dir;
 };

@@ -51,7 +51,8 @@ const model::Layer& layer_a(const model::Font& font) { return font.glyph("a")->l
 model::Font load(const fs::path& file) {
     auto font = project::load(file);
     EXPECT_TRUE(font) << (font ? "" : font.error().message());
-    return font ? std::move(*font) : model::Font{};
+    if (!font) return model::Font{};
+    return std::move(*font);
 }
 
 void seam_script_keep_shot(const test::TempDir& dir, const char* name) {

@@ -390,10 +390,16 @@ std::optional<std::size_t> indexed_glyph(const model::Font& font, std::string_vi
 // differ from the name the export would derive (a glyph the lib leaves out keeps its own name
 // in the binary, unless the flag turns production names off); the flag.
 void read_production_names(model::Font& font, const UfoFont& ufo) {
-    if (const Plist* use = ufo.lib.find(USE_PRODUCTION_NAMES_KEY); use && use->kind == Plist::Kind::Bool && !use->flag)
-        font.info.tables.production_names = false;
+    const Plist* use = ufo.lib.find(USE_PRODUCTION_NAMES_KEY);
+    const bool flag = use && use->kind == Plist::Kind::Bool;
+    if (flag && !use->flag) font.info.tables.production_names = false;
     const Plist* names = ufo.lib.find(POSTSCRIPT_NAMES_KEY);
-    if (!names || !names->is_dict()) return;
+    if (!names || !names->is_dict()) {
+        // A UFO that lists no production names is built with its own names, unless its flag
+        // asks for production names.
+        if (!flag) font.info.tables.production_names = false;
+        return;
+    }
     std::vector<std::size_t> stated;
     std::set<std::string_view> listed;
     for (const auto& [name, value] : names->dict) {
