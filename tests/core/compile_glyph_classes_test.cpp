@@ -83,8 +83,10 @@ const ClassCase GLYPHS_CASES[] = {
     {"yodyod-hb", "a ligature by the data", "ligature"},
 };
 
+// The binaries keep the glyphs' own names, by which the classes are read.
 const char* const GLYPHS_SOURCE_HEAD = R"({
 .formatVersion = 3;
+customParameters = ({name = "Don't use Production Names";value = 1;});
 familyName = "Classes";
 fontMaster = ({id = m1;metricValues = ({pos = 800;},{pos = 700;},{pos = 500;},{},{pos = -200;});name = Regular;});
 glyphs = (

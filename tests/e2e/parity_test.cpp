@@ -123,9 +123,9 @@ const Deliberate DELIBERATE[] = {
                                                  "data lists this name as a capital letter (fontmake classes it a base), we read a "
                                                  "name of two letters as a ligature"},
     {"Mulish", "GDEF: class iacute_j.loclNLD", "the same lower-case ij"},
-    {"Mulish", "GDEF: class strokelongcomb.case", "a variant of a mark the font does not encode, whose name the Glyphs app's data "
+    {"Mulish", "GDEF: class uni0336.case", "strokelongcomb.case, a variant of a mark the font does not encode, whose name the Glyphs app's data "
                                                   "knows and our glyph data does not: fontmake classes it a mark, we give it no class"},
-    {"Mulish", "markClass: markClass strokelongcomb.case", "the same variant: fontmake attaches it as a mark, we do not"},
+    {"Mulish", "markClass: markClass uni0336.case", "the same variant: fontmake attaches it as a mark, we do not"},
     {"Signika", "glyphs: glyph set: ours ['idotaccent', 'idotaccent.smcp'] peer ['i.loclTRK', 'i.loclTRK.smcp']",
      "idotaccent has no code point and a name the system's naming data does not know: we keep it, where fontmake's data "
      "names it i.loclTRK"},

@@ -175,17 +175,18 @@ READ = set(INFO) | {"styleName", "ascender", "descender", "xHeight", "capHeight"
                     "openTypeOS2WeightClass", "styleMapFamilyName", "styleMapStyleName", "postscriptFontName"}
 ZONES = ("postscriptBlueValues", "postscriptOtherBlues", "postscriptFamilyBlues", "postscriptFamilyOtherBlues")
 STEMS = ("postscriptStemSnapH", "postscriptStemSnapV")
-# The font lib keys the editor reads: the glyph order, the glyphs kept out of the binary, the
-# production names and the flag that turns them off.
-FONT_LIB = {"public.glyphOrder", "public.skipExportGlyphs", "public.postscriptNames",
-            "com.github.googlei18n.ufo2ft.useProductionNames"}
 GLYPH_LIB = {"com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
              "com.marblecove.quillery.rsbKey", "com.marblecove.quillery.widthKey",
              "com.schriftgestaltung.Glyphs.glyph.leftMetricsKey", "com.schriftgestaltung.Glyphs.glyph.rightMetricsKey",
              "com.schriftgestaltung.Glyphs.glyph.widthMetricsKey", "com.schriftgestaltung.Glyphs.category",
              "com.schriftgestaltung.Glyphs.subCategory"}
-# The font lib keys the reader takes.
-FONT_LIB = {"public.glyphOrder", "public.skipExportGlyphs", "public.openTypeCategories"}
+# The font lib keys the reader takes: the glyph order, the glyphs kept out of the binary, the
+# production names and the flag that turns them off, the glyphs' layout classes, the feature
+# writers (the export writes each one's class and mode alone, which the reader keeps whole) and
+# the variable font's names.
+FONT_LIB = {"public.glyphOrder", "public.skipExportGlyphs", "public.postscriptNames",
+            "com.github.googlei18n.ufo2ft.useProductionNames", "public.openTypeCategories",
+            "com.github.googlei18n.ufo2ft.featureWriters", "com.marblecove.quillery.variableNames"}
 
 
 def ufo_source(path, ids):

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/brush/brush.h"
+#include "core/align/align.h"
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
 
@@ -74,7 +75,13 @@ std::vector<std::string> merge_overlaps(model::Font& font, bool composites) {
     std::vector<std::string> failed;
     if (font.masters.empty()) return failed;
     const std::string master_id = font.masters.front().id;
-    for (model::Glyph& glyph : font.glyphs) {
+    // A glyph whose components are drawn into it keeps the anchors it takes from them, as the
+    // build would have given it: its marks attach to it as to the composite it was.
+    const bool propagates = font.info.tables.propagate_anchors.value_or(false);
+    const std::vector<std::vector<model::Anchor>> propagated =
+        propagates ? align::propagated_anchors(font, master_id) : std::vector<std::vector<model::Anchor>>{};
+    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+        model::Glyph& glyph = font.glyphs[gi];
         if (!glyph.export_) continue;
         auto it = glyph.layers.find(master_id);
         if (it == glyph.layers.end()) continue;
@@ -103,6 +110,7 @@ std::vector<std::string> merge_overlaps(model::Font& font, bool composites) {
         for (const auto& c : layer.contours)
             if (!filled(c)) merged.push_back(c);
         layer.contours = std::move(merged);
+        if (!layer.components.empty() && gi < propagated.size()) layer.anchors = propagated[gi];
         layer.components.clear();
         edit::correct_directions(layer);
     }

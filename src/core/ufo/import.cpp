@@ -676,6 +676,37 @@ std::vector<model::Instance> instances_of(const Designspace& doc, const std::str
 
 }  // namespace
 
+namespace {
+
+// Each layer source's glyphs become brace layers of the font's glyphs, read from its UFO as read
+// already (`cache`) or by `load`.
+template <class Load>
+std::expected<void, files::ReadError> place_layer_sources(model::Font& font, const Designspace& doc,
+                                                          const std::map<std::string, UfoFont>& cache, Load&& load) {
+    for (const auto& src : doc.sources) {
+        if (!src.layer) continue;
+        const UfoFont* ufo = nullptr;
+        if (auto it = cache.find(src.filename); it != cache.end()) {
+            ufo = &it->second;
+        } else {
+            auto loaded = load(src.filename);
+            if (!loaded) return std::unexpected(loaded.error());
+            ufo = *loaded;
+        }
+        const UfoLayer* layer = ufo->layer(*src.layer);
+        if (!layer) return std::unexpected(missing_layer(src));
+        std::string key = model::brace_key(source_location(doc.axes, src.location));
+        for (const auto& g : layer->glyphs) {
+            auto index = indexed_glyph(font, g.name);
+            if (!index) continue;
+            font.glyphs[*index].layers.insert_or_assign(key, layer_from_glyph(g));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 std::expected<model::Font, files::ReadError> import_designspace(const std::string& path, const ImportOptions& options) {
     auto doc = read_designspace(path);
     if (!doc) {
@@ -751,25 +782,7 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
     for (const auto& name : doc->skip_export)
         if (auto index = indexed_glyph(font, name)) font.glyphs[*index].export_ = false;
 
-    for (const auto& src : doc->sources) {
-        if (!src.layer) continue;
-        const UfoFont* ufo = nullptr;
-        if (auto it = cache.find(src.filename); it != cache.end()) {
-            ufo = &it->second;
-        } else {
-            auto loaded = load(src.filename);
-            if (!loaded) return std::unexpected(loaded.error());
-            ufo = *loaded;
-        }
-        const UfoLayer* layer = ufo->layer(*src.layer);
-        if (!layer) return std::unexpected(missing_layer(src));
-        std::string key = model::brace_key(source_location(doc->axes, src.location));
-        for (const auto& g : layer->glyphs) {
-            auto index = indexed_glyph(font, g.name);
-            if (!index) continue;
-            font.glyphs[*index].layers.insert_or_assign(key, layer_from_glyph(g));
-        }
-    }
+    if (auto placed = place_layer_sources(font, *doc, cache, load); !placed) return std::unexpected(std::move(placed.error()));
 
     font.rules = model_rules(*doc, &font.load_notes.dropped_conditions);
     if (doc->feature_writers) font.feature_writers = doc->feature_writers;
