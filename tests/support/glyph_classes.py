@@ -7,6 +7,8 @@ import sys
 
 from fontTools.ttLib import TTFont
 
+from gpos_lookups import gpos_subtables
+
 font = TTFont(sys.argv[1])
 names = {1: "base", 2: "ligature", 3: "mark", 4: "component"}
 gdef = font["GDEF"].table if "GDEF" in font else None
@@ -14,15 +16,10 @@ classes = gdef.GlyphClassDef.classDefs if gdef is not None and gdef.GlyphClassDe
 for g in font.getGlyphOrder():
     print(g, names.get(classes.get(g, 0), "none"))
 marks = set()
-if "GPOS" in font:
-    for lookup in font["GPOS"].table.LookupList.Lookup:
-        for st in lookup.SubTable:
-            kind = lookup.LookupType
-            if kind == 9:
-                kind, st = st.ExtensionLookupType, st.ExtSubTable
-            if kind in (4, 5):
-                marks |= set(st.MarkCoverage.glyphs)
-            elif kind == 6:
-                marks |= set(st.Mark1Coverage.glyphs)
+for kind, st in gpos_subtables(font):
+    if kind in (4, 5):
+        marks |= set(st.MarkCoverage.glyphs)
+    elif kind == 6:
+        marks |= set(st.Mark1Coverage.glyphs)
 for g in sorted(marks):
     print("markClass", g)

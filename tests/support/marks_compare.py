@@ -13,21 +13,17 @@ import unicodedata
 
 from fontTools.ttLib import TTFont
 
+from gpos_lookups import gpos_subtables
+
 ours_path, peer_path = sys.argv[1], sys.argv[2]
 ours, peer = TTFont(ours_path), TTFont(peer_path)
 
 
 def bases(font):
     out = set()
-    if "GPOS" not in font:
-        return out
-    for lookup in font["GPOS"].table.LookupList.Lookup:
-        for st in lookup.SubTable:
-            kind = lookup.LookupType
-            if kind == 9:
-                kind, st = st.ExtensionLookupType, st.ExtSubTable
-            if kind == 4:
-                out |= set(st.BaseCoverage.glyphs)
+    for kind, st in gpos_subtables(font):
+        if kind == 4:
+            out |= set(st.BaseCoverage.glyphs)
     return out
 
 

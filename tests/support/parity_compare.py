@@ -14,6 +14,8 @@ from fontTools.pens.areaPen import AreaPen
 from fontTools.pens.boundsPen import BoundsPen
 from fontTools.ttLib import TTFont
 
+from gpos_lookups import gpos_subtables
+
 ours_path, peer_path, text = sys.argv[1], sys.argv[2], sys.argv[3]
 ours, peer = TTFont(ours_path), TTFont(peer_path)
 diffs = defaultdict(list)
@@ -152,21 +154,15 @@ def glyph_classes(font):
 # classes differently compare alike.
 def mark_classes(font):
     out = set()
-    if "GPOS" not in font:
-        return out
-    for lookup in font["GPOS"].table.LookupList.Lookup:
-        for st in lookup.SubTable:
-            kind = lookup.LookupType
-            if kind == 9:
-                kind, st = st.ExtensionLookupType, st.ExtSubTable
-            if kind in (4, 5):
-                coverage, records = st.MarkCoverage.glyphs, st.MarkArray.MarkRecord
-            elif kind == 6:
-                coverage, records = st.Mark1Coverage.glyphs, st.Mark1Array.MarkRecord
-            else:
-                continue
-            for g, r in zip(coverage, records):
-                out.add((kind, g, r.MarkAnchor.XCoordinate, r.MarkAnchor.YCoordinate))
+    for kind, st in gpos_subtables(font):
+        if kind in (4, 5):
+            coverage, records = st.MarkCoverage.glyphs, st.MarkArray.MarkRecord
+        elif kind == 6:
+            coverage, records = st.Mark1Coverage.glyphs, st.Mark1Array.MarkRecord
+        else:
+            continue
+        for g, r in zip(coverage, records):
+            out.add((kind, g, r.MarkAnchor.XCoordinate, r.MarkAnchor.YCoordinate))
     return out
 
 
