@@ -56,9 +56,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/compile/compile.h"
 #include "support/test_support.h"
@@ -116,5 +119,62 @@ void BM_VariableMulish(benchmark::State& state) {
     state.counters["tables_s"] = stages.tables / static_cast<double>(runs);
 }
 BENCHMARK(BM_VariableMulish)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The whole process: `quillery --inspect Mulish.designspace OUT.ttf` (reading the three sources,
+// the report and the variable font), beside the whole `fontmake -m Mulish.designspace -o variable`
+// process in the same run, each the median of five. Counters: both times and the ratio.
+//
+// Recorded on 2026-12-29, after the background layers were left unread with an output and the
+// report written beside the build; load average 1.2: ours 177 ms beside fontmake 5.58 s, 31.5×
+// (BM_VariableMulish in the same run: 56 ms, 110×). A profile of the process puts 31 % of its
+// samples in the kernel (opening and reading 3,234 files, page faults) and 25 % in the C library
+// (allocation and copies): the font read, copied and turned back into sources for the build.
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+double fontmake_process_seconds(const std::string& out) {
+    static const double seconds = [&] {
+        std::vector<double> runs;
+        for (int i = 0; i < 5; ++i) {
+            const auto t = std::chrono::steady_clock::now();
+            auto r = test::run_program({"/usr/bin/fontmake", "-m", designspace(), "-o", "variable", "--output-path", out});
+            if (r.status != 0) return -1.0;
+            runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        }
+        return median_of(runs);
+    }();
+    return seconds;
+}
+
+void BM_InspectMulishWholeProcess(benchmark::State& state) {
+    char folder[] = "/tmp/quillery-bench-inspect-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string ours_out = std::string(folder) + "/ours.ttf";
+    const double fontmake = fontmake_process_seconds(std::string(folder) + "/peer.ttf");
+    double ours = 0.0;
+    for (auto _ : state) {
+        std::vector<double> runs;
+        for (int i = 0; i < 5; ++i) {
+            const auto t = std::chrono::steady_clock::now();
+            auto r = test::run_program({QUILLERY_EXE, "--inspect", designspace(), ours_out});
+            if (r.status != 0) {
+                state.SkipWithError(("--inspect failed: " + r.err).c_str());
+                return;
+            }
+            runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        }
+        ours = median_of(runs);
+        state.SetIterationTime(ours);
+    }
+    state.counters["ours_s"] = ours;
+    state.counters["fontmake_s"] = fontmake;
+    if (fontmake > 0 && ours > 0) state.counters["ratio"] = fontmake / ours;
+}
+BENCHMARK(BM_InspectMulishWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
