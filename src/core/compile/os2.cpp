@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/compile/builder.h"
+#include "core/glyphdata/glyphdata.h"
 
 namespace quillery::compile::detail {
 
@@ -136,13 +137,8 @@ std::array<std::uint32_t, 2> code_pages(const FontInfo& info, const std::vector<
     std::array<std::uint32_t, 2> pages = info.code_pages ? *info.code_pages : code_page_ranges(chars);
     if (!from_code.empty()) {
         pages = {};
-        static const std::map<int, int> page_bits = {{1252, 0}, {1250, 1}, {1251, 2}, {1253, 3}, {1254, 4}, {1255, 5}, {1256, 6},
-                                                     {1257, 7}, {1258, 8}, {874, 16}, {932, 17}, {936, 18}, {949, 19}, {950, 20},
-                                                     {1361, 21}, {869, 48}, {866, 49}, {865, 50}, {864, 51}, {863, 52}, {862, 53},
-                                                     {861, 54}, {860, 55}, {857, 56}, {855, 57}, {852, 58}, {775, 59}, {737, 60},
-                                                     {708, 61}, {850, 62}, {437, 63}};
         for (int p : from_code)
-            if (auto it = page_bits.find(p); it != page_bits.end()) pages[it->second / 32] |= 1u << (it->second % 32);
+            if (auto bit = glyphdata::code_page_bit(p)) pages[*bit / 32] |= 1u << (*bit % 32);
     }
     return pages;
 }

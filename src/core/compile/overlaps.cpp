@@ -75,27 +75,35 @@ std::vector<std::string> merge_overlaps(model::Font& font, bool composites) {
     std::vector<std::string> failed;
     if (font.masters.empty()) return failed;
     const std::string master_id = font.masters.front().id;
-    // A glyph whose components are drawn into it keeps the anchors it takes from them, as the
-    // build would have given it: its marks attach to it as to the composite it was.
-    const bool propagates = font.info.tables.propagate_anchors.value_or(false);
-    const std::vector<std::vector<model::Anchor>> propagated =
-        propagates ? align::propagated_anchors(font, master_id) : std::vector<std::vector<model::Anchor>>{};
-    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
-        model::Glyph& glyph = font.glyphs[gi];
-        if (!glyph.export_) continue;
+    // The layers merged: with contours (a component of a glyph left out of the font is drawn
+    // into the glyph by the build, which then holds contours), or composites when asked.
+    const auto merged_layer = [&](model::Glyph& glyph) -> model::Layer* {
+        if (!glyph.export_) return nullptr;
         auto it = glyph.layers.find(master_id);
-        if (it == glyph.layers.end()) continue;
-        model::Layer& layer = it->second;
         // An inked layer is inked and merged by the export itself.
-        if (layer.ink) continue;
-        // A component of a glyph left out of the font is drawn into the glyph by the build,
-        // which then holds contours: it is merged as a glyph of contours and components.
+        if (it == glyph.layers.end() || it->second.ink) return nullptr;
+        const model::Layer& layer = it->second;
         const bool contours = std::ranges::any_of(layer.contours, filled) ||
                               std::ranges::any_of(layer.components, [&](const model::Component& c) {
                                   const model::Glyph* base = font.glyph(c.base);
                                   return base && !base->export_;
                               });
-        if (!contours && (!composites || layer.components.empty())) continue;
+        return contours || (composites && !layer.components.empty()) ? &it->second : nullptr;
+    };
+    // A glyph whose components are drawn into it keeps the anchors it takes from them, as the
+    // build would have given it: its marks attach to it as to the composite it was. They are
+    // worked out from the font as drawn, only when some merged layer has components.
+    std::vector<std::vector<model::Anchor>> propagated;
+    if (font.info.tables.propagate_anchors.value_or(false) && std::ranges::any_of(font.glyphs, [&](model::Glyph& g) {
+            const model::Layer* layer = merged_layer(g);
+            return layer && !layer->components.empty();
+        }))
+        propagated = align::propagated_anchors(font, master_id);
+    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+        model::Glyph& glyph = font.glyphs[gi];
+        model::Layer* found = merged_layer(glyph);
+        if (!found) continue;
+        model::Layer& layer = *found;
         const geom::BezPath drawn = drawn_outline(font, layer, master_id, 0);
         if (drawn.empty()) continue;
         auto united = edit::safe_binary_op(drawn, geom::BezPath{}, geom::FillRule::NonZero, geom::BoolOp::Union);

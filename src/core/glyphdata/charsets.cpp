@@ -1,6 +1,7 @@
 // The named character sets that fonts grow by.
 #include <algorithm>
 #include <initializer_list>
+#include <map>
 
 #include "core/glyphdata/internal.h"
 #include "core/glyphdata/langues/langues.h"
@@ -78,6 +79,17 @@ std::vector<std::uint32_t> charset(std::string_view key) {
         set = latin();
     }
     return set;
+}
+
+std::optional<int> code_page_bit(int code_page) {
+    static const std::map<int, int> bits = {{1252, 0}, {1250, 1}, {1251, 2}, {1253, 3}, {1254, 4}, {1255, 5}, {1256, 6},
+                                            {1257, 7}, {1258, 8}, {874, 16}, {932, 17}, {936, 18}, {949, 19}, {950, 20},
+                                            {1361, 21}, {869, 48}, {866, 49}, {865, 50}, {864, 51}, {863, 52}, {862, 53},
+                                            {861, 54}, {860, 55}, {857, 56}, {855, 57}, {852, 58}, {775, 59}, {737, 60},
+                                            {708, 61}, {850, 62}, {437, 63}};
+    const auto it = bits.find(code_page);
+    if (it == bits.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace quillery::glyphdata

@@ -140,6 +140,9 @@ std::uint8_t glyph_directions(std::string_view name, const std::vector<std::uint
 
 // The named character set; an unknown key (compared exactly) gives "latin".
 std::vector<std::uint32_t> charset(std::string_view key);
+// The bit of OS/2's code-page ranges that stands for a code page (1252 → 0, 437 → 63); none for a
+// code page no bit stands for.
+std::optional<int> code_page_bit(int code_page);
 
 // ---- Requests ----
 // Adders change the font in place and leave it re-indexed; marking it modified is the

@@ -1241,11 +1241,6 @@ bool automatic_behaviour_disabled(const Node& top) {
 // The code-page bits of a "codePageRanges" parameter: code page numbers (as numbers or texts),
 // or "bit N" for a bit by its number. A code page no bit stands for is left out.
 std::array<std::uint32_t, 2> code_page_words(const Node& list) {
-    static const std::map<int, int> page_bits = {{1252, 0}, {1250, 1}, {1251, 2}, {1253, 3}, {1254, 4}, {1255, 5}, {1256, 6},
-                                                 {1257, 7}, {1258, 8}, {874, 16}, {932, 17}, {936, 18}, {949, 19}, {950, 20},
-                                                 {1361, 21}, {869, 48}, {866, 49}, {865, 50}, {864, 51}, {863, 52}, {862, 53},
-                                                 {861, 54}, {860, 55}, {857, 56}, {855, 57}, {852, 58}, {775, 59}, {737, 60},
-                                                 {708, 61}, {850, 62}, {437, 63}};
     std::array<std::uint32_t, 2> words{};
     for (const Node& item : list.items()) {
         std::optional<int> bit;
@@ -1253,7 +1248,7 @@ std::array<std::uint32_t, 2> code_page_words(const Node& list) {
         if (t.starts_with("bit ")) {
             if (auto n = detail::number_of_text(t.substr(4)); n && *n >= 0 && *n < 64 && *n == std::floor(*n)) bit = static_cast<int>(*n);
         } else if (auto n = item.as_number(); n && *n == std::floor(*n)) {
-            if (auto it = page_bits.find(static_cast<int>(*n)); it != page_bits.end()) bit = it->second;
+            bit = glyphdata::code_page_bit(static_cast<int>(*n));
         }
         if (bit) words[static_cast<std::size_t>(*bit / 32)] |= 1u << (*bit % 32);
     }
