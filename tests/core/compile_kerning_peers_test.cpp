@@ -443,13 +443,17 @@ TEST(CompileKerningPeers, MastersKerningAPairAtDifferentLevels) {
     regular["public.kern1.O"]["O"] = -8;
     bold["public.kern1.O"]["public.kern2.O"] = -40;
     bold["O"]["O"] = 0;  // a zero exception hides the class pair
+    // T against O's class in one master (a zero exception), T's class against O in the other:
+    // each master applies its own, so between them the pair moves from 0 to −40.
+    regular["T"]["public.kern2.O"] = 0;
+    bold["public.kern1.T"]["O"] = -40;
     struct Case {
         std::string text;
         std::array<int, 3> advances;
     };
     const std::vector<Case> cases = {
         {"TA", {550, 565, 580}}, {"TV", {550, 525, 500}}, {"OV", {570, 555, 540}}, {"OA", {570, 555, 540}},
-        {"VO", {590, 583, 576}}, {"AO", {600, 592, 584}}, {"OO", {592, 596, 600}},
+        {"VO", {590, 583, 576}}, {"AO", {600, 592, 584}}, {"OO", {592, 596, 600}}, {"TO", {600, 580, 560}},
     };
     test::TempDir dir;
     auto ours = compile::compile(font);
@@ -473,6 +477,17 @@ TEST(CompileKerningPeers, MastersKerningAPairAtDifferentLevels) {
                 EXPECT_EQ(shaped, kerning_peers_shape(theirs, c.text, at)) << at << " (fontmake)";
             }
         }
+    // A static instance at each weight kerns as the variable font does there.
+    for (std::size_t k = 0; k < 3; ++k) {
+        auto instance = compile::compile_instance(font, {{"wght", static_cast<double>(weights[k])}}, "Instance");
+        ASSERT_TRUE(instance) << instance.error();
+        const fs::path path = dir / fmt::format("instance-{}.ttf", weights[k]);
+        kerning_peers_write(path, *instance);
+        for (const auto& c : cases)
+            EXPECT_EQ(kerning_peers_shape(path, c.text),
+                      fmt::format("[{}=0+{}|{}=1+600]", c.text.substr(0, 1), c.advances[k], c.text.substr(1, 1)))
+                << "static at wght=" << weights[k];
+    }
 }
 
 // Right-to-left kerning. Two Hebrew letters kerned in a .glyphs file's right-to-left kerning,

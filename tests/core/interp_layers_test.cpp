@@ -157,7 +157,7 @@ TEST(InterpInstance, InterpolatedLayerAndInstance) {
     EXPECT_EQ(r.masters[0].x_height, 513);  // 512.5 away from zero
     EXPECT_DOUBLE_EQ(r.masters[0].italic_angle, -6.25);
     EXPECT_EQ(r.masters[0].kerning.at("a").at("a"), -20);
-    EXPECT_FALSE(r.masters[0].kerning.at("a").contains("b"));  // 0.4 rounds to 0
+    EXPECT_EQ(r.masters[0].kerning.at("a").at("b"), 0);  // 0.4 rounds to 0 and stays, hiding any group value
     EXPECT_EQ(r.masters[0].kerning.at("a").at("c"), 0);        // an explicit zero stays
     const auto& out = r.glyph("a")->layers.at("m01");
     // The drawing stays exact (150.5): the build rounds it once, after its conversion.

@@ -296,6 +296,27 @@ TEST(SourceInstances, WeightClassIsThePlaceOnTheWeightAxis) {
     EXPECT_EQ(classes.at("ExtraLight"), 200);
 }
 
+// Its width class is its place on the width axis: Noto Sans Hebrew's condensed instances (the
+// width classes the file states, at 62.5, 75 and 87.5 % of the normal width) are written with
+// those classes, the normal width with 5.
+TEST(SourceInstances, WidthClassIsThePlaceOnTheWidthAxis) {
+    auto hebrew = open::open_font(test::corpus_dir() / "noto-sans-hebrew" / "NotoSansHebrew.glyphs");
+    ASSERT_TRUE(hebrew) << hebrew.error();
+    const std::pair<const char*, int> expected[] = {
+        {"ExtraCondensed Light", 2}, {"Condensed", 3}, {"SemiCondensed Bold", 4}, {"Regular", 5}, {"Black", 5}};
+    for (const auto& [name, width] : expected) {
+        auto instance = std::ranges::find(hebrew->instances, std::string(name), &model::Instance::name);
+        ASSERT_NE(instance, hebrew->instances.end()) << name;
+        auto bytes = compile::compile_instance(*hebrew, *instance);
+        ASSERT_TRUE(bytes) << name << ": " << bytes.error();
+        auto font = sfnt::FontRef::open(*bytes);
+        ASSERT_TRUE(font) << font.error();
+        auto os2 = font->table(cff::make_tag("OS/2"));
+        ASSERT_TRUE(os2 && os2->size() >= 8) << name;
+        EXPECT_EQ(((*os2)[6] << 8) | (*os2)[7], width) << name;
+    }
+}
+
 // --- UFO component offsets ---
 
 TEST(SourceComponents, UfoOffsetsNeverMovedOnOpening) {

@@ -2,10 +2,11 @@
 // same source (variable font and static instances), compared with fontTools and hb-shape by
 // tests/support/parity_compare.py: every field of head, hhea, OS/2, post, name, fvar, STAT and
 // gasp, GDEF's glyph classes and the marks of the mark lookups, and at each instance every
-// glyph's advance, box and area and the shaping of a text in several scripts; in the variable
-// font, every composite followed by each combining mark
-// (tests/support/marks_compare.py). The project file saved from each source, reopened, exports the same
-// bytes, and the source exported as UFOs and a designspace builds with fontmake to the fonts
+// glyph's advance, box and area and the shaping of a text in several scripts; and by
+// tests/support/shaping_compare.py, in the variable font at the default, each named instance and
+// each axis end, and in each static instance: kerned pairs, marks on bases, marks and composites,
+// each substitution feature alone and a paragraph per script. The project file saved from each
+// source, reopened, exports the same bytes, and the source exported as UFOs and a designspace builds with fontmake to the fonts
 // we compile. The Source Sans 3 binaries are opened and rebuilt, and compared with themselves.
 // fontmake is slow: a source's fonts are built once per run of the test program, its two
 // builds side by side.
@@ -50,6 +51,10 @@ const Deliberate DELIBERATE[] = {
      "the UFO sources exported from a .glyphs source keep its non-spacing marks' drawn widths (kept_mark_advance, "
      "below), which fontmake's build of them counts in the average advance"},
     {"ours-exported-Mulish-Italic.glyphs", "OS/2: OS/2 xAvgCharWidth", "the same marks' widths"},
+    {"ours-exported-NotoSansHebrew.glyphs", "OS/2: OS/2 xAvgCharWidth", "the same marks' widths (uni034F, 300 units)"},
+    {"ours-exported-NotoSansHebrew.glyphs", "OS/2: OS/2 panose",
+     "two SemiCondensed instances state a panose of their own: a designspace instance has no place for it, so the "
+     "exported sources leave it to the project, and fontmake's build of them writes none"},
     {"GoogleSansCode", "hhea: hhea numberOfHMetrics",
      "the glyph order: the package's order.plist places grave among the spacing accents near the end, its glyphOrder "
      "parameter (which glyphsLib follows) after Z, so the run of glyphs that repeat the last advance is one glyph "
@@ -79,6 +84,21 @@ const Deliberate DELIBERATE[] = {
      "app's export flag (com.schriftgestaltung.Glyphs.Export false) on the __ glyphs, and fontmake's static build alone "
      "honours it, by subsetting each binary after compiling: it drops the one such glyph no other glyph uses as a "
      "component. Its variable build keeps it, as we keep it in both"},
+    {"ours-NotoSansHebrew.glyphs", "pairs: ",
+     "fontmake's build of the .glyphs source leaves its right-to-left kerning (kerningRTL) out: the installed glyphsLib "
+     "(6.0.6) reads no such pairs, where the format kerns them; fontmake's build of the UFOs we export from it kerns "
+     "them as we do (the exported road, below)"},
+    {"ours-NotoSansHebrew.glyphs", "paragraph Hebr", "the same kerning, in the paragraph"},
+    {"NotoSansHebrew", "area: area uni05F4 @",
+     "gershayim, two thin strokes (28 units wide): a control point of its conversion to quadratics falls on a half unit "
+     "(204.5), which we round up where fontmake's arithmetic gives just under the half; the unit moves 0.7 % of its ink"},
+    {"NotoSansHebrew", "area: area uni05F3 @", "geresh, one such stroke, at other locations"},
+    {"Mulish-ExtraBold", "pairs: U+012B U+1EC9 @default",
+     "ī ỉ between Bold and Black: imacron kerns against ihookabove's group at 0 in two masters and Black kerns l's group "
+     "against ihookabove, so each master's own value for the pair is 0, 0 and 30 (in a master the pair of the glyph "
+     "with a group comes before the pair of a group with the glyph). fontmake's variable font and ours, and our static "
+     "instance, kern it so between the masters (+9 at ExtraBold); fontmake's static instance interpolates the two "
+     "pairs apart, and the 0 of the first hides the second"},
     {"rebuilt", "OS/2: OS/2 fsSelection", "we always set USE_TYPO_METRICS (bit 7), so line spacing follows the typo metrics"},
     {"rebuilt", "name: name 4", "the full name of a rebuilt Regular is family and style; the original leaves out \"Regular\""},
     {"rebuilt", "name: name 3:", "a rebuilt font's unique identifier is made again from its version, vendor and PostScript "
@@ -173,16 +193,18 @@ bool kept_mark_advance(const std::string& font, const std::string& line) {
     if (font.find("ours-exported-") == std::string::npos || font.find(".glyphs") == std::string::npos ||
         !line.starts_with("advance: advance "))
         return false;
-    const std::string name = line.substr(17, line.find(' ', 17) - 17);
-    return name.find("comb") != std::string::npos &&
-           (line.find(": ours 0 peer ") != std::string::npos || line.find(": ours 0.0 peer ") != std::string::npos);
+    return line.find(": ours 0 peer ") != std::string::npos || line.find(": ours 0.0 peer ") != std::string::npos;
 }
 
 // Static instances are interpolated by each tool on its own, converted to quadratics and
 // rounded once, as fontmake does: boxes and areas are held to the same bounds as the variable
 // font's. Advances may differ by one unit: a composite whose components are aligned takes its
 // base glyph's interpolated width, and where a master draws the base with half a unit (Mulish's
-// r, S, u at its Regular master) fontmake rounds the composite's own stored width instead.
+// r, S, u at its Regular master) fontmake rounds the composite's own stored width instead; and
+// where the exact value is half a unit (Noto Sans Hebrew's dalet, 341 and 461 wide in two
+// masters, at 0.2125 of the way: 366.5), fontmake rounds the number its arithmetic gives, which
+// falls on either side of the half (366.49999999999994, so 366), where ours rounds the half up
+// (367, as the variable font shows it there). Anchors and kerning likewise.
 bool static_rounding(const std::string& line) {
     if (!line.starts_with("advance: ")) return false;
     auto number_after = [&](std::string_view key) -> std::optional<double> {
@@ -198,9 +220,14 @@ bool static_rounding(const std::string& line) {
 // where its build gives a composite the anchors of its components: our ligatures drawn with
 // components take marks on their parts, fontmake's build of the exported UFOs has no anchors
 // there to attach them to.
+// And the strings that put a mark on a composite shape apart on that road alone: fontmake's
+// build of the exported UFOs gives its composites none of their components' anchors (a
+// composite of the variable font of Mulish attaches marks in 118 glyphs, where the .glyphs
+// source's build and ours attach them in 621).
 bool unpropagated_ligature_anchors(const std::string& font, const std::string& line) {
-    return font.find("ours-exported-") != std::string::npos && font.find(".glyphs") != std::string::npos &&
-           line.starts_with("markClass: markClass ") && line.ends_with(" on ligatures: ours only");
+    if (font.find("ours-exported-") == std::string::npos || font.find(".glyphs") == std::string::npos) return false;
+    if (line.starts_with("marks: ") || line.starts_with("markmarks: ") || line.starts_with("composites: ")) return true;
+    return line.starts_with("markClass: markClass ") && line.ends_with(" on ligatures: ours only");
 }
 
 bool deliberate(const std::string& font, const std::string& line) {
@@ -228,6 +255,7 @@ const Source SOURCES[] = {
     {"Dosis.glyphs", "dosis/Dosis.glyphs", "-g", false},
     {"Orbitron.glyphs", "orbitron/Orbitron.glyphs", "-g", false},
     {"GoogleSansCode.glyphspackage", "googlesans-code/GoogleSansCode.glyphspackage", "-g", false},
+    {"NotoSansHebrew.glyphs", "noto-sans-hebrew/NotoSansHebrew.glyphs", "-g"},
     // GoogleSansCode-Italic.glyphspackage is not compared: the installed glyphsLib (6.0.6) refuses
     // its alternate layers on the MONO axis ("Alternate rules on non-first axis not yet
     // supported"), so the peer cannot build it.
@@ -244,9 +272,12 @@ struct Peer {
     std::string error;
 };
 
-const test::TempDir& work_dir() {
+// The fonts compared are written in a temporary folder, or in QUILLERY_PARITY_KEEP's folder,
+// kept for a developer to look at.
+fs::path work_dir() {
     static const test::TempDir dir;
-    return dir;
+    if (const char* keep = std::getenv("QUILLERY_PARITY_KEEP"); keep && *keep) return keep;
+    return dir.path();
 }
 
 // fontmake's option about overlaps for one of its builds: the variable font keeps them, as
@@ -296,9 +327,21 @@ Peer build_with_fontmake(const std::string& source, const char* flag, const fs::
 // ctest runs each source in a process of its own: only the source asked for is built. fontmake
 // reads no package: a package is built from its folder joined into one .glyphs text
 // (tests/support/join_glyphspackage.py says how the text is made).
+//
+// QUILLERY_PARITY_PEERS names a folder of fontmake's builds made before, one folder per source
+// named as the source is here, with `variable` and `static` folders as fontmake writes them:
+// a developer comparing again after a change to our compiler need not wait for fontmake.
 const Peer& peer_of(const Source& s) {
     static std::map<std::string, Peer> built;
     if (auto it = built.find(s.name); it != built.end()) return it->second;
+    if (const char* made = std::getenv("QUILLERY_PARITY_PEERS"); made && *made) {
+        Peer peer;
+        peer.statics = fs::path(made) / s.name / "static";
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fs::path(made) / s.name / "variable", ec)) peer.variable = e.path();
+        if (peer.variable.empty()) peer.error = "no variable font in " + (fs::path(made) / s.name / "variable").string();
+        return built[s.name] = peer;
+    }
     const fs::path source = test::corpus_dir() / s.path;
     const fs::path dir = work_dir() / (std::string("peer-") + s.name);
     if (source.extension() == ".glyphspackage") {
@@ -329,21 +372,42 @@ std::vector<std::string> compare(const fs::path& ours, const fs::path& peer) {
     return out;
 }
 
-// Every composite a character reaches followed by each combining mark, shaped in our variable
-// font and the peer's at the default and each axis end (tests/support/marks_compare.py): the
-// texts that shape differently and are not deliberate, and the count of mark-to-base bases of
-// each font, in `bases`.
-std::vector<std::string> compare_marks(const fs::path& ours, const fs::path& peer, std::string& bases) {
-    auto r = test::run_program({"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/marks_compare.py",
-                                ours.string(), peer.string()});
+// Glyphs each build names apart, drawn alike: the comparison of shaped strings reads our name as
+// the peer's. Each with its reason.
+struct SameGlyph {
+    const char* where;
+    const char* ours;
+    const char* peer;
+    const char* reason;
+};
+const SameGlyph SAME_GLYPHS[] = {
+    {"Signika", "idotaccent", "i.loclTRK", "the glyph set's idotaccent, named by fontmake's data (above)"},
+    {"Signika", "idotaccent.smcp", "i.loclTRK.smcp", "the same glyph's small capital"},
+};
+
+// The same strings shaped in our font and the peer's (tests/support/shaping_compare.py): every
+// pair either font kerns, base + mark and mark + mark either font attaches, every composite a
+// character reaches followed by each combining mark, each substitution feature alone on all the
+// font's characters and a paragraph per script, at the default, each named instance and each
+// axis end. The strings that shape differently and are not deliberate; what was compared and the
+// count of mark-to-base bases of each font in `counts`.
+// In a static instance each glyph's offset and advance may differ by a unit, as its advances
+// may (static_rounding, above).
+std::vector<std::string> compare_shaping(const fs::path& ours, const fs::path& peer, std::string& counts, bool is_static = false) {
+    std::vector<std::string> argv{"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/shaping_compare.py",
+                                  ours.string(), peer.string()};
+    if (is_static) argv.push_back("--within=1");
+    for (const SameGlyph& same : SAME_GLYPHS)
+        if (ours.string().find(same.where) != std::string::npos) argv.push_back(fmt::format("--same={}={}", same.ours, same.peer));
+    auto r = test::run_program(argv);
     std::vector<std::string> out;
-    if (r.status != 0) out.push_back("mark comparison failed: " + r.err);
+    if (r.status != 0) out.push_back("shaping comparison failed: " + r.err);
     std::size_t start = 0;
     while (start < r.out.size()) {
         std::size_t end = r.out.find('\n', start);
         if (end == std::string::npos) end = r.out.size();
         std::string line = r.out.substr(start, end - start);
-        if (line.starts_with("bases: ")) bases = line;
+        if (line.starts_with("bases: ") || line.starts_with("strings: ")) counts += (counts.empty() ? "" : ", ") + line;
         else if (!line.empty() && !deliberate(ours.string(), line)) out.push_back(line);
         start = end + 1;
     }
@@ -387,18 +451,16 @@ std::string peer_file_name(std::string family, std::string style) {
 
 // Our variable font and static instances of `font`, written in `dir`, against a peer's.
 void expect_same_fonts(const model::Font& font, const Peer& peer, const fs::path& dir, const std::string& label,
-                       std::vector<std::uint8_t>* variable_out = nullptr, bool check_marks = false) {
+                       std::vector<std::uint8_t>* variable_out = nullptr) {
     ASSERT_EQ(peer.error, "") << label;
     fs::create_directories(dir);
     auto variable = compile::compile(font);
     ASSERT_TRUE(variable) << label << ": " << variable.error();
     write_bytes(dir / "variable.ttf", *variable);
     EXPECT_EQ(joined(compare(dir / "variable.ttf", peer.variable)), "") << label << " variable";
-    if (check_marks) {
-        std::string bases;
-        EXPECT_EQ(joined(compare_marks(dir / "variable.ttf", peer.variable, bases)), "") << label << " marks after composites";
-        std::cout << label << " mark-to-base " << bases << "\n";
-    }
+    std::string counts;
+    EXPECT_EQ(joined(compare_shaping(dir / "variable.ttf", peer.variable, counts)), "") << label << " variable, shaped";
+    std::cout << label << " variable: " << counts << "\n";
     if (variable_out) *variable_out = *variable;
 
     for (const model::Instance& instance : font.instances) {
@@ -411,6 +473,9 @@ void expect_same_fonts(const model::Font& font, const Peer& peer, const fs::path
         const fs::path ours = dir / peer_file.filename();
         write_bytes(ours, *bytes);
         EXPECT_EQ(joined(compare(ours, peer_file)), "") << label << " " << family << " " << instance.name;
+        std::string static_counts;
+        EXPECT_EQ(joined(compare_shaping(ours, peer_file, static_counts, true)), "") << label << " " << family << " " << instance.name
+                                                                               << ", shaped";
     }
 }
 
@@ -422,7 +487,7 @@ TEST_P(Parity, ExportsMatchFontmake) {
     auto font = open::open_font(test::corpus_dir() / s.path);
     ASSERT_TRUE(font) << font.error();
     std::vector<std::uint8_t> variable;
-    expect_same_fonts(*font, peer_of(s), work_dir() / (std::string("ours-") + s.name), s.name, &variable, true);
+    expect_same_fonts(*font, peer_of(s), work_dir() / (std::string("ours-") + s.name), s.name, &variable);
     ASSERT_FALSE(variable.empty());
 
     // Nothing is lost on save: the project reopened gives the same fonts.
@@ -465,32 +530,6 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES),
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
-
-// Noto Sans Hebrew (four masters, 36 instances: its static builds would take long) compared in
-// its variable font alone, for what its points and ligatures show: GDEF's glyph classes, the
-// marks of the mark lookups, and every composite followed by each combining mark.
-TEST(ParityClasses, NotoSansHebrewClassesMatchFontmake) {
-    if (!parity_peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
-    const fs::path source = test::corpus_dir() / "noto-sans-hebrew" / "NotoSansHebrew.glyphs";
-    const fs::path dir = work_dir() / "classes-NotoSansHebrew";
-    fs::create_directories(dir / "master_ufo");
-    auto built = test::run_program({"/usr/bin/fontmake", "-g", source.string(), "--no-production-names", "--keep-overlaps", "-o",
-                                    "variable", "--output-path", (dir / "peer.ttf").string(), "--master-dir",
-                                    (dir / "master_ufo").string()});
-    ASSERT_EQ(built.status, 0) << built.err.substr(built.err.size() > 2000 ? built.err.size() - 2000 : 0);
-    auto font = open::open_font(source);
-    ASSERT_TRUE(font) << font.error();
-    auto bytes = compile::compile(*font);
-    ASSERT_TRUE(bytes) << bytes.error();
-    write_bytes(dir / "ours.ttf", *bytes);
-    std::vector<std::string> classes;
-    for (const std::string& line : compare(dir / "ours.ttf", dir / "peer.ttf"))
-        if (line.starts_with("GDEF: ") || line.starts_with("markClass: ")) classes.push_back(line);
-    EXPECT_EQ(joined(classes), "");
-    std::string bases;
-    EXPECT_EQ(joined(compare_marks(dir / "ours.ttf", dir / "peer.ttf", bases)), "") << "marks after composites";
-    std::cout << "NotoSansHebrew mark-to-base " << bases << "\n";
-}
 
 // The Source Sans 3 binaries opened and compiled again, against the binaries themselves.
 TEST(ParityBinaries, RebuiltSourceSansMatchesTheOriginal) {

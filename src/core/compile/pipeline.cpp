@@ -208,16 +208,67 @@ Result compile_instance(const model::Font& font, const model::Location& location
     return build_aligned_ttf(*made);
 }
 
+namespace {
+
+// A source that gives composites the anchors of their components has them worked out in each
+// master before an instance is interpolated, as the variable font works them out in each
+// master: the anchor then interpolates as a whole and is rounded once, where working it out in
+// the instance would add a component's offset and its anchor, each rounded. A glyph whose
+// masters would take different anchors, or that has intermediate layers, is left to the
+// instance's own working out, so that it still interpolates.
+void propagate_in_masters(model::Font& font) {
+    if (!font.info.tables.propagate_anchors.value_or(false) || font.masters.size() < 2) return;
+    std::vector<std::vector<std::vector<model::Anchor>>> per_master;
+    for (const auto& m : font.masters) per_master.push_back(align::propagated_anchors(font, m.id));
+    auto names = [](const std::vector<model::Anchor>& anchors) {
+        std::vector<std::string> out;
+        for (const auto& a : anchors) out.push_back(a.name);
+        std::ranges::sort(out);
+        return out;
+    };
+    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+        model::Glyph& glyph = font.glyphs[gi];
+        if (!interp::brace_layers(glyph.layers).empty()) continue;
+        std::optional<std::vector<std::string>> shared;
+        bool same = true, adds = false;
+        for (std::size_t k = 0; k < font.masters.size() && same; ++k) {
+            auto layer = glyph.layers.find(font.masters[k].id);
+            if (layer == glyph.layers.end()) continue;
+            const auto these = names(per_master[k][gi]);
+            adds = adds || these.size() != layer->second.anchors.size();
+            if (!shared) shared = these;
+            else same = *shared == these;
+        }
+        if (!same || !adds) continue;
+        for (std::size_t k = 0; k < font.masters.size(); ++k)
+            if (auto layer = glyph.layers.find(font.masters[k].id); layer != glyph.layers.end())
+                layer->second.anchors = std::move(per_master[k][gi]);
+    }
+}
+
+}  // namespace
+
 std::expected<model::Font, std::string> instance_font(const model::Font& font, const model::Instance& instance) {
     if (font.masters.empty()) return std::unexpected(no_master_text());
     // Each master's components placed first, as the variable font places them: a component
     // that one master places by hand interpolates from the offsets the others align.
-    const std::optional<model::Font> resolved = align::resolved(font);
+    std::optional<model::Font> resolved = align::resolved(font);
+    if (font.info.tables.propagate_anchors.value_or(false)) {
+        if (!resolved) resolved = font;
+        propagate_in_masters(*resolved);
+    }
     auto made = interp::checked_instance(resolved ? *resolved : font, instance.location, instance.name);
     if (!made) return std::unexpected(made.error());
     if (!instance.family.empty()) made->info.family = instance.family;
     if (instance.panose) made->info.tables.panose = instance.panose;
     if (instance.fixed_pitch) made->info.tables.fixed_pitch = instance.fixed_pitch;
+    // The style linking the source states for the instance goes with its binary.
+    if (instance.linking_stated && !made->masters.empty()) {
+        model::Instance linked = instance;
+        linked.name = made->masters.front().name;
+        linked.location.clear();
+        made->instances = {std::move(linked)};
+    }
     align::resolve_all(*made);
     round_placements(*made);
     return made;

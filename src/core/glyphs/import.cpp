@@ -1368,6 +1368,7 @@ std::optional<model::Instance> convert_instance(const Reader& r, const Node& ins
     out.link_style = find_text(inst, "linkStyle").value_or("");
     out.bold = inst.find("isBold") && inst.find("isBold")->as_integer().value_or(0) != 0;
     out.italic = inst.find("isItalic") && inst.find("isItalic")->as_integer().value_or(0) != 0;
+    out.linking_stated = true;
     const model::TableValues own = table_values(inst);
     out.panose = own.panose;
     out.fixed_pitch = own.fixed_pitch;

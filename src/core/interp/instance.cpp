@@ -207,28 +207,37 @@ std::size_t nearest_master(const model::Font& font, const std::vector<NormLocati
     return nearest;
 }
 
-// Kerning: every pair of any master; a pair that interpolates to 0 goes, unless a master
-// stores it as an explicit 0 (compressed kerning writes those to stop a class value).
-model::KerningMap interpolated_kerning(const std::vector<model::Master>& masters, const Model& master_model, const NormLocation& at) {
+// Kerning: every pair of any master, each master giving what its own kerning gives for the
+// pair where it does not list it (the first glyph with the second's group, the first's group
+// with the second glyph, the two groups, else 0), as the variable font's kerning does; rounded
+// halves up, as a build rounds a UFO instance's values. A pair that interpolates to 0 stays when
+// a glyph is on one of its sides, as it still hides its groups' value there; a pair of two
+// groups goes, unless a master stores it as an explicit 0 (compressed kerning writes those to
+// stop a class value). A pair of glyphs that a glyph–group and a group–glyph pair both cover is a
+// pair of its own: which of the two applies differs between the masters.
+model::KerningMap interpolated_kerning(const model::Font& font, const Model& master_model, const NormLocation& at) {
     std::set<std::pair<std::string, std::string>> pairs;
-    for (const auto& m : masters)
+    std::vector<model::KernLookup> lookups;
+    for (const auto& m : font.masters) {
+        lookups.push_back(font.kern_lookup(m.id));
         for (const auto& [first, seconds] : m.kerning)
             for (const auto& [second, value] : seconds) pairs.emplace(first, second);
+    }
+    for (auto& crossed : font.crossed_kern_pairs()) pairs.insert(std::move(crossed));
     model::KerningMap kerning;
+    std::vector<double> values(font.masters.size());
     for (const auto& [first, second] : pairs) {
-        std::vector<double> values;
         bool explicit_zero = false;
-        for (const auto& m : masters) {
-            double v = 0.0;
+        for (std::size_t k = 0; k < font.masters.size(); ++k) {
+            const auto& m = font.masters[k];
             if (auto f = m.kerning.find(first); f != m.kerning.end())
-                if (auto sec = f->second.find(second); sec != f->second.end()) {
-                    v = sec->second;
-                    if (v == 0.0) explicit_zero = true;
-                }
-            values.push_back(v);
+                if (auto sec = f->second.find(second); sec != f->second.end() && sec->second == 0.0) explicit_zero = true;
+            values[k] = lookups[k].value(first, second);
         }
-        const double v = round_half_away(master_model.interpolate_one(values, at));
-        if (v != 0.0 || explicit_zero) kerning[first][second] = v == 0.0 ? 0.0 : v;
+        const double interpolated = master_model.interpolate_one(values, at);
+        const double v = std::isfinite(interpolated) ? std::floor(interpolated + 0.5) : interpolated;
+        const bool over_groups = first.starts_with(model::KERN1_PREFIX) && second.starts_with(model::KERN2_PREFIX);
+        if (v != 0.0 || explicit_zero || !over_groups) kerning[first][second] = v == 0.0 ? 0.0 : v;
     }
     return kerning;
 }
@@ -257,10 +266,12 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
     master.id = "m01";
     master.name = std::string(name);
     master.location.clear();
-    // The static font keeps its place on the weight axis (a user value): its weight class is
-    // that place, as the font's own name for it may say otherwise ("ExtraBlack" at 1000).
-    if (std::ranges::any_of(s.axes, [](const model::Axis& a) { return a.tag == "wght"; }))
-        if (auto it = location.find("wght"); it != location.end()) master.location["wght"] = it->second;
+    // The static font keeps its place on the weight and width axes (user values): its weight
+    // and width classes are that place, as the font's own name for it may say otherwise
+    // ("ExtraBlack" at 1000).
+    for (const char* tag : {"wght", "wdth"})
+        if (std::ranges::any_of(s.axes, [&](const model::Axis& a) { return a.tag == tag; }))
+            if (auto it = location.find(tag); it != location.end()) master.location[tag] = it->second;
     auto metric = [&](double model::Master::* field) {
         std::vector<double> values;
         for (const auto& m : s.masters) values.push_back(m.*field);
@@ -286,7 +297,7 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
     if (const double x_height = metric(&model::Master::x_height); !master.declared.strikeout_position && x_height != 0.0)
         master.declared.strikeout_position = round_half_away(x_height * 0.6);
 
-    master.kerning = interpolated_kerning(s.masters, master_model, at);
+    master.kerning = interpolated_kerning(s, master_model, at);
     r.masters = {master};
 
     const std::vector<std::string> ids = model::master_ids(s.masters);

@@ -1,6 +1,7 @@
 // Pair kerning with group fallback, per master.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "core/model/model.h"
 
@@ -75,6 +76,36 @@ KernLookup Font::kern_lookup(std::string_view master_id) const {
         }
     }
     return k;
+}
+
+std::vector<std::pair<std::string, std::string>> Font::crossed_kern_pairs() const {
+    if (masters.size() < 2) return {};
+    const KernLookup groups_of = kern_lookup({});
+    std::set<std::pair<std::string_view, std::string_view>> glyph_group;  // (glyph, its second side's group)
+    std::set<std::pair<std::string_view, std::string_view>> group_glyph;  // (group, glyph)
+    for (const Master& m : masters)
+        for (const auto& [first, row] : m.kerning) {
+            const bool first_group = first.starts_with(KERN1_PREFIX);
+            for (const auto& [second, value] : row) {
+                const bool second_group = second.starts_with(KERN2_PREFIX);
+                if (!first_group && second_group) glyph_group.emplace(first, second);
+                else if (first_group && !second_group) group_glyph.emplace(first, second);
+            }
+        }
+    std::set<std::pair<std::string, std::string>> out;
+    if (glyph_group.empty()) return {};
+    for (const auto& [group, second] : group_glyph) {
+        auto second_group = groups_of.second_groups.find(second);
+        if (second_group == groups_of.second_groups.end()) continue;
+        auto members = groups.find(group);
+        if (members == groups.end()) continue;
+        for (const std::string& first : members->second) {
+            auto own = groups_of.first_groups.find(first);
+            if (own == groups_of.first_groups.end() || own->second != group) continue;
+            if (glyph_group.contains({first, second_group->second})) out.emplace(first, second);
+        }
+    }
+    return {out.begin(), out.end()};
 }
 
 double KernLookup::value(std::string_view left, std::string_view right) const {

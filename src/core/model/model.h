@@ -286,8 +286,9 @@ void walk_numbers(M& m, W& w) {
 }
 
 // `family` empty: the font's family. `bold`, `italic` and `link_style` are the style linking a
-// source declares (the style the instance is the bold or italic of); left unset, the names
-// are derived from the style name.
+// source declares (the style the instance is the bold or italic of); the names follow them when
+// `linking_stated` (a .glyphs source states the linking of every instance, none being a style of
+// its own), else they are derived from the style name.
 struct Instance {
     std::string name;
     Location location;
@@ -295,6 +296,7 @@ struct Instance {
     std::string link_style;
     bool bold = false;
     bool italic = false;
+    bool linking_stated = false;
     // The panose and the monospaced flag the source states for this instance's binary alone, in
     // place of the font's.
     std::optional<std::array<std::uint8_t, 10>> panose = {};
@@ -584,6 +586,11 @@ struct Font {
     // --- kerning ---
     double kern_value(std::string_view master_id, std::string_view left, std::string_view right) const;
     KernLookup kern_lookup(std::string_view master_id) const;
+    // The glyph pairs that a glyph–group pair and a group–glyph pair of the masters both cover
+    // (the glyph of the one in the other's group): a master applies the glyph–group pair where
+    // it lists it, else the group–glyph pair, so the value of such a pair between masters
+    // interpolates each master's own value for it, which no one of the two pairs holds.
+    std::vector<std::pair<std::string, std::string>> crossed_kern_pairs() const;
     void set_kern(std::string_view master_id, std::string_view first, std::string_view second, double value);
     void set_kern_group(std::string_view glyph_name, std::string_view prefix, std::string_view name);
     std::optional<std::string> group_of(std::string_view glyph_name, std::string_view prefix) const;

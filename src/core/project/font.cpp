@@ -215,7 +215,7 @@ const Record<model::Instance>& instance_record() {
     using model::Instance;
     static const Record<Instance> rec{
         "struct Instance",
-        "struct Instance with 8 elements",
+        "struct Instance with 9 elements",
         {
             field<&Instance::name, Str>("name"),
             field<&Instance::location, Map<F64>>("location"),
@@ -224,6 +224,7 @@ const Record<model::Instance>& instance_record() {
             field<&Instance::link_style, Str>("link_style", def, [](const Instance& i) { return !i.link_style.empty(); }),
             field<&Instance::bold, Bool>("bold", def, [](const Instance& i) { return i.bold; }),
             field<&Instance::italic, Bool>("italic", def, [](const Instance& i) { return i.italic; }),
+            field<&Instance::linking_stated, Bool>("linking_stated", def, [](const Instance& i) { return i.linking_stated; }),
             field<&Instance::panose, Opt<Fixed<json::U8, 10>>>("panose", def,
                                                                 [](const Instance& i) { return i.panose.has_value(); }),
             field<&Instance::fixed_pitch, Opt<Bool>>("fixed_pitch", def,

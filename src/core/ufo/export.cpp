@@ -381,7 +381,10 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     UfoFont ufo;
     const auto& info = font.info;
     auto& fi = ufo.info;
-    StyleMap sm = style_map(info.family, master.name);
+    // A static instance whose source states its style linking carries it as its one instance.
+    const bool stated = font.axes.empty() && font.instances.size() == 1 && font.instances.front().linking_stated &&
+                        font.instances.front().name == master.name;
+    StyleMap sm = stated ? instance_style_map(info.family, font.instances.front()) : style_map(info.family, master.name);
     fi.set("familyName", Plist::string(info.family));
     fi.set("styleName", Plist::string(master.name));
     fi.set("styleMapFamilyName", Plist::string(sm.family));
@@ -402,6 +405,9 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     text("openTypeNameDescription", info.description);
     if (!info.vendor_id.empty()) fi.set("openTypeOS2VendorID", Plist::string(clean_vendor_id(info.vendor_id)));
     fi.set("openTypeOS2WeightClass", Plist::integer(weight_class(master)));
+    // A static instance's width class is its place on the width axis it was made at.
+    if (font.axes.empty())
+        if (auto width = width_class(master)) fi.set("openTypeOS2WidthClass", Plist::integer(*width));
     set_table_values(fi, info.tables);
     detail::set_stated_values(fi, info.tables);
     set_line_metrics(fi, font, master);
@@ -462,6 +468,14 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
         for (const auto& [second, value] : row)
             if (side_ok(font, second)) ufo.kerning[first][second] = value;
     }
+    // The build of several masters takes each pair that a glyph–group and a group–glyph pair
+    // both cover with this master's own value for it, as a pair of its own.
+    if (for_build)
+        if (const auto crossed = font.crossed_kern_pairs(); !crossed.empty()) {
+            const model::KernLookup lookup = font.kern_lookup(master.id);
+            for (const auto& [first, second] : crossed)
+                if (side_ok(font, first) && side_ok(font, second)) ufo.kerning[first][second] = lookup.value(first, second);
+        }
     ufo.features = features;
     return ufo;
 }
@@ -632,7 +646,7 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
         i.stylename = inst.name;
         // Linked as the fonts we compile from the instance are (an "ExtraLight Italic" is
         // the italic of "Family ExtraLight"): builders of a designspace otherwise link none.
-        const StyleMap sm = style_map(family, inst.name);
+        const StyleMap sm = instance_style_map(family, inst);
         i.stylemapfamilyname = sm.family;
         i.stylemapstylename = style_map_style(sm);
         i.name = family + " " + inst.name;

@@ -200,6 +200,29 @@ StyleMap style_map(std::string_view family, std::string_view style) {
     return out;
 }
 
+std::optional<int> width_class(const model::Master& master) {
+    auto it = master.location.find("wdth");
+    if (it == master.location.end() || !std::isfinite(it->second)) return std::nullopt;
+    // The width each class stands for, in percent of the normal width.
+    static const double percent[] = {50, 62.5, 75, 87.5, 100, 112.5, 125, 150, 200};
+    int best = 0;
+    for (int c = 1; c < 9; ++c)
+        if (std::abs(percent[c] - it->second) < std::abs(percent[best] - it->second)) best = c;
+    return best + 1;
+}
+
+StyleMap instance_style_map(std::string_view family, const model::Instance& instance) {
+    if (!instance.linking_stated) return style_map(family, instance.name);
+    StyleMap out;
+    out.bold = instance.bold, out.italic = instance.italic;
+    out.family = std::string(family);
+    const std::string& own = !instance.link_style.empty() ? instance.link_style
+                             : instance.bold || instance.italic || lower_ascii(instance.name) == "regular" ? std::string()
+                                                                                                            : instance.name;
+    if (!own.empty() && lower_ascii(own) != "regular") out.family += " " + own;
+    return out;
+}
+
 int weight_class(const model::Master& master) {
     if (auto it = master.location.find("wght"); it != master.location.end()) {
         double v = it->second;

@@ -331,11 +331,18 @@ struct StyleMap {
     bool bold = false;
     bool italic = false;
 };
+// The style linking of an instance of `family`: the one it states (the bold or italic of its
+// link style, else of the family's Regular; an instance linked to nothing is a style of its own,
+// "Regular" being the family's), else that of its style name (`style_map`).
+StyleMap instance_style_map(std::string_view family, const model::Instance& instance);
 
 std::string ascii_fold(std::string_view text);
 std::string file_part(std::string_view text);
 StyleMap style_map(std::string_view family, std::string_view style);
 int weight_class(const model::Master& master);
+// The OS/2 width class nearest the master's place on the width axis (percent of the normal
+// width), none off that axis.
+std::optional<int> width_class(const model::Master& master);
 std::string postscript_name(std::string_view family, std::string_view style);
 // Printable ASCII, padded with spaces or cut to four characters.
 std::string clean_vendor_id(std::string_view id);
