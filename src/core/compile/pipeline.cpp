@@ -12,6 +12,7 @@
 #include "core/features/features.h"
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
+#include "core/model/tables.h"
 #include "core/sfnt/sfnt.h"
 #include "core/ufo/ufo.h"
 
@@ -216,8 +217,8 @@ std::expected<model::Font, std::string> instance_font(const model::Font& font, c
     auto made = interp::checked_instance(resolved ? *resolved : font, instance.location, instance.name);
     if (!made) return std::unexpected(made.error());
     if (!instance.family.empty()) made->info.family = instance.family;
-    if (instance.panose) made->info.tables.panose = instance.panose;
-    if (instance.fixed_pitch) made->info.tables.fixed_pitch = instance.fixed_pitch;
+    if (instance.panose) made->info.tables->panose = instance.panose;
+    if (instance.fixed_pitch) made->info.tables->fixed_pitch = instance.fixed_pitch;
     align::resolve_all(*made);
     round_placements(*made);
     return made;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/board/board.h"
+#include "core/model/tables.h"
 #include "core/project/records.h"
 
 namespace quillery::project::rec {
@@ -86,8 +87,8 @@ const Record<model::TableValues>& table_values_record() {
 }
 
 struct TableValuesC {
-    static bool read(Reader& r, model::TableValues& v) { return json::read_record(r, table_values_record(), v); }
-    static void write(std::string& o, const model::TableValues& v) { json::write_record(o, table_values_record(), v); }
+    static bool read(Reader& r, model::TableBox& v) { return json::read_record(r, table_values_record(), *v); }
+    static void write(std::string& o, const model::TableBox& v) { json::write_record(o, table_values_record(), *v); }
 };
 
 // Units per em as the font formats allow them: 16 to 16384. A font of 0 units per em would
@@ -124,7 +125,7 @@ const Record<model::Info>& info_record() {
             field<&Info::version_minor, U16>("version_minor"),
             field<&Info::upm, UpmC>("upm"),
             // Written only when the source states any, so that older files read as before.
-            field<&Info::tables, TableValuesC>("tables", def, [](const Info& i) { return !i.tables.empty(); }),
+            field<&Info::tables, TableValuesC>("tables", def, [](const Info& i) { return !i.tables->empty(); }),
         },
     };
     return rec;

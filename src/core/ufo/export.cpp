@@ -308,7 +308,7 @@ void set_line_metrics(Plist& fi, const model::Font& font, const model::Master& m
 UfoGlyph source_glyph(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer, bool for_build,
                       const std::vector<model::Anchor>* anchors = nullptr) {
     UfoGlyph g = glyph_from_layer(glyph, exported_layer(font, glyph, layer), for_build);
-    if (for_build && font.info.tables.zero_mark_widths.value_or(false) && glyphdata::is_nonspacing_mark(glyph)) g.width = 0;
+    if (for_build && font.info.tables->zero_mark_widths.value_or(false) && glyphdata::is_nonspacing_mark(glyph)) g.width = 0;
     if (for_build && anchors) {
         g.anchors.clear();
         for (const auto& a : *anchors)
@@ -321,7 +321,7 @@ UfoGlyph source_glyph(const model::Font& font, const model::Glyph& glyph, const 
 // those its components give it (by glyph index); none otherwise.
 std::vector<std::vector<model::Anchor>> build_anchors(const model::Font& font, bool for_build, std::string_view key,
                                                       std::string_view fallback = {}) {
-    if (!for_build || !font.info.tables.propagate_anchors.value_or(false)) return {};
+    if (!for_build || !font.info.tables->propagate_anchors.value_or(false)) return {};
     return align::propagated_anchors(font, key, fallback);
 }
 
@@ -335,7 +335,7 @@ Plist layout_categories(const model::Font& font) {
     if (font.classes_from_anchors) return Plist::dictionary();
     const model::Master& master = font.default_master();
     const std::vector<std::vector<model::Anchor>> propagated =
-        font.info.tables.propagate_anchors.value_or(false) ? align::propagated_anchors(font, master.id) : std::vector<std::vector<model::Anchor>>{};
+        font.info.tables->propagate_anchors.value_or(false) ? align::propagated_anchors(font, master.id) : std::vector<std::vector<model::Anchor>>{};
     const glyphdata::CodePoints code_points = [&](std::string_view name) -> const std::vector<std::uint32_t>* {
         const model::Glyph* g = font.glyph(name);
         return g ? &g->unicodes : nullptr;
@@ -360,7 +360,7 @@ Plist layout_categories(const model::Font& font) {
 // derived production name, or, with production names turned off, the stated ones alone and
 // the flag that turns them off.
 void set_production_names(Plist& lib, const model::Font& font, const std::string& master_id) {
-    const bool on = font.info.tables.production_names.value_or(true);
+    const bool on = font.info.tables->production_names.value_or(true);
     Plist names = Plist::dictionary();
     for (const model::Glyph& glyph : font.glyphs) {
         if (!valid_name(glyph.name) || !glyph.layers.contains(master_id)) continue;
@@ -402,8 +402,8 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     text("openTypeNameDescription", info.description);
     if (!info.vendor_id.empty()) fi.set("openTypeOS2VendorID", Plist::string(clean_vendor_id(info.vendor_id)));
     fi.set("openTypeOS2WeightClass", Plist::integer(weight_class(master)));
-    set_table_values(fi, info.tables);
-    detail::set_stated_values(fi, info.tables);
+    set_table_values(fi, *info.tables);
+    detail::set_stated_values(fi, *info.tables);
     set_line_metrics(fi, font, master);
     fi.set("postscriptFontName", Plist::string(postscript_name(info.family, master.name)));
 
@@ -439,9 +439,9 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     if (!background.glyphs.empty()) ufo.layers.push_back(std::move(background));
 
     // The variable font's own naming travels with its default master.
-    if (!info.tables.variable_names.empty() && font.masters.size() >= 2 && master.id == font.default_master().id) {
+    if (!info.tables->variable_names.empty() && font.masters.size() >= 2 && master.id == font.default_master().id) {
         Plist names = Plist::dictionary();
-        for (const auto& [id, text] : info.tables.variable_names) names.set(std::to_string(id), Plist::string(text));
+        for (const auto& [id, text] : info.tables->variable_names) names.set(std::to_string(id), Plist::string(text));
         ufo.lib.set(std::string(VARIABLE_NAMES_KEY), std::move(names));
     }
     ufo.lib.set("public.glyphOrder", std::move(order));

@@ -234,7 +234,7 @@ void read_info(model::Font& font, const UfoFont& ufo) {
     }
     // The OS/2 and post values the info states. A UFO compiler sets no fsSelection bit of its
     // own, so a missing list states none; the embedding bits and the rest it derives.
-    auto& tables = info.tables;
+    auto& tables = *info.tables;
     tables = {};
     tables.fs_type = info_bits(ufo, "openTypeOS2Type");
     tables.selection = info_bits(ufo, "openTypeOS2Selection").value_or(0);
@@ -392,12 +392,12 @@ std::optional<std::size_t> indexed_glyph(const model::Font& font, std::string_vi
 void read_production_names(model::Font& font, const UfoFont& ufo) {
     const Plist* use = ufo.lib.find(USE_PRODUCTION_NAMES_KEY);
     const bool flag = use && use->kind == Plist::Kind::Bool;
-    if (flag && !use->flag) font.info.tables.production_names = false;
+    if (flag && !use->flag) font.info.tables->production_names = false;
     const Plist* names = ufo.lib.find(POSTSCRIPT_NAMES_KEY);
     if (!names || !names->is_dict()) {
         // A UFO that lists no production names is built with its own names, unless its flag
         // asks for production names.
-        if (!flag) font.info.tables.production_names = false;
+        if (!flag) font.info.tables->production_names = false;
         return;
     }
     std::vector<std::size_t> stated;
@@ -410,7 +410,7 @@ void read_production_names(model::Font& font, const UfoFont& ufo) {
         stated.push_back(*index);
     }
     // With production names turned off, the lib lists the stated names alone.
-    const bool off = font.info.tables.production_names == false;
+    const bool off = font.info.tables->production_names == false;
     for (std::size_t i = 0; i < font.glyphs.size() && !off; ++i)
         if (model::Glyph& g = font.glyphs[i]; !listed.contains(g.name) && g.production.empty()) {
             g.production = g.name;
