@@ -1,12 +1,15 @@
 // The values of the binary's font-wide tables a source states (head, OS/2, post, name, gasp),
-// with the name records beside the font's information. The font holds them in a box
-// (core/model/info.h); only the files that read or write them include this header.
+// with the name records beside the font's information, and the table of how each one travels
+// (`TableValues::each`). The font holds them in a box (core/model/info.h); only the files that
+// read or write them include this header.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,37 @@ struct NameRecord {
 
     friend bool operator==(const NameRecord&, const NameRecord&) = default;
 };
+
+// Where a UFO keeps a table value: in its fontinfo.plist, in its font lib, or nowhere (a value
+// that only shapes what a build makes of the sources: the widths or anchors it gives them).
+enum class UfoPlace : std::uint8_t { fontinfo, lib, none };
+
+// How one table value travels: its key in the project file's table values, its key in a UFO
+// (where `ufo_place` says; the name records have more keys, see core/ufo), and the table of the
+// binary it is written in.
+struct TableField {
+    std::string_view project_key;
+    UfoPlace ufo_place;
+    std::string_view ufo_key;
+    std::string_view table;
+};
+
+// A member of `TableValues` as a type, so that a reader can take its pointer as a template
+// argument.
+template <auto M>
+struct TableMember {
+    static constexpr auto pointer = M;
+};
+
+// Whether a source states a value: an optional one holds one, a list is not empty.
+template <class T>
+bool stated(const std::optional<T>& v) {
+    return v.has_value();
+}
+template <class T>
+bool stated(const std::vector<T>& v) {
+    return !v.empty();
+}
 
 // Values of the binary's font-wide tables (head, OS/2, post, name, gasp) a source states for the
 // whole family; each one left out is derived when the font is compiled.
@@ -60,10 +94,45 @@ struct TableValues {
     // (false).
     std::optional<bool> production_names;
 
+    // Every value, in the project file's order, with how it travels: `f(TableField, TableMember)`.
+    // A new value is a member above and a line here; the project file, the UFO export and
+    // reader and the tests take it from this table.
+    template <class F>
+    static constexpr void each(F&& f) {
+        using enum UfoPlace;
+        f(TableField{"fs_type", fontinfo, "openTypeOS2Type", "OS/2"}, TableMember<&TableValues::fs_type>{});
+        f(TableField{"selection", fontinfo, "openTypeOS2Selection", "OS/2"}, TableMember<&TableValues::selection>{});
+        f(TableField{"panose", fontinfo, "openTypeOS2Panose", "OS/2"}, TableMember<&TableValues::panose>{});
+        f(TableField{"fixed_pitch", fontinfo, "postscriptIsFixedPitch", "post"}, TableMember<&TableValues::fixed_pitch>{});
+        f(TableField{"variable_names", lib, "com.marblecove.quillery.variableNames", "name"},
+          TableMember<&TableValues::variable_names>{});
+        f(TableField{"zero_mark_widths", none, "", "hmtx"}, TableMember<&TableValues::zero_mark_widths>{});
+        f(TableField{"propagate_anchors", none, "", "GPOS"}, TableMember<&TableValues::propagate_anchors>{});
+        f(TableField{"names", fontinfo, "openTypeNameRecords", "name"}, TableMember<&TableValues::names>{});
+        f(TableField{"head_flags", fontinfo, "openTypeHeadFlags", "head"}, TableMember<&TableValues::head_flags>{});
+        f(TableField{"created", fontinfo, "openTypeHeadCreated", "head"}, TableMember<&TableValues::created>{});
+        f(TableField{"lowest_rec_ppem", fontinfo, "openTypeHeadLowestRecPPEM", "head"}, TableMember<&TableValues::lowest_rec_ppem>{});
+        f(TableField{"unicode_ranges", fontinfo, "openTypeOS2UnicodeRanges", "OS/2"}, TableMember<&TableValues::unicode_ranges>{});
+        f(TableField{"code_pages", fontinfo, "openTypeOS2CodePageRanges", "OS/2"}, TableMember<&TableValues::code_pages>{});
+        f(TableField{"gasp", fontinfo, "openTypeGaspRangeRecords", "gasp"}, TableMember<&TableValues::gasp>{});
+        f(TableField{"production_names", lib, "com.github.googlei18n.ufo2ft.useProductionNames", "post"},
+          TableMember<&TableValues::production_names>{});
+    }
+    // How the member `M` travels.
+    template <auto M>
+    static constexpr TableField field() {
+        TableField out{};
+        each([&](const TableField& d, auto member) {
+            if constexpr (std::is_same_v<decltype(member), TableMember<M>>) out = d;
+        });
+        return out;
+    }
+
+    // The source states none of the values.
     bool empty() const {
-        return !fs_type && !selection && !panose && !fixed_pitch && variable_names.empty() && !zero_mark_widths &&
-               !propagate_anchors && names.empty() && !head_flags && !created && !lowest_rec_ppem && !unicode_ranges && !code_pages &&
-               !gasp && !production_names;
+        bool none = true;
+        each([&](const TableField&, auto member) { none = none && !stated(this->*decltype(member)::pointer); });
+        return none;
     }
     // The text of the Windows English record of `id` the source states, if any.
     const std::string* name(std::uint16_t id) const {

@@ -261,18 +261,18 @@ void set_table_values(Plist& fi, const model::TableValues& tables) {
             if (mask & (1u << b)) list.items.push_back(Plist::integer(b));
         return list;
     };
-    if (tables.fs_type) fi.set("openTypeOS2Type", bit_list(*tables.fs_type));
-    fi.set("openTypeOS2Selection", tables.selection ? bit_list(*tables.selection) : Plist::array({Plist::integer(7)}));
+    if (tables.fs_type) fi.set(std::string(detail::key_of<&model::TableValues::fs_type>()), bit_list(*tables.fs_type));
+    fi.set(std::string(detail::key_of<&model::TableValues::selection>()), tables.selection ? bit_list(*tables.selection) : Plist::array({Plist::integer(7)}));
     if (tables.panose) {
         Plist list = Plist::array();
         for (auto b : *tables.panose) list.items.push_back(Plist::integer(b));
-        fi.set("openTypeOS2Panose", std::move(list));
+        fi.set(std::string(detail::key_of<&model::TableValues::panose>()), std::move(list));
     }
     if (tables.fixed_pitch) {
         Plist flag;
         flag.kind = Plist::Kind::Bool;
         flag.flag = *tables.fixed_pitch;
-        fi.set("postscriptIsFixedPitch", std::move(flag));
+        fi.set(std::string(detail::key_of<&model::TableValues::fixed_pitch>()), std::move(flag));
     }
 }
 
@@ -372,7 +372,7 @@ void set_production_names(Plist& lib, const model::Font& font, const std::string
         Plist off;
         off.kind = Plist::Kind::Bool;
         off.flag = false;
-        lib.set(std::string(USE_PRODUCTION_NAMES_KEY), std::move(off));
+        lib.set(std::string(detail::key_of<&model::TableValues::production_names>()), std::move(off));
     }
 }
 
@@ -442,7 +442,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     if (!info.tables->variable_names.empty() && font.masters.size() >= 2 && master.id == font.default_master().id) {
         Plist names = Plist::dictionary();
         for (const auto& [id, text] : info.tables->variable_names) names.set(std::to_string(id), Plist::string(text));
-        ufo.lib.set(std::string(VARIABLE_NAMES_KEY), std::move(names));
+        ufo.lib.set(std::string(detail::key_of<&model::TableValues::variable_names>()), std::move(names));
     }
     ufo.lib.set("public.glyphOrder", std::move(order));
     if (!skip.items.empty()) ufo.lib.set("public.skipExportGlyphs", std::move(skip));
