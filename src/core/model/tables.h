@@ -95,8 +95,10 @@ struct TableValues {
     std::optional<bool> production_names;
 
     // Every value, in the project file's order, with how it travels: `f(TableField, TableMember)`.
-    // A new value is a member above and a line here; the project file, the UFO export and
-    // reader and the tests take it from this table.
+    // A new value is a member above and a line here: the project file, `empty()`, the UFO
+    // reader's count of the keys it leaves out and the travel test take it from this table, and
+    // the UFO export and reader and the compiler's `read_info` take its UFO key from here (the
+    // README's "How to add an OpenType table to the compiler" lists the steps).
     template <class F>
     static constexpr void each(F&& f) {
         using enum UfoPlace;
