@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::bench {
 

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "support/outline_support.h"
 
 namespace {

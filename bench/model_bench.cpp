@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace {
 

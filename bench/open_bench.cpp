@@ -13,7 +13,7 @@
 
 #include "bench_family.h"
 #include "core/glyphs/glyphs.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/clip/clip.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/planche/planche.h"
 
 namespace {

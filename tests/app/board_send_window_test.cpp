@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/board/panels.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "support/language.h"
 
 namespace quillery {

@@ -12,7 +12,7 @@
 #include "app/ui/editview/editview.h"
 #include "core/brush/brush.h"
 #include "core/demo/demo.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "support/headless_ui.h"
 #include "support/language.h"
 

@@ -11,7 +11,7 @@
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/seam_tools.h"
 #include "core/demo/demo.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/seam/seam.h"
 #include "support/headless_ui.h"
 #include "support/language.h"

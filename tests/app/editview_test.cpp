@@ -14,7 +14,7 @@
 #include "app/ui/editview/editview.h"
 #include "core/lang/lang.h"
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/seam/seam.h"
 #include "support/headless_ui.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "app/ui/fontview/fontview.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"
 

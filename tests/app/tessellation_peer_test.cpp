@@ -13,7 +13,7 @@
 
 #include "app/ui/draw/draw.h"
 #include "core/glyphs/glyphs.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "support/test_support.h"
 
 namespace quillery {

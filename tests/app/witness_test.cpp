@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/witness/witness.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "support/language.h"
 
 namespace quillery {

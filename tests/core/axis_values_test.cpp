@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/morph/morph.h"
 #include "model_test_util.h"
 

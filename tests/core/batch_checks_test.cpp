@@ -10,7 +10,7 @@
 #include "core/batch/batch.h"
 #include "core/edit/edit.h"
 #include "core/lang/lang.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/redraw/redraw.h"
 #include "core/rules/rules.h"
 #include "model_test_util.h"

@@ -11,7 +11,7 @@
 #include "core/board/board.h"
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "core/planche/planche.h"
 #include "core/project/project.h"

@@ -11,7 +11,7 @@
 #include "core/lang/lang.h"
 #include "core/brush/brush.h"
 #include "core/json/json.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/planche/planche.h"
 #include "core/project/project.h"
 

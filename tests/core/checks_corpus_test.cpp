@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "core/ink/ink.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/redraw/redraw.h"
 #include "core/rules/rules.h"
 #include "core/ufo/ufo.h"

@@ -14,7 +14,7 @@
 
 #include "core/collide/collide.h"
 #include "core/lang/lang.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/progress/progress.h"
 #include "core/ufo/ufo.h"
 #include "model_test_util.h"

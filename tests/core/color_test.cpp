@@ -8,7 +8,7 @@
 #include "core/color/color.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "model_test_util.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "model_test_util.h"
 #include "support/test_support.h"
 

@@ -14,6 +14,7 @@
 #include "core/compile/compile.h"
 #include "core/demo/demo.h"
 #include "core/hint_ps/hint_ps.h"
+#include "core/model/tables.h"
 #include "core/sfnt/sfnt.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"
@@ -83,7 +84,7 @@ std::string expected_json(const model::Font& single) {
     // The binaries name the glyphs by their production names; the same build with them turned
     // off gives the glyphs' own names, in the same order.
     model::Font own_names = font;
-    own_names.info.tables.production_names = false;
+    own_names.info.tables->production_names = false;
     auto own_ttf = compile::build_ttf(own_names);
     EXPECT_TRUE(own_ttf) << own_ttf.error();
     if (!own_ttf) return {};

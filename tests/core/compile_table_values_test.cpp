@@ -14,6 +14,7 @@
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/tables.h"
 #include "core/project/project.h"
 #include "core/sfnt/sfnt.h"
 #include "core/ufo/ufo.h"
@@ -244,8 +245,8 @@ TEST(CompileTableValues, StatedValuesReachEveryBuild) {
 // A project file written before these values were kept reads without them.
 TEST(CompileTableValues, OlderProjectFileReadsWithoutThem) {
     model::Font font;
-    font.info.tables.fs_type = 0;
-    font.info.tables.panose = std::array<std::uint8_t, 10>{2, 11, 5, 9, 3, 4, 3, 2, 2, 4};
+    font.info.tables->fs_type = 0;
+    font.info.tables->panose = std::array<std::uint8_t, 10>{2, 11, 5, 9, 3, 4, 3, 2, 2, 4};
     font.masters.front().declared.underline_position = -100;
     auto saved = project::to_json(font);
     ASSERT_TRUE(saved) << saved.error();
@@ -257,7 +258,7 @@ TEST(CompileTableValues, OlderProjectFileReadsWithoutThem) {
     EXPECT_EQ(plain->find("underline"), std::string::npos);
     auto back = project::from_json(*plain);
     ASSERT_TRUE(back) << back.error();
-    EXPECT_TRUE(back->info.tables.empty());
+    EXPECT_TRUE(back->info.tables->empty());
     EXPECT_TRUE(back->masters.front().declared.empty());
 }
 

@@ -8,7 +8,7 @@
 #include "core/align/align.h"
 #include "core/edit/edit.h"
 #include "core/glyphs/glyphs.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "support/key_support.h"
 #include "support/test_support.h"

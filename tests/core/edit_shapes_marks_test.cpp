@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::edit {
 namespace {

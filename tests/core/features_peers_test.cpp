@@ -12,7 +12,7 @@
 #include "core/fea/fea.h"
 #include "core/features/features.h"
 #include "core/files/files.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "fea_sfnt.h"
 #include "model_test_util.h"

@@ -7,7 +7,7 @@
 
 #include "core/collide/collide.h"
 #include "core/features/features.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "model_test_util.h"
 
 namespace quillery {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/glyphdata/glyphdata.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "support/test_support.h"
 
 namespace quillery::glyphdata {

@@ -9,7 +9,7 @@
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/langues/langues.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::glyphdata {
 namespace {

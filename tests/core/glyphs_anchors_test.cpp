@@ -14,6 +14,7 @@
 #include "core/align/align.h"
 #include "core/compile/compile.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/tables.h"
 #include "core/project/project.h"
 #include "support/test_support.h"
 
@@ -115,7 +116,7 @@ TEST(GlyphsAnchors, CompositesTakeTheAnchorsOfTheirComponents) {
     };
     auto f = glyphs::import_text(glyphs_anchors_fixture(""), "Anchors.glyphs");
     ASSERT_TRUE(f) << f.error();
-    EXPECT_EQ(f->info.tables.propagate_anchors, true);
+    EXPECT_EQ(f->info.tables->propagate_anchors, true);
     const auto light = align::propagated_anchors(*f, f->masters[0].id);
     const auto bold = align::propagated_anchors(*f, f->masters[1].id);
     for (const Case& c : cases) {
@@ -187,7 +188,7 @@ TEST(GlyphsAnchors, MarksAfterCompositesShapeAsFontmakesBuild) {
         test::write_file(dir / "Anchors.glyphs", source);
         auto f = glyphs::import_text(source, "Anchors.glyphs");
         ASSERT_TRUE(f) << f.error();
-        EXPECT_EQ(f->info.tables.propagate_anchors, std::string_view(c.parameters).empty());
+        EXPECT_EQ(f->info.tables->propagate_anchors, std::string_view(c.parameters).empty());
         auto variable = compile::compile(*f);
         ASSERT_TRUE(variable) << variable.error();
         glyphs_anchors_write(dir / "ours.ttf", *variable);
@@ -203,10 +204,10 @@ TEST(GlyphsAnchors, MarksAfterCompositesShapeAsFontmakesBuild) {
         ASSERT_TRUE(json) << json.error();
         auto reopened = project::from_json(*json);
         ASSERT_TRUE(reopened) << reopened.error();
-        EXPECT_EQ(reopened->info.tables.propagate_anchors, f->info.tables.propagate_anchors);
+        EXPECT_EQ(reopened->info.tables->propagate_anchors, f->info.tables->propagate_anchors);
         auto rewritten = glyphs::import_text(glyphs::to_text(*f), "Anchors.glyphs");
         ASSERT_TRUE(rewritten) << rewritten.error();
-        EXPECT_EQ(rewritten->info.tables.propagate_anchors, f->info.tables.propagate_anchors) << ".glyphs written and read";
+        EXPECT_EQ(rewritten->info.tables->propagate_anchors, f->info.tables->propagate_anchors) << ".glyphs written and read";
         auto again = compile::compile(*reopened);
         ASSERT_TRUE(again) << again.error();
         glyphs_anchors_write(dir / "reopened.ttf", *again);

@@ -16,6 +16,7 @@
 #include "core/compile/compile.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/tables.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/sfnt/sfnt.h"
@@ -228,13 +229,13 @@ TEST(GlyphsMarks, CompiledMarksHaveNoAdvanceWhileTheSourceKeepsTheirWidth) {
 TEST(GlyphsMarks, OlderProjectsKeepTheAdvances) {
     auto f = glyphs::import_text(glyphs_marks_fixture(""), "Marks.glyphs");
     ASSERT_TRUE(f) << f.error();
-    f->info.tables.zero_mark_widths.reset();
+    f->info.tables->zero_mark_widths.reset();
     auto text = project::to_json(*f);
     ASSERT_TRUE(text) << text.error();
     EXPECT_EQ(text->find("zero_mark_widths"), std::string::npos);
     auto reopened = project::from_json(*text);
     ASSERT_TRUE(reopened) << reopened.error();
-    EXPECT_FALSE(reopened->info.tables.zero_mark_widths.has_value());
+    EXPECT_FALSE(reopened->info.tables->zero_mark_widths.has_value());
     auto bytes = compile::compile(*reopened);
     ASSERT_TRUE(bytes) << bytes.error();
     expect_glyphs_marks_advances(*bytes, false, "variable");

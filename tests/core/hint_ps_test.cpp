@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/hint_ps/hint_ps.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "model_test_util.h"
 
 namespace quillery {

@@ -12,7 +12,7 @@
 #include "core/brush/brush.h"
 #include "core/collide/collide.h"
 #include "core/cursive/cursive.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/progress/progress.h"
 #include "core/rules/rules.h"
 

@@ -186,7 +186,6 @@ struct Probe {
 const Record<Probe>& probe_record() {
     static const Record<Probe> rec{
         "struct Probe",
-        "struct Probe with 5 elements",
         {
             field<&Probe::x, F64OrNull>("x", Presence::required),
             field<&Probe::y, F64OrNull>("y", Presence::required),
@@ -387,7 +386,6 @@ TEST(JsonContainers, FixedArraysPairsListsAndMapsCheckTheirShape) {
     };
     static const Record<Holder> rec{
         "struct Holder",
-        "struct Holder with 4 elements",
         {
             field<&Holder::xform, Fixed<F64, 6>>("xform"),
             field<&Holder::sub, Pair<Str, Str>>("sub"),

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/glyphdata/glyphdata.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/seam/seam.h"
 
 namespace quillery {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery {
 namespace {

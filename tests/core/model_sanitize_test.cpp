@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "model_test_util.h"
 

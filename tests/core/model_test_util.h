@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::test {
 

@@ -11,7 +11,7 @@
 
 #include "core/files/read_error.h"
 #include "core/lang/lang.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "support/test_support.h"

@@ -12,6 +12,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/tables.h"
 #include "core/project/project.h"
 #include "core/sfnt/sfnt.h"
 #include "core/ufo/ufo.h"
@@ -143,7 +144,7 @@ TEST(ProductionNames, TrueTypeAndOpenTypeBinariesCarryThem) {
     EXPECT_EQ(ttf, expected);
     EXPECT_EQ(otf, expected);
     // Turned off, both binaries keep the names drawn with, stated ones too.
-    f.info.tables.production_names = false;
+    f.info.tables->production_names = false;
     std::vector<std::string> own;
     for (const auto& g : f.glyphs) own.push_back(g.name);
     EXPECT_EQ(binary_names(compile::compile(f)), own);
@@ -169,7 +170,7 @@ TEST(ProductionNames, SourcesStateThemAndTurnThemOff) {
             ASSERT_TRUE(font) << what << ": " << font.error().message();
             EXPECT_EQ(font->glyph("alef-hb")->production, "uniFB2E") << what;
             EXPECT_EQ(font->glyph("bet-hb")->production, "") << what;  // derived at export, not stored
-            EXPECT_EQ(font->info.tables.production_names, off ? std::optional<bool>(false) : std::nullopt) << what;
+            EXPECT_EQ(font->info.tables->production_names, off ? std::optional<bool>(false) : std::nullopt) << what;
             EXPECT_TRUE(font->load_notes.custom_parameter_names.empty()) << what;
 
             // The project file keeps both.
@@ -178,7 +179,7 @@ TEST(ProductionNames, SourcesStateThemAndTurnThemOff) {
             auto again = project::from_json(*text);
             ASSERT_TRUE(again) << again.error().message();
             EXPECT_EQ(again->glyph("alef-hb")->production, "uniFB2E") << what;
-            EXPECT_EQ(again->info.tables.production_names, font->info.tables.production_names) << what;
+            EXPECT_EQ(again->info.tables->production_names, font->info.tables->production_names) << what;
 
             // The UFO export lists the names that differ; read back, the stated one alone is kept.
             const ufo::UfoFont u = ufo::to_ufo(*font, font->masters.front(), false);
@@ -194,7 +195,7 @@ TEST(ProductionNames, SourcesStateThemAndTurnThemOff) {
             ASSERT_TRUE(read) << what << ": " << read.error().message();
             EXPECT_EQ(read->glyph("alef-hb")->production, "uniFB2E") << what;
             EXPECT_EQ(read->glyph("bet-hb")->production, "") << what;
-            EXPECT_EQ(read->info.tables.production_names, font->info.tables.production_names) << what;
+            EXPECT_EQ(read->info.tables->production_names, font->info.tables->production_names) << what;
             EXPECT_EQ(read->load_notes.left_count(model::ImportNotes::Left::font_lib_keys), 0u) << what;
 
             // Written as .glyphs again, then read: the same.
@@ -202,7 +203,7 @@ TEST(ProductionNames, SourcesStateThemAndTurnThemOff) {
             auto back = glyphs::import_text(written, "q.glyphs");
             ASSERT_TRUE(back) << what << ": " << back.error().message();
             EXPECT_EQ(back->glyph("alef-hb")->production, "uniFB2E") << what;
-            EXPECT_EQ(back->info.tables.production_names, font->info.tables.production_names) << what;
+            EXPECT_EQ(back->info.tables->production_names, font->info.tables->production_names) << what;
         }
 }
 
@@ -227,14 +228,14 @@ TEST(ProductionNames, AUfoWithoutANameMapKeepsItsOwnNames) {
         ASSERT_TRUE(ufo::write_ufo(u, (dir / "p.ufo").string()));
         auto read = ufo::import_ufo((dir / "p.ufo").string());
         ASSERT_TRUE(read) << read.error().message();
-        EXPECT_EQ(read->info.tables.production_names, *flag ? std::nullopt : std::optional<bool>(false));
+        EXPECT_EQ(read->info.tables->production_names, *flag ? std::nullopt : std::optional<bool>(false));
         const auto names = binary_names(compile::compile(*read));
         EXPECT_EQ(std::find(names.begin(), names.end(), "bet-hb") != names.end(), !*flag);
         auto text = project::to_json(*read);
         ASSERT_TRUE(text);
         auto again = project::from_json(*text);
         ASSERT_TRUE(again);
-        EXPECT_EQ(again->info.tables.production_names, read->info.tables.production_names);
+        EXPECT_EQ(again->info.tables->production_names, read->info.tables->production_names);
     }
 }
 

@@ -13,7 +13,8 @@
 #include "core/files/read_error.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
+#include "core/model/tables.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"
@@ -255,9 +256,9 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
                           list("openTypeOS2Panose", digits(10, "255")) +
                           "<key>postscriptUnderlinePosition</key><real>-32767.6</real>");
     ASSERT_TRUE(kept) << kept.error();
-    EXPECT_EQ(kept->info.tables.fs_type, (1 << 3) | (1 << 8));
-    ASSERT_TRUE(kept->info.tables.panose);
-    EXPECT_EQ((*kept->info.tables.panose)[0], 255);
+    EXPECT_EQ(kept->info.tables->fs_type, (1 << 3) | (1 << 8));
+    ASSERT_TRUE(kept->info.tables->panose);
+    EXPECT_EQ((*kept->info.tables->panose)[0], 255);
 
     // A .glyphs underline beyond 16 bits names its parameter, its master and its value.
     for (const bool english : {true, false}) {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/rules/rules.h"
 #include "model_test_util.h"
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/lang/lang.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/seam/seam.h"
 
 namespace quillery {

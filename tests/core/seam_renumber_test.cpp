@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/model/seam_targets.h"
 
 namespace quillery {

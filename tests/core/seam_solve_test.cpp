@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/curvature/curvature.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "core/seam/internal.h"
 #include "core/seam/seam.h"

@@ -9,6 +9,7 @@
 
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
+#include "core/model/tables.h"
 #include "core/sfnt/sfnt.h"
 #include "core/sfntimport/sfntimport.h"
 #include "model_test_util.h"
@@ -30,7 +31,7 @@ const char* const REBUILT_BASE_EXTENTS = "table BASE {\n    HorizAxis.BaseTagLis
 model::Font rebuilt_fixture(const char* base_code) {
     model::Font f;
     f.info.family = "Rebuilt";
-    f.info.tables.selection = 0;  // no typographic metrics
+    f.info.tables->selection = 0;  // no typographic metrics
     f.axes = {model::Axis{"wght", "Weight", 300, 300, 700, {}}};
     f.masters = {model::Master{}, model::Master{}};
     f.masters[0].id = "m01", f.masters[0].name = "Light", f.masters[0].location = {{"wght", 300}};

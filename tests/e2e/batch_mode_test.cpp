@@ -9,7 +9,7 @@
 #include "app/selftest/selftest.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "support/test_support.h"
 

@@ -13,7 +13,7 @@
 #include "app/theme/theme.h"
 #include "core/board/board.h"
 #include "core/files/files.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/planche/planche.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/brush/brush.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/theme/theme.h"
 #include "core/demo/demo.h"
 #include "core/files/files.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "core/demo/demo.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 

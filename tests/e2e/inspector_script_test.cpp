@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 

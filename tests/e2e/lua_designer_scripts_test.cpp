@@ -5,7 +5,7 @@
 
 #include "core/compile/compile.h"
 #include "core/files/files.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "lua_designer_scripts.h"
 #include "support/test_support.h"

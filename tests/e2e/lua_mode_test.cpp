@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/files.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "support/test_support.h"
 

@@ -381,8 +381,8 @@ struct SameGlyph {
     const char* reason;
 };
 const SameGlyph SAME_GLYPHS[] = {
-    {"Signika", "idotaccent", "i.loclTRK", "the glyph set's idotaccent, named by fontmake's data (above)"},
-    {"Signika", "idotaccent.smcp", "i.loclTRK.smcp", "the same glyph's small capital"},
+    {"ours-Signika", "idotaccent", "i.loclTRK", "the glyph set's idotaccent, named by fontmake's data (above); the UFOs we export keep our name"},
+    {"ours-Signika", "idotaccent.smcp", "i.loclTRK.smcp", "the same glyph's small capital"},
 };
 
 // The same strings shaped in our font and the peer's (tests/support/shaping_compare.py): every

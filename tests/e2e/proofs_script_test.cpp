@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"
 #include "support/collide_fixture.h"

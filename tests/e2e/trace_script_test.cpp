@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "core/geom/geom.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "core/scan/scan.h"
 #include "support/gui_support.h"

@@ -47,7 +47,7 @@ def application_cycle(root):
 
 def module_without_a_row(root):
     os.makedirs(os.path.join(root, "src/core/newmod"))
-    append(os.path.join(root, "src/core/newmod/newmod.h"), '#include "core/model/model.h"\n')
+    append(os.path.join(root, "src/core/newmod/newmod.h"), '#include "core/model/font.h"\n')
 
 
 def row_that_makes_a_cycle(root):

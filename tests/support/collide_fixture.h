@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::test {
 

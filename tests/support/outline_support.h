@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::test {
 

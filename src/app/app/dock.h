@@ -9,7 +9,7 @@
 
 #include "app/app/app.h"
 #include "app/ui/dock/dock.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::app {
 

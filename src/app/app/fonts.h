@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app/app.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::app {
 

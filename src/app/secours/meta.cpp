@@ -13,7 +13,6 @@ using json::Presence;
 const json::Record<Meta>& meta_record() {
     static const json::Record<Meta> record{
         "struct Meta",
-        "struct Meta with 5 elements",
         {
             json::field<&Meta::id, json::U64>("id", Presence::required),
             json::field<&Meta::family, json::Str>("family", Presence::required),

@@ -19,7 +19,7 @@
 #include "app/ui/side/side.h"
 #include "core/align/align.h"
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::app {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/session/document.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::app {
 

@@ -46,7 +46,6 @@ using StrList = json::List<Str>;
 const json::Record<Settings>& settings_record() {
     static const json::Record<Settings> record{
         "struct Settings",
-        "struct Settings with 62 elements",
         {
             f<&Settings::lang, EnumCodec<Lang, lang_names>>("lang"),
             f<&Settings::theme, EnumCodec<Theme, theme_names>>("theme"),

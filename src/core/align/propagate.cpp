@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/align/align.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::align {
 namespace {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::batch {
 

@@ -9,7 +9,7 @@
 #include "core/cursive/cursive.h"
 #include "core/edit/edit.h"
 #include "core/kern/kern.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/progress/progress.h"
 #include "core/redraw/redraw.h"
 #include "core/rules/rules.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::board {
 

@@ -17,7 +17,6 @@ using ComponentsC = json::Via<std::vector<model::Component>, project::read_compo
 const json::Record<Clip>& clip_record() {
     static const json::Record<Clip> record{
         "struct Clip",
-        "struct Clip with 3 elements",
         {
             json::field<&Clip::quillery_clip, json::U8>("quillery_clip", Presence::required),
             json::field<&Clip::contours, ContoursC>("contours", Presence::required),
@@ -34,7 +33,6 @@ using BoardItemsC =
 const json::Record<Clip>& board_clip_record() {
     static const json::Record<Clip> record{
         "struct Clip",
-        "struct Clip with 4 elements",
         {
             json::field<&Clip::quillery_clip, json::U8>("quillery_clip", Presence::required),
             json::field<&Clip::contours, ContoursC>("contours", Presence::defaulted),

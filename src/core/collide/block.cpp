@@ -3,7 +3,7 @@
 #include <map>
 
 #include "core/collide/collide.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::collide {
 

@@ -11,7 +11,7 @@
 #include "core/collide/collide.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/progress/progress.h"
 
 namespace quillery::collide {

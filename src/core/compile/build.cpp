@@ -93,7 +93,7 @@ void Build::parallel_stages(Clock::time_point t0, const std::vector<const ufo::U
 Bytes Build::run() {
     const auto start = Clock::now();
     times.tables = 0;
-    info = read_info(ufo.info);
+    info = read_info(ufo.info, &ufo.lib);
     Bytes glyf, loca;
     bool long_loca = false;
     std::vector<const ufo::UfoGlyph*> order;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/geom/geom.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ufo {
 struct Sources;

@@ -84,7 +84,8 @@ struct Writer {
     }
 };
 
-// The font-wide values the tables need, read from fontinfo.plist with the usual fallbacks.
+// The font-wide values the tables need, read from fontinfo.plist and the font lib with the usual
+// fallbacks.
 struct FontInfo {
     std::string family = "New Font";
     std::string style = "Regular";
@@ -131,9 +132,12 @@ struct FontInfo {
     double superscript_x_size = 650, superscript_y_size = 600, superscript_x_offset = 0, superscript_y_offset = 350;
     // gasp: (largest size in pixels per em, behaviour bits), by size; none without the key.
     std::optional<std::vector<std::pair<unsigned, unsigned>>> gasp;
+    // Whether the production names the lib lists name the binary's glyphs: unless its flag turns them off.
+    bool production_names = true;
 };
 
-FontInfo read_info(const ufo::Plist& info);
+// `lib` none: the lib's values take their defaults.
+FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib = nullptr);
 
 // One glyph's outline after conversion: quadratic contours with on-curve flags.
 struct QContour {

@@ -7,6 +7,7 @@
 
 #include "core/compile/detail.h"
 #include "core/lang/lang.h"
+#include "core/model/tables.h"
 
 namespace quillery::compile::detail {
 
@@ -127,10 +128,17 @@ std::optional<std::vector<std::pair<unsigned, unsigned>>> gasp_ranges(const ufo:
     return std::vector<std::pair<unsigned, unsigned>>(ranges.begin(), ranges.end());
 }
 
+// The values of the font lib.
+void read_lib_values(const ufo::Plist& lib, FontInfo& f) {
+    const ufo::Plist* use = lib.find(model::TableValues::field<&model::TableValues::production_names>().ufo_key);
+    if (use && use->kind == ufo::Plist::Kind::Bool) f.production_names = use->flag;
+}
+
 }  // namespace
 
-FontInfo read_info(const ufo::Plist& info) {
+FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     FontInfo f;
+    if (lib) read_lib_values(*lib, f);
     if (auto v = text(info, "familyName")) f.family = *v;
     if (auto v = text(info, "styleName")) f.style = *v;
     f.preferred_family = text(info, "openTypeNamePreferredFamilyName").value_or(f.family);

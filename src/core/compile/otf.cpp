@@ -17,6 +17,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/hint_ps/hint_ps.h"
 #include "core/lang/lang.h"
+#include "core/model/tables.h"
 #include "core/sfnt/sfnt.h"
 
 namespace quillery::compile {
@@ -88,7 +89,7 @@ Drawn drawn_glyphs(const model::Font& font, const std::string& master_id, std::s
 // The names of the binary's glyphs (`names`, their own) as the TrueType build gives them: their
 // production names unless the font turns them off.
 std::vector<std::string> production_names(const model::Font& font, const std::vector<std::string>& names) {
-    if (!font.info.tables.production_names.value_or(true)) return names;
+    if (!font.info.tables->production_names.value_or(true)) return names;
     return binary_glyph_names(names, [&](const std::string& name) -> std::optional<std::string> {
         const model::Glyph* glyph = font.glyph(name);
         if (!glyph) return std::nullopt;

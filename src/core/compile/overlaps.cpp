@@ -7,6 +7,7 @@
 #include "core/align/align.h"
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
+#include "core/model/tables.h"
 
 namespace quillery::compile {
 
@@ -94,7 +95,7 @@ std::vector<std::string> merge_overlaps(model::Font& font, bool composites) {
     // build would have given it: its marks attach to it as to the composite it was. They are
     // worked out from the font as drawn, only when some merged layer has components.
     std::vector<std::vector<model::Anchor>> propagated;
-    if (font.info.tables.propagate_anchors.value_or(false) && std::ranges::any_of(font.glyphs, [&](model::Glyph& g) {
+    if (font.info.tables->propagate_anchors.value_or(false) && std::ranges::any_of(font.glyphs, [&](model::Glyph& g) {
             const model::Layer* layer = merged_layer(g);
             return layer && !layer->components.empty();
         }))

@@ -12,6 +12,7 @@
 #include "core/features/features.h"
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
+#include "core/model/tables.h"
 #include "core/sfnt/sfnt.h"
 #include "core/ufo/ufo.h"
 
@@ -217,7 +218,7 @@ namespace {
 // masters would take different anchors, or that has intermediate layers, is left to the
 // instance's own working out, so that it still interpolates.
 void propagate_in_masters(model::Font& font) {
-    if (!font.info.tables.propagate_anchors.value_or(false) || font.masters.size() < 2) return;
+    if (!font.info.tables->propagate_anchors.value_or(false) || font.masters.size() < 2) return;
     std::vector<std::vector<std::vector<model::Anchor>>> per_master;
     for (const auto& m : font.masters) per_master.push_back(align::propagated_anchors(font, m.id));
     auto names = [](const std::vector<model::Anchor>& anchors) {
@@ -253,15 +254,15 @@ std::expected<model::Font, std::string> instance_font(const model::Font& font, c
     // Each master's components placed first, as the variable font places them: a component
     // that one master places by hand interpolates from the offsets the others align.
     std::optional<model::Font> resolved = align::resolved(font);
-    if (font.info.tables.propagate_anchors.value_or(false)) {
+    if (font.info.tables->propagate_anchors.value_or(false)) {
         if (!resolved) resolved = font;
         propagate_in_masters(*resolved);
     }
     auto made = interp::checked_instance(resolved ? *resolved : font, instance.location, instance.name);
     if (!made) return std::unexpected(made.error());
     if (!instance.family.empty()) made->info.family = instance.family;
-    if (instance.panose) made->info.tables.panose = instance.panose;
-    if (instance.fixed_pitch) made->info.tables.fixed_pitch = instance.fixed_pitch;
+    if (instance.panose) made->info.tables->panose = instance.panose;
+    if (instance.fixed_pitch) made->info.tables->fixed_pitch = instance.fixed_pitch;
     // The style linking the source states for the instance goes with its binary.
     if (instance.linking_stated && !made->masters.empty()) {
         model::Instance linked = instance;

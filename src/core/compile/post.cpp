@@ -79,9 +79,8 @@ std::vector<std::string> Build::binary_names() const {
     std::vector<std::string> order;
     order.reserve(glyphs.size());
     for (const auto& g : glyphs) order.push_back(g.name);
-    const ufo::Plist* use = ufo.lib.find(ufo::USE_PRODUCTION_NAMES_KEY);
     const ufo::Plist* names = ufo.lib.find(ufo::POSTSCRIPT_NAMES_KEY);
-    if (design_names_only || (use && use->kind == ufo::Plist::Kind::Bool && !use->flag) || !names || !names->is_dict())
+    if (design_names_only || !info.production_names || !names || !names->is_dict())
         return order;
     std::unordered_map<std::string_view, const std::string*> map;
     for (const auto& [name, value] : names->dict)

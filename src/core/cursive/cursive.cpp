@@ -6,7 +6,7 @@
 #include "core/automate/automate.h"
 #include "core/cursive/cursive.h"
 #include "core/glyphdata/glyphdata.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::cursive {
 

@@ -2,7 +2,7 @@
 // model working together.
 #pragma once
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::demo {
 

@@ -4,7 +4,7 @@
 
 #include "core/edit/internal.h"
 #include "core/curvature/curvature.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::edit {
 

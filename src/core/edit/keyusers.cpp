@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "core/edit/internal.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::edit {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/edit/internal.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::edit {
 

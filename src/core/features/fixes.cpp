@@ -4,7 +4,7 @@
 
 #include "core/collide/collide.h"
 #include "core/features/features.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::collide {
 

@@ -19,7 +19,7 @@
 #include "core/cursive/cursive.h"
 #include "core/features/features.h"
 #include "core/glyphdata/glyphdata.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::features {
 

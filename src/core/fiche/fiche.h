@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/json/json.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/scan/scan.h"
 
 namespace quillery::fiche {

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "core/glyphdata/internal.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::glyphdata {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "core/glyphdata/internal.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::glyphdata {
 namespace {

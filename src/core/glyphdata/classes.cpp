@@ -3,7 +3,7 @@
 
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/internal.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::glyphdata {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/glyphdata/internal.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::glyphdata {
 

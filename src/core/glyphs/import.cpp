@@ -26,6 +26,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
+#include "core/model/tables.h"
 #include "core/threads/threads.h"
 
 namespace quillery::glyphs {
@@ -1759,12 +1760,12 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
         if (!t.empty()) font.info.vendor_id = t;
     }
     font.info.tables = table_values(top);
-    font.info.tables.names = name_records(top, names);
+    font.info.tables->names = name_records(top, names);
     // The file's date ("2020-07-30 11:15:21 +0000") is the font's creation date.
     if (auto date = find_text(top, "date"); date && date->size() >= 19 && (*date)[4] == '-' && (*date)[7] == '-' && (*date)[10] == ' ') {
         std::string created = date->substr(0, 19);
         created[4] = created[7] = '/';
-        font.info.tables.created = created;
+        font.info.tables->created = created;
     }
 
     // Masters and their kerning.

@@ -12,6 +12,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
+#include "core/model/tables.h"
 
 namespace quillery::glyphs {
 
@@ -373,9 +374,9 @@ std::string to_text(const model::Font& font) {
             params += fmt::format("{{\nname = \"Variable Font Origin\";\nvalue = {};\n}},\n", quote(font.masters[k].id));
             break;
         }
-    params += table_value_parameters(font.info.tables);
+    params += table_value_parameters(*font.info.tables);
     if (!params.empty()) out += "customParameters = (\n" + params + ");\n";
-    if (const auto& created = font.info.tables.created; created && created->size() == 19) {
+    if (const auto& created = font.info.tables->created; created && created->size() == 19) {
         std::string date = *created;
         date[4] = date[7] = '-';
         out += fmt::format("date = {};\n", quote(date + " +0000"));
@@ -388,8 +389,8 @@ std::string to_text(const model::Font& font) {
             {"manufacturers", &font.info.manufacturer},  {"manufacturerURL", &font.info.manufacturer_url},
             {"licenses", &font.info.license},            {"licenseURL", &font.info.license_url},
             {"descriptions", &font.info.description},    {"vendorID", &font.info.vendor_id},
-            {"versionString", font.info.tables.name(5)},  {"trademarks", font.info.tables.name(7)},
-            {"compatibleFullNames", font.info.tables.name(18)}, {"sampleTexts", font.info.tables.name(19)}};
+            {"versionString", font.info.tables->name(5)},  {"trademarks", font.info.tables->name(7)},
+            {"compatibleFullNames", font.info.tables->name(18)}, {"sampleTexts", font.info.tables->name(19)}};
         std::string list;
         for (auto [key, value] : props) {
             if (!value || value->empty()) continue;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/scan/scan.h"
 #include "core/skeletonize/skeletonize.h"
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/threads/threads.h"
 
 namespace quillery::hint_ps {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::inflate {
 

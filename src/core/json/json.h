@@ -326,8 +326,7 @@ struct Field : detail::FieldInfo {
 
 template <class T>
 struct Record {
-    std::string_view type_name;   // "struct Node"
-    std::string_view array_text;  // "struct Node with 9 elements"
+    std::string_view type_name;  // "struct Node"; a short array form reads "struct Node with 9 elements"
     std::vector<Field<T>> fields;
     bool array_form = true;  // whether a JSON array is accepted in place of the object
 };
@@ -341,7 +340,7 @@ inline bool same_key(std::string_view a, std::string_view b) {
     return true;
 }
 bool array_record_ended(Reader& r, const FieldInfo* const* infos, std::size_t from, std::size_t count,
-                        std::string_view array_text);
+                        std::string_view type_name);
 bool missing_required(Reader& r, const FieldInfo* const* infos, std::size_t count, std::uint64_t seen);
 }  // namespace detail
 
@@ -360,7 +359,7 @@ bool read_record(Reader& r, const Record<T>& rec, T& out) {
             if (!more) {
                 const detail::FieldInfo* infos[64];
                 for (std::size_t j = 0; j < count; ++j) infos[j] = &rec.fields[j];
-                return detail::array_record_ended(r, infos, i, count, rec.array_text);
+                return detail::array_record_ended(r, infos, i, count, rec.type_name);
             }
             if (!rec.fields[i].read(r, out)) return false;
         }

@@ -1016,10 +1016,11 @@ bool fixed_element(Reader& r, std::size_t index, std::string_view expected) {
 }
 
 bool array_record_ended(Reader& r, const FieldInfo* const* infos, std::size_t from, std::size_t count,
-                        std::string_view array_text) {
+                        std::string_view type_name) {
     // The first field after the end that has no default names the length read so far.
     for (std::size_t j = from; j < count; ++j)
-        if (infos[j]->presence != Presence::defaulted) return r.invalid_length(j, array_text);
+        if (infos[j]->presence != Presence::defaulted)
+            return r.invalid_length(j, fmt::format("{} with {} element{}", type_name, count, count == 1 ? "" : "s"));
     r.leave();
     return true;
 }

@@ -11,7 +11,7 @@
 
 #include "core/automate/automate.h"
 #include "core/kern/kern.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/progress/progress.h"
 #include "core/threads/threads.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/construct/construct.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/redraw/redraw.h"
 
 struct lua_State;

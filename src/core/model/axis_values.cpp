@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::sfnt {
 

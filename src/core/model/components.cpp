@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::model {
 

@@ -1,5 +1,5 @@
 // Outlines as lists of straight edges for scan-line filling under the non-zero rule.
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::model {
 

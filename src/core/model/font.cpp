@@ -1,13 +1,43 @@
 // Glyph lookup by name, character and master, and the structural edits that keep
 // every reference to a glyph or a master consistent.
+// The box of the table values is defined here.
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 #include <iterator>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
+#include "core/model/tables.h"
 
 namespace quillery::model {
+
+namespace {
+const TableValues NO_TABLE_VALUES;
+}  // namespace
+
+TableBox::TableBox() noexcept = default;
+TableBox::TableBox(TableValues values) : values_(std::make_unique<TableValues>(std::move(values))) {}
+TableBox::TableBox(const TableBox& other) : values_(other.values_ ? std::make_unique<TableValues>(*other.values_) : nullptr) {}
+TableBox::TableBox(TableBox&& other) noexcept = default;
+TableBox& TableBox::operator=(const TableBox& other) {
+    if (this != &other) values_ = other.values_ ? std::make_unique<TableValues>(*other.values_) : nullptr;
+    return *this;
+}
+TableBox& TableBox::operator=(TableBox&& other) noexcept = default;
+TableBox& TableBox::operator=(TableValues values) {
+    **this = std::move(values);
+    return *this;
+}
+TableBox::~TableBox() = default;
+
+const TableValues& TableBox::operator*() const { return values_ ? *values_ : NO_TABLE_VALUES; }
+
+TableValues& TableBox::operator*() {
+    if (!values_) values_ = std::make_unique<TableValues>();
+    return *values_;
+}
+
+bool operator==(const TableBox& a, const TableBox& b) { return *a == *b; }
 
 std::optional<std::size_t> Font::glyph_index(std::string_view name) const {
     if (!name_index.empty()) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::model {
 

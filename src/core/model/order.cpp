@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "core/model/detail.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::model::order {
 

@@ -1,7 +1,7 @@
 // Defaults and small helpers of the font records.
 #include <cmath>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::model {
 

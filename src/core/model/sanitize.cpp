@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/model/repair.h"
 
 namespace quillery::model {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::morph {
 

@@ -6,7 +6,7 @@
 #include "core/brush/brush.h"
 #include "core/edit/edit.h"
 #include "core/files/files.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/planche/internal.h"
 #include "core/planche/planche.h"
 

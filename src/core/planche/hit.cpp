@@ -1,7 +1,7 @@
 // Which board item lies under a point, and whether a path passes near one.
 #include <cmath>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/planche/planche.h"
 
 namespace quillery::board {

@@ -1,7 +1,7 @@
 // A board, or a selection of it, as a one-page poster for the poster writers.
 #include <cmath>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/planche/planche.h"
 
 namespace quillery::board {

@@ -4,7 +4,7 @@
 
 #include "core/brush/brush.h"
 #include "core/glyphdata/glyphdata.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/planche/internal.h"
 #include "core/planche/planche.h"
 

@@ -2,10 +2,17 @@
 // naming, axes, masters with their kerning, instances, rules, crossing sources, collision
 // fixes and the module grid.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/board/board.h"
+#include "core/model/tables.h"
 #include "core/project/records.h"
 
 namespace quillery::project::rec {
@@ -34,7 +41,6 @@ const Record<model::NameRecord>& name_record() {
     using model::NameRecord;
     static const Record<NameRecord> rec{
         "struct NameRecord",
-        "struct NameRecord with 5 elements",
         {
             field<&NameRecord::id, U16>("id", req),
             field<&NameRecord::platform, U16>("platform"),
@@ -51,43 +57,56 @@ struct NameRecordC {
     static void write(std::string& o, const model::NameRecord& v) { json::write_record(o, name_record(), v); }
 };
 
+// The project form of each kind of table value.
+template <class T>
+struct TableForm;
+template <>
+struct TableForm<std::optional<std::uint16_t>> {
+    using type = Opt<U16>;
+};
+template <>
+struct TableForm<std::optional<bool>> {
+    using type = Opt<Bool>;
+};
+template <>
+struct TableForm<std::optional<std::string>> {
+    using type = Opt<Str>;
+};
+template <class E, std::size_t N>
+struct TableForm<std::optional<std::array<E, N>>> {
+    using type = Opt<Fixed<std::conditional_t<std::is_same_v<E, std::uint8_t>, json::U8, json::U32>, N>>;
+};
+template <>
+struct TableForm<std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>>> {
+    using type = Opt<List<Pair<U16, U16>>>;
+};
+template <>
+struct TableForm<std::vector<std::pair<std::uint16_t, std::string>>> {
+    using type = List<Pair<U16, Str>>;
+};
+template <>
+struct TableForm<std::vector<model::NameRecord>> {
+    using type = List<NameRecordC>;
+};
+
+// One field per table value, under its project key, written only when the source states it.
 const Record<model::TableValues>& table_values_record() {
     using model::TableValues;
-    constexpr Presence opt = Presence::optional;
-    static const Record<TableValues> rec{
-        "struct TableValues",
-        "struct TableValues with 15 elements",
-        {
-            field<&TableValues::fs_type, Opt<U16>>("fs_type", opt, [](const TableValues& t) { return t.fs_type.has_value(); }),
-            field<&TableValues::selection, Opt<U16>>("selection", opt, [](const TableValues& t) { return t.selection.has_value(); }),
-            field<&TableValues::panose, Opt<Fixed<json::U8, 10>>>("panose", opt, [](const TableValues& t) { return t.panose.has_value(); }),
-            field<&TableValues::fixed_pitch, Opt<Bool>>("fixed_pitch", opt, [](const TableValues& t) { return t.fixed_pitch.has_value(); }),
-            field<&TableValues::variable_names, List<Pair<U16, Str>>>("variable_names", def,
-                                                                      [](const TableValues& t) { return !t.variable_names.empty(); }),
-            field<&TableValues::zero_mark_widths, Opt<Bool>>("zero_mark_widths", opt,
-                                                              [](const TableValues& t) { return t.zero_mark_widths.has_value(); }),
-            field<&TableValues::propagate_anchors, Opt<Bool>>("propagate_anchors", opt,
-                                                               [](const TableValues& t) { return t.propagate_anchors.has_value(); }),
-            field<&TableValues::names, List<NameRecordC>>("names", def, [](const TableValues& t) { return !t.names.empty(); }),
-            field<&TableValues::head_flags, Opt<U16>>("head_flags", def, [](const TableValues& t) { return t.head_flags.has_value(); }),
-            field<&TableValues::created, Opt<Str>>("created", def, [](const TableValues& t) { return t.created.has_value(); }),
-            field<&TableValues::lowest_rec_ppem, Opt<U16>>("lowest_rec_ppem", def,
-                                                            [](const TableValues& t) { return t.lowest_rec_ppem.has_value(); }),
-            field<&TableValues::unicode_ranges, Opt<Fixed<json::U32, 4>>>("unicode_ranges", def,
-                                                                           [](const TableValues& t) { return t.unicode_ranges.has_value(); }),
-            field<&TableValues::code_pages, Opt<Fixed<json::U32, 2>>>("code_pages", def,
-                                                                       [](const TableValues& t) { return t.code_pages.has_value(); }),
-            field<&TableValues::gasp, Opt<List<Pair<U16, U16>>>>("gasp", def, [](const TableValues& t) { return t.gasp.has_value(); }),
-            field<&TableValues::production_names, Opt<Bool>>("production_names", opt,
-                                                              [](const TableValues& t) { return t.production_names.has_value(); }),
-        },
-    };
+    static const Record<TableValues> rec = [] {
+        Record<TableValues> out{"struct TableValues", {}};
+        TableValues::each([&](const model::TableField& d, auto member) {
+            constexpr auto pointer = decltype(member)::pointer;
+            using Form = typename TableForm<std::remove_cvref_t<decltype(std::declval<TableValues&>().*pointer)>>::type;
+            out.fields.push_back(field<pointer, Form>(d.project_key, def, [](const TableValues& t) { return model::stated(t.*pointer); }));
+        });
+        return out;
+    }();
     return rec;
 }
 
 struct TableValuesC {
-    static bool read(Reader& r, model::TableValues& v) { return json::read_record(r, table_values_record(), v); }
-    static void write(std::string& o, const model::TableValues& v) { json::write_record(o, table_values_record(), v); }
+    static bool read(Reader& r, model::TableBox& v) { return json::read_record(r, table_values_record(), *v); }
+    static void write(std::string& o, const model::TableBox& v) { json::write_record(o, table_values_record(), *v); }
 };
 
 // Units per em as the font formats allow them: 16 to 16384. A font of 0 units per em would
@@ -108,7 +127,6 @@ const Record<model::Info>& info_record() {
     using model::Info;
     static const Record<Info> rec{
         "struct Info",
-        "struct Info with 14 elements",
         {
             field<&Info::family, Str>("family"),
             field<&Info::designer, Str>("designer"),
@@ -124,7 +142,7 @@ const Record<model::Info>& info_record() {
             field<&Info::version_minor, U16>("version_minor"),
             field<&Info::upm, UpmC>("upm"),
             // Written only when the source states any, so that older files read as before.
-            field<&Info::tables, TableValuesC>("tables", def, [](const Info& i) { return !i.tables.empty(); }),
+            field<&Info::tables, TableValuesC>("tables", def, [](const Info& i) { return !i.tables->empty(); }),
         },
     };
     return rec;
@@ -134,7 +152,6 @@ const Record<model::Axis>& axis_record() {
     using model::Axis;
     static const Record<Axis> rec{
         "struct Axis",
-        "struct Axis with 7 elements",
         {
             field<&Axis::tag, Str>("tag", req),
             field<&Axis::name, Str>("name", req),
@@ -153,7 +170,6 @@ const Record<model::LineMetrics>& line_metrics_record() {
     constexpr Presence opt = Presence::optional;
     static const Record<LineMetrics> rec{
         "struct LineMetrics",
-        "struct LineMetrics with 20 elements",
         {
             field<&LineMetrics::hhea_ascender, Opt<F64>>("hhea_ascender", opt, [](const LineMetrics& m) { return m.hhea_ascender.has_value(); }),
             field<&LineMetrics::hhea_descender, Opt<F64>>("hhea_descender", opt, [](const LineMetrics& m) { return m.hhea_descender.has_value(); }),
@@ -189,7 +205,6 @@ const Record<model::Master>& master_record() {
     using model::Master;
     static const Record<Master> rec{
         "struct Master",
-        "struct Master with 12 elements",
         {
             field<&Master::id, Str>("id"),
             field<&Master::name, Str>("name"),
@@ -215,7 +230,6 @@ const Record<model::Instance>& instance_record() {
     using model::Instance;
     static const Record<Instance> rec{
         "struct Instance",
-        "struct Instance with 9 elements",
         {
             field<&Instance::name, Str>("name"),
             field<&Instance::location, Map<F64>>("location"),
@@ -239,7 +253,6 @@ const Record<model::RuleCondition>& rule_condition_record() {
     constexpr Presence opt = Presence::optional;
     static const Record<RuleCondition> rec{
         "struct RuleCondition",
-        "struct RuleCondition with 3 elements",
         {
             field<&RuleCondition::axis, Str>("axis", Presence::required),
             field<&RuleCondition::min, Opt<F64>>("min", opt),
@@ -253,7 +266,6 @@ const Record<model::Rule>& rule_record() {
     using model::Rule;
     static const Record<Rule> rec{
         "struct Rule",
-        "struct Rule with 7 elements",
         {
             field<&Rule::name, Str>("name"),
             field<&Rule::axis, Str>("axis"),
@@ -273,7 +285,6 @@ const Record<model::CrossSource>& cross_record() {
     using model::CrossSource;
     static const Record<CrossSource> rec{
         "struct CrossSource",
-        "struct CrossSource with 2 elements",
         {
             field<&CrossSource::a, FontC>("a", req),
             field<&CrossSource::b, FontC>("b", req),
@@ -304,7 +315,6 @@ const Record<collide::Fix>& fix_record() {
     using collide::Fix;
     static const Record<Fix> rec{
         "struct Fix",
-        "struct Fix with 3 elements",
         {
             field<&Fix::first, Str>("first", req),
             field<&Fix::second, Str>("second", req),
@@ -328,7 +338,6 @@ const Record<modules::ModuleStyle>& module_style_record() {
     using modules::ModuleStyle;
     static const Record<ModuleStyle> rec{
         "struct ModuleStyle",
-        "struct ModuleStyle with 2 elements",
         {
             field<&ModuleStyle::shape, FixedIn<kShapeSpan, 4>>("shape", req),
             field<&ModuleStyle::size, FixedIn<kModuleSizeSpan, 4>>("size", req),
@@ -341,7 +350,6 @@ const Record<modules::ModuleGrid>& module_grid_record() {
     using modules::ModuleGrid;
     static const Record<ModuleGrid> rec{
         "struct ModuleGrid",
-        "struct ModuleGrid with 9 elements",
         {
             field<&ModuleGrid::cols, U64In<kCellCountSpan>>("cols"),
             field<&ModuleGrid::rows, U64In<kCellCountSpan>>("rows"),
@@ -361,7 +369,6 @@ const Record<model::Font>& font_record() {
     using model::Font;
     static const Record<Font> rec{
         "struct Font",
-        "struct Font with 21 elements",
         {
             field<&Font::format, Str>("format"),
             field<&Font::info, InfoC>("info"),

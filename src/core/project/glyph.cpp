@@ -23,7 +23,6 @@ const Record<model::Layer>& layer_record() {
     using model::Layer;
     static const Record<Layer> rec{
         "struct Layer",
-        "struct Layer with 14 elements",
         {
             field<&Layer::width, F64OrNull>("width"),
             field<&Layer::contours, Gathered<ContourC, model::Contour>>("contours"),
@@ -53,7 +52,6 @@ const Record<model::StatedCategory>& stated_category_record() {
     using model::StatedCategory;
     static const Record<StatedCategory> rec{
         "struct StatedCategory",
-        "struct StatedCategory with 3 elements",
         {
             field<&StatedCategory::category, Str>("category", def, [](const StatedCategory& c) { return !c.category.empty(); }),
             field<&StatedCategory::sub_category, Str>("sub_category", def,
@@ -68,7 +66,6 @@ const Record<model::Glyph>& glyph_record() {
     using model::Glyph;
     static const Record<Glyph> rec{
         "struct Glyph",
-        "struct Glyph with 11 elements",
         {
             field<&Glyph::name, Str>("name"),
             field<&Glyph::unicodes, List<U32>>("unicodes"),
@@ -98,7 +95,6 @@ const Record<scan::ScanImage>& scan_image_record() {
     using scan::ScanImage;
     static const Record<ScanImage> rec{
         "struct ScanImage",
-        "struct ScanImage with 7 elements",
         {
             field<&ScanImage::w, U32In<kPixelSpan>>("w", req),
             field<&ScanImage::h, U32In<kPixelSpan>>("h", req),
@@ -117,7 +113,6 @@ const Record<scan::ScanGlyph>& scan_glyph_record() {
     using scan::ScanGlyph;
     static const Record<ScanGlyph> rec{
         "struct ScanGlyph",
-        "struct ScanGlyph with 3 elements",
         {
             field<&ScanGlyph::name, Str>("name", req),
             field<&ScanGlyph::layer, LayerC>("layer", req),

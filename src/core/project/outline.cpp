@@ -59,7 +59,6 @@ const Record<model::Node>& node_record() {
     using model::Node;
     static const Record<Node> rec{
         "struct Node",
-        "struct Node with 9 elements",
         {
             field<&Node::x, F64OrNull>("x", req),
             field<&Node::y, F64OrNull>("y", req),
@@ -79,7 +78,6 @@ const Record<model::Contour>& contour_record() {
     using model::Contour;
     static const Record<Contour> rec{
         "struct Contour",
-        "struct Contour with 3 elements",
         {
             field<&Contour::nodes, Gathered<NodeC, model::Node>>("nodes", req),
             field<&Contour::closed, Bool>("closed", req),
@@ -93,7 +91,6 @@ const Record<model::Component>& component_record() {
     using model::Component;
     static const Record<Component> rec{
         "struct Component",
-        "struct Component with 3 elements",
         {
             field<&Component::base, Str>("base", req),
             field<&Component::xform, AffineC>("xform", req),
@@ -107,7 +104,6 @@ const Record<model::Anchor>& anchor_record() {
     using model::Anchor;
     static const Record<Anchor> rec{
         "struct Anchor",
-        "struct Anchor with 3 elements",
         {
             field<&Anchor::name, Str>("name", req),
             field<&Anchor::x, F64OrNull>("x", req),
@@ -121,7 +117,6 @@ const Record<model::Guide>& guide_record() {
     using model::Guide;
     static const Record<Guide> rec{
         "struct Guide",
-        "struct Guide with 4 elements",
         {
             field<&Guide::x, F64OrNull>("x", req),
             field<&Guide::y, F64OrNull>("y", req),
@@ -136,7 +131,6 @@ const Record<model::Note>& note_record() {
     using model::Note;
     static const Record<Note> rec{
         "struct Note",
-        "struct Note with 3 elements",
         {
             field<&Note::x, F64OrNull>("x", req),
             field<&Note::y, F64OrNull>("y", req),
@@ -150,7 +144,6 @@ const Record<model::ColorLayer>& color_layer_record() {
     using model::ColorLayer;
     static const Record<ColorLayer> rec{
         "struct ColorLayer",
-        "struct ColorLayer with 2 elements",
         {
             field<&ColorLayer::glyph, Str>("glyph", req),
             field<&ColorLayer::color, U16>("color", req),
@@ -163,7 +156,6 @@ const Record<model::FeatureWriter>& feature_writer_record() {
     using model::FeatureWriter;
     static const Record<FeatureWriter> rec{
         "struct FeatureWriter",
-        "struct FeatureWriter with 2 elements",
         {
             field<&FeatureWriter::class_name, Str>("class", req),
             field<&FeatureWriter::mode, Str>("mode", def, [](const FeatureWriter& w) { return !w.mode.empty(); }),
@@ -176,7 +168,6 @@ const Record<brush::Brush>& brush_record() {
     using brush::Brush;
     static const Record<Brush> rec{
         "struct Brush",
-        "struct Brush with 11 elements",
         {
             field<&Brush::name, Str>("name"),
             field<&Brush::nib, NibC>("nib"),
@@ -199,7 +190,6 @@ const Record<liquid::LiquidNode>& liquid_node_record() {
     using liquid::LiquidNode;
     static const Record<LiquidNode> rec{
         "struct LiquidNode",
-        "struct LiquidNode with 3 elements",
         {
             field<&LiquidNode::x, Units>("x", req),
             field<&LiquidNode::y, Units>("y", req),
@@ -213,7 +203,6 @@ const Record<liquid::LiquidStroke>& liquid_stroke_record() {
     using liquid::LiquidStroke;
     static const Record<LiquidStroke> rec{
         "struct LiquidStroke",
-        "struct LiquidStroke with 1 element",
         {field<&LiquidStroke::nodes, List<LiquidNodeC>>("nodes", req)},
     };
     return rec;
@@ -223,7 +212,6 @@ const Record<liquid::LiquidStyle>& liquid_style_record() {
     using liquid::LiquidStyle;
     static const Record<LiquidStyle> rec{
         "struct LiquidStyle",
-        "struct LiquidStyle with 11 elements",
         {
             field<&LiquidStyle::mass, F64In<kMassSpan>>("mass"),
             field<&LiquidStyle::melt, F64In<kMeltSpan>>("melt"),
@@ -245,7 +233,6 @@ const Record<automate::SpacingParams>& spacing_record() {
     using automate::SpacingParams;
     static const Record<SpacingParams> rec{
         "struct SpacingParams",
-        "struct SpacingParams with 2 elements",
         {
             field<&SpacingParams::space, F64>("space"),
             field<&SpacingParams::depth, F64>("depth"),

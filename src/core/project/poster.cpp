@@ -52,7 +52,6 @@ const Record<poster::PageGrid>& page_grid_record() {
     using poster::PageGrid;
     static const Record<PageGrid> rec{
         "struct PageGrid",
-        "struct PageGrid with 6 elements",
         {
             field<&PageGrid::columns, U64In<kColumnSpan>>("columns"),
             field<&PageGrid::gutter, F64In<kGutterSpan>>("gutter"),
@@ -76,7 +75,6 @@ const Record<poster::TextFrame>& text_frame_record() {
     using poster::TextFrame;
     static const Record<TextFrame> rec{
         "struct TextFrame",
-        "struct TextFrame with 14 elements",
         {
             field<&TextFrame::x, Place>("x"),
             field<&TextFrame::y, Place>("y"),
@@ -101,7 +99,6 @@ const Record<poster::ShapeItem>& shape_record() {
     using poster::ShapeItem;
     static const Record<ShapeItem> rec{
         "struct ShapeItem",
-        "struct ShapeItem with 9 elements",
         {
             field<&ShapeItem::kind, ShapeKindC>("kind"),
             field<&ShapeItem::x, Place>("x"),
@@ -121,7 +118,6 @@ const Record<poster::ImageItem>& image_item_record() {
     using poster::ImageItem;
     static const Record<ImageItem> rec{
         "struct ImageItem",
-        "struct ImageItem with 6 elements",
         {
             field<&ImageItem::x, Place>("x"),
             field<&ImageItem::y, Place>("y"),
@@ -166,7 +162,6 @@ const Record<poster::Poster>& poster_record() {
     using poster::Poster;
     static const Record<Poster> rec{
         "struct Poster",
-        "struct Poster with 8 elements",
         {
             field<&Poster::name, Str>("name"),
             field<&Poster::width, F64In<kPaperSpan>>("width"),
@@ -187,7 +182,6 @@ const Record<board::Drawing>& drawing_record() {
     using board::Drawing;
     static const Record<Drawing> rec{
         "struct variant BoardItem::Drawing",
-        "struct variant BoardItem::Drawing with 3 elements",
         {
             field<&Drawing::name, Str>("name", req),
             field<&Drawing::layer, LayerC>("layer", req),
@@ -201,7 +195,6 @@ const Record<board::TextLine>& text_line_record() {
     using board::TextLine;
     static const Record<TextLine> rec{
         "struct TextLine",
-        "struct TextLine with 6 elements",
         {
             field<&TextLine::text, Str>("text"),
             field<&TextLine::master, Str>("master"),
@@ -218,7 +211,6 @@ const Record<board::Picture>& picture_record() {
     using board::Picture;
     static const Record<Picture> rec{
         "struct Picture",
-        "struct Picture with 3 elements",
         {
             field<&Picture::image, ScanImageC>("image"),
             field<&Picture::opacity, F64In<kOpacitySpan>>("opacity"),
@@ -232,7 +224,6 @@ const Record<board::Staff>& staff_record() {
     using board::Staff;
     static const Record<Staff> rec{
         "struct Staff",
-        "struct Staff with 9 elements",
         {
             field<&Staff::x, Units>("x"),
             field<&Staff::y, Units>("y"),
@@ -252,7 +243,6 @@ const Record<board::GlyphCopy>& glyph_copy_record() {
     using board::GlyphCopy;
     static const Record<GlyphCopy> rec{
         "struct GlyphCopy",
-        "struct GlyphCopy with 6 elements",
         {
             field<&GlyphCopy::glyph, Str>("glyph"),
             field<&GlyphCopy::master, Str>("master"),
@@ -269,7 +259,6 @@ const Record<board::Board>& board_record() {
     using board::Board;
     static const Record<Board> rec{
         "struct Board",
-        "struct Board with 3 elements",
         {
             field<&Board::name, Str>("name"),
             field<&Board::items, List<BoardItemC>>("items"),

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/json/json.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::project::rec {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/sfnt/sfnt.h"
 
 namespace quillery::propose {

@@ -5,7 +5,7 @@
 
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/redraw/redraw.h"
 
 namespace quillery::redraw {

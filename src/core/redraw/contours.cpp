@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/ink/ink.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/redraw/redraw.h"
 
 namespace quillery::redraw {

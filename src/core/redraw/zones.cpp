@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/redraw/redraw.h"
 
 namespace quillery::redraw {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/ink/ink.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/rules/rules.h"
 
 namespace quillery::rules {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/model/seam_targets.h"
 
 namespace quillery::seam {

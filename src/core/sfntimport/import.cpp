@@ -18,6 +18,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/loaded/loaded.h"
+#include "core/model/tables.h"
 #include "core/sfnt/bounds.h"
 #include "core/sfntimport/internal.h"
 #include "core/threads/threads.h"
@@ -321,7 +322,7 @@ void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
         font.info.vendor_id = clean_vendor_id(lossy_utf8({reinterpret_cast<const char*>(os2->data() + 58), 4}));
         // The embedding, the panose and the fsSelection bits the style does not give (bold,
         // italic and regular come from the style names again).
-        auto& tables = font.info.tables;
+        auto& tables = *font.info.tables;
         tables.fs_type = static_cast<std::uint16_t>(u16(*os2, 8));
         std::array<std::uint8_t, 10> panose{};
         std::copy_n(os2->begin() + 32, 10, panose.begin());
@@ -330,31 +331,31 @@ void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
         tables.unicode_ranges = std::array<std::uint32_t, 4>{u32(*os2, 42), u32(*os2, 46), u32(*os2, 50), u32(*os2, 54)};
         if (u16(*os2, 0) >= 1 && os2->size() >= 86) tables.code_pages = std::array<std::uint32_t, 2>{u32(*os2, 78), u32(*os2, 82)};
     }
-    font.info.tables.head_flags = static_cast<std::uint16_t>(u16(head, 16));
-    if (head.size() >= 48) font.info.tables.lowest_rec_ppem = static_cast<std::uint16_t>(u16(head, 46));
+    font.info.tables->head_flags = static_cast<std::uint16_t>(u16(head, 16));
+    if (head.size() >= 48) font.info.tables->lowest_rec_ppem = static_cast<std::uint16_t>(u16(head, 46));
     if (head.size() >= 28) {
         const std::int64_t seconds = (static_cast<std::int64_t>(u32(head, 20)) << 32 | u32(head, 24)) - 2082844800;
         const std::time_t t = static_cast<std::time_t>(seconds);
         std::tm tm{};
         if (seconds > 0 && gmtime_r(&t, &tm))
-            font.info.tables.created = fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+            font.info.tables->created = fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                                                    tm.tm_hour, tm.tm_min, tm.tm_sec);
     }
     if (const auto gasp = file.table(make_tag("gasp")); gasp && gasp->size() >= 4 && gasp->size() >= 4 + 4 * std::size_t{u16(*gasp, 2)}) {
         std::vector<std::pair<std::uint16_t, std::uint16_t>> ranges;
         for (std::size_t i = 0; i < u16(*gasp, 2); ++i)
             ranges.emplace_back(static_cast<std::uint16_t>(u16(*gasp, 4 + 4 * i)), static_cast<std::uint16_t>(u16(*gasp, 6 + 4 * i)));
-        font.info.tables.gasp = std::move(ranges);
+        font.info.tables->gasp = std::move(ranges);
     }
     // The Windows English names the information has no field for (the trademark, the sample text).
     for (std::uint16_t id : {7, 19})
-        if (std::string text = sfnt::name_text(file, id); !text.empty()) font.info.tables.names.push_back({id, 3, 1, 0x409, text});
+        if (std::string text = sfnt::name_text(file, id); !text.empty()) font.info.tables->names.push_back({id, 3, 1, 0x409, text});
     if (const auto post = file.table(make_tag("post")); post && post->size() >= 16)
-        font.info.tables.fixed_pitch = u32(*post, 12) != 0;
+        font.info.tables->fixed_pitch = u32(*post, 12) != 0;
     // A variable font keeps its own naming: the names built again from its default master
     // would not be its own (a family named after the default's style, names it lacks).
     if (file.table(make_tag("fvar")))
-        for (std::uint16_t id : {1, 2, 4, 6, 16, 17}) font.info.tables.variable_names.emplace_back(id, sfnt::name_text(file, id));
+        for (std::uint16_t id : {1, 2, 4, 6, 16, 17}) font.info.tables->variable_names.emplace_back(id, sfnt::name_text(file, id));
 }
 
 // The note on a revision of the binary that gives no version: the version stays 1.0.

@@ -7,7 +7,7 @@
 
 #include "core/glyphdata/glyphdata.h"
 #include "core/ink/ink.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/sideclass/sideclass.h"
 
 namespace quillery::sideclass {

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "core/files/read_error.h"
+#include "core/model/tables.h"
 #include "core/ufo/ufo.h"
 
 namespace quillery::ufo::detail {
@@ -48,8 +49,17 @@ std::expected<void, files::ReadError> read_back(UfoFont& ufo, std::string_view f
 // name records, head flags, Unicode ranges, code pages and gasp ranges for the whole font, and
 // each master's strikeout, subscript and superscript (their keys in `os2_metric_keys`).
 const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>>& os2_metric_keys();
-// Whether the key is one of those values'.
+// Whether the key is one of those values', or a fontinfo key of a table value (`model::TableValues::each`).
 bool stated_value_key(std::string_view key);
+// Whether a table value is kept under the key, in the fontinfo.plist or the font lib as `place` says.
+bool table_value_key(model::UfoPlace place, std::string_view key);
+// The UFO key of the table value `M` (`model::TableValues::each`).
+template <auto M>
+constexpr std::string_view key_of() {
+    return model::TableValues::field<M>().ufo_key;
+}
+static_assert(key_of<&model::TableValues::variable_names>() == VARIABLE_NAMES_KEY);
+static_assert(key_of<&model::TableValues::production_names>() == USE_PRODUCTION_NAMES_KEY);
 void read_stated_values(const Plist& info, model::TableValues& tables);
 void read_stated_metrics(const Plist& info, model::LineMetrics& declared);
 void set_stated_values(Plist& fi, const model::TableValues& tables);

@@ -261,18 +261,18 @@ void set_table_values(Plist& fi, const model::TableValues& tables) {
             if (mask & (1u << b)) list.items.push_back(Plist::integer(b));
         return list;
     };
-    if (tables.fs_type) fi.set("openTypeOS2Type", bit_list(*tables.fs_type));
-    fi.set("openTypeOS2Selection", tables.selection ? bit_list(*tables.selection) : Plist::array({Plist::integer(7)}));
+    if (tables.fs_type) fi.set(std::string(detail::key_of<&model::TableValues::fs_type>()), bit_list(*tables.fs_type));
+    fi.set(std::string(detail::key_of<&model::TableValues::selection>()), tables.selection ? bit_list(*tables.selection) : Plist::array({Plist::integer(7)}));
     if (tables.panose) {
         Plist list = Plist::array();
         for (auto b : *tables.panose) list.items.push_back(Plist::integer(b));
-        fi.set("openTypeOS2Panose", std::move(list));
+        fi.set(std::string(detail::key_of<&model::TableValues::panose>()), std::move(list));
     }
     if (tables.fixed_pitch) {
         Plist flag;
         flag.kind = Plist::Kind::Bool;
         flag.flag = *tables.fixed_pitch;
-        fi.set("postscriptIsFixedPitch", std::move(flag));
+        fi.set(std::string(detail::key_of<&model::TableValues::fixed_pitch>()), std::move(flag));
     }
 }
 
@@ -308,7 +308,7 @@ void set_line_metrics(Plist& fi, const model::Font& font, const model::Master& m
 UfoGlyph source_glyph(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer, bool for_build,
                       const std::vector<model::Anchor>* anchors = nullptr) {
     UfoGlyph g = glyph_from_layer(glyph, exported_layer(font, glyph, layer), for_build);
-    if (for_build && font.info.tables.zero_mark_widths.value_or(false) && glyphdata::is_nonspacing_mark(glyph)) g.width = 0;
+    if (for_build && font.info.tables->zero_mark_widths.value_or(false) && glyphdata::is_nonspacing_mark(glyph)) g.width = 0;
     if (for_build && anchors) {
         g.anchors.clear();
         for (const auto& a : *anchors)
@@ -321,7 +321,7 @@ UfoGlyph source_glyph(const model::Font& font, const model::Glyph& glyph, const 
 // those its components give it (by glyph index); none otherwise.
 std::vector<std::vector<model::Anchor>> build_anchors(const model::Font& font, bool for_build, std::string_view key,
                                                       std::string_view fallback = {}) {
-    if (!for_build || !font.info.tables.propagate_anchors.value_or(false)) return {};
+    if (!for_build || !font.info.tables->propagate_anchors.value_or(false)) return {};
     return align::propagated_anchors(font, key, fallback);
 }
 
@@ -335,7 +335,7 @@ Plist layout_categories(const model::Font& font) {
     if (font.classes_from_anchors) return Plist::dictionary();
     const model::Master& master = font.default_master();
     const std::vector<std::vector<model::Anchor>> propagated =
-        font.info.tables.propagate_anchors.value_or(false) ? align::propagated_anchors(font, master.id) : std::vector<std::vector<model::Anchor>>{};
+        font.info.tables->propagate_anchors.value_or(false) ? align::propagated_anchors(font, master.id) : std::vector<std::vector<model::Anchor>>{};
     const glyphdata::CodePoints code_points = [&](std::string_view name) -> const std::vector<std::uint32_t>* {
         const model::Glyph* g = font.glyph(name);
         return g ? &g->unicodes : nullptr;
@@ -360,7 +360,7 @@ Plist layout_categories(const model::Font& font) {
 // derived production name, or, with production names turned off, the stated ones alone and
 // the flag that turns them off.
 void set_production_names(Plist& lib, const model::Font& font, const std::string& master_id) {
-    const bool on = font.info.tables.production_names.value_or(true);
+    const bool on = font.info.tables->production_names.value_or(true);
     Plist names = Plist::dictionary();
     for (const model::Glyph& glyph : font.glyphs) {
         if (!valid_name(glyph.name) || !glyph.layers.contains(master_id)) continue;
@@ -372,8 +372,25 @@ void set_production_names(Plist& lib, const model::Font& font, const std::string
         Plist off;
         off.kind = Plist::Kind::Bool;
         off.flag = false;
-        lib.set(std::string(USE_PRODUCTION_NAMES_KEY), std::move(off));
+        lib.set(std::string(detail::key_of<&model::TableValues::production_names>()), std::move(off));
     }
+}
+
+// The master's kerning pairs whose sides the UFO can hold. The build of several masters takes
+// each pair that a glyph–group and a group–glyph pair both cover with this master's own value
+// for it, as a pair of its own.
+void set_kerning(UfoFont& ufo, const model::Font& font, const model::Master& master, bool for_build) {
+    for (const auto& [first, row] : master.kerning) {
+        if (!side_ok(font, first)) continue;
+        for (const auto& [second, value] : row)
+            if (side_ok(font, second)) ufo.kerning[first][second] = value;
+    }
+    if (for_build)
+        if (const auto crossed = font.crossed_kern_pairs(); !crossed.empty()) {
+            const model::KernLookup lookup = font.kern_lookup(master.id);
+            for (const auto& [first, second] : crossed)
+                if (side_ok(font, first) && side_ok(font, second)) ufo.kerning[first][second] = lookup.value(first, second);
+        }
 }
 
 UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features,
@@ -408,8 +425,8 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     // A static instance's width class is its place on the width axis it was made at.
     if (font.axes.empty())
         if (auto width = width_class(master)) fi.set("openTypeOS2WidthClass", Plist::integer(*width));
-    set_table_values(fi, info.tables);
-    detail::set_stated_values(fi, info.tables);
+    set_table_values(fi, *info.tables);
+    detail::set_stated_values(fi, *info.tables);
     set_line_metrics(fi, font, master);
     fi.set("postscriptFontName", Plist::string(postscript_name(info.family, master.name)));
 
@@ -445,10 +462,10 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     if (!background.glyphs.empty()) ufo.layers.push_back(std::move(background));
 
     // The variable font's own naming travels with its default master.
-    if (!info.tables.variable_names.empty() && font.masters.size() >= 2 && master.id == font.default_master().id) {
+    if (!info.tables->variable_names.empty() && font.masters.size() >= 2 && master.id == font.default_master().id) {
         Plist names = Plist::dictionary();
-        for (const auto& [id, text] : info.tables.variable_names) names.set(std::to_string(id), Plist::string(text));
-        ufo.lib.set(std::string(VARIABLE_NAMES_KEY), std::move(names));
+        for (const auto& [id, text] : info.tables->variable_names) names.set(std::to_string(id), Plist::string(text));
+        ufo.lib.set(std::string(detail::key_of<&model::TableValues::variable_names>()), std::move(names));
     }
     ufo.lib.set("public.glyphOrder", std::move(order));
     if (!skip.items.empty()) ufo.lib.set("public.skipExportGlyphs", std::move(skip));
@@ -463,19 +480,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
             if (valid_name(m) && font.glyph_index(m)) kept.push_back(m);
         if (!kept.empty()) ufo.groups.emplace(name, std::move(kept));
     }
-    for (const auto& [first, row] : master.kerning) {
-        if (!side_ok(font, first)) continue;
-        for (const auto& [second, value] : row)
-            if (side_ok(font, second)) ufo.kerning[first][second] = value;
-    }
-    // The build of several masters takes each pair that a glyph–group and a group–glyph pair
-    // both cover with this master's own value for it, as a pair of its own.
-    if (for_build)
-        if (const auto crossed = font.crossed_kern_pairs(); !crossed.empty()) {
-            const model::KernLookup lookup = font.kern_lookup(master.id);
-            for (const auto& [first, second] : crossed)
-                if (side_ok(font, first) && side_ok(font, second)) ufo.kerning[first][second] = lookup.value(first, second);
-        }
+    set_kerning(ufo, font, master, for_build);
     ufo.features = features;
     return ufo;
 }

@@ -111,15 +111,15 @@ bool writers_kept_whole(const Plist& list) {
 void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Master& master,
                        const std::set<std::string, std::less<>>& layers_read) {
     model::ImportNotes& notes = font.load_notes;
-    // Font information the font takes, or that the OS/2 and post tables take from the source.
+    // Font information the font takes, or that the OS/2 and post tables take from the source
+    // (the table values' keys besides).
     static const std::set<std::string_view> read = {
         "familyName", "styleName", "copyright", "versionMajor", "versionMinor", "unitsPerEm", "ascender", "descender",
         "xHeight", "capHeight", "italicAngle", "openTypeNameDesigner", "openTypeNameDesignerURL",
         "openTypeNameManufacturer", "openTypeNameManufacturerURL", "openTypeNameLicense", "openTypeNameLicenseURL",
         "openTypeNameDescription", "openTypeOS2VendorID", "openTypeHheaAscender", "openTypeHheaDescender",
         "openTypeHheaLineGap", "openTypeOS2TypoAscender", "openTypeOS2TypoDescender", "openTypeOS2TypoLineGap",
-        "openTypeOS2WinAscent", "openTypeOS2WinDescent", "openTypeOS2Type", "openTypeOS2Panose", "openTypeOS2Selection",
-        "postscriptUnderlinePosition", "postscriptUnderlineThickness", "postscriptIsFixedPitch"};
+        "openTypeOS2WinAscent", "openTypeOS2WinDescent", "postscriptUnderlinePosition", "postscriptUnderlineThickness"};
     static const std::set<std::string_view> zones = {"postscriptBlueValues", "postscriptOtherBlues",
                                                      "postscriptFamilyBlues", "postscriptFamilyOtherBlues"};
     // Keys the sources' export makes again from the font: what differs is replaced there.
@@ -149,10 +149,11 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
         }
     }
     // The font lib keys the font reads.
-    static const std::set<std::string_view> read_keys = {"public.glyphOrder", "public.skipExportGlyphs", VARIABLE_NAMES_KEY,
-                                                         OPENTYPE_CATEGORIES_KEY, POSTSCRIPT_NAMES_KEY, USE_PRODUCTION_NAMES_KEY};
+    static const std::set<std::string_view> read_keys = {"public.glyphOrder", "public.skipExportGlyphs", OPENTYPE_CATEGORIES_KEY,
+                                                         POSTSCRIPT_NAMES_KEY};
     for (const auto& [key, value] : ufo.lib.dict)
-        if (key == FEATURE_WRITERS_KEY ? !writers_kept_whole(value) : !read_keys.contains(key))
+        if (key == FEATURE_WRITERS_KEY ? !writers_kept_whole(value)
+                                       : !read_keys.contains(key) && !detail::table_value_key(model::UfoPlace::lib, key))
             ++notes.left_count(Left::font_lib_keys);
     static const std::set<std::string_view> glyph_keys = {
         "com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
@@ -234,11 +235,11 @@ void read_info(model::Font& font, const UfoFont& ufo) {
     }
     // The OS/2 and post values the info states. A UFO compiler sets no fsSelection bit of its
     // own, so a missing list states none; the embedding bits and the rest it derives.
-    auto& tables = info.tables;
+    auto& tables = *info.tables;
     tables = {};
-    tables.fs_type = info_bits(ufo, "openTypeOS2Type");
-    tables.selection = info_bits(ufo, "openTypeOS2Selection").value_or(0);
-    if (const Plist* v = ufo.info.find("openTypeOS2Panose"); v && v->is_array() && v->items.size() == 10) {
+    tables.fs_type = info_bits(ufo, detail::key_of<&model::TableValues::fs_type>());
+    tables.selection = info_bits(ufo, detail::key_of<&model::TableValues::selection>()).value_or(0);
+    if (const Plist* v = ufo.info.find(detail::key_of<&model::TableValues::panose>()); v && v->is_array() && v->items.size() == 10) {
         std::array<std::uint8_t, 10> panose{};
         for (std::size_t i = 0; i < 10; ++i)
             panose[i] = static_cast<std::uint8_t>(v->items[i].is_number() && std::isfinite(v->items[i].number)
@@ -246,9 +247,9 @@ void read_info(model::Font& font, const UfoFont& ufo) {
                                                       : 0.0);
         tables.panose = panose;
     }
-    if (const Plist* v = ufo.info.find("postscriptIsFixedPitch"); v && v->kind == Plist::Kind::Bool) tables.fixed_pitch = v->flag;
+    if (const Plist* v = ufo.info.find(detail::key_of<&model::TableValues::fixed_pitch>()); v && v->kind == Plist::Kind::Bool) tables.fixed_pitch = v->flag;
     detail::read_stated_values(ufo.info, tables);
-    if (const Plist* names = ufo.lib.find(VARIABLE_NAMES_KEY); names && names->is_dict())
+    if (const Plist* names = ufo.lib.find(detail::key_of<&model::TableValues::variable_names>()); names && names->is_dict())
         for (const auto& [key, text] : names->dict) {
             char* end = nullptr;
             const unsigned long id = std::strtoul(key.c_str(), &end, 10);
@@ -390,14 +391,14 @@ std::optional<std::size_t> indexed_glyph(const model::Font& font, std::string_vi
 // differ from the name the export would derive (a glyph the lib leaves out keeps its own name
 // in the binary, unless the flag turns production names off); the flag.
 void read_production_names(model::Font& font, const UfoFont& ufo) {
-    const Plist* use = ufo.lib.find(USE_PRODUCTION_NAMES_KEY);
+    const Plist* use = ufo.lib.find(detail::key_of<&model::TableValues::production_names>());
     const bool flag = use && use->kind == Plist::Kind::Bool;
-    if (flag && !use->flag) font.info.tables.production_names = false;
+    if (flag && !use->flag) font.info.tables->production_names = false;
     const Plist* names = ufo.lib.find(POSTSCRIPT_NAMES_KEY);
     if (!names || !names->is_dict()) {
         // A UFO that lists no production names is built with its own names, unless its flag
         // asks for production names.
-        if (!flag) font.info.tables.production_names = false;
+        if (!flag) font.info.tables->production_names = false;
         return;
     }
     std::vector<std::size_t> stated;
@@ -410,7 +411,7 @@ void read_production_names(model::Font& font, const UfoFont& ufo) {
         stated.push_back(*index);
     }
     // With production names turned off, the lib lists the stated names alone.
-    const bool off = font.info.tables.production_names == false;
+    const bool off = font.info.tables->production_names == false;
     for (std::size_t i = 0; i < font.glyphs.size() && !off; ++i)
         if (model::Glyph& g = font.glyphs[i]; !listed.contains(g.name) && g.production.empty()) {
             g.production = g.name;

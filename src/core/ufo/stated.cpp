@@ -53,7 +53,7 @@ std::vector<model::NameRecord> name_records(const Plist& info) {
     std::vector<model::NameRecord> out;
     for (const auto& [id, key] : NAME_KEYS)
         if (const Plist* v = info.find(key); v && v->is_string()) out.push_back({id, 3, 1, 0x409, v->text});
-    if (const Plist* list = info.find("openTypeNameRecords"); list && list->is_array())
+    if (const Plist* list = info.find(key_of<&model::TableValues::names>()); list && list->is_array())
         for (const Plist& r : list->items) {
             auto id = u16_number(r.find("nameID")), platform = u16_number(r.find("platformID"));
             auto encoding = u16_number(r.find("encodingID")), language = u16_number(r.find("languageID"));
@@ -65,7 +65,7 @@ std::vector<model::NameRecord> name_records(const Plist& info) {
 }
 
 std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>> gasp_ranges(const Plist& info) {
-    const Plist* list = info.find("openTypeGaspRangeRecords");
+    const Plist* list = info.find(key_of<&model::TableValues::gasp>());
     if (!list || !list->is_array()) return std::nullopt;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> out;
     for (const Plist& r : list->items) {
@@ -98,26 +98,31 @@ const std::vector<std::pair<std::string_view, std::optional<double> model::LineM
     return keys;
 }
 
+bool table_value_key(model::UfoPlace place, std::string_view key) {
+    bool kept = false;
+    model::TableValues::each([&](const model::TableField& d, auto) { kept = kept || (d.ufo_place == place && d.ufo_key == key); });
+    return kept;
+}
+
 bool stated_value_key(std::string_view key) {
     for (const auto& [id, k] : NAME_KEYS)
         if (k == key) return true;
     for (const auto& [k, field] : os2_metric_keys())
         if (k == key) return true;
-    return key == "openTypeNameRecords" || key == "openTypeHeadFlags" || key == "openTypeHeadCreated" || key == "openTypeHeadLowestRecPPEM" || key == "openTypeOS2UnicodeRanges" ||
-           key == "openTypeOS2CodePageRanges" || key == "openTypeGaspRangeRecords";
+    return table_value_key(model::UfoPlace::fontinfo, key);
 }
 
 void read_stated_values(const Plist& info, model::TableValues& tables) {
     tables.names = name_records(info);
-    if (auto bits = bit_numbers(info, "openTypeHeadFlags", 16)) {
+    if (auto bits = bit_numbers(info, key_of<&model::TableValues::head_flags>(), 16)) {
         std::uint16_t flags = 0;
         for (int b : *bits) flags |= static_cast<std::uint16_t>(1u << b);
         tables.head_flags = flags;
     }
-    if (const Plist* v = info.find("openTypeHeadCreated"); v && v->is_string()) tables.created = v->text;
-    tables.lowest_rec_ppem = u16_number(info.find("openTypeHeadLowestRecPPEM"));
-    tables.unicode_ranges = bit_words<4>(info, "openTypeOS2UnicodeRanges");
-    tables.code_pages = bit_words<2>(info, "openTypeOS2CodePageRanges");
+    if (const Plist* v = info.find(key_of<&model::TableValues::created>()); v && v->is_string()) tables.created = v->text;
+    tables.lowest_rec_ppem = u16_number(info.find(key_of<&model::TableValues::lowest_rec_ppem>()));
+    tables.unicode_ranges = bit_words<4>(info, key_of<&model::TableValues::unicode_ranges>());
+    tables.code_pages = bit_words<2>(info, key_of<&model::TableValues::code_pages>());
     tables.gasp = gasp_ranges(info);
 }
 
@@ -143,17 +148,17 @@ void set_stated_values(Plist& fi, const model::TableValues& tables) {
         record.set("string", Plist::string(r.text));
         records.items.push_back(std::move(record));
     }
-    if (!records.items.empty()) fi.set("openTypeNameRecords", std::move(records));
+    if (!records.items.empty()) fi.set(std::string(key_of<&model::TableValues::names>()), std::move(records));
     if (tables.head_flags) {
         Plist list = Plist::array();
         for (int b = 0; b < 16; ++b)
             if (*tables.head_flags & (1u << b)) list.items.push_back(Plist::integer(b));
-        fi.set("openTypeHeadFlags", std::move(list));
+        fi.set(std::string(key_of<&model::TableValues::head_flags>()), std::move(list));
     }
-    if (tables.created) fi.set("openTypeHeadCreated", Plist::string(*tables.created));
-    if (tables.lowest_rec_ppem) fi.set("openTypeHeadLowestRecPPEM", Plist::integer(*tables.lowest_rec_ppem));
-    if (tables.unicode_ranges) fi.set("openTypeOS2UnicodeRanges", bit_list(*tables.unicode_ranges));
-    if (tables.code_pages) fi.set("openTypeOS2CodePageRanges", bit_list(*tables.code_pages));
+    if (tables.created) fi.set(std::string(key_of<&model::TableValues::created>()), Plist::string(*tables.created));
+    if (tables.lowest_rec_ppem) fi.set(std::string(key_of<&model::TableValues::lowest_rec_ppem>()), Plist::integer(*tables.lowest_rec_ppem));
+    if (tables.unicode_ranges) fi.set(std::string(key_of<&model::TableValues::unicode_ranges>()), bit_list(*tables.unicode_ranges));
+    if (tables.code_pages) fi.set(std::string(key_of<&model::TableValues::code_pages>()), bit_list(*tables.code_pages));
     if (tables.gasp) {
         Plist list = Plist::array();
         for (const auto& [ppem, bits] : *tables.gasp) {
@@ -165,7 +170,7 @@ void set_stated_values(Plist& fi, const model::TableValues& tables) {
             record.set("rangeGaspBehavior", std::move(behaviour));
             list.items.push_back(std::move(record));
         }
-        fi.set("openTypeGaspRangeRecords", std::move(list));
+        fi.set(std::string(key_of<&model::TableValues::gasp>()), std::move(list));
     }
 }
 

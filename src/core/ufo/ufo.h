@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/files/read_error.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ufo {
 

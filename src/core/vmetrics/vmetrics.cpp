@@ -10,7 +10,7 @@
 
 #include "core/brush/brush.h"
 #include "core/glyphdata/glyphdata.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::vmetrics {
 

@@ -9,7 +9,7 @@
 
 #include "app/ui/common/common.h"
 #include "core/files/files.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::addglyphs {
 

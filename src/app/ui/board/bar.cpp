@@ -12,7 +12,7 @@
 #include "app/theme/theme.h"
 #include "app/ui/board/board.h"
 #include "app/ui/common/common.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/planche/planche.h"
 
 namespace quillery::ui::board {

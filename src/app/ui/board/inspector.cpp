@@ -14,7 +14,7 @@
 #include "app/ui/board/board.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/planche/planche.h"
 
 namespace quillery::ui::board {

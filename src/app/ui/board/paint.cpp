@@ -13,7 +13,7 @@
 #include "app/ui/board/cursor.h"
 #include "app/ui/draw/draw.h"
 #include "core/board/board.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/planche/planche.h"
 #include "core/scan/scan.h"
 

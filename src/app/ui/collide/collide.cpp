@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/progress/progress.h"
 
 namespace quillery::ui::collide {

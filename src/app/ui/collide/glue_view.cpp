@@ -10,7 +10,7 @@
 #include "app/ui/collide/glue.h"
 #include "app/ui/side/side.h"
 #include "core/features/features.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::collide {
 

@@ -11,7 +11,7 @@
 #include "app/ui/collide/collide.h"
 #include "app/ui/common/common.h"
 #include "core/features/features.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::collide {
 

@@ -13,7 +13,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "core/features/features.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::collide {
 

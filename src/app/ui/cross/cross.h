@@ -19,7 +19,7 @@
 
 #include "app/theme/theme.h"
 #include "app/ui/draw/draw.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/morph/morph.h"
 
 namespace quillery::ui::cross {

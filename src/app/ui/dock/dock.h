@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/theme/theme.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::side {
 struct CanvasLayerCounts;

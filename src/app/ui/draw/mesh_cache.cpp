@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/ui/draw/draw.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::draw {
 

@@ -20,7 +20,7 @@
 #include "app/ui/editview/internal.h"
 #include "core/brush/brush.h"
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::editview {
 

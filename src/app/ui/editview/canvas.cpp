@@ -15,7 +15,7 @@
 #include "app/ui/editview/brush.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/pressure.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::editview {
 

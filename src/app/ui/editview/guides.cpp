@@ -11,7 +11,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/internal.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::editview {
 

@@ -18,7 +18,7 @@
 #include "core/curvature/curvature.h"
 #include "core/seam/seam.h"
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 
 namespace quillery::ui::editview {

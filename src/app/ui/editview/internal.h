@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/ui/editview/editview.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 
 namespace quillery::ui::editview::detail {

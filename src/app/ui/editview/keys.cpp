@@ -15,7 +15,7 @@
 #include "app/ui/editview/internal.h"
 #include "core/clip/clip.h"
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 
 namespace quillery::ui::editview {

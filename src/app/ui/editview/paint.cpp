@@ -22,7 +22,7 @@
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
 #include "core/brush/brush.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/propose/propose.h"
 #include "core/scan/scan.h"
 #include "core/seam/seam.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::editview {
 

@@ -9,7 +9,7 @@
 #include "app/theme/theme.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::editview {
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "app/ui/editview/editview.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::editview {
 

@@ -9,7 +9,7 @@
 #include "app/lang/lang.h"
 #include "app/settings/settings.h"
 #include "app/ui/editview/editview.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::editview {
 

@@ -16,7 +16,7 @@
 #include "app/ui/editview/internal.h"
 #include "app/ui/editview/pressure.h"
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::editview {
 

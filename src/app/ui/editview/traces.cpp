@@ -10,7 +10,7 @@
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/internal.h"
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::editview {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/hint/hint.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/progress/progress.h"
 
 namespace quillery::theme {

@@ -15,7 +15,7 @@
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/fontview/options.h"
 #include "core/files/files.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::fontview {
 

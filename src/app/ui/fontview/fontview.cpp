@@ -16,7 +16,7 @@
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/interp/interp.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/progress/progress.h"
 
 namespace quillery::ui::fontview {

@@ -12,7 +12,7 @@
 #include "app/ui/icons/icons.h"
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::fontview {
 

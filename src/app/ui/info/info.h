@@ -25,7 +25,7 @@
 
 #include "app/tache/tache.h"
 #include "core/kern/kern.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 #include "core/vmetrics/vmetrics.h"
 
 namespace quillery::edit {

@@ -10,7 +10,7 @@
 
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::inspector {
 

@@ -16,7 +16,7 @@
 
 #include "app/session/session.h"
 #include "app/ui/lab/lab.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::generative {
 struct LabGenState;

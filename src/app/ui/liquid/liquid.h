@@ -18,7 +18,7 @@
 #include <imgui.h>
 
 #include "app/theme/theme.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 struct ImDrawList;
 

@@ -18,7 +18,7 @@
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::propose {
 struct Reference;

@@ -10,7 +10,7 @@
 #include "app/tache/tache.h"
 #include "app/ui/common/common.h"
 #include "app/ui/statusbar/statusbar.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::statusbar {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/edit/edit.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::witness {
 

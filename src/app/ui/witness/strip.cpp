@@ -10,7 +10,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/witness/witness.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::witness {
 

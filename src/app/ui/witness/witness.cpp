@@ -14,7 +14,7 @@
 
 #include "core/edit/edit.h"
 #include "core/files/files.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::witness {
 

@@ -3,7 +3,7 @@
 
 #include "core/glyphdata/internal.h"
 #include "core/glyphdata/langues/langues.h"
-#include "core/model/model.h"
+#include "core/model/font.h"
 
 namespace quillery::glyphdata::langues {
 namespace {
