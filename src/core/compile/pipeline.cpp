@@ -86,15 +86,18 @@ Result compile(const model::Font& font) {
         if (auto fault = detail::design_space_error(font.axes, values)) return std::unexpected(std::move(*fault));
         auto issues = interp::glyph_issues(font);
         if (!issues.empty()) {
-            Error e{.kind = Error::Kind::not_interpolable_glyphs, .glyph = issues.front().first, .values = {std::to_string(issues.size())}};
-            for (std::size_t i = 0; i < issues.size() && i < 8; ++i) e.values.push_back(fmt::format("{} ({})", issues[i].first, issues[i].second));
+            Error e{.kind = Error::Kind::not_interpolable_glyphs, .glyph = issues.front().first,
+                    .values = {std::to_string(issues.size())}};
+            for (std::size_t i = 0; i < issues.size() && i < 8; ++i)
+                e.values.push_back(fmt::format("{} ({})", issues[i].first, issues[i].second));
             return std::unexpected(std::move(e));
         }
         // Without a master at the default every value there would be zero, and two masters at
         // one location leave no way to choose between them: both are refused, not guessed.
         if (!interp::has_default_master(font)) return std::unexpected(Error{.kind = Error::Kind::no_default_master});
         if (auto same = interp::same_location_masters(font))
-            return std::unexpected(Error{.kind = Error::Kind::same_location, .master = same->second, .values = {same->first, same->second}});
+            return std::unexpected(
+                Error{.kind = Error::Kind::same_location, .master = same->second, .values = {same->first, same->second}});
         return build_ttf(font);
     }
     return build_ttf(single_master(font, font.masters.front().id));
