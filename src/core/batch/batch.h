@@ -65,7 +65,6 @@ struct Error {
     std::vector<std::string> values;
     std::string detail;
     std::string detail_fr;
-    std::size_t line = 0;  // the line of a file of commands, from 1, when its reader sets it
 
     // A text worded by another module, in the language it was made in.
     static Error worded(std::string text);
