@@ -121,6 +121,33 @@ TEST(ErrorWords, CompileErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
     }
 }
 
+TEST(ErrorWords, FeatureCodeFaultsCarryTheLineOfTheFontsCode) {
+    using K = compile::Error::Kind;
+    struct Case {
+        const char* name;
+        std::string features;
+        K kind;
+        std::size_t line;
+        std::string starts;  // the message, in French
+    };
+    const Case cases[] = {
+        {"a rule cut short", "languagesystem DFLT dflt;\n\nfeature liga {\n    sub a by ;\n} liga;\n", K::font_feature_syntax, 4,
+         "code de features, ligne 4, colonne 14 : "},
+        {"a glyph the font lacks", "feature liga {\n    sub a by nosuchglyph;\n} liga;\n", K::font_feature_code, 2,
+         "code de features : "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::Font font = error_words_font();
+        font.features = c.features;
+        const auto r = compile::compile(font);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().kind, c.kind) << r.error();
+        EXPECT_EQ(r.error().line, c.line) << r.error();
+        EXPECT_TRUE(r.error().message_in(false).starts_with(c.starts)) << r.error().message_in(false);
+    }
+}
+
 TEST(ErrorWords, BatchErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
     using K = batch::Error::Kind;
     struct Case {

@@ -1,5 +1,6 @@
 // The layout tables (GSUB, GPOS, GDEF and the others the feature code writes): the font's own
 // feature code with the code made from its kerning, anchors and rules, compiled.
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -61,8 +62,11 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     }
     auto compiled = fea::compile(*parsed.tree, map, existing, fea_axes);
     if (!compiled) {
-        return Error{.kind = compiled.error().kind == fea::ErrorKind::internal ? Error::Kind::internal_cause : Error::Kind::feature_code,
-                     .detail = compiled.error().text};
+        Error e{.kind = compiled.error().kind == fea::ErrorKind::internal ? Error::Kind::internal_cause : Error::Kind::feature_code,
+                .detail = compiled.error().text};
+        if (const auto& said = compiled.error().diagnostics; !said.empty() && said.front().file == "features.fea")
+            e.line = files::place_of(code, std::min(said.front().begin, code.size())).line;
+        return e;
     }
     features = std::move(*compiled);
     return std::nullopt;
