@@ -119,7 +119,7 @@ void masters_in_turn(benchmark::State& state, bool otf) {
     beside_fontmake(state, fontmake_seconds(otf ? "otf" : "ttf"), [&] {
         for (const auto& m : font.masters) {
             auto r = otf ? compile::compile_master_otf(font, m.id) : compile::compile_master(font, m.id);
-            if (!r) state.SkipWithError(r.error().c_str());
+            if (!r) state.SkipWithError(r.error().text().c_str());
             benchmark::DoNotOptimize(r);
         }
     });
@@ -146,7 +146,7 @@ void BM_BuildStages(benchmark::State& state) {
         for (const auto& s : sources) {
             compile::StageTimes t;
             auto r = compile::build_sources(s, &t);
-            if (!r) state.SkipWithError(r.error().text.c_str());
+            if (!r) state.SkipWithError(r.error().text().c_str());
             sum.outlines += t.outlines, sum.layout += t.layout, sum.tables += t.tables;
         }
         ++runs;
@@ -188,7 +188,7 @@ void BM_CompileMulishInstances(benchmark::State& state) {
                 merging += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
             }
             auto r = compile::build_aligned_ttf(*made);
-            if (!r) state.SkipWithError(r.error().c_str());
+            if (!r) state.SkipWithError(r.error().text().c_str());
             benchmark::DoNotOptimize(r);
             ++instances;
         }

@@ -602,7 +602,7 @@ void preview_frames(benchmark::State& state, PreviewMode mode) {
     if (!font) return;
     auto bytes = compile::compile(*font);
     if (!bytes) {
-        state.SkipWithError(bytes.error().c_str());
+        state.SkipWithError(bytes.error().text().c_str());
         return;
     }
     run_frames(
@@ -642,7 +642,7 @@ void BM_PosterView_Mulish(benchmark::State& state) {
     if (!font) return;
     auto bytes = compile::compile(*font);
     if (!bytes) {
-        state.SkipWithError(bytes.error().c_str());
+        state.SkipWithError(bytes.error().text().c_str());
         return;
     }
     run_frames(

@@ -289,7 +289,7 @@ std::string reference_bytes(bool letters, const std::string& licence, const std:
     }
     font.reindex();
     auto bytes = compile::compile(font);
-    if (!bytes) throw std::runtime_error(bytes.error());
+    if (!bytes) throw std::runtime_error(bytes.error().text());
     return std::string(bytes->begin(), bytes->end());
 }
 

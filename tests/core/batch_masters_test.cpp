@@ -230,7 +230,7 @@ TEST(BatchMasters, ZeroResultsAndRefusals) {
     const std::string before = text_of(f);
     const auto again = batch::run(f, state, "weight Heavy 700");
     ASSERT_FALSE(again);
-    EXPECT_FALSE(again.error().empty());
+    EXPECT_FALSE(again.error().text().empty());
     EXPECT_EQ(text_of(f), before);
 
     model::Font no_ink = small_font();

@@ -65,9 +65,10 @@ model::Font fixture() {
 
 std::string saved(const model::Font& font) { return project::to_json(font).value(); }
 
+// A line's message or its error, worded in the language the line ran in.
 struct Said {
-    batch::Result english;
-    batch::Result french;
+    std::expected<std::string, std::string> english;
+    std::expected<std::string, std::string> french;
 };
 
 // Runs the lines on copies of the font and state in both languages; the last result of each.
@@ -80,7 +81,8 @@ Said run_lines(const model::Font& font, const BatchState& state, const std::vect
         BatchState s = state;
         batch::Result r;
         for (const auto& line : lines) r = batch::run(f, s, line);
-        (english ? said.english : said.french) = r;
+        if (r) (english ? said.english : said.french) = *r;
+        else (english ? said.english : said.french) = std::unexpected(r.error().text());
         if (english && font_after) *font_after = f;
         if (english && state_after) *state_after = s;
     }
@@ -204,7 +206,7 @@ batch::Result spoil(model::Font& font, BatchState& state, const batch::Words& wo
     state.targets = std::vector<std::string>{"spoilt"};
     state.master = "m02";
     if (words.size() > 1 && words[1] == "throw") throw std::runtime_error("thrown");
-    return std::unexpected(std::string("spoilt"));
+    return std::unexpected(batch::Error::worded("spoilt"));
 }
 
 TEST(BatchRunner, GuardPutsBackWhatAFailingCommandChanged) {
@@ -249,7 +251,7 @@ batch::Result reshape_then_fail(model::Font& font, BatchState& state, const batc
     });
     // Twice over the same glyph: the first state is the one kept.
     batch::for_each_target_layer("m01", font, state.targets, [](model::Layer& l) { l.anchors.push_back({"x", 1, 1}); });
-    return std::unexpected(std::string("late failure"));
+    return std::unexpected(batch::Error::worded("late failure"));
 }
 
 TEST(BatchRunner, JournalPutsBackWhatALayerCommandChanged) {

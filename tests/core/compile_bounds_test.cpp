@@ -75,13 +75,13 @@ TEST(CompileBounds, ComposedDrawingsPastTheirTableAreRefusedByName) {
             EXPECT_TRUE(r.has_value()) << r.error();
         } else {
             ASSERT_FALSE(r.has_value());
-            EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+            EXPECT_NE(r.error().text().find(c.error), std::string::npos) << r.error().text();
         }
     }
     lang::LanguageGuard french(false);
     auto r = compile::compile_master(fan_out(20, CompileBoundsLevel::components_only), "m01");
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().find("plus de 65 535 points une fois les composants placés : g14"), std::string::npos) << r.error();
+    EXPECT_NE(r.error().text().find("plus de 65 535 points une fois les composants placés : g14"), std::string::npos) << r.error().text();
 }
 
 // A small font whose numbers are set by each case.
@@ -199,13 +199,13 @@ TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
             }
         } else {
             ASSERT_FALSE(r.has_value());
-            EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+            EXPECT_NE(r.error().text().find(c.error), std::string::npos) << r.error().text();
         }
     }
     lang::LanguageGuard french(false);
     auto r = compile::compile(kerned(70000));
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().find("crénage a b : la valeur 70000 ne tient pas dans la table GPOS (de −32768 à 32767)"), std::string::npos)
+    EXPECT_NE(r.error().text().find("crénage a b : la valeur 70000 ne tient pas dans la table GPOS (de −32768 à 32767)"), std::string::npos)
         << r.error();
 }
 
@@ -302,9 +302,9 @@ TEST(CompileBounds, AnchorsPastSixteenBitsAreRefusedNamingGlyphAnchorAndValue) {
                 ADD_FAILURE() << "compiled";
                 continue;
             }
-            EXPECT_NE(r.error().find(english ? c.english : c.french), std::string::npos) << r.error();
+            EXPECT_NE(r.error().text().find(english ? c.english : c.french), std::string::npos) << r.error().text();
             // The generated feature code is the build's own: no line of it is named.
-            EXPECT_EQ(r.error().find("features.fea"), std::string::npos) << r.error();
+            EXPECT_EQ(r.error().text().find("features.fea"), std::string::npos) << r.error().text();
         }
     }
 }

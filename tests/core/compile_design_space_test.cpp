@@ -102,10 +102,10 @@ TEST(CompileDesignSpace, AxesAndInstancesAreRefusedForWhatIsWrongWithThem) {
                 continue;
             }
             ASSERT_FALSE(r.has_value());
-            EXPECT_NE(r.error().find(english ? c.english : c.french), std::string::npos) << r.error();
+            EXPECT_NE(r.error().text().find(english ? c.english : c.french), std::string::npos) << r.error().text();
             // The cause is named, not a fault of the masters or of feature code.
             for (const char* wrong : {"features.fea", "same location", "default location", "même emplacement", "emplacement par défaut"})
-                EXPECT_EQ(r.error().find(wrong), std::string::npos) << r.error();
+                EXPECT_EQ(r.error().text().find(wrong), std::string::npos) << r.error().text();
         }
     }
 }
@@ -172,11 +172,11 @@ TEST(CompileDesignSpace, DesignspaceInstancesOutsideTheirAxesAreRefusedByName) {
                                                                 c.axes, c.dimension));
         const auto built = compile::build_sources((dir / "Space.designspace").string());
         if (c.error.empty()) {
-            EXPECT_TRUE(built.has_value()) << built.error().text;
+            EXPECT_TRUE(built.has_value()) << built.error().text();
             continue;
         }
         ASSERT_FALSE(built.has_value());
-        EXPECT_NE(built.error().text.find(c.error), std::string::npos) << built.error().text;
+        EXPECT_NE(built.error().text().find(c.error), std::string::npos) << built.error().text();
     }
 }
 
@@ -248,7 +248,7 @@ TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesPastTheirTablesAreRefused
             continue;
         }
         ASSERT_FALSE(r.has_value());
-        EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+        EXPECT_NE(r.error().text().find(c.error), std::string::npos) << r.error().text();
     }
 }
 

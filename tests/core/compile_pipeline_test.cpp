@@ -165,7 +165,7 @@ TEST(CompilePipeline, RefusalsAndTheirMessages) {
             EXPECT_EQ(fonttools_warnings(*r), "");
         } else {
             ASSERT_FALSE(r.has_value());
-            EXPECT_TRUE(r.error().starts_with(c.starts)) << r.error();
+            EXPECT_TRUE(r.error().text().starts_with(c.starts)) << r.error().text();
         }
     }
 }
@@ -175,7 +175,7 @@ TEST(CompilePipeline, TheIncludeErrorNamesItsPath) {
     f.features = "include(../../etc/shared.fea);\n";
     auto r = compile::compile(f);
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().find("shared.fea"), std::string::npos) << r.error();
+    EXPECT_NE(r.error().text().find("shared.fea"), std::string::npos) << r.error().text();
 }
 
 TEST(CompilePipeline, TheCycleMessageFollowsTheInterfaceLanguage) {
@@ -220,7 +220,7 @@ TEST(CompilePipeline, FaultsFromTheBuildThreadsFollowTheInterfaceLanguage) {
         lang::LanguageGuard english(true);
         auto r = compile::build_from_sources(f);
         ASSERT_FALSE(r.has_value());
-        EXPECT_TRUE(r.error().starts_with(c.expected)) << r.error();
+        EXPECT_TRUE(r.error().text().starts_with(c.expected)) << r.error().text();
     }
 }
 
@@ -383,7 +383,7 @@ TEST(CompilePipeline, Cmap4Estimate) {
     f.glyphs[0].unicodes = fallback;
     auto r = compile::compile(f);
     ASSERT_FALSE(r.has_value());
-    EXPECT_TRUE(r.error().starts_with("table cmap trop grande pour le format 4")) << r.error();
+    EXPECT_TRUE(r.error().text().starts_with("table cmap trop grande pour le format 4")) << r.error().text();
     f.glyphs[0].unicodes.pop_back();
     r = compile::compile(f);
     EXPECT_TRUE(r.has_value()) << r.error();
@@ -422,9 +422,9 @@ TEST(CompilePipeline, ABuildLeavesTheTemporaryFolderAlone) {
 compile::Result disk_road(const model::Font& font) {
     test::TempDir dir;
     auto path = ufo::export_sources(font, dir.path().string(), true);
-    if (!path) return std::unexpected(path.error());
+    if (!path) return std::unexpected(compile::Error::worded(path.error()));
     auto built = compile::build_sources(*path);
-    if (!built) return std::unexpected(built.error().text);
+    if (!built) return std::unexpected(built.error());
     return std::move(*built);
 }
 
@@ -478,7 +478,7 @@ TEST(CompilePipeline, ADesignspaceBuildReadsOnlyTheLayersItDraws) {
     ASSERT_EQ(doc->sources.size(), 2u);
     const fs::path folder = fs::path(*path).parent_path();
     auto before = compile::build_sources(*path);
-    ASSERT_TRUE(before.has_value()) << before.error().text;
+    ASSERT_TRUE(before.has_value()) << before.error().text();
 
     std::size_t broken = 0;
     for (const auto& src : doc->sources)
@@ -493,14 +493,14 @@ TEST(CompilePipeline, ADesignspaceBuildReadsOnlyTheLayersItDraws) {
     ASSERT_TRUE(without.has_value()) << without.error();
     EXPECT_EQ(without->layers.size(), 1u);
     auto after = compile::build_sources(*path);
-    ASSERT_TRUE(after.has_value()) << after.error().text;
+    ASSERT_TRUE(after.has_value()) << after.error().text();
     EXPECT_TRUE(*after == *before);
 
     for (const auto& src : doc->sources) fs::remove(folder / src.filename / "metainfo.plist");
     auto refused = compile::build_sources(*path);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_NE(refused.error().text.find(doc->sources[0].filename), std::string::npos) << refused.error().text;
-    EXPECT_EQ(refused.error().text.find(doc->sources[1].filename), std::string::npos) << refused.error().text;
+    EXPECT_NE(refused.error().text().find(doc->sources[0].filename), std::string::npos) << refused.error().text();
+    EXPECT_EQ(refused.error().text().find(doc->sources[1].filename), std::string::npos) << refused.error().text();
 }
 
 // Glyphs are varied side by side: of two glyphs that do not interpolate, the refusal names
@@ -534,8 +534,8 @@ TEST(CompilePipeline, ADesignspaceBuildNamesTheFirstGlyphThatDoesNotInterpolate)
     }
     auto refused = compile::build_sources(*path);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_NE(refused.error().text.find("does not interpolate between the masters"), std::string::npos) << refused.error().text;
-    EXPECT_NE(refused.error().text.find(lang::quote("z")), std::string::npos) << refused.error().text;
+    EXPECT_NE(refused.error().text().find("does not interpolate between the masters"), std::string::npos) << refused.error().text();
+    EXPECT_NE(refused.error().text().find(lang::quote("z")), std::string::npos) << refused.error().text();
 }
 
 TEST(CompilePipeline, SyntaxErrorExplanation) {

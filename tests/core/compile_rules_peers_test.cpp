@@ -138,7 +138,7 @@ const std::vector<RulesPeerBuild>& rules_peer_builds() {
             b.font = std::move(*font);
             auto bytes = compile::compile(b.font);
             if (!bytes) {
-                b.error = bytes.error();
+                b.error = bytes.error().text();
                 continue;
             }
             test::write_file(b.ours, std::string(bytes->begin(), bytes->end()));

@@ -61,7 +61,7 @@ const std::map<std::string, CompileVariablePeersPair>& compile_variable_peers_pa
                                                std::vector<std::string>{}));
             auto bytes = compile::compile(*font);
             if (!bytes) {
-                p.error = bytes.error();
+                p.error = bytes.error().text();
                 return;
             }
             std::ofstream(p.ours, std::ios::binary)

@@ -90,12 +90,12 @@ TEST(CompileVariableRanges, RefusedWithGlyphMasterAndValue) {
         const auto from_disk = compile::build_sources(*path);
         if (!*c.master) {
             EXPECT_TRUE(from_model) << from_model.error();
-            EXPECT_TRUE(from_disk) << from_disk.error().text;
+            EXPECT_TRUE(from_disk) << from_disk.error().text();
             continue;
         }
         ASSERT_FALSE(from_model);
         ASSERT_FALSE(from_disk);
-        for (const std::string& text : {from_model.error(), from_disk.error().text}) {
+        for (const std::string& text : {from_model.error().text(), from_disk.error().text()}) {
             EXPECT_NE(text.find(c.english), std::string::npos) << text;
             EXPECT_NE(text.find(c.master), std::string::npos) << text;
             EXPECT_NE(text.find(std::string(", ") + c.value + ")"), std::string::npos) << text;
@@ -111,9 +111,9 @@ TEST(CompileVariableRanges, MessageInFrench) {
     ranges_first_node(f, "m02").x = 40000;
     const auto built = compile::compile(f);
     ASSERT_FALSE(built);
-    EXPECT_NE(built.error().find("valeur hors des 16 bits dans le glyphe"), std::string::npos) << built.error();
-    EXPECT_NE(built.error().find("Bold"), std::string::npos) << built.error();
-    EXPECT_NE(built.error().find("40000"), std::string::npos) << built.error();
+    EXPECT_NE(built.error().text().find("valeur hors des 16 bits dans le glyphe"), std::string::npos) << built.error().text();
+    EXPECT_NE(built.error().text().find("Bold"), std::string::npos) << built.error().text();
+    EXPECT_NE(built.error().text().find("40000"), std::string::npos) << built.error().text();
 }
 
 }  // namespace

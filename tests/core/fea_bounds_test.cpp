@@ -145,7 +145,7 @@ TEST(Quote, ReadersAndBatchCutWhatTheyEcho) {
         batch::BatchState state;
         const auto r = batch::execute(font, state, words);
         ASSERT_FALSE(r.has_value()) << words[0];
-        errors.push_back(r.error());
+        errors.push_back(r.error().text());
     }
     for (const auto& e : errors) {
         EXPECT_LT(e.size(), 600u) << e.substr(0, 600);

@@ -125,7 +125,7 @@ TEST(ProductionNames, BinaryNamesAreValidAndUnique) {
 }
 
 std::vector<std::string> binary_names(const compile::Result& bytes) {
-    if (!bytes) return {bytes.error()};
+    if (!bytes) return {bytes.error().text()};
     auto compiled = sfnt::Compiled::create(*bytes);
     if (!compiled) return {compiled.error()};
     return compiled->glyph_names();

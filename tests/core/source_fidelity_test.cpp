@@ -374,7 +374,7 @@ TEST(CompileInternalError, VariableBinaryCompilesAgain) {
         auto font = open::open_font(test::corpus_dir() / "source-sans" / file);
         ASSERT_TRUE(font) << file << ": " << font.error();
         auto bytes = compile::compile(*font);
-        EXPECT_TRUE(bytes) << file << ": " << (bytes ? "" : bytes.error());
+        EXPECT_TRUE(bytes) << file << ": " << (bytes ? "" : bytes.error().text());
     }
 }
 

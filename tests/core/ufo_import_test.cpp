@@ -420,7 +420,7 @@ TEST(UfoDesignspace, ALayerSourceWhoseLayerIsMissingIsRefused) {
         EXPECT_EQ(font.error().message(), c.message);
         auto built = compile::build_sources((dir / "f.designspace").string());
         ASSERT_FALSE(built) << c.message;
-        EXPECT_NE(built.error().text.find(c.message), std::string::npos) << built.error().text;
+        EXPECT_NE(built.error().text().find(c.message), std::string::npos) << built.error().text();
     }
 }
 

@@ -83,7 +83,7 @@ void run_console(App& app, std::string_view text) {
         }
     }
     if (!result) {
-        app.console.log.push_back({true, fmt::format("! {}", result.error())});
+        app.console.log.push_back({true, fmt::format("! {}", result.error().text())});
     } else {
         if (!result->empty()) app.console.log.push_back({false, *result});
         if (changed) {

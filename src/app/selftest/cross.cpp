@@ -68,7 +68,7 @@ std::expected<void, std::string> run_cross(const std::string& font_a, const std:
     if (auto saved = project::save(font, output); !saved) return std::unexpected(saved.error());
     if (!ttf) return {};
     auto bytes = compile::compile(font);
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return std::unexpected(bytes.error().text());
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = files::write_atomic(*ttf, data); !written) return std::unexpected(error_text(written.error()));
     print_line(fmt::format("  fonte variable : {} ({} octets)", *ttf, bytes->size()));

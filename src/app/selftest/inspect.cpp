@@ -166,7 +166,7 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
     compile::Result bytes;
     threads::beside([&] { report = inspect_report(*font); }, [&] { bytes = compile::compile(*font); });
     print(report);
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return std::unexpected(bytes.error().text());
     const std::size_t size = bytes->size();
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), size);
     if (auto written = files::write_atomic(*output, data); !written) {

@@ -98,13 +98,13 @@ std::expected<void, std::string> run(const fs::path& folder) {
 
     const auto start = std::chrono::steady_clock::now();
     auto variable = compile::compile(demo);
-    if (!variable) return std::unexpected(variable.error());
+    if (!variable) return std::unexpected(variable.error().text());
     if (auto w = write_bytes(folder / "QuilleryDemo-Variable.ttf", *variable); !w) return w;
     print_line(fmt::format("ok  QuilleryDemo-Variable.ttf  {} octets, {} ms", variable->size(), elapsed_ms(start)));
 
     for (const model::Instance& instance : demo.instances) {
         auto bytes = compile::compile_instance(demo, instance.location, instance.name);
-        if (!bytes) return std::unexpected(bytes.error());
+        if (!bytes) return std::unexpected(bytes.error().text());
         const std::string name = fmt::format("QuilleryDemo-{}.ttf", instance.name);
         if (auto w = write_bytes(folder / name, *bytes); !w) return w;
         print_line(fmt::format("ok  {}  {} octets", name, bytes->size()));

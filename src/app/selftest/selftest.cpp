@@ -112,7 +112,7 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
             bytes = std::move(*packed);
         }
     }
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return std::unexpected(bytes.error().text());
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = files::write_atomic(path, data); !written) return std::unexpected(write_error(n, path, written.error()));
     const lang::LanguageGuard language(english);
@@ -185,7 +185,7 @@ std::expected<void, std::string> run_batch(const std::string& font_path, const s
             lang::LanguageGuard language(settings_english());
             result = batch::run(*font, state, line);
         }
-        if (!result) return std::unexpected(line_error(i, result.error()));
+        if (!result) return std::unexpected(line_error(i, result.error().message_in(settings_english())));
         if (!result->empty()) print_line(fmt::format("{:>3}  {}  →  {}", n, line, *result));
     }
     return {};

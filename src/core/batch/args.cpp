@@ -118,30 +118,28 @@ bool has_switch(const Words& words, std::string_view word) {
     return false;
 }
 
-std::expected<double, std::string> number_arg(const Words& words, std::size_t index, std::string_view label,
-                                              double fallback, double min, double max) {
+std::expected<double, Error> number_arg(const Words& words, std::size_t index, std::string_view label, double fallback,
+                                        double min, double max) {
     if (index >= words.size()) return fallback;
     const std::string& word = words[index];
     if (is_option_word(word)) return fallback;
     const auto value = read_number(word);
-    if (!value) return std::unexpected(say("{} : « {} » n'est pas un nombre", "{}: \"{}\" is not a number", label, lang::quote(word)));
+    if (!value) return std::unexpected(Error{.kind = Error::Kind::not_a_number, .label = std::string(label), .values = {word}});
     if (!std::isfinite(*value))
-        return std::unexpected(
-            say("{} : « {} » n'est pas un nombre fini", "{}: \"{}\" is not a finite number", label, lang::quote(word)));
+        return std::unexpected(Error{.kind = Error::Kind::not_finite, .label = std::string(label), .values = {word}});
     if (*value < min || *value > max)
-        return std::unexpected(say("{} : {} hors bornes ({} à {})", "{}: {} out of range ({} to {})", label,
-                                   shortest_text(*value), number_text(min), number_text(max)));
+        return std::unexpected(Error{.kind = Error::Kind::out_of_range, .label = std::string(label),
+                                     .values = {shortest_text(*value), number_text(min), number_text(max)}});
     return *value;
 }
 
-std::expected<double, std::string> number_arg_strict(const Words& words, std::size_t index, std::string_view label,
-                                                     double fallback, double min, double max) {
+std::expected<double, Error> number_arg_strict(const Words& words, std::size_t index, std::string_view label, double fallback,
+                                               double min, double max) {
     auto value = number_arg(words, index, label, fallback, min, max);
     if (!value) return value;
     if (!(*value > min && *value < max))
-        return std::unexpected(say("{} : {} hors bornes (strictement entre {} et {})",
-                                   "{}: {} out of range (strictly between {} and {})", label, shortest_text(*value),
-                                   number_text(min), number_text(max)));
+        return std::unexpected(Error{.kind = Error::Kind::out_of_range_strict, .label = std::string(label),
+                                     .values = {shortest_text(*value), number_text(min), number_text(max)}});
     return value;
 }
 

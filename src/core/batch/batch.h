@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <iosfwd>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -36,8 +38,48 @@ struct BatchState {
     friend bool operator==(const BatchState&, const BatchState&) = default;
 };
 
-// A success carries the command's message (possibly empty), a failure its error text.
-using Result = std::expected<std::string, std::string>;
+// Why a line failed, kept as data: what went wrong, where (the command, the master, the
+// glyphs, the argument) and the values its message quotes. It is worded where it is shown, in
+// the language of that place (`text`, `message_in`); the words are in error.cpp.
+struct Error {
+    enum class Kind : std::uint8_t {
+        not_a_number,         // the argument `label`: its word in `values`
+        not_finite,           // the same, a word that reads as an infinite number or NaN
+        out_of_range,         // the argument `label`: its value, the minimum and the maximum in `values`
+        out_of_range_strict,  // the same, strictly between the two
+        unknown_master,       // the master asked, in `values`
+        unknown_language,     // the language asked, in `values`
+        language_usage,       // "language list|add name"
+        not_available,        // the command `word` has no operation in this build
+        unknown_command,      // the command `word`
+        non_finite_drawing,   // in `master`: the count in `values`, at most the first 8 of them in `glyphs`, before `word`
+        command,              // a command's own refusal, worded in `detail` (English) and `detail_fr`
+        internal,             // a fault of the program: an exception's text in `values`, none when it had none
+        other,                // a text another module worded, in `detail`
+    };
+    Kind kind = Kind::other;
+    std::string word;    // the command word of the line
+    std::string master;  // the master id the command works in
+    std::vector<std::string> glyphs;
+    std::string label;   // the argument at fault, as its message names it
+    std::vector<std::string> values;
+    std::string detail;
+    std::string detail_fr;
+
+    // A text worded by another module, in the language it was made in.
+    static Error worded(std::string text);
+    // The message in the language of the thread's flag.
+    std::string text() const;
+    // The same in the language asked.
+    std::string message_in(bool english) const;
+    friend std::ostream& operator<<(std::ostream& out, const Error& error);
+    // Equal when of one kind and read the same; an error equals a text when its message is that text.
+    friend bool operator==(const Error& a, const Error& b);
+    friend bool operator==(const Error& a, std::string_view text);
+};
+
+// A success carries the command's message (possibly empty), a failure its error.
+using Result = std::expected<std::string, Error>;
 using Words = std::vector<std::string>;
 
 // ---- The line runner ----
@@ -92,11 +134,11 @@ std::vector<std::string> help_lines();
 // ---- Arguments, targets and the per-layer loop ----
 
 // The number at word `index`: the default when the word is missing or is an option word (any
-// letter case); otherwise a finite number within [min, max] (inclusive), or an error text.
-std::expected<double, std::string> number_arg(const Words& words, std::size_t index, std::string_view label,
+// letter case); otherwise a finite number within [min, max] (inclusive), or an error.
+std::expected<double, Error> number_arg(const Words& words, std::size_t index, std::string_view label,
                                               double fallback, double min, double max);
 // The same within the open interval (min, max); the default is tested too.
-std::expected<double, std::string> number_arg_strict(const Words& words, std::size_t index, std::string_view label,
+std::expected<double, Error> number_arg_strict(const Words& words, std::size_t index, std::string_view label,
                                                      double fallback, double min, double max);
 // Whether any word of the line, the command word included, is exactly `word`.
 bool has_switch(const Words& words, std::string_view word);

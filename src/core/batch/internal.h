@@ -17,6 +17,16 @@ std::string say(std::string_view fr, std::string_view en, const Args&... args) {
     return fmt::vformat(lang::english() ? en : fr, fmt::make_format_args(args...));
 }
 
+// A command's own refusal, worded in both languages from the French and the English format.
+template <class... Args>
+Error refuse(std::string_view fr, std::string_view en, const Args&... args) {
+    Error e;
+    e.kind = Error::Kind::command;
+    e.detail = fmt::vformat(en, fmt::make_format_args(args...));
+    e.detail_fr = fmt::vformat(fr, fmt::make_format_args(args...));
+    return e;
+}
+
 // What every command receives from the executor.
 struct Command {
     model::Font& font;

@@ -21,7 +21,7 @@ std::string join_ids(const std::vector<std::string>& ids) {
 }
 
 Result master_made(const automate::MasterResult& made, std::string_view name) {
-    if (!made) return std::unexpected(made.error());
+    if (!made) return std::unexpected(Error::worded(made.error()));
     return say("master {} « {} » créé", "master {} \"{}\" created", *made, name);
 }
 
@@ -66,7 +66,7 @@ Result weightaxis_command(Command& c) {
     const auto bold = number_arg_strict(c.words, 2, "weightaxis bold", 1.6, 1, 10);
     if (!bold) return std::unexpected(bold.error());
     const auto made = automate::weight_axis_from_brush(c.font, c.master, true, true, *light, *bold);
-    if (!made) return std::unexpected(made.error());
+    if (!made) return std::unexpected(Error::worded(made.error()));
     return say("axe wght : masters créés {}", "wght axis: masters created {}", join_ids(*made));
 }
 

@@ -96,7 +96,7 @@ Result components_command(Command& c) {
         return say("{} composant(s) désaligné(s) dans {} glyphe(s)", "{} component(s) unaligned in {} glyph(s)", n,
                    names.size());
     }
-    return std::unexpected(say("components : align [off] ou resolve attendu, pas « {} »",
+    return std::unexpected(refuse("components : align [off] ou resolve attendu, pas « {} »",
                                "components: align [off] or resolve expected, not \"{}\"", lang::quote(c.word(1))));
 }
 
@@ -148,8 +148,7 @@ Result kerngroups_command(Command& c) {
         return say("{} groupe(s) proposé(s), {} glyphe(s) rangé(s)", "{} group(s) proposed, {} glyph(s) assigned",
                    groups.size(), assigned);
     }
-    return std::unexpected(
-        std::string(lang::tr("kerngroups propose [seuil]|compress [seuil]", "kerngroups propose [threshold]|compress [threshold]")));
+    return std::unexpected(refuse("kerngroups propose [seuil]|compress [seuil]", "kerngroups propose [threshold]|compress [threshold]"));
 }
 
 Result space_classes_command(Command& c) {

@@ -67,8 +67,7 @@ Result offset_command(Command& c) {
     const bool keep = has_switch(c.words, "keep");
     const bool grid = has_switch(c.words, "grid");
     if (grid && keep)
-        return std::unexpected(
-            std::string(lang::tr("offset : keep et grid s'excluent", "offset: keep and grid are mutually exclusive")));
+        return std::unexpected(refuse("offset : keep et grid s'excluent", "offset: keep and grid are mutually exclusive"));
     if (grid) {
         const auto targets = target_indices(c.font, c.state.targets);
         if (auto* journal = active_journal())
@@ -195,8 +194,8 @@ Result skeletonize_command(Command& c) {
             job_layer.push_back(i);
         }
     if (jobs.empty())
-        return std::unexpected(std::string(lang::tr("rien à squelettiser (dessins vides, composites ou déjà encrés)",
-                                                    "nothing to skeletonise (empty drawings, composites or already inked)")));
+        return std::unexpected(refuse("rien à squelettiser (dessins vides, composites ou déjà encrés)",
+                                      "nothing to skeletonise (empty drawings, composites or already inked)"));
     const model::Brush brush = skeletonize::brush_from_widths(jobs);
     std::vector<std::size_t> made(jobs.size(), 0);
     threads::parallel_for(jobs.size(), [&](std::size_t j) {
@@ -285,8 +284,7 @@ Result transform_command(Command& c) {
         if (!degrees) return std::unexpected(degrees.error());
         m = {1, 0, std::tan(*degrees * std::numbers::pi / 180.0), 1, 0, 0};
     } else {
-        return std::unexpected(
-            std::string(lang::tr("transform rotate|scale|slant valeur", "transform rotate|scale|slant value")));
+        return std::unexpected(refuse("transform rotate|scale|slant valeur", "transform rotate|scale|slant value"));
     }
     const auto n = each_layer(c, [&](model::Layer& l) {
         const auto bounds = edit::selection_bounds(l, ALL);

@@ -61,7 +61,7 @@ Result detail::master_command(Command& c) {
             c.state.master = master.id;
             return fmt::format("master {}", master.id);
         }
-    return std::unexpected(say("master « {} » inconnu", "unknown master \"{}\"", lang::quote(wanted)));
+    return std::unexpected(Error{.kind = Error::Kind::unknown_master, .values = {wanted}});
 }
 
 Result detail::language_command(Command& c) {
@@ -77,13 +77,12 @@ Result detail::language_command(Command& c) {
         const std::string name = join(parts, " ");
         const auto* language = langues::language(name);
         if (!language)
-            return std::unexpected(say("langue inconnue : « {} » (ex. polish, pl, polonais)",
-                                       "unknown language: \"{}\" (e.g. polish, pl, polonais)", lang::quote(name)));
+            return std::unexpected(Error{.kind = Error::Kind::unknown_language, .values = {name}});
         const auto added = langues::add_language(c.font, *language);
         return say("{} : {} glyphe(s) ajouté(s), dont {} composite(s)", "{}: {} glyph(s) added, {} of them composite",
                    language->key, added.size(), count_composites(c.font, c.master, added));
     }
-    return std::unexpected(std::string(lang::tr("language list|add nom", "language list|add name")));
+    return std::unexpected(Error{.kind = Error::Kind::language_usage});
 }
 
 Result detail::autofeatures_command(Command& c) {
@@ -108,8 +107,7 @@ std::string language_status_line(std::string_view key, const std::vector<std::ui
 }
 
 Result detail::not_available(std::string_view word) {
-    return std::unexpected(say("« {} » n’est pas encore disponible dans cette version",
-                               "\"{}\" is not available in this build yet", lang::quote(word)));
+    return std::unexpected(Error{.kind = Error::Kind::not_available, .word = std::string(word)});
 }
 
 bool is_direct(const Words& words) {
@@ -130,19 +128,19 @@ Result execute(model::Font& font, BatchState& state, const Words& words) {
         const auto bad = non_finite_glyphs(font, c.master, target_indices(font, state.targets));
         if (!bad.empty()) {
             std::vector<std::string> first(bad.begin(), bad.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(8, bad.size())));
-            const std::string more = bad.size() > 8 ? " \u2026" : "";
-            return std::unexpected(say(
-                "{} glyphe(s) à coordonnées non finies (NaN) dans le master {} ({}{}) : le dessin doit être réparé "
-                "avant « {} » (rouvrir le fichier le répare)",
-                "{} glyph(s) with non-finite coordinates (NaN) in master {} ({}{}): the drawing must be repaired "
-                "before \"{}\" (reopening the file repairs it)",
-                bad.size(), c.master, join(first, " "), more, word));
+            return std::unexpected(Error{.kind = Error::Kind::non_finite_drawing, .word = word, .master = c.master,
+                                         .glyphs = std::move(first), .values = {std::to_string(bad.size())}});
         }
     }
 
-    if (!entry) return std::unexpected(say("commande inconnue : {}", "unknown command: {}", word));
+    if (!entry) return std::unexpected(Error{.kind = Error::Kind::unknown_command, .word = word});
     Result result = entry->run ? entry->run(c) : detail::not_available(word);
-    if (!result) return result;
+    if (!result) {
+        // The place of the fault: the line's command and the master it worked in.
+        if (result.error().word.empty()) result.error().word = word;
+        if (result.error().master.empty()) result.error().master = c.master;
+        return result;
+    }
 
     // The finishing steps.
     if (auto* journal = detail::active_journal()) journal->keep_components(font);
@@ -182,9 +180,9 @@ Result guarded(model::Font& font, BatchState& state, const Words& words, const E
         JournalScope scope(journaled ? &journal : nullptr);
         result = executor(font, state, words);
     } catch (const std::exception& e) {
-        result = std::unexpected(std::string(e.what()));
+        result = std::unexpected(Error{.kind = Error::Kind::internal, .values = {e.what()}});
     } catch (...) {
-        result = std::unexpected(std::string(lang::tr("erreur interne", "internal error")));
+        result = std::unexpected(Error{.kind = Error::Kind::internal});
     }
     if (!result) {
         if (font_copy)

@@ -82,4 +82,18 @@ std::optional<std::string> design_space_fault(const std::vector<model::Axis>& ax
     return std::nullopt;
 }
 
+std::optional<Error> design_space_error(const std::vector<model::Axis>& axes, const std::vector<InstanceValue>& values) {
+    std::optional<std::string> english, french;
+    {
+        const lang::LanguageGuard language(true);
+        english = design_space_fault(axes, values);
+    }
+    if (!english) return std::nullopt;
+    {
+        const lang::LanguageGuard language(false);
+        french = design_space_fault(axes, values);
+    }
+    return Error{.kind = Error::Kind::design_space, .detail = std::move(*english), .detail_fr = french.value_or("")};
+}
+
 }  // namespace quillery::compile::detail

@@ -5,6 +5,8 @@
 // table is encoded, the layout tables are compiled from the feature code, and the remaining
 // tables are derived from all of that before the sfnt assembly. Each table is written in the
 // file of its name; the variable font's steps are in variable.cpp.
+#include <fmt/format.h>
+
 #include <exception>
 #include <expected>
 
@@ -16,16 +18,32 @@ namespace quillery::compile {
 
 namespace detail {
 
-std::string fault(std::string_view fr, std::string_view en, std::string_view glyph) {
-    return std::string(lang::english() ? en : fr) + " : " + lang::quote(glyph);
+Error fault(Error::Kind kind, std::string_view glyph) {
+    Error e;
+    e.kind = kind;
+    e.glyph = std::string(glyph);
+    return e;
 }
 
-std::string too_many_points(std::string_view glyph) {
-    return fault("plus de 65 535 points une fois les composants placés", "more than 65,535 points once its components are placed",
-                 glyph);
+Error master_value_fault(Error::Kind kind, std::string_view glyph, std::string_view master, double value) {
+    Error e;
+    e.kind = kind;
+    if (kind == Error::Kind::metric_out_of_range) e.name = std::string(glyph), e.table = "MVAR";
+    else e.glyph = std::string(glyph), e.table = "gvar";
+    e.master = std::string(master);
+    e.values = {fmt::format("{}", value)};
+    return e;
 }
-std::string nested_too_deep(std::string_view glyph) {
-    return fault("composants imbriqués sur plus de 64 niveaux", "components nested more than 64 levels deep", glyph);
+
+Error too_many_points(std::string_view glyph) { return fault(Error::Kind::too_many_placed_points, glyph); }
+Error nested_too_deep(std::string_view glyph) { return fault(Error::Kind::components_too_deep, glyph); }
+
+Error table_fault(Error::Kind kind, std::string_view table, std::vector<std::string> values) {
+    Error e;
+    e.kind = kind;
+    e.table = std::string(table);
+    e.values = std::move(values);
+    return e;
 }
 
 namespace {
@@ -48,7 +66,7 @@ void Build::parallel_stages(Clock::time_point t0, const std::vector<const ufo::U
     // A variable font's own work goes on the same thread, before the outlines and after the
     // glyph table; its fault comes after the layout's, as when it came once the layout was done.
     std::exception_ptr outline_fault, variation_fault, layout_fault;
-    std::optional<BuildError> layout_error;
+    std::optional<Error> layout_error;
     auto outline_road = [&] {
         // The loops of this thread leave one processor to the layout tables, the longer road
         // (the thread is kept for other work afterwards: its own count comes back).
@@ -140,42 +158,40 @@ namespace {
 
 // A failure of the build turned into its error.
 template <class F>
-std::expected<Bytes, BuildError> guarded(F&& build) {
+std::expected<Bytes, Error> guarded(F&& build) {
     try {
         return build();
-    } catch (const SourceFault& f) {
-        return std::unexpected(BuildError{ErrorKind::other, f.text});
-    } catch (const BuildError& e) {
+    } catch (const Error& e) {
         return std::unexpected(e);
     } catch (const std::exception& e) {
-        return std::unexpected(BuildError{ErrorKind::internal, e.what()});
+        return std::unexpected(Error{.kind = Error::Kind::internal_cause, .detail = e.what()});
     } catch (...) {
-        return std::unexpected(BuildError{ErrorKind::internal, "?"});
+        return std::unexpected(Error{.kind = Error::Kind::internal_cause, .detail = "?"});
     }
 }
 
 }  // namespace
 
-std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTimes* times) {
+std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times) {
     StageTimes local;
     StageTimes& t = times ? *times : local;
-    return guarded([&]() -> std::expected<Bytes, BuildError> {
+    return guarded([&]() -> std::expected<Bytes, Error> {
         if (path.ends_with(".designspace")) return build_variable_file(path, t);
         auto t0 = Clock::now();
         // The build draws from the default layer alone: the others are not read.
         auto ufo = ufo::read_ufo(path, {.layers = std::set<std::string, std::less<>>{}});
         t.read = seconds_since(t0);
-        if (!ufo) return std::unexpected(BuildError{ErrorKind::other, ufo.error().message()});
+        if (!ufo) return std::unexpected(Error{.kind = Error::Kind::read, .read = std::move(ufo.error())});
         Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};
         return b.run();
     });
 }
 
-std::expected<Bytes, BuildError> build_sources(const ufo::Sources& sources, StageTimes* times) {
+std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times) {
     StageTimes local;
     StageTimes& t = times ? *times : local;
-    return guarded([&]() -> std::expected<Bytes, BuildError> {
-        if (sources.ufos.empty()) throw SourceFault{lang::tr("aucune source à compiler", "no source to compile")};
+    return guarded([&]() -> std::expected<Bytes, Error> {
+        if (sources.ufos.empty()) throw Error{.kind = Error::Kind::no_source};
         if (!sources.designspace) {
             Build b{sources.ufos.front().second, t, {}, {}, {}, {}, {}, {}, {}};
             return b.run();
@@ -183,7 +199,7 @@ std::expected<Bytes, BuildError> build_sources(const ufo::Sources& sources, Stag
         return build_variable(&*sources.designspace, [&](const std::string& filename) -> const ufo::UfoFont& {
             for (const auto& [file, ufo] : sources.ufos)
                 if (file == filename) return ufo;
-            throw SourceFault{filename + " : " + lang::tr("source absente", "missing source")};
+            throw Error{.kind = Error::Kind::missing_source, .name = filename};
         }, t, Clock::now());
     });
 }

@@ -30,14 +30,15 @@ inline constexpr int MAX_COMPONENT_DEPTH = 64;
 // A TrueType glyph counts its points in 16 bits, once its components are placed too.
 inline constexpr std::size_t MAX_DRAWN_POINTS = 65535;
 
-// "<what is wrong> : <glyph>", in the thread's language.
-std::string fault(std::string_view fr, std::string_view en, std::string_view glyph);
+// A glyph's fault ("<what is wrong> : <glyph>" once worded).
+Error fault(Error::Kind kind, std::string_view glyph);
 // The same naming the master (or intermediate layer) and the value at fault:
 // "<what is wrong> : <glyph> (master <master>, <value>)".
-std::string master_value_fault(std::string_view fr, std::string_view en, std::string_view glyph, std::string_view master,
-                               double value);
-std::string too_many_points(std::string_view glyph);
-std::string nested_too_deep(std::string_view glyph);
+Error master_value_fault(Error::Kind kind, std::string_view glyph, std::string_view master, double value);
+Error too_many_points(std::string_view glyph);
+Error nested_too_deep(std::string_view glyph);
+// A fault of the kinds worded by a fixed text, or of a table's values, in `table`.
+Error table_fault(Error::Kind kind, std::string_view table, std::vector<std::string> values = {});
 
 // Runs `work(i)` for i in [0, n) on a few threads, sixteen glyphs at a time: as many as
 // `set_loop_workers` allowed on the calling thread (0: one per processor, at most 8).
@@ -133,7 +134,7 @@ struct Build {
     void outlines(const std::vector<const ufo::UfoGlyph*>& order);
     void map_characters();
     void glyph_table(Bytes& glyf, Bytes& loca, bool& long_loca);
-    std::optional<BuildError> compile_layout(const std::vector<TtGlyph>& named);
+    std::optional<Error> compile_layout(const std::vector<TtGlyph>& named);
 
     // Tables made once the stages are done, each in the file of its name.
     HorizontalMetrics horizontal_metrics() const;

@@ -54,7 +54,7 @@ Bytes cmap_format4(const std::vector<std::pair<std::uint32_t, std::uint16_t>>& m
     for (auto& s : segs) array_words += s.ids.size();
     std::size_t length = 16 + 8 * n + 2 * array_words;
     if (length > 0xFFFF)
-        throw SourceFault{lang::tr("table cmap trop grande pour le format 4", "the cmap table is too large for format 4")};
+        throw table_fault(Error::Kind::cmap_too_large, "cmap");
     Writer w;
     w.u16(4);
     w.u16(static_cast<unsigned>(length));

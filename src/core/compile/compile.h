@@ -17,8 +17,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/files/read_error.h"
 #include "core/geom/geom.h"
 #include "core/model/font.h"
 
@@ -30,8 +32,102 @@ namespace quillery::compile {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The bytes of a font binary, or the one line of text that says why none could be made.
-using Result = std::expected<Bytes, std::string>;
+// Why no binary could be made, kept as data: what went wrong, where (the glyph, the master, the
+// table, the line of feature code) and the values its message quotes. It is worded where it is
+// shown, in the language of that place (`text`, `message_in`), so the builder never chooses the
+// words; the words are in error.cpp.
+struct Error {
+    enum class Kind : std::uint8_t {
+        // A glyph's fault, said "<what> : <glyph>", with " (master <master>, <value>)" when
+        // `master` is set (the value in `values`).
+        curve_not_quadratic,
+        coordinate_not_finite,
+        unreadable_contour,
+        components_in_cycle,
+        components_too_deep,
+        transform_not_finite,
+        too_many_placed_points,
+        value_out_of_range,      // a coordinate or offset past 16 bits
+        too_many_points,
+        advance_out_of_range,
+        not_interpolable,        // a glyph the masters cannot interpolate
+        delta_out_of_range,      // a glyph's variation delta past 16 bits
+        metric_out_of_range,     // the same shape for a font metric: its MVAR tag in `name`
+        // Values a table cannot hold.
+        metric_delta_out_of_range,   // MVAR tag `name`; `values`: from master, its value, to master, its value, the delta
+        kerning_delta_out_of_range,  // the pair `glyph` `name`; `values` as above
+        anchor_delta_out_of_range,   // anchor `name` of `glyph`; `values` as above
+        anchor_out_of_range,         // anchor `name` of `glyph` (in `master` when set); the value in `values`
+        kerning_out_of_range,        // the pair `glyph` `name`; the value in `values`
+        axis_value_out_of_range,     // axis tag `name`; the value in `values`
+        name_too_long,               // `values`: the name ID, its length in bytes
+        name_table_too_large,
+        name_not_encodable,          // `values`: the name ID, platform, encoding, language, the text
+        not_a_character,             // `glyph` maps the code point `values` (hex digits)
+        cmap_too_large,
+        glyf_too_large,
+        too_many_glyphs,
+        upm_out_of_range,
+        glyph_name_refused,          // `glyph`'s name cannot be written (see `glyph_name_refusal`)
+        // The sources of a build.
+        no_source,
+        missing_source,              // the file name in `name`
+        unreadable_source,           // the file name in `name`, the reader's error in `read` when it gave one
+        read,                        // a reader's error, in `read`
+        designspace_empty,           // no axis or no source
+        no_default_master,
+        same_location,               // the two masters in `values`
+        design_space,                // an axis or instance fault worded in `detail`, `detail_fr`
+        // The font model, before any source is made.
+        component_cycle,             // the glyphs of the cycle in `values`
+        no_master,
+        no_exported_glyph,
+        bmp_too_large,               // too many BMP characters for too few glyphs (a fallback font)
+        not_interpolable_glyphs,     // the glyph count in `values`, then at most 8 "glyph (reason)"
+        // The feature code: the compiler's words in `detail` (at `line` of "features.fea" when
+        // it is a parse fault); as the font's code ("code de features : …"), or the font's own
+        // line when its syntax is at fault.
+        feature_code,
+        font_feature_code,
+        font_feature_syntax,
+        // A fault of the program: its cause in `detail`; `internal_cause` is the cause alone, as
+        // the builder of sources answers it.
+        internal,
+        internal_cause,
+        other,                       // a text another module worded, in `detail` (`detail_fr` when French differs)
+    };
+    Kind kind = Kind::other;
+    std::string glyph;
+    std::string master;
+    std::string table;
+    std::size_t line = 0;  // from 1; 0 when the fault is not in the feature code
+    std::string name;      // what else the fault names (a tag, an anchor, the second glyph of a pair, a file)
+    std::vector<std::string> values;
+    std::string detail;
+    std::string detail_fr;
+    std::optional<files::ReadError> read;
+
+    // A text worded by another module, in the language it was made in.
+    static Error worded(std::string text);
+    // The message in the language of the thread's flag.
+    std::string text() const;
+    // The same in the language asked.
+    std::string message_in(bool english) const;
+    friend std::ostream& operator<<(std::ostream& out, const Error& error);
+    // Two errors are equal when they are of one kind and read the same; an error equals a
+    // text when its message is that text.
+    friend bool operator==(const Error& a, const Error& b);
+    friend bool operator==(const Error& a, std::string_view text);
+};
+
+// The bytes of a font binary, or the error that says why none could be made.
+using Result = std::expected<Bytes, Error>;
+
+// The same result with its error worded (`text`), for a caller whose own error is one text.
+inline std::expected<Bytes, std::string> worded(Result&& result) {
+    if (!result) return std::unexpected(result.error().text());
+    return std::move(*result);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The pipeline
@@ -71,6 +167,7 @@ std::vector<std::string> merge_overlaps(model::Font& font, bool composites);
 void round_placements(model::Font& font);
 // "the compiler stopped on an internal error: <cause>".
 std::string internal_error_message(std::string_view cause);
+Error internal_error(std::string_view cause);
 
 // Why the export would refuse a glyph name (none when it takes it): a name that is empty,
 // holds a control character or malformed UTF-8 is left out of the sources, and one longer
@@ -125,13 +222,6 @@ std::string generated_features_note(std::string_view code, const std::optional<s
 // ---------------------------------------------------------------------------------------------
 // The font builder
 
-enum class ErrorKind { feature_code, internal, other };
-
-struct BuildError {
-    ErrorKind kind = ErrorKind::other;
-    std::string text;
-};
-
 // Time spent in each stage of one build, in seconds.
 struct StageTimes {
     double read = 0;      // the UFO read from disk
@@ -142,9 +232,9 @@ struct StageTimes {
 
 // Builds a static TrueType binary from a UFO folder, or a variable one from a designspace and
 // its sources (fvar, avar, gvar and HVAR beside the default master's tables). Never throws.
-std::expected<Bytes, BuildError> build_sources(const std::string& path, StageTimes* times = nullptr);
+std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times = nullptr);
 // The same from sources held in memory: nothing is read, `read` stays about 0.
-std::expected<Bytes, BuildError> build_sources(const ufo::Sources& sources, StageTimes* times = nullptr);
+std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Cubic to quadratic conversion

@@ -26,10 +26,13 @@ struct UnicodeBlock {
 };
 extern const std::vector<UnicodeBlock> UNICODE_BLOCKS;
 
-// Thrown inside a build for a fault of the sources; the edge turns it into an `other` error.
-struct SourceFault {
-    std::string text;
-};
+// A build's fault of the sources is thrown as its `Error`; the edge answers it.
+
+// The result of another module's writer, whose error is one worded text.
+inline Result worded_result(std::expected<Bytes, std::string>&& result) {
+    if (!result) return std::unexpected(Error::worded(std::move(result.error())));
+    return std::move(*result);
+}
 
 // Halves away from zero; NaN gives 0; saturated to the 64-bit range.
 inline std::int64_t round_half_away(double v) {
@@ -175,6 +178,8 @@ struct InstanceValue {
 // default outside the range, two axes of one tag or one name, an instance's value that is not a
 // finite number or lies outside its axis. None when the axes and instances are sound.
 std::optional<std::string> design_space_fault(const std::vector<model::Axis>& axes, const std::vector<InstanceValue>& values);
+// The same as an error, worded in both languages.
+std::optional<Error> design_space_error(const std::vector<model::Axis>& axes, const std::vector<InstanceValue>& values);
 
 struct KernMaster {
     std::string location;

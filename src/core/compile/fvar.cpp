@@ -13,9 +13,9 @@ namespace {
 // fvar holds axis values as 16.16 fixed-point numbers.
 void check_fvar_value(std::string_view tag, double v) {
     if (v >= -32768.0 && v <= 32767.0 + 65535.0 / 65536.0) return;
-    throw SourceFault{fmt::format(fmt::runtime(lang::tr("axe {} : la valeur {} ne tient pas dans la table fvar (de −32768 à 32767,99998)",
-                                                        "axis {}: the value {} does not fit the fvar table (−32768 to 32767.99998)")),
-                                  lang::quote(tag), v)};
+    Error e = table_fault(Error::Kind::axis_value_out_of_range, "fvar", {fmt::format("{}", v)});
+    e.name = std::string(tag);
+    throw e;
 }
 
 }  // namespace

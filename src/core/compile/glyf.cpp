@@ -34,7 +34,7 @@ struct Box {
 int to_i16(double v, const std::string& glyph) {
     auto r = round_half_up(v);
     if (r < -32768 || r > 32767)
-        throw SourceFault{fault("valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph", glyph)};
+        throw fault(Error::Kind::value_out_of_range, glyph);
     return static_cast<int>(r);
 }
 
@@ -49,7 +49,7 @@ void encode_simple(const TtGlyph& g, Encoded& e) {
     std::size_t end = 0;
     for (const auto& c : g.contours) {
         end += c.points.size();
-        if (end - 1 > 0xFFFF) throw SourceFault{fault("trop de points dans le glyphe", "too many points in the glyph", g.name)};
+        if (end - 1 > 0xFFFF) throw fault(Error::Kind::too_many_points, g.name);
         w.u16(static_cast<unsigned>(end - 1));
         for (std::size_t i = 0; i < c.points.size(); ++i) {
             xs.push_back(to_i16(c.points[i].x, g.name));
@@ -65,7 +65,7 @@ void encode_simple(const TtGlyph& g, Encoded& e) {
     for (std::size_t i = 0; i < xs.size(); ++i) {
         int dx = xs[i] - px, dy = ys[i] - py;
         if (dx < -32768 || dx > 32767 || dy < -32768 || dy > 32767)
-            throw SourceFault{fault("valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph", g.name)};
+            throw fault(Error::Kind::value_out_of_range, g.name);
         px = xs[i];
         py = ys[i];
         std::uint8_t f = flags[i];
@@ -123,7 +123,7 @@ void encode_composite(const TtGlyph& g, const std::vector<Encoded>& done, const 
     Box box;
     std::size_t points = 0;
     for (int id : base_ids) points += done[static_cast<std::size_t>(id)].points;
-    if (points > MAX_DRAWN_POINTS) throw SourceFault{too_many_points(g.name)};
+    if (points > MAX_DRAWN_POINTS) throw too_many_points(g.name);
     for (std::size_t i = 0; i < g.components.size(); ++i) {
         const auto& c = g.components[i];
         const Encoded& base = done[static_cast<std::size_t>(base_ids[i])];
@@ -190,7 +190,7 @@ void Build::glyph_table(Bytes& glyf, Bytes& loca_out, bool& long_loca) {
     for (std::size_t i = 0; i < n; ++i) {
         auto w = round_half_away(glyphs[i].width);
         if (w < 0 || w > 0xFFFF)
-            throw SourceFault{fault("chasse négative ou hors des 16 bits", "an advance width is negative or does not fit in 16 bits", glyphs[i].name)};
+            throw fault(Error::Kind::advance_out_of_range, glyphs[i].name);
         advances[i] = static_cast<int>(w);
     }
     encoded.assign(n, {});
@@ -199,8 +199,8 @@ void Build::glyph_table(Bytes& glyf, Bytes& loca_out, bool& long_loca) {
     std::vector<int> state(n, 0);  // 0 to do, 1 in progress, 2 done
     std::function<void(std::size_t, int)> visit = [&](std::size_t i, int depth) {
         if (state[i] == 2) return;
-        if (state[i] == 1) throw SourceFault{fault("composants en cycle", "components in a cycle", glyphs[i].name)};
-        if (depth > MAX_COMPONENT_DEPTH) throw SourceFault{nested_too_deep(glyphs[i].name)};
+        if (state[i] == 1) throw fault(Error::Kind::components_in_cycle, glyphs[i].name);
+        if (depth > MAX_COMPONENT_DEPTH) throw nested_too_deep(glyphs[i].name);
         state[i] = 1;
         std::vector<int> ids;
         for (const auto& c : glyphs[i].components) {
@@ -223,7 +223,7 @@ void Build::glyph_table(Bytes& glyf, Bytes& loca_out, bool& long_loca) {
     loca.push_back(static_cast<std::uint32_t>(w.o.size()));
     // A glyph table of empty glyphs still holds one byte: sanitizers refuse an empty table.
     if (w.o.empty()) w.o.push_back(0);
-    if (w.o.size() > 0xFFFFFFF0u) throw SourceFault{lang::tr("table glyf trop grande", "the glyf table is too large")};
+    if (w.o.size() > 0xFFFFFFF0u) throw table_fault(Error::Kind::glyf_too_large, "glyf");
     long_loca = loca.back() >= 0x20000;
     Writer l;
     for (auto o : loca) long_loca ? l.u32(o) : l.u16(o / 2);

@@ -155,10 +155,7 @@ std::optional<std::vector<double>> variation_values(const TtGlyph& g, const TtGl
 // rounding, so that the message shows what the designer drew.
 void check_master_values(const TtGlyph& g, const std::string& master) {
     auto refuse = [&](double v, bool advance) {
-        throw SourceFault{master_value_fault(advance ? "chasse négative ou hors des 16 bits" : "valeur hors des 16 bits dans le glyphe",
-                                             advance ? "an advance width is negative or does not fit in 16 bits"
-                                                     : "a value does not fit in 16 bits in the glyph",
-                                             g.name, master, v)};
+        throw master_value_fault(advance ? Error::Kind::advance_out_of_range : Error::Kind::value_out_of_range, g.name, master, v);
     };
     auto check = [&](double v) {
         const auto r = round_half_away(v);
@@ -290,11 +287,6 @@ Bytes glyph_variation_data(const VarBuild& vb, const std::vector<Tuple>& list, c
 
 }  // namespace
 
-std::string master_value_fault(std::string_view fr, std::string_view en, std::string_view glyph, std::string_view master,
-                               double value) {
-    return fault(fr, en, glyph) + fmt::format(" ({} {}, {})", lang::tr("master", "master"), lang::quote(master), value);
-}
-
 // Deltas in model order, each computed from the rounded deltas before it, so that the font
 // reproduces every master's integer coordinates exactly.
 std::vector<std::vector<int>> rounded_deltas(const interp::Model& model, const std::vector<std::vector<double>>& values) {
@@ -331,8 +323,8 @@ void VarBuild::glyph_variations(std::size_t gi, const std::vector<int>& default_
         auto v = variation_values(drawn[s][gi], base, advance);
         if (!v) {
             if (!sources[s].sparse)
-                throw SourceFault{fault("glyphe non interpolable entre les masters", "a glyph does not interpolate between the masters",
-                                        base.name)};
+                throw fault(Error::Kind::not_interpolable,
+                                        base.name);
             continue;
         }
         if (s != default_source) check_master_values(drawn[s][gi], sources[s].name);
@@ -350,8 +342,7 @@ void VarBuild::glyph_variations(std::size_t gi, const std::vector<int>& default_
         if (model.regions[k].empty()) continue;  // the default
         for (int d : deltas[k])
             if (d < -32768 || d > 32767)
-                throw SourceFault{master_value_fault("écart hors des 16 bits dans le glyphe", "a variation delta does not fit in 16 bits in the glyph",
-                                                     base.name, sources[source_of[model.order[k]]].name, d)};
+                throw master_value_fault(Error::Kind::delta_out_of_range, base.name, sources[source_of[model.order[k]]].name, d);
         Tuple t;
         t.region = model.regions[k];
         bool any = false;

@@ -160,7 +160,7 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     f.version_major = static_cast<int>(number(info, "versionMajor").value_or(0));
     f.version_minor = static_cast<int>(number(info, "versionMinor").value_or(0));
     f.upm = number(info, "unitsPerEm").value_or(1000);
-    if (!(f.upm >= 16 && f.upm <= 16384)) throw SourceFault{lang::tr("unitsPerEm hors de l’intervalle 16 à 16384", "unitsPerEm outside the range 16 to 16384")};
+    if (!(f.upm >= 16 && f.upm <= 16384)) throw table_fault(Error::Kind::upm_out_of_range, "head");
     f.ascender = number(info, "ascender").value_or(std::round(f.upm * 0.8));
     f.descender = number(info, "descender").value_or(-std::round(f.upm * 0.2));
     f.x_height = number(info, "xHeight").value_or(std::round(f.upm * 0.5));

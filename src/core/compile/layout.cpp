@@ -54,21 +54,20 @@ std::string anchor(double x, double y) { return "<anchor " + num(x) + " " + num(
 void check_anchor(std::string_view glyph, std::string_view name, double v, std::string_view master) {
     const double r = std::round(v);
     if (r >= -32768.0 && r <= 32767.0) return;
-    if (master.empty())
-        throw SourceFault{fmt::format(fmt::runtime(lang::tr("ancre {} du glyphe {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
-                                                            "anchor {} of the glyph {}: the value {} does not fit the GPOS table (−32768 to 32767)")),
-                                      lang::quote(name), lang::quote(glyph), v)};
-    throw SourceFault{fmt::format(fmt::runtime(lang::tr("ancre {} du glyphe {} dans le master {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
-                                                        "anchor {} of the glyph {} in the master {}: the value {} does not fit the GPOS table (−32768 to 32767)")),
-                                  lang::quote(name), lang::quote(glyph), lang::quote(master), v)};
+    Error e = table_fault(Error::Kind::anchor_out_of_range, "GPOS", {fmt::format("{}", v)});
+    e.glyph = std::string(glyph);
+    e.name = std::string(name);
+    e.master = std::string(master);
+    throw e;
 }
 
 // A value that varies between the masters is written as its deltas, which the item variation
 // store holds in 16 bits. `values` holds each master's rounded value in the order of `masters`
 // (`model` made from their locations); the first delta past that range is refused naming the
-// masters it goes between, `what` naming the value ("anchor top of the glyph a").
+// masters it goes between, `what` naming the value (its kind, glyph and name: the anchor top of
+// the glyph a).
 void check_deltas(const interp::Model& model, const std::vector<KernMaster>& masters, const std::vector<std::int64_t>& values,
-                  const std::string& what) {
+                  const Error& what) {
     std::vector<std::vector<double>> lists;
     lists.reserve(values.size());
     for (std::int64_t v : values) lists.push_back({static_cast<double>(v)});
@@ -80,11 +79,11 @@ void check_deltas(const interp::Model& model, const std::vector<KernMaster>& mas
         const int d = deltas[k][0];
         if (model.regions[k].empty() || (d >= -32768 && d <= 32767)) continue;
         const std::size_t to = model.order[k];
-        throw SourceFault{fmt::format(fmt::runtime(lang::tr("{} : du master {} ({}) au master {} ({}), l’écart de variation {} ne tient pas "
-                                                            "dans la table GPOS (de −32768 à 32767)",
-                                                            "{}: from the master {} ({}) to the master {} ({}), the variation delta {} "
-                                                            "does not fit the GPOS table (−32768 to 32767)")),
-                                      what, lang::quote(masters[base].name), values[base], lang::quote(masters[to].name), values[to], d)};
+        Error e = what;
+        e.table = "GPOS";
+        e.master = masters[to].name;
+        e.values = {masters[base].name, std::to_string(values[base]), masters[to].name, std::to_string(values[to]), std::to_string(d)};
+        throw e;
     }
 }
 
@@ -428,9 +427,8 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
     // name, never written clamped.
     auto fits = [&](std::string_view first, std::string_view second, double v) {
         if (!(std::round(v) >= -32768.0 && std::round(v) <= 32767.0))
-            throw SourceFault{fmt::format(fmt::runtime(lang::tr("crénage {} {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
-                                                                "kerning {} {}: the value {} does not fit the GPOS table (−32768 to 32767)")),
-                                          lang::quote(first), lang::quote(second), v)};
+            throw Error{.kind = Error::Kind::kerning_out_of_range, .glyph = std::string(first), .table = "GPOS", .name = std::string(second),
+                        .values = {fmt::format("{}", v)}};
         return v;
     };
     // `at` holds each master's value of the pair (none where it has none).
@@ -455,7 +453,7 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
         }
         if (!varies) return var = std::to_string(plain);
         check_deltas(*model, masters, rounded,
-                     fmt::format(fmt::runtime(lang::tr("crénage {} {}", "kerning {} {}")), lang::quote(first), lang::quote(second)));
+                     Error{.kind = Error::Kind::kerning_delta_out_of_range, .glyph = std::string(first), .name = std::string(second)});
         var += ')';
         return var;
     };
@@ -864,8 +862,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
             vy += masters[k].location, vy += ':', vy += std::to_string(ty);
         }
         const auto what = [&] {
-            return fmt::format(fmt::runtime(lang::tr("ancre {} du glyphe {}", "anchor {} of the glyph {}")), lang::quote(name),
-                               lang::quote(glyph));
+            return Error{.kind = Error::Kind::anchor_delta_out_of_range, .glyph = std::string(glyph), .name = std::string(name)};
         };
         if (varies_x) check_deltas(*model, masters, xs, what());
         if (varies_y) check_deltas(*model, masters, ys, what());

@@ -1,14 +1,16 @@
 // The layout tables (GSUB, GPOS, GDEF and the others the feature code writes): the font's own
 // feature code with the code made from its kerning, anchors and rules, compiled.
+#include <algorithm>
 #include <exception>
 #include <memory>
 
 #include "core/compile/builder.h"
+#include "core/files/files.h"
 #include "core/threads/threads.h"
 
 namespace quillery::compile::detail {
 
-std::optional<BuildError> Build::compile_layout(const std::vector<TtGlyph>& named) {
+std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     std::vector<std::string> names;
     names.reserve(named.size());
     for (auto& g : named) names.push_back(g.name);
@@ -50,17 +52,21 @@ std::optional<BuildError> Build::compile_layout(const std::vector<TtGlyph>& name
     for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17}) existing.push_back(static_cast<std::uint16_t>(id));
     for (const auto& [id, text] : extra_names) existing.push_back(static_cast<std::uint16_t>(id));
     if (parsed.has_errors() || !parsed.tree) {
-        BuildError e{ErrorKind::feature_code, {}};
+        Error e{.kind = Error::Kind::feature_code};
         if (!parsed.diagnostics.empty()) {
             const auto& d = parsed.diagnostics.front();
-            e.text = d.file == "features.fea" ? fea::describe(d, code) : d.file + " : " + d.message;
+            e.detail = d.file == "features.fea" ? fea::describe(d, code) : d.file + " : " + d.message;
+            if (d.file == "features.fea") e.line = files::place_of(code, std::min(d.begin, code.size())).line;
         }
         return e;
     }
     auto compiled = fea::compile(*parsed.tree, map, existing, fea_axes);
     if (!compiled) {
-        return BuildError{compiled.error().kind == fea::ErrorKind::internal ? ErrorKind::internal : ErrorKind::feature_code,
-                          compiled.error().text};
+        Error e{.kind = compiled.error().kind == fea::ErrorKind::internal ? Error::Kind::internal_cause : Error::Kind::feature_code,
+                .detail = compiled.error().text};
+        if (const auto& said = compiled.error().diagnostics; !said.empty() && said.front().file == "features.fea")
+            e.line = files::place_of(code, std::min(said.front().begin, code.size())).line;
+        return e;
     }
     features = std::move(*compiled);
     return std::nullopt;

@@ -65,8 +65,7 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
         for (std::size_t m = 0; m < infos.size(); ++m) {
             const double v = static_cast<double>(round_half_away(get(infos[m])));
             if (unsigned_field ? (v < 0 || v > 0xFFFF) : (v < -32768 || v > 32767))
-                throw SourceFault{master_value_fault("mesure de la police hors des 16 bits", "a font metric does not fit in 16 bits", tag,
-                                                     *names[m], v)};
+                throw master_value_fault(Error::Kind::metric_out_of_range, tag, *names[m], v);
             values.push_back({v});
         }
         auto deltas = rounded_deltas(model, values);
@@ -78,12 +77,12 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
             // are refused by name, never written in the long form the peers reject.
             if (const int d = deltas[k][0]; d < -32768 || d > 32767) {
                 const std::size_t to = model.order[k];
-                throw SourceFault{fmt::format(
-                    fmt::runtime(lang::tr("mesure de la police {} : du master {} ({}) au master {} ({}), l’écart de variation {} ne tient pas "
-                                          "dans la table MVAR (de −32768 à 32767)",
-                                          "font metric {}: from the master {} ({}) to the master {} ({}), the variation delta {} does not "
-                                          "fit the MVAR table (−32768 to 32767)")),
-                    tag, lang::quote(*names[base]), values[base][0], lang::quote(*names[to]), values[to][0], d)};
+                Error e = table_fault(Error::Kind::metric_delta_out_of_range, "MVAR",
+                                      {*names[base], fmt::format("{}", values[base][0]), *names[to], fmt::format("{}", values[to][0]),
+                                       fmt::format("{}", d)});
+                e.name = tag;
+                e.master = *names[to];
+                throw e;
             }
             fea::var::Region r;
             for (const auto& [axis, t] : model.regions[k]) r.emplace_back(axis, fea::var::Triple{t.lower, t.peak, t.upper});

@@ -64,9 +64,7 @@ Bytes write_names(const std::map<NameKey, Bytes>& names) {
     std::map<Bytes, std::size_t> shared;
     for (const auto& [k, b] : names) {
         if (b.size() > 0xFFFF)
-            throw SourceFault{fmt::format(fmt::runtime(lang::tr("le nom n° {} fait {} octets ; la table name en permet 65 535",
-                                                                "name {} takes {} bytes; the name table allows 65,535")),
-                                          k.id, b.size())};
+            throw table_fault(Error::Kind::name_too_long, "name", {std::to_string(k.id), std::to_string(b.size())});
         auto it = shared.find(b);
         std::size_t at;
         if (it != shared.end()) {
@@ -76,7 +74,7 @@ Bytes write_names(const std::map<NameKey, Bytes>& names) {
             strings.bytes(b);
             shared.emplace(b, at);
         }
-        if (at > 0xFFFF) throw SourceFault{lang::tr("table name trop grande", "the name table is too large")};
+        if (at > 0xFFFF) throw table_fault(Error::Kind::name_table_too_large, "name");
         w.u16(k.platform), w.u16(k.encoding), w.u16(k.language), w.u16(k.id);
         w.u16(static_cast<unsigned>(b.size()));
         w.u16(static_cast<unsigned>(at));
@@ -122,9 +120,9 @@ Bytes Build::name_table() const {
         record.text = r.text;
         auto bytes = fea::encode_name(record);
         if (!bytes)
-            throw SourceFault{fmt::format(fmt::runtime(lang::tr("le nom n° {} ({}, {}, {}) ne s’écrit pas dans le codage de son enregistrement : {}",
-                                                                "name {} ({}, {}, {}) cannot be written in its record's encoding: {}")),
-                                          r.id, r.platform, r.encoding, r.language, lang::quote(r.text))};
+            throw table_fault(Error::Kind::name_not_encodable, "name",
+                              {std::to_string(r.id), std::to_string(r.platform), std::to_string(r.encoding), std::to_string(r.language),
+                               r.text});
         names[{r.platform, r.encoding, r.language, r.id}] = std::move(*bytes);
     }
     for (const auto& [id, text] : extra_names) {

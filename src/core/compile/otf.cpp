@@ -48,7 +48,7 @@ std::string without_spaces(std::string text) {
     return text;
 }
 
-std::string no_master_message() { return lang::tr("la fonte n’a aucun master à compiler", "the font has no master to compile"); }
+Error no_master_message() { return Error{.kind = Error::Kind::no_master}; }
 
 // The drawing of each glyph that the binary will hold, and its stems.
 struct Drawn {
@@ -123,7 +123,7 @@ Result road(const model::Font& font) {
     }();
     if (!ttf) return ttf;
     auto compiled = sfnt::Compiled::create(*ttf);
-    if (!compiled) return std::unexpected(compiled.error());
+    if (!compiled) return std::unexpected(Error::worded(std::move(compiled.error())));
     drawing_thread.join();
     if (drawn_error) std::rethrow_exception(drawn_error);
 
@@ -158,7 +158,7 @@ Result road(const model::Font& font) {
     std::string full_name = sfnt::name_string(*ttf, 4).value_or(fmt::format("{} {}", font.info.family, master.name));
     auto font_wide = hint_ps::font_hints_from_stems(font, m, stems);
     cff::Hints hints{std::move(font_wide), &hint_ps::glyph_hints, std::move(stems)};
-    return cff::otf_from_ttf(*ttf, outlines, ps_name, font.info.family, full_name, font.info.upm, hints);
+    return detail::worded_result(cff::otf_from_ttf(*ttf, outlines, ps_name, font.info.family, full_name, font.info.upm, hints));
 }
 
 }  // namespace
@@ -224,7 +224,7 @@ Result compile_instance_otf(const model::Font& font, const model::Location& loca
 
 Result compile_instance_otf(const model::Font& font, const model::Instance& instance) {
     auto made = instance_font(font, instance);
-    if (!made) return std::unexpected(made.error());
+    if (!made) return std::unexpected(Error::worded(std::move(made.error())));
     merge_overlaps(*made, true);
     return road(*made);
 }

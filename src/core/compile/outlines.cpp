@@ -137,7 +137,7 @@ std::vector<QContour> quadratic_contours(const std::vector<const DrawnContour*>&
             }
             bool quadratic = false;
             auto s = element_splines(curves, tolerance, quadratic);
-            if (!s) throw SourceFault{fault("courbe impossible à convertir en quadratiques", "a curve cannot be converted to quadratics", glyph)};
+            if (!s) throw fault(Error::Kind::curve_not_quadratic, glyph);
             for (std::size_t m = 0; m < n; ++m) {
                 const auto& pts = (*s)[m];
                 for (std::size_t i = 1; i + 1 < pts.size(); ++i) push(m, pts[i], false);
@@ -181,9 +181,9 @@ QContour quadratic_contour(const DrawnContour& drawn, double tolerance, const st
 std::optional<DrawnContour> closed_elements(const ufo::UfoGlyph& g, const ufo::UfoContour& c) {
     for (const auto& p : c.points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            throw SourceFault{fault("coordonnée non finie dans le glyphe", "a coordinate is not finite in the glyph", g.name)};
+            throw fault(Error::Kind::coordinate_not_finite, g.name);
     auto els = ufo::contour_elements(c);
-    if (!els) throw SourceFault{fault("contour illisible dans le glyphe", "unreadable contour in the glyph", g.name)};
+    if (!els) throw fault(Error::Kind::unreadable_contour, g.name);
     if (els->empty() || els->back().kind != model::PathEl::Kind::ClosePath) return std::nullopt;  // open: not filled
     DrawnContour out{std::move(*els), {}};
     for (const auto& p : c.points)
@@ -239,9 +239,9 @@ public:
 
     std::size_t count_points(std::size_t i, int depth) {
         std::size_t& memo = drawn_points_[i];
-        if (memo == counting) throw SourceFault{fault("composants en cycle", "components in a cycle", layer_.glyphs[i].name)};
+        if (memo == counting) throw fault(Error::Kind::components_in_cycle, layer_.glyphs[i].name);
         if (memo != unknown) return memo;
-        if (depth > MAX_COMPONENT_DEPTH) throw SourceFault{nested_too_deep(layer_.glyphs[i].name)};
+        if (depth > MAX_COMPONENT_DEPTH) throw nested_too_deep(layer_.glyphs[i].name);
         memo = counting;
         std::size_t n = 0;
         for (const auto& c : own_[i]) n += c.points.size();
@@ -267,7 +267,7 @@ public:
     void decompose(std::string_view base, const geom::Affine& t, int depth, std::vector<QContour>& out) {
         auto it = index_.find(base);
         if (it == index_.end()) return;
-        if (depth > MAX_COMPONENT_DEPTH) throw SourceFault{nested_too_deep(base)};
+        if (depth > MAX_COMPONENT_DEPTH) throw nested_too_deep(base);
         if (count_points(it->second, depth) == 0) return;
         for (const auto& c : own_[it->second]) out.push_back(transformed(c, t));
         for (const auto& c : layer_.glyphs[it->second].components) {
@@ -311,12 +311,12 @@ void resolve_components(TtGlyph& g, const ufo::UfoGlyph& src, LayerDrawing& draw
         geom::Affine t{x[0], x[1], x[2], x[3], x[4], x[5]};
         for (std::size_t k = 0; k < 6; ++k)
             if (!std::isfinite(x[k]))
-                throw SourceFault{fault("transformation non finie dans le glyphe", "a transform is not finite in the glyph", g.name)};
+                throw fault(Error::Kind::transform_not_finite, g.name);
         auto base = drawing.find(c.base);
         if (!base) continue;  // a missing base draws nothing
         if (!gid.contains(c.base)) {
             // A base kept out of the binary is drawn in.
-            if (count_own(g.contours) + drawing.count_points(*base, 1) > MAX_DRAWN_POINTS) throw SourceFault{too_many_points(g.name)};
+            if (count_own(g.contours) + drawing.count_points(*base, 1) > MAX_DRAWN_POINTS) throw too_many_points(g.name);
             drawing.decompose(c.base, t, 1, g.contours);
             continue;
         }
@@ -326,7 +326,7 @@ void resolve_components(TtGlyph& g, const ufo::UfoGlyph& src, LayerDrawing& draw
     if (drawn_whole) overflow = true;
     // TrueType glyphs are either contours or components: a mixed glyph is drawn whole.
     if (!kept.empty() && (!g.contours.empty() || overflow)) {
-        if (count_own(g.contours) + drawing.placed_points(kept) > MAX_DRAWN_POINTS) throw SourceFault{too_many_points(g.name)};
+        if (count_own(g.contours) + drawing.placed_points(kept) > MAX_DRAWN_POINTS) throw too_many_points(g.name);
         for (const auto& c : kept) drawing.decompose(c.base, c.xform, 1, g.contours);
         kept.clear();
     }
@@ -405,7 +405,7 @@ std::vector<const ufo::UfoGlyph*> Build::glyph_order() const {
     if (!forced_order)
         for (const auto& g : layer->glyphs)
             if (!skip.contains(g.name) && placed.insert(g.name).second) order.push_back(&g);
-    if (order.size() > 0xFFFF) throw SourceFault{lang::tr("plus de 65 535 glyphes", "more than 65,535 glyphs")};
+    if (order.size() > 0xFFFF) throw table_fault(Error::Kind::too_many_glyphs, "maxp");
     return order;
 }
 
@@ -480,9 +480,11 @@ void Build::map_characters() {
             // U+FFFF would clash with the format 4 subtable's closing segment, and neither
             // it nor U+FFFE is a character a text can hold.
             if (cp == 0xFFFE || cp == 0xFFFF)
-                throw SourceFault{fmt::format(fmt::runtime(lang::tr("U+{:04X} n’est pas un caractère et ne peut entrer dans la table cmap : {}",
-                                                                    "U+{:04X} is not a character and cannot be in the cmap table: {}")),
-                                              cp, lang::quote(glyphs[i].name))};
+            {
+                Error e = table_fault(Error::Kind::not_a_character, "cmap", {fmt::format("{:04X}", cp)});
+                e.glyph = glyphs[i].name;
+                throw e;
+            }
             if (cp <= 0x10FFFF) cmap.emplace_back(cp, static_cast<std::uint16_t>(i));
         }
     std::stable_sort(cmap.begin(), cmap.end(), [](auto& a, auto& b) { return a.first < b.first; });

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_map>
 
 #include "core/align/align.h"
@@ -26,16 +27,20 @@ std::string join(const std::vector<std::string>& names, std::string_view sep) {
     return out;
 }
 
-std::optional<std::string> cycle_message(const model::Font& font) {
+std::optional<Error> cycle_message(const model::Font& font) {
     auto cycle = font.component_cycle();
     if (!cycle) return std::nullopt;
-    return fmt::format(fmt::runtime(lang::tr("composants en cycle : {} (un glyphe ne peut pas se contenir, même de proche en proche)",
-                                             "component cycle: {} (a glyph cannot contain itself, even indirectly)")),
-                       join(*cycle, " → "));
+    return Error{.kind = Error::Kind::component_cycle, .glyph = cycle->empty() ? std::string() : cycle->front(), .values = *cycle};
 }
 
-std::string no_master_text() {
-    return lang::tr("la fonte n’a aucun master à compiler", "the font has no master to compile");
+Error no_master_text() { return Error{.kind = Error::Kind::no_master}; }
+
+// The line number of the font's syntax fault ("ligne 12 : …"), 0 when the text gives none.
+std::size_t font_feature_line(std::string_view said) {
+    constexpr std::string_view lead = "ligne ";
+    std::size_t line = 0;
+    if (said.starts_with(lead)) std::from_chars(said.data() + lead.size(), said.data() + said.size(), line);
+    return line;
 }
 
 }  // namespace
@@ -52,17 +57,22 @@ namespace {
 // back), then built; a refusal turned into its message.
 Result build_in_memory(const model::Font& font) {
     auto sources = ufo::sources_for_build(font);
-    if (!sources) return std::unexpected(sources.error());
+    if (!sources) return std::unexpected(Error::worded(std::move(sources.error())));
     auto built = build_sources(*sources);
     if (built) return std::move(*built);
-    switch (built.error().kind) {
-    case ErrorKind::feature_code:
-        if (auto line = features::syntax_error(font.features)) return std::unexpected("code de features, " + *line);
-        return std::unexpected("code de features : " + built.error().text);
-    case ErrorKind::internal: return std::unexpected(internal_error_message(built.error().text));
-    case ErrorKind::other: break;
+    Error& e = built.error();
+    if (e.kind == Error::Kind::feature_code) {
+        if (auto line = features::syntax_error(font.features)) {
+            Error syntax{.kind = Error::Kind::font_feature_syntax, .detail = std::move(*line)};
+            syntax.line = font_feature_line(syntax.detail);
+            return std::unexpected(std::move(syntax));
+        }
+        e.kind = Error::Kind::font_feature_code;
+    } else if (e.kind == Error::Kind::internal_cause) {
+        e.kind = Error::Kind::internal;
+        if (e.detail.empty()) e.detail = "?";
     }
-    return std::unexpected(built.error().text);
+    return std::unexpected(std::move(e));
 }
 
 }  // namespace
@@ -74,18 +84,21 @@ Result compile(const model::Font& font) {
         std::vector<detail::InstanceValue> values;
         for (const auto& inst : font.instances)
             for (const auto& [tag, v] : inst.location) values.push_back({inst.name, tag, v, false});
-        if (auto fault = detail::design_space_fault(font.axes, values)) return std::unexpected(*fault);
+        if (auto fault = detail::design_space_error(font.axes, values)) return std::unexpected(std::move(*fault));
         auto issues = interp::glyph_issues(font);
         if (!issues.empty()) {
-            std::vector<std::string> shown;
-            for (std::size_t i = 0; i < issues.size() && i < 8; ++i) shown.push_back(fmt::format("{} ({})", issues[i].first, issues[i].second));
-            return std::unexpected(fmt::format("{} glyphe(s) non interpolable(s) : {}{}", issues.size(), join(shown, ", "),
-                                               issues.size() >= 9 ? "…" : ""));
+            Error e{.kind = Error::Kind::not_interpolable_glyphs, .glyph = issues.front().first,
+                    .values = {std::to_string(issues.size())}};
+            for (std::size_t i = 0; i < issues.size() && i < 8; ++i)
+                e.values.push_back(fmt::format("{} ({})", issues[i].first, issues[i].second));
+            return std::unexpected(std::move(e));
         }
         // Without a master at the default every value there would be zero, and two masters at
         // one location leave no way to choose between them: both are refused, not guessed.
-        if (!interp::has_default_master(font)) return std::unexpected(interp::no_default_master_message());
-        if (auto same = interp::same_location_masters(font)) return std::unexpected(interp::same_location_message(*same));
+        if (!interp::has_default_master(font)) return std::unexpected(Error{.kind = Error::Kind::no_default_master});
+        if (auto same = interp::same_location_masters(font))
+            return std::unexpected(
+                Error{.kind = Error::Kind::same_location, .master = same->second, .values = {same->first, same->second}});
         return build_ttf(font);
     }
     return build_ttf(single_master(font, font.masters.front().id));
@@ -132,7 +145,7 @@ Result build_aligned_ttf(const model::Font& source) {
         if (model::Glyph* g = copy.glyph(name)) g->export_ = true;
     auto built = build_from_sources(copy);
     if (!built) return built;
-    return color::add_tables(*built, named_as_binary(std::move(copy), *built));
+    return detail::worded_result(color::add_tables(*built, named_as_binary(std::move(copy), *built)));
 }
 
 namespace {
@@ -204,7 +217,7 @@ Result compile_instance(const model::Font& font, const model::Location& location
     instance.name = std::string(name);
     instance.location = location;
     auto made = instance_font(font, instance);
-    if (!made) return std::unexpected(made.error());
+    if (!made) return std::unexpected(Error::worded(std::move(made.error())));
     merge_overlaps(*made, false);
     return build_aligned_ttf(*made);
 }
@@ -250,7 +263,7 @@ void propagate_in_masters(model::Font& font) {
 }  // namespace
 
 std::expected<model::Font, std::string> instance_font(const model::Font& font, const model::Instance& instance) {
-    if (font.masters.empty()) return std::unexpected(no_master_text());
+    if (font.masters.empty()) return std::unexpected(no_master_text().text());
     // Each master's components placed first, as the variable font places them: a component
     // that one master places by hand interpolates from the offsets the others align.
     std::optional<model::Font> resolved = align::resolved(font);
@@ -277,7 +290,7 @@ std::expected<model::Font, std::string> instance_font(const model::Font& font, c
 
 Result compile_instance(const model::Font& font, const model::Instance& instance) {
     auto made = instance_font(font, instance);
-    if (!made) return std::unexpected(made.error());
+    if (!made) return std::unexpected(Error::worded(std::move(made.error())));
     merge_overlaps(*made, false);
     return build_aligned_ttf(*made);
 }
@@ -341,18 +354,15 @@ Result build_from_sources(const model::Font& font) {
     if (auto m = cycle_message(font)) return std::unexpected(*m);
     if (font.masters.empty()) return std::unexpected(no_master_text());
     if (std::none_of(font.glyphs.begin(), font.glyphs.end(), [](const model::Glyph& g) { return g.export_; }))
-        return std::unexpected(std::string("la fonte ne contient aucun glyphe à exporter"));
-    if (cmap4_words(font) > 32000)
-        return std::unexpected(std::string(
-            "table cmap trop grande pour le format 4 : trop de caractères du plan de base pour trop peu de glyphes "
-            "(fonte de repli comme LastResort) ; retirez des Unicode avant d'exporter"));
+        return std::unexpected(Error{.kind = Error::Kind::no_exported_glyph});
+    if (cmap4_words(font) > 32000) return std::unexpected(Error{.kind = Error::Kind::bmp_too_large, .table = "cmap"});
 
     try {
         return build_in_memory(font);
     } catch (const std::exception& e) {
-        return std::unexpected(internal_error_message(e.what()));
+        return std::unexpected(internal_error(e.what()));
     } catch (...) {
-        return std::unexpected(internal_error_message("?"));
+        return std::unexpected(internal_error("?"));
     }
 }
 

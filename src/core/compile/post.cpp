@@ -8,17 +8,18 @@
 
 #include "core/compile/builder.h"
 #include "core/compile/compile.h"
+#include "core/lang/lang.h"
 #include "core/ufo/ufo.h"
 
 namespace quillery::compile {
 
 std::optional<std::string> glyph_name_refusal(std::string_view name) {
+    const auto refused = [&](const char* fr, const char* en) { return std::string(lang::tr(fr, en)) + " : " + lang::quote(name); };
     if (name.size() > 255)
-        return detail::fault("nom de glyphe de plus de 255 octets (table post)",
-                             "a glyph name is longer than 255 bytes (post table)", name);
+        return refused("nom de glyphe de plus de 255 octets (table post)", "a glyph name is longer than 255 bytes (post table)");
     if (!ufo::valid_name(name))
-        return detail::fault("nom de glyphe vide, avec un caractère de contrôle ou un UTF-8 invalide",
-                             "a glyph name is empty, holds a control character or is not valid UTF-8", name);
+        return refused("nom de glyphe vide, avec un caractère de contrôle ou un UTF-8 invalide",
+                       "a glyph name is empty, holds a control character or is not valid UTF-8");
     return std::nullopt;
 }
 
@@ -119,7 +120,7 @@ Bytes Build::post_table() const {
             post.u16(it->second);
             continue;
         }
-        if (name.size() > 255) throw SourceFault{*glyph_name_refusal(name)};
+        if (name.size() > 255) throw fault(Error::Kind::glyph_name_refused, name);
         extra.u8(static_cast<unsigned>(name.size()));
         extra.o.insert(extra.o.end(), name.begin(), name.end());
         extra_index.emplace(name, next_index);

@@ -95,7 +95,7 @@ std::vector<VarSource> var_sources(const ufo::Designspace& doc, const std::vecto
         vs.layer = vs.sparse ? slot.layer(*src.layer) : (slot.layers.empty() ? nullptr : &slot.layers.front());
         // A layer the UFO lacks is refused as a missing UFO is: dropping the source would
         // build the font with one master fewer and no word said.
-        if (!vs.layer && vs.sparse) throw SourceFault{ufo::missing_layer(src).message()};
+        if (!vs.layer && vs.sparse) throw Error{.kind = Error::Kind::read, .master = vs.name, .read = ufo::missing_layer(src)};
         if (!vs.layer) continue;
         for (std::size_t i = 0; i < doc.axes.size(); ++i) {
             const auto& a = doc.axes[i];
@@ -122,11 +122,11 @@ std::size_t default_source(const std::vector<VarSource>& sources) {
             def = s;
             break;
         }
-    if (!def) throw SourceFault{interp::no_default_master_message()};
+    if (!def) throw Error{.kind = Error::Kind::no_default_master};
     for (std::size_t i = 0; i < sources.size(); ++i)
         for (std::size_t j = i + 1; j < sources.size(); ++j)
             if (sources[i].location == sources[j].location && !(sources[i].sparse && sources[j].sparse))
-                throw SourceFault{interp::same_location_message({sources[i].name, sources[j].name})};
+                throw Error{.kind = Error::Kind::same_location, .master = sources[j].name, .values = {sources[i].name, sources[j].name}};
     return *def;
 }
 
@@ -313,7 +313,7 @@ struct VariableFont {
 
 Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, StageTimes& times, Clock::time_point t0) {
     if (doc->axes.empty() || doc->sources.empty())
-        throw SourceFault{lang::tr("le designspace n’a ni axe ni source", "the designspace has no axis or no source")};
+        throw Error{.kind = Error::Kind::designspace_empty};
     VariableFont vf;
     VarBuild& vb = vf.vb;
     vb.axes = var_axes(*doc);
@@ -330,7 +330,7 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
                         else if (dim.xvalue) values.push_back({name, a.tag, *dim.xvalue, true});
                     }
         }
-        if (auto fault = design_space_fault(axes, values)) throw SourceFault{*fault};
+        if (auto fault = design_space_error(axes, values)) throw *fault;
     }
     vb.sources = var_sources(*doc, vb.axes, source_ufo);
     times.read = seconds_since(t0);
@@ -375,7 +375,7 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
 Bytes build_variable_file(const std::string& path, StageTimes& times) {
     auto t0 = Clock::now();
     auto doc = ufo::read_designspace(path);
-    if (!doc) throw SourceFault{doc.error().message()};
+    if (!doc) throw Error{.kind = Error::Kind::read, .read = std::move(doc.error())};
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     // Each UFO with the layers its sources draw from, the UFOs read side by side; a failure
     // is the one of the first source that names a UFO which cannot be read, as when they were
@@ -400,7 +400,9 @@ Bytes build_variable_file(const std::string& path, StageTimes& times) {
     Bytes out = build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
         if (auto it = ufos.find(filename); it != ufos.end()) return *it->second;
         const auto i = static_cast<std::size_t>(std::find(files.begin(), files.end(), filename) - files.begin());
-        throw SourceFault{i < files.size() && read[i] && !*read[i] ? read[i]->error().message() : filename};
+        Error e{.kind = Error::Kind::unreadable_source, .name = filename};
+        if (i < files.size() && read[i] && !*read[i]) e.read = read[i]->error();
+        throw e;
     }, times, t0);
     // The sources are freed side by side too.
     threads::parallel_for(read.size(), [&](std::size_t i) { read[i].reset(); },

@@ -107,7 +107,7 @@ int batch_body(lua_State* L) {
     Run& run = run_of(L);
     const std::string line = arg_text(L, 1);
     batch::Result result = batch::run(run.working_font, run.batch_state, line);
-    if (!result) throw ScriptError::external(std::move(result.error()));
+    if (!result) throw ScriptError::external(result.error().text());
     mark_changed(run);
     lua_pushlstring(L, result->data(), result->size());
     return 1;

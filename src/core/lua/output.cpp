@@ -44,7 +44,7 @@ compile::Bytes compiled(lua_State* L, const model::Font& font) {
     (void)color::take_notes();
     auto bytes = compile::compile(font);
     log_compile_notes(L);
-    if (!bytes) throw failure(std::move(bytes.error()));
+    if (!bytes) throw failure(bytes.error().text());
     return std::move(*bytes);
 }
 
@@ -106,7 +106,7 @@ int export_otf_body(lua_State* L) {
     (void)color::take_notes();
     auto bytes = compile::otf_from_compiled(compile::single_master(font, font.masters.front().id));
     log_compile_notes(L);
-    if (!bytes) throw failure(std::move(bytes.error()));
+    if (!bytes) throw failure(bytes.error().text());
     write_font(path, *bytes);
     lua_pushinteger(L, static_cast<lua_Integer>(bytes->size()));
     return 1;

@@ -96,7 +96,7 @@ void export_thread(ExportJob job) {
     const bool otf = job.outlines != 0;
 
     if (job.effective.variable && !progress.cancelled())
-        write_font_files(writer, stem + "-Variable.ttf", compile::compile(font));
+        write_font_files(writer, stem + "-Variable.ttf", compile::worded(compile::compile(font)));
 
     if (job.effective.static_instances) {
         for (const model::Instance& instance : font.instances) {
@@ -104,9 +104,9 @@ void export_thread(ExportJob job) {
             const std::string family = instance.family.empty() ? stem : file_stem(instance.family);
             const std::string name = fmt::format("{}-{}", family, file_stem(instance.name));
             if (ttf && !progress.cancelled())
-                write_font_files(writer, name + ".ttf", compile::compile_instance(font, instance));
+                write_font_files(writer, name + ".ttf", compile::worded(compile::compile_instance(font, instance)));
             if (otf && !progress.cancelled())
-                write_font_files(writer, name + ".otf", compile::compile_instance_otf(font, instance));
+                write_font_files(writer, name + ".otf", compile::worded(compile::compile_instance_otf(font, instance)));
         }
     }
 
@@ -114,8 +114,10 @@ void export_thread(ExportJob job) {
         for (const model::Master& master : font.masters) {
             const std::string name =
                 fmt::format("{}-{}", stem, master_file_style(font, master, job.effective.static_instances));
-            if (ttf && !progress.cancelled()) write_font_files(writer, name + ".ttf", compile::compile_master(font, master.id));
-            if (otf && !progress.cancelled()) write_font_files(writer, name + ".otf", compile::compile_master_otf(font, master.id));
+            if (ttf && !progress.cancelled())
+                write_font_files(writer, name + ".ttf", compile::worded(compile::compile_master(font, master.id)));
+            if (otf && !progress.cancelled())
+                write_font_files(writer, name + ".otf", compile::worded(compile::compile_master_otf(font, master.id)));
         }
     }
 

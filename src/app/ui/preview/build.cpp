@@ -97,7 +97,7 @@ void compile_thread(const model::Font& font, const Receiver& sender, const std::
     } gone{sender};
     BuildResult result = std::unexpected(ended_without_result());
     try {
-        result = compile ? compile(font) : compile::compile(font);
+        result = compile ? compile(font) : compile::worded(compile::compile(font));
     } catch (const std::exception& e) {
         result = std::unexpected(compile::internal_error_message(e.what()));
     } catch (...) {

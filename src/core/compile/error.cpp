@@ -1,0 +1,201 @@
+// The words of the compiler's errors, in both interface languages.
+#include <fmt/format.h>
+
+#include <ostream>
+
+#include "core/compile/compile.h"
+#include "core/interp/interp.h"
+#include "core/lang/lang.h"
+
+namespace quillery::compile {
+
+namespace error_words {
+
+using K = Error::Kind;
+
+// The glyph faults said by one fixed text, then the glyph's name.
+struct Words {
+    K kind;
+    const char* fr;
+    const char* en;
+};
+constexpr Words glyph_words[] = {
+    {K::curve_not_quadratic, "courbe impossible à convertir en quadratiques", "a curve cannot be converted to quadratics"},
+    {K::coordinate_not_finite, "coordonnée non finie dans le glyphe", "a coordinate is not finite in the glyph"},
+    {K::unreadable_contour, "contour illisible dans le glyphe", "unreadable contour in the glyph"},
+    {K::components_in_cycle, "composants en cycle", "components in a cycle"},
+    {K::components_too_deep, "composants imbriqués sur plus de 64 niveaux", "components nested more than 64 levels deep"},
+    {K::transform_not_finite, "transformation non finie dans le glyphe", "a transform is not finite in the glyph"},
+    {K::too_many_placed_points, "plus de 65 535 points une fois les composants placés",
+     "more than 65,535 points once its components are placed"},
+    {K::value_out_of_range, "valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph"},
+    {K::too_many_points, "trop de points dans le glyphe", "too many points in the glyph"},
+    {K::advance_out_of_range, "chasse négative ou hors des 16 bits", "an advance width is negative or does not fit in 16 bits"},
+    {K::not_interpolable, "glyphe non interpolable entre les masters", "a glyph does not interpolate between the masters"},
+    {K::delta_out_of_range, "écart hors des 16 bits dans le glyphe", "a variation delta does not fit in 16 bits in the glyph"},
+    {K::metric_out_of_range, "mesure de la police hors des 16 bits", "a font metric does not fit in 16 bits"},
+};
+
+// The kinds said by one fixed text.
+constexpr Words fixed_words[] = {
+    {K::name_table_too_large, "table name trop grande", "the name table is too large"},
+    {K::cmap_too_large, "table cmap trop grande pour le format 4", "the cmap table is too large for format 4"},
+    {K::glyf_too_large, "table glyf trop grande", "the glyf table is too large"},
+    {K::too_many_glyphs, "plus de 65 535 glyphes", "more than 65,535 glyphs"},
+    {K::upm_out_of_range, "unitsPerEm hors de l’intervalle 16 à 16384", "unitsPerEm outside the range 16 to 16384"},
+    {K::no_source, "aucune source à compiler", "no source to compile"},
+    {K::designspace_empty, "le designspace n’a ni axe ni source", "the designspace has no axis or no source"},
+    {K::no_master, "la fonte n’a aucun master à compiler", "the font has no master to compile"},
+};
+
+// The value at `i`, empty when the error holds fewer.
+const std::string& value(const Error& e, std::size_t i) {
+    static const std::string none;
+    return i < e.values.size() ? e.values[i] : none;
+}
+
+std::string joined(const std::vector<std::string>& items, std::size_t from, std::string_view sep) {
+    std::string out;
+    for (std::size_t i = from; i < items.size(); ++i) out += (i > from ? std::string(sep) : "") + items[i];
+    return out;
+}
+
+std::string glyph_fault(const Error& e, const char* fr, const char* en) {
+    const std::string& who = e.kind == K::metric_out_of_range ? e.name : e.glyph;
+    std::string text = std::string(lang::tr(fr, en)) + " : " + lang::quote(who);
+    if (!e.master.empty()) text += fmt::format(" ({} {}, {})", lang::tr("master", "master"), lang::quote(e.master), value(e, 0));
+    return text;
+}
+
+// "<what>: from the master <a> (<value>) to the master <b> (<value>), the variation delta <d> does
+// not fit the <table> table".
+std::string delta_fault(const Error& e, std::string what) {
+    return fmt::format(fmt::runtime(lang::tr("{} : du master {} ({}) au master {} ({}), l’écart de variation {} ne tient pas "
+                                             "dans la table {} (de −32768 à 32767)",
+                                             "{}: from the master {} ({}) to the master {} ({}), the variation delta {} "
+                                             "does not fit the {} table (−32768 to 32767)")),
+                       what, lang::quote(value(e, 0)), value(e, 1), lang::quote(value(e, 2)), value(e, 3), value(e, 4), e.table);
+}
+
+std::string table_fault(const Error& e) {
+    using lang::tr;
+    switch (e.kind) {
+    case K::metric_delta_out_of_range:
+        return delta_fault(e, fmt::format(fmt::runtime(tr("mesure de la police {}", "font metric {}")), e.name));
+    case K::kerning_delta_out_of_range:
+        return delta_fault(e, fmt::format(fmt::runtime(tr("crénage {} {}", "kerning {} {}")), lang::quote(e.glyph), lang::quote(e.name)));
+    case K::anchor_delta_out_of_range:
+        return delta_fault(e, fmt::format(fmt::runtime(tr("ancre {} du glyphe {}", "anchor {} of the glyph {}")), lang::quote(e.name),
+                                          lang::quote(e.glyph)));
+    case K::anchor_out_of_range:
+        if (e.master.empty())
+            return fmt::format(fmt::runtime(tr("ancre {} du glyphe {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
+                                               "anchor {} of the glyph {}: the value {} does not fit the GPOS table (−32768 to 32767)")),
+                               lang::quote(e.name), lang::quote(e.glyph), value(e, 0));
+        return fmt::format(
+            fmt::runtime(tr("ancre {} du glyphe {} dans le master {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
+                            "anchor {} of the glyph {} in the master {}: the value {} does not fit the GPOS table (−32768 to 32767)")),
+            lang::quote(e.name), lang::quote(e.glyph), lang::quote(e.master), value(e, 0));
+    case K::kerning_out_of_range:
+        return fmt::format(fmt::runtime(tr("crénage {} {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
+                                           "kerning {} {}: the value {} does not fit the GPOS table (−32768 to 32767)")),
+                           lang::quote(e.glyph), lang::quote(e.name), value(e, 0));
+    case K::axis_value_out_of_range:
+        return fmt::format(fmt::runtime(tr("axe {} : la valeur {} ne tient pas dans la table fvar (de −32768 à 32767,99998)",
+                                           "axis {}: the value {} does not fit the fvar table (−32768 to 32767.99998)")),
+                           lang::quote(e.name), value(e, 0));
+    case K::name_too_long:
+        return fmt::format(fmt::runtime(tr("le nom n° {} fait {} octets ; la table name en permet 65 535",
+                                           "name {} takes {} bytes; the name table allows 65,535")),
+                           value(e, 0), value(e, 1));
+    case K::name_not_encodable:
+        return fmt::format(fmt::runtime(tr("le nom n° {} ({}, {}, {}) ne s’écrit pas dans le codage de son enregistrement : {}",
+                                           "name {} ({}, {}, {}) cannot be written in its record's encoding: {}")),
+                           value(e, 0), value(e, 1), value(e, 2), value(e, 3), lang::quote(value(e, 4)));
+    case K::not_a_character:
+        return fmt::format(fmt::runtime(tr("U+{} n’est pas un caractère et ne peut entrer dans la table cmap : {}",
+                                           "U+{} is not a character and cannot be in the cmap table: {}")),
+                           value(e, 0), lang::quote(e.glyph));
+    default: return {};
+    }
+}
+
+std::string model_fault(const Error& e) {
+    using lang::tr;
+    switch (e.kind) {
+    case K::component_cycle:
+        return fmt::format(fmt::runtime(tr("composants en cycle : {} (un glyphe ne peut pas se contenir, même de proche en proche)",
+                                           "component cycle: {} (a glyph cannot contain itself, even indirectly)")),
+                           joined(e.values, 0, " → "));
+    case K::no_exported_glyph: return "la fonte ne contient aucun glyphe à exporter";
+    case K::bmp_too_large:
+        return "table cmap trop grande pour le format 4 : trop de caractères du plan de base pour trop peu de glyphes "
+               "(fonte de repli comme LastResort) ; retirez des Unicode avant d'exporter";
+    case K::not_interpolable_glyphs:
+        return fmt::format("{} glyphe(s) non interpolable(s) : {}{}", value(e, 0), joined(e.values, 1, ", "),
+                           e.values.size() > 1 && std::stoul(value(e, 0)) >= 9 ? "…" : "");
+    case K::font_feature_code: return "code de features : " + e.detail;
+    case K::font_feature_syntax: return "code de features, " + e.detail;
+    case K::internal: return internal_error_message(e.detail);
+    default: return {};
+    }
+}
+
+std::string source_fault(const Error& e) {
+    switch (e.kind) {
+    case K::missing_source: return e.name + " : " + lang::tr("source absente", "missing source");
+    case K::unreadable_source: return e.read ? e.read->message() : e.name;
+    case K::read: return e.read ? e.read->message() : std::string();
+    case K::no_default_master: return interp::no_default_master_message();
+    case K::same_location: return interp::same_location_message({value(e, 0), value(e, 1)});
+    case K::glyph_name_refused: return glyph_name_refusal(e.glyph).value_or(e.glyph);
+    default: return {};
+    }
+}
+
+}  // namespace error_words
+
+Error Error::worded(std::string text) {
+    Error e;
+    e.kind = Kind::other;
+    e.detail = std::move(text);
+    return e;
+}
+
+std::string Error::text() const {
+    using namespace error_words;
+    for (const Words& words : glyph_words)
+        if (words.kind == kind) return glyph_fault(*this, words.fr, words.en);
+    for (const Words& words : fixed_words)
+        if (words.kind == kind) return lang::tr(words.fr, words.en);
+    switch (kind) {
+    case K::feature_code:
+    case K::internal_cause: return detail;
+    case K::design_space:
+    case K::other: return lang::english() || detail_fr.empty() ? detail : detail_fr;
+    default: break;
+    }
+    if (std::string text = table_fault(*this); !text.empty()) return text;
+    if (std::string text = model_fault(*this); !text.empty()) return text;
+    return source_fault(*this);
+}
+
+std::string Error::message_in(bool english) const {
+    const lang::LanguageGuard language(english);
+    return text();
+}
+
+std::ostream& operator<<(std::ostream& out, const Error& error) { return out << error.text(); }
+
+bool operator==(const Error& a, const Error& b) { return a.kind == b.kind && a.text() == b.text(); }
+
+bool operator==(const Error& a, std::string_view text) { return a.text() == text; }
+
+Error internal_error(std::string_view cause) {
+    Error e;
+    e.kind = Error::Kind::internal;
+    e.detail = cause.empty() ? "?" : std::string(cause);
+    return e;
+}
+
+}  // namespace quillery::compile

@@ -1,0 +1,191 @@
+// The compiler's and the batch language's errors: each keeps its kind and its place, and is
+// worded where it is shown, in either language, with the very words a message had when the
+// fault was worded where it was found.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/batch/batch.h"
+#include "core/compile/compile.h"
+#include "core/lang/lang.h"
+#include "model_test_util.h"
+
+namespace quillery {
+namespace {
+
+using test::add;
+
+// Two glyphs a and b, each a square, in the master "Numbers Regular" (m01).
+model::Font error_words_font() {
+    model::Font font;
+    font.info.family = "Numbers";
+    add(font, "a", 0x61).layers.begin()->second.contours.push_back(test::square(0, 0, 100));
+    add(font, "b", 0x62).layers.begin()->second.contours.push_back(test::square(0, 0, 100));
+    return font;
+}
+
+// The same with a weight axis and a second master "Numbers Bold" (m02) drawn alike.
+model::Font error_words_two_masters() {
+    model::Font font = error_words_font();
+    font.axes.push_back(model::Axis{"wght", "Weight", 100, 100, 900, {}});
+    font.masters[0].location["wght"] = 100;
+    font.add_master("Bold", "m02");
+    font.masters[1].location["wght"] = 900;
+    for (auto& g : font.glyphs) g.layers["m02"] = g.layers.at("m01");
+    return font;
+}
+
+// g0 is a square; every g<k> holds two copies of g<k-1>: g14 places 65,536 points.
+model::Font error_words_fan_out(int levels) {
+    model::Font font;
+    font.info.family = "Fan";
+    add(font, "g0").layers.begin()->second.contours.push_back(test::square(0, 0, 10));
+    for (int k = 1; k <= levels; ++k) {
+        auto& layer = add(font, "g" + std::to_string(k)).layers.begin()->second;
+        layer.components.push_back(test::component("g" + std::to_string(k - 1)));
+        layer.components.push_back(test::component("g" + std::to_string(k - 1), 20, 0));
+    }
+    return font;
+}
+
+TEST(ErrorWords, CompileErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
+    using K = compile::Error::Kind;
+    struct Case {
+        const char* name;
+        model::Font font;
+        K kind;
+        std::string glyph, master, table;
+        std::string english, french;
+    };
+    model::Font kerned = error_words_font();
+    kerned.masters[0].kerning["a"]["b"] = 70000;
+    model::Font kerned_between = error_words_two_masters();
+    kerned_between.masters[0].kerning["a"]["b"] = -32000;
+    kerned_between.masters[1].kerning["a"]["b"] = 32000;
+    model::Font cap_heights = error_words_two_masters();
+    cap_heights.masters[0].cap_height = -32000;
+    cap_heights.masters[1].cap_height = 32000;
+    model::Font far_anchor = error_words_font();
+    far_anchor.glyph("b")->layers.begin()->second.anchors.push_back({"top", 250, 1e6});
+    model::Font not_a_character = error_words_font();
+    not_a_character.glyphs[1].unicodes = {0xFFFF};
+    model::Font cycle = error_words_font();
+    cycle.glyph("a")->layers.begin()->second.components.push_back(test::component("b"));
+    cycle.glyph("b")->layers.begin()->second.components.push_back(test::component("a"));
+    model::Font no_master = error_words_font();
+    no_master.masters.clear();
+    const Case cases[] = {
+        {"a kerning value past 16 bits", kerned, K::kerning_out_of_range, "a", "", "GPOS",
+         "kerning a b: the value 70000 does not fit the GPOS table (−32768 to 32767)",
+         "crénage a b : la valeur 70000 ne tient pas dans la table GPOS (de −32768 à 32767)"},
+        {"a kerning delta past 16 bits", kerned_between, K::kerning_delta_out_of_range, "a", "Numbers Bold", "GPOS",
+         "kerning a b: from the master Numbers Regular (-32000) to the master Numbers Bold (32000), the variation delta 64000 does not "
+         "fit the GPOS table (−32768 to 32767)",
+         "crénage a b : du master Numbers Regular (-32000) au master Numbers Bold (32000), l’écart de variation 64000 ne tient pas "
+         "dans la table GPOS (de −32768 à 32767)"},
+        {"a font metric's delta past 16 bits", cap_heights, K::metric_delta_out_of_range, "", "Numbers Bold", "MVAR",
+         "font metric cpht: from the master Numbers Regular (-32000) to the master Numbers Bold (32000), the variation delta 64000 does "
+         "not fit the MVAR table (−32768 to 32767)",
+         "mesure de la police cpht : du master Numbers Regular (-32000) au master Numbers Bold (32000), l’écart de variation 64000 ne "
+         "tient pas dans la table MVAR (de −32768 à 32767)"},
+        {"an anchor past 16 bits", far_anchor, K::anchor_out_of_range, "b", "", "GPOS",
+         "anchor top of the glyph b: the value 1000000 does not fit the GPOS table (−32768 to 32767)",
+         "ancre top du glyphe b : la valeur 1000000 ne tient pas dans la table GPOS (de −32768 à 32767)"},
+        {"U+FFFF", not_a_character, K::not_a_character, "b", "", "cmap",
+         "U+FFFF is not a character and cannot be in the cmap table: b",
+         "U+FFFF n’est pas un caractère et ne peut entrer dans la table cmap : b"},
+        {"components in a cycle", cycle, K::component_cycle, "a", "", "",
+         "component cycle: a → b → a (a glyph cannot contain itself, even indirectly)",
+         "composants en cycle : a → b → a (un glyphe ne peut pas se contenir, même de proche en proche)"},
+        {"too many points once placed", error_words_fan_out(15), K::too_many_placed_points, "g14", "", "",
+         "more than 65,535 points once its components are placed : g14",
+         "plus de 65 535 points une fois les composants placés : g14"},
+        {"no master", no_master, K::no_master, "", "", "", "the font has no master to compile", "la fonte n’a aucun master à compiler"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Built in one language, shown in both: the words are chosen where the error is shown.
+        const lang::LanguageGuard built_in(false);
+        const auto r = compile::compile(c.font);
+        ASSERT_FALSE(r.has_value());
+        const compile::Error& e = r.error();
+        EXPECT_EQ(e.kind, c.kind) << e;
+        EXPECT_EQ(e.glyph, c.glyph);
+        EXPECT_EQ(e.master, c.master);
+        EXPECT_EQ(e.table, c.table);
+        EXPECT_EQ(e.message_in(true), c.english);
+        EXPECT_EQ(e.message_in(false), c.french);
+        const lang::LanguageGuard shown_in(true);
+        EXPECT_EQ(e.text(), c.english);
+        EXPECT_EQ(compile::worded(compile::compile(c.font)).error(), c.english);
+    }
+}
+
+TEST(ErrorWords, FeatureCodeFaultsCarryTheLineOfTheFontsCode) {
+    using K = compile::Error::Kind;
+    struct Case {
+        const char* name;
+        std::string features;
+        K kind;
+        std::size_t line;
+        std::string starts;  // the message, in French
+    };
+    const Case cases[] = {
+        {"a rule cut short", "languagesystem DFLT dflt;\n\nfeature liga {\n    sub a by ;\n} liga;\n", K::font_feature_syntax, 4,
+         "code de features, ligne 4, colonne 14 : "},
+        {"a glyph the font lacks", "feature liga {\n    sub a by nosuchglyph;\n} liga;\n", K::font_feature_code, 2,
+         "code de features : "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::Font font = error_words_font();
+        font.features = c.features;
+        const auto r = compile::compile(font);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().kind, c.kind) << r.error();
+        EXPECT_EQ(r.error().line, c.line) << r.error();
+        EXPECT_TRUE(r.error().message_in(false).starts_with(c.starts)) << r.error().message_in(false);
+    }
+}
+
+TEST(ErrorWords, BatchErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
+    using K = batch::Error::Kind;
+    struct Case {
+        const char* line;
+        K kind;
+        std::string word, master, label;
+        std::string english, french;
+    };
+    const Case cases[] = {
+        {"fit 150", K::out_of_range, "fit", "m01", "fit pct", "fit pct: 150 out of range (0 to 100)", "fit pct : 150 hors bornes (0 à 100)"},
+        {"fit #", K::not_a_number, "fit", "m01", "fit pct", "fit pct: \"#\" is not a number", "fit pct : « # » n'est pas un nombre"},
+        {"fit 1e400", K::not_finite, "fit", "m01", "fit pct", "fit pct: \"1e400\" is not a finite number",
+         "fit pct : « 1e400 » n'est pas un nombre fini"},
+        {"master Nope", K::unknown_master, "master", "m01", "", "unknown master \"Nope\"", "master « Nope » inconnu"},
+        {"FIT", K::unknown_command, "FIT", "", "", "unknown command: FIT", "commande inconnue : FIT"},
+        {"transform spin", K::command, "transform", "m01", "", "transform rotate|scale|slant value",
+         "transform rotate|scale|slant valeur"},
+        {"language add klingon", K::unknown_language, "language", "m01", "",
+         "unknown language: \"klingon\" (e.g. polish, pl, polonais)", "langue inconnue : « klingon » (ex. polish, pl, polonais)"},
+    };
+    const model::Font font = error_words_font();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        model::Font f = font;
+        batch::BatchState state;
+        const lang::LanguageGuard run_in(false);
+        const auto r = batch::run(f, state, c.line);
+        ASSERT_FALSE(r.has_value());
+        const batch::Error& e = r.error();
+        EXPECT_EQ(e.kind, c.kind) << e;
+        EXPECT_EQ(e.word, c.word);
+        EXPECT_EQ(e.master, c.master);
+        EXPECT_EQ(e.label, c.label);
+        EXPECT_EQ(e.message_in(true), c.english);
+        EXPECT_EQ(e.message_in(false), c.french);
+        EXPECT_EQ(e, c.french);
+    }
+}
+
+}  // namespace
+}  // namespace quillery
