@@ -12,6 +12,7 @@
 #include "core/files/read_error.h"
 #include "core/lua/lua.h"
 #include "core/model/glyph_names.h"
+#include "core/project/project.h"
 #include "core/ufo/ufo.h"
 #include "support/language.h"
 #include "support/test_support.h"
@@ -50,6 +51,8 @@ TEST(GlyphNameRules, EachRuleAnswersTheSameNames) {
         {"\xc3\x89toile", true, true, false, std::nullopt, "\xc3\x89_toile.glif"},
         {"bad\xff", false, false, false, std::nullopt, "bad\xff.glif"},
         {"cut\xc3", false, false, false, std::nullopt, "cut\xc3.glif"},
+        {"surrogate\xed\xa0\x80", false, false, false, std::nullopt, "surrogate\xed\xa0\x80.glif"},
+        {"overlong\xc0\xaf", false, false, false, std::nullopt, "overlong_.glif"},
         {"a b", true, true, false, std::nullopt, "a b.glif"},
         {".alt", true, true, false, std::nullopt, "_alt.glif"},
         {"1a", true, true, false, std::nullopt, "1a.glif"},
@@ -73,6 +76,14 @@ TEST(GlyphNameRules, EachRuleAnswersTheSameNames) {
         EXPECT_EQ(written, row.written);
         // What the writer names, its reader reads.
         EXPECT_EQ(ufo::listed_file_fault(written), std::nullopt);
+        // What the project holds, its file keeps.
+        if (row.project) {
+            model::Font font;
+            font.add_glyph(model::Glyph::make(row.name));
+            std::string text;
+            project::write_font(text, font);
+            EXPECT_TRUE(project::check_reopens(text));
+        }
     }
 }
 

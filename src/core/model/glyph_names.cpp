@@ -4,25 +4,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/files/files.h"
+
 namespace quillery::model {
 
 namespace {
 
 bool ascii_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-// Whether every lead byte is followed by as many continuation bytes as it announces.
-bool whole_utf8_sequences(std::string_view name) {
-    std::size_t i = 0;
-    while (i < name.size()) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > name.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -32,7 +20,7 @@ bool valid_glyph_name(std::string_view name) {
         const auto b = static_cast<unsigned char>(c);
         return b < 0x20 || b == 0x7F;
     });
-    return !control && whole_utf8_sequences(name);
+    return !control && files::is_valid_utf8(name);
 }
 
 bool binary_glyph_name(std::string_view name) { return name.size() <= MAX_POST_NAME && valid_glyph_name(name); }

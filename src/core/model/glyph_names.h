@@ -9,8 +9,8 @@
 namespace quillery::model {
 
 // A name the project holds for a glyph (the sources write group, anchor and layer names by the
-// same rule): not empty, no control character (below U+0020, or U+007F), and bytes that make
-// whole UTF-8 sequences.
+// same rule): not empty, no control character (below U+0020, or U+007F), and well-formed
+// UTF-8 (no overlong form or surrogate, which the project file would refuse to keep).
 bool valid_glyph_name(std::string_view name);
 
 // The longest name a binary's post table spells out (its length is one byte).
