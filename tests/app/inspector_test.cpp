@@ -329,8 +329,8 @@ TEST(CurvatureTexts, SummaryAndButtons) {
     EXPECT_EQ(test::speaking(false, [&] { return side::harmonize_label(1); }), "Harmoniser (1\u00a0à-coup)");
     EXPECT_EQ(test::speaking(true, [&] { return side::line_curve_label(2); }), "Curve to line without a kink (2)");
     EXPECT_EQ(test::speaking(true, [&] { return side::line_curve_label(0); }), "Curve to line without a kink");
-    EXPECT_EQ(test::speaking(false, [&] { return side::contour_node_counts(0, 0); }), "0\u00a0contour · 0\u00a0nœud");
-    EXPECT_EQ(test::speaking(true, [&] { return side::contour_node_counts(3, 42); }), "3\u00a0contours · 42\u00a0nodes");
+    EXPECT_EQ(test::speaking(false, [&] { return ui::common::contour_node_counts(0, 0); }), "0\u00a0contour · 0\u00a0nœud");
+    EXPECT_EQ(test::speaking(true, [&] { return ui::common::contour_node_counts(3, 42); }), "3\u00a0contours · 42\u00a0nodes");
 }
 
 TEST_F(Inspector, HeaderStates) {

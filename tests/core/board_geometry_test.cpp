@@ -12,6 +12,7 @@
 #include "core/brush/brush.h"
 #include "core/json/json.h"
 #include "core/model/font.h"
+#include "core/model/glyph_names.h"
 #include "core/planche/planche.h"
 #include "core/project/project.h"
 
@@ -284,10 +285,11 @@ TEST(BoardSend, TargetNames) {
         else EXPECT_EQ(r.name, row.name) << row.text;
     }
     EXPECT_EQ(board::resolve_glyph_name("é").name, "eacute");
-    for (const char* bad : {"1a", "a b", "é", ".a", "-a", ""}) EXPECT_FALSE(board::valid_glyph_name(bad)) << bad;
-    for (const char* good : {".notdef", "_x", "a.sc-2_b"}) EXPECT_TRUE(board::valid_glyph_name(good)) << good;
-    EXPECT_FALSE(board::valid_glyph_name(std::string(64, 'a')));
-    EXPECT_TRUE(board::valid_glyph_name(std::string(63, 'a')));
+    // The board names the glyphs it makes by the portable rule.
+    for (const char* bad : {"1a", "a b", "é", ".a", "-a", ""}) EXPECT_FALSE(model::portable_glyph_name(bad)) << bad;
+    for (const char* good : {".notdef", "_x", "a.sc-2_b"}) EXPECT_TRUE(model::portable_glyph_name(good)) << good;
+    EXPECT_FALSE(model::portable_glyph_name(std::string(64, 'a')));
+    EXPECT_TRUE(model::portable_glyph_name(std::string(63, 'a')));
     // The character A finds the font's glyph for U+0041 under its own name.
     font.rename_glyph("A", "Alpha_custom");
     font.reindex();

@@ -1,6 +1,7 @@
 // Names of the UFO module: glyph file names, folding, style maps, weight classes.
 #include <gtest/gtest.h>
 
+#include "core/model/glyph_names.h"
 #include "core/ufo/ufo.h"
 
 namespace quillery {
@@ -47,7 +48,7 @@ TEST(UfoNames, UserNameToFileNameFollowsTheUfo3Rules) {
     for (int i = 0; i < 200; ++i) accents += "é";
     std::string cut = ufo::user_name_to_file_name(accents, {}, "", ".glif");
     EXPECT_LE(cut.size(), 255u);
-    EXPECT_TRUE(ufo::valid_name(cut));
+    EXPECT_TRUE(model::valid_glyph_name(cut));
 }
 
 TEST(UfoNames, FoldingAndFileParts) {

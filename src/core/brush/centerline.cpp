@@ -112,9 +112,8 @@ std::optional<model::Contour> fit_centerline(const Brush& brush, const std::vect
     model::Contour c = std::move(contours.front());
     c.closed = false;
     c.ink.reset();
+    c.round_nodes();
     for (auto& n : c.nodes) {
-        n.x = std::round(n.x);
-        n.y = std::round(n.y);
         n.w.reset();
         n.a.reset();
         n.cap.reset();

@@ -166,10 +166,7 @@ std::vector<model::Contour> contour_steps(const BezPath& sub, std::size_t union_
     const BezPath chosen = check_and_choose(R, F, tol.precision, union_elements);
     std::vector<model::Contour> out;
     for (auto& c : model::Contour::from_path_elements(chosen.elements)) {
-        for (auto& node : c.nodes) {
-            node.x = std::round(node.x);
-            node.y = std::round(node.y);
-        }
+        c.round_nodes();
         edit::tidy_contour_with(c, true);
         edit::repair_handles(c);
         out.push_back(std::move(c));

@@ -169,10 +169,10 @@ void round_placements(model::Font& font);
 std::string internal_error_message(std::string_view cause);
 Error internal_error(std::string_view cause);
 
-// Why the export would refuse a glyph name (none when it takes it): a name that is empty,
-// holds a control character or malformed UTF-8 is left out of the sources, and one longer
-// than 255 bytes cannot be written in the post table. Every road that names a glyph asks
-// this first, so the designer hears the reason where the name is typed.
+// Why the export would refuse a glyph name (none when `model::binary_glyph_name` takes it): a
+// name that is empty, holds a control character or malformed UTF-8 is left out of the
+// sources, and one longer than 255 bytes cannot be written in the post table. Every road that
+// names a glyph asks this first, so the designer hears the reason where the name is typed.
 std::optional<std::string> glyph_name_refusal(std::string_view name);
 
 // The names a binary gives the glyphs of `order` (its names in glyph order) from their

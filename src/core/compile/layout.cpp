@@ -17,19 +17,16 @@
 #include "core/compile/detail.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph_names.h"
 #include "core/threads/threads.h"
 
 namespace quillery::compile::detail {
 
 namespace {
 
+// A glyph name the generated feature code writes bare.
 bool fea_name_ok(std::string_view name) {
-    if (name.empty() || name.size() > 600) return false;
-    for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
+    return !name.empty() && name.size() <= 600 && std::all_of(name.begin(), name.end(), model::portable_name_char);
 }
 
 // Anchor and class names become parts of class and lookup names, which allow fewer characters.

@@ -9,32 +9,19 @@
 #include "core/compile/builder.h"
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph_names.h"
 #include "core/ufo/ufo.h"
 
 namespace quillery::compile {
 
 std::optional<std::string> glyph_name_refusal(std::string_view name) {
+    if (model::binary_glyph_name(name)) return std::nullopt;
     const auto refused = [&](const char* fr, const char* en) { return std::string(lang::tr(fr, en)) + " : " + lang::quote(name); };
-    if (name.size() > 255)
+    if (name.size() > model::MAX_POST_NAME)
         return refused("nom de glyphe de plus de 255 octets (table post)", "a glyph name is longer than 255 bytes (post table)");
-    if (!ufo::valid_name(name))
-        return refused("nom de glyphe vide, avec un caractère de contrôle ou un UTF-8 invalide",
-                       "a glyph name is empty, holds a control character or is not valid UTF-8");
-    return std::nullopt;
+    return refused("nom de glyphe vide, avec un caractère de contrôle ou un UTF-8 invalide",
+                   "a glyph name is empty, holds a control character or is not valid UTF-8");
 }
-
-namespace {
-
-constexpr std::size_t MAX_PRODUCTION_NAME = 63;
-
-std::string postscript_letters(std::string_view name) {
-    std::string out;
-    for (char c : name)
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_') out += c;
-    return out;
-}
-
-}  // namespace
 
 std::vector<std::string> binary_glyph_names(const std::vector<std::string>& order,
                                             const std::function<std::optional<std::string>(const std::string&)>& production) {
@@ -49,8 +36,8 @@ std::vector<std::string> binary_glyph_names(const std::vector<std::string>& orde
     std::unordered_set<std::string> used;
     std::unordered_map<std::string, unsigned> suffixes;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        std::string name = postscript_letters(wanted[i] && !wanted[i]->empty() ? *wanted[i] : order[i]);
-        if (name.size() > MAX_PRODUCTION_NAME) name = postscript_letters(order[i]);
+        std::string name = model::production_letters(wanted[i] && !wanted[i]->empty() ? *wanted[i] : order[i]);
+        if (name.size() > model::MAX_PRODUCTION_NAME) name = model::production_letters(order[i]);
         if (name.empty()) name = fmt::format("glyph{:05}", i);
         if (used.contains(name)) {
             unsigned& n = suffixes[name];
@@ -120,7 +107,7 @@ Bytes Build::post_table() const {
             post.u16(it->second);
             continue;
         }
-        if (name.size() > 255) throw fault(Error::Kind::glyph_name_refused, name);
+        if (name.size() > model::MAX_POST_NAME) throw fault(Error::Kind::glyph_name_refused, name);
         extra.u8(static_cast<unsigned>(name.size()));
         extra.o.insert(extra.o.end(), name.begin(), name.end());
         extra_index.emplace(name, next_index);

@@ -303,8 +303,7 @@ std::optional<model::Layer> sign_layer(const CardReading& reading, const std::ve
     const double rsb = std::max(std::round(right_gap * 0.5 * c), 5.0);
     layer.width = std::round(as_double(g.width()) * c + lsb + rsb);
     edit::correct_directions(layer);
-    for (model::Contour& k : layer.contours)
-        for (model::Node& node : k.nodes) node.x = std::round(node.x), node.y = std::round(node.y);
+    layer.round_nodes();
     layer.width = std::round(layer.width);
     return layer;
 }

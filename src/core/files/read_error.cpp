@@ -47,6 +47,8 @@ constexpr Words fixed_words[] = {
     {K::missing_file, "fichier manquant", "missing file"},
     {K::invalid_file_name, "nom de fichier invalide", "invalid file name"},
     {K::duplicate_glyph, "glyphe en double : ", "duplicate glyph: "},
+    {K::file_outside_folder, "fichier hors de son dossier : ", "file outside its folder: "},
+    {K::file_listed_twice, "fichier de glyphe listé deux fois : ", "glyph file listed twice: "},
     {K::not_ufo, "pas un dossier UFO", "not a UFO folder"},
     {K::missing_metainfo, "metainfo.plist manquant", "missing metainfo.plist"},
     {K::unsupported_ufo_version, "version de format UFO non prise en charge", "unsupported UFO format version"},

@@ -57,6 +57,8 @@ struct ReadError {
         missing_file,
         invalid_file_name,
         duplicate_glyph,         // the glyph's name in `name`
+        file_outside_folder,     // a contents list's file name that leaves its folder, in `name`
+        file_listed_twice,       // a contents list's file name given to two glyphs, in `name`
         // values of fontinfo.plist that their fields cannot hold; the key in `name`, the value in `detail`
         info_not_integer,
         info_bit_out_of_range,   // a bit number of a bit list

@@ -130,12 +130,7 @@ std::vector<model::Contour> generate(const std::vector<model::Contour>& contours
     model::Layer layer;
     layer.contours = std::move(result);
     edit::correct_directions(layer);
-    for (auto& c : layer.contours) {
-        for (auto& n : c.nodes) {
-            n.x = std::round(n.x);
-            n.y = std::round(n.y);
-        }
-    }
+    layer.round_nodes();
     // Rounding can shrink a contour that had just over 4 u² to 4 or less: it goes too, so that
     // no result ever holds one.
     drop_small(layer.contours);

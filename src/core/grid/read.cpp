@@ -327,8 +327,7 @@ model::Layer cell_layer(Written& cellw, const std::optional<model::Brush>& brush
         }
         edit::correct_directions(layer);
     }
-    for (model::Contour& c : layer.contours)
-        for (model::Node& node : c.nodes) node.x = std::round(node.x), node.y = std::round(node.y);
+    layer.round_nodes();
     layer.width = std::round(layer.width);
     return layer;
 }

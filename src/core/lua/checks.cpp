@@ -9,6 +9,7 @@
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/lua/internal.h"
+#include "core/model/glyph_names.h"
 
 namespace quillery::lua {
 
@@ -184,18 +185,12 @@ Read<double> require_field(lua_State* L, int index, const char* key, std::string
 }
 
 Read<void> check_glyph_name(std::string_view name) {
-    bool ok = name == ".notdef" || name == ".null";
-    if (!ok && !name.empty() && name.size() <= 63) {
-        ok = !(std::isdigit(static_cast<unsigned char>(name.front())) || name.front() == '.');
-        for (char c : name)
-            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_')) ok = false;
-    }
-    if (ok) return {};
+    if (model::portable_glyph_name(name)) return {};
     return std::unexpected(ScriptError::external(vfmt(
         en() ? "invalid glyph name \"{}\": ASCII letters, digits, period, hyphen and underscore, 63 characters at "
-               "most, not starting with a digit or a period"
+               "most, not starting with a digit, a period or a hyphen"
              : "nom de glyphe invalide « {} » : lettres ASCII, chiffres, point, tiret et soulignement, 63 caractères "
-               "au plus, ni chiffre ni point en tête",
+               "au plus, ni chiffre, ni point, ni tiret en tête",
         name)));
 }
 

@@ -70,13 +70,25 @@ namespace {
 double whole(double v) { return std::round(v) + 0.0; }
 }  // namespace
 
+void Contour::round_nodes() {
+    for (auto& n : nodes) {
+        n.x = whole(n.x);
+        n.y = whole(n.y);
+    }
+}
+
 void Layer::round_nodes(int steps_per_unit) {
     const double steps = steps_per_unit;
-    for (auto& c : contours)
-        for (auto& n : c.nodes) {
-            n.x = steps_per_unit == 1 ? whole(n.x) : whole(n.x * steps) / steps;
-            n.y = steps_per_unit == 1 ? whole(n.y) : whole(n.y * steps) / steps;
+    for (auto& c : contours) {
+        if (steps_per_unit == 1) {
+            c.round_nodes();
+            continue;
         }
+        for (auto& n : c.nodes) {
+            n.x = whole(n.x * steps) / steps;
+            n.y = whole(n.y * steps) / steps;
+        }
+    }
 }
 
 void Layer::round_coordinates() {

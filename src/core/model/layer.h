@@ -83,6 +83,8 @@ struct Contour {
     void detect_smooth();
     // Repairs non-finite node positions; returns how many nodes had one.
     std::size_t sanitize();
+    // Node coordinates to whole units, as `Layer::round_nodes` rounds them.
+    void round_nodes();
 
     static std::vector<Contour> from_path_elements(std::span<const PathEl> elements);
 

@@ -287,10 +287,7 @@ std::optional<std::vector<model::Contour>> fit_outline(const std::vector<model::
         std::vector<model::Contour> made = model::Contour::from_path_elements(path.elements);
         if (made.empty()) continue;
         model::Contour c = std::move(made.front());
-        for (model::Node& nd : c.nodes) {
-            nd.x = std::round(nd.x);
-            nd.y = std::round(nd.y);
-        }
+        c.round_nodes();
         edit::tidy_contour_with(c, true);
         const auto on_count = std::count_if(c.nodes.begin(), c.nodes.end(),
                                             [](const model::Node& nd) { return model::is_on_curve(nd.kind); });
@@ -311,10 +308,7 @@ std::optional<std::vector<model::Contour>> fit_outline(const std::vector<model::
     // most), and a node at an extreme keeps its handles level with it.
     for (model::Contour& c : layer.contours) {
         edit::merge_close_nodes(c, 1.5);
-        for (model::Node& nd : c.nodes) {
-            nd.x = std::round(nd.x);
-            nd.y = std::round(nd.y);
-        }
+        c.round_nodes();
     }
     std::vector<model::Contour> out;
     for (model::Contour& c : layer.contours) {

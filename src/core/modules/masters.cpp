@@ -319,10 +319,7 @@ model::Contour group_contour(std::size_t m, std::size_t gi, const std::vector<Fi
         knots[(k + 1) % ns].handle_in = h2;
     }
     model::Contour c = edit::from_knots(knots, true);
-    for (model::Node& nd : c.nodes) {
-        nd.x = std::round(nd.x);
-        nd.y = std::round(nd.y);
-    }
+    c.round_nodes();
     c.detect_smooth();
     return c;
 }

@@ -147,12 +147,7 @@ model::Layer fitted_copy(const model::Layer& layer, const geom::Affine& t) {
     out.anchors.clear();
     out.components.clear();
     out.transform(t);
-    for (auto& c : out.contours) {
-        for (auto& n : c.nodes) {
-            n.x = std::round(n.x);
-            n.y = std::round(n.y);
-        }
-    }
+    out.round_nodes();
     out.width = std::round(layer.width * t.a);
     return out;
 }
@@ -222,20 +217,10 @@ std::optional<Alternatives> Cross::alternatives(std::string_view name) const {
     const std::size_t before_nodes = node_count(la) + node_count(lb);
     const std::size_t after_nodes = node_count(ma) + node_count(mb);
     alt.added_nodes = after_nodes > before_nodes ? after_nodes - before_nodes : 0;
-    ma.width = std::round(la.width);
-    mb.width = std::round(lb.width);
-    for (auto* l : {&ma, &mb}) {
-        for (auto& c : l->contours) {
-            for (auto& n : c.nodes) {
-                n.x = std::round(n.x);
-                n.y = std::round(n.y);
-            }
-        }
-        for (auto& an : l->anchors) {
-            an.x = std::round(an.x);
-            an.y = std::round(an.y);
-        }
-    }
+    ma.width = la.width;
+    mb.width = lb.width;
+    ma.round_coordinates();
+    mb.round_coordinates();
     alt.morph = {std::move(ma), std::move(mb)};
     const geom::Affine inverse = fit.inverse().value_or(geom::Affine::identity());
     alt.before = {fitted_copy(la, geom::Affine::identity()), fitted_copy(la, fit)};

@@ -100,10 +100,7 @@ bool item_locked(const BoardItem& item);
 
 // ---- Sending objects to glyphs ----
 
-// ".notdef", or 1 to 63 bytes of ASCII letters, digits, ".", "-", "_" not starting with a
-// digit, "." or "-".
-bool valid_glyph_name(std::string_view name);
-
+// A glyph the board makes is named by `model::portable_glyph_name`.
 struct ResolvedName {
     std::string name;
     std::optional<char32_t> character;

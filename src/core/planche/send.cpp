@@ -5,6 +5,7 @@
 #include "core/brush/brush.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/model/font.h"
+#include "core/model/glyph_names.h"
 #include "core/planche/internal.h"
 #include "core/planche/planche.h"
 
@@ -12,7 +13,6 @@ namespace quillery::board {
 
 namespace {
 
-bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<std::uint32_t> hex_value(std::string_view digits) {
@@ -45,15 +45,6 @@ bool has_open(const model::Layer& layer) {
 }
 
 }  // namespace
-
-bool valid_glyph_name(std::string_view name) {
-    if (name == ".notdef") return true;
-    if (name.empty() || name.size() > 63) return false;
-    if (!ascii_letter(name[0]) && name[0] != '_') return false;
-    for (char c : name)
-        if (!ascii_letter(c) && !ascii_digit(c) && c != '.' && c != '-' && c != '_') return false;
-    return true;
-}
 
 std::optional<char32_t> named_character(std::string_view text) {
     text = detail::trim_space(text);
@@ -134,7 +125,7 @@ std::optional<std::size_t> send_to_glyph(model::Font& font, std::size_t board_po
     std::optional<std::size_t> index = target_glyph(font, target);
     if (!index) {
         const ResolvedName resolved = resolve_glyph_name(target);
-        if (!valid_glyph_name(resolved.name)) return std::nullopt;
+        if (!model::portable_glyph_name(resolved.name)) return std::nullopt;
         std::optional<std::uint32_t> code;
         if (resolved.character && !font.glyph_for_char(static_cast<std::uint32_t>(*resolved.character)))
             code = static_cast<std::uint32_t>(*resolved.character);

@@ -374,8 +374,7 @@ std::vector<model::Contour> trace_placed_image(const ScanImage& image, std::opti
             n.x = q.x, n.y = q.y;
         }
     edit::correct_directions(traced);
-    for (model::Contour& c : traced.contours)
-        for (model::Node& n : c.nodes) n.x = std::round(n.x) + 0.0, n.y = std::round(n.y) + 0.0;
+    traced.round_nodes();
     return std::move(traced.contours);
 }
 

@@ -45,7 +45,7 @@ double clamp_u32(double v) {
 }
 
 bool side_ok(const model::Font& font, const std::string& side) {
-    if (!valid_name(side)) return false;
+    if (!model::valid_glyph_name(side)) return false;
     if (side.size() >= 11 && side.starts_with("public.kern")) {
         auto it = font.groups.find(side);
         if (it == font.groups.end()) return false;
@@ -178,7 +178,7 @@ UfoGlyph glyph_from_layer(const model::Glyph& glyph, const model::Layer& layer, 
         g.contours.push_back(contour_points(c));
     }
     for (const auto& c : layer.components) {
-        if (!valid_name(c.base)) continue;
+        if (!model::valid_glyph_name(c.base)) continue;
         UfoComponent uc;
         uc.base = c.base;
         const double xf[6] = {c.xform.a, c.xform.b, c.xform.c, c.xform.d, c.xform.e, c.xform.f};
@@ -186,7 +186,7 @@ UfoGlyph glyph_from_layer(const model::Glyph& glyph, const model::Layer& layer, 
         g.components.push_back(std::move(uc));
     }
     for (const auto& a : layer.anchors)
-        if (valid_name(a.name)) g.anchors.push_back({a.name, a.x, a.y});
+        if (model::valid_glyph_name(a.name)) g.anchors.push_back({a.name, a.x, a.y});
     if (!for_build && !layer.components.empty()) {
         Plist info = Plist::array();
         for (std::size_t i = 0; i < layer.components.size(); ++i) {
@@ -312,7 +312,7 @@ UfoGlyph source_glyph(const model::Font& font, const model::Glyph& glyph, const 
     if (for_build && anchors) {
         g.anchors.clear();
         for (const auto& a : *anchors)
-            if (valid_name(a.name)) g.anchors.push_back({a.name, a.x, a.y});
+            if (model::valid_glyph_name(a.name)) g.anchors.push_back({a.name, a.x, a.y});
     }
     return g;
 }
@@ -343,12 +343,12 @@ Plist layout_categories(const model::Font& font) {
     Plist out = Plist::dictionary();
     for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
         const model::Glyph& glyph = font.glyphs[gi];
-        if (!valid_name(glyph.name) || !glyph.export_) continue;
+        if (!model::valid_glyph_name(glyph.name) || !glyph.export_) continue;
         const std::vector<model::Anchor>* anchors = nullptr;
         if (gi < propagated.size()) anchors = &propagated[gi];
         else if (auto it = glyph.layers.find(master.id); it != glyph.layers.end()) anchors = &it->second.anchors;
         const bool attaching = anchors && std::any_of(anchors->begin(), anchors->end(), [](const model::Anchor& a) {
-                                   return valid_name(a.name) && !a.name.starts_with("_");
+                                   return model::valid_glyph_name(a.name) && !a.name.starts_with("_");
                                });
         const glyphdata::LayoutClass c = glyphdata::layout_class(glyph, attaching, code_points);
         if (c != glyphdata::LayoutClass::none) out.set(glyph.name, Plist::string(std::string(glyphdata::layout_class_word(c))));
@@ -363,7 +363,7 @@ void set_production_names(Plist& lib, const model::Font& font, const std::string
     const bool on = font.info.tables->production_names.value_or(true);
     Plist names = Plist::dictionary();
     for (const model::Glyph& glyph : font.glyphs) {
-        if (!valid_name(glyph.name) || !glyph.layers.contains(master_id)) continue;
+        if (!model::valid_glyph_name(glyph.name) || !glyph.layers.contains(master_id)) continue;
         std::string production = on ? glyphdata::production_name(font, glyph) : glyph.production;
         if (!production.empty() && production != glyph.name) names.dict.emplace_back(glyph.name, Plist::string(std::move(production)));
     }
@@ -439,7 +439,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     const auto anchors = build_anchors(font, for_build, master.id);
     for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
         const model::Glyph& glyph = font.glyphs[gi];
-        if (!valid_name(glyph.name)) continue;
+        if (!model::valid_glyph_name(glyph.name)) continue;
         auto it = glyph.layers.find(master.id);
         if (it == glyph.layers.end()) continue;
         const model::Layer& layer = it->second;
@@ -474,10 +474,10 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     set_production_names(ufo.lib, font, master.id);
 
     for (const auto& [name, members] : font.groups) {
-        if (!valid_name(name)) continue;
+        if (!model::valid_glyph_name(name)) continue;
         std::vector<std::string> kept;
         for (const auto& m : members)
-            if (valid_name(m) && font.glyph_index(m)) kept.push_back(m);
+            if (model::valid_glyph_name(m) && font.glyph_index(m)) kept.push_back(m);
         if (!kept.empty()) ufo.groups.emplace(name, std::move(kept));
     }
     set_kerning(ufo, font, master, for_build);
@@ -585,7 +585,7 @@ void add_rules(Designspace& doc, const model::Font& font) {
         }
         if (r.condition_sets.empty()) continue;
         for (const auto& [from, to] : rule.subs)
-            if (valid_name(from) && valid_name(to)) r.subs.emplace_back(from, to);
+            if (model::valid_glyph_name(from) && model::valid_glyph_name(to)) r.subs.emplace_back(from, to);
         // One feature for the document's rules: the first rule's.
         if (doc.rules.empty()) {
             doc.rules_last = rule.feature == "rclt";
@@ -659,7 +659,7 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
         doc.instances.push_back(std::move(i));
     }
     for (const auto& glyph : font.glyphs)
-        if (!glyph.export_ && valid_name(glyph.name)) doc.skip_export.push_back(glyph.name);
+        if (!glyph.export_ && model::valid_glyph_name(glyph.name)) doc.skip_export.push_back(glyph.name);
     return doc;
 }
 
@@ -704,13 +704,13 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
                     nearest = k;
                 }
             }
-            if (nearest != mi || !valid_name(key) || ufo.layer(key)) continue;
+            if (nearest != mi || !model::valid_glyph_name(key) || ufo.layer(key)) continue;
             UfoLayer layer;
             layer.name = key;
             const auto anchors = build_anchors(font, for_build, key, master.id);
             for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
                 const model::Glyph& g = font.glyphs[gi];
-                if (!valid_name(g.name)) continue;
+                if (!model::valid_glyph_name(g.name)) continue;
                 auto it = g.layers.find(key);
                 if (it == g.layers.end()) continue;
                 layer.glyphs.push_back(source_glyph(font, g, it->second, for_build, anchors.empty() ? nullptr : &anchors[gi]));

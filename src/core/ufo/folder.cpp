@@ -6,6 +6,8 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <span>
 
 #include "core/fea/fea.h"
@@ -85,10 +87,34 @@ std::expected<std::optional<Plist>, files::ReadError> optional_plist(const fs::p
     return std::optional<Plist>(std::move(*v));
 }
 
-// A file name from a contents list must stay inside its folder.
-bool plain_file_name(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
+// The fault of one entry of a layer's contents list, glyph name to file name: a file that is
+// not a plain name in the folder, a glyph name the project refuses, or a glyph or a file that
+// an earlier entry already names.
+std::optional<files::ReadError> contents_entry_fault(const std::string& glyph, const Plist& file,
+                                                     std::set<std::string_view>& glyphs_listed,
+                                                     std::set<std::string_view>& files_listed) {
+    if (!file.is_string()) return detail::refused(Fault::invalid_file_name);
+    if (const auto fault = listed_file_fault(file.text)) {
+        files::ReadError e = detail::refused(*fault);
+        if (*fault == Fault::file_outside_folder) e.name = file.text;
+        return e;
+    }
+    if (!model::valid_glyph_name(glyph)) {
+        files::ReadError e = detail::refused(Fault::invalid_glyph_name);
+        e.glyph = glyph;
+        return e;
+    }
+    if (!glyphs_listed.insert(glyph).second) {
+        files::ReadError e = detail::refused(Fault::duplicate_glyph);
+        e.name = glyph;
+        return e;
+    }
+    if (!files_listed.insert(file.text).second) {
+        files::ReadError e = detail::refused(Fault::file_listed_twice);
+        e.name = file.text;
+        return e;
+    }
+    return std::nullopt;
 }
 
 files::ReadError not_list(const fs::path& p, Fault kind) { return error_in(p.string(), kind); }
@@ -140,7 +166,7 @@ std::expected<std::vector<std::pair<std::string, std::string>>, files::ReadError
         if (!(*layercontents)->is_array()) return std::unexpected(not_list(root / "layercontents.plist", Fault::not_array));
         for (const auto& entry : (*layercontents)->items) {
             if (!entry.is_array() || entry.items.size() != 2 || !entry.items[0].is_string() || !entry.items[1].is_string() ||
-                !plain_file_name(entry.items[1].text))
+                listed_file_fault(entry.items[1].text))
                 return std::unexpected(not_list(root / "layercontents.plist", Fault::invalid_entry));
             layer_dirs.emplace_back(entry.items[0].text, entry.items[1].text);
         }
@@ -305,9 +331,10 @@ std::expected<void, files::ReadError> read_layers(const fs::path& root, const st
         if (!*contents)
             return std::unexpected(error_in((dir / "contents.plist").string(), Fault::missing_file));
         if (!(*contents)->is_dict()) return std::unexpected(not_list(dir / "contents.plist", Fault::not_dictionary));
+        std::set<std::string_view> glyphs_listed, files_listed;
         for (const auto& [name, file] : (*contents)->dict) {
-            if (!file.is_string() || !plain_file_name(file.text))
-                return std::unexpected(not_list(dir / "contents.plist", Fault::invalid_file_name));
+            if (auto fault = contents_entry_fault(name, file, glyphs_listed, files_listed))
+                return std::unexpected(error_in((dir / "contents.plist").string(), std::move(*fault)));
             jobs.push_back({li, file.text, name});
         }
         opened.back() = std::make_unique<files::Folder>(dir);

@@ -99,7 +99,7 @@ public:
         auto name = attribute(tag, "name", ok);
         if (!ok) return false;
         if (name) g.name = std::move(*name);
-        if (!valid_name(g.name)) return false;
+        if (!model::valid_glyph_name(g.name)) return false;
         if (!tag.empty)
             for (;;) {
                 if (!next(tag)) return false;
@@ -325,7 +325,7 @@ std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text) {
     g.contours = std::move(outlines.contours);
     g.components = std::move(outlines.components);
     g.name = root.attribute("name").value();
-    if (!valid_name(g.name)) return std::unexpected(detail::refused(detail::Fault::invalid_glyph_name));
+    if (!model::valid_glyph_name(g.name)) return std::unexpected(detail::refused(detail::Fault::invalid_glyph_name));
     for (auto el : root.children()) {
         if (el.type() != pugi::node_element) continue;
         std::string_view tag = el.name();
@@ -446,23 +446,6 @@ std::string write_glif(const UfoGlyph& g) {
     }
     out += "</glyph>\n";
     return out;
-}
-
-bool valid_name(std::string_view name) {
-    if (name.empty()) return false;
-    for (unsigned char ch : name)
-        if (ch < 0x20 || ch == 0x7F) return false;
-    // UTF-8 well-formedness.
-    std::size_t i = 0;
-    while (i < name.size()) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > name.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
 }
 
 std::optional<std::vector<model::PathEl>> contour_elements(const UfoContour& contour) {

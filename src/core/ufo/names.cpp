@@ -1,4 +1,4 @@
-// Names: glyph file names by the UFO 3 rules, ASCII folding, style-map names, weight classes.
+// Names: glyph file names by the UFO 3 rules (and those a contents list may give), ASCII folding, style-map names, weight classes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -141,6 +141,13 @@ std::string user_name_to_file_name(std::string_view user_name, const std::set<st
         full = std::string(prefix) + base + digits + std::string(suffix);
         if (!existing.contains(lower_utf8_ascii(full))) return full;
     }
+}
+
+std::optional<files::ReadError::Kind> listed_file_fault(std::string_view file) {
+    using Kind = files::ReadError::Kind;
+    if (file.empty() || file == "." || file.find('\0') != std::string_view::npos) return Kind::invalid_file_name;
+    if (file == ".." || file.find('/') != std::string_view::npos) return Kind::file_outside_folder;
+    return std::nullopt;
 }
 
 std::string ascii_fold(std::string_view text) {

@@ -153,16 +153,16 @@ std::expected<void, std::string> write_ufo(const UfoFont& ufo, const std::string
 std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text);
 std::string write_glif(const UfoGlyph& glyph);
 
-// Whether the UFO writer accepts the text as a glyph, group, anchor or layer name: not empty,
-// valid UTF-8, no control character.
-bool valid_name(std::string_view name);
-
 // The UFO 3 rule that turns a user name into a file name: illegal characters become "_",
 // capitals are followed by "_", a leading "." becomes "_", reserved device names get a "_"
 // prefix, the name is cut to 255 bytes, and a name whose lower-case form is in `existing`
 // gets a 15-digit counter. `existing` holds lower-case names.
 std::string user_name_to_file_name(std::string_view user_name, const std::set<std::string>& existing,
                                    std::string_view prefix = "", std::string_view suffix = "");
+// Why a file name that a contents list gives names no file of its folder (none when it does):
+// a path or ".." would leave the folder (`file_outside_folder`), and an empty name, "." or a
+// zero byte names no file (`invalid_file_name`). What `user_name_to_file_name` gives always does.
+std::optional<files::ReadError::Kind> listed_file_fault(std::string_view file);
 
 // Contour of points to path elements by the UFO 3 point rules (implied on-curve points between
 // two off-curve points of a quadratic run); nullopt when the contour cannot be read.

@@ -274,6 +274,8 @@ std::string count_noun(std::uint64_t n, std::string_view fr_singular, std::strin
                        std::string_view en_singular, std::string_view en_plural);
 // "3 contours", "1 contour", as `count_noun` says it.
 std::string contours_text(std::uint64_t n);
+// "3 contours · 42 nodes", each count as `count_noun` says it.
+std::string contour_node_counts(std::uint64_t contours, std::uint64_t nodes);
 // Four decimals, a decimal comma in French ("0,5000").
 std::string decimal_text(double value);
 // At most `max_chars` characters (scalar values): the first and last (max_chars − 1) / 2

@@ -180,6 +180,10 @@ std::string count_noun(std::uint64_t n, std::string_view fr_singular, std::strin
 
 std::string contours_text(std::uint64_t n) { return count_noun(n, "contour", "contours", "contour", "contours"); }
 
+std::string contour_node_counts(std::uint64_t contours, std::uint64_t nodes) {
+    return fmt::format("{} · {}", contours_text(contours), count_noun(nodes, "nœud", "nœuds", "node", "nodes"));
+}
+
 std::string decimal_text(double value) {
     std::string out = fmt::format("{:.4f}", value);
     if (!lang::english()) std::ranges::replace(out, '.', ',');

@@ -28,21 +28,10 @@ namespace {
 
 using Selection = std::set<std::pair<std::size_t, std::size_t>>;
 
-double round_half_away(double v) { return std::round(v) + 0.0; }
-
 // Into [lo, hi]; NaN gives lo.
 double limited(double v, double lo, double hi) {
     if (!(v >= lo)) return lo;
     return v > hi ? hi : v;
-}
-
-void round_node_positions(model::Layer& layer) {
-    for (model::Contour& contour : layer.contours) {
-        for (model::Node& node : contour.nodes) {
-            node.x = round_half_away(node.x);
-            node.y = round_half_away(node.y);
-        }
-    }
 }
 
 // The top of the layer's own outline; none when it draws nothing.
@@ -130,7 +119,7 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
                                        static_cast<unsigned>(std::min<std::uint64_t>(p.copies, UINT_MAX)));
             } else {
                 edit::transform(layer, sel, about);
-                round_node_positions(layer);
+                layer.round_nodes();
             }
             return;
         }

@@ -51,7 +51,8 @@ void before_after(const BeforeAfterInput& in) {
             if (e.kind == geom::PathEl::Kind::MoveTo) ++moves;
             if (e.kind != geom::PathEl::Kind::ClosePath) ++elements;
         }
-        common::mono_label(P, fmt::format("{} contour(s) · ~{} {}", moves, elements, tr("nœuds", "nodes")));
+        common::mono_label(P, fmt::format("{} · ~{}", common::contours_text(moves),
+                                          common::count_noun(elements, "nœud", "nœuds", "node", "nodes")));
     }
     ImGui::Dummy(ImVec2(0.f, 6.f));
 }

@@ -35,9 +35,7 @@ float text_width(float size, theme::Family family, std::string_view text) {
 std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& c, const std::vector<bool*>& show) {
     auto sw = [&](std::size_t i) { return i < show.size() ? show[i] : nullptr; };
     std::vector<CanvasLayerRow> rows;
-    rows.push_back({fmt::format("{} · {}", common::contours_text(c.contours),
-                                common::count_noun(c.nodes, "nœud", "nœuds", "node", "nodes")),
-                    lang::tr("Dessin", "Drawing"), theme::StrongText, sw(0)});
+    rows.push_back({common::contour_node_counts(c.contours, c.nodes), lang::tr("Dessin", "Drawing"), theme::StrongText, sw(0)});
     rows.push_back({c.colour_layers == 0 ? std::string(lang::tr("aucune", "none"))
                                          : common::count_noun(c.colour_layers, "calque", "calques", "layer", "layers"),
                     lang::tr("Couleur", "Colour"), theme::Accent, sw(1)});

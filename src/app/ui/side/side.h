@@ -140,8 +140,6 @@ std::string curvature_summary(std::size_t kinks, std::size_t joins);
 // "Harmonize (3 kinks)", "Curve to line without a kink (2)" and their French forms.
 std::string harmonize_label(std::size_t kinks);
 std::string line_curve_label(std::size_t joins);
-// The count line of the Interpolation section: "3 contours · 42 nodes".
-std::string contour_node_counts(std::size_t contours, std::size_t nodes);
 
 // ---------------------------------------------------------------------------------
 // Texts of the glyph sections and of the font's lists

@@ -83,11 +83,6 @@ std::string line_curve_label(std::size_t joins) {
     return fmt::format("{} ({})", word, joins);
 }
 
-std::string contour_node_counts(std::size_t contours, std::size_t nodes) {
-    return fmt::format("{} · {}", common::contours_text(contours),
-                       common::count_noun(nodes, "nœud", "nœuds", "node", "nodes"));
-}
-
 }  // namespace quillery::ui::side
 
 namespace quillery::ui::side {

@@ -81,7 +81,7 @@ std::string glyph_size_text(const model::Layer& layer) {
     const std::size_t contours = layer.contours.size();
     std::size_t nodes = 0;
     for (const auto& c : layer.contours) nodes += c.nodes.size();
-    return fmt::format("{} · {}", common::contours_text(contours), common::count_noun(nodes, "nœud", "nœuds", "node", "nodes"));
+    return common::contour_node_counts(contours, nodes);
 }
 
 std::string pointer_text(std::optional<std::pair<double, double>> point) {
