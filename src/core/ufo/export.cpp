@@ -498,7 +498,8 @@ using TakeUfo = std::function<std::expected<void, std::string>(std::size_t place
 
 // How `make_sources` hands the UFOs over: one after the other on the calling thread, or made
 // side by side, `take` then called from several threads at once (each place once, in no order;
-// the fault reported is still that of the first master in order).
+// the fault reported is still that of the first master in order). A lone UFO is made on the
+// calling thread either way, where the brush notes the glyphs whose union failed.
 enum class Handover : bool { in_order, side_by_side };
 
 // An axis that reaches past its outermost masters (to span the instances) stays there as
