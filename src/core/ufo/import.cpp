@@ -822,9 +822,9 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
     const std::string& default_id = font.default_master().id;
     if (auto it = master_files.find(default_id); it != master_files.end())
         if (auto ufo = cache.find(it->second); ufo != cache.end()) read_layout_classes(font, ufo->second.lib);
-    keep_offsets(font);
-    loaded::note_kerning_groups(font);
-    loaded::finish(font);
+    // The sources, no longer needed, are let go while the font is finished.
+    threads::beside([&] { cache.clear(), loaded.clear(); },
+                    [&] { keep_offsets(font), loaded::note_kerning_groups(font), loaded::finish(font); });
     return font;
 }
 
