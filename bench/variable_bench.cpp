@@ -129,6 +129,27 @@ BENCHMARK(BM_VariableMulish)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // (BM_VariableMulish in the same run: 56 ms, 110×). A profile of the process puts 31 % of its
 // samples in the kernel (opening and reading 3,234 files, page faults) and 25 % in the C library
 // (allocation and copies): the font read, copied and turned back into sources for the build.
+//
+// Recorded on 2026-12-29, later, before and after the sources made for the build were made and
+// read back master by master side by side, each UFO's glyphs made into layers by the thread that
+// read it, and the font and the sources let go beside the work that follows them (the same bytes:
+// the fonts and reports of Mulish's designspace, Mulish, Mulish Italic, Signika, Orbitron and Noto
+// Sans Hebrew compared). The machine was shared throughout, load average 2.7–25:
+//   this benchmark after, load 6.5:  163 ms beside fontmake 7.47 s, 45.9×
+//     (before, the previous binary run by it right after, load 8–11: 297 ms beside 7.99 s, 26.9×;
+//     ten minutes earlier, load 9–14: before 198 ms beside 6.59 s, 33.2×; after 190 ms beside
+//     7.60 s, 39.9×)
+//   twenty minutes later, load 2.7–4.7: after 173 ms beside fontmake 6.95 s, 40.3×; before,
+//     right after as the load rose to 10: 254 ms beside 8.71 s, 34.3×
+//   the two binaries in turns, 25 runs each, load 8–9: before 194 ms (q1 177), after 150 ms (q1 138);
+//     at load 3: before 179 ms (q1 153), after 159 ms (q1 148)
+//   the same with fontmake's median of 5 in the run (6.49 s), load 12–20: before 272 ms, 23.9×,
+//     after 258 ms, 25.2× (with every processor busy, the work side by side gains little)
+//   instructions per process (callgrind): 713 → 716 million, the work moved onto other threads,
+//   not made smaller. Left on the longer road: the build (about 40 ms), reading 3,234 files, the
+//   output's two fsyncs (3–60 ms beside the other builds' writes), the process's teardown (about
+//   10 ms after main returns) and the production names worked out again for each master as its
+//   glyphs are taken (16 million instructions on the reading thread).
 double median_of(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];

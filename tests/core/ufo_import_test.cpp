@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
@@ -292,6 +293,40 @@ TEST(UfoImport, WithoutBackgroundsTheLayerSourcesAreStillRead) {
         }
     }
 }
+
+// A glyph order that lists a name twice takes the glyph once, where it first stands, with its
+// whole outline: reading a lone UFO releases each outline as it converts it, and a second
+// conversion of the same glyph once found it empty. The quadratic glyph is noted once.
+TEST(UfoImport, GlyphOrderListingANameTwiceKeepsTheOutline) {
+    test::TempDir dir;
+    const std::string square = std::string("<outline><contour>") + pt(0, 0, "line") + pt(10, 0, "line") + pt(10, 10, "line") +
+                               "</contour></outline>";
+    const std::string quad = std::string("<outline><contour>") + pt(0, 0, "qcurve") + pt(50, 100, "") + pt(100, 0, "qcurve") +
+                             "</contour></outline>";
+    const std::string lib = "<key>public.glyphOrder</key><array><string>q</string><string>a</string><string>q</string>"
+                            "<string>a</string><string>b</string></array>";
+    make_ufo(dir / "a.ufo", "", lib, {{"a", square}, {"b", ""}, {"q", quad}});
+    make_designspace(dir / "f.designspace", std::string(AXES) + "<sources>" +
+                                                source("a.ufo", "<dimension name=\"Weight\" xvalue=\"400\"/>") + "</sources>");
+    const std::vector<std::pair<const char*, std::function<std::expected<model::Font, files::ReadError>()>>> readers = {
+        {"ufo", [&] { return ufo::import_ufo((dir / "a.ufo").string()); }},
+        {"designspace", [&] { return ufo::import_designspace((dir / "f.designspace").string()); }},
+    };
+    for (const auto& [what, read] : readers) {
+        SCOPED_TRACE(what);
+        auto font = read();
+        ASSERT_TRUE(font) << font.error();
+        std::vector<std::string> names;
+        for (const auto& g : font->glyphs) names.push_back(g.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"q", "a", "b"}));
+        const auto& square_layer = font->glyph("a")->layers.at("m01");
+        ASSERT_EQ(square_layer.contours.size(), 1u);
+        EXPECT_EQ(square_layer.contours[0].nodes.size(), 3u);
+        EXPECT_FALSE(font->glyph("q")->layers.at("m01").contours.empty());
+        EXPECT_EQ(font->load_notes.quadratic_paths, (std::vector<std::string>{"q (m01)"}));
+    }
+}
+
 
 TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
     test::TempDir dir;

@@ -169,7 +169,10 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
     if (!bytes) return std::unexpected(bytes.error().text());
     const std::size_t size = bytes->size();
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), size);
-    if (auto written = files::write_atomic(*output, data); !written) {
+    // The font, no longer needed, is let go while the file is written and synchronised to disk.
+    std::expected<void, std::error_code> written;
+    threads::beside([&] { *font = model::Font{}; }, [&] { written = files::write_atomic(*output, data); });
+    if (!written) {
         const lang::LanguageGuard language(lang::is_english_code(language_code()));
         return std::unexpected(file_error(*output, written.error()));
     }

@@ -19,6 +19,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
+#include "core/threads/threads.h"
 #include "core/ufo/detail.h"
 
 namespace fs = std::filesystem;
@@ -508,10 +509,17 @@ UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_bu
 
 namespace {
 
-// Each master's UFO with its file name, handed to `take` in master order, then the designspace
-// joining them when the font has axes and two masters or more. With `built_only`, a font
-// without a designspace hands over its first UFO alone: the one a build reads.
-using TakeUfo = std::function<std::expected<void, std::string>(const std::string& file, UfoFont ufo)>;
+// Each master's UFO with its file name and its place among those handed over, handed to `take`
+// in master order, then the designspace joining them when the font has axes and two masters or
+// more. With `built_only`, a font without a designspace hands over its first UFO alone: the one
+// a build reads.
+using TakeUfo = std::function<std::expected<void, std::string>(std::size_t place, const std::string& file, UfoFont ufo)>;
+
+// How `make_sources` hands the UFOs over: one after the other on the calling thread, or made
+// side by side, `take` then called from several threads at once (each place once, in no order;
+// the fault reported is still that of the first master in order). A lone UFO is made on the
+// calling thread either way, where the brush notes the glyphs whose union failed.
+enum class Handover : bool { in_order, side_by_side };
 
 // An axis that reaches past its outermost masters (to span the instances) stays there as
 // those masters draw it: each master on the edge is given again at the axis's end (and a
@@ -663,8 +671,46 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
     return doc;
 }
 
+// One master's UFO with the intermediate layers it is the nearest master of, their names
+// appended to `sparse` beside the UFO's file name.
+UfoFont master_source(const model::Font& font, std::size_t mi, bool for_build, const std::string& features,
+                      const Plist& categories, const std::vector<std::string>& brace_keys, const std::string& file,
+                      std::vector<std::pair<std::string, std::string>>& sparse) {
+    const auto& master = font.masters[mi];
+    UfoFont ufo = master_ufo(font, master, for_build, features, categories);
+    for (const auto& key : brace_keys) {
+        auto loc = model::brace_location(key);
+        if (!loc) continue;
+        std::size_t nearest = 0;
+        double best = model::location_distance_sq(font.axes, font.masters[0], *loc);
+        for (std::size_t k = 1; k < font.masters.size(); ++k) {
+            double d = model::location_distance_sq(font.axes, font.masters[k], *loc);
+            if (d < best) {
+                best = d;
+                nearest = k;
+            }
+        }
+        if (nearest != mi || !model::valid_glyph_name(key) || ufo.layer(key)) continue;
+        UfoLayer layer;
+        layer.name = key;
+        const auto anchors = build_anchors(font, for_build, key, master.id);
+        for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+            const model::Glyph& g = font.glyphs[gi];
+            if (!model::valid_glyph_name(g.name)) continue;
+            auto it = g.layers.find(key);
+            if (it == g.layers.end()) continue;
+            layer.glyphs.push_back(source_glyph(font, g, it->second, for_build, anchors.empty() ? nullptr : &anchors[gi]));
+        }
+        std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
+        ufo.layers.push_back(std::move(layer));
+        sparse.emplace_back(file, key);
+    }
+    return ufo;
+}
+
 std::expected<std::optional<Designspace>, std::string> make_sources(const model::Font& font, bool for_build, const std::string& features,
-                                                                    bool built_only, const TakeUfo& take) {
+                                                                    bool built_only, const TakeUfo& take,
+                                                                    Handover handover = Handover::in_order) {
     std::string family = file_part(font.info.family);
     if (family.empty()) family = "Fonte";
     const bool joined = font.masters.size() >= 2 && !font.axes.empty();
@@ -680,7 +726,7 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
 
     const Plist categories = layout_categories(font);
     std::vector<std::string> files;
-    std::vector<std::pair<std::string, std::string>> sparse;  // (UFO file, layer name)
+    std::vector<std::size_t> made;  // the masters whose UFO is handed over
     std::set<std::string> names;
     for (std::size_t mi = 0; mi < font.masters.size(); ++mi) {
         const auto& master = font.masters[mi];
@@ -690,36 +736,26 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
         if (names.contains(file)) file = family + "-" + style + "-" + fold_id(master.id) + ".ufo";
         names.insert(file);
         files.push_back(file);
-        if (built_only && !joined && mi > 0) continue;
-        UfoFont ufo = master_ufo(font, master, for_build, features, categories);
-        for (const auto& key : brace_keys) {
-            auto loc = model::brace_location(key);
-            if (!loc) continue;
-            std::size_t nearest = 0;
-            double best = model::location_distance_sq(font.axes, font.masters[0], *loc);
-            for (std::size_t k = 1; k < font.masters.size(); ++k) {
-                double d = model::location_distance_sq(font.axes, font.masters[k], *loc);
-                if (d < best) {
-                    best = d;
-                    nearest = k;
-                }
-            }
-            if (nearest != mi || !model::valid_glyph_name(key) || ufo.layer(key)) continue;
-            UfoLayer layer;
-            layer.name = key;
-            const auto anchors = build_anchors(font, for_build, key, master.id);
-            for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
-                const model::Glyph& g = font.glyphs[gi];
-                if (!model::valid_glyph_name(g.name)) continue;
-                auto it = g.layers.find(key);
-                if (it == g.layers.end()) continue;
-                layer.glyphs.push_back(source_glyph(font, g, it->second, for_build, anchors.empty() ? nullptr : &anchors[gi]));
-            }
-            std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
-            ufo.layers.push_back(std::move(layer));
-            sparse.emplace_back(file, key);
+        if (!built_only || joined || mi == 0) made.push_back(mi);
+    }
+    std::vector<std::pair<std::string, std::string>> sparse;  // (UFO file, layer name)
+    if (handover == Handover::in_order) {
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            const std::string& file = files[made[k]];
+            UfoFont ufo = master_source(font, made[k], for_build, features, categories, brace_keys, file, sparse);
+            if (auto r = take(k, file, std::move(ufo)); !r) return std::unexpected(r.error());
         }
-        if (auto r = take(file, std::move(ufo)); !r) return std::unexpected(r.error());
+    } else {
+        std::vector<std::vector<std::pair<std::string, std::string>>> layers(made.size());
+        std::vector<std::expected<void, std::string>> taken(made.size());
+        threads::parallel_for(made.size(), [&](std::size_t k) {
+            const std::string& file = files[made[k]];
+            taken[k] = take(k, file, master_source(font, made[k], for_build, features, categories, brace_keys, file, layers[k]));
+        });
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            if (!taken[k]) return std::unexpected(taken[k].error());
+            sparse.insert(sparse.end(), layers[k].begin(), layers[k].end());
+        }
     }
     if (!joined) return std::optional<Designspace>{};
 
@@ -745,7 +781,7 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
         for (const auto& st : staged) fs::remove_all(st.temp, ec);
     };
     std::vector<std::string> written;
-    auto doc = make_sources(font, for_build, features, false, [&](const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
+    auto doc = make_sources(font, for_build, features, false, [&](std::size_t, const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
         fs::path path = folder / file;
         if (auto r = check_old_ufo(path); !r) return r;
         files::remove_stale_temporaries(path);
@@ -812,12 +848,20 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
 std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
     Sources out;
     const std::string code = font.auto_features ? features::regenerated(font) : font.features;
-    auto doc = make_sources(font, true, code, true, [&](const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
-        if (auto r = detail::read_back(ufo, file); !r) return std::unexpected(r.error().message());
-        out.ufos.emplace_back(file, std::move(ufo));
-        return {};
-    });
+    // Each UFO made and read back on a thread of its own, into its own place.
+    std::vector<std::pair<std::string, UfoFont>> made(font.masters.size());
+    auto doc = make_sources(
+        font, true, code, true,
+        [&](std::size_t place, const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
+            if (auto r = detail::read_back(ufo, file); !r) return std::unexpected(r.error().message());
+            made[place] = {file, std::move(ufo)};
+            return {};
+        },
+        Handover::side_by_side);
     if (!doc) return std::unexpected(doc.error());
+    const std::size_t count = *doc ? font.masters.size() : std::min<std::size_t>(1, font.masters.size());
+    made.resize(count);
+    out.ufos = std::move(made);
     if (*doc) {
         // A small document: its own writer and reader give its numbers and texts exactly.
         auto read = parse_designspace(write_designspace(**doc));

@@ -431,25 +431,52 @@ model::Layer layer_from_glyph(const UfoGlyph& g) { return to_layer(g, nullptr); 
 
 model::Layer layer_from_glyph(UfoGlyph&& g) { return to_layer(g, &g); }
 
-void read_glyphs(model::Font& font, UfoFont& ufo, const std::string& id, Outlines outlines) {
+namespace {
+
+// A UFO's glyphs of its default layer in the order the font takes them (its glyph order, then
+// the others in byte order), each with its layer made: the part of reading a master's glyphs
+// that needs no font, made side by side.
+struct MadeGlyphs {
+    std::vector<std::size_t> order;  // places in the default layer
+    std::vector<model::Layer> layers;
+    std::vector<char> quadratic;  // whether the glyph's outline holds quadratic curves
+};
+
+MadeGlyphs made_glyphs(UfoFont& ufo, Outlines outlines) {
+    MadeGlyphs made;
+    if (ufo.layers.empty()) return made;
+    UfoLayer& layer = ufo.layers.front();
+    const UfoLayer* background = ufo.layer("public.background");
+    std::set<std::string_view> listed;
+    // A name the glyph order lists twice is taken once, where it first stands.
+    for (const auto& name : lib_names(ufo, "public.glyphOrder"))
+        if (const UfoGlyph* g = layer.find(name); g && listed.insert(g->name).second)
+            made.order.push_back(static_cast<std::size_t>(g - layer.glyphs.data()));
+    for (std::size_t i = 0; i < layer.glyphs.size(); ++i)  // already in byte order
+        if (!listed.contains(layer.glyphs[i].name)) made.order.push_back(i);
+    made.layers.resize(made.order.size());
+    made.quadratic.resize(made.order.size());
+    threads::parallel_for(made.order.size(), [&](std::size_t k) {
+        UfoGlyph& ug = layer.glyphs[made.order[k]];
+        made.quadratic[k] = std::any_of(ug.contours.begin(), ug.contours.end(), [](const UfoContour& c) {
+            return std::any_of(c.points.begin(), c.points.end(), [](const Point& p) { return p.type == PointType::qcurve; });
+        });
+        model::Layer& l = made.layers[k];
+        l = outlines == Outlines::release ? layer_from_glyph(std::move(ug)) : layer_from_glyph(ug);
+        if (background)
+            if (const UfoGlyph* bg = background->find(ug.name)) l.background = layer_from_glyph(*bg).contours;
+    }, {.per_thread = 64, .chunk = 16});
+    return made;
+}
+
+// The glyphs `made` from the UFO, taken into the font under the master `id`: a glyph the font
+// does not have yet is added with its code points, note and stated classes.
+void take_glyphs(model::Font& font, UfoFont& ufo, const std::string& id, MadeGlyphs made) {
     auto skip_list = lib_names(ufo, "public.skipExportGlyphs");
     std::set<std::string, std::less<>> skip(skip_list.begin(), skip_list.end());
-    UfoLayer no_layer;
-    UfoLayer& layer = ufo.layers.empty() ? no_layer : ufo.layers.front();
-    const UfoLayer* background = ufo.layer("public.background");
-
-    std::vector<UfoGlyph*> order;
-    std::set<std::string_view> listed;
-    for (const auto& name : lib_names(ufo, "public.glyphOrder"))
-        if (UfoGlyph* g = layer.find(name)) {
-            order.push_back(g);
-            listed.insert(g->name);
-        }
-    for (auto& g : layer.glyphs)  // already in byte order
-        if (!listed.contains(g.name)) order.push_back(&g);
-
     font.reindex();
-    for (UfoGlyph* ug : order) {
+    for (std::size_t k = 0; k < made.order.size(); ++k) {
+        const UfoGlyph* ug = &ufo.layers.front().glyphs[made.order[k]];
         auto index = indexed_glyph(font, ug->name);
         if (!index) {
             model::Glyph g = model::Glyph::make(ug->name);
@@ -465,18 +492,18 @@ void read_glyphs(model::Font& font, UfoFont& ufo, const std::string& id, Outline
             index = font.glyphs.size() - 1;
             font.name_index.insert_or_assign(ug->name, *index);
         }
-        if (std::any_of(ug->contours.begin(), ug->contours.end(), [](const UfoContour& c) {
-                return std::any_of(c.points.begin(), c.points.end(), [](const Point& p) { return p.type == PointType::qcurve; });
-            }))
-            font.load_notes.quadratic_paths.push_back(fmt::format("{} ({})", ug->name, id));
-        model::Layer l = outlines == Outlines::release ? layer_from_glyph(std::move(*ug)) : layer_from_glyph(*ug);
-        if (background)
-            if (const UfoGlyph* bg = background->find(ug->name)) l.background = layer_from_glyph(*bg).contours;
-        font.glyphs[*index].layers.insert_or_assign(id, std::move(l));
+        if (made.quadratic[k]) font.load_notes.quadratic_paths.push_back(fmt::format("{} ({})", ug->name, id));
+        font.glyphs[*index].layers.insert_or_assign(id, std::move(made.layers[k]));
     }
     for (const auto& [name, members] : ufo.groups)
         if (!font.groups.contains(name)) font.groups.emplace(name, members);
     read_production_names(font, ufo);
+}
+
+}  // namespace
+
+void read_glyphs(model::Font& font, UfoFont& ufo, const std::string& id, Outlines outlines) {
+    take_glyphs(font, ufo, id, made_glyphs(ufo, outlines));
 }
 
 void fill_missing_layers(model::Font& font) {
@@ -744,6 +771,7 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
     // may list hundreds of sources); their results are then taken in document
     // order, so the first failing source is still the one reported.
     std::vector<std::optional<std::expected<UfoFont, files::ReadError>>> loaded(doc->sources.size());
+    std::vector<MadeGlyphs> made(doc->sources.size());
     std::vector<std::size_t> full;
     for (std::size_t p = 0; p < doc->sources.size(); ++p)
         if (!doc->sources[p].layer) full.push_back(p);
@@ -754,6 +782,7 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
             const auto named = source_layers.find(filename);
             loaded[full[k]] = read_ufo((folder / filename).string(),
                                        read_options(options, named == source_layers.end() ? std::set<std::string, std::less<>>{} : named->second));
+            if (*loaded[full[k]]) made[full[k]] = made_glyphs(**loaded[full[k]], Outlines::keep);
         },
         {.workers = static_cast<unsigned>(std::min<std::size_t>(full.size(), max_source_readers))});
     for (std::size_t p = 0; p < doc->sources.size(); ++p) {
@@ -775,7 +804,7 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
         std::string id = m.id;
         font.masters.push_back(std::move(m));
         master_files.emplace(id, src.filename);
-        read_glyphs(font, **ufo, id);
+        take_glyphs(font, **ufo, id, std::move(made[p]));
     }
     if (font.masters.empty()) return std::unexpected(detail::refused(detail::Fault::designspace_without_sources));
     // The document's own list of glyphs left out of export joins the sources' lists.
@@ -794,9 +823,9 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
     const std::string& default_id = font.default_master().id;
     if (auto it = master_files.find(default_id); it != master_files.end())
         if (auto ufo = cache.find(it->second); ufo != cache.end()) read_layout_classes(font, ufo->second.lib);
-    keep_offsets(font);
-    loaded::note_kerning_groups(font);
-    loaded::finish(font);
+    // The sources, no longer needed, are let go while the font is finished.
+    threads::beside([&] { cache.clear(), loaded.clear(); },
+                    [&] { keep_offsets(font), loaded::note_kerning_groups(font), loaded::finish(font); });
     return font;
 }
 
