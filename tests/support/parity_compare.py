@@ -14,6 +14,7 @@ from fontTools.pens.areaPen import AreaPen
 from fontTools.pens.boundsPen import BoundsPen
 from fontTools.ttLib import TTFont
 
+from glyph_match import renamed_glyphs
 from gpos_lookups import gpos_subtables
 
 ours_path, peer_path, text = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -189,18 +190,8 @@ def compare_classes(ours, peer, common, as_peer):
 # Both binaries name their glyphs by production names: a glyph is the peer's glyph of the same
 # name, else the peer's glyph of the same character (the two names derived apart), and is
 # reported under the peer's name.
-def peer_names(ours, peer):
-    ours_names, peer_names = set(ours.getGlyphOrder()), set(peer.getGlyphOrder())
-    ours_cmap, peer_cmap = ours.getBestCmap() or {}, peer.getBestCmap() or {}
-    out = {g: g for g in ours_names & peer_names}
-    for cp, g in ours_cmap.items():
-        other = peer_cmap.get(cp)
-        if g not in out and other in peer_names - ours_names and other not in out.values():
-            out[g] = other
-    return out
-
-
-as_peer = peer_names(ours, peer)
+as_peer = {g: g for g in set(ours.getGlyphOrder()) & set(peer.getGlyphOrder())}
+as_peer.update(renamed_glyphs(ours, peer))
 locations = [dict(c) for _, c in named_instances(peer)] or [{}]
 common = [g for g in peer.getGlyphOrder() if g in set(as_peer.values())]
 ours_of = {p: o for o, p in as_peer.items()}

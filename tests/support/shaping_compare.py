@@ -11,8 +11,7 @@
 #               font's characters, in lines of one script;
 #   paragraph XXXX  one paragraph per script the font covers (tests/support/paragraphs.txt), all
 #               features as a text is shaped.
-# Both binaries name their glyphs by production names: one of ours whose name the peer lacks is
-# the peer's glyph of the same character, and is shown under the peer's name.
+# A glyph of ours the peer names apart is shown under the peer's name (glyph_match.py).
 #
 # A glyph each build names apart is given as --same=OURS=PEER; --within=N lets each glyph's
 # offset and advance differ by up to N units (static instances, which each tool interpolates and
@@ -30,6 +29,7 @@ from concurrent.futures import ThreadPoolExecutor
 from fontTools import unicodedata as fontunicode
 from fontTools.ttLib import TTFont
 
+from glyph_match import renamed_glyphs
 from gpos_lookups import gpos_subtables
 
 ours_path, peer_path = sys.argv[1], sys.argv[2]
@@ -205,17 +205,7 @@ if "fvar" in peer:
                 locations.append(loc)
 
 
-def peer_names(ours, peer):
-    ours_names, peer_names = set(ours.getGlyphOrder()), set(peer.getGlyphOrder())
-    out = {}
-    for cp, g in ours_cmap.items():
-        other = peer_cmap.get(cp)
-        if g not in peer_names and other in peer_names - ours_names and other not in out.values():
-            out[g] = other
-    return out
-
-
-as_peer = peer_names(ours, peer)
+as_peer = renamed_glyphs(ours, peer)
 as_peer.update(same)
 
 
