@@ -280,6 +280,45 @@ TEST(SourceInstances, FamilyNamesAndStyleLinkingKept) {
     EXPECT_NE(ds.find("familyname=\"Signika Negative\" stylename=\"Light\""), std::string::npos);
 }
 
+// A .glyphs source states the linking of every instance: an instance "Condensed Bold" without
+// isBold is a style of its own. One made here, whose linking its style name gives, is written
+// to a .glyphs file as its name says, so that the file read back links it the same.
+TEST(SourceInstances, LinkingStatedByTheSourceOrByTheStyleName) {
+    auto hebrew = open::open_font(test::corpus_dir() / "noto-sans-hebrew" / "NotoSansHebrew.glyphs");
+    ASSERT_TRUE(hebrew) << hebrew.error();
+    auto by_name = [&](const model::Font& f, const char* name) {
+        auto it = std::ranges::find(f.instances, std::string(name), &model::Instance::name);
+        EXPECT_NE(it, f.instances.end()) << name;
+        return it == f.instances.end() ? ufo::StyleMap{} : ufo::instance_style_map("Noto Sans Hebrew", *it);
+    };
+    struct Case {
+        const char* name;
+        const char* stated_family;  // as the source states it
+        bool stated_bold;
+        const char* derived_family;  // as its style name says
+        bool derived_bold;
+    };
+    const Case cases[] = {
+        {"Bold", "Noto Sans Hebrew", true, "Noto Sans Hebrew", true},
+        {"Condensed Bold", "Noto Sans Hebrew Condensed Bold", false, "Noto Sans Hebrew Condensed", true},
+        {"Regular", "Noto Sans Hebrew", false, "Noto Sans Hebrew", false},
+        {"SemiCondensed SemiBold", "Noto Sans Hebrew SemiCondensed SemiBold", false, "Noto Sans Hebrew SemiCondensed SemiBold", false},
+    };
+    model::Font made = *hebrew;
+    for (auto& instance : made.instances) instance.linking_stated = false, instance.bold = false, instance.link_style.clear();
+    auto back = glyphs::import_text(glyphs::to_text(made), "/tmp/T.glyphs");
+    ASSERT_TRUE(back) << back.error();
+    for (const Case& c : cases) {
+        const ufo::StyleMap stated = by_name(*hebrew, c.name), derived = by_name(made, c.name), reread = by_name(*back, c.name);
+        EXPECT_EQ(stated.family, c.stated_family) << c.name;
+        EXPECT_EQ(stated.bold, c.stated_bold) << c.name;
+        EXPECT_EQ(derived.family, c.derived_family) << c.name;
+        EXPECT_EQ(derived.bold, c.derived_bold) << c.name;
+        EXPECT_EQ(reread.family, derived.family) << c.name << " through .glyphs";
+        EXPECT_EQ(reread.bold, derived.bold) << c.name << " through .glyphs";
+    }
+}
+
 // A static instance's weight class is its place on the weight axis, as fontmake writes it,
 // whatever its style name suggests: ExtraBlack sits at 1000, where "black" would say 900.
 TEST(SourceInstances, WeightClassIsThePlaceOnTheWeightAxis) {

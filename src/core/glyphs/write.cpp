@@ -12,6 +12,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
+#include "core/model/style_linking.h"
 #include "core/model/tables.h"
 
 namespace quillery::glyphs {
@@ -230,7 +231,15 @@ void write_glyph(std::string& out, const model::Font& font, const model::Glyph& 
 void write_instances(std::string& out, const model::Font& font) {
     if (!font.instances.empty()) {
         out += "instances = (\n";
-        for (const auto& i : font.instances) {
+        for (const auto& stated : font.instances) {
+            // The file states every instance's linking: one the font derives from its style
+            // name is written as that name says it.
+            model::Instance i = stated;
+            if (!i.linking_stated) {
+                const model::StyleLinking linking = model::linking_of(i.name);
+                i.bold = linking.bold, i.italic = linking.italic;
+                if (i.bold || i.italic) i.link_style = linking.link_style;
+            }
             out += fmt::format("{{\naxesValues = ({});\n", axis_values(font.axes, i.location));
             if (i.bold) out += "isBold = 1;\n";
             if (i.italic) out += "isItalic = 1;\n";

@@ -6,6 +6,7 @@
 
 #include <unicode/uchar.h>
 
+#include "core/model/style_linking.h"
 #include "core/ufo/ufo.h"
 
 namespace quillery::ufo {
@@ -170,40 +171,11 @@ std::string file_part(std::string_view text) {
 }
 
 StyleMap style_map(std::string_view family, std::string_view style) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < style.size()) {
-        while (i < style.size() && std::isspace(static_cast<unsigned char>(style[i]))) ++i;
-        std::size_t s = i;
-        while (i < style.size() && !std::isspace(static_cast<unsigned char>(style[i]))) ++i;
-        if (i > s) words.emplace_back(style.substr(s, i - s));
-    }
+    const model::StyleLinking linking = model::linking_of(style);
     StyleMap out;
-    std::vector<std::string> kept;
-    for (std::size_t k = 0; k < words.size(); ++k) {
-        std::string low = lower_ascii(words[k]);
-        if (low == "regular") continue;
-        if (low == "italic") {
-            out.italic = true;
-            continue;
-        }
-        if (low == "bold") {
-            std::string before = k > 0 ? lower_ascii(words[k - 1]) : "";
-            if (before != "semi" && before != "demi" && before != "extra" && before != "ultra") {
-                out.bold = true;
-                continue;
-            }
-        }
-        kept.push_back(words[k]);
-    }
+    out.bold = linking.bold, out.italic = linking.italic;
     out.family = std::string(family);
-    if (!kept.empty()) {
-        out.family += ' ';
-        for (std::size_t k = 0; k < kept.size(); ++k) {
-            if (k) out.family += ' ';
-            out.family += kept[k];
-        }
-    }
+    if (!linking.link_style.empty()) out.family += ' ' + linking.link_style;
     return out;
 }
 
