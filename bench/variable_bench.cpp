@@ -150,6 +150,12 @@ BENCHMARK(BM_VariableMulish)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 //   output's two fsyncs (3–60 ms beside the other builds' writes), the process's teardown (about
 //   10 ms after main returns) and the production names worked out again for each master as its
 //   glyphs are taken (16 million instructions on the reading thread).
+//
+// Recorded on 2026-12-29 at the end of the day, with the header split, typed errors and name
+// rules merged, in a Release build pinned to 13 of the 15 processors (a test run held the other
+// two), load average 3: three runs, 131 ms beside fontmake 7.20 s, 54.8×; 130 ms beside 6.20 s,
+// 47.9×; 110 ms beside 5.26 s, 47.8×. Of a run, about 11 ms is the process's start (mapping and
+// binding its 58 shared libraries: `--version` alone takes 11 ms, /bin/true 1.3 ms).
 double median_of(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
