@@ -377,25 +377,34 @@ void set_production_names(Plist& lib, const model::Font& font, const std::string
     }
 }
 
-// The master's kerning pairs whose sides the UFO can hold. The build of several masters takes
-// each pair that a glyph–group and a group–glyph pair both cover with this master's own value
-// for it, as a pair of its own.
-void set_kerning(UfoFont& ufo, const model::Font& font, const model::Master& master, bool for_build) {
+// What every master's UFO takes of the font alike, worked out once: the glyphs' classes and, for
+// a build, the pairs that a glyph–group and a group–glyph pair both cover.
+struct FontWide {
+    Plist categories;
+    std::vector<std::pair<std::string, std::string>> crossed;
+};
+
+FontWide font_wide(const model::Font& font, bool for_build) {
+    return {layout_categories(font), for_build ? font.crossed_kern_pairs() : std::vector<std::pair<std::string, std::string>>{}};
+}
+
+// The master's kerning pairs whose sides the UFO can hold, and each crossed pair (`font_wide`)
+// with this master's own value for it, as a pair of its own.
+void set_kerning(UfoFont& ufo, const model::Font& font, const model::Master& master,
+                 const std::vector<std::pair<std::string, std::string>>& crossed) {
     for (const auto& [first, row] : master.kerning) {
         if (!side_ok(font, first)) continue;
         for (const auto& [second, value] : row)
             if (side_ok(font, second)) ufo.kerning[first][second] = value;
     }
-    if (for_build)
-        if (const auto crossed = font.crossed_kern_pairs(); !crossed.empty()) {
-            const model::KernLookup lookup = font.kern_lookup(master.id);
-            for (const auto& [first, second] : crossed)
-                if (side_ok(font, first) && side_ok(font, second)) ufo.kerning[first][second] = lookup.value(first, second);
-        }
+    if (crossed.empty()) return;
+    const model::KernLookup lookup = font.kern_lookup(master.id);
+    for (const auto& [first, second] : crossed)
+        if (side_ok(font, first) && side_ok(font, second)) ufo.kerning[first][second] = lookup.value(first, second);
 }
 
 UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features,
-                   const Plist& categories) {
+                   const FontWide& wide) {
     UfoFont ufo;
     const auto& info = font.info;
     auto& fi = ufo.info;
@@ -471,7 +480,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     ufo.lib.set("public.glyphOrder", std::move(order));
     if (!skip.items.empty()) ufo.lib.set("public.skipExportGlyphs", std::move(skip));
     if (font.feature_writers) ufo.lib.set(std::string(FEATURE_WRITERS_KEY), feature_writers_plist(*font.feature_writers));
-    if (!categories.dict.empty()) ufo.lib.set(std::string(OPENTYPE_CATEGORIES_KEY), categories);
+    if (!wide.categories.dict.empty()) ufo.lib.set(std::string(OPENTYPE_CATEGORIES_KEY), wide.categories);
     set_production_names(ufo.lib, font, master.id);
 
     for (const auto& [name, members] : font.groups) {
@@ -481,7 +490,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
             if (model::valid_glyph_name(m) && font.glyph_index(m)) kept.push_back(m);
         if (!kept.empty()) ufo.groups.emplace(name, std::move(kept));
     }
-    set_kerning(ufo, font, master, for_build);
+    set_kerning(ufo, font, master, wide.crossed);
     ufo.features = features;
     return ufo;
 }
@@ -504,7 +513,7 @@ Plist feature_writers_plist(const std::vector<model::FeatureWriter>& writers) {
 }
 
 UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_build) {
-    return master_ufo(font, master, for_build, font.features, layout_categories(font));
+    return master_ufo(font, master, for_build, font.features, font_wide(font, for_build));
 }
 
 namespace {
@@ -674,10 +683,10 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
 // One master's UFO with the intermediate layers it is the nearest master of, their names
 // appended to `sparse` beside the UFO's file name.
 UfoFont master_source(const model::Font& font, std::size_t mi, bool for_build, const std::string& features,
-                      const Plist& categories, const std::vector<std::string>& brace_keys, const std::string& file,
+                      const FontWide& wide, const std::vector<std::string>& brace_keys, const std::string& file,
                       std::vector<std::pair<std::string, std::string>>& sparse) {
     const auto& master = font.masters[mi];
-    UfoFont ufo = master_ufo(font, master, for_build, features, categories);
+    UfoFont ufo = master_ufo(font, master, for_build, features, wide);
     for (const auto& key : brace_keys) {
         auto loc = model::brace_location(key);
         if (!loc) continue;
@@ -724,7 +733,7 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
                 if (key.starts_with("{") && seen.insert(key).second) brace_keys.push_back(key);
     }
 
-    const Plist categories = layout_categories(font);
+    const FontWide wide = font_wide(font, for_build);
     std::vector<std::string> files;
     std::vector<std::size_t> made;  // the masters whose UFO is handed over
     std::set<std::string> names;
@@ -742,7 +751,7 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
     if (handover == Handover::in_order) {
         for (std::size_t k = 0; k < made.size(); ++k) {
             const std::string& file = files[made[k]];
-            UfoFont ufo = master_source(font, made[k], for_build, features, categories, brace_keys, file, sparse);
+            UfoFont ufo = master_source(font, made[k], for_build, features, wide, brace_keys, file, sparse);
             if (auto r = take(k, file, std::move(ufo)); !r) return std::unexpected(r.error());
         }
     } else {
@@ -750,7 +759,7 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
         std::vector<std::expected<void, std::string>> taken(made.size());
         threads::parallel_for(made.size(), [&](std::size_t k) {
             const std::string& file = files[made[k]];
-            taken[k] = take(k, file, master_source(font, made[k], for_build, features, categories, brace_keys, file, layers[k]));
+            taken[k] = take(k, file, master_source(font, made[k], for_build, features, wide, brace_keys, file, layers[k]));
         });
         for (std::size_t k = 0; k < made.size(); ++k) {
             if (!taken[k]) return std::unexpected(taken[k].error());
