@@ -290,8 +290,29 @@ std::vector<std::size_t> Users::closure(const std::vector<std::size_t>& glyphs) 
     return out;
 }
 
+namespace {
+
+// Whether a resolution would move any component or width: its first pass, tried on the font
+// as it stands (a pass that changes nothing leaves nothing for a later one).
+bool resolution_moves(const Font& font) {
+    std::vector<model::Affine> xforms;
+    Scratch scratch;
+    for (const model::Glyph& g : font.glyphs) {
+        if (!glyph_has_aligned(g)) continue;
+        for (const auto& [key, layer] : g.layers) {
+            take_xforms(layer, xforms);
+            double width = layer.width;
+            if (resolve_parts(font, layer, xforms, width, key, scratch)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<Font> resolved(const Font& font) {
-    if (!has_aligned(font)) return std::nullopt;
+    // The font is copied only when the resolution changes it.
+    if (!has_aligned(font) || !resolution_moves(font)) return std::nullopt;
     Font copy = font;
     if (resolve_all(copy) == 0) return std::nullopt;
     return copy;

@@ -84,15 +84,21 @@ std::pair<double, double> win_metrics(const model::Font& font, const model::Mast
     double highest_top = std::numeric_limits<double>::lowest(), lowest_bottom = std::numeric_limits<double>::max();
     double top_reach = 0, bottom_reach = 0;
     bool seen_top = false, seen_bottom = false;
+    // The exported glyphs' ink boxes, worked out side by side.
+    std::vector<const model::Layer*> layers;
     for (const auto& g : font.glyphs) {
         if (!g.export_) continue;
-        auto it = g.layers.find(master.id);
-        if (it == g.layers.end()) continue;
-        geom::Rect box = geom::bbox(font.layer_path(it->second, master.id));
+        if (auto it = g.layers.find(master.id); it != g.layers.end()) layers.push_back(&it->second);
+    }
+    std::vector<geom::Rect> boxes(layers.size());
+    threads::parallel_for(layers.size(), [&](std::size_t k) { boxes[k] = geom::bbox(font.layer_path(*layers[k], master.id)); },
+                          {.per_thread = 64, .chunk = 16});
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        const geom::Rect& box = boxes[k];
         if (box.is_empty()) continue;
         top = std::max(top, box.y1);
         bottom = std::min(bottom, box.y0);
-        for (const auto& a : it->second.anchors) {
+        for (const auto& a : layers[k]->anchors) {
             if (a.name == "top") {
                 highest_top = std::max(highest_top, a.y);
                 seen_top = true;
@@ -357,19 +363,33 @@ Plist layout_categories(const model::Font& font) {
     return out;
 }
 
-// The names the binary gives the glyphs that differ from their own: each glyph's stated or
-// derived production name, or, with production names turned off, the stated ones alone and
-// the flag that turns them off.
-void set_production_names(Plist& lib, const model::Font& font, const std::string& master_id) {
+// The names the binary gives the glyphs that differ from their own, by glyph index: each glyph's
+// stated or derived production name, or, with production names turned off, the stated ones
+// alone; empty where the glyph keeps its own name.
+std::vector<std::string> production_names(const model::Font& font) {
     const bool on = font.info.tables->production_names.value_or(true);
-    Plist names = Plist::dictionary();
-    for (const model::Glyph& glyph : font.glyphs) {
-        if (!model::valid_glyph_name(glyph.name) || !glyph.layers.contains(master_id)) continue;
+    std::vector<std::string> out(font.glyphs.size());
+    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+        const model::Glyph& glyph = font.glyphs[gi];
+        if (!model::valid_glyph_name(glyph.name)) continue;
         std::string production = on ? glyphdata::production_name(font, glyph) : glyph.production;
-        if (!production.empty() && production != glyph.name) names.dict.emplace_back(glyph.name, Plist::string(std::move(production)));
+        if (production != glyph.name) out[gi] = std::move(production);
+    }
+    return out;
+}
+
+// The production names (`production_names`) of the glyphs the master draws, and the flag that
+// turns them off.
+void set_production_names(Plist& lib, const model::Font& font, const std::string& master_id,
+                          const std::vector<std::string>& productions) {
+    Plist names = Plist::dictionary();
+    for (std::size_t gi = 0; gi < font.glyphs.size() && gi < productions.size(); ++gi) {
+        const model::Glyph& glyph = font.glyphs[gi];
+        if (productions[gi].empty() || !glyph.layers.contains(master_id)) continue;
+        names.dict.emplace_back(glyph.name, Plist::string(productions[gi]));
     }
     if (!names.dict.empty()) lib.set(std::string(POSTSCRIPT_NAMES_KEY), std::move(names));
-    if (!on) {
+    if (!font.info.tables->production_names.value_or(true)) {
         Plist off;
         off.kind = Plist::Kind::Bool;
         off.flag = false;
@@ -377,15 +397,18 @@ void set_production_names(Plist& lib, const model::Font& font, const std::string
     }
 }
 
-// What every master's UFO takes of the font alike, worked out once: the glyphs' classes and, for
-// a build, the pairs that a glyph–group and a group–glyph pair both cover.
+// What every master's UFO takes of the font alike, worked out once: the glyphs' classes, their
+// production names and, for a build, the pairs that a glyph–group and a group–glyph pair both
+// cover.
 struct FontWide {
     Plist categories;
     std::vector<std::pair<std::string, std::string>> crossed;
+    std::vector<std::string> productions;
 };
 
 FontWide font_wide(const model::Font& font, bool for_build) {
-    return {layout_categories(font), for_build ? font.crossed_kern_pairs() : std::vector<std::pair<std::string, std::string>>{}};
+    return {layout_categories(font), for_build ? font.crossed_kern_pairs() : std::vector<std::pair<std::string, std::string>>{},
+            production_names(font)};
 }
 
 // The master's kerning pairs whose sides the UFO can hold, and each crossed pair (`font_wide`)
@@ -447,13 +470,27 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     Plist order = Plist::array();
     Plist skip = Plist::array();
     const auto anchors = build_anchors(font, for_build, master.id);
+    // The master's glyphs, in the font's order, converted side by side; a glyph inked with a
+    // brush notes on its own thread what it could not merge, so a master that inks any is
+    // converted on this one.
+    std::vector<std::pair<std::size_t, const model::Layer*>> drawn;
+    bool inks = false;
     for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
         const model::Glyph& glyph = font.glyphs[gi];
         if (!model::valid_glyph_name(glyph.name)) continue;
         auto it = glyph.layers.find(master.id);
         if (it == glyph.layers.end()) continue;
-        const model::Layer& layer = it->second;
-        def.glyphs.push_back(source_glyph(font, glyph, layer, for_build, anchors.empty() ? nullptr : &anchors[gi]));
+        drawn.emplace_back(gi, &it->second);
+        inks = inks || it->second.ink;
+    }
+    def.glyphs.resize(drawn.size());
+    threads::parallel_for(drawn.size(), [&](std::size_t k) {
+        const auto [gi, layer] = drawn[k];
+        def.glyphs[k] = source_glyph(font, font.glyphs[gi], *layer, for_build, anchors.empty() ? nullptr : &anchors[gi]);
+    }, {.workers = inks ? 1u : 0u, .per_thread = 64, .chunk = 16});
+    for (const auto& [gi, drawn_layer] : drawn) {
+        const model::Glyph& glyph = font.glyphs[gi];
+        const model::Layer& layer = *drawn_layer;
         if (!for_build && !layer.background.empty()) {
             UfoGlyph bg;
             bg.name = glyph.name;
@@ -481,7 +518,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     if (!skip.items.empty()) ufo.lib.set("public.skipExportGlyphs", std::move(skip));
     if (font.feature_writers) ufo.lib.set(std::string(FEATURE_WRITERS_KEY), feature_writers_plist(*font.feature_writers));
     if (!wide.categories.dict.empty()) ufo.lib.set(std::string(OPENTYPE_CATEGORIES_KEY), wide.categories);
-    set_production_names(ufo.lib, font, master.id);
+    set_production_names(ufo.lib, font, master.id, wide.productions);
 
     for (const auto& [name, members] : font.groups) {
         if (!model::valid_glyph_name(name)) continue;
