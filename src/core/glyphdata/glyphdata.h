@@ -61,6 +61,9 @@ std::string production_name(const model::Font& font, const model::Glyph& glyph);
 
 // The characters the system knows by name, in their fixed order (4,022 entries, some twice).
 const std::vector<std::uint32_t>& repertoire();
+// Makes the tables the names are looked up in, which are otherwise made on first use: a reader
+// makes them on a thread of its own while it reads.
+void make_tables();
 
 // ---- Unicode data ----
 

@@ -174,6 +174,11 @@ const std::vector<std::uint32_t>& repertoire() {
     return chars;
 }
 
+void make_tables() {
+    (void)internal::char_to_name_map();
+    (void)internal::name_to_char_map();
+}
+
 std::string name_for_char(std::uint32_t c) {
     if (internal::is_ascii_letter(c)) return std::string(1, static_cast<char>(c));
     const auto& map = internal::char_to_name_map();

@@ -475,6 +475,9 @@ void take_glyphs(model::Font& font, UfoFont& ufo, const std::string& id, MadeGly
     auto skip_list = lib_names(ufo, "public.skipExportGlyphs");
     std::set<std::string, std::less<>> skip(skip_list.begin(), skip_list.end());
     font.reindex();
+    // The glyph each made layer goes to, the missing ones added in order; the layers are then
+    // put in place side by side (a layer's glyph names are distinct: one glyph per layer).
+    std::vector<std::size_t> places(made.order.size());
     for (std::size_t k = 0; k < made.order.size(); ++k) {
         const UfoGlyph* ug = &ufo.layers.front().glyphs[made.order[k]];
         auto index = indexed_glyph(font, ug->name);
@@ -493,8 +496,11 @@ void take_glyphs(model::Font& font, UfoFont& ufo, const std::string& id, MadeGly
             font.name_index.insert_or_assign(ug->name, *index);
         }
         if (made.quadratic[k]) font.load_notes.quadratic_paths.push_back(fmt::format("{} ({})", ug->name, id));
-        font.glyphs[*index].layers.insert_or_assign(id, std::move(made.layers[k]));
+        places[k] = *index;
     }
+    threads::parallel_for(places.size(), [&](std::size_t k) {
+        font.glyphs[places[k]].layers.insert_or_assign(id, std::move(made.layers[k]));
+    }, {.per_thread = 64, .chunk = 16});
     for (const auto& [name, members] : ufo.groups)
         if (!font.groups.contains(name)) font.groups.emplace(name, members);
     read_production_names(font, ufo);
@@ -775,16 +781,19 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
     std::vector<std::size_t> full;
     for (std::size_t p = 0; p < doc->sources.size(); ++p)
         if (!doc->sources[p].layer) full.push_back(p);
-    threads::parallel_for(
-        full.size(),
-        [&](std::size_t k) {
-            const std::string& filename = doc->sources[full[k]].filename;
-            const auto named = source_layers.find(filename);
-            loaded[full[k]] = read_ufo((folder / filename).string(),
-                                       read_options(options, named == source_layers.end() ? std::set<std::string, std::less<>>{} : named->second));
-            if (*loaded[full[k]]) made[full[k]] = made_glyphs(**loaded[full[k]], Outlines::keep);
-        },
-        {.workers = static_cast<unsigned>(std::min<std::size_t>(full.size(), max_source_readers))});
+    // The glyph-name tables that taking the glyphs looks up are made meanwhile.
+    threads::beside(glyphdata::make_tables, [&] {
+        threads::parallel_for(
+            full.size(),
+            [&](std::size_t k) {
+                const std::string& filename = doc->sources[full[k]].filename;
+                const auto named = source_layers.find(filename);
+                loaded[full[k]] = read_ufo((folder / filename).string(),
+                                           read_options(options, named == source_layers.end() ? std::set<std::string, std::less<>>{} : named->second));
+                if (*loaded[full[k]]) made[full[k]] = made_glyphs(**loaded[full[k]], Outlines::keep);
+            },
+            {.workers = static_cast<unsigned>(std::min<std::size_t>(full.size(), max_source_readers))});
+    });
     for (std::size_t p = 0; p < doc->sources.size(); ++p) {
         const auto& src = doc->sources[p];
         if (src.layer) continue;
