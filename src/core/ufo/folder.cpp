@@ -445,7 +445,7 @@ std::expected<void, files::ReadError> read_back(UfoFont& ufo, std::string_view f
     ufo.kerning = std::move(kerning);
     for (auto& layer : ufo.layers) {
         layer.name = read_back_text(layer.name);
-        for (auto& g : layer.glyphs) read_back(g);
+        threads::parallel_for(layer.glyphs.size(), [&](std::size_t k) { read_back(layer.glyphs[k]); }, {.per_thread = 64, .chunk = 16});
         std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
         auto dup = std::adjacent_find(layer.glyphs.begin(), layer.glyphs.end(),
                                       [](const UfoGlyph& a, const UfoGlyph& b) { return a.name == b.name; });
