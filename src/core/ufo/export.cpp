@@ -426,6 +426,54 @@ void set_kerning(UfoFont& ufo, const model::Font& font, const model::Master& mas
         if (side_ok(font, first) && side_ok(font, second)) ufo.kerning[first][second] = lookup.value(first, second);
 }
 
+// The master's glyphs as the default layer of its UFO and, for written sources, their
+// backgrounds as the background layer; `order` and `skip` list them in the font's order, and
+// those left out of export. The glyphs are converted side by side; a glyph inked with a brush
+// notes on its own thread what it could not merge, so a master that inks any is converted on
+// this one.
+void add_master_layers(UfoFont& ufo, const model::Font& font, const model::Master& master, bool for_build, Plist& order,
+                       Plist& skip) {
+    UfoLayer def;
+    def.name = "public.default";
+    UfoLayer background;
+    background.name = "public.background";
+    const auto anchors = build_anchors(font, for_build, master.id);
+    std::vector<std::pair<std::size_t, const model::Layer*>> drawn;
+    bool inks = false;
+    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
+        const model::Glyph& glyph = font.glyphs[gi];
+        if (!model::valid_glyph_name(glyph.name)) continue;
+        auto it = glyph.layers.find(master.id);
+        if (it == glyph.layers.end()) continue;
+        drawn.emplace_back(gi, &it->second);
+        inks = inks || it->second.ink;
+    }
+    def.glyphs.resize(drawn.size());
+    threads::parallel_for(drawn.size(), [&](std::size_t k) {
+        const auto [gi, layer] = drawn[k];
+        def.glyphs[k] = source_glyph(font, font.glyphs[gi], *layer, for_build, anchors.empty() ? nullptr : &anchors[gi]);
+    }, {.workers = inks ? 1u : 0u, .per_thread = 64, .chunk = 16});
+    for (const auto& [gi, drawn_layer] : drawn) {
+        const model::Glyph& glyph = font.glyphs[gi];
+        const model::Layer& layer = *drawn_layer;
+        if (!for_build && !layer.background.empty()) {
+            UfoGlyph bg;
+            bg.name = glyph.name;
+            bg.width = layer.width;
+            for (const auto& c : layer.background)
+                if (!c.nodes.empty()) bg.contours.push_back(contour_points(c));
+            if (!bg.contours.empty()) background.glyphs.push_back(std::move(bg));
+        }
+        order.items.push_back(Plist::string(glyph.name));
+        if (!glyph.export_) skip.items.push_back(Plist::string(glyph.name));
+    }
+    auto by_name = [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; };
+    std::sort(def.glyphs.begin(), def.glyphs.end(), by_name);
+    std::sort(background.glyphs.begin(), background.glyphs.end(), by_name);
+    ufo.layers.push_back(std::move(def));
+    if (!background.glyphs.empty()) ufo.layers.push_back(std::move(background));
+}
+
 UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features,
                    const FontWide& wide) {
     UfoFont ufo;
@@ -463,50 +511,9 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     set_line_metrics(fi, font, master);
     fi.set("postscriptFontName", Plist::string(postscript_name(info.family, master.name)));
 
-    UfoLayer def;
-    def.name = "public.default";
-    UfoLayer background;
-    background.name = "public.background";
     Plist order = Plist::array();
     Plist skip = Plist::array();
-    const auto anchors = build_anchors(font, for_build, master.id);
-    // The master's glyphs, in the font's order, converted side by side; a glyph inked with a
-    // brush notes on its own thread what it could not merge, so a master that inks any is
-    // converted on this one.
-    std::vector<std::pair<std::size_t, const model::Layer*>> drawn;
-    bool inks = false;
-    for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
-        const model::Glyph& glyph = font.glyphs[gi];
-        if (!model::valid_glyph_name(glyph.name)) continue;
-        auto it = glyph.layers.find(master.id);
-        if (it == glyph.layers.end()) continue;
-        drawn.emplace_back(gi, &it->second);
-        inks = inks || it->second.ink;
-    }
-    def.glyphs.resize(drawn.size());
-    threads::parallel_for(drawn.size(), [&](std::size_t k) {
-        const auto [gi, layer] = drawn[k];
-        def.glyphs[k] = source_glyph(font, font.glyphs[gi], *layer, for_build, anchors.empty() ? nullptr : &anchors[gi]);
-    }, {.workers = inks ? 1u : 0u, .per_thread = 64, .chunk = 16});
-    for (const auto& [gi, drawn_layer] : drawn) {
-        const model::Glyph& glyph = font.glyphs[gi];
-        const model::Layer& layer = *drawn_layer;
-        if (!for_build && !layer.background.empty()) {
-            UfoGlyph bg;
-            bg.name = glyph.name;
-            bg.width = layer.width;
-            for (const auto& c : layer.background)
-                if (!c.nodes.empty()) bg.contours.push_back(contour_points(c));
-            if (!bg.contours.empty()) background.glyphs.push_back(std::move(bg));
-        }
-        order.items.push_back(Plist::string(glyph.name));
-        if (!glyph.export_) skip.items.push_back(Plist::string(glyph.name));
-    }
-    auto by_name = [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; };
-    std::sort(def.glyphs.begin(), def.glyphs.end(), by_name);
-    std::sort(background.glyphs.begin(), background.glyphs.end(), by_name);
-    ufo.layers.push_back(std::move(def));
-    if (!background.glyphs.empty()) ufo.layers.push_back(std::move(background));
+    add_master_layers(ufo, font, master, for_build, order, skip);
 
     // The variable font's own naming travels with its default master.
     if (!info.tables->variable_names.empty() && font.masters.size() >= 2 && master.id == font.default_master().id) {
