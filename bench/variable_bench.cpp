@@ -156,6 +156,20 @@ BENCHMARK(BM_VariableMulish)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // two), load average 3: three runs, 131 ms beside fontmake 7.20 s, 54.8×; 130 ms beside 6.20 s,
 // 47.9×; 110 ms beside 5.26 s, 47.8×. Of a run, about 11 ms is the process's start (mapping and
 // binding its 58 shared libraries: `--version` alone takes 11 ms, /bin/true 1.3 ms).
+//
+// Recorded on 2026-12-29 in the morning, Release, pinned to processors 2–14. Before the day's
+// work, load 3.9: 142 ms beside fontmake 6.12 s, 43.0×. The build no longer copies the font
+// for aligned components that do not move (9 ms), each master's sources convert their glyphs,
+// measure their ink and are read back side by side, the production names worked out once for
+// all masters (15 → 10 ms), the designspace reader makes the glyph-name tables while it reads
+// and puts the layers in place side by side. After, three runs at load 2: 88 ms beside
+// 4.99 s, 56.9×; 92 ms beside 4.84 s, 52.7×; 112 ms beside 5.02 s, 44.9×; an hour earlier, as
+// the machine was busier (load 3–7): 140 ms beside 5.62 s, 40.2×; 118 ms beside 5.93 s, 50.1×;
+// 121 ms beside 5.78 s, 47.6×. The two binaries in turns, 50 runs each: before 108.8 ms, after
+// 98.3 ms (medians). Of a run, about 10 ms is the process's start (its shared libraries) and
+// 7–10 ms its end (the kernel giving back its 55 MB of pages: a first touch of a page costs
+// about 4 µs on this machine, 11,600 of them per run); the layout tables (feature code written,
+// read and compiled: 24–30 ms) are the build's longer road, the outlines and variations 15 ms.
 double median_of(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
