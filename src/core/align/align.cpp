@@ -167,6 +167,14 @@ bool resolve_layer(const Font& font, Layer& layer, std::string_view master_id) {
     return true;
 }
 
+bool would_move(const Font& font, const Layer& layer, std::string_view master_id) {
+    std::vector<model::Affine> xforms;
+    Scratch scratch;
+    take_xforms(layer, xforms);
+    double width = layer.width;
+    return resolve_parts(font, layer, xforms, width, master_id, scratch);
+}
+
 Resolution resolve_glyphs(Font& font, const std::vector<std::size_t>& glyphs, std::vector<Rewritten>* rewritten) {
     Resolution out;
     // The transforms of the layer being tried and the anchor table, reused from one layer to
@@ -295,17 +303,10 @@ namespace {
 // Whether a resolution would move any component or width: its first pass, tried on the font
 // as it stands (a pass that changes nothing leaves nothing for a later one).
 bool resolution_moves(const Font& font) {
-    std::vector<model::Affine> xforms;
-    Scratch scratch;
-    for (const model::Glyph& g : font.glyphs) {
-        if (!glyph_has_aligned(g)) continue;
-        for (const auto& [key, layer] : g.layers) {
-            take_xforms(layer, xforms);
-            double width = layer.width;
-            if (resolve_parts(font, layer, xforms, width, key, scratch)) return true;
-        }
-    }
-    return false;
+    return std::any_of(font.glyphs.begin(), font.glyphs.end(), [&](const model::Glyph& g) {
+        return glyph_has_aligned(g) &&
+               std::any_of(g.layers.begin(), g.layers.end(), [&](const auto& e) { return would_move(font, e.second, e.first); });
+    });
 }
 
 }  // namespace

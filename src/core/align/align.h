@@ -28,6 +28,8 @@ bool has_aligned(const model::Font& font);
 // Places the aligned components of `layer` against the layers of its base and mark
 // glyphs stored under `master_id`. True when something changed.
 bool resolve_layer(const model::Font& font, model::Layer& layer, std::string_view master_id);
+// Whether `resolve_layer` would change the layer, which is only read.
+bool would_move(const model::Font& font, const model::Layer& layer, std::string_view master_id);
 
 // Resolves every layer of every glyph with an aligned component, in up to 8 passes,
 // until a pass changes nothing. Returns the number of layer rewrites over all passes.

@@ -29,9 +29,7 @@ std::vector<std::pair<std::size_t, std::string>> aligned_would_move(const model:
     std::vector<std::vector<std::string>> moved(aligned.size());  // layer keys, by glyph
     threads::parallel_for(aligned.size(), [&](std::size_t i) {
         for (const auto& [key, layer] : font.glyphs[aligned[i]].layers) {
-            if (!layer_has_aligned(layer)) continue;
-            model::Layer copy = layer;
-            if (align::resolve_layer(font, copy, key)) moved[i].push_back(key);
+            if (layer_has_aligned(layer) && align::would_move(font, layer, key)) moved[i].push_back(key);
         }
     }, {.workers = workers, .per_thread = 64});
     std::vector<std::pair<std::size_t, std::string>> out;
