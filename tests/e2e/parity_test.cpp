@@ -241,12 +241,22 @@ bool deliberate(const std::string& font, const std::string& line) {
 
 struct Source {
     const char* name;
-    const char* path;  // under the corpus
+    const char* path;  // under the corpus, or under tests/ for a fixture of ours ("fixtures/...")
     const char* flag;  // fontmake's option for the source
     // Whether its sources exported as UFOs are built by fontmake too: a second build of the
     // family, made for the first families only, so that each later one is built once.
     bool exported_road = true;
+    // The family's own glyph data kept beside its sources (under the corpus), which fontmake
+    // reads only when it is handed to glyphsLib (tests/support/fontmake_glyph_data.py).
+    const char* glyph_data = nullptr;
 };
+
+// Where a source of the list is: the corpus, or the project's own fixtures.
+fs::path source_path(const Source& s) {
+    const std::string_view path = s.path;
+    if (path.starts_with("fixtures/")) return fs::path(QUILLERY_SOURCE_DIR) / "tests" / path;
+    return test::corpus_dir() / path;
+}
 const Source SOURCES[] = {
     {"Mulish.glyphs", "mulish/Mulish.glyphs", "-g"},
     {"Mulish-Italic.glyphs", "mulish/Mulish-Italic.glyphs", "-g"},
@@ -289,7 +299,7 @@ std::vector<std::string> overlaps_option(std::string_view build) {
 
 // fontmake's two builds of `source` (given with fontmake's option for it), side by side, in
 // `dir`; its intermediate UFOs go as soon as the fonts are written.
-Peer build_with_fontmake(const std::string& source, const char* flag, const fs::path& dir) {
+Peer build_with_fontmake(const std::string& source, const char* flag, const fs::path& dir, const char* glyph_data = nullptr) {
     Peer out;
     auto run = [&](const char* name, std::vector<std::string> output) {
         for (const char* sub : {"master_ufo", "instance_ufo"}) fs::create_directories(dir / name / sub);
@@ -302,6 +312,9 @@ Peer build_with_fontmake(const std::string& source, const char* flag, const fs::
             from = (copy / fs::path(source).filename()).string();
         }
         std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--output-dir", (dir / name / "fonts").string()};
+        if (glyph_data)
+            argv = {"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/fontmake_glyph_data.py",
+                    (test::corpus_dir() / glyph_data).string(), flag, from, "--output-dir", (dir / name / "fonts").string()};
         for (auto& option : overlaps_option(name)) argv.push_back(option);
         if (std::string_view(flag) == "-g")
             argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string(), "--instance-dir",
@@ -342,7 +355,7 @@ const Peer& peer_of(const Source& s) {
         if (peer.variable.empty()) peer.error = "no variable font in " + (fs::path(made) / s.name / "variable").string();
         return built[s.name] = peer;
     }
-    const fs::path source = test::corpus_dir() / s.path;
+    const fs::path source = source_path(s);
     const fs::path dir = work_dir() / (std::string("peer-") + s.name);
     if (source.extension() == ".glyphspackage") {
         const fs::path joined = dir / "joined" / (source.stem().string() + ".glyphs");
@@ -350,9 +363,9 @@ const Peer& peer_of(const Source& s) {
         auto r = test::run_program({"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/join_glyphspackage.py",
                                     source.string(), joined.string()});
         if (r.status != 0) return built[s.name] = Peer{{}, {}, "joining the package: " + r.err};
-        return built[s.name] = build_with_fontmake(joined.string(), s.flag, dir);
+        return built[s.name] = build_with_fontmake(joined.string(), s.flag, dir, s.glyph_data);
     }
-    return built[s.name] = build_with_fontmake(source.string(), s.flag, dir);
+    return built[s.name] = build_with_fontmake(source.string(), s.flag, dir, s.glyph_data);
 }
 
 // The comparison's lines that are not deliberate.
@@ -484,7 +497,7 @@ class Parity : public ::testing::TestWithParam<Source> {};
 TEST_P(Parity, ExportsMatchFontmake) {
     if (!parity_peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
     const Source& s = GetParam();
-    auto font = open::open_font(test::corpus_dir() / s.path);
+    auto font = open::open_font(source_path(s));
     ASSERT_TRUE(font) << font.error();
     std::vector<std::uint8_t> variable;
     expect_same_fonts(*font, peer_of(s), work_dir() / (std::string("ours-") + s.name), s.name, &variable);
@@ -513,7 +526,7 @@ TEST_P(Parity, ExportedSourcesBuildWithFontmakeToOurFonts) {
     if (!parity_peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
     const Source& s = GetParam();
     if (!s.exported_road) GTEST_SKIP() << s.name << " is built once, from its own source";
-    auto font = open::open_font(test::corpus_dir() / s.path);
+    auto font = open::open_font(source_path(s));
     ASSERT_TRUE(font) << font.error();
     const fs::path dir = work_dir() / (std::string("exported-") + s.name);
     auto designspace = ufo::export_sources(*font, (dir / "sources").string(), false);
