@@ -89,6 +89,7 @@ const Deliberate DELIBERATE[] = {
      "(6.0.6) reads no such pairs, where the format kerns them; fontmake's build of the UFOs we export from it kerns "
      "them as we do (the exported road, below)"},
     {"ours-NotoSansHebrew.glyphs", "paragraph Hebr", "the same kerning, in the paragraph"},
+    {"ours-NotoSansHebrew.glyphs", "layout: GPOS", "the same kerning: the peer has no kern feature"},
     {"NotoSansHebrew", "area: area uni05F4 @",
      "gershayim, two thin strokes (28 units wide): a control point of its conversion to quadratics falls on a half unit "
      "(204.5), which we round up where fontmake's arithmetic gives just under the half; the unit moves 0.7 % of its ink"},

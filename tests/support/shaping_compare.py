@@ -10,7 +10,19 @@
 #   feature XXXX  each substitution feature applied alone (every other feature off) to all the
 #               font's characters, in lines of one script;
 #   paragraph XXXX  one paragraph per script the font covers (tests/support/paragraphs.txt), all
-#               features as a text is shaped.
+#               features as a text is shaped;
+#   joining, lam-alef, arabic marks, arabic digits  in a font with Arabic letters: every letter
+#               alone, first, inside and last in a word, every lam + alef alone and last, marks
+#               (harakat, shadda, tanwin and the others both fonts map) on letters in each of
+#               those places and on lam-alef (a seeded sample of 5,000), both sets of digits;
+#   signs, conjuncts, reph, half forms  in a font with Devanagari consonants: every consonant
+#               with each sign, every consonant pair joined by virama, ra + virama before each
+#               consonant (alone and with the vowel sign i), each consonant + virama + ZWJ/ZWNJ.
+# Each string is shaped with its script given (the first character of a script of its own) and
+# that script's direction; a paragraph whose label names a language (Latn-vi, Arab-fa) is shaped
+# in that language, and Devanagari strings are shaped as both `deva` and `dev2` are asked for.
+# The scripts each font's layout lists, with the features under each, are compared too
+# ("layout: GSUB dev2: ours … peer …").
 # A glyph of ours the peer names apart is shown under the peer's name (glyph_match.py).
 #
 # A glyph each build names apart is given as --same=OURS=PEER; --within=N lets each glyph's
@@ -130,6 +142,7 @@ def usable(cps):
 
 # --- the strings ---
 strings = {}  # topic → list of (text, features)
+language = {}  # topic → the language its strings are shaped in, where one is named
 
 pairs = {p for p in kerned_pairs(ours) | kerned_pairs(peer) if usable(p)}
 strings["pairs"] = [("".join(map(chr, p)), None) for p in sample(pairs, PAIRS)]
@@ -182,6 +195,132 @@ for tag in substitution:
     settings = ",".join(sorted(f"-{t}" for t in every if t != tag)) + f",+{tag}"
     strings[f"feature {tag}"] = [(line, settings) for line in all_lines]
 
+# Arabic: each letter in each place of a word, next to beh (which joins on both sides).
+def arabic_strings():
+    beh, tatweel = 0x0628, 0x0640
+    if not usable((beh,)):
+        return
+    letters = [cp for cp in shared if fontunicode.script(chr(cp)) == "Arab" and unicodedata.category(chr(cp)) == "Lo"]
+    marks = [cp for cp in shared if fontunicode.script(chr(cp)) in ("Arab", "Zinh") and unicodedata.category(chr(cp)) == "Mn"
+             and (0x0600 <= cp <= 0x06FF or 0x0750 <= cp <= 0x077F or 0x08A0 <= cp <= 0x08FF)]
+    b = chr(beh)
+
+    def places(c):  # each word with the place of the letter in it
+        return [(c, 0), (c + b, 0), (b + c + b, 1), (b + c, 1)]
+
+    strings["joining"] = [(text, None) for cp in letters for text, _ in places(chr(cp))]
+    if usable((tatweel,)):
+        strings["joining"] += [(chr(tatweel) + chr(cp) + chr(tatweel), None) for cp in letters]
+    lam = 0x0644
+    alefs = [cp for cp in (0x0622, 0x0623, 0x0625, 0x0627, 0x0671, 0x0672, 0x0673, 0x0675) if usable((cp,))]
+    if usable((lam,)):
+        strings["lam-alef"] = [(t, None) for a in alefs for t in (chr(lam) + chr(a), b + chr(lam) + chr(a))]
+    # Each mark on each letter in its place, then shadda with each other mark, then marks on lam-alef.
+    texts = {t[:i + 1] + chr(m) + t[i + 1:] for cp in letters for t, i in places(chr(cp)) for m in marks}
+    shadda = 0x0651
+    if usable((shadda,)):
+        texts |= {chr(cp) + chr(shadda) + chr(m) for cp in letters for m in marks if m != shadda}
+    if usable((lam,)):
+        texts |= {chr(lam) + chr(m) + chr(a) for a in alefs for m in marks} | {chr(lam) + chr(a) + chr(m) for a in alefs for m in marks}
+    strings["arabic marks"] = [(t, None) for t in sample(texts, MARKS)]
+    digits = [cps for cps in (range(0x0660, 0x066A), range(0x06F0, 0x06FA)) if usable(cps)]
+    strings["arabic digits"] = [("".join(map(chr, cps)), None) for cps in digits]
+    strings["arabic digits"] += [(chr(cps[1]) + chr(cps[2]) + "\u066B" + chr(cps[5]) + " " + chr(cps[9]) + chr(cps[0]), None)
+                                 for cps in digits if usable((0x066B,))]
+
+
+def kerned_glyph_pairs(font, glyphs):
+    """The pairs of `glyphs` that the font's pair lookups position."""
+    out = set()
+    for kind, st in gpos_subtables(font):
+        if kind != 2:
+            continue
+        firsts = [g for g in st.Coverage.glyphs if g in glyphs]
+        if st.Format == 1:
+            for g, ps in zip(st.Coverage.glyphs, st.PairSet):
+                if g in glyphs:
+                    out |= {(g, r.SecondGlyph) for r in ps.PairValueRecord
+                            if r.SecondGlyph in glyphs and (nonzero(r.Value1) or nonzero(r.Value2))}
+        else:
+            c1, c2 = st.ClassDef1.classDefs, st.ClassDef2.classDefs
+            seconds = {}
+            for g in glyphs:
+                seconds.setdefault(c2.get(g, 0), []).append(g)
+            for g in firsts:
+                row = st.Class1Record[c1.get(g, 0)].Class2Record
+                for k, rec in enumerate(row):
+                    if k in seconds and (nonzero(rec.Value1) or nonzero(getattr(rec, "Value2", None))):
+                        out |= {(g, h) for h in seconds[k]}
+    return out
+
+
+def glyphs_shaped(path, texts, script):
+    """Each text's glyphs in logical order, as hb-shape gives them with the script's direction."""
+    with tempfile.NamedTemporaryFile("w", suffix=".txt", encoding="utf-8", delete=False) as f:
+        f.write("".join(t + "\n" for t in texts))
+    direction = fontunicode.script_horizontal_direction(script, "LTR").lower()
+    argv = ["hb-shape", path, "--text-file=" + f.name, "--no-clusters", "--no-positions", "--script=" + script,
+            "--direction=" + direction]
+    lines = subprocess.run(argv, capture_output=True, text=True, env={"LANG": "C.UTF-8"}).stdout.splitlines()
+    os.unlink(f.name)
+    out = [line.strip("[]").split("|") for line in lines]
+    return [g[::-1] if direction == "rtl" else g for g in out]
+
+
+# Pairs kerned between the forms a letter takes in a word, which no character reaches alone: each
+# Arabic letter's glyph in each place, found by shaping it there, is put beside each other letter's
+# in the places that make them neighbours (a letter that joins on to the next, then one that
+# joins after a letter).
+def contextual_pairs():
+    beh = 0x0628
+    if not usable((beh,)):
+        return []
+    b = chr(beh)
+    letters = [chr(cp) for cp in shared if fontunicode.script(chr(cp)) == "Arab" and unicodedata.category(chr(cp)) == "Lo"]
+    places = {"isol": ("", ""), "init": ("", b), "medi": (b, b), "fina": (b, "")}
+    texts = []
+    for c in letters:
+        for place, (before, after) in places.items():
+            texts.append((c, place, before + c + after, len(before)))
+    pairs = set()
+    for font, path in ((ours, ours_path), (peer, peer_path)):
+        shaped_texts = glyphs_shaped(path, [t for _, _, t, _ in texts], "Arab")
+        reach = {}  # glyph → (letter, place), the first that reaches it
+        for (c, place, text, at), gs in zip(texts, shaped_texts):
+            if len(gs) == len(text):
+                reach.setdefault(gs[at], (c, place))
+        for g1, g2 in kerned_glyph_pairs(font, set(reach)):
+            (c1, p1), (c2, p2) = reach[g1], reach[g2]
+            joins_next, joined = p1 in ("init", "medi"), p2 in ("medi", "fina")
+            if joins_next != joined:
+                continue  # such neighbours are never formed
+            pairs.add(places[p1][0] + c1 + c2 + places[p2][1])
+    return sorted(pairs)
+
+
+# Devanagari: consonants with each sign, conjuncts, reph and half forms.
+def devanagari_strings():
+    virama, ra, zwj, zwnj = 0x094D, 0x0930, 0x200D, 0x200C
+    consonants = [cp for cp in list(range(0x0915, 0x093A)) + list(range(0x0958, 0x0960)) if usable((cp,))]
+    if not consonants or not usable((virama,)):
+        return
+    signs = [cp for cp in list(range(0x0900, 0x0904)) + [0x093C] + list(range(0x093E, 0x0950)) + [0x0962, 0x0963]
+             if usable((cp,))]
+    v = chr(virama)
+    strings["signs"] = [(chr(c) + chr(s), None) for c in consonants for s in signs]
+    strings["conjuncts"] = [(chr(c) + v + chr(d), None) for c in consonants for d in consonants]
+    if usable((ra,)):
+        i_sign = chr(0x093F) if usable((0x093F,)) else ""
+        strings["reph"] = [(chr(ra) + v + chr(c) + tail, None) for c in consonants for tail in ("", i_sign)]
+    joiners = [chr(j) for j in (zwj, zwnj) if usable((j,))]
+    strings["half forms"] = [(chr(c) + v + j + chr(d), None) for c in consonants for j in joiners for d in consonants[:3]]
+    strings["half forms"] += [(chr(c) + v + j, None) for c in consonants for j in joiners]
+
+
+arabic_strings()
+devanagari_strings()
+strings["pairs"] += [(t, None) for t in sample(contextual_pairs(), PAIRS)]
+
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "paragraphs.txt"), encoding="utf-8") as f:
     for row in f:
         if not row.strip() or row.startswith("#"):
@@ -190,6 +329,7 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "paragraphs.t
         letters = [c for c in paragraph if unicodedata.category(c)[0] == "L"]
         if letters and sum(ord(c) in ours_cmap and ord(c) in peer_cmap for c in letters) >= 0.9 * len(letters):
             strings[f"paragraph {script}"] = [(paragraph, None)]
+            language[f"paragraph {script}"] = script.partition("-")[2] or None
 
 # --- shaping ---
 locations = [{}]
@@ -217,26 +357,46 @@ def renamed(line):
     return "[" + "|".join(items) + "]"
 
 
-def shaped(path, location, text_file, features):
+def script_of(text):
+    """The script of the first character that has one of its own (None for common characters only)."""
+    for c in text:
+        script = fontunicode.script(c)
+        if script not in ("Zyyy", "Zinh", "Zzzz"):
+            return script
+    return None
+
+
+def shaped(path, location, text_file, run):
+    features, script, lang = run
     argv = ["hb-shape", path, "--text-file=" + text_file, "--no-clusters"]
     if location:
         argv.append("--variations=" + ",".join(f"{k}={v}" for k, v in location.items()))
     if features:
         argv.append("--features=" + features)
+    if script:
+        tag = "dev2" if script == "Deva2" else script
+        argv += ["--script=" + tag, "--direction=" + fontunicode.script_horizontal_direction(script.rstrip("2"), "LTR").lower()]
+    if lang:
+        argv.append("--language=" + lang)
     return subprocess.run(argv, capture_output=True, text=True, env={"LANG": "C.UTF-8"}).stdout.splitlines()
 
 
-# One hb-shape run per font, location and set of features; the strings of a run share a file.
+# One hb-shape run per font, location, set of features, script and language; the strings of a
+# run share a file. Devanagari strings are shaped a second time with the script asked for as
+# `dev2`.
 runs = {}
 for topic, items in strings.items():
     for text, features in items:
-        runs.setdefault(features, []).append((topic, text))
+        script = script_of(text)
+        runs.setdefault((features, script, language.get(topic)), []).append((topic, text))
+        if script == "Deva":
+            runs.setdefault((features, "Deva2", language.get(topic)), []).append((topic + " (dev2)", text))
 
 with tempfile.TemporaryDirectory() as tmp:
     files = {}
-    for k, (features, items) in enumerate(runs.items()):
-        files[features] = os.path.join(tmp, f"{k}.txt")
-        with open(files[features], "w", encoding="utf-8") as f:
+    for k, (run, items) in enumerate(runs.items()):
+        files[run] = os.path.join(tmp, f"{k}.txt")
+        with open(files[run], "w", encoding="utf-8") as f:
             f.write("".join(text + "\n" for _, text in items))
 
     def glyphs(line):
@@ -258,11 +418,11 @@ with tempfile.TemporaryDirectory() as tmp:
                                         for p, q in zip(a, b))
 
     def compare(job):
-        loc, features = job
+        loc, run = job
         where = ",".join(f"{k}={v}" for k, v in loc.items()) or "default"
-        items = runs[features]
-        a = [renamed(x) for x in shaped(ours_path, loc, files[features], features)]
-        b = shaped(peer_path, loc, files[features], features)
+        items = runs[run]
+        a = [renamed(x) for x in shaped(ours_path, loc, files[run], run)]
+        b = shaped(peer_path, loc, files[run], run)
         out = []
         for (topic, text), x, y in zip(items, a, b):
             if not alike(x, y):
@@ -272,14 +432,55 @@ with tempfile.TemporaryDirectory() as tmp:
             out.append(f"shaping: @{where}: shaped {len(a)} and {len(b)} of {len(items)} strings")
         return out
 
-    jobs = [(loc, features) for loc in locations for features in runs]
+    jobs = [(loc, run) for loc in locations for run in runs]
     with ThreadPoolExecutor(max_workers=4) as pool:
         for lines in pool.map(compare, jobs):
             for line in lines:
                 print(line)
 
+def moves_nothing(table, feature):
+    """A feature of pair lookups whose every value is zero: it positions nothing."""
+    lookups = [table.LookupList.Lookup[i] for i in feature.LookupListIndex]
+    for lookup in lookups:
+        for st in lookup.SubTable:
+            kind = lookup.LookupType
+            if kind == 9:
+                kind, st = st.ExtensionLookupType, st.ExtSubTable
+            if kind != 2:
+                return False
+            if st.Format == 1 and any(nonzero(r.Value1) or nonzero(r.Value2) for ps in st.PairSet for r in ps.PairValueRecord):
+                return False
+            if st.Format == 2 and any(nonzero(r.Value1) or nonzero(getattr(r, "Value2", None))
+                                      for c1 in st.Class1Record for r in c1.Class2Record):
+                return False
+    return True
+
+
+def layout(font, tag):
+    """Each script the table lists → the features its language systems take (a kerning feature
+    of zeros alone left out: it shapes as none)."""
+    if tag not in font or not font[tag].table.ScriptList:
+        return {}
+    table = font[tag].table
+    records = table.FeatureList.FeatureRecord if table.FeatureList else []
+    out = {}
+    for sr in table.ScriptList.ScriptRecord:
+        systems = [sr.Script.DefaultLangSys] + [r.LangSys for r in sr.Script.LangSysRecord]
+        out[sr.ScriptTag] = sorted({records[i].FeatureTag for ls in systems if ls for i in ls.FeatureIndex
+                                    if tag != "GPOS" or not moves_nothing(table, records[i].Feature)})
+    return out
+
+
+for tag in ("GSUB", "GPOS"):
+    a, b = layout(ours, tag), layout(peer, tag)
+    for script in sorted(set(a) | set(b)):
+        if a.get(script) != b.get(script):
+            print(f"layout: {tag} {script}: ours {a.get(script)} peer {b.get(script)}")
+
 print(f"strings: {sum(len(v) for v in strings.values())} at {len(locations)} locations "
       f"({len(strings['pairs'])} pairs, {len(strings['marks'])} marks, {len(strings['markmarks'])} mark pairs, "
       f"{len(strings['composites'])} composites, {len(substitution)} features, "
-      f"{sum(k.startswith('paragraph') for k in strings)} paragraphs)")
+      f"{sum(k.startswith('paragraph') for k in strings)} paragraphs, "
+      f"{sum(len(strings.get(k, [])) for k in ('joining', 'lam-alef', 'arabic marks', 'arabic digits'))} Arabic, "
+      f"{sum(len(strings.get(k, [])) for k in ('signs', 'conjuncts', 'reph', 'half forms'))} Devanagari)")
 print(f"bases: ours {len(bases(ours))} peer {len(bases(peer))}")
