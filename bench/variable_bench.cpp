@@ -60,6 +60,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -217,5 +218,53 @@ void BM_InspectMulishWholeProcess(benchmark::State& state) {
     if (fontmake > 0 && ours > 0) state.counters["ratio"] = fontmake / ours;
 }
 BENCHMARK(BM_InspectMulishWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole process on an Arabic family: `quillery --inspect NotoNaskhArabic.glyphspackage OUT.ttf`
+// (the package and the family's GlyphData.xml read, the report and the variable font) beside the
+// whole fontmake process building the same variable font from the package joined into one
+// .glyphs text (joined once, before the timing: fontmake reads no package) with the family's
+// glyph data handed to glyphsLib (tests/support/fontmake_glyph_data.py), each the median of five.
+void BM_InspectNaskhWholeProcess(benchmark::State& state) {
+    char folder[] = "/tmp/quillery-bench-naskh-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string dir = folder, corpus = std::string(QUILLERY_CORPUS_DIR) + "/noto-naskh-arabic/";
+    const std::string package = corpus + "NotoNaskhArabic.glyphspackage", joined = dir + "/NotoNaskhArabic.glyphs";
+    const std::string support = std::string(QUILLERY_SOURCE_DIR) + "/tests/support/";
+    auto join = test::run_program({"/usr/bin/python3", support + "join_glyphspackage.py", package, joined});
+    if (join.status != 0) {
+        state.SkipWithError(("joining the package failed: " + join.err).c_str());
+        return;
+    }
+    auto median_seconds = [](const std::vector<std::string>& argv) {
+        std::vector<double> runs;
+        for (int i = 0; i < 5; ++i) {
+            const auto t = std::chrono::steady_clock::now();
+            if (test::run_program(argv).status != 0) return -1.0;
+            runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        }
+        return median_of(runs);
+    };
+    const double fontmake = median_seconds({"/usr/bin/python3", support + "fontmake_glyph_data.py", corpus + "GlyphData.xml",
+                                            "-g", joined, "-o", "variable", "--output-path", dir + "/peer.ttf",
+                                            "--master-dir", dir + "/master_ufo"});
+    double ours = 0.0;
+    for (auto _ : state) {
+        ours = median_seconds({QUILLERY_EXE, "--inspect", package, dir + "/ours.ttf"});
+        if (ours < 0) {
+            state.SkipWithError("--inspect failed");
+            return;
+        }
+        state.SetIterationTime(ours);
+    }
+    state.counters["ours_s"] = ours;
+    state.counters["fontmake_s"] = fontmake;
+    if (fontmake > 0 && ours > 0) state.counters["ratio"] = fontmake / ours;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_InspectNaskhWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
