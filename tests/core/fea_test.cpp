@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "core/fea/fea.h"
+#include "core/fea/variation.h"
 #include "core/lang/lang.h"
 #include "fea_sfnt.h"
 #include "support/test_support.h"
@@ -342,6 +343,33 @@ TEST(FeaVariable, ValuesNeedTheFontsAxesAndTheirDefault) {
         ASSERT_FALSE(r.error().diagnostics.empty()) << c.name;
         EXPECT_EQ(r.error().diagnostics[0].begin, std::string_view(c.text).find(c.at)) << c.name;
         EXPECT_NE(r.error().text.find(c.english), std::string::npos) << c.name << ": " << r.error().text;
+    }
+}
+
+// A user value on a point of the axis mapping normalises to that point's design value exactly,
+// and the default to zero whatever the mapping: masters read at the default (or at one point
+// twice) once a rounding put them a hair away, and a value there lost its default.
+TEST(FeaVariable, ValuesOnTheAxisMappingsPointsNormaliseExactly) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> map;
+        double user;
+        double expected;
+    } cases[] = {
+        {"default after two points", {{100, 26}, {200, 39}, {400, 84}, {900, 190}}, 400, 0.0},
+        {"default after one point", {{100, 26}, {300, 58}, {400, 84}, {900, 190}}, 400, 0.0},
+        {"default not a point", {{100, 26}, {300, 58}, {900, 190}}, 400, 0.0},
+        {"a point below", {{100, 26}, {200, 39}, {400, 84}, {900, 190}}, 200, (39.0 - 84.0) / (84.0 - 26.0)},
+        {"a point above", {{100, 26}, {400, 84}, {700, 150}, {900, 190}}, 700, (150.0 - 84.0) / (190.0 - 84.0)},
+    };
+    for (const auto& c : cases) {
+        const fea::Axis axis{"wght", 100, 400, 900, c.map};
+        EXPECT_EQ(fea::var::normalize(axis, c.user), c.expected) << c.name;
+        std::vector<fea::Axis> axes = weight_width;
+        axes[0] = axis;
+        auto r = fea::compile_text("feature kern { pos a (wght=100:-10 wght=200:-4 wght=400:0 wght=700:6 wght=900:10); } kern;",
+                                   "t.fea", small_map(), {}, axes);
+        EXPECT_TRUE(r.has_value()) << c.name << ": " << (r ? std::string() : r.error().text);
     }
 }
 

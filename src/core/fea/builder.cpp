@@ -1017,6 +1017,12 @@ private:
         }
         case SubKind::multiple: {
             const Seq& from = input[0];
+            if (st.single_as_multiple && repl[0].size() != 1 && from.size() != repl[0].size()) {
+                error(st.span, msg("une classe de {} éléments est attendue après « by », elle en a {}",
+                                   "expected a glyph class with {} elements after \"by\", but found a glyph class with {} elements",
+                                   from.size(), repl[0].size()));
+                return;
+            }
             if (from.empty()) {
                 error(st.span, lang::tr("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
                 return;

@@ -1198,7 +1198,28 @@ private:
             }
         }
         if (!expect_symbol("}")) return false;
+        singles_as_multiples(block.body);
         return true;
+    }
+
+    // A multiple substitution of one glyph reads as a single substitution: a block whose last
+    // single and last multiple substitutions are both without context makes every single
+    // substitution of it a multiple one, so that they share its lookups (each of a block's
+    // substitutions counts, contextual ones too).
+    static void singles_as_multiples(Stmts& body) {
+        bool single = false, multiple = false;
+        for (const Stmt& st : body) {
+            if (st.kind != StmtKind::sub) continue;
+            const bool plain = st.prefix.empty() && st.suffix.empty() && !st.has_marks;
+            if (st.sub_kind == SubKind::single) single = plain;
+            else if (st.sub_kind == SubKind::multiple) multiple = plain;
+        }
+        if (!single || !multiple) return;
+        for (Stmt& st : body)
+            if (st.kind == StmtKind::sub && st.sub_kind == SubKind::single) {
+                st.sub_kind = SubKind::multiple;
+                st.single_as_multiple = true;
+            }
     }
 
     std::vector<Stmt> pending_;

@@ -215,6 +215,7 @@ struct Stmt {
     bool required = false;
     bool enumerated = false;
     bool has_marks = false;
+    bool single_as_multiple = false;  // a single substitution read as a multiple one of its block
     uint16_t flags = 0;  // lookupflag bits without the class and set parts
     SubKind sub_kind = SubKind::single;
     PosKind pos_kind = PosKind::single;

@@ -31,7 +31,9 @@ double piecewise(double v, const std::vector<std::pair<double, double>>& points)
         auto [a, b] = points[i - 1];
         auto [c, d] = points[i];
         if (v == a) return b;
-        if (v <= c) return c == a ? d : b + (d - b) * (v - a) / (c - a);
+        // A value on a point of the mapping is that point's own, never a rounding of it.
+        if (v == c) return d;
+        if (v < c) return b + (d - b) * (v - a) / (c - a);
     }
     return v;
 }
@@ -40,7 +42,8 @@ double piecewise(double v, const std::vector<std::pair<double, double>>& points)
 
 double normalize(const Axis& axis, double user) {
     const double n = normalize_plain(user, axis.min, axis.default_value, axis.max);
-    if (axis.map.empty()) return n;
+    // The default is the default through any mapping, as the axis variations table keeps it.
+    if (axis.map.empty() || n == 0.0) return n;
     // The mapping goes from user to design values; in normalised terms it is the axis's
     // segment map, from normalised user values to normalised design values.
     auto design = [&](double u) { return piecewise(u, axis.map); };
