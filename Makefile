@@ -32,7 +32,7 @@ bench:
 	  if [ -n "$$window" ] && [ -z "$$DISPLAY" ]; then \
 	    xvfb-run -a -s "-screen 0 1400x900x24" "$$b"; else "$$b"; fi; done
 
-# Fuzz targets (clang 16 + libFuzzer); never part of `make test`.
+# Fuzz targets (clang 16 + libFuzzer); `make test` only replays them over their seeds.
 fuzz:
 	@bash scripts/install-deps.sh fuzz
 	cmake -S . -B $(BUILD_DIR)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLERY_FUZZ=ON \

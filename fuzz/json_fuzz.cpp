@@ -36,7 +36,6 @@ using NodeC = Via<Node, read_node, write_node>;
 const Record<Node>& node_record() {
     static const Record<Node> rec{
         "struct Node",
-        "struct Node with 7 elements",
         {
             field<&Node::name, Str>("name", Presence::required),
             field<&Node::x, F64OrNull>("x"),

@@ -207,6 +207,21 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
         EXPECT_NE(some.error().message().find(named), std::string::npos) << some.error();
         fs::remove_all(dir / "some.ufo");
     }
+    // A file that is not UTF-8 is named with the place where it stops being UTF-8, whether the
+    // scanner or the XML library would read it.
+    lang::LanguageGuard english(true);
+    const std::pair<std::string, const char*> not_utf8[] = {
+        {plist("<dict><key>k</key><string>\xE9</string></dict>"), "lib.plist : invalid UTF-8 text at line 3, column 27"},
+        {"<!DOCTYPE plist [ ]>\xFF\xFE<plist><dict/></plist>", "lib.plist : invalid UTF-8 text at line 1, column 21"},
+    };
+    for (const auto& [text, error] : not_utf8) {
+        make_ufo(dir / "text.ufo", "", "", {});
+        test::write_file(dir / "text.ufo" / "lib.plist", text);
+        auto read = ufo::read_ufo((dir / "text.ufo").string());
+        ASSERT_FALSE(read) << text;
+        EXPECT_NE(read.error().message().find(error), std::string::npos) << read.error();
+        fs::remove_all(dir / "text.ufo");
+    }
 }
 
 // Feature files included from features.fea are read beside the UFO or inside it, as the
@@ -634,6 +649,10 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
              "<plist><integer>7</integer></plist>", "<plist></plist>", "<plist/>", "<dict/>", "", "<? x?><plist><dict/></plist>",
              "<!DOCTYPE plist \"x><plist><dict/></plist>", "<plist><dict/></plist><", "<plist><dict/></plist></x>",
              "<plist><dict/></plist><plist><array/></plist>", "\xEF\xBB\xBF<plist><dict/></plist>",
+             // Not UTF-8: UTF-16 by its mark (which the document type then leaves inside), or bytes
+             // of no UTF-8 sequence.
+             "\xFF\xFE<plist><true/></plist>", "\xFE\xFF<plist><true/></plist>",
+             "<plist><string>caf\xC3</string></plist>", "\xEF\xBB\xBF<plist><string>\xFF</string></plist>",
          })
         texts.push_back(text);
     texts.push_back(plist("<dict/>") + '\0' + "<");
@@ -666,6 +685,9 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
         {"<plist></plist>", "empty property list"},
         {plist("<dict a=1/>"), "Error parsing element attribute (line 3, column 9)"},
         {plist("<dict><? x?></dict>"), "Error parsing document declaration/processing instruction (line 3, column 9)"},
+        {"\xFF\xFE<plist><true/></plist>", "UTF-16 text: only UTF-8 is read"},
+        {plist("<string>caf\xC3</string>"), "invalid UTF-8 text at line 3, column 12"},
+        {"<!DOCTYPE plist [ ]>\xFF\xFE<plist><true/></plist>", "invalid UTF-8 text at line 1, column 21"},
     };
     for (const auto& [text, error] : refused) {
         auto v = ufo::parse_plist(text);

@@ -361,10 +361,17 @@ std::expected<void, std::string> write_file(const std::string& path, std::string
 }  // namespace detail
 
 std::expected<Plist, files::ReadError> parse_plist(std::string_view text) {
+    // Only UTF-8 is read, whichever road the text takes: the library takes any bytes as they
+    // come (a UTF-16 byte order mark after a document type would read as text between elements).
+    if (files::is_utf16(text)) return std::unexpected(detail::refused(detail::Fault::utf16));
+    if (const auto at = files::invalid_utf8_at(text)) {
+        files::ReadError e = detail::refused(detail::Fault::not_utf8);
+        files::place_at(e, text, *at);
+        return std::unexpected(std::move(e));
+    }
     // The common files are read straight from the text; the library reads the others (and
     // words what is wrong with them).
     if (Plist scanned; detail::XmlScanner(text).plist_document(scanned)) return scanned;
-    if (files::is_utf16(text)) return std::unexpected(detail::refused(detail::Fault::utf16));
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) return std::unexpected(detail::xml_error(res, text));
