@@ -32,13 +32,18 @@ inline constexpr std::size_t MAX_DRAWN_POINTS = 65535;
 
 // A glyph's fault ("<what is wrong> : <glyph>" once worded).
 Error fault(Error::Kind kind, std::string_view glyph);
-// The same naming the master (or intermediate layer) and the value at fault:
-// "<what is wrong> : <glyph> (master <master>, <value>)".
-Error master_value_fault(Error::Kind kind, std::string_view glyph, std::string_view master, double value);
+// A value of one master (or intermediate layer) that `table` cannot hold, naming the master
+// and the value: "<what is wrong> : <glyph> (master <master>, <value>)". A font metric
+// (`metric_out_of_range`) is named by its tag instead of a glyph.
+Error master_value_fault(Error::Kind kind, std::string_view table, std::string_view glyph, std::string_view master, double value);
 Error too_many_points(std::string_view glyph);
 Error nested_too_deep(std::string_view glyph);
 // A fault of the kinds worded by a fixed text, or of a table's values, in `table`.
 Error table_fault(Error::Kind kind, std::string_view table, std::vector<std::string> values = {});
+// The advance width `table` holds for the glyph: its width rounded, halves away from zero. A
+// width that is negative or past 16 bits is refused (`advance_out_of_range`), with the master
+// and the width as drawn when `master` is named.
+int checked_advance(double width, std::string_view glyph, std::string_view table, std::string_view master = {});
 
 // Runs `work(i)` for i in [0, n) on a few threads, sixteen glyphs at a time: as many as
 // `set_loop_workers` allowed on the calling thread (0: one per processor, at most 8).
