@@ -56,6 +56,28 @@ int checked_advance(double width, std::string_view glyph, std::string_view table
 }
 
 namespace {
+
+std::int64_t field_value(double v, std::int64_t lowest, std::int64_t highest, std::string_view table, std::string_view field) {
+    const auto rounded = round_half_away(v);
+    if (rounded >= lowest && rounded <= highest) return rounded;
+    Error e = table_fault(Error::Kind::table_value_out_of_range, table,
+                          {fmt::format("{}", v), lowest < 0 ? fmt::format("−{}", -lowest) : fmt::format("{}", lowest),
+                           fmt::format("{}", highest)});
+    e.name = std::string(field);
+    throw e;
+}
+
+}  // namespace
+
+unsigned u16_of(double v, std::string_view table, std::string_view field) {
+    return static_cast<unsigned>(field_value(v, 0, 0xFFFF, table, field));
+}
+
+int i16_of(double v, std::string_view table, std::string_view field) {
+    return static_cast<int>(field_value(v, -32768, 32767, table, field));
+}
+
+namespace {
 thread_local unsigned loop_threads = 0;
 }  // namespace
 

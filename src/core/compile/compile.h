@@ -96,6 +96,7 @@ struct Error {
         too_many_glyphs,
         upm_out_of_range,
         glyph_name_refused,          // `glyph`'s name cannot be written (see `glyph_name_refusal`)
+        table_value_out_of_range,    // the field `name` of `table`; `values`: the value, the field's lowest and highest
 
         // ---- 5. The feature code: the compiler's words in `detail` (at `line` of
         // "features.fea" when it is a parse fault); as the font's code ("code de features : …"),
