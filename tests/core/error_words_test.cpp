@@ -74,6 +74,16 @@ TEST(ErrorWords, CompileErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
     cycle.glyph("b")->layers.begin()->second.components.push_back(test::component("a"));
     model::Font no_master = error_words_font();
     no_master.masters.clear();
+    model::Font wide = error_words_font();
+    wide.glyph("a")->layers.begin()->second.width = 70000;
+    model::Font wide_in_bold = error_words_two_masters();
+    wide_in_bold.glyph("a")->layers["m02"].width = 70000;
+    model::Font high_in_bold = error_words_two_masters();
+    high_in_bold.masters[1].ascender = 40000;
+    model::Font win_ascent = error_words_font();
+    win_ascent.masters[0].declared.win_ascent = 70000;
+    model::Font typo_descender = error_words_font();
+    typo_descender.masters[0].declared.typo_descender = -40000;
     const Case cases[] = {
         {"a kerning value past 16 bits", kerned, K::kerning_out_of_range, "a", "", "GPOS",
          "kerning a b: the value 70000 does not fit the GPOS table (−32768 to 32767)",
@@ -101,6 +111,20 @@ TEST(ErrorWords, CompileErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
          "more than 65,535 points once its components are placed : g14",
          "plus de 65 535 points une fois les composants placés : g14"},
         {"no master", no_master, K::no_master, "", "", "", "the font has no master to compile", "la fonte n’a aucun master à compiler"},
+        {"an advance width past 16 bits", wide, K::advance_out_of_range, "a", "", "hmtx",
+         "an advance width is negative or does not fit in 16 bits : a", "chasse négative ou hors des 16 bits : a"},
+        {"an advance width past 16 bits in a master", wide_in_bold, K::advance_out_of_range, "a", "Numbers Bold", "gvar",
+         "an advance width is negative or does not fit in 16 bits : a (master Numbers Bold, 70000)",
+         "chasse négative ou hors des 16 bits : a (master Numbers Bold, 70000)"},
+        {"a font metric past 16 bits in a master", high_in_bold, K::metric_out_of_range, "", "Numbers Bold", "MVAR",
+         "a font metric does not fit in 16 bits : hasc (master Numbers Bold, 40000)",
+         "mesure de la police hors des 16 bits : hasc (master Numbers Bold, 40000)"},
+        {"a Windows ascent past 16 bits", win_ascent, K::table_value_out_of_range, "", "", "OS/2",
+         "usWinAscent: the value 70000 does not fit the OS/2 table (0 to 65535)",
+         "usWinAscent : la valeur 70000 ne tient pas dans la table OS/2 (de 0 à 65535)"},
+        {"a typographic descender past 16 bits", typo_descender, K::table_value_out_of_range, "", "", "OS/2",
+         "sTypoDescender: the value -40000 does not fit the OS/2 table (−32768 to 32767)",
+         "sTypoDescender : la valeur -40000 ne tient pas dans la table OS/2 (de −32768 à 32767)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

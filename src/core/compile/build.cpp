@@ -25,11 +25,11 @@ Error fault(Error::Kind kind, std::string_view glyph) {
     return e;
 }
 
-Error master_value_fault(Error::Kind kind, std::string_view glyph, std::string_view master, double value) {
+Error master_value_fault(Error::Kind kind, std::string_view table, std::string_view glyph, std::string_view master, double value) {
     Error e;
     e.kind = kind;
-    if (kind == Error::Kind::metric_out_of_range) e.name = std::string(glyph), e.table = "MVAR";
-    else e.glyph = std::string(glyph), e.table = "gvar";
+    (kind == Error::Kind::metric_out_of_range ? e.name : e.glyph) = std::string(glyph);
+    e.table = std::string(table);
     e.master = std::string(master);
     e.values = {fmt::format("{}", value)};
     return e;
@@ -44,6 +44,37 @@ Error table_fault(Error::Kind kind, std::string_view table, std::vector<std::str
     e.table = std::string(table);
     e.values = std::move(values);
     return e;
+}
+
+int checked_advance(double width, std::string_view glyph, std::string_view table, std::string_view master) {
+    const auto rounded = round_half_away(width);
+    if (rounded >= 0 && rounded <= 0xFFFF) return static_cast<int>(rounded);
+    if (!master.empty()) throw master_value_fault(Error::Kind::advance_out_of_range, table, glyph, master, width);
+    Error e = fault(Error::Kind::advance_out_of_range, glyph);
+    e.table = std::string(table);
+    throw e;
+}
+
+namespace {
+
+std::int64_t field_value(double v, std::int64_t lowest, std::int64_t highest, std::string_view table, std::string_view field) {
+    const auto rounded = round_half_away(v);
+    if (rounded >= lowest && rounded <= highest) return rounded;
+    Error e = table_fault(Error::Kind::table_value_out_of_range, table,
+                          {fmt::format("{}", v), lowest < 0 ? fmt::format("−{}", -lowest) : fmt::format("{}", lowest),
+                           fmt::format("{}", highest)});
+    e.name = std::string(field);
+    throw e;
+}
+
+}  // namespace
+
+unsigned u16_of(double v, std::string_view table, std::string_view field) {
+    return static_cast<unsigned>(field_value(v, 0, 0xFFFF, table, field));
+}
+
+int i16_of(double v, std::string_view table, std::string_view field) {
+    return static_cast<int>(field_value(v, -32768, 32767, table, field));
 }
 
 namespace {

@@ -32,13 +32,18 @@ inline constexpr std::size_t MAX_DRAWN_POINTS = 65535;
 
 // A glyph's fault ("<what is wrong> : <glyph>" once worded).
 Error fault(Error::Kind kind, std::string_view glyph);
-// The same naming the master (or intermediate layer) and the value at fault:
-// "<what is wrong> : <glyph> (master <master>, <value>)".
-Error master_value_fault(Error::Kind kind, std::string_view glyph, std::string_view master, double value);
+// A value of one master (or intermediate layer) that `table` cannot hold, naming the master
+// and the value: "<what is wrong> : <glyph> (master <master>, <value>)". A font metric
+// (`metric_out_of_range`) is named by its tag instead of a glyph.
+Error master_value_fault(Error::Kind kind, std::string_view table, std::string_view glyph, std::string_view master, double value);
 Error too_many_points(std::string_view glyph);
 Error nested_too_deep(std::string_view glyph);
 // A fault of the kinds worded by a fixed text, or of a table's values, in `table`.
 Error table_fault(Error::Kind kind, std::string_view table, std::vector<std::string> values = {});
+// The advance width `table` holds for the glyph: its width rounded, halves away from zero. A
+// width that is negative or past 16 bits is refused (`advance_out_of_range`), with the master
+// and the width as drawn when `master` is named.
+int checked_advance(double width, std::string_view glyph, std::string_view table, std::string_view master = {});
 
 // Runs `work(i)` for i in [0, n) on a few threads, sixteen glyphs at a time: as many as
 // `set_loop_workers` allowed on the calling thread (0: one per processor, at most 8).
@@ -51,8 +56,11 @@ void set_loop_workers(unsigned workers);
 inline unsigned f2dot14(double v) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(round_half_away(v * 16384.0))); }
 inline unsigned f2dot14_of(double v) { return f2dot14(std::clamp(v, -2.0, F2DOT14_MAX)); }
 inline std::int32_t fixed_16_16(double v) { return static_cast<std::int32_t>(round_half_away(v * 65536.0)); }
-inline unsigned u16_of(double v) { return static_cast<unsigned>(std::clamp<std::int64_t>(round_half_away(v), 0, 0xFFFF)); }
-inline int i16_of(double v) { return static_cast<int>(std::clamp<std::int64_t>(round_half_away(v), -32768, 32767)); }
+// A value of a 16-bit field of a font-wide table (`field` as the table's own format names it),
+// rounded, halves away from zero. A value the field cannot hold is refused
+// (`table_value_out_of_range`, naming the table, the field and the value), never clamped.
+unsigned u16_of(double v, std::string_view table, std::string_view field);
+int i16_of(double v, std::string_view table, std::string_view field);
 
 // ---- outlines (outlines.cpp) ----
 

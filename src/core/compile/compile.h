@@ -37,9 +37,34 @@ using Bytes = std::vector<std::uint8_t>;
 // shown, in the language of that place (`text`, `message_in`), so the builder never chooses the
 // words; the words are in error.cpp.
 struct Error {
+    // The kinds in blocks, one per stage of a build in the order the stages run, then the
+    // faults of any stage. A new kind goes at the end of its stage's block, with the fields it
+    // fills; its words go where its block says (error.cpp). Callers name kinds, never their
+    // numbers: the order is the reader's.
     enum class Kind : std::uint8_t {
-        // A glyph's fault, said "<what> : <glyph>", with " (master <master>, <value>)" when
-        // `master` is set (the value in `values`).
+        // ---- 1. The font model, before any source is made (pipeline.cpp): `model_fault`,
+        // or a row of `fixed_words`.
+        component_cycle,             // the glyphs of the cycle in `values`
+        no_master,
+        no_exported_glyph,
+        bmp_too_large,               // too many BMP characters for too few glyphs (a fallback font)
+        not_interpolable_glyphs,     // the glyph count in `values`, then at most 8 "glyph (reason)"
+
+        // ---- 2. The sources of a build: the designspace, its axes and its UFOs (build.cpp,
+        // variable.cpp, axes.cpp): `source_fault`, or a row of `fixed_words`.
+        no_source,
+        missing_source,              // the file name in `name`
+        unreadable_source,           // the file name in `name`, the reader's error in `read` when it gave one
+        read,                        // a reader's error, in `read`
+        designspace_empty,           // no axis or no source
+        no_default_master,
+        same_location,               // the two masters in `values`
+        design_space,                // an axis or instance fault worded in `detail`, `detail_fr`
+
+        // ---- 3. A glyph's outlines and components, as the glyph table and its variations
+        // hold them (outlines.cpp, glyf.cpp, gvar.cpp, build.cpp): a row of `glyph_words`,
+        // said "<what> : <glyph>", with " (master <master>, <value>)" when `master` is set
+        // (the value in `values`).
         curve_not_quadratic,
         coordinate_not_finite,
         unreadable_contour,
@@ -47,13 +72,15 @@ struct Error {
         components_too_deep,
         transform_not_finite,
         too_many_placed_points,
-        value_out_of_range,      // a coordinate or offset past 16 bits
+        value_out_of_range,          // a coordinate or offset past 16 bits
         too_many_points,
         advance_out_of_range,
-        not_interpolable,        // a glyph the masters cannot interpolate
-        delta_out_of_range,      // a glyph's variation delta past 16 bits
-        metric_out_of_range,     // the same shape for a font metric: its MVAR tag in `name`
-        // Values a table cannot hold.
+        not_interpolable,            // a glyph the masters cannot interpolate
+        delta_out_of_range,          // a glyph's variation delta past 16 bits
+
+        // ---- 4. Values a table cannot hold, found by the table's writer (the file of the
+        // table's name), `table` naming it: `table_fault`, or a row of `fixed_words`.
+        metric_out_of_range,         // a font metric, worded as a glyph's fault: its MVAR tag in `name`
         metric_delta_out_of_range,   // MVAR tag `name`; `values`: from master, its value, to master, its value, the delta
         kerning_delta_out_of_range,  // the pair `glyph` `name`; `values` as above
         anchor_delta_out_of_range,   // anchor `name` of `glyph`; `values` as above
@@ -69,29 +96,17 @@ struct Error {
         too_many_glyphs,
         upm_out_of_range,
         glyph_name_refused,          // `glyph`'s name cannot be written (see `glyph_name_refusal`)
-        // The sources of a build.
-        no_source,
-        missing_source,              // the file name in `name`
-        unreadable_source,           // the file name in `name`, the reader's error in `read` when it gave one
-        read,                        // a reader's error, in `read`
-        designspace_empty,           // no axis or no source
-        no_default_master,
-        same_location,               // the two masters in `values`
-        design_space,                // an axis or instance fault worded in `detail`, `detail_fr`
-        // The font model, before any source is made.
-        component_cycle,             // the glyphs of the cycle in `values`
-        no_master,
-        no_exported_glyph,
-        bmp_too_large,               // too many BMP characters for too few glyphs (a fallback font)
-        not_interpolable_glyphs,     // the glyph count in `values`, then at most 8 "glyph (reason)"
-        // The feature code: the compiler's words in `detail` (at `line` of "features.fea" when
-        // it is a parse fault); as the font's code ("code de features : …"), or the font's own
-        // line when its syntax is at fault.
+        table_value_out_of_range,    // the field `name` of `table`; `values`: the value, the field's lowest and highest
+
+        // ---- 5. The feature code: the compiler's words in `detail` (at `line` of
+        // "features.fea" when it is a parse fault); as the font's code ("code de features : …"),
+        // or the font's own line when its syntax is at fault (`model_fault`).
         feature_code,
         font_feature_code,
         font_feature_syntax,
-        // A fault of the program: its cause in `detail`; `internal_cause` is the cause alone, as
-        // the builder of sources answers it.
+
+        // ---- Any stage. A fault of the program: its cause in `detail`; `internal_cause` is
+        // the cause alone, as the builder of sources answers it. A text another module worded.
         internal,
         internal_cause,
         other,                       // a text another module worded, in `detail` (`detail_fr` when French differs)

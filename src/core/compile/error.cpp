@@ -104,6 +104,10 @@ std::string table_fault(const Error& e) {
         return fmt::format(fmt::runtime(tr("axe {} : la valeur {} ne tient pas dans la table fvar (de −32768 à 32767,99998)",
                                            "axis {}: the value {} does not fit the fvar table (−32768 to 32767.99998)")),
                            lang::quote(e.name), value(e, 0));
+    case K::table_value_out_of_range:
+        return fmt::format(fmt::runtime(tr("{} : la valeur {} ne tient pas dans la table {} (de {} à {})",
+                                           "{}: the value {} does not fit the {} table ({} to {})")),
+                           e.name, value(e, 0), e.table, value(e, 1), value(e, 2));
     case K::name_too_long:
         return fmt::format(fmt::runtime(tr("le nom n° {} fait {} octets ; la table name en permet 65 535",
                                            "name {} takes {} bytes; the name table allows 65,535")),

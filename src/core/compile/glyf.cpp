@@ -187,12 +187,7 @@ void Build::glyph_table(Bytes& glyf, Bytes& loca_out, bool& long_loca) {
     std::unordered_map<std::string_view, int> gid;
     for (std::size_t i = 0; i < n; ++i) gid.emplace(glyphs[i].name, static_cast<int>(i));
     advances.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        auto w = round_half_away(glyphs[i].width);
-        if (w < 0 || w > 0xFFFF)
-            throw fault(Error::Kind::advance_out_of_range, glyphs[i].name);
-        advances[i] = static_cast<int>(w);
-    }
+    for (std::size_t i = 0; i < n; ++i) advances[i] = checked_advance(glyphs[i].width, glyphs[i].name, "hmtx");
     encoded.assign(n, {});
     parallel_for(n, [&](std::size_t i) { encode_simple(glyphs[i], encoded[i]); });
     // Composites after their bases, in dependency order; a cycle never settles.

@@ -154,18 +154,14 @@ std::optional<std::vector<double>> variation_values(const TtGlyph& g, const TtGl
 // 16 bits, an advance width of 16 bits without sign. The values are the source's, before
 // rounding, so that the message shows what the designer drew.
 void check_master_values(const TtGlyph& g, const std::string& master) {
-    auto refuse = [&](double v, bool advance) {
-        throw master_value_fault(advance ? Error::Kind::advance_out_of_range : Error::Kind::value_out_of_range, g.name, master, v);
-    };
     auto check = [&](double v) {
         const auto r = round_half_away(v);
-        if (r < -32768 || r > 32767) refuse(v, false);
+        if (r < -32768 || r > 32767) throw master_value_fault(Error::Kind::value_out_of_range, "gvar", g.name, master, v);
     };
     for (const auto& c : g.contours)
         for (const auto& p : c.points) check(p.x), check(p.y);
     for (const auto& c : g.components) check(c.xform.e), check(c.xform.f);
-    const auto w = round_half_away(g.width);
-    if (w < 0 || w > 0xFFFF) refuse(g.width, true);
+    checked_advance(g.width, g.name, "gvar", master);
 }
 
 // The points of a tuple to write. The points of a simple glyph's contours are inferred where
@@ -342,7 +338,7 @@ void VarBuild::glyph_variations(std::size_t gi, const std::vector<int>& default_
         if (model.regions[k].empty()) continue;  // the default
         for (int d : deltas[k])
             if (d < -32768 || d > 32767)
-                throw master_value_fault(Error::Kind::delta_out_of_range, base.name, sources[source_of[model.order[k]]].name, d);
+                throw master_value_fault(Error::Kind::delta_out_of_range, "gvar", base.name, sources[source_of[model.order[k]]].name, d);
         Tuple t;
         t.region = model.regions[k];
         bool any = false;

@@ -32,7 +32,7 @@ Bytes Build::head_table(const HorizontalMetrics& hm, bool long_loca) const {
     head.u32(0);
     head.u32(0x5F0F3CF5);
     head.u16(info.head_flags);
-    head.u16(u16_of(info.upm));
+    head.u16(u16_of(info.upm, "head", "unitsPerEm"));
     std::int64_t now = now_1904();
     head.i64(info.created.value_or(now));
     head.i64(now);

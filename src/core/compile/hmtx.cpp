@@ -46,13 +46,13 @@ Bytes Build::hhea_table(const HorizontalMetrics& hm) const {
     };
     Writer hhea;
     hhea.u32(0x00010000);
-    hhea.i16(i16_of(hhea_value("ascender", info.hhea_ascender)));
-    hhea.i16(i16_of(hhea_value("descender", info.hhea_descender)));
-    hhea.i16(i16_of(hhea_value("linegap", info.hhea_line_gap)));
+    hhea.i16(i16_of(hhea_value("ascender", info.hhea_ascender), "hhea", "ascender"));
+    hhea.i16(i16_of(hhea_value("descender", info.hhea_descender), "hhea", "descender"));
+    hhea.i16(i16_of(hhea_value("linegap", info.hhea_line_gap), "hhea", "lineGap"));
     hhea.u16(static_cast<unsigned>(hm.max_advance));
     hhea.i16(hm.min_lsb), hhea.i16(hm.min_rsb), hhea.i16(hm.max_extent);
-    hhea.i16(i16_of(info.caret_slope_rise)), hhea.i16(i16_of(info.caret_slope_run));
-    hhea.i16(i16_of(hhea_value("caretoffset", info.caret_offset)));
+    hhea.i16(i16_of(info.caret_slope_rise, "hhea", "caretSlopeRise")), hhea.i16(i16_of(info.caret_slope_run, "hhea", "caretSlopeRun"));
+    hhea.i16(i16_of(hhea_value("caretoffset", info.caret_offset), "hhea", "caretOffset"));
     for (int k = 0; k < 5; ++k) hhea.i16(0);
     hhea.u16(static_cast<unsigned>(hm.long_metrics));
     return std::move(hhea.o);

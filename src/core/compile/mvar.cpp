@@ -65,7 +65,7 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
         for (std::size_t m = 0; m < infos.size(); ++m) {
             const double v = static_cast<double>(round_half_away(get(infos[m])));
             if (unsigned_field ? (v < 0 || v > 0xFFFF) : (v < -32768 || v > 32767))
-                throw master_value_fault(Error::Kind::metric_out_of_range, tag, *names[m], v);
+                throw master_value_fault(Error::Kind::metric_out_of_range, "MVAR", tag, *names[m], v);
             values.push_back({v});
         }
         auto deltas = rounded_deltas(model, values);

@@ -224,13 +224,16 @@ Bytes Build::os2_table(const HorizontalMetrics& hm) const {
     const bool sized = m.os2.contains("loweropsize") || m.os2.contains("upperopsize");
     os2.u16(sized ? 5 : 4);
     os2.i16(hm.width_count ? static_cast<int>(round_half_away(static_cast<double>(hm.width_sum) / static_cast<double>(hm.width_count))) : 0);
-    os2.u16(u16_of(os2_value("weightclass", info.weight_class)));
-    os2.u16(u16_of(os2_value("widthclass", info.width_class)));
-    os2.u16(u16_of(os2_value("fstype", info.fs_type)));
-    for (double v : {info.subscript_x_size, info.subscript_y_size, info.subscript_x_offset, info.subscript_y_offset,
-                     info.superscript_x_size, info.superscript_y_size, info.superscript_x_offset, info.superscript_y_offset,
-                     info.strikeout_size, info.strikeout_position})
-        os2.i16(i16_of(v));
+    os2.u16(u16_of(os2_value("weightclass", info.weight_class), "OS/2", "usWeightClass"));
+    os2.u16(u16_of(os2_value("widthclass", info.width_class), "OS/2", "usWidthClass"));
+    os2.u16(u16_of(os2_value("fstype", info.fs_type), "OS/2", "fsType"));
+    const std::pair<double, const char*> script_metrics[] = {
+        {info.subscript_x_size, "ySubscriptXSize"},     {info.subscript_y_size, "ySubscriptYSize"},
+        {info.subscript_x_offset, "ySubscriptXOffset"}, {info.subscript_y_offset, "ySubscriptYOffset"},
+        {info.superscript_x_size, "ySuperscriptXSize"}, {info.superscript_y_size, "ySuperscriptYSize"},
+        {info.superscript_x_offset, "ySuperscriptXOffset"}, {info.superscript_y_offset, "ySuperscriptYOffset"},
+        {info.strikeout_size, "yStrikeoutSize"},        {info.strikeout_position, "yStrikeoutPosition"}};
+    for (const auto& [v, field] : script_metrics) os2.i16(i16_of(v, "OS/2", field));
     os2.i16(static_cast<int>(info.family_class));
     std::array<std::uint8_t, 10> panose = info.panose;
     if (m.os2_panose.size() == 10) std::copy(m.os2_panose.begin(), m.os2_panose.end(), panose.begin());
@@ -247,23 +250,23 @@ Bytes Build::os2_table(const HorizontalMetrics& hm) const {
     os2.u16(selection);
     os2.u16(chars.empty() ? 0xFFFF : std::min<std::uint32_t>(chars.front(), 0xFFFF));
     os2.u16(chars.empty() ? 0xFFFF : std::min<std::uint32_t>(chars.back(), 0xFFFF));
-    os2.i16(i16_of(os2_value("typoascender", info.typo_ascender)));
-    os2.i16(i16_of(os2_value("typodescender", info.typo_descender)));
-    os2.i16(i16_of(os2_value("typolinegap", info.typo_line_gap)));
-    os2.u16(u16_of(os2_value("winascent", info.win_ascent)));
-    os2.u16(u16_of(os2_value("windescent", info.win_descent)));
+    os2.i16(i16_of(os2_value("typoascender", info.typo_ascender), "OS/2", "sTypoAscender"));
+    os2.i16(i16_of(os2_value("typodescender", info.typo_descender), "OS/2", "sTypoDescender"));
+    os2.i16(i16_of(os2_value("typolinegap", info.typo_line_gap), "OS/2", "sTypoLineGap"));
+    os2.u16(u16_of(os2_value("winascent", info.win_ascent), "OS/2", "usWinAscent"));
+    os2.u16(u16_of(os2_value("windescent", info.win_descent), "OS/2", "usWinDescent"));
     const auto pages = code_pages(info, chars, m.os2_code_pages);
     os2.u32(pages[0]), os2.u32(pages[1]);
-    os2.i16(i16_of(os2_value("xheight", info.x_height)));
-    os2.i16(i16_of(os2_value("capheight", info.cap_height)));
+    os2.i16(i16_of(os2_value("xheight", info.x_height), "OS/2", "sxHeight"));
+    os2.i16(i16_of(os2_value("capheight", info.cap_height), "OS/2", "sCapHeight"));
     os2.u16(0);   // usDefaultChar
     os2.u16(32);  // usBreakChar
     auto gsub = features.tables.find("GSUB");
     auto gpos = features.tables.find("GPOS");
     os2.u16(max_context(gsub != features.tables.end() ? &gsub->second : nullptr, gpos != features.tables.end() ? &gpos->second : nullptr));
     if (sized) {
-        os2.u16(u16_of(os2_value("loweropsize", 0) * 20));
-        os2.u16(u16_of(os2_value("upperopsize", 0) * 20));
+        os2.u16(u16_of(os2_value("loweropsize", 0) * 20, "OS/2", "usLowerOpticalPointSize"));
+        os2.u16(u16_of(os2_value("upperopsize", 0) * 20, "OS/2", "usUpperOpticalPointSize"));
     }
     return std::move(os2.o);
 }

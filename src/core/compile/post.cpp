@@ -84,8 +84,8 @@ Bytes Build::post_table() const {
     Writer post;
     post.u32(0x00020000);
     post.u32(static_cast<std::uint32_t>(fixed_16_16(info.italic_angle)));
-    post.i16(i16_of(info.underline_position));
-    post.i16(i16_of(info.underline_thickness));
+    post.i16(i16_of(info.underline_position, "post", "underlinePosition"));
+    post.i16(i16_of(info.underline_thickness, "post", "underlineThickness"));
     post.u32(info.fixed_pitch ? 1 : 0);
     for (int k = 0; k < 4; ++k) post.u32(0);
     post.u16(static_cast<unsigned>(glyphs.size()));

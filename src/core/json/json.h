@@ -324,6 +324,10 @@ struct Field : detail::FieldInfo {
     bool (*written)(const T&) = nullptr;  // null: always written
 };
 
+// The array form holds the values by position, in the order of `fields`: a field added to a
+// record goes at the end of its table (a file written before it ends its arrays earlier and
+// reads the field's default); one added in the middle would read an older file's later values
+// into the wrong fields.
 template <class T>
 struct Record {
     std::string_view type_name;  // "struct Node"; a short array form reads "struct Node with 9 elements"

@@ -362,6 +362,9 @@ struct FeatureWriter {
     friend bool operator==(const FeatureWriter&, const FeatureWriter&) = default;
 };
 
+// A new member also takes a line at the end of the project file's font record (its array form
+// is read by position) and a copy in the compiler's `with_one_layer`, whose bindings list every
+// member (src/core/project/records.h says both).
 struct Font {
     std::string format = "quillery/1";
     Info info;

@@ -40,7 +40,9 @@ struct StatedCategory {
 
 // `export_` stands for the export flag (a reserved word in C++). A default-constructed
 // glyph is exported, as one made by `make`; the project reader sets it false when the
-// record leaves the key out.
+// record leaves the key out. A new member also takes a line at the end of the project file's
+// glyph record (its array form is read by position) and a copy in the compiler's
+// `with_one_layer`, whose bindings list every member (src/core/project/records.h says both).
 struct Glyph {
     std::string name;
     std::vector<std::uint32_t> unicodes;

@@ -1,5 +1,12 @@
 // Inside the project module: the reader and writer of every record of the project file,
 // and the codecs that let one record's table name another record as a field kind.
+//
+// Each record's table (glyph.cpp, font.cpp, outline.cpp, poster.cpp) is also the order of its
+// array form, which files may use and which is read by position: a new field goes at the end
+// of its table, never between two others (the array-form rows of
+// tests/core/project_records_test.cpp fail when one is). A new member of `model::Glyph` or
+// `model::Font` is also copied in `with_one_layer` (src/core/compile/pipeline.cpp), whose
+// bindings list every member: the build stops there until it is.
 #pragma once
 
 #include <algorithm>
