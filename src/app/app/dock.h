@@ -9,7 +9,7 @@
 
 #include "app/app/app.h"
 #include "app/ui/dock/dock.h"
-#include "core/model/font.h"
+#include "core/model/maps.h"
 
 namespace quillery::app {
 

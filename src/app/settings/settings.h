@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/brush.h"
 
 namespace quillery::settings {
 

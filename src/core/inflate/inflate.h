@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery::inflate {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::editview {
 

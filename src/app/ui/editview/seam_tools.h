@@ -7,7 +7,7 @@
 #include <set>
 
 #include "app/ui/editview/editview.h"
-#include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::editview {
 

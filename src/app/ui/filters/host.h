@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/ui/filters/filters.h"
-#include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery::app {
 class Session;
