@@ -92,6 +92,31 @@ TEST(ProductionNames, DerivedFromCodePointsAndNameParts) {
     EXPECT_EQ(glyphdata::production_name_for_char(0x10FFFF), "u10FFFF");
 }
 
+// Names of the binary's own kind and the composed forms of Indic scripts, named as they are
+// typed so that their text can be read back from the names.
+TEST(ProductionNames, OwnKindNamesAndIndicDeadForms) {
+    model::Font f;
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> cp;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {".null", 0x0000, ".null"},                       // the binary's own kind, whatever its code point
+        {"a-deva", 0x905, "uni0905"},                     // a vowel, not a consonant without its vowel
+        {"k-deva", std::nullopt, "uni0915094D"},          // a half form: its consonant and virama
+        {"k-deva.alt", std::nullopt, "uni0915094D.alt"},
+        {"kh-beng", std::nullopt, "uni099609CD"},
+        {"reph-deva", std::nullopt, "uni0930094D"},       // RA above: RA and virama
+        {"rakar-deva", std::nullopt, "uni094D0930"},      // RA below: virama and RA
+        {"kh_xa-deva", std::nullopt, "kh_xa-deva"},       // a part that stands for nothing: kept
+        {"k-latn", std::nullopt, "k-latn"},               // no script of dead forms
+    };
+    for (const Case& c : cases) test::add(f, c.name, c.cp);
+    f.reindex();
+    for (const Case& c : cases) EXPECT_EQ(glyphdata::production_name(f, *f.glyph(c.name)), c.expected) << c.name;
+}
+
 TEST(ProductionNames, BinaryNamesAreValidAndUnique) {
     struct Case {
         const char* what;

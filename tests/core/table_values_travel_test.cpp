@@ -43,6 +43,7 @@ const std::map<std::string, std::function<void(TableValues&)>, std::less<>>& tra
         {"code_pages", [](TableValues& t) { t.code_pages = std::array<std::uint32_t, 2>{1u << 1, 0}; }},
         {"gasp", [](TableValues& t) { t.gasp = std::vector<std::pair<std::uint16_t, std::uint16_t>>{{0xFFFF, 0x000F}}; }},
         {"production_names", [](TableValues& t) { t.production_names = false; }},
+        {"glyph_order", [](TableValues& t) { t.glyph_order = {"alef-hb"}; }},
     };
     return fixtures;
 }

@@ -267,6 +267,7 @@ const Source SOURCES[] = {
     {"Orbitron.glyphs", "orbitron/Orbitron.glyphs", "-g", false},
     {"GoogleSansCode.glyphspackage", "googlesans-code/GoogleSansCode.glyphspackage", "-g", false},
     {"NotoSansHebrew.glyphs", "noto-sans-hebrew/NotoSansHebrew.glyphs", "-g"},
+    {"NotoNaskhArabic.glyphspackage", "noto-naskh-arabic/NotoNaskhArabic.glyphspackage", "-g", true, "noto-naskh-arabic/GlyphData.xml"},
     // GoogleSansCode-Italic.glyphspackage is not compared: the installed glyphsLib (6.0.6) refuses
     // its alternate layers on the MONO axis ("Alternate rules on non-first axis not yet
     // supported"), so the peer cannot build it.

@@ -9,12 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "core/files/read_error.h"
 #include "core/geom/geom.h"
 
 namespace quillery::model {
@@ -55,8 +58,10 @@ std::string production_name_for_char(std::uint32_t character);
 // The name a binary gives a glyph of the font: its stated production name, else one made from
 // its name (a name of the system's table by its character; a suffix after the first "." kept
 // after its base's production name; a ligature of parts with code points spelt "uni" and their
-// digits, its own name when every part keeps its name), else its first code point's. A name
-// it cannot place is kept.
+// digits, its own name when every part keeps its name; a consonant of an Indic script without
+// its vowel, "k-deva", spelt as it is typed, consonant and virama, and so "reph-deva" and
+// "rakar-deva"), else, for a name that does not start
+// with ".", its first code point's. A name it cannot place is kept (".null").
 std::string production_name(const model::Font& font, const model::Glyph& glyph);
 
 // The characters the system knows by name, in their fixed order (4,022 entries, some twice).
@@ -76,8 +81,9 @@ Script script_of_char(std::uint32_t code);
 Script script(const model::Glyph& glyph);
 // The category of a glyph's character (its first code point, else that of its name).
 Category category(const model::Glyph& glyph);
-// Whether the glyph is a non-spacing combining mark (general category Mn), classed by the
-// character of its name first ("hungarumlautcomb" stays the combining mark even where it encodes
+// Whether the glyph is a non-spacing combining mark: by the category it states (its own, or
+// its family's glyph data's) where it states one ("Mark" and "Nonspacing"), else by the general
+// category Mn, classed by the character of its name first ("hungarumlautcomb" stays the combining mark even where it encodes
 // U+02DD), else its first code point, else the first part of a ligature name ("brevecomb_acutecomb")
 // or the name without its script suffix ("brevecomb-cy").
 bool is_nonspacing_mark(const model::Glyph& glyph);
@@ -118,6 +124,53 @@ LayoutClass layout_class(const model::Glyph& glyph, bool attaching_anchor, const
 // (none for a word it does not know).
 std::string_view layout_class_word(LayoutClass c);
 std::optional<LayoutClass> layout_class_of_word(std::string_view word);
+
+// ---- A family's own glyph data ----
+
+// One record of a family's glyph data: a glyph name with its category, subcategory, production
+// name and script (each empty where the record gives none).
+struct DataEntry {
+    std::string name;
+    std::string category;
+    std::string sub_category;
+    std::string production;
+    std::string script;
+};
+
+// The glyph data a family keeps beside its sources, in the Glyphs app's form: a GlyphData.xml
+// whose <glyph> records name glyphs ("name") and say their "category", "subCategory",
+// "production", "script" and the other names they are known by ("altNames").
+class FolderData {
+public:
+    // The file read; one that is not such XML is refused with its place.
+    static std::expected<FolderData, files::ReadError> read(const std::string& path);
+    static std::expected<FolderData, files::ReadError> parse(std::string_view text, const std::string& path);
+    // The record of a name: by its name, else by one of the other names of a record, else by a
+    // record's production name; null when none has it.
+    const DataEntry* find(std::string_view name) const;
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::vector<DataEntry> entries_;
+    std::unordered_map<std::string, std::size_t> names_, alternates_, productions_;
+};
+
+// What the data says of a glyph name: its record; else, for a name with a suffix ("beh-ar.init.alt"),
+// what it says of the base before the first "." (its production name followed by the suffix);
+// else, for a name of parts joined by "_", what it says of the parts (the last part's script
+// suffix applying to those without one): the first part's category, a mark when all parts are
+// marks, a ligature when two are not, and the parts' production names joined (their digits one
+// after the other when each is "uni" and four digits). None when the data knows nothing of it.
+struct DataGlyph {
+    std::string category;
+    std::string sub_category;
+    std::string production;
+};
+std::optional<DataGlyph> data_glyph(const FolderData& data, std::string_view name);
+// Each glyph of the font takes what the data says of its name: its category and subcategory
+// where it states neither, its production name where it states none. Returns the number of
+// glyphs that took their category.
+std::size_t apply_folder_data(model::Font& font, const FolderData& data);
 
 // ---- Writing direction ----
 

@@ -97,6 +97,8 @@ std::string_view general_category(std::uint32_t c);
 // decomposition.
 bool named_ligature(std::uint32_t c);
 bool has_canonical_decomposition(std::uint32_t c);
+// The character of a Unicode name ("DEVANAGARI LETTER KA"); none for a name no character has.
+std::optional<std::uint32_t> char_named(const std::string& name);
 // Full, locale-independent case mappings of one character (may give several characters).
 std::u32string to_upper_full(std::uint32_t c);
 // Full, locale-independent lower-casing of a UTF-8 text.

@@ -2,6 +2,7 @@
 // where it keeps a name for the character and spelt from the code points otherwise. The tables
 // were checked against fontmake's builds of the whole repertoire.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "core/glyphdata/internal.h"
@@ -61,11 +62,50 @@ std::string spelt(std::uint32_t c) {
     return buffer;
 }
 
-// The code point a part of a name stands for: the font's glyph of that name, else the
-// system's name table.
-std::optional<std::uint32_t> part_char(const model::Font& font, std::string_view part) {
-    if (const model::Glyph* g = font.glyph(part); g && !g->unicodes.empty()) return g->unicodes.front();
-    return char_for_name(part);
+// The scripts whose consonants have a dead form: the suffix of their glyph names, the word of
+// their Unicode names. Each script's virama sits at 4D in its block.
+struct DeadFormScript {
+    std::string_view suffix;
+    const char* word;
+};
+constexpr DeadFormScript DEAD_FORM_SCRIPTS[] = {
+    {"-deva", "DEVANAGARI"}, {"-beng", "BENGALI"}, {"-guru", "GURMUKHI"}, {"-gujr", "GUJARATI"}, {"-orya", "ORIYA"},
+    {"-taml", "TAMIL"},      {"-telu", "TELUGU"},  {"-knda", "KANNADA"},  {"-mlym", "MALAYALAM"},
+};
+
+// A consonant without its vowel ("k-deva", the half form of "ka-deva"): the consonant and the
+// virama that kills it, the characters the form is typed with; "reph-deva" and "rakar-deva"
+// likewise; none for another name.
+std::optional<std::array<std::uint32_t, 2>> dead_form(std::string_view name) {
+    for (const DeadFormScript& s : DEAD_FORM_SCRIPTS) {
+        if (!name.ends_with(s.suffix) || name.size() == s.suffix.size()) continue;
+        const std::string_view stem = name.substr(0, name.size() - s.suffix.size());
+        if (!std::all_of(stem.begin(), stem.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return std::nullopt;
+        std::string unicode_name = std::string(s.word) + " LETTER ";
+        // The forms of RA named for their place: the reph above (RA, virama), the rakar below
+        // (virama, RA).
+        if (stem == "reph" || stem == "rakar") {
+            auto ra = internal::char_named(unicode_name + "RA");
+            if (!ra) return std::nullopt;
+            const std::uint32_t virama = (*ra & ~0x7Fu) | 0x4Du;
+            return stem == "reph" ? std::array<std::uint32_t, 2>{*ra, virama} : std::array<std::uint32_t, 2>{virama, *ra};
+        }
+        for (char c : stem) unicode_name += static_cast<char>(c - 'a' + 'A');
+        // "a-deva" is the vowel A, not a consonant without its vowel.
+        auto consonant = internal::char_named(unicode_name + "A");
+        if (!consonant || internal::char_named(unicode_name)) return std::nullopt;
+        return std::array<std::uint32_t, 2>{*consonant, (*consonant & ~0x7Fu) | 0x4Du};
+    }
+    return std::nullopt;
+}
+
+// The code points a part of a name stands for: the font's glyph of that name, else the
+// system's name table, else the characters of a dead form.
+std::optional<std::vector<std::uint32_t>> part_chars(const model::Font& font, std::string_view part) {
+    if (const model::Glyph* g = font.glyph(part); g && !g->unicodes.empty()) return std::vector<std::uint32_t>{g->unicodes.front()};
+    if (auto c = char_for_name(part)) return std::vector<std::uint32_t>{*c};
+    if (auto d = dead_form(part)) return std::vector<std::uint32_t>(d->begin(), d->end());
+    return std::nullopt;
 }
 
 std::optional<std::string> by_name(const model::Font& font, std::string_view name, int depth);
@@ -97,13 +137,13 @@ std::optional<std::string> ligature_name(const model::Font& font, std::string_vi
     std::vector<std::string> productions;
     bool all_kept = true, all_basic = true;
     for (std::string_view p : parts) {
-        auto c = p.empty() ? std::nullopt : part_char(font, p);
+        auto c = p.empty() ? std::nullopt : part_chars(font, p);
         auto n = c ? part_name(font, p, depth + 1) : std::nullopt;
         if (!c || !n) return std::nullopt;
-        codes.push_back(*c);
+        codes.insert(codes.end(), c->begin(), c->end());
         productions.push_back(std::move(*n));
         all_kept = all_kept && productions.back() == p;
-        all_basic = all_basic && *c <= 0xFFFF;
+        all_basic = all_basic && std::all_of(c->begin(), c->end(), [](std::uint32_t x) { return x <= 0xFFFF; });
     }
     if (all_kept) return std::string(base);
     std::string out;
@@ -129,6 +169,7 @@ std::optional<std::string> by_name(const model::Font& font, std::string_view nam
     }
     if (name.find('_') != std::string_view::npos) return ligature_name(font, name, depth);
     if (auto c = char_for_name(name); c && internal::is_scalar(*c) && name_for_char(*c) == name) return production_name_for_char(*c);
+    if (auto d = dead_form(name)) return spelt((*d)[0]) + spelt((*d)[1]).substr(3);
     return std::nullopt;
 }
 
@@ -145,6 +186,8 @@ std::string production_name_for_char(std::uint32_t c) {
 std::string production_name(const model::Font& font, const model::Glyph& glyph) {
     if (!glyph.production.empty()) return glyph.production;
     if (auto n = by_name(font, glyph.name, 0)) return *n;
+    // A name of the binary's own kind (".null") is no character's name: it is kept.
+    if (glyph.name.starts_with(".")) return glyph.name;
     if (!glyph.unicodes.empty()) return production_name_for_char(glyph.unicodes.front());
     return glyph.name;
 }

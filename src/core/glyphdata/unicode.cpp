@@ -105,6 +105,13 @@ bool named_ligature(std::uint32_t c) {
            std::string_view::npos;
 }
 
+std::optional<std::uint32_t> char_named(const std::string& name) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UChar32 c = u_charFromName(U_UNICODE_CHAR_NAME, name.c_str(), &status);
+    if (U_FAILURE(status) || c < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(c);
+}
+
 bool has_canonical_decomposition(std::uint32_t c) {
     if (!is_scalar(c) || c < 0x80) return false;
     const std::u32string one(1, static_cast<char32_t>(c));

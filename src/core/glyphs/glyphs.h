@@ -62,7 +62,10 @@ std::expected<Value, files::ReadError> parse_plist(std::string_view text);
 // font is finished as every opened font is (`loaded::finish`); what the import could not carry
 // over (quadratic paths, unreadable code points) is named in its `load_notes`. The glyphs are
 // read on `workers` threads (0: one per hardware thread, 1: the calling thread alone); the
-// font, its notes and any message do not depend on how many.
+// font, its notes and any message do not depend on how many. The family's own glyph data in
+// the folder that holds the source (GlyphData.xml) gives the glyphs the categories and
+// production names they do not state (`glyphdata::apply_folder_data`); the notes say that it
+// was read, or why not.
 std::expected<model::Font, files::ReadError> import(const std::string& path, unsigned workers = 0);
 // The same from text already in memory (a `.glyphs` file); `path` names the family
 // when the file has none.

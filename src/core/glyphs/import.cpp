@@ -1340,6 +1340,9 @@ model::TableValues table_values(const Node& top) {
     auto propagate_value = propagate ? propagate->as_number() : std::nullopt;
     out.propagate_anchors = !propagate_value || *propagate_value != 0;
     if (flag("Don't use Production Names")) out.production_names = false;
+    if (const Node* order = custom_parameter(top, "glyphOrder"); order && order->is_array())
+        for (const Node& name : order->items())
+            if (name.is_text() && !name.text().empty()) out.glyph_order.emplace_back(name.text());
     return out;
 }
 
@@ -1431,7 +1434,7 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
         unread_parameters(top, {"Axes", "Variable Font Origin", "Axis Mappings", "license", "openTypeNameLicense",
                                 "vendorID", "openTypeOS2VendorID", "licenseURL", "description", "Propagate Anchors", "trademark",
                                 "sampleText", "compatibleFullName", "versionString", "openTypeNameRecords", "openTypeHeadFlags", "openTypeHeadLowestRecPPEM", "unicodeRanges",
-                                "codePageRanges", "gasp Table", "Don't use Production Names", QUILLERY_OS2_PARAMETERS,
+                                "codePageRanges", "gasp Table", "Don't use Production Names", "glyphOrder", QUILLERY_OS2_PARAMETERS,
                                 QUILLERY_LINE_PARAMETERS},
                           notes.custom_parameter_names);
     left.left_count(Left::user_data) += size_of(find_dict(top, "userData"));
@@ -1962,7 +1965,9 @@ std::expected<Font, files::ReadError> import_text_whole(std::string_view text, c
     return import_tree(doc.root, path, nullptr, workers);
 }
 
-std::expected<Font, files::ReadError> import(const std::string& path, unsigned workers) {
+namespace {
+
+std::expected<Font, files::ReadError> read_source(const std::string& path, unsigned workers) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         const fs::path dir(path);
@@ -2035,6 +2040,35 @@ std::expected<Font, files::ReadError> import(const std::string& path, unsigned w
     auto bytes = files::read_bytes(path);
     if (!bytes) return std::unexpected(io_failure(path, bytes.error()));
     return import_text(*bytes, path, workers);
+}
+
+// The glyph data the family keeps beside the source (a GlyphData.xml in the folder that holds
+// the file or the package), taken into the glyphs' own categories and production names so that
+// the font builds the same without it; a file that does not read is said, with its place, and
+// the built-in data alone classes the glyphs.
+void take_folder_data(Font& font, const std::string& path) {
+    fs::path source(path);
+    if (source.filename().empty()) source = source.parent_path();
+    const fs::path file = source.parent_path() / "GlyphData.xml";
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return;
+    model::ImportNotes::GlyphData& note = font.load_notes.glyph_data;
+    auto data = glyphdata::FolderData::read(file.string());
+    if (!data) {
+        note.fault = data.error().message_in(true);
+        note.fault_fr = data.error().message_in(false);
+        return;
+    }
+    note.read = true;
+    note.classed = glyphdata::apply_folder_data(font, *data);
+}
+
+}  // namespace
+
+std::expected<Font, files::ReadError> import(const std::string& path, unsigned workers) {
+    auto font = read_source(path, workers);
+    if (font) take_folder_data(*font, path);
+    return font;
 }
 
 }  // namespace quillery::glyphs

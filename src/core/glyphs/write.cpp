@@ -318,6 +318,11 @@ std::string table_value_parameters(const model::TableValues& tables) {
                                    r.encoding, r.language, r.id, r.platform, quote(r.text));
     if (!records.empty()) out += "{\nname = openTypeNameRecords;\nvalue = (\n" + records + ");\n},\n";
     if (tables.production_names == false) out += "{\nname = \"Don't use Production Names\";\nvalue = 1;\n},\n";
+    if (!tables.glyph_order.empty()) {
+        std::string list;
+        for (const auto& name : tables.glyph_order) list += (list.empty() ? "" : ",\n") + quote(name);
+        out += "{\nname = glyphOrder;\nvalue = (\n" + list + "\n);\n},\n";
+    }
     return out;
 }
 

@@ -287,6 +287,7 @@ void ImportNotes::add(ImportNotes&& other) {
     append(replaced, other.replaced);
     unbuilt_kerning_pairs += other.unbuilt_kerning_pairs;
     unbuilt_kerning_by_writers = unbuilt_kerning_by_writers || other.unbuilt_kerning_by_writers;
+    if (other.glyph_data != GlyphData{}) glyph_data = std::move(other.glyph_data);
 }
 
 }  // namespace quillery::model

@@ -338,6 +338,16 @@ struct ImportNotes {
     // place, or its feature writers make no kerning): their number in every master, and why.
     std::size_t unbuilt_kerning_pairs = 0;
     bool unbuilt_kerning_by_writers = false;  // the writers make none (else: the kern feature)
+    // The glyph data kept beside the source (a GlyphData.xml): whether it was read and how many
+    // glyphs took their categories from it, or why it was not read (English and French).
+    struct GlyphData {
+        bool read = false;
+        std::size_t classed = 0;
+        std::string fault;
+        std::string fault_fr;
+        friend bool operator==(const GlyphData&, const GlyphData&) = default;
+    };
+    GlyphData glyph_data;
 
     // Merges the counts and lists of `other` after these.
     void add(ImportNotes&& other);
@@ -346,7 +356,7 @@ struct ImportNotes {
     bool empty() const {
         return repaired == 0 && broken_cycles.empty() && quadratic_paths.empty() && lost_code_points.empty() &&
                dropped_conditions.empty() && left_instances.empty() && left == decltype(left){} && undefined_group_pairs == 0 &&
-               doubled_group_glyphs == 0 && replaced.empty() && unbuilt_kerning_pairs == 0;
+               doubled_group_glyphs == 0 && replaced.empty() && unbuilt_kerning_pairs == 0 && glyph_data == GlyphData{};
     }
     friend bool operator==(const ImportNotes&, const ImportNotes&) = default;
 };

@@ -94,6 +94,10 @@ struct TableValues {
     // (false).
     std::optional<bool> production_names;
 
+    // The order the binary gives the glyphs a source lists (its "glyphOrder" parameter): those
+    // listed come first, in its order, then the others by name.
+    std::vector<std::string> glyph_order;
+
     // Every value, in the project file's order, with how it travels: `f(TableField, TableMember)`.
     // A new value is a member above and a line here: the project file, `empty()`, the UFO
     // reader's count of the keys it leaves out and the travel test take it from this table, and
@@ -119,6 +123,7 @@ struct TableValues {
         f(TableField{"gasp", fontinfo, "openTypeGaspRangeRecords", "gasp"}, TableMember<&TableValues::gasp>{});
         f(TableField{"production_names", lib, "com.github.googlei18n.ufo2ft.useProductionNames", "post"},
           TableMember<&TableValues::production_names>{});
+        f(TableField{"glyph_order", none, "", "post"}, TableMember<&TableValues::glyph_order>{});
     }
     // How the member `M` travels.
     template <auto M>

@@ -258,6 +258,21 @@ std::string notes_summary(const model::ImportNotes& notes, bool english) {
                                            "côté ses {} paire{} de crénage.",
                                            count, n == 1 ? "" : "s"));
     }
+    if (notes.glyph_data.read) {
+        const std::size_t n = notes.glyph_data.classed;
+        const std::string count = count_text(n, english);
+        sentence(english ? fmt::format("The glyph data beside the source (GlyphData.xml) was read: it classed {} glyph{}.", count,
+                                       n == 1 ? "" : "s")
+                         : fmt::format("Les données de glyphes à côté de la source (GlyphData.xml) ont été lues\u00a0: elles ont "
+                                       "classé {} glyphe{}.",
+                                       count, n == 1 ? "" : "s"));
+    } else if (!notes.glyph_data.fault.empty()) {
+        sentence(english ? fmt::format("The glyph data beside the source was not read ({}): the built-in data classes the glyphs.",
+                                       notes.glyph_data.fault)
+                         : fmt::format("Les données de glyphes à côté de la source n’ont pas été lues ({})\u00a0: les données "
+                                       "intégrées classent les glyphes.",
+                                       notes.glyph_data.fault_fr));
+    }
     if (std::string left = left_out_text(notes, english); !left.empty()) sentence(left);
     return out;
 }

@@ -85,6 +85,10 @@ struct TableForm<std::vector<std::pair<std::uint16_t, std::string>>> {
     using type = List<Pair<U16, Str>>;
 };
 template <>
+struct TableForm<std::vector<std::string>> {
+    using type = List<Str>;
+};
+template <>
 struct TableForm<std::vector<model::NameRecord>> {
     using type = List<NameRecordC>;
 };

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -426,6 +427,29 @@ void set_kerning(UfoFont& ufo, const model::Font& font, const model::Master& mas
         if (side_ok(font, first) && side_ok(font, second)) ufo.kerning[first][second] = lookup.value(first, second);
 }
 
+// The names of the master's glyphs (`drawn`, by glyph index) in the order the binary gives them:
+// the font's order, or, where the font states one, the glyphs it lists in its order, then the
+// others by name.
+std::vector<std::string> binary_order(const model::Font& font, const std::vector<std::pair<std::size_t, const model::Layer*>>& drawn) {
+    std::vector<std::string> out;
+    out.reserve(drawn.size());
+    const std::vector<std::string>& stated = font.info.tables->glyph_order;
+    if (stated.empty()) {
+        for (const auto& [gi, layer] : drawn) out.push_back(font.glyphs[gi].name);
+        return out;
+    }
+    std::unordered_set<std::string_view> here, placed;
+    for (const auto& [gi, layer] : drawn) here.insert(font.glyphs[gi].name);
+    for (const std::string& name : stated)
+        if (here.contains(name) && placed.insert(name).second) out.push_back(name);
+    std::vector<std::string> rest;
+    for (const auto& [gi, layer] : drawn)
+        if (!placed.contains(font.glyphs[gi].name)) rest.push_back(font.glyphs[gi].name);
+    std::sort(rest.begin(), rest.end());
+    out.insert(out.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    return out;
+}
+
 // The master's glyphs as the default layer of its UFO and, for written sources, their
 // backgrounds as the background layer; `order` and `skip` list them in the font's order, and
 // those left out of export. The glyphs are converted side by side; a glyph inked with a brush
@@ -464,9 +488,9 @@ void add_master_layers(UfoFont& ufo, const model::Font& font, const model::Maste
                 if (!c.nodes.empty()) bg.contours.push_back(contour_points(c));
             if (!bg.contours.empty()) background.glyphs.push_back(std::move(bg));
         }
-        order.items.push_back(Plist::string(glyph.name));
         if (!glyph.export_) skip.items.push_back(Plist::string(glyph.name));
     }
+    for (const std::string& name : binary_order(font, drawn)) order.items.push_back(Plist::string(name));
     auto by_name = [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; };
     std::sort(def.glyphs.begin(), def.glyphs.end(), by_name);
     std::sort(background.glyphs.begin(), background.glyphs.end(), by_name);
