@@ -152,6 +152,10 @@ const Deliberate DELIBERATE[] = {
     {"ours-Dosis.glyphs/Dosis-Regular", "shaping: shaping @default", "not yet explained: one advance a unit from fontmake's "
                                                                     "in the static instance"},
     {"ours-Dosis.glyphs/Dosis-SemiBold", "shaping: shaping @default", "the same"},
+    {"ours-QuilleryValues.glyphs/QuilleryValues-", "carets: ligature carets @default",
+     "static instances: glyphsLib writes the default master's ligature carets into the feature code every instance of a "
+     ".glyphs source shares, so fontmake's static instances place the carets of the default master; ours place the "
+     "instance's own, as the variable font and fontmake's build of the UFO sources do"},
     {"GoogleSansCode", "STAT:", "the variable export asks for a STAT table (\"Export STAT Table\"): glyphsLib 6.0.6 reads no "
                                 "variable export setting and writes the axes without labels, we label the instances' styles"},
     {"GoogleSansCode", "advance: advance .notdef @MONO=1.0,wght=5", "not yet explained: .notdef between 400 and 600, where "
@@ -266,6 +270,16 @@ const Source SOURCES[] = {
     {"Orbitron.glyphs", "orbitron/Orbitron.glyphs", "-g", false},
     {"GoogleSansCode.glyphspackage", "googlesans-code/GoogleSansCode.glyphspackage", "-g", false},
     {"NotoSansHebrew.glyphs", "noto-sans-hebrew/NotoSansHebrew.glyphs", "-g"},
+    // Small families of our own, each showing values a build must write as fontmake writes
+    // them: on a slant axis, a ligature's carets and the caret's slope moving with the masters,
+    // marks by their stated category, an anchor and kerning on half units, a pair kerned in
+    // both directions (.glyphs); head flags, the caret's offset and the same halves in UFOs; a
+    // closed contour of off-curve points only (its family has no instances: fontmake's static
+    // build cannot merge the overlaps of such a contour). The .glyphs family is built from its
+    // own source alone: the UFOs exported from it keep its marks' drawn widths (above).
+    {"QuilleryValues.glyphs", "fixtures/values/glyphs/QuilleryValues.glyphs", "-g", false},
+    {"QuilleryValuesSans.designspace", "fixtures/values/ufo/QuilleryValuesSans.designspace", "-m"},
+    {"QuilleryCircle.designspace", "fixtures/values/circle/QuilleryCircle.designspace", "-m"},
     // GoogleSansCode-Italic.glyphspackage is not compared: the installed glyphsLib (6.0.6) refuses
     // its alternate layers on the MONO axis ("Alternate rules on non-first axis not yet
     // supported"), so the peer cannot build it.

@@ -48,11 +48,11 @@ void set_loop_workers(unsigned workers);
 
 // ---- numbers as the tables store them ----
 
-inline unsigned f2dot14(double v) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(round_half_away(v * 16384.0))); }
+inline unsigned f2dot14(double v) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(font_round(v * 16384.0))); }
 inline unsigned f2dot14_of(double v) { return f2dot14(std::clamp(v, -2.0, F2DOT14_MAX)); }
-inline std::int32_t fixed_16_16(double v) { return static_cast<std::int32_t>(round_half_away(v * 65536.0)); }
-inline unsigned u16_of(double v) { return static_cast<unsigned>(std::clamp<std::int64_t>(round_half_away(v), 0, 0xFFFF)); }
-inline int i16_of(double v) { return static_cast<int>(std::clamp<std::int64_t>(round_half_away(v), -32768, 32767)); }
+inline std::int32_t fixed_16_16(double v) { return static_cast<std::int32_t>(font_round(v * 65536.0)); }
+inline unsigned u16_of(double v) { return static_cast<unsigned>(std::clamp<std::int64_t>(font_round(v), 0, 0xFFFF)); }
+inline int i16_of(double v) { return static_cast<int>(std::clamp<std::int64_t>(font_round(v), -32768, 32767)); }
 
 // ---- outlines (outlines.cpp) ----
 

@@ -32,7 +32,7 @@ struct Box {
 // Coordinates and offsets round halves upwards, as fontTools rounds them (the variations
 // read them so too).
 int to_i16(double v, const std::string& glyph) {
-    auto r = round_half_up(v);
+    auto r = font_round(v);
     if (r < -32768 || r > 32767)
         throw fault(Error::Kind::value_out_of_range, glyph);
     return static_cast<int>(r);
@@ -188,7 +188,7 @@ void Build::glyph_table(Bytes& glyf, Bytes& loca_out, bool& long_loca) {
     for (std::size_t i = 0; i < n; ++i) gid.emplace(glyphs[i].name, static_cast<int>(i));
     advances.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        auto w = round_half_away(glyphs[i].width);
+        auto w = font_round(glyphs[i].width);
         if (w < 0 || w > 0xFFFF)
             throw fault(Error::Kind::advance_out_of_range, glyphs[i].name);
         advances[i] = static_cast<int>(w);

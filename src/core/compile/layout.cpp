@@ -41,7 +41,7 @@ bool ident_ok(std::string_view name) {
 
 std::string g(std::string_view name) { return "\\" + std::string(name); }
 
-std::string num(double v) { return std::to_string(round_half_away(v)); }
+std::string num(double v) { return std::to_string(font_round(v)); }
 
 std::string anchor(double x, double y) { return "<anchor " + num(x) + " " + num(y) + ">"; }
 
@@ -49,8 +49,8 @@ std::string anchor(double x, double y) { return "<anchor " + num(x) + " " + num(
 // its glyph, its name and the value (and the master that holds it, in a variable font), never
 // written into the code for the feature compiler to refuse at a line the designer never wrote.
 void check_anchor(std::string_view glyph, std::string_view name, double v, std::string_view master) {
-    const double r = std::round(v);
-    if (r >= -32768.0 && r <= 32767.0) return;
+    const auto r = font_round(v);
+    if (std::isfinite(v) && r >= -32768 && r <= 32767) return;
     Error e = table_fault(Error::Kind::anchor_out_of_range, "GPOS", {fmt::format("{}", v)});
     e.glyph = std::string(glyph);
     e.name = std::string(name);
@@ -312,6 +312,55 @@ std::string gdef_code(const std::vector<TtGlyph>& glyphs, const StatedClasses& c
     return out + "} GDEF;\n";
 }
 
+// ---- ligature carets ----
+
+// A glyph's caret positions, in increasing order, each once: the x of its caret anchors
+// ("caret_1", "caret_2"…) and the y of its vertical ones ("vcaret_1"…).
+std::vector<std::int64_t> caret_positions(const std::vector<ufo::UfoAnchor>& anchors) {
+    std::set<std::int64_t> out;
+    for (const auto& a : anchors) {
+        if (!a.name) continue;
+        if (a.name->starts_with("caret_") && std::isfinite(a.x)) out.insert(font_round(a.x));
+        else if (a.name->starts_with("vcaret_") && std::isfinite(a.y)) out.insert(font_round(a.y));
+    }
+    return {out.begin(), out.end()};
+}
+
+// GDEF's ligature carets, from the glyphs' caret anchors. In a variable font each caret takes
+// every master's value, a master's carets taken in the same order (the default master's where
+// a master lacks the glyph or places another number of carets), written as one variable value
+// when they differ.
+std::string caret_code(const std::vector<TtGlyph>& glyphs, const std::vector<KernMaster>& masters) {
+    std::string lines;
+    for (const auto& gl : glyphs) {
+        const std::vector<std::int64_t> carets = caret_positions(gl.anchors);
+        if (carets.empty() || !fea_name_ok(gl.name)) continue;
+        for (const std::int64_t c : carets) check_anchor(gl.name, "caret", static_cast<double>(c), {});
+        std::vector<std::vector<std::int64_t>> at(masters.size(), carets);
+        for (std::size_t k = 0; k < masters.size() && masters.size() >= 2; ++k)
+            if (const ufo::UfoGlyph* mg = masters[k].ufo->layers.empty() ? nullptr : masters[k].ufo->layers.front().find(gl.name))
+                if (auto own = caret_positions(mg->anchors); own.size() == carets.size()) at[k] = std::move(own);
+        lines += "    LigatureCaretByPos " + g(gl.name);
+        for (std::size_t i = 0; i < carets.size(); ++i) {
+            bool varies = false;
+            for (const auto& m : at) varies = varies || m[i] != carets[i];
+            if (!varies) {
+                lines += ' ' + std::to_string(carets[i]);
+                continue;
+            }
+            lines += " (";
+            for (std::size_t k = 0; k < masters.size(); ++k) {
+                check_anchor(gl.name, "caret", static_cast<double>(at[k][i]), masters[k].name);
+                lines += (k ? " " : "") + masters[k].location + ':' + std::to_string(at[k][i]);
+            }
+            lines += ')';
+        }
+        lines += ";\n";
+    }
+    if (lines.empty()) return "";
+    return "\ntable GDEF {\n" + lines + "} GDEF;\n";
+}
+
 // ---- kerning ----
 
 // The kerning classes: members that are in the binary, each glyph in one class per side. Their
@@ -423,7 +472,7 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
     // A kerning value is a 16-bit number in GPOS: past that range the pair is refused by
     // name, never written clamped.
     auto fits = [&](std::string_view first, std::string_view second, double v) {
-        if (!(std::round(v) >= -32768.0 && std::round(v) <= 32767.0))
+        if (!(font_round(v) >= -32768 && font_round(v) <= 32767 && std::isfinite(v)))
             throw Error{.kind = Error::Kind::kerning_out_of_range, .glyph = std::string(first), .table = "GPOS", .name = std::string(second),
                         .values = {fmt::format("{}", v)}};
         return v;
@@ -434,13 +483,13 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
     std::vector<std::int64_t> rounded(masters.size());
     auto value_text = [&](std::string_view first, std::string_view second, double value,
                           const std::vector<std::optional<double>>& at) -> const std::string& {
-        const std::int64_t plain = round_half_away(fits(first, second, value));
+        const std::int64_t plain = font_round(fits(first, second, value));
         if (masters.size() < 2) return var = std::to_string(plain);
         var = "(";
         bool varies = false;
         for (std::size_t k = 0; k < masters.size(); ++k) {
             const double v = at[k] && std::isfinite(*at[k]) ? *at[k] : 0.0;
-            const std::int64_t t = round_half_away(fits(first, second, v));
+            const std::int64_t t = font_round(fits(first, second, v));
             rounded[k] = t;
             varies = varies || t != plain;
             if (var.size() > 1) var += ' ';
@@ -838,7 +887,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         vx.reserve(room);
         vy.reserve(room);
         bool varies_x = false, varies_y = false;
-        const std::int64_t rx = round_half_away(x), ry = round_half_away(y);
+        const std::int64_t rx = font_round(x), ry = font_round(y);
         std::vector<std::int64_t> xs(masters.size()), ys(masters.size());
         for (std::size_t k = 0; k < masters.size(); ++k) {
             double mx = x, my = y;
@@ -850,7 +899,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
                         check_anchor(glyph, name, my, masters[k].name);
                         break;
                     }
-            const std::int64_t tx = round_half_away(mx), ty = round_half_away(my);
+            const std::int64_t tx = font_round(mx), ty = font_round(my);
             xs[k] = tx, ys[k] = ty;
             varies_x = varies_x || tx != rx;
             varies_y = varies_y || ty != ry;
@@ -952,8 +1001,10 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     out += kerning;
     out += marks;
     out += cursive;
-    // The glyph classes the sources state make GDEF's, unless the font's own code states them.
+    // The glyph classes the sources state make GDEF's, unless the font's own code states them,
+    // and the caret anchors its ligature carets, unless the code places carets.
     if (classes && !states_glyph_classes(bare)) out += gdef_code(glyphs, *classes);
+    if (bare.find("LigatureCaretBy") == std::string::npos) out += caret_code(glyphs, masters);
     return out;
 }
 
