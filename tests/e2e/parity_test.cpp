@@ -152,10 +152,6 @@ const Deliberate DELIBERATE[] = {
     {"ours-Dosis.glyphs/Dosis-Regular", "shaping: shaping @default", "not yet explained: one advance a unit from fontmake's "
                                                                     "in the static instance"},
     {"ours-Dosis.glyphs/Dosis-SemiBold", "shaping: shaping @default", "the same"},
-    {"ours-QuilleryValues.glyphs/QuilleryValues-", "carets: ligature carets @default",
-     "static instances: glyphsLib writes the default master's ligature carets into the feature code every instance of a "
-     ".glyphs source shares, so fontmake's static instances place the carets of the default master; ours place the "
-     "instance's own, as the variable font and fontmake's build of the UFO sources do"},
     {"GoogleSansCode", "STAT:", "the variable export asks for a STAT table (\"Export STAT Table\"): glyphsLib 6.0.6 reads no "
                                 "variable export setting and writes the axes without labels, we label the instances' styles"},
     {"GoogleSansCode", "advance: advance .notdef @MONO=1.0,wght=5", "not yet explained: .notdef between 400 and 600, where "
@@ -234,9 +230,18 @@ bool unpropagated_ligature_anchors(const std::string& font, const std::string& l
     return line.starts_with("markClass: markClass ") && line.ends_with(" on ligatures: ours only");
 }
 
+// Static instances of a .glyphs source: glyphsLib writes the default master's ligature carets
+// into the feature code every instance shares, so fontmake's static instances place the carets
+// of the default master; ours place the instance's own, as the variable font and fontmake's
+// build of the UFO sources do.
+bool default_master_carets(const std::string& font, const std::string& line) {
+    return font.find("ours-exported-") == std::string::npos && font.find(".glyphs") != std::string::npos &&
+           line.starts_with("carets: ");
+}
+
 bool deliberate(const std::string& font, const std::string& line) {
     const bool is_static_instance = font.find("/ours-") != std::string::npos && !font.ends_with("variable.ttf");
-    if (is_static_instance && static_rounding(line)) return true;
+    if (is_static_instance && (static_rounding(line) || default_master_carets(font, line))) return true;
     if (kept_mark_advance(font, line) || dosis_scaled_component(font, line) || unpropagated_ligature_anchors(font, line)) return true;
     return std::any_of(std::begin(DELIBERATE), std::end(DELIBERATE), [&](const Deliberate& d) {
         return font.find(d.where) != std::string::npos && line.starts_with(d.prefix);
