@@ -494,8 +494,10 @@ TEST(CompileKerningPeers, MastersKerningAPairAtDifferentLevels) {
 // by their groups (the first glyph's left-side group, "@MMK_R_", the second's right-side
 // group, "@MMK_L_") and glyph by glyph, beside a Latin pair: in right-to-left text the pair
 // closes up by the value (the first glyph in reading order moves by it, with its advance), the
-// Latin pair changes the first advance alone. The font saved as a project, exported as a UFO
-// (and built by fontmake) or as a .glyphs file keeps every pair on its side.
+// Latin pair changes the first advance alone; the Latin pair listed in the right-to-left kerning
+// too keeps its left-to-right value (its glyphs are never read right to left), the other value
+// left out and counted. The font saved as a project, exported as a UFO (and built by fontmake)
+// or as a .glyphs file keeps every pair on its side.
 const char* const RTL_KERNING_SOURCE = R"({
 .formatVersion = 3;
 familyName = "Kern Hebrew";
@@ -508,7 +510,7 @@ glyphs = (
 {glyphname = V;kernLeft = VL;kernRight = VR;layers = ({layerId = m1;shapes = ({closed = 1;nodes = ((50,0,l),(450,0,l),(450,700,l),(50,700,l));});width = 500;});unicode = 86;}
 );
 kerningLTR = {m1 = {"@MMK_L_AR" = {"@MMK_R_VL" = -80;};};};
-kerningRTL = {m1 = {"@MMK_R_BL" = {"@MMK_L_LR" = -100;};"alef-hb" = {"lamed-hb" = -60;};};};
+kerningRTL = {m1 = {"@MMK_R_BL" = {"@MMK_L_LR" = -100;};"alef-hb" = {"lamed-hb" = -60;};"@MMK_R_AR" = {"@MMK_L_VL" = -70;};};};
 metrics = ({type = ascender;},{type = "cap height";},{type = "x-height";},{type = baseline;},{type = descender;});
 unitsPerEm = 1000;
 versionMajor = 1;
@@ -521,7 +523,7 @@ TEST(CompileKerningPeers, RightToLeftPairs) {
     test::write_file(dir / "Kern.glyphs", RTL_KERNING_SOURCE);
     auto font = open::open_font(dir / "Kern.glyphs");
     ASSERT_TRUE(font) << font.error();
-    EXPECT_EQ(font->load_notes.left_count(model::ImportNotes::Left::rtl_kerning), 0u);
+    EXPECT_EQ(font->load_notes.left_count(model::ImportNotes::Left::rtl_kerning), 1u);  // A V's right-to-left value
     // A right-to-left glyph's first-side group is that of its left side.
     EXPECT_EQ(font->groups.at("public.kern1.BL"), std::vector<std::string>{"bet-hb"});
     EXPECT_EQ(font->groups.at("public.kern2.BR"), std::vector<std::string>{"bet-hb"});

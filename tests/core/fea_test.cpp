@@ -428,6 +428,32 @@ TEST(FeaVariable, StoreAndFeatureVariationsReadBack) {
               "[(1, -1.0, -0.4), (0, 0.0, 1.0)] [(0, [0, 2])]\n");
 }
 
+// A ligature's caret given as a variable value is a caret of format 3 whose device points into
+// GDEF's store (with the deltas from the default); a plain one stays a coordinate, and the carets
+// keep the order of their default positions.
+TEST(FeaVariable, LigatureCaretsMoveWithTheMasters) {
+    const std::string code = "table GDEF { LigatureCaretByPos f_i (wght=400:300 wght=900:350) 120; } GDEF;\n";
+    auto r = fea::compile_text(code, "t.fea", small_map(), {}, weight_width);
+    ASSERT_TRUE(r.has_value()) << r.error().text;
+    test::TempDir dir;
+    std::vector<std::string> names = {".notdef", "a", "b", "c", "f", "i", "f_i", "a.sc", "b.sc", "c.sc", "a-b"};
+    test::write_file(dir / "c.ttf", test::minimal_sfnt(names, r->tables, &*r));
+    const std::string script =
+        "import sys\n"
+        "from fontTools.ttLib import TTFont\n"
+        "gdef = TTFont(sys.argv[1])['GDEF'].table\n"
+        "st = gdef.VarStore\n"
+        "def moved(c):\n"
+        "    if c.Format != 3: return None\n"
+        "    d = c.DeviceTable\n"
+        "    return (d.DeltaFormat, st.VarData[d.StartSize].Item[d.EndSize])\n"
+        "lc = gdef.LigCaretList\n"
+        "print(lc.Coverage.glyphs, [(c.Format, c.Coordinate, moved(c)) for c in lc.LigGlyph[0].CaretValue])\n";
+    auto run = test::run_program({"/usr/bin/python3", "-c", script, (dir / "c.ttf").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "['f_i'] [(1, 120, None), (3, 300, (32768, [50]))]\n");
+}
+
 }  // namespace
 }  // namespace quillery
 

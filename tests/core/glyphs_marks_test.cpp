@@ -33,12 +33,15 @@ struct GlyphsMarksGlyph {
     std::uint32_t unicode;  // 0: none
     double light_width, bold_width;
     bool nonspacing;  // what the binary of a .glyphs source gives no advance
+    const char* stated = "";  // the category and subcategory the source states, as the file writes them
 };
 
 // Combining marks found by their code point, by a name that overrides the code point it is given
 // (hungarumlautcomb encoding the spacing U+02DD), by a ligature's first part, by a name with a
 // script suffix, and by a suffixed name; beside them a spacing accent, a letter and a spacing
-// combining mark (U+0903), which keep their widths.
+// combining mark (U+0903), which keep their widths. A stated category and subcategory come before
+// the data's: a mark of no character stated Mark and Nonspacing has no advance, one stated Mark
+// alone, or a combining mark stated Letter, keeps its width.
 const GlyphsMarksGlyph GLYPHS_MARKS_GLYPHS[] = {
     {"a", 0x61, 500, 560, false},
     {"acutecomb", 0x301, 133, 150, true},
@@ -49,6 +52,9 @@ const GlyphsMarksGlyph GLYPHS_MARKS_GLYPHS[] = {
     {"acutecomb.case", 0, 140, 160, true},
     {"acute", 0xB4, 300, 320, false},
     {"uni0903", 0x903, 200, 210, false},
+    {"ringmark", 0, 220, 230, true, "category = Mark; subCategory = Nonspacing;"},
+    {"ringmark.alt", 0, 220, 230, false, "category = Mark;"},
+    {"gravecomb", 0x300, 190, 200, false, "category = Letter;"},
 };
 
 // A format 3 family of two masters on wght (Light at 300, the default; Bold at 700), each glyph
@@ -65,8 +71,8 @@ std::string glyphs_marks_fixture(const std::string& font_parameters) {
                                   "((-60,500,l),(60,500,l),(0,650,l));}});}},\n",
                                   id, width, anchor);
         }
-        glyphs += fmt::format("{{glyphname = \"{}\"; {}layers = (\n{});}},\n", g.name,
-                              g.unicode ? fmt::format("unicode = {};", g.unicode) : "", layers);
+        glyphs += fmt::format("{{glyphname = \"{}\"; {}{}layers = (\n{});}},\n", g.name,
+                              g.unicode ? fmt::format("unicode = {};", g.unicode) : "", g.stated, layers);
     }
     return fmt::format("{{\n.formatVersion = 3;\naxes = ({{name = Weight; tag = wght;}});\ncustomParameters = ({});\n"
                        "familyName = Marks;\nfontMaster = ({{id = L; name = Light; axesValues = (300);}},"
@@ -147,7 +153,7 @@ void expect_glyphs_marks_widths(const model::Font& font, const std::string& what
     }
 }
 
-TEST(GlyphsMarks, NonspacingMarksAreClassedByNameThenCodePoint) {
+TEST(GlyphsMarks, NonspacingMarksAreClassedByStatedCategoryThenNameThenCodePoint) {
     auto f = glyphs::import_text(glyphs_marks_fixture(""), "Marks.glyphs");
     ASSERT_TRUE(f) << f.error();
     for (const auto& g : GLYPHS_MARKS_GLYPHS) {

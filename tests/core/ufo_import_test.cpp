@@ -137,8 +137,14 @@ TEST(UfoImport, ContoursComponentsAnchorsAndKeys) {
     for (const auto& n : l.contours[0].nodes) kinds.push_back(n.kind);
     EXPECT_EQ(kinds, (std::vector<K>{K::Curve, K::Line, K::Line, K::Off, K::Off}));
     EXPECT_TRUE(l.contours[0].closed);
-    EXPECT_EQ(l.contours[1].nodes.size(), 4u);
-    EXPECT_EQ(l.contours[1].nodes[0].x, 0.0);
+    // A closed contour of off-curve points only is the TrueType circle: a quadratic curve through
+    // the points halfway between each two, each quadratic segment a cubic one.
+    std::vector<std::pair<double, double>> on_curve;
+    for (const auto& n : l.contours[1].nodes)
+        if (n.kind != K::Off) on_curve.emplace_back(n.x, n.y);
+    EXPECT_EQ(l.contours[1].nodes.size(), 12u);
+    EXPECT_TRUE(l.contours[1].closed);
+    EXPECT_EQ(on_curve, (std::vector<std::pair<double, double>>{{0, 5}, {5, 0}, {10, 5}, {5, 10}}));
     EXPECT_FALSE(l.contours[2].closed);
     EXPECT_EQ(l.contours[2].nodes[0].kind, K::Move);
     // One quadratic segment becomes a cubic one: Off, Off, Curve.

@@ -231,9 +231,18 @@ bool unpropagated_ligature_anchors(const std::string& font, const std::string& l
     return line.starts_with("markClass: markClass ") && line.ends_with(" on ligatures: ours only");
 }
 
+// Static instances of a .glyphs source: glyphsLib writes the default master's ligature carets
+// into the feature code every instance shares, so fontmake's static instances place the carets
+// of the default master; ours place the instance's own, as the variable font and fontmake's
+// build of the UFO sources do.
+bool default_master_carets(const std::string& font, const std::string& line) {
+    return font.find("ours-exported-") == std::string::npos && font.find(".glyphs") != std::string::npos &&
+           line.starts_with("carets: ");
+}
+
 bool deliberate(const std::string& font, const std::string& line) {
     const bool is_static_instance = font.find("/ours-") != std::string::npos && !font.ends_with("variable.ttf");
-    if (is_static_instance && static_rounding(line)) return true;
+    if (is_static_instance && (static_rounding(line) || default_master_carets(font, line))) return true;
     if (kept_mark_advance(font, line) || dosis_scaled_component(font, line) || unpropagated_ligature_anchors(font, line)) return true;
     return std::any_of(std::begin(DELIBERATE), std::end(DELIBERATE), [&](const Deliberate& d) {
         return font.find(d.where) != std::string::npos && line.starts_with(d.prefix);
@@ -268,6 +277,16 @@ const Source SOURCES[] = {
     {"GoogleSansCode.glyphspackage", "googlesans-code/GoogleSansCode.glyphspackage", "-g", false},
     {"NotoSansHebrew.glyphs", "noto-sans-hebrew/NotoSansHebrew.glyphs", "-g"},
     {"NotoNaskhArabic.glyphspackage", "noto-naskh-arabic/NotoNaskhArabic.glyphspackage", "-g", true, "noto-naskh-arabic/GlyphData.xml"},
+    // Small families of our own, each showing values a build must write as fontmake writes
+    // them: on a slant axis, a ligature's carets and the caret's slope moving with the masters,
+    // marks by their stated category, an anchor and kerning on half units, a pair kerned in
+    // both directions (.glyphs); head flags, the caret's offset and the same halves in UFOs; a
+    // closed contour of off-curve points only (its family has no instances: fontmake's static
+    // build cannot merge the overlaps of such a contour). The .glyphs family is built from its
+    // own source alone: the UFOs exported from it keep its marks' drawn widths (above).
+    {"QuilleryValues.glyphs", "fixtures/values/glyphs/QuilleryValues.glyphs", "-g", false},
+    {"QuilleryValuesSans.designspace", "fixtures/values/ufo/QuilleryValuesSans.designspace", "-m"},
+    {"QuilleryCircle.designspace", "fixtures/values/circle/QuilleryCircle.designspace", "-m"},
     // GoogleSansCode-Italic.glyphspackage is not compared: the installed glyphsLib (6.0.6) refuses
     // its alternate layers on the MONO axis ("Alternate rules on non-first axis not yet
     // supported"), so the peer cannot build it.

@@ -2,7 +2,8 @@
 # difference: every field of the font-wide tables (head, hhea, OS/2, post, name, fvar, STAT and
 # gasp), GDEF's class of every glyph and the marks of the mark lookups, and at each named
 # instance (or the one style of a static font) every glyph's advance, box (within one unit) and
-# area (within 0.5 %), and the shaping of a text in several scripts.
+# area (within 0.5 %), the ligature carets, what MVAR adds to the metrics, and the shaping of a
+# text in several scripts.
 # Prints one line per difference ("topic: detail"), nothing when the fonts agree.
 #
 #   parity_compare.py OURS PEER TEXT
@@ -13,6 +14,8 @@ from collections import defaultdict
 from fontTools.pens.areaPen import AreaPen
 from fontTools.pens.boundsPen import BoundsPen
 from fontTools.ttLib import TTFont
+from fontTools.varLib.models import normalizeLocation, piecewiseLinearMap
+from fontTools.varLib.varStore import VarStoreInstancer
 
 from glyph_match import renamed_glyphs
 from gpos_lookups import gpos_subtables
@@ -232,8 +235,60 @@ def by_name(font, line, peer_name=lambda g: g):
     return out
 
 
+# --- what varies with the location beside the glyphs: the ligature carets and MVAR ---
+def normalized(font, location):
+    if "fvar" not in font:
+        return {}
+    axes = {a.axisTag: (a.minValue, a.defaultValue, a.maxValue) for a in font["fvar"].axes}
+    out = normalizeLocation({k: v for k, v in location.items() if k in axes}, axes)
+    if "avar" in font:
+        for tag, segments in font["avar"].segments.items():
+            if tag in out and segments:
+                out[tag] = piecewiseLinearMap(out[tag], segments)
+    return out
+
+
+def store_values(font, store, location):
+    if store is None or "fvar" not in font:
+        return lambda index: 0
+    instancer = VarStoreInstancer(store, font["fvar"].axes, normalized(font, location))
+    return lambda index: instancer[index]
+
+
+# Each ligature's carets at the location, in font units, by the peer's glyph name.
+def ligature_carets(font, location, peer_name=lambda g: g):
+    if "GDEF" not in font or not font["GDEF"].table.LigCaretList:
+        return {}
+    table = font["GDEF"].table
+    delta = store_values(font, getattr(table, "VarStore", None), location)
+    out = {}
+    for g, lig in zip(table.LigCaretList.Coverage.glyphs, table.LigCaretList.LigGlyph):
+        carets = []
+        for c in lig.CaretValue:
+            if c.Format == 2:
+                carets.append(f"point {c.CaretValuePoint}")
+                continue
+            d = c.DeviceTable if c.Format == 3 else None
+            moved = delta((d.StartSize << 16) + d.EndSize) if d is not None and d.DeltaFormat == 0x8000 else 0
+            carets.append(round(c.Coordinate + moved))
+        out[peer_name(g)] = carets
+    return out
+
+
+# MVAR's change of each metric at the location (the metrics themselves are compared above).
+def metric_variations(font, location):
+    if "MVAR" not in font or font["MVAR"].table.VarStore is None:
+        return {}
+    table = font["MVAR"].table
+    delta = store_values(font, table.VarStore, location)
+    return {r.ValueTag: round(delta(r.VarIdx)) for r in table.ValueRecord if round(delta(r.VarIdx)) != 0}
+
+
 for loc in locations:
     where = ",".join(f"{k}={v}" for k, v in loc.items()) or "default"
+    check("carets", f"ligature carets @{where}", ligature_carets(ours, loc, lambda g: as_peer.get(g, g)),
+          ligature_carets(peer, loc))
+    check("MVAR", f"metric variations @{where}", metric_variations(ours, loc), metric_variations(peer, loc))
     a, b = glyph_facts(ours, loc, lambda g: ours_of[g]), glyph_facts(peer, loc)
     for g in common:
         (wa, ba, aa), (wb, bb, ab) = a[g], b[g]

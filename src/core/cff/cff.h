@@ -175,7 +175,7 @@ std::vector<Bytes> charstrings(const std::vector<GlyphOutline>& outlines, std::s
                                std::int32_t default_width, std::int32_t nominal_width, const std::optional<Hints>& hints);
 // The tight box (curve extremes, not control points) of the non-empty paths, outwards to integers.
 BBox font_bbox(const std::vector<GlyphOutline>& outlines);
-// To the nearest integer, halves away from zero, saturated to 32 bits; NaN gives 0.
+// To the nearest integer, halves up (`geom::font_round`), saturated to 32 bits; NaN gives 0.
 std::int32_t round_i32(double v);
 
 }  // namespace quillery::cff

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/cff/cff.h"
+#include "core/geom/round.h"
 
 namespace quillery::cff {
 
@@ -84,8 +85,10 @@ struct IPoint {
 
 std::int32_t saturate(double v);
 
-// Halves upwards, as fontTools rounds a charstring's points.
-IPoint rounded(Point p) { return {saturate(std::floor(p.x + 0.5)), saturate(std::floor(p.y + 0.5))}; }
+// A charstring's points round as every written value does (halves up).
+IPoint rounded(Point p) {
+    return {saturate(static_cast<double>(geom::font_round(p.x))), saturate(static_cast<double>(geom::font_round(p.y)))};
+}
 
 void delta(Bytes& out, IPoint from, IPoint to) {
     charstring_number(out, static_cast<std::int32_t>(std::int64_t{to.x} - from.x));
@@ -187,7 +190,7 @@ std::int32_t saturate(double v) {
 
 }  // namespace
 
-std::int32_t round_i32(double v) { return saturate(std::round(v)); }
+std::int32_t round_i32(double v) { return saturate(static_cast<double>(geom::font_round(v))); }
 
 Bytes write_index(const std::vector<Bytes>& items) {
     Bytes out;

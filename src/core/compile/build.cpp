@@ -47,7 +47,7 @@ Error table_fault(Error::Kind kind, std::string_view table, std::vector<std::str
 }
 
 int checked_advance(double width, std::string_view glyph, std::string_view table, std::string_view master) {
-    const auto rounded = round_half_away(width);
+    const auto rounded = font_round(width);
     if (rounded >= 0 && rounded <= 0xFFFF) return static_cast<int>(rounded);
     if (!master.empty()) throw master_value_fault(Error::Kind::advance_out_of_range, table, glyph, master, width);
     Error e = fault(Error::Kind::advance_out_of_range, glyph);
@@ -58,7 +58,7 @@ int checked_advance(double width, std::string_view glyph, std::string_view table
 namespace {
 
 std::int64_t field_value(double v, std::int64_t lowest, std::int64_t highest, std::string_view table, std::string_view field) {
-    const auto rounded = round_half_away(v);
+    const auto rounded = font_round(v);
     if (rounded >= lowest && rounded <= highest) return rounded;
     Error e = table_fault(Error::Kind::table_value_out_of_range, table,
                           {fmt::format("{}", v), lowest < 0 ? fmt::format("−{}", -lowest) : fmt::format("{}", lowest),

@@ -53,9 +53,9 @@ void set_loop_workers(unsigned workers);
 
 // ---- numbers as the tables store them ----
 
-inline unsigned f2dot14(double v) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(round_half_away(v * 16384.0))); }
+inline unsigned f2dot14(double v) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(font_round(v * 16384.0))); }
 inline unsigned f2dot14_of(double v) { return f2dot14(std::clamp(v, -2.0, F2DOT14_MAX)); }
-inline std::int32_t fixed_16_16(double v) { return static_cast<std::int32_t>(round_half_away(v * 65536.0)); }
+inline std::int32_t fixed_16_16(double v) { return static_cast<std::int32_t>(font_round(v * 65536.0)); }
 // A value of a 16-bit field of a font-wide table (`field` as the table's own format names it),
 // rounded, halves away from zero. A value the field cannot hold is refused
 // (`table_value_out_of_range`, naming the table, the field and the value), never clamped.

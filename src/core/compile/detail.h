@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/compile/compile.h"
+#include "core/geom/round.h"
 #include "core/interp/interp.h"
 #include "core/ufo/ufo.h"
 
@@ -34,24 +35,8 @@ inline Result worded_result(std::expected<Bytes, std::string>&& result) {
     return std::move(*result);
 }
 
-// Halves away from zero; NaN gives 0; saturated to the 64-bit range.
-inline std::int64_t round_half_away(double v) {
-    if (std::isnan(v)) return 0;
-    double r = std::round(v);
-    if (r >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-    if (r <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(r);
-}
-
-// Halves upwards (-2.5 gives -2), as fontTools rounds a glyph's coordinates; NaN gives 0;
-// saturated to the 64-bit range.
-inline std::int64_t round_half_up(double v) {
-    if (std::isnan(v)) return 0;
-    double r = std::floor(v + 0.5);
-    if (r >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-    if (r <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(r);
-}
+// Every value the build writes rounds with `geom::font_round` (halves up).
+using geom::font_round;
 
 // Big-endian table writer.
 struct Writer {

@@ -32,7 +32,7 @@ struct Box {
 // Coordinates and offsets round halves upwards, as fontTools rounds them (the variations
 // read them so too).
 int to_i16(double v, const std::string& glyph) {
-    auto r = round_half_up(v);
+    auto r = font_round(v);
     if (r < -32768 || r > 32767)
         throw fault(Error::Kind::value_out_of_range, glyph);
     return static_cast<int>(r);

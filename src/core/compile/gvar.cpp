@@ -137,14 +137,14 @@ std::optional<std::vector<double>> variation_values(const TtGlyph& g, const TtGl
         if (g.contours[c].points.size() != base.contours[c].points.size() || g.contours[c].on != base.contours[c].on)
             return std::nullopt;
         for (const auto& p : g.contours[c].points) {
-            v.push_back(static_cast<double>(round_half_up(p.x)));
-            v.push_back(static_cast<double>(round_half_up(p.y)));
+            v.push_back(static_cast<double>(font_round(p.x)));
+            v.push_back(static_cast<double>(font_round(p.y)));
         }
     }
     for (std::size_t c = 0; c < g.components.size(); ++c) {
         if (g.components[c].base != base.components[c].base) return std::nullopt;
-        v.push_back(static_cast<double>(round_half_up(g.components[c].xform.e)));
-        v.push_back(static_cast<double>(round_half_up(g.components[c].xform.f)));
+        v.push_back(static_cast<double>(font_round(g.components[c].xform.e)));
+        v.push_back(static_cast<double>(font_round(g.components[c].xform.f)));
     }
     for (double x : {0.0, 0.0, advance, 0.0, 0.0, 0.0, 0.0, 0.0}) v.push_back(x);
     return v;
@@ -155,7 +155,7 @@ std::optional<std::vector<double>> variation_values(const TtGlyph& g, const TtGl
 // rounding, so that the message shows what the designer drew.
 void check_master_values(const TtGlyph& g, const std::string& master) {
     auto check = [&](double v) {
-        const auto r = round_half_away(v);
+        const auto r = font_round(v);
         if (r < -32768 || r > 32767) throw master_value_fault(Error::Kind::value_out_of_range, "gvar", g.name, master, v);
     };
     for (const auto& c : g.contours)
@@ -293,7 +293,7 @@ std::vector<std::vector<int>> rounded_deltas(const interp::Model& model, const s
         for (const auto& [j, w] : model.weights[k])
             for (std::size_t i = 0; i < len; ++i) d[i] -= w * out[j][i];
         std::vector<int> r(len);
-        for (std::size_t i = 0; i < len; ++i) r[i] = static_cast<int>(round_half_away(d[i]));
+        for (std::size_t i = 0; i < len; ++i) r[i] = static_cast<int>(font_round(d[i]));
         out.push_back(std::move(r));
     }
     return out;
@@ -315,7 +315,7 @@ void VarBuild::glyph_variations(std::size_t gi, const std::vector<int>& default_
     std::vector<std::size_t> source_of;  // per list of values, its source
     for (std::size_t s = 0; s < sources.size(); ++s) {
         if (!present[s][gi]) continue;
-        const double advance = s == default_source ? default_advances[gi] : static_cast<double>(round_half_away(drawn[s][gi].width));
+        const double advance = s == default_source ? default_advances[gi] : static_cast<double>(font_round(drawn[s][gi].width));
         auto v = variation_values(drawn[s][gi], base, advance);
         if (!v) {
             if (!sources[s].sparse)

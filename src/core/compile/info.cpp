@@ -104,12 +104,12 @@ void read_script_metrics(const ufo::Plist& info, FontInfo& f) {
     f.subscript_y_size = number(info, "openTypeOS2SubscriptYSize").value_or(f.upm * 0.6);
     f.subscript_y_offset = number(info, "openTypeOS2SubscriptYOffset").value_or(f.upm * 0.075);
     f.subscript_x_offset = number(info, "openTypeOS2SubscriptXOffset")
-                               .value_or(f.italic_angle ? -std::round(f.subscript_y_offset) * tan : 0.0);
+                               .value_or(f.italic_angle ? -static_cast<double>(font_round(f.subscript_y_offset)) * tan : 0.0);
     f.superscript_x_size = number(info, "openTypeOS2SuperscriptXSize").value_or(f.upm * 0.65);
     f.superscript_y_size = number(info, "openTypeOS2SuperscriptYSize").value_or(f.upm * 0.6);
     f.superscript_y_offset = number(info, "openTypeOS2SuperscriptYOffset").value_or(f.upm * 0.35);
     f.superscript_x_offset = number(info, "openTypeOS2SuperscriptXOffset")
-                                 .value_or(f.italic_angle ? std::round(f.superscript_y_offset) * tan : 0.0);
+                                 .value_or(f.italic_angle ? static_cast<double>(font_round(f.superscript_y_offset)) * tan : 0.0);
 }
 
 std::optional<std::vector<std::pair<unsigned, unsigned>>> gasp_ranges(const ufo::Plist& info) {
@@ -161,10 +161,10 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     f.version_minor = static_cast<int>(number(info, "versionMinor").value_or(0));
     f.upm = number(info, "unitsPerEm").value_or(1000);
     if (!(f.upm >= 16 && f.upm <= 16384)) throw table_fault(Error::Kind::upm_out_of_range, "head");
-    f.ascender = number(info, "ascender").value_or(std::round(f.upm * 0.8));
-    f.descender = number(info, "descender").value_or(-std::round(f.upm * 0.2));
-    f.x_height = number(info, "xHeight").value_or(std::round(f.upm * 0.5));
-    f.cap_height = number(info, "capHeight").value_or(std::round(f.upm * 0.7));
+    f.ascender = number(info, "ascender").value_or(static_cast<double>(font_round(f.upm * 0.8)));
+    f.descender = number(info, "descender").value_or(-static_cast<double>(font_round(f.upm * 0.2)));
+    f.x_height = number(info, "xHeight").value_or(static_cast<double>(font_round(f.upm * 0.5)));
+    f.cap_height = number(info, "capHeight").value_or(static_cast<double>(font_round(f.upm * 0.7)));
     f.italic_angle = number(info, "italicAngle").value_or(0);
     f.hhea_ascender = number(info, "openTypeHheaAscender").value_or(f.ascender);
     f.hhea_descender = number(info, "openTypeHheaDescender").value_or(f.descender);
@@ -182,8 +182,8 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
         f.caret_slope_rise = rise.value_or(1);
         f.caret_slope_run = run.value_or(0);
     } else {
-        f.caret_slope_rise = rise ? *rise : run && tan != 0 ? std::round(*run / tan) : 1000;
-        f.caret_slope_run = run ? *run : std::round(tan * f.caret_slope_rise);
+        f.caret_slope_rise = rise ? *rise : run && tan != 0 ? static_cast<double>(font_round(*run / tan)) : 1000;
+        f.caret_slope_run = run ? *run : static_cast<double>(font_round(tan * f.caret_slope_rise));
     }
     f.caret_offset = number(info, "openTypeHheaCaretOffset").value_or(0);
     f.underline_thickness = number(info, "postscriptUnderlineThickness").value_or(f.upm * 0.05);

@@ -41,7 +41,7 @@ bool ident_ok(std::string_view name) {
 
 std::string g(std::string_view name) { return "\\" + std::string(name); }
 
-std::string num(double v) { return std::to_string(round_half_away(v)); }
+std::string num(double v) { return std::to_string(font_round(v)); }
 
 std::string anchor(double x, double y) { return "<anchor " + num(x) + " " + num(y) + ">"; }
 
@@ -49,8 +49,8 @@ std::string anchor(double x, double y) { return "<anchor " + num(x) + " " + num(
 // its glyph, its name and the value (and the master that holds it, in a variable font), never
 // written into the code for the feature compiler to refuse at a line the designer never wrote.
 void check_anchor(std::string_view glyph, std::string_view name, double v, std::string_view master) {
-    const double r = std::round(v);
-    if (r >= -32768.0 && r <= 32767.0) return;
+    const auto r = font_round(v);
+    if (std::isfinite(v) && r >= -32768 && r <= 32767) return;
     Error e = table_fault(Error::Kind::anchor_out_of_range, "GPOS", {fmt::format("{}", v)});
     e.glyph = std::string(glyph);
     e.name = std::string(name);
@@ -263,7 +263,124 @@ struct Anchors {
     std::string glyph;
     std::vector<std::pair<std::string, std::string>> list;  // name → anchor in feature code
     glyphdata::LayoutClass cls = glyphdata::LayoutClass::none;  // read only where the sources state classes
+    bool above_below = false;  // a glyph of a script whose marks go into abvm and blwm
 };
+
+// ---- scripts ----
+
+// The scripts (ISO 15924 codes, lower case) that the shapers of Indic scripts, the Universal
+// Shaping Engine and Khmer position with the above-base and below-base mark features (abvm,
+// blwm) and kern with dist, each with its OpenType script tags.
+struct ShapedScript {
+    std::string_view code;
+    std::string_view tags[2];
+};
+constexpr ShapedScript ABOVE_BELOW_SCRIPTS[] = {
+    {"adlm", {"adlm"}}, {"ahom", {"ahom"}}, {"bali", {"bali"}}, {"batk", {"batk"}}, {"beng", {"bng2", "beng"}},
+    {"brah", {"brah"}}, {"bugi", {"bugi"}}, {"buhd", {"buhd"}}, {"cakm", {"cakm"}}, {"cham", {"cham"}},
+    {"chrs", {"chrs"}}, {"cpmn", {"cpmn"}}, {"deva", {"dev2", "deva"}}, {"diak", {"diak"}}, {"dogr", {"dogr"}},
+    {"dupl", {"dupl"}}, {"egyp", {"egyp"}}, {"elym", {"elym"}}, {"gong", {"gong"}}, {"gonm", {"gonm"}},
+    {"gran", {"gran"}}, {"gujr", {"gjr2", "gujr"}}, {"guru", {"gur2", "guru"}}, {"hano", {"hano"}}, {"hmng", {"hmng"}},
+    {"hmnp", {"hmnp"}}, {"java", {"java"}}, {"kali", {"kali"}}, {"khar", {"khar"}}, {"khmr", {"khmr"}},
+    {"khoj", {"khoj"}}, {"kits", {"kits"}}, {"knda", {"knd2", "knda"}}, {"kthi", {"kthi"}}, {"lana", {"lana"}},
+    {"lepc", {"lepc"}}, {"limb", {"limb"}}, {"mahj", {"mahj"}}, {"maka", {"maka"}}, {"mand", {"mand"}},
+    {"mani", {"mani"}}, {"marc", {"marc"}}, {"medf", {"medf"}}, {"mlym", {"mlm2", "mlym"}}, {"modi", {"modi"}},
+    {"mong", {"mong"}}, {"mtei", {"mtei"}}, {"mult", {"mult"}}, {"nand", {"nand"}}, {"newa", {"newa"}},
+    {"nhks", {"nhks"}}, {"orya", {"ory2", "orya"}}, {"ougr", {"ougr"}}, {"phag", {"phag"}}, {"phlp", {"phlp"}},
+    {"plrd", {"plrd"}}, {"rjng", {"rjng"}}, {"rohg", {"rohg"}}, {"saur", {"saur"}}, {"shrd", {"shrd"}},
+    {"sidd", {"sidd"}}, {"sind", {"sind"}}, {"sinh", {"sinh"}}, {"sogd", {"sogd"}}, {"sogo", {"sogo"}},
+    {"soyo", {"soyo"}}, {"sund", {"sund"}}, {"sylo", {"sylo"}}, {"tagb", {"tagb"}}, {"takr", {"takr"}},
+    {"tale", {"tale"}}, {"taml", {"tml2", "taml"}}, {"tavt", {"tavt"}}, {"telu", {"tel2", "telu"}}, {"tfng", {"tfng"}},
+    {"tglg", {"tglg"}}, {"tibt", {"tibt"}}, {"tirh", {"tirh"}}, {"tnsa", {"tnsa"}}, {"toto", {"toto"}},
+    {"vith", {"vith"}}, {"wcho", {"wcho"}}, {"yezi", {"yezi"}}, {"zanb", {"zanb"}},
+};
+
+bool declares_any_script(const std::string& bare) { return bare.find("languagesystem") != std::string::npos; }
+
+// The language systems the code declares, in its order: (script, language).
+std::vector<std::pair<std::string, std::string>> language_systems(const std::string& bare) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto word = [&](std::size_t& p) {
+        while (p < bare.size() && std::isspace(static_cast<unsigned char>(bare[p]))) ++p;
+        const std::size_t from = p;
+        while (p < bare.size() && !std::isspace(static_cast<unsigned char>(bare[p])) && bare[p] != ';') ++p;
+        return bare.substr(from, p - from);
+    };
+    for (std::size_t at = bare.find("languagesystem"); at != std::string::npos; at = bare.find("languagesystem", at + 1)) {
+        std::size_t p = at + 14;
+        std::string script = word(p), language = word(p);
+        if (!script.empty() && !language.empty()) out.emplace_back(std::move(script), std::move(language));
+    }
+    return out;
+}
+
+// Whether the script tag is one HarfBuzz kerns with dist in place of kern.
+bool dist_script(std::string_view tag) {
+    if (tag == "mymr" || tag == "mym2") return true;
+    return std::any_of(std::begin(ABOVE_BELOW_SCRIPTS), std::end(ABOVE_BELOW_SCRIPTS), [&](const ShapedScript& s) {
+        return std::find(std::begin(s.tags), std::end(s.tags), tag) != std::end(s.tags);
+    });
+}
+
+// The kern and dist features of the kerning lookup where the code declares scripts kerned with
+// dist: kern for the default script and the other scripts, dist for those, each with its
+// declared languages. Empty where it declares none.
+std::string kern_and_dist_features(const std::string& bare, std::string_view lookup) {
+    const auto systems = language_systems(bare);
+    if (std::none_of(systems.begin(), systems.end(), [](const auto& s) { return dist_script(s.first); })) return "";
+    std::string kern = "    script DFLT;\n    lookup " + std::string(lookup) + ";\n", dist;
+    std::set<std::string> seen;
+    for (const auto& [script, language] : systems) {
+        if (script == "DFLT" || !seen.insert(script).second) continue;
+        std::string& feature = dist_script(script) ? dist : kern;
+        feature += "    script " + script + ";\n    lookup " + std::string(lookup) + ";\n";
+        for (const auto& [other, lang] : systems)
+            if (other == script && lang != "dflt") feature += "    language " + lang + ";\n";
+    }
+    return "\nfeature kern {\n" + kern + "} kern;\n\nfeature dist {\n" + dist + "} dist;\n";
+}
+
+// The scripts of ABOVE_BELOW_SCRIPTS the font writes: those its code declares a language system
+// for, all of them where it declares none.
+std::set<std::string_view> above_below_scripts(const std::string& bare) {
+    std::set<std::string_view> out;
+    for (const ShapedScript& s : ABOVE_BELOW_SCRIPTS)
+        if (!declares_any_script(bare) ||
+            std::any_of(std::begin(s.tags), std::end(s.tags), [&](std::string_view t) { return !t.empty() && declares_script(bare, t); }))
+            out.insert(s.code);
+    return out;
+}
+
+// The glyphs of those scripts: by their first code point, else by that of the font's glyph
+// that the part of the name before the first "." names, else by the script suffix of that
+// part ("ka-deva.alt", "kssa-deva").
+std::unordered_set<std::string_view> above_below_glyphs(const std::vector<TtGlyph>& glyphs, const std::string& bare) {
+    std::unordered_set<std::string_view> out;
+    const std::set<std::string_view> scripts = above_below_scripts(bare);
+    if (scripts.empty()) return out;
+    std::unordered_map<std::string_view, const std::vector<std::uint32_t>*> code_points;
+    for (const auto& gl : glyphs) code_points.emplace(gl.name, &gl.unicodes);
+    for (const auto& gl : glyphs) {
+        const std::string_view stem = std::string_view(gl.name).substr(0, gl.name.find('.'));
+        const std::vector<std::uint32_t>* codes = &gl.unicodes;
+        if (codes->empty())
+            if (auto it = code_points.find(stem); it != code_points.end()) codes = it->second;
+        std::string script;
+        if (!codes->empty()) script = glyphdata::script_tag_of_char(codes->front());
+        else if (const auto dash = stem.rfind('-'); dash != std::string_view::npos) script = std::string(stem.substr(dash + 1));
+        if (scripts.contains(script)) out.insert(gl.name);
+    }
+    return out;
+}
+
+// Whether a base's anchor takes its marks above the base (abvm) rather than below (blwm), by
+// the anchor's name as the UFO compilers read it: the above names, else not a below one.
+bool above_anchor(std::string_view name) {
+    static constexpr std::string_view above[] = {"top", "topleft", "topright", "candra", "bindu", "candrabindu", "imatra"};
+    static constexpr std::string_view below[] = {"bottom", "bottomleft", "bottomright", "nukta"};
+    if (std::find(std::begin(above), std::end(above), name) != std::end(above)) return true;
+    return !(std::find(std::begin(below), std::end(below), name) != std::end(below) || name.starts_with("bottom"));
+}
 
 // ---- glyph classes ----
 
@@ -310,6 +427,55 @@ std::string gdef_code(const std::vector<TtGlyph>& glyphs, const StatedClasses& c
         out += k < 3 ? ", " : ";\n";
     }
     return out + "} GDEF;\n";
+}
+
+// ---- ligature carets ----
+
+// A glyph's caret positions, in increasing order, each once: the x of its caret anchors
+// ("caret_1", "caret_2"…) and the y of its vertical ones ("vcaret_1"…).
+std::vector<std::int64_t> caret_positions(const std::vector<ufo::UfoAnchor>& anchors) {
+    std::set<std::int64_t> out;
+    for (const auto& a : anchors) {
+        if (!a.name) continue;
+        if (a.name->starts_with("caret_") && std::isfinite(a.x)) out.insert(font_round(a.x));
+        else if (a.name->starts_with("vcaret_") && std::isfinite(a.y)) out.insert(font_round(a.y));
+    }
+    return {out.begin(), out.end()};
+}
+
+// GDEF's ligature carets, from the glyphs' caret anchors. In a variable font each caret takes
+// every master's value, a master's carets taken in the same order (the default master's where
+// a master lacks the glyph or places another number of carets), written as one variable value
+// when they differ.
+std::string caret_code(const std::vector<TtGlyph>& glyphs, const std::vector<KernMaster>& masters) {
+    std::string lines;
+    for (const auto& gl : glyphs) {
+        const std::vector<std::int64_t> carets = caret_positions(gl.anchors);
+        if (carets.empty() || !fea_name_ok(gl.name)) continue;
+        for (const std::int64_t c : carets) check_anchor(gl.name, "caret", static_cast<double>(c), {});
+        std::vector<std::vector<std::int64_t>> at(masters.size(), carets);
+        for (std::size_t k = 0; k < masters.size() && masters.size() >= 2; ++k)
+            if (const ufo::UfoGlyph* mg = masters[k].ufo->layers.empty() ? nullptr : masters[k].ufo->layers.front().find(gl.name))
+                if (auto own = caret_positions(mg->anchors); own.size() == carets.size()) at[k] = std::move(own);
+        lines += "    LigatureCaretByPos " + g(gl.name);
+        for (std::size_t i = 0; i < carets.size(); ++i) {
+            bool varies = false;
+            for (const auto& m : at) varies = varies || m[i] != carets[i];
+            if (!varies) {
+                lines += ' ' + std::to_string(carets[i]);
+                continue;
+            }
+            lines += " (";
+            for (std::size_t k = 0; k < masters.size(); ++k) {
+                check_anchor(gl.name, "caret", static_cast<double>(at[k][i]), masters[k].name);
+                lines += (k ? " " : "") + masters[k].location + ':' + std::to_string(at[k][i]);
+            }
+            lines += ')';
+        }
+        lines += ";\n";
+    }
+    if (lines.empty()) return "";
+    return "\ntable GDEF {\n" + lines + "} GDEF;\n";
 }
 
 // ---- kerning ----
@@ -423,7 +589,7 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
     // A kerning value is a 16-bit number in GPOS: past that range the pair is refused by
     // name, never written clamped.
     auto fits = [&](std::string_view first, std::string_view second, double v) {
-        if (!(std::round(v) >= -32768.0 && std::round(v) <= 32767.0))
+        if (!(font_round(v) >= -32768 && font_round(v) <= 32767 && std::isfinite(v)))
             throw Error{.kind = Error::Kind::kerning_out_of_range, .glyph = std::string(first), .table = "GPOS", .name = std::string(second),
                         .values = {fmt::format("{}", v)}};
         return v;
@@ -434,13 +600,13 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
     std::vector<std::int64_t> rounded(masters.size());
     auto value_text = [&](std::string_view first, std::string_view second, double value,
                           const std::vector<std::optional<double>>& at) -> const std::string& {
-        const std::int64_t plain = round_half_away(fits(first, second, value));
+        const std::int64_t plain = font_round(fits(first, second, value));
         if (masters.size() < 2) return var = std::to_string(plain);
         var = "(";
         bool varies = false;
         for (std::size_t k = 0; k < masters.size(); ++k) {
             const double v = at[k] && std::isfinite(*at[k]) ? *at[k] : 0.0;
-            const std::int64_t t = round_half_away(fits(first, second, v));
+            const std::int64_t t = font_round(fits(first, second, v));
             rounded[k] = t;
             varies = varies || t != plain;
             if (var.size() > 1) var += ' ';
@@ -568,8 +734,9 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
         }
     }
     // Glyph pairs come first so that they win over the class pairs they are exceptions to.
-    return defs + "lookup q_kern {\n    lookupflag IgnoreMarks;\n" + pairs + "} q_kern;\n\nfeature kern {\n    lookup q_kern;\n" + scripts +
-           "} kern;\n";
+    const std::string lookup = defs + "lookup q_kern {\n    lookupflag IgnoreMarks;\n" + pairs + "} q_kern;\n";
+    if (const std::string features = kern_and_dist_features(bare, "q_kern"); !features.empty()) return lookup + features;
+    return lookup + "\nfeature kern {\n    lookup q_kern;\n" + scripts + "} kern;\n";
 }
 
 // ---- marks ----
@@ -663,93 +830,127 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
         }
     }
 
-    std::string feature_mark, feature_liga, liga_lookups;
-    for (std::size_t k = 0; k < groups.size() && want_mark; ++k) {
-        std::string suffix = k ? "_" + std::to_string(k) : "";
-        std::string base, liga;
-        for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            const auto& a = glyphs[i];
-            if (is_mark[i]) continue;
-            std::string attach;
-            std::map<int, std::string> components;
-            for (std::size_t j = 0; j < a.list.size(); ++j) {
-                const auto& [name, pos] = a.list[j];
-                const Attachment& at = attachments[i][j];
-                if (at.group == k && takes_base(i)) {
-                    attach += ' ';
-                    attach += pos;
-                    attach += " mark @q_MC_";
-                    attach += name;
-                } else if (at.lig && at.lig_group == k && takes_ligature(i)) {
-                    std::string& c = components[at.lig->second];
-                    c += ' ';
-                    c += pos;
-                    c += " mark @q_MC_";
-                    c += at.lig->first;
+    // The mark-to-base and mark-to-ligature lookups of a feature (`tag`: mark, abvm or blwm),
+    // for the bases `include` takes, on the anchors `anchor_ok` takes; the feature's body.
+    auto attach_lookups = [&](const std::string& tag, const auto& include, const auto& anchor_ok) {
+        const std::string prefix = tag == "mark" ? "q_" : "q_" + tag + "_";
+        std::string feature, feature_liga, liga_lookups;
+        for (std::size_t k = 0; k < groups.size() && want_mark; ++k) {
+            std::string suffix = k ? "_" + std::to_string(k) : "";
+            std::string base, liga;
+            for (std::size_t i = 0; i < glyphs.size(); ++i) {
+                const auto& a = glyphs[i];
+                if (is_mark[i] || !include(i)) continue;
+                std::string attach;
+                std::map<int, std::string> components;
+                for (std::size_t j = 0; j < a.list.size(); ++j) {
+                    const auto& [name, pos] = a.list[j];
+                    const Attachment& at = attachments[i][j];
+                    if (!anchor_ok(name)) continue;
+                    if (at.group == k && takes_base(i)) {
+                        attach += ' ';
+                        attach += pos;
+                        attach += " mark @q_MC_";
+                        attach += name;
+                    } else if (at.lig && at.lig_group == k && takes_ligature(i)) {
+                        std::string& c = components[at.lig->second];
+                        c += ' ';
+                        c += pos;
+                        c += " mark @q_MC_";
+                        c += at.lig->first;
+                    }
+                }
+                if (!attach.empty()) {
+                    base += "    pos base ";
+                    base += a.glyph;
+                    base += attach;
+                    base += ";\n";
+                }
+                if (!components.empty()) {
+                    liga += "    pos ligature " + a.glyph;
+                    int last = components.rbegin()->first;
+                    for (int c = 1; c <= last; ++c) {
+                        if (c > 1) liga += " ligComponent";
+                        auto it = components.find(c);
+                        liga += it != components.end() ? it->second : " <anchor NULL>";
+                    }
+                    liga += ";\n";
                 }
             }
-            if (!attach.empty()) {
-                base += "    pos base ";
-                base += a.glyph;
-                base += attach;
-                base += ";\n";
+            const std::string base_name = prefix + "mark2base" + suffix, liga_name = prefix + "mark2liga" + suffix;
+            if (!base.empty()) {
+                out += "\nlookup " + base_name + " {\n" + base + "} " + base_name + ";\n";
+                feature += "    lookup " + base_name + ";\n";
             }
-            if (!components.empty()) {
-                liga += "    pos ligature " + a.glyph;
-                int last = components.rbegin()->first;
-                for (int c = 1; c <= last; ++c) {
-                    if (c > 1) liga += " ligComponent";
-                    auto it = components.find(c);
-                    liga += it != components.end() ? it->second : " <anchor NULL>";
-                }
-                liga += ";\n";
+            if (!liga.empty()) {
+                liga_lookups += "\nlookup " + liga_name + " {\n" + liga + "} " + liga_name + ";\n";
+                feature_liga += "    lookup " + liga_name + ";\n";
             }
         }
-        if (!base.empty()) {
-            out += "\nlookup q_mark2base" + suffix + " {\n" + base + "} q_mark2base" + suffix + ";\n";
-            feature_mark += "    lookup q_mark2base" + suffix + ";\n";
+        // The mark-to-ligature lookups follow every mark-to-base one: a glyph that takes marks
+        // both ways is a ligature where GDEF's classes are read from the lookups, as UFO
+        // compilers make it.
+        out += liga_lookups;
+        return feature + feature_liga;
+    };
+    // The mark-to-mark lookups of a feature (mkmk, abvm or blwm) for the marks `include` takes
+    // as bases, on the anchors `anchor_ok` takes; the feature's body.
+    auto mark_to_mark_lookups = [&](const std::string& tag, const auto& include, const auto& anchor_ok) {
+        const std::string prefix = tag == "mkmk" ? "q_" : "q_" + tag + "_";
+        std::string feature;
+        for (const auto& [x, members] : classes) {
+            if (!want_mkmk) break;
+            if (!anchor_ok(x)) continue;
+            std::string rules;
+            std::set<std::string> filter;
+            for (auto& m : members) filter.insert(m.first);
+            for (std::size_t i = 0; i < glyphs.size(); ++i) {
+                const auto& a = glyphs[i];
+                if (!is_mark[i] || !include(i)) continue;
+                for (const auto& [name, pos] : a.list)
+                    if (name == x) {
+                        rules += "    pos mark ";
+                        rules += a.glyph;
+                        rules += ' ';
+                        rules += pos;
+                        rules += " mark @q_MC_";
+                        rules += x;
+                        rules += ";\n";
+                        filter.insert(a.glyph);
+                    }
+            }
+            if (rules.empty()) continue;
+            const std::string name = prefix + "mark2mark_" + x, set = "@" + prefix + "MFS_" + x;
+            out += "\nlookup " + name + " {\n    " + set + " = [";
+            for (const auto& f : filter) out += " " + f;
+            out += " ];\n    lookupflag UseMarkFilteringSet " + set + ";\n" + rules + "} " + name + ";\n";
+            feature += "    lookup " + name + ";\n";
         }
-        if (!liga.empty()) {
-            liga_lookups += "\nlookup q_mark2liga" + suffix + " {\n" + liga + "} q_mark2liga" + suffix + ";\n";
-            feature_liga += "    lookup q_mark2liga" + suffix + ";\n";
-        }
-    }
-    // The mark-to-ligature lookups follow every mark-to-base one: a glyph that takes marks both
-    // ways is a ligature where GDEF's classes are read from the lookups, as UFO compilers make it.
-    out += liga_lookups;
-    feature_mark += feature_liga;
+        return feature;
+    };
+    // The glyphs of the scripts positioned above and below the base take their marks in abvm
+    // and blwm, every other glyph in mark and mkmk.
+    const bool above_below = std::any_of(glyphs.begin(), glyphs.end(), [](const Anchors& a) { return a.above_below; });
+    const auto elsewhere = [&](std::size_t i) { return !glyphs[i].above_below; };
+    const auto any_anchor = [](std::string_view) { return true; };
+    const std::string feature_mark = attach_lookups("mark", elsewhere, any_anchor);
     if (!feature_mark.empty()) out += "\nfeature mark {\n" + feature_mark + "} mark;\n";
-
-    std::string feature_mkmk;
-    for (const auto& [x, members] : classes) {
-        if (!want_mkmk) break;
-        std::string rules;
-        std::set<std::string> filter;
-        for (auto& m : members) filter.insert(m.first);
-        for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            const auto& a = glyphs[i];
-            if (!is_mark[i]) continue;
-            for (const auto& [name, pos] : a.list)
-                if (name == x) {
-                    rules += "    pos mark ";
-                    rules += a.glyph;
-                    rules += ' ';
-                    rules += pos;
-                    rules += " mark @q_MC_";
-                    rules += x;
-                    rules += ";\n";
-                    filter.insert(a.glyph);
-                }
-        }
-        if (rules.empty()) continue;
-        std::string set = "@q_MFS_" + x;
-        out += "\nlookup q_mark2mark_" + x + " {\n    " + set + " = [";
-        for (const auto& f : filter) out += " " + f;
-        out += " ];\n    lookupflag UseMarkFilteringSet " + set + ";\n" + rules + "} q_mark2mark_" + x + ";\n";
-        feature_mkmk += "    lookup q_mark2mark_" + x + ";\n";
-    }
+    const std::string feature_mkmk = mark_to_mark_lookups("mkmk", elsewhere, any_anchor);
     if (!feature_mkmk.empty()) out += "\nfeature mkmk {\n" + feature_mkmk + "} mkmk;\n";
-    if (feature_mark.empty() && feature_mkmk.empty()) return "";
+    bool any = !feature_mark.empty() || !feature_mkmk.empty();
+    if (above_below) {
+        const auto in_script = [&](std::size_t i) { return glyphs[i].above_below; };
+        const auto above = [](std::string_view name) { return above_anchor(name); };
+        const auto below = [](std::string_view name) { return !above_anchor(name); };
+        for (const auto& [tag, side] : {std::pair<std::string, bool>{"abvm", true}, {"blwm", false}}) {
+            std::string body = side ? attach_lookups(tag, in_script, above) : attach_lookups(tag, in_script, below);
+            body += side ? mark_to_mark_lookups(tag, in_script, above) : mark_to_mark_lookups(tag, in_script, below);
+            if (body.empty()) continue;
+            out += "\nfeature " + tag + " {\n" + body + "} " + tag + ";\n";
+            any = true;
+        }
+    }
+    if (!any) return "";
     return out;
 }
 
@@ -819,6 +1020,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     std::string out;
     bool want_mark = generates(generated.mark), want_mkmk = generates(generated.mkmk);
     const std::optional<StatedClasses> classes = stated_classes(ufo);
+    const std::unordered_set<std::string_view> above_below = above_below_glyphs(glyphs, bare);
     // In a variable font each coordinate of an anchor takes every master's value (the default
     // master's where a master lacks the glyph or the anchor), as one variable value when they
     // differ. `drawn` holds the glyph in each master (null where a master lacks it).
@@ -838,7 +1040,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         vx.reserve(room);
         vy.reserve(room);
         bool varies_x = false, varies_y = false;
-        const std::int64_t rx = round_half_away(x), ry = round_half_away(y);
+        const std::int64_t rx = font_round(x), ry = font_round(y);
         std::vector<std::int64_t> xs(masters.size()), ys(masters.size());
         for (std::size_t k = 0; k < masters.size(); ++k) {
             double mx = x, my = y;
@@ -850,7 +1052,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
                         check_anchor(glyph, name, my, masters[k].name);
                         break;
                     }
-            const std::int64_t tx = round_half_away(mx), ty = round_half_away(my);
+            const std::int64_t tx = font_round(mx), ty = font_round(my);
             xs[k] = tx, ys[k] = ty;
             varies_x = varies_x || tx != rx;
             varies_y = varies_y || ty != ry;
@@ -879,6 +1081,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         if (!fea_name_ok(gl.name)) return std::nullopt;
         std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
         Anchors a{g(gl.name), {}};
+        a.above_below = above_below.contains(gl.name);
         if (classes)
             if (auto it = classes->find(gl.name); it != classes->end()) a.cls = it->second;
         std::set<std::string> seen;
@@ -952,8 +1155,10 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     out += kerning;
     out += marks;
     out += cursive;
-    // The glyph classes the sources state make GDEF's, unless the font's own code states them.
+    // The glyph classes the sources state make GDEF's, unless the font's own code states them,
+    // and the caret anchors its ligature carets, unless the code places carets.
     if (classes && !states_glyph_classes(bare)) out += gdef_code(glyphs, *classes);
+    if (bare.find("LigatureCaretBy") == std::string::npos) out += caret_code(glyphs, masters);
     return out;
 }
 

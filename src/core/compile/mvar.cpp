@@ -19,6 +19,8 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
         {"hcla", [](const FontInfo& i) { return i.win_ascent; }},
         {"hcld", [](const FontInfo& i) { return i.win_descent; }},
         {"hcof", [](const FontInfo& i) { return i.caret_offset; }},
+        {"hcrn", [](const FontInfo& i) { return i.caret_slope_run; }},
+        {"hcrs", [](const FontInfo& i) { return i.caret_slope_rise; }},
         {"hdsc", [](const FontInfo& i) { return i.hhea_descender; }},
         {"hlgp", [](const FontInfo& i) { return i.hhea_line_gap; }},
         {"sbxo", [](const FontInfo& i) { return i.subscript_x_offset; }},
@@ -63,7 +65,7 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
         // value must fit, or the instances between them would read it wrapped.
         const bool unsigned_field = std::string_view(tag) == "hcla" || std::string_view(tag) == "hcld";
         for (std::size_t m = 0; m < infos.size(); ++m) {
-            const double v = static_cast<double>(round_half_away(get(infos[m])));
+            const double v = static_cast<double>(font_round(get(infos[m])));
             if (unsigned_field ? (v < 0 || v > 0xFFFF) : (v < -32768 || v > 32767))
                 throw master_value_fault(Error::Kind::metric_out_of_range, "MVAR", tag, *names[m], v);
             values.push_back({v});

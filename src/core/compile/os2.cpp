@@ -223,7 +223,7 @@ Bytes Build::os2_table(const HorizontalMetrics& hm) const {
     // stored in twentieths of a point.
     const bool sized = m.os2.contains("loweropsize") || m.os2.contains("upperopsize");
     os2.u16(sized ? 5 : 4);
-    os2.i16(hm.width_count ? static_cast<int>(round_half_away(static_cast<double>(hm.width_sum) / static_cast<double>(hm.width_count))) : 0);
+    os2.i16(hm.width_count ? static_cast<int>(font_round(static_cast<double>(hm.width_sum) / static_cast<double>(hm.width_count))) : 0);
     os2.u16(u16_of(os2_value("weightclass", info.weight_class), "OS/2", "usWeightClass"));
     os2.u16(u16_of(os2_value("widthclass", info.width_class), "OS/2", "usWidthClass"));
     os2.u16(u16_of(os2_value("fstype", info.fs_type), "OS/2", "fsType"));

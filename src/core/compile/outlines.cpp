@@ -288,10 +288,10 @@ private:
 TtGlyph made_notdef(const FontInfo& info) {
     TtGlyph g;
     g.name = ".notdef";
-    double width = static_cast<double>(round_half_away(info.upm * 0.5));
-    double stroke = static_cast<double>(round_half_away(info.upm * 0.05));
-    double asc = static_cast<double>(round_half_away(info.ascender));
-    double desc = static_cast<double>(round_half_away(info.descender));
+    double width = static_cast<double>(font_round(info.upm * 0.5));
+    double stroke = static_cast<double>(font_round(info.upm * 0.05));
+    double asc = static_cast<double>(font_round(info.ascender));
+    double desc = static_cast<double>(font_round(info.descender));
     g.width = width;
     // Outer clockwise, counter anticlockwise (TrueType directions).
     g.contours.push_back({{{stroke, desc}, {stroke, asc}, {width - stroke, asc}, {width - stroke, desc}}, {true, true, true, true}});

@@ -7,6 +7,7 @@
 #include "core/align/align.h"
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
+#include "core/geom/round.h"
 #include "core/model/tables.h"
 
 namespace quillery::compile {
@@ -127,7 +128,7 @@ std::vector<std::string> merge_overlaps(model::Font& font, bool composites) {
 }
 
 void round_placements(model::Font& font) {
-    auto half_up = [](double v) { return std::isfinite(v) ? std::floor(v + 0.5) : v; };
+    auto half_up = [](double v) { return std::isfinite(v) ? static_cast<double>(geom::font_round(v)) : v; };
     for (model::Glyph& glyph : font.glyphs)
         for (auto& [key, layer] : glyph.layers) {
             for (auto& c : layer.components) c.xform.e = half_up(c.xform.e), c.xform.f = half_up(c.xform.f);

@@ -166,7 +166,13 @@ private:
 
     std::map<G, uint16_t> glyph_class_defs_;
     std::map<G, std::set<int>> attach_points_;
-    std::map<G, std::vector<int>> caret_coords_, caret_points_;
+    // A caret at a position, which a variation device moves when it is given as a variable value.
+    struct Caret {
+        int value = 0;
+        std::optional<otl::Device> device;
+    };
+    std::map<G, std::vector<Caret>> caret_coords_;
+    std::map<G, std::vector<int>> caret_points_;
 
     std::optional<std::array<double, 4>> size_params_;
     struct PendingName {
@@ -1719,9 +1725,16 @@ private:
                     if (!s) continue;
                     std::vector<int> nums;
                     for (double d : f.numbers) nums.push_back(saturate<int>(d));
+                    std::vector<Caret> carets;
+                    if (f.name == "LigatureCaretByPos")
+                        for (std::size_t i = 0; i < nums.size(); ++i) {
+                            Caret c{nums[i], std::nullopt};
+                            if (i < f.number_vars.size() && f.number_vars[i]) c.value = variable(*f.number_vars[i], false, c.device);
+                            carets.push_back(std::move(c));
+                        }
                     for (G g : *s) {
                         if (f.name == "Attach") attach_points_[g].insert(nums.begin(), nums.end());
-                        else if (f.name == "LigatureCaretByPos") caret_coords_.try_emplace(g, nums);
+                        else if (f.name == "LigatureCaretByPos") caret_coords_.try_emplace(g, carets);
                         else caret_points_.try_emplace(g, nums);
                     }
                 }
@@ -1770,6 +1783,8 @@ private:
                 dev(a->dy);
             }
         };
+        for (auto& [g, carets] : caret_coords_)
+            for (auto& c : carets) dev(c.device);
         for (auto& l : lookups_) {
             if (!l->gpos) continue;
             for (auto& [g, v] : l->single_pos)
@@ -2013,16 +2028,18 @@ std::map<G, uint16_t> Builder::gdef_glyph_classes() const {
 }
 
 std::optional<uint32_t> Builder::ligature_caret_list(otl::Graph& graph) const {
-    std::map<G, std::vector<std::pair<int, int>>> lig;  // (format, value)
+    // (format, value, device): a coordinate (1, or 3 with its variation device) or a point (2).
+    std::map<G, std::vector<std::tuple<int, int, const std::optional<otl::Device>*>>> lig;
     for (auto& [g, v] : caret_coords_) {
-        auto s = v;
-        std::sort(s.begin(), s.end());
-        for (int x : s) lig[g].emplace_back(1, x);
+        std::vector<const Caret*> s;
+        for (const Caret& c : v) s.push_back(&c);
+        std::stable_sort(s.begin(), s.end(), [](const Caret* a, const Caret* b) { return a->value < b->value; });
+        for (const Caret* c : s) lig[g].emplace_back(c->device ? 3 : 1, c->value, &c->device);
     }
     for (auto& [g, v] : caret_points_) {
         auto s = v;
         std::sort(s.begin(), s.end());
-        for (int x : s) lig[g].emplace_back(2, x);
+        for (int x : s) lig[g].emplace_back(2, x, nullptr);
     }
     if (lig.empty()) return std::nullopt;
     otl::Writer w;
@@ -2033,11 +2050,12 @@ std::optional<uint32_t> Builder::ligature_caret_list(otl::Graph& graph) const {
     for (auto& [g, list] : lig) {
         otl::Writer lw;
         lw.u16(static_cast<unsigned>(list.size()));
-        for (auto [fmt_, v] : list) {
+        for (auto [fmt_, v, device] : list) {
             otl::Writer c;
             c.u16(static_cast<unsigned>(fmt_));
-            if (fmt_ == 1) c.i16(v);
-            else c.u16(static_cast<unsigned>(v));
+            if (fmt_ == 2) c.u16(static_cast<unsigned>(v));
+            else c.i16(v);
+            if (fmt_ == 3) c.off16(otl::device(graph, *device));
             lw.off16(graph.add(c.take()));
         }
         w.off16(graph.add(lw.take()));

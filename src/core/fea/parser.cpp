@@ -1563,6 +1563,27 @@ private:
 
     // ---- Tables ----
 
+    // A ligature's caret positions: numbers, each plain or variable (a caret that moves with the
+    // masters); `number_vars` holds the variable ones by their place among the numbers.
+    bool caret_positions(Stmt& f) {
+        for (;;) {
+            if (next_is("(")) {
+                VarScalar s(arena_);
+                if (!parse_var_scalar(s)) return false;
+                f.number_vars.resize(f.numbers.size());
+                f.numbers.push_back(0);
+                f.number_vars.push_back(std::move(s));
+            } else if (next_.type == Tok::number || next_.type == Tok::flt || next_.type == Tok::hex || next_.type == Tok::octal) {
+                advance();
+                f.numbers.push_back(cur_.type == Tok::flt ? cur_.fvalue : static_cast<double>(cur_.value));
+            } else {
+                break;
+            }
+        }
+        if (f.numbers.empty()) return fail_next(lang::tr("nombre attendu", "expected a number"));
+        return expect_symbol(";");
+    }
+
     bool field_numbers(Stmt& f, int count_min, int count_max) {
         while (next_.type == Tok::number || next_.type == Tok::flt || next_.type == Tok::hex || next_.type == Tok::octal) {
             advance();
@@ -1623,6 +1644,7 @@ private:
                 GlyphExpr g;
                 if (!parse_glyph_expr(g, true, false)) return false;
                 f.glyphs = std::move(g);
+                if (w == "LigatureCaretByPos") return caret_positions(f);
                 return field_numbers(f, 1, -1);
             }
             return unknown_field(f, table);

@@ -233,6 +233,7 @@ struct Stmt {
     std::vector<Anchor> anchors;                       // cursive entry/exit, markClass anchor
     std::vector<NameEntry> names;
     std::vector<double> numbers;                       // parameters, table field numbers
+    std::vector<std::optional<VarScalar>> number_vars; // ligature carets given as variable values, by number
     std::vector<GlyphExpr> glyph_classes;              // GlyphClassDef's four classes
     std::vector<std::string> words;                    // BASE tags, STAT tags, vendor text
     std::vector<StatLocation> locations;               // STAT AxisValue locations

@@ -108,14 +108,30 @@ std::optional<LayoutClass> layout_class_of_word(std::string_view word) {
     return std::nullopt;
 }
 
+namespace {
+// The category and subcategory, each the stated one where the source states it, else the data's.
+DataCategory effective_category(const model::Glyph& glyph, const CodePoints& code_points) {
+    const model::StatedCategory& stated = glyph.stated;
+    DataCategory data;
+    if (stated.category.empty() || stated.sub_category.empty()) data = data_category(glyph, code_points);
+    if (!stated.category.empty()) data.category = stated.category;
+    if (!stated.sub_category.empty()) data.sub_category = stated.sub_category;
+    return data;
+}
+}  // namespace
+
+bool is_nonspacing_mark(const model::Glyph& glyph) {
+    const DataCategory c = effective_category(glyph, {});
+    return c.category == "Mark" && c.sub_category == "Nonspacing";
+}
+
 LayoutClass layout_class(const model::Glyph& glyph, bool attaching_anchor, const CodePoints& code_points) {
     const model::StatedCategory& stated = glyph.stated;
     if (!stated.opentype.empty())
         if (auto c = layout_class_of_word(stated.opentype)) return *c;
-    DataCategory data;
-    if (stated.category.empty() || stated.sub_category.empty()) data = data_category(glyph, code_points);
-    const std::string& category = stated.category.empty() ? data.category : stated.category;
-    const std::string& sub = stated.sub_category.empty() ? data.sub_category : stated.sub_category;
+    const DataCategory c = effective_category(glyph, code_points);
+    const std::string& category = c.category;
+    const std::string& sub = c.sub_category;
     if (sub == "Ligature" && attaching_anchor) return LayoutClass::ligature;
     if (category == "Mark" && (sub == "Nonspacing" || sub == "Spacing Combining")) return LayoutClass::mark;
     return attaching_anchor ? LayoutClass::base : LayoutClass::none;

@@ -81,11 +81,10 @@ Script script_of_char(std::uint32_t code);
 Script script(const model::Glyph& glyph);
 // The category of a glyph's character (its first code point, else that of its name).
 Category category(const model::Glyph& glyph);
-// Whether the glyph is a non-spacing combining mark: by the category it states (its own, or
-// its family's glyph data's) where it states one ("Mark" and "Nonspacing"), else by the general
-// category Mn, classed by the character of its name first ("hungarumlautcomb" stays the combining mark even where it encodes
-// U+02DD), else its first code point, else the first part of a ligature name ("brevecomb_acutecomb")
-// or the name without its script suffix ("brevecomb-cy").
+// Whether the glyph is a non-spacing mark: its category and subcategory, each the stated one where
+// the source states it, else the data's (`data_category`: the character of its name first, so
+// "hungarumlautcomb" stays the combining mark where it encodes U+02DD), are Mark and Nonspacing;
+// a .glyphs build gives such marks no advance.
 bool is_nonspacing_mark(const model::Glyph& glyph);
 
 // ---- Categories and layout classes ----

@@ -131,18 +131,4 @@ std::uint8_t glyph_directions(std::string_view name, const std::vector<std::uint
 
 Category category(const model::Glyph& glyph) { return internal::category_of(internal::glyph_char(glyph), glyph.name); }
 
-bool is_nonspacing_mark(const model::Glyph& glyph) {
-    if (!glyph.stated.category.empty()) return glyph.stated.category == "Mark" && glyph.stated.sub_category == "Nonspacing";
-    std::string_view stem = glyph.name;
-    stem = stem.substr(0, stem.find('.'));
-    std::optional<std::uint32_t> c = char_for_name(stem);
-    if (!c && !glyph.unicodes.empty()) c = glyph.unicodes.front();
-    if (!c) {
-        stem = stem.substr(0, stem.find('_'));
-        c = char_for_name(stem);
-        if (!c && stem.find('-') != std::string_view::npos) c = char_for_name(stem.substr(0, stem.find('-')));
-    }
-    return c && internal::is_nonspacing(*c);
-}
-
 }  // namespace quillery::glyphdata

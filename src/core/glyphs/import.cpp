@@ -1544,6 +1544,40 @@ std::expected<void, files::ReadError> add_glyphs(Reader& r, std::vector<GlyphRea
     return {};
 }
 
+// The right-to-left kerning of every master beside its left-to-right kerning. A pair both list
+// keeps the value of the direction its glyphs are read in: the right-to-left one for a pair of
+// right-to-left glyphs, the left-to-right one for the others (A V, kerned apart in each list,
+// is set left to right, and its right-to-left value is left out and counted).
+void add_rtl_kerning(Reader& r, const Node& rtl, Font& font) {
+    const auto directions = kerning_directions(font);
+    auto dirs = [&](const std::string& side) -> std::uint8_t {
+        auto it = directions.find(side);
+        return it == directions.end() ? 0 : it->second;
+    };
+    for (auto& m : font.masters)
+        for (const auto& [file_id, id] : r.ids) {
+            if (id != m.id) continue;
+            const Node* mk = find_dict(rtl, file_id);
+            if (!mk) continue;
+            for (std::size_t a = 0; a < mk->entries(); ++a) {
+                if (!mk->value(a).is_dict()) continue;
+                const std::string first = rtl_kerning_name_in(mk->key(a));
+                const Node& seconds = mk->value(a);
+                for (std::size_t b = 0; b < seconds.entries(); ++b) {
+                    auto v = seconds.value(b).as_number();
+                    if (!v) continue;
+                    std::string second = rtl_kerning_name_in(seconds.key(b));
+                    auto row = m.kerning.find(first);
+                    if (row != m.kerning.end() && row->second.contains(second) && !right_to_left_pair(dirs(first), dirs(second))) {
+                        ++r.notes.left_count(model::ImportNotes::Left::rtl_kerning);
+                        continue;
+                    }
+                    m.kerning[first].insert_or_assign(std::move(second), *v);
+                }
+            }
+        }
+}
+
 // The glyphs' kerning groups, and the right-to-left kerning of every master beside its
 // left-to-right kerning. A glyph of a left-to-right or neutral script kerns with the glyph after
 // it by its right side, a right-to-left glyph by its left side: the group of that side is its
@@ -1566,20 +1600,7 @@ void add_kern_groups(Reader& r, const Node& top, Font& font) {
         if (second) font.groups[std::string(model::KERN2_PREFIX) + *second].push_back(g.name);
     }
     const Node* rtl = r.v3 ? find_dict(top, "kerningRTL") : nullptr;
-    if (!rtl) return;
-    for (auto& m : font.masters)
-        for (const auto& [file_id, id] : r.ids) {
-            if (id != m.id) continue;
-            const Node* mk = find_dict(*rtl, file_id);
-            if (!mk) continue;
-            for (std::size_t a = 0; a < mk->entries(); ++a) {
-                if (!mk->value(a).is_dict()) continue;
-                auto& row = m.kerning[rtl_kerning_name_in(mk->key(a))];
-                const Node& seconds = mk->value(a);
-                for (std::size_t b = 0; b < seconds.entries(); ++b)
-                    if (auto v = seconds.value(b).as_number()) row.insert_or_assign(rtl_kerning_name_in(seconds.key(b)), *v);
-            }
-        }
+    if (rtl) add_rtl_kerning(r, *rtl, font);
 }
 
 // The elements of a file's glyph list and its kerning dictionaries, still as text.

@@ -67,6 +67,15 @@ std::string master_id(std::size_t n) {
     return buf;
 }
 
+// Whether the contour is drawn with quadratic curves: it has a `qcurve` point, or it is closed
+// and every point is off the curve (the TrueType circle, whose on-curve points all lie halfway
+// between two off-curve points).
+bool is_quadratic(const UfoContour& contour) {
+    const auto& pts = contour.points;
+    if (std::any_of(pts.begin(), pts.end(), [](const Point& p) { return p.type == PointType::qcurve; })) return true;
+    return !pts.empty() && std::all_of(pts.begin(), pts.end(), [](const Point& p) { return p.type == PointType::off; });
+}
+
 model::NodeKind kind_of(PointType type) {
     switch (type) {
     case PointType::move: return model::NodeKind::Move;
@@ -294,8 +303,7 @@ namespace {
 
 void add_contour(model::Layer& layer, const UfoContour& c) {
     if (c.points.empty()) return;
-    bool quadratic = std::any_of(c.points.begin(), c.points.end(), [](const Point& p) { return p.type == PointType::qcurve; });
-    if (quadratic) {
+    if (is_quadratic(c)) {
         if (auto els = contour_elements(c)) {
             for (auto& contour : model::Contour::from_path_elements(*els)) {
                 // The on-curve points drawn smooth stay smooth; the implied ones are not.
@@ -458,9 +466,7 @@ MadeGlyphs made_glyphs(UfoFont& ufo, Outlines outlines) {
     made.quadratic.resize(made.order.size());
     threads::parallel_for(made.order.size(), [&](std::size_t k) {
         UfoGlyph& ug = layer.glyphs[made.order[k]];
-        made.quadratic[k] = std::any_of(ug.contours.begin(), ug.contours.end(), [](const UfoContour& c) {
-            return std::any_of(c.points.begin(), c.points.end(), [](const Point& p) { return p.type == PointType::qcurve; });
-        });
+        made.quadratic[k] = std::any_of(ug.contours.begin(), ug.contours.end(), [](const UfoContour& c) { return is_quadratic(c); });
         model::Layer& l = made.layers[k];
         l = outlines == Outlines::release ? layer_from_glyph(std::move(ug)) : layer_from_glyph(ug);
         if (background)
@@ -739,6 +745,21 @@ std::expected<void, files::ReadError> place_layer_sources(model::Font& font, con
     return {};
 }
 
+// The source at the default location of the axes among the full sources `full` (the first of
+// them when none is), whose information is the font's, as UFO compilers take the default
+// source's.
+std::size_t default_source(const Designspace& doc, const std::vector<model::Axis>& axes, const std::vector<std::size_t>& full) {
+    for (const std::size_t p : full) {
+        const model::Location at = source_location(doc.axes, doc.sources[p].location);
+        const bool is_default = std::all_of(axes.begin(), axes.end(), [&](const model::Axis& axis) {
+            auto it = at.find(axis.tag);
+            return std::fabs((it != at.end() ? it->second : axis.default_) - axis.default_) < 1e-9;
+        });
+        if (is_default) return p;
+    }
+    return full.front();
+}
+
 }  // namespace
 
 std::expected<model::Font, files::ReadError> import_designspace(const std::string& path, const ImportOptions& options) {
@@ -794,6 +815,8 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
             },
             {.workers = static_cast<unsigned>(std::min<std::size_t>(full.size(), max_source_readers))});
     });
+    if (!full.empty())
+        if (const auto& info = *loaded[default_source(*doc, font.axes, full)]; info) read_info(font, *info);
     for (std::size_t p = 0; p < doc->sources.size(); ++p) {
         const auto& src = doc->sources[p];
         if (src.layer) continue;
@@ -805,7 +828,6 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
         model::Master m = master_from_info(**ufo, master_id(p + 1));
         if (src.stylename) m.name = *src.stylename;
         m.location = source_location(doc->axes, src.location);
-        if (font.masters.empty()) read_info(font, **ufo);
         std::set<std::string, std::less<>> layers_read;  // the layer sources' layers of this UFO
         for (const auto& other : doc->sources)
             if (other.layer && other.filename == src.filename) layers_read.insert(*other.layer);
