@@ -266,6 +266,7 @@ const Source SOURCES[] = {
     {"Orbitron.glyphs", "orbitron/Orbitron.glyphs", "-g", false},
     {"GoogleSansCode.glyphspackage", "googlesans-code/GoogleSansCode.glyphspackage", "-g", false},
     {"NotoSansHebrew.glyphs", "noto-sans-hebrew/NotoSansHebrew.glyphs", "-g"},
+    {"NotoSerifDevanagari.glyphspackage", "noto-serif-devanagari/NotoSerifDevanagari.glyphspackage", "-g", false},
     // GoogleSansCode-Italic.glyphspackage is not compared: the installed glyphsLib (6.0.6) refuses
     // its alternate layers on the MONO axis ("Alternate rules on non-first axis not yet
     // supported"), so the peer cannot build it.

@@ -289,4 +289,14 @@ void ImportNotes::add(ImportNotes&& other) {
     unbuilt_kerning_by_writers = unbuilt_kerning_by_writers || other.unbuilt_kerning_by_writers;
 }
 
+std::optional<std::pair<const FeaturePiece*, std::size_t>> FeatureOrigin::place(std::size_t offset) const {
+    for (const FeaturePiece& p : pieces)
+        if (offset >= p.begin && offset < std::max(p.end, p.begin + 1) && p.begin <= text.size()) {
+            const std::size_t to = std::min(offset, text.size());
+            return std::pair{&p, 1 + static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(p.begin),
+                                                                        text.begin() + static_cast<std::ptrdiff_t>(to), '\n'))};
+        }
+    return std::nullopt;
+}
+
 }  // namespace quillery::model
