@@ -287,6 +287,7 @@ const Source SOURCES[] = {
     {"QuilleryValues.glyphs", "fixtures/values/glyphs/QuilleryValues.glyphs", "-g", false},
     {"QuilleryValuesSans.designspace", "fixtures/values/ufo/QuilleryValuesSans.designspace", "-m"},
     {"QuilleryCircle.designspace", "fixtures/values/circle/QuilleryCircle.designspace", "-m"},
+    {"NotoSerifDevanagari.glyphspackage", "noto-serif-devanagari/NotoSerifDevanagari.glyphspackage", "-g", false},
     // GoogleSansCode-Italic.glyphspackage is not compared: the installed glyphsLib (6.0.6) refuses
     // its alternate layers on the MONO axis ("Alternate rules on non-first axis not yet
     // supported"), so the peer cannot build it.

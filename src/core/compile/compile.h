@@ -104,6 +104,10 @@ struct Error {
         feature_code,
         font_feature_code,
         font_feature_syntax,
+        // The same fault placed in the source's own piece of code: its name in `name`, its kind
+        // ("class", "prefix", "feature") and the compiler's message in `values`, the line within
+        // the piece in `line`.
+        source_feature_code,
 
         // ---- Any stage. A fault of the program: its cause in `detail`; `internal_cause` is
         // the cause alone, as the builder of sources answers it. A text another module worded.

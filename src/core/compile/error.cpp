@@ -140,6 +140,16 @@ std::string model_fault(const Error& e) {
                            e.values.size() > 1 && std::stoul(value(e, 0)) >= 9 ? "…" : "");
     case K::font_feature_code: return "code de features : " + e.detail;
     case K::font_feature_syntax: return "code de features, " + e.detail;
+    case K::source_feature_code: {
+        const std::string kind = value(e, 0);
+        const char* fr = kind == "class" ? "code de features : classe {}, ligne {} : {}"
+                         : kind == "prefix" ? "code de features : préfixe {}, ligne {} : {}"
+                                            : "code de features : feature {}, ligne {} : {}";
+        const char* en = kind == "class" ? "feature code: class {}, line {}: {}"
+                         : kind == "prefix" ? "feature code: prefix {}, line {}: {}"
+                                            : "feature code: feature {}, line {}: {}";
+        return fmt::format(fmt::runtime(tr(fr, en)), e.name, e.line, value(e, 1));
+    }
     case K::internal: return internal_error_message(e.detail);
     default: return {};
     }

@@ -57,6 +57,7 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
             const auto& d = parsed.diagnostics.front();
             e.detail = d.file == "features.fea" ? fea::describe(d, code) : d.file + " : " + d.message;
             if (d.file == "features.fea") e.line = files::place_of(code, std::min(d.begin, code.size())).line;
+            e.values = {d.message};
         }
         return e;
     }
@@ -64,8 +65,10 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     if (!compiled) {
         Error e{.kind = compiled.error().kind == fea::ErrorKind::internal ? Error::Kind::internal_cause : Error::Kind::feature_code,
                 .detail = compiled.error().text};
-        if (const auto& said = compiled.error().diagnostics; !said.empty() && said.front().file == "features.fea")
+        if (const auto& said = compiled.error().diagnostics; !said.empty() && said.front().file == "features.fea") {
             e.line = files::place_of(code, std::min(said.front().begin, code.size())).line;
+            e.values = {said.front().message};
+        }
         return e;
     }
     features = std::move(*compiled);

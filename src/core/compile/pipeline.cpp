@@ -56,13 +56,34 @@ namespace {
 // The sources made in memory (what the UFO export would write and reading it would give
 // back), then built; a refusal turned into its message.
 Result build_in_memory(const model::Font& font) {
+    // A token of the feature code that cannot be made code is named in both languages.
+    const std::string code = font.auto_features ? features::regenerated(font) : font.features;
+    if (!features::expand_tokens(font, code)) {
+        auto said = [&](bool english) {
+            const lang::LanguageGuard language(english);
+            return features::build_code(font, code).error();
+        };
+        Error e = Error::worded(said(true));
+        e.detail_fr = said(false);
+        return std::unexpected(std::move(e));
+    }
     auto sources = ufo::sources_for_build(font);
     if (!sources) return std::unexpected(Error::worded(std::move(sources.error())));
     auto built = build_sources(*sources);
     if (built) return std::move(*built);
     Error& e = built.error();
     if (e.kind == Error::Kind::feature_code) {
-        if (auto line = features::syntax_error(font.features)) {
+        // A fault in the font's own code is placed in the source's piece of it, where its
+        // source keeps the code in pieces; the tokens made plain keep every line where it was.
+        if (auto place = features::source_place(font, code, e.line); place && !e.values.empty()) {
+            using Kind = model::FeaturePiece::Kind;
+            Error placed{.kind = Error::Kind::source_feature_code, .line = place->line, .name = place->name,
+                         .values = {place->kind == Kind::class_ ? "class" : place->kind == Kind::prefix ? "prefix" : "feature",
+                                    e.values.front()}};
+            return std::unexpected(std::move(placed));
+        }
+        auto plain = features::expand_tokens(font, font.features);
+        if (auto line = features::syntax_error(plain ? *plain : font.features)) {
             Error syntax{.kind = Error::Kind::font_feature_syntax, .detail = std::move(*line)};
             syntax.line = font_feature_line(syntax.detail);
             return std::unexpected(std::move(syntax));
@@ -156,7 +177,7 @@ namespace {
 model::Font with_one_layer(const model::Font& font, const std::string& id) {
     const auto& [format, info, axes, masters, instances, glyphs, groups, features, rules, fixes, scans, auto_features, feature_writers,
                  classes_from_anchors, cross, modules, liquid, spacing, liquid_masters, posters, boards, palettes, name_index,
-                 char_index, load_notes, import_report] = font;
+                 char_index, load_notes, import_report, feature_origin] = font;
     model::Font out;
     out.format = format, out.info = info, out.axes = axes, out.masters = masters, out.instances = instances;
     out.groups = groups, out.features = features, out.rules = rules, out.fixes = fixes, out.scans = scans;
@@ -164,6 +185,7 @@ model::Font with_one_layer(const model::Font& font, const std::string& id) {
     out.cross = cross, out.modules = modules, out.liquid = liquid, out.spacing = spacing;
     out.liquid_masters = liquid_masters, out.posters = posters, out.boards = boards, out.palettes = palettes;
     out.name_index = name_index, out.char_index = char_index, out.load_notes = load_notes, out.import_report = import_report;
+    out.feature_origin = feature_origin;
     out.glyphs.reserve(glyphs.size());
     for (const model::Glyph& g : glyphs) {
         const auto& [name, unicodes, layers, export_, mark, note, glyph_modules, glyph_liquid, liquid_base, color_layers, stated,

@@ -10,11 +10,14 @@
 // system applies to the generated features.
 #pragma once
 
+#include <cstddef>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/model/collide.h"
+#include "core/model/font.h"
 
 namespace quillery::model {
 struct Font;
@@ -52,6 +55,46 @@ std::string generate(const model::Font& font, std::string_view context);
 // otherwise one line: "ligne {} : {} — « {} »" with the line number, the parser's message and
 // the line itself, or "ligne {} : {}" when that line is blank.
 std::optional<std::string> syntax_error(std::string_view text);
+
+// A token of a .glyphs source's feature code that cannot be made code: where it stands (a byte
+// offset in the code), the token as written and what is wrong with it, in the language of the
+// thread that read it.
+struct TokenFault {
+    std::size_t offset = 0;
+    std::string token;
+    std::string what;
+    std::string message() const;
+};
+// The feature code with the tokens of the Glyphs format made plain code, comments and strings
+// left as written: each glyph class token `$[predicate]` becomes the names of the exported
+// glyphs it selects, in glyph order, separated by spaces; each number token (`$name`, a number
+// value of the masters, and `${expression}`, numbers and number values joined by + - * / and
+// parentheses, cut to a whole number) becomes its value, a variable value at the masters'
+// locations when the masters' values differ. A predicate is `[not] object comparison value`,
+// joined to the next by `and` (both hold) or `or` (either holds), each join taking all that
+// follows it; the objects are name, category, subCategory (as the build classes the glyph:
+// what its source states, else the glyph data), script, unicode (the first code point, four
+// hexadecimal digits at least), production (or productionName) and countOfUnicodes; the
+// comparisons beginswith, contains, endswith, like (`*` any text, `?` one character, the
+// whole value), matches (a regular expression found in it), ==, =, !=, <>, >=, =>, <=, =<, >
+// and <; a value is quoted text, or a word or number as it stands.
+std::expected<std::string, TokenFault> expand_tokens(const model::Font& font, std::string_view code);
+
+// Where line `line` (from 1) of `code` stands in the font's source, when the code is the text
+// its source's pieces were joined into (`model::Font::feature_origin`): the piece and the line
+// within the piece's own code.
+struct SourcePlace {
+    model::FeaturePiece::Kind kind = model::FeaturePiece::Kind::feature;
+    std::string name;
+    std::size_t line = 0;
+};
+std::optional<SourcePlace> source_place(const model::Font& font, std::string_view code, std::size_t line);
+// "feature rlig, ligne 5", "classe @x, ligne 1", "préfixe Prefix, ligne 3" (in the thread's
+// language).
+std::string place_words(const SourcePlace& place);
+// The feature code the font is built from, its tokens made plain; a token that cannot be is
+// named with its place (the source's piece and line, else the line of the code).
+std::expected<std::string, std::string> build_code(const model::Font& font, const std::string& code);
 
 }  // namespace quillery::features
 

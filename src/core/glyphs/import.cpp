@@ -425,33 +425,54 @@ std::string labels_block(const Node& f) {
     return out;
 }
 
-std::string feature_code(const Node& top, bool v3) {
-    std::vector<std::string> texts;
+// The feature code of the file's classes, prefixes and features, in that order, with the place
+// of each one's own code; `own` makes a piece's code whole (its includes put in place).
+model::FeatureOrigin feature_code(const Node& top, bool v3, const std::function<std::string(std::string)>& own) {
+    model::FeatureOrigin out;
+    using Kind = model::FeaturePiece::Kind;
     auto disabled = [](const Node& x) { return x.find("disabled") && x.find("disabled")->as_integer() == 1; };
     auto automatic = [](const Node& x) { return x.find("automatic") && x.find("automatic")->as_integer() == 1; };
+    // A piece: its lead, its own code, its end.
+    auto add = [&](Kind kind, std::string name, const std::string& lead, const std::string& code, const std::string& tail) {
+        if (!out.text.empty()) out.text += '\n';
+        out.text += lead;
+        const std::size_t begin = out.text.size();
+        out.text += own(code);
+        out.pieces.push_back({kind, std::move(name), begin, out.text.size()});
+        out.text += tail;
+    };
     if (const Node* cs = find_array(top, "classes"))
         for (const Node& c : cs->items()) {
             if (!c.is_dict() || disabled(c)) continue;
             std::string name = find_text(c, "name").value_or("");
-            std::string text = (name.starts_with("@") ? "" : "@") + name + " = [ " + find_text(c, "code").value_or("") + "\n];";
-            texts.push_back(automatic(c) ? "# automatic\n" + text : text);
+            if (!name.starts_with("@")) name = "@" + name;
+            add(Kind::class_, name, (automatic(c) ? "# automatic\n" : "") + name + " = [ ", find_text(c, "code").value_or(""), "\n];");
         }
     if (const Node* ps = find_array(top, "featurePrefixes"))
         for (const Node& p : ps->items()) {
             if (!p.is_dict() || disabled(p)) continue;
-            texts.push_back("# Prefix: " + find_text(p, "name").value_or("") + "\n" +
-                            (automatic(p) ? "# automatic\n" : "") + find_text(p, "code").value_or(""));
+            const std::string name = find_text(p, "name").value_or("");
+            add(Kind::prefix, name, "# Prefix: " + name + "\n" + (automatic(p) ? "# automatic\n" : ""), find_text(p, "code").value_or(""), "");
         }
     if (const Node* fs_ = find_array(top, "features"))
         for (const Node& f : fs_->items()) {
             if (!f.is_dict() || disabled(f)) continue;
             std::string tag = (v3 ? find_text(f, "tag") : std::nullopt).value_or(find_text(f, "name").value_or(""));
-            texts.push_back("feature " + tag + " {\n" + labels_block(f) + (automatic(f) ? "# automatic\n" : "") +
-                            find_text(f, "code").value_or("") + "\n} " + tag + ";");
+            add(Kind::feature, tag, "feature " + tag + " {\n" + labels_block(f) + (automatic(f) ? "# automatic\n" : ""),
+                find_text(f, "code").value_or(""), "\n} " + tag + ";");
         }
-    std::string out;
-    for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? "\n" : "") + texts[i];
     return out;
+}
+
+// The files a source's feature code includes: an absolute path read where it names, as the
+// format's compilers read it; a relative one beside the source, never outside its folder.
+fea::Resolver include_resolver(const fs::path& folder) {
+    return [inside = fea::folder_resolver({folder})](std::string_view path,
+                                                      std::string_view from) -> std::expected<std::shared_ptr<const std::string>, fea::LoadError> {
+        const fs::path asked(path);
+        if (!asked.is_absolute()) return inside(path, from);
+        return fea::file_resolver()(path, from);
+    };
 }
 
 // The conversion of a source with a kern feature of its own (one that is neither automatic nor
@@ -1176,6 +1197,27 @@ std::size_t default_master(const Reader& r, const Node& top, const std::vector<m
     return 0;
 }
 
+// The master's number values (format 3), by the names the font gives them in order; a name the
+// master gives no value is 0, as the format leaves it.
+model::NameMap<double> master_numbers(const Node& top, const Node& m) {
+    model::NameMap<double> out;
+    const Node* names = find_array(top, "numbers");
+    if (!names) return out;
+    const Node* values = find_array(m, "numberValues");
+    std::size_t k = 0;
+    for (const Node& n : names->items()) {
+        const std::size_t at = k++;
+        if (!n.is_dict()) continue;
+        auto name = find_text(n, "name");
+        if (!name || name->empty()) continue;
+        double v = 0.0;
+        if (values && at < values->items().size())
+            if (auto x = values->items()[at].as_number(); x && std::isfinite(*x)) v = *x;
+        out[*name] = v;
+    }
+    return out;
+}
+
 std::expected<model::Master, files::ReadError> convert_master(const Reader& r, const Node& m, std::size_t i) {
     model::Master out;
     out.id = master_id_text(i);
@@ -1221,6 +1263,7 @@ std::expected<model::Master, files::ReadError> convert_master(const Reader& r, c
     if (!out.declared.underline_position) out.declared.underline_position = -100;
     if (!out.declared.underline_thickness) out.declared.underline_thickness = 50;
     if (out.declared.hhea_line_gap) out.line_gap = *out.declared.hhea_line_gap;
+    out.numbers = master_numbers(r.top, m);
     return out;
 }
 
@@ -1879,14 +1922,20 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
             for (std::size_t i = 0; i < r.ids.size(); ++i)
                 if (r.ids[i].second == m.id) m.kerning = std::move(split_kerning[i]);
     add_kern_groups(r, top, font);
-    font.features = feature_code(top, r.v3);
-    font.feature_writers = feature_writers(top, r.v3);
-    // Included files are read beside the source file (or package), never elsewhere.
+    // Included files are read beside the source file (or package), or where an absolute path
+    // names them.
+    std::function<std::string(std::string)> own = [](std::string code) { return code; };
     if (std::error_code ec; !path.empty() && fs::exists(path, ec)) {
         fs::path source = fs::absolute(path, ec).lexically_normal();
         if (!source.has_filename()) source = source.parent_path();
-        font.features = fea::inline_includes(font.features, source.string(), fea::folder_resolver({source.parent_path()}));
+        own = [source, resolver = include_resolver(source.parent_path())](std::string code) {
+            return fea::inline_includes(code, source.string(), resolver);
+        };
     }
+    auto origin = std::make_shared<model::FeatureOrigin>(feature_code(top, r.v3, own));
+    font.features = origin->text;
+    font.feature_origin = std::move(origin);
+    font.feature_writers = feature_writers(top, r.v3);
     font.reindex();
 
     // Keep the aligned flag only where automatic alignment reproduces the stored positions.

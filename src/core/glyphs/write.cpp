@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -143,8 +144,17 @@ void write_layer(std::string& out, const model::Layer& layer) {
 
 namespace {
 
+// The names of the masters' number values, each once, in name order.
+std::vector<std::string> number_names(const model::Font& font) {
+    std::set<std::string> names;
+    for (const auto& m : font.masters)
+        for (const auto& [name, value] : m.numbers) names.insert(name);
+    return {names.begin(), names.end()};
+}
+
 // The masters with their axis values, declared line metrics and metric values.
 void write_masters(std::string& out, const model::Font& font) {
+    const std::vector<std::string> numbers = number_names(font);
     out += "fontMaster = (\n";
     for (const auto& m : font.masters) {
         out += "{\n";
@@ -157,9 +167,18 @@ void write_masters(std::string& out, const model::Font& font) {
         }
         out += fmt::format(
             "id = {};\nmetricValues = (\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\n}},\n{{\npos = "
-            "{};\n}},\n{{\npos = {};\n}}\n);\nname = {};\n}},\n",
+            "{};\n}},\n{{\npos = {};\n}}\n);\nname = {};\n",
             quote(m.id), number(m.ascender), number(m.cap_height), number(m.x_height), number(m.descender),
             number(m.italic_angle == 0.0 ? 0.0 : -m.italic_angle), quote(m.name));  // measured clockwise in the file
+        if (!numbers.empty()) {
+            out += "numberValues = (\n";
+            for (std::size_t k = 0; k < numbers.size(); ++k) {
+                const auto it = m.numbers.find(numbers[k]);
+                out += (k ? ",\n" : "") + number(it == m.numbers.end() ? 0.0 : it->second);
+            }
+            out += "\n);\n";
+        }
+        out += "},\n";
     }
     out += ");\n";
 }
@@ -436,6 +455,11 @@ std::string to_text(const model::Font& font) {
     write_kerning(out, font, directions);
     out += "metrics = (\n{\ntype = ascender;\n},\n{\ntype = \"cap height\";\n},\n{\ntype = \"x-height\";\n},\n{\ntype = "
            "baseline;\n},\n{\ntype = descender;\n},\n{\ntype = \"italic angle\";\n}\n);\n";
+    if (const auto numbers = number_names(font); !numbers.empty()) {
+        out += "numbers = (\n";
+        for (std::size_t k = 0; k < numbers.size(); ++k) out += fmt::format("{}{{\nname = {};\n}}", k ? ",\n" : "", quote(numbers[k]));
+        out += "\n);\n";
+    }
     out += fmt::format("unitsPerEm = {};\nversionMajor = {};\nversionMinor = {};\n}}\n", font.info.upm,
                        font.info.version_major, font.info.version_minor);
     return out;

@@ -290,4 +290,14 @@ void ImportNotes::add(ImportNotes&& other) {
     if (other.glyph_data != GlyphData{}) glyph_data = std::move(other.glyph_data);
 }
 
+std::optional<std::pair<const FeaturePiece*, std::size_t>> FeatureOrigin::place(std::size_t offset) const {
+    for (const FeaturePiece& p : pieces)
+        if (offset >= p.begin && offset < std::max(p.end, p.begin + 1) && p.begin <= text.size()) {
+            const std::size_t to = std::min(offset, text.size());
+            return std::pair{&p, 1 + static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(p.begin),
+                                                                        text.begin() + static_cast<std::ptrdiff_t>(to), '\n'))};
+        }
+    return std::nullopt;
+}
+
 }  // namespace quillery::model

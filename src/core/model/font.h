@@ -172,6 +172,9 @@ struct Master {
     KerningMap kerning;
     std::vector<Guide> guides;
     LineMetrics declared;  // what the source declares; empty: all derived
+    // The master's number values by name, which the feature code reads as `$name` (a .glyphs
+    // source's numbers); the font's code takes the values of every master as one variable value.
+    NameMap<double> numbers;
 
     friend bool operator==(const Master&, const Master&) = default;
 };
@@ -196,6 +199,7 @@ void walk_numbers(M& m, W& w) {
     w.number(m.italic_angle, d.italic_angle);
     w.number(m.line_gap, d.line_gap);
     w.location(m.location);
+    w.location(m.numbers);
     w.drop_bad(m.guides);
     w.kerning(m.kerning);
     LineMetrics::each([&](const char*, std::optional<double> LineMetrics::* field) {
@@ -372,6 +376,25 @@ struct FeatureWriter {
     friend bool operator==(const FeatureWriter&, const FeatureWriter&) = default;
 };
 
+// The pieces a source's feature code is made of, where its format keeps it in pieces (a
+// .glyphs file's classes, prefixes and features, joined into one text when it is read): each
+// piece's kind, its name as the source gives it (a feature's tag, a class's name with its "@")
+// and the byte range of its own code in `text`. The pieces hold while the font's feature code
+// is that text.
+struct FeaturePiece {
+    enum class Kind : std::uint8_t { class_, prefix, feature };
+    Kind kind = Kind::feature;
+    std::string name;
+    std::size_t begin = 0, end = 0;
+};
+struct FeatureOrigin {
+    std::string text;
+    std::vector<FeaturePiece> pieces;
+    // The piece whose code holds the byte at `offset` of `text`, and the line of that byte
+    // within the piece's code (from 1); none outside every piece.
+    std::optional<std::pair<const FeaturePiece*, std::size_t>> place(std::size_t offset) const;
+};
+
 // A new member also takes a line at the end of the project file's font record (its array form
 // is read by position) and a copy in the compiler's `with_one_layer`, whose bindings list every
 // member (src/core/project/records.h says both).
@@ -414,6 +437,8 @@ struct Font {
     std::unordered_map<std::uint32_t, std::size_t> char_index;
     ImportNotes load_notes;
     std::shared_ptr<const ImportReport> import_report;
+    // Where the feature code came from, when its source keeps it in pieces; shared by copies.
+    std::shared_ptr<const FeatureOrigin> feature_origin;
 
     // --- lookups and structural edits ---
     std::optional<std::size_t> glyph_index(std::string_view name) const;

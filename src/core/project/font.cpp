@@ -225,6 +225,7 @@ const Record<model::Master>& master_record() {
             field<&Master::guides, List<GuideC>>("guides"),
             // Written only when the source declares any, so that older files read as before.
             field<&Master::declared, LineMetricsC>("line_metrics", def, [](const Master& m) { return !m.declared.empty(); }),
+            field<&Master::numbers, Map<F64>>("numbers", def, [](const Master& m) { return !m.numbers.empty(); }),
         },
     };
     return rec;

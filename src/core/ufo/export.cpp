@@ -924,7 +924,9 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
 
 std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
     Sources out;
-    const std::string code = font.auto_features ? features::regenerated(font) : font.features;
+    auto built = features::build_code(font, font.auto_features ? features::regenerated(font) : font.features);
+    if (!built) return std::unexpected(std::move(built.error()));
+    const std::string code = std::move(*built);
     // Each UFO made and read back on a thread of its own, into its own place.
     std::vector<std::pair<std::string, UfoFont>> made(font.masters.size());
     auto doc = make_sources(
@@ -950,8 +952,9 @@ std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
 
 std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder, bool for_build) {
     // The generated blocks follow the glyphs as they are now; the font itself is left as it is.
-    if (font.auto_features) return write_sources(font, features::regenerated(font), folder, for_build);
-    return write_sources(font, font.features, folder, for_build);
+    auto code = features::build_code(font, font.auto_features ? features::regenerated(font) : font.features);
+    if (!code) return std::unexpected(std::move(code.error()));
+    return write_sources(font, *code, folder, for_build);
 }
 
 }  // namespace quillery::ufo

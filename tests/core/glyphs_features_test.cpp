@@ -1,0 +1,187 @@
+// The feature code of .glyphs sources: its tokens (glyph predicates, number values), the
+// files it includes, and the places its faults are named at.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/compile/compile.h"
+#include "core/features/features.h"
+#include "core/files/files.h"
+#include "core/glyphs/glyphs.h"
+#include "core/lang/lang.h"
+#include "core/project/project.h"
+#include "support/test_support.h"
+
+namespace quillery {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two masters on the weight axis with a number value each; a few Arabic and Latin glyphs, one
+// of them not exported, one a mark by its stated category.
+std::string source(std::string_view prefix, std::string_view feature) {
+    return fmt::format(R"({{
+.formatVersion = 3;
+axes = ({{name = Weight; tag = wght;}});
+featurePrefixes = ({{code = "{}"; name = Base;}});
+features = ({{code = "{}"; tag = mark;}});
+fontMaster = (
+{{axesValues = (100); id = L; name = Light; numberValues = (-100, 5);}},
+{{axesValues = (900); id = B; name = Bold; numberValues = (-200, 5);}}
+);
+glyphs = (
+{{glyphname = a; layers = ({{layerId = L; width = 500;}}, {{layerId = B; width = 600;}}); unicode = 97;}},
+{{glyphname = b; layers = ({{layerId = L; width = 500;}}, {{layerId = B; width = 600;}}); unicode = 98;}},
+{{glyphname = beh-ar; layers = ({{layerId = L; width = 500;}}, {{layerId = B; width = 600;}}); unicode = 1576;}},
+{{glyphname = behDotless-ar.init; layers = ({{layerId = L; width = 500;}}, {{layerId = B; width = 600;}});}},
+{{glyphname = behDotless-ar.init.fbeh2; layers = ({{layerId = L; width = 500;}}, {{layerId = B; width = 600;}});}},
+{{glyphname = behDotless-ar.init.alt; export = 0; layers = ({{layerId = L; width = 500;}}, {{layerId = B; width = 600;}});}},
+{{category = Mark; glyphname = dot; layers = ({{layerId = L; width = 0;}}, {{layerId = B; width = 0;}}); subCategory = Nonspacing;}}
+);
+numbers = ({{name = belowmarkdrop;}}, {{name = gap;}});
+unitsPerEm = 1000;
+}})",
+                       prefix, feature);
+}
+
+model::Font read(std::string_view prefix, std::string_view feature = "pos a 10;") {
+    auto font = glyphs::import_text(source(prefix, feature), "T.glyphs", 1);
+    if (!font) {
+        ADD_FAILURE() << font.error();
+        return {};
+    }
+    return std::move(*font);
+}
+
+TEST(GlyphsFeatureTokens, TokensBecomeTheGlyphsAndValuesTheyStandFor) {
+    lang::LanguageGuard english(true);
+    const model::Font font = read("");
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* expected;  // the code made plain, or the fault's words
+    } cases[] = {
+        {"contains and not equal", R"(@x = [$[name contains "behDotless-ar.init" and name != "behDotless-ar.init.fbeh2"]];)",
+         "@x = [behDotless-ar.init];"},
+        {"the non-exported glyph is left out", R"([$[name beginswith "behDotless"]])", "[behDotless-ar.init behDotless-ar.init.fbeh2]"},
+        {"or takes both, in glyph order", R"([$[name == "b" or name endswith "fbeh2" or unicode == "0061"]])",
+         "[b behDotless-ar.init.fbeh2 a]"},
+        {"stated category", R"([$[category == "Mark"]])", "[dot]"},
+        {"category from the glyph data", R"([$[category == "Letter" and subCategory == "Lowercase"]])", "[a b]"},
+        {"script by code point and by suffix", R"([$[script == "arabic"]])",
+         "[beh-ar behDotless-ar.init behDotless-ar.init.fbeh2]"},
+        {"not, like", R"([$[not name like "*-ar*"]])", "[a b dot]"},
+        {"like is the whole name", R"([$[name like "b?h-a"]])", "[]"},
+        {"code points compared as numbers", R"([$[unicode >= "0062"]])", "[b beh-ar]"},
+        {"a number that varies", "pos a <0 $belowmarkdrop 0 0>;", "pos a <0 (wght=100:-100 wght=900:-200) 0 0>;"},
+        {"a number that does not", "pos a $gap;", "pos a 5;"},
+        {"an expression, cut to a whole number", "pos a ${belowmarkdrop / 3 + gap * (2 - 1)};",
+         "pos a (wght=100:-28 wght=900:-61);"},
+        {"comments and strings are left as written", "# $nothing\nfeatureNames { name \"$5\"; };",
+         "# $nothing\nfeatureNames { name \"$5\"; };"},
+        {"an unknown number", "pos a $nosuch;", "token \"$nosuch\": the font has no number \"nosuch\""},
+        {"an unknown object", "[$[colour == 3]]", "token \"$[colour == 3]\": unknown predicate object"},
+        {"no comparison", "[$[name \"a\"]]", "token \"$[name \"a\"]\": expected a comparison"},
+        {"no join", "[$[name == \"a\" name == \"b\"]]", "token \"$[name == \"a\" name == \"b\"]\": expected \"and\" or \"or\""},
+        {"not closed", "[$[name == \"a\"", "token \"$[\": token not closed"},
+        {"a lone sign", "pos a $ 5;", "token \"$\": unknown token"},
+    };
+    for (const auto& c : cases) {
+        auto plain = features::expand_tokens(font, c.code);
+        EXPECT_EQ(plain ? *plain : plain.error().message(), c.expected) << c.name;
+    }
+    // The fault's place is the token's own, or the place inside it where reading stopped.
+    auto fault = features::expand_tokens(font, "sub a by b;\n@x = [$[name == \"a\" nonsense]];");
+    ASSERT_FALSE(fault);
+    EXPECT_EQ(fault.error().offset, std::string_view("sub a by b;\n@x = [$[name == \"a\" ").size());
+}
+
+// A font's number values are kept by the project file and by the .glyphs file it writes, and
+// its feature code keeps its tokens as written: the build resolves them.
+TEST(GlyphsFeatureTokens, NumberValuesAndTokensOutliveSavingAndBuildAsVariableValues) {
+    model::Font font = read("@low = [ $[name beginswith \\\"behDotless\\\"] ];", "pos a <0 $belowmarkdrop 0 0>;");
+    ASSERT_EQ(font.masters.size(), 2u);
+    EXPECT_EQ(font.masters[0].numbers.size(), 2u);
+    EXPECT_EQ(font.masters[0].numbers.at("belowmarkdrop"), -100.0);
+    EXPECT_EQ(font.masters[0].numbers.at("gap"), 5.0);
+    EXPECT_EQ(font.masters[1].numbers.at("belowmarkdrop"), -200.0);
+    EXPECT_NE(font.features.find("$belowmarkdrop"), std::string::npos);
+    auto json = project::to_json(font);
+    ASSERT_TRUE(json) << json.error();
+    auto reopened = project::from_json(*json);
+    ASSERT_TRUE(reopened) << reopened.error();
+    EXPECT_EQ(reopened->masters[1].numbers, font.masters[1].numbers);
+    EXPECT_EQ(reopened->features, font.features);
+    auto rewritten = glyphs::import_text(glyphs::to_text(font), "T.glyphs", 1);
+    ASSERT_TRUE(rewritten) << rewritten.error();
+    EXPECT_EQ(rewritten->masters[0].numbers, font.masters[0].numbers);
+    EXPECT_EQ(rewritten->masters[1].numbers, font.masters[1].numbers);
+    for (const model::Font* f : {&font, &*reopened}) {
+        auto built = compile::compile(*f);
+        EXPECT_TRUE(built) << built.error();
+    }
+}
+
+// A fault of the source's own code is named at the source's piece (a class, a prefix, a
+// feature) and the line inside it, not at a line of the text the pieces are joined into.
+TEST(GlyphsFeatureTokens, FaultsAreNamedWhereTheSourceHasThem) {
+    struct Case {
+        const char* name;
+        const char* prefix;
+        const char* feature;
+        const char* french;
+        const char* english;
+    } cases[] = {
+        {"a rule of a feature", "languagesystem DFLT dflt;", "pos a 10;\\nsub a by nosuch;",
+         "code de features : feature mark, ligne 2 : ", "feature code: feature mark, line 2: "},
+        {"a rule of a prefix", "lookup x {\\n  sub a by b;\\n  sub a by b c d;\\n} x;", "pos a 10;",
+         "code de features : préfixe Base, ligne 3 : ", "feature code: prefix Base, line 3: "},
+        {"a syntax fault", "languagesystem DFLT dflt;\\n\\nlookup x { sub a by b } x;", "pos a 10;",
+         "code de features : préfixe Base, ligne 3 : ", "feature code: prefix Base, line 3: "},
+        {"an unknown token", "languagesystem DFLT dflt;", "pos a 10;\\npos b $nosuch;",
+         "code de features : feature mark, ligne 2 : jeton « $nosuch »", "feature code: feature mark, line 2: token \"$nosuch\""},
+    };
+    for (const auto& c : cases) {
+        const model::Font font = read(c.prefix, c.feature);
+        auto built = compile::compile(font);
+        ASSERT_FALSE(built) << c.name;
+        if (!std::string_view(c.feature).contains('$')) {
+            EXPECT_EQ(built.error().kind, compile::Error::Kind::source_feature_code) << c.name;
+            EXPECT_EQ(built.error().line, std::size_t(c.french[std::string_view(c.french).find("ligne ") + 6] - '0')) << c.name;
+        }
+        EXPECT_TRUE(built.error().message_in(false).starts_with(c.french)) << c.name << ": " << built.error().message_in(false);
+        EXPECT_TRUE(built.error().message_in(true).starts_with(c.english)) << c.name << ": " << built.error().message_in(true);
+    }
+}
+
+// An included file is put in place when the source is read: beside the source or where an
+// absolute path names it; one that is not there is named at its place when the font is built.
+TEST(GlyphsFeatureTokens, IncludesAreReadBesideTheSourceOrWhereTheirPathSays) {
+    test::TempDir dir;
+    test::write_file(dir / "beside.fea", "@beside = [a];\n");
+    fs::create_directories(dir / "elsewhere");
+    test::write_file(dir / "elsewhere" / "far.fea", "@far = [b];\n");
+    const std::string far = (dir / "elsewhere" / "far.fea").string();
+    const std::string prefix = "include(beside.fea);\\ninclude(" + far + ");\\nlanguagesystem DFLT dflt;";
+    const fs::path file = dir / "T.glyphs";
+    test::write_file(file, source(prefix, "pos @beside 10;\\npos @far 20;"));
+    auto font = glyphs::import(file.string(), 1);
+    ASSERT_TRUE(font) << font.error();
+    EXPECT_NE(font->features.find("@beside = [a];"), std::string::npos) << font->features;
+    EXPECT_NE(font->features.find("@far = [b];"), std::string::npos) << font->features;
+    auto built = compile::compile(*font);
+    EXPECT_TRUE(built) << built.error();
+
+    test::write_file(file, source("languagesystem DFLT dflt;\\n\\ninclude(missing.fea);", "pos a 10;"));
+    font = glyphs::import(file.string(), 1);
+    ASSERT_TRUE(font) << font.error();
+    built = compile::compile(*font);
+    ASSERT_FALSE(built);
+    const std::string said = built.error().message_in(true);
+    EXPECT_TRUE(said.starts_with("feature code: prefix Base, line 3: ")) << said;
+    EXPECT_NE(said.find("missing.fea"), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace quillery
