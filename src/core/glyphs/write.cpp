@@ -228,6 +228,22 @@ void write_glyph(std::string& out, const model::Font& font, const model::Glyph& 
     out += "},\n";
 }
 
+// An instance's place on the weight and width axes as its weight and width classes: a reader
+// that finds no axis mapping takes the axes' user values from them (an instance stating none
+// sits at Regular and Medium (normal)), and they are the classes of the instance's binary.
+void write_style_classes(std::string& out, const model::Font& font, const model::Instance& i) {
+    static const double percent[] = {50, 62.5, 75, 87.5, 100, 112.5, 125, 150, 200};
+    for (const auto& axis : font.axes) {
+        auto it = i.location.find(axis.tag);
+        const double user = it != i.location.end() ? it->second : axis.default_;
+        if (!std::isfinite(user)) continue;
+        if (axis.tag == "wght" && user >= 1 && user <= 1000) out += fmt::format("weightClass = {};\n", number(std::round(user)));
+        if (axis.tag == "wdth")
+            for (int c = 0; c < 9; ++c)
+                if (percent[c] == user) out += fmt::format("widthClass = {};\n", c + 1);
+    }
+}
+
 void write_instances(std::string& out, const model::Font& font) {
     if (!font.instances.empty()) {
         out += "instances = (\n";
@@ -258,6 +274,7 @@ void write_instances(std::string& out, const model::Font& font) {
             if (!i.family.empty())
                 out += fmt::format("properties = (\n{{\nkey = familyNames;\nvalues = (\n{{\nlanguage = dflt;\nvalue = {};\n}}\n);\n}}\n);\n",
                                    quote(i.family));
+            write_style_classes(out, font, i);
             out += "},\n";
         }
         out += ");\n";
