@@ -317,9 +317,19 @@ std::string table_value_parameters(const model::TableValues& tables) {
         out += fmt::format("{{\nname = unicodeRanges;\nvalue = (\n{}\n);\n}},\n", list);
     }
     if (tables.code_pages) {
+        // Each bit by its code page's number, as the format's readers all take it; "bit N" for
+        // a bit that stands for no code page.
+        auto code_page_of = [](int bit) -> std::optional<int> {
+            for (int page = 437; page <= 1361; ++page)
+                if (glyphdata::code_page_bit(page) == bit) return page;
+            return std::nullopt;
+        };
         std::string list;
-        for (int b = 0; b < 64; ++b)
-            if ((*tables.code_pages)[b / 32] & (1u << (b % 32))) list += fmt::format("{}\"bit {}\"", list.empty() ? "" : ",\n", b);
+        for (int b = 0; b < 64; ++b) {
+            if (!((*tables.code_pages)[b / 32] & (1u << (b % 32)))) continue;
+            const auto page = code_page_of(b);
+            list += fmt::format("{}\"{}\"", list.empty() ? "" : ",\n", page ? std::to_string(*page) : fmt::format("bit {}", b));
+        }
         out += fmt::format("{{\nname = codePageRanges;\nvalue = (\n{}\n);\n}},\n", list);
     }
     if (tables.gasp) {
