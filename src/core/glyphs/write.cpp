@@ -149,8 +149,17 @@ void write_masters(std::string& out, const model::Font& font) {
     for (const auto& m : font.masters) {
         out += "{\n";
         if (!font.axes.empty()) out += fmt::format("axesValues = ({});\n", axis_values(font.axes, m.location));
-        if (!m.declared.empty()) {
+        // The master's user location on each axis, from which a reader that finds no axis
+        // mapping makes the axes' ranges.
+        std::string location;
+        for (const auto& a : font.axes) {
+            auto it = m.location.find(a.tag);
+            location += fmt::format("{}{{\nAxis = {};\nLocation = {};\n}}", location.empty() ? "" : ",\n",
+                                    quote(a.label.empty() ? a.name : a.label), number(it != m.location.end() ? it->second : a.default_));
+        }
+        if (!m.declared.empty() || !location.empty()) {
             out += "customParameters = (\n";
+            if (!location.empty()) out += fmt::format("{{\nname = \"Axis Location\";\nvalue = (\n{}\n);\n}},\n", location);
             for (auto [name, field] : detail::MASTER_METRIC_PARAMETERS)
                 if (const auto& v = m.declared.*field) out += fmt::format("{{\nname = {};\nvalue = {};\n}},\n", name, number(*v));
             out += ");\n";
@@ -461,6 +470,14 @@ std::string to_text(const model::Font& font) {
     out += fmt::format("unitsPerEm = {};\nversionMajor = {};\nversionMinor = {};\n}}\n", font.info.upm,
                        font.info.version_major, font.info.version_minor);
     return out;
+}
+
+std::string written_otherwise_text(const model::Font& font, bool english) {
+    if (font.features.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+    return english ? "the feature code is written as one prefix: its classes, features and prefixes joined, without their "
+                     "automatic flags"
+                   : "le code des fonctionnalités est écrit en un seul préfixe : ses classes, fonctionnalités et préfixes "
+                     "réunis, sans leurs réglages automatiques";
 }
 
 std::expected<void, std::string> write(const model::Font& font, const fs::path& path) {
