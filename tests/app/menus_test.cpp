@@ -733,6 +733,13 @@ TEST(MenuCommands, ExportAsGlyphsWritesTheChosenFile) {
     b.fire({"File"}, "Export as .glyphs…");
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(b.app.status, "Written: " + file.string());
+    // A font with feature code hears how the file holds it.
+    b.app.doc().font.features = "feature liga { sub f i by fi; } liga;\n";
+    b.made.dialogs->files.push_back(std::optional<std::string>(file.string()));
+    b.fire({"File"}, "Export as .glyphs…");
+    EXPECT_EQ(b.app.status, "Written: " + file.string() +
+                                " \u2014 the feature code is written as one prefix: its classes, features and prefixes joined, "
+                                "without their automatic flags");
     // Cancelled: nothing at all.
     b.app.status = "same";
     b.fire({"File"}, "Export as .glyphs…");

@@ -3,6 +3,7 @@
 // through the component's transform, per master, nested composites first; anchors drawn on the
 // composite win, and "Propagate Anchors" off leaves the drawn anchors alone. The source keeps
 // what is drawn. Marks typed after such composites attach as in fontmake's build of the source.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,7 +16,9 @@
 #include "core/compile/compile.h"
 #include "core/glyphs/glyphs.h"
 #include "core/model/tables.h"
+#include "core/open/open.h"
 #include "core/project/project.h"
+#include "core/ufo/ufo.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -125,6 +128,37 @@ TEST(GlyphsAnchors, CompositesTakeTheAnchorsOfTheirComponents) {
         EXPECT_EQ(glyphs_anchors_text(light[*index]), c.light) << c.glyph << " Light";
         EXPECT_EQ(glyphs_anchors_text(bold[*index]), c.bold) << c.glyph << " Bold";
         EXPECT_EQ(glyphs_anchors_text(f->glyphs[*index].layers.at(f->masters[0].id).anchors), c.drawn) << c.glyph << " drawn";
+    }
+}
+
+// The UFO sources written from the source hold each composite's anchors as the build gives them,
+// as a conversion of the source to UFOs writes them, so that any build of those sources attaches
+// marks where the source's build does; with "Propagate Anchors" off they hold what is drawn.
+TEST(GlyphsAnchors, UfoSourcesHoldTheAnchorsTheBuildGives) {
+    struct Case {
+        const char* what;
+        const char* parameters;
+        const char* aacute;  // at Light
+        const char* f_i;
+    };
+    const Case cases[] = {
+        {"propagated", "", "bottom 250 0, top 250 700", "top_1 150 700, top_2 400 600"},
+        {"Propagate Anchors off", GLYPHS_ANCHORS_OFF, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = glyphs::import_text(glyphs_anchors_fixture(c.parameters), "Anchors.glyphs");
+        ASSERT_TRUE(f) << f.error();
+        const test::TempDir dir;
+        auto designspace = ufo::export_sources(*f, (dir / "ufo").string(), false);
+        ASSERT_TRUE(designspace) << designspace.error();
+        auto back = open::open_font(*designspace);
+        ASSERT_TRUE(back) << back.error();
+        for (const auto& [glyph, want] : {std::pair{"aacute", c.aacute}, std::pair{"f_i", c.f_i}}) {
+            auto anchors = back->glyph(glyph)->layers.at(back->masters[0].id).anchors;
+            std::ranges::sort(anchors, {}, &model::Anchor::name);
+            EXPECT_EQ(glyphs_anchors_text(anchors), want) << glyph;
+        }
     }
 }
 

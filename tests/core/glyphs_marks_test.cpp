@@ -141,15 +141,16 @@ void expect_glyphs_marks_advances(const compile::Bytes& bytes, bool zeroed, cons
     }
 }
 
-// The model's drawn widths, untouched.
-void expect_glyphs_marks_widths(const model::Font& font, const std::string& what) {
+// The model's drawn widths, untouched; or, with `zeroed`, none for the non-spacing marks.
+void expect_glyphs_marks_widths(const model::Font& font, const std::string& what, bool zeroed = false) {
     SCOPED_TRACE(what);
     for (const auto& g : GLYPHS_MARKS_GLYPHS) {
         const model::Glyph* glyph = font.glyph(g.name);
         ASSERT_NE(glyph, nullptr) << g.name;
         ASSERT_EQ(glyph->layers.size(), 2u) << g.name;
-        EXPECT_EQ(glyph->layers.at(font.masters[0].id).width, g.light_width) << g.name;
-        EXPECT_EQ(glyph->layers.at(font.masters[1].id).width, g.bold_width) << g.name;
+        const bool none = zeroed && g.nonspacing;
+        EXPECT_EQ(glyph->layers.at(font.masters[0].id).width, none ? 0 : g.light_width) << g.name;
+        EXPECT_EQ(glyph->layers.at(font.masters[1].id).width, none ? 0 : g.bold_width) << g.name;
     }
 }
 
@@ -170,8 +171,8 @@ TEST(GlyphsMarks, NonspacingMarksAreClassedByStatedCategoryThenNameThenCodePoint
 }
 
 // The variable font, a static instance and the binary of the project saved and reopened give the
-// marks no advance; the source keeps the drawn widths through the project, the .glyphs file and
-// the UFO sources written from it. The off switch keeps the advances and survives the .glyphs
+// marks no advance; the source keeps the drawn widths through the project and the .glyphs file,
+// and the UFO sources written from it hold them with no advance. The off switch keeps the advances and survives the .glyphs
 // file we write.
 TEST(GlyphsMarks, CompiledMarksHaveNoAdvanceWhileTheSourceKeepsTheirWidth) {
     struct Case {
@@ -217,16 +218,18 @@ TEST(GlyphsMarks, CompiledMarksHaveNoAdvanceWhileTheSourceKeepsTheirWidth) {
         ASSERT_TRUE(from_rewritten) << from_rewritten.error();
         expect_glyphs_marks_advances(*from_rewritten, c.zeroed, "variable of the .glyphs written");
 
-        // UFO sources keep the drawn width, and a UFO source's widths stay in its binary.
+        // UFO sources hold the marks as a conversion of the source to UFOs writes them, with no
+        // advance unless turned off: a UFO source's widths stay in its binary, which is the
+        // source's.
         const test::TempDir dir;
         auto designspace = ufo::export_sources(*f, (dir / "ufo").string(), false);
         ASSERT_TRUE(designspace) << designspace.error();
         auto from_ufo = open::open_font(*designspace);
         ASSERT_TRUE(from_ufo) << from_ufo.error();
-        expect_glyphs_marks_widths(*from_ufo, "UFO sources written and read");
+        expect_glyphs_marks_widths(*from_ufo, "UFO sources written and read", c.zeroed);
         auto ufo_variable = compile::compile(*from_ufo);
         ASSERT_TRUE(ufo_variable) << ufo_variable.error();
-        expect_glyphs_marks_advances(*ufo_variable, false, "variable of the UFO sources");
+        expect_glyphs_marks_advances(*ufo_variable, c.zeroed, "variable of the UFO sources");
     }
 }
 

@@ -171,7 +171,10 @@ TEST_F(ApplyRules, RulesApplyInOrderAsTheVariableFontsLookups) {
     };
     const Case cases[] = {
         {"into a substituted glyph", {"chain", "wght", 100, 900, {{"dollar.alt", "dollar"}}}, {{"dollar", 2}, {"dollar.alt", 1}}},
-        {"from a substituted glyph", {"on", "wght", 100, 900, {{"dollar.rvrn", "dollar.alt"}}}, {{"dollar", 3}, {"dollar.rvrn", 3}}},
+        // The glyphs exchange places: dollar.rvrn took dollar's drawing, and the second rule
+        // moves dollar.rvrn's own drawing (held by dollar) on to dollar.alt.
+        {"from a substituted glyph", {"on", "wght", 100, 900, {{"dollar.rvrn", "dollar.alt"}}},
+         {{"dollar", 3}, {"dollar.rvrn", 1}, {"dollar.alt", 2}}},
         // One region: the two rules are one list, each glyph substituted once.
         {"same region", {"same", "wght", 600, 900, {{"dollar.rvrn", "dollar.alt"}}}, {{"dollar", 2}, {"dollar.rvrn", 3}}},
     };
@@ -181,6 +184,44 @@ TEST_F(ApplyRules, RulesApplyInOrderAsTheVariableFontsLookups) {
         copy.rules.push_back(c.second);
         copy.apply_rules({{"wght", 700}});
         for (const auto& [name, width] : c.widths) EXPECT_EQ(copy.glyph(name)->layers["m01"].width, width) << name;
+    }
+}
+
+// A substitution exchanges the two glyphs' places, as a designspace's instances apply rules:
+// the glyph substituted shows its substitute with the substitute's kerning, groups and alternate
+// features (which name the substitute), and glyphs built on either keep their drawing.
+TEST_F(ApplyRules, SubstitutedGlyphsExchangePlaces) {
+    f.glyphs[0].unicodes = {0x24};
+    f.glyphs[0].layers["m01"].anchors = {{"top", 100, 700}};
+    f.glyphs[1].layers["m01"].anchors = {{"top", 130, 720}};
+    add(f, "v", 0x76).layers["m01"].width = 4;
+    add(f, "dollar.sc").layers["m01"].components = {{"dollar", {}}};
+    f.groups["public.kern1.dollar_heavy"] = {"dollar.rvrn"};
+    f.masters[0].kerning["dollar"]["v"] = -10;
+    f.masters[0].kerning["public.kern1.dollar_heavy"]["v"] = -40;
+    struct Case {
+        const char* name;
+        Location at;
+        double width, top, kern, rvrn_width;
+        const char* heavy_member;
+    };
+    const Case cases[] = {
+        {"where the rule holds", {{"wght", 700}}, 2, 130, -40, 1, "dollar"},
+        {"where it does not", {{"wght", 400}}, 1, 100, -10, 2, "dollar.rvrn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Font copy = f;
+        copy.apply_rules(c.at);
+        EXPECT_EQ(copy.glyph("dollar")->unicodes, (std::vector<std::uint32_t>{0x24}));
+        EXPECT_EQ(copy.glyph("dollar")->layers["m01"].width, c.width);
+        EXPECT_EQ(copy.glyph("dollar")->layers["m01"].anchors.at(0).x, c.top);
+        EXPECT_EQ(copy.glyph("dollar.rvrn")->layers["m01"].width, c.rvrn_width);
+        EXPECT_EQ(copy.kern_value("m01", "dollar", "v"), c.kern);
+        EXPECT_EQ(copy.groups.at("public.kern1.dollar_heavy"), (std::vector<std::string>{c.heavy_member}));
+        // The composite still draws the glyph it was built on, wherever that drawing now is.
+        const std::string base = copy.glyph("dollar.sc")->layers["m01"].components.at(0).base;
+        EXPECT_EQ(copy.glyph(base)->layers["m01"].width, 1);
     }
 }
 

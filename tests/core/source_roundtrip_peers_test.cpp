@@ -42,10 +42,12 @@ Facts facts_of(const std::string& out) {
     return facts;
 }
 
-std::future<test::RunResult> read_with_peer(const std::string& path, const std::string& ids) {
+std::future<test::RunResult> read_with_peer(const std::string& path, const std::string& ids, bool converted_anchors = false) {
     return std::async(std::launch::async, [=] {
-        return test::run_program(
-            {"/usr/bin/python3", (fs::path(QUILLERY_SOURCE_DIR) / "tests" / "support" / "source_roundtrip.py").string(), path, ids});
+        std::vector<std::string> argv{"/usr/bin/python3", (fs::path(QUILLERY_SOURCE_DIR) / "tests" / "support" / "source_roundtrip.py").string()};
+        if (converted_anchors) argv.push_back("--converted-anchors");
+        argv.insert(argv.end(), {path, ids});
+        return test::run_program(argv);
     });
 }
 
@@ -110,6 +112,9 @@ TEST(SourceRoundTripPeers, ExportedSourcesReadBackAsTheSourceWithWhatOpeningName
         std::string ids;
         for (const auto& m : font->masters) ids += (ids.empty() ? "" : ",") + m.id;
         auto original = read_with_peer(path.string(), ids);
+        // A .glyphs source's UFOs hold the anchors its conversion to UFOs writes.
+        const bool from_ufo = fs::path(source.path).extension() != ".glyphs";
+        auto converted = read_with_peer(path.string(), ids, !from_ufo);
 
         test::TempDir dir;
         auto sources_path = ufo::export_sources(*font, (dir / "sources").string(), false);
@@ -119,16 +124,17 @@ TEST(SourceRoundTripPeers, ExportedSourcesReadBackAsTheSourceWithWhatOpeningName
         auto as_ufo = read_with_peer(*sources_path, positions(font->masters.size()));
         auto as_glyphs = read_with_peer(glyphs_path.string(), positions(font->masters.size()));
 
-        const auto runs = std::array{original.get(), as_ufo.get(), as_glyphs.get()};
+        const auto runs = std::array{original.get(), as_ufo.get(), as_glyphs.get(), converted.get()};
         for (const auto& run : runs) ASSERT_EQ(run.status, 0) << run.err;
         const Facts theirs = facts_of(runs[0].out), ufo_back = facts_of(runs[1].out), glyphs_back = facts_of(runs[2].out);
-        const bool from_ufo = fs::path(source.path).extension() != ".glyphs";
+        const Facts theirs_converted = facts_of(runs[3].out);
 
         // What the editor keeps comes back in both exports.
         for (const char* kind : {"info", "master", "kern", "group", "anchor", "component"}) {
             SCOPED_TRACE(kind);
             auto expect_same = [&](const Facts& back, const char* format) {
-                const auto a = theirs.contains(kind) ? theirs.at(kind) : std::vector<std::string>{};
+                const Facts& source_facts = !from_ufo && &back == &ufo_back && std::string_view(kind) == "anchor" ? theirs_converted : theirs;
+                const auto a = source_facts.contains(kind) ? source_facts.at(kind) : std::vector<std::string>{};
                 const auto b = back.contains(kind) ? back.at(kind) : std::vector<std::string>{};
                 EXPECT_EQ(a.size(), b.size()) << format;
                 std::vector<std::string> only_a, only_b;

@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "core/compile/compile.h"
+#include "core/glyphs/glyphs.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"
@@ -47,11 +48,6 @@ const Deliberate DELIBERATE[] = {
     {"ours-Mulish.designspace/Mulish-", "hhea: hhea numberOfHMetrics",
      "static instances: the glyph __strokehook-cy fontmake's static build drops (below) ends the run of glyphs that "
      "repeat the last advance"},
-    {"ours-exported-Mulish.glyphs", "OS/2: OS/2 xAvgCharWidth",
-     "the UFO sources exported from a .glyphs source keep its non-spacing marks' drawn widths (kept_mark_advance, "
-     "below), which fontmake's build of them counts in the average advance"},
-    {"ours-exported-Mulish-Italic.glyphs", "OS/2: OS/2 xAvgCharWidth", "the same marks' widths"},
-    {"ours-exported-NotoSansHebrew.glyphs", "OS/2: OS/2 xAvgCharWidth", "the same marks' widths (uni034F, 300 units)"},
     {"ours-exported-NotoSansHebrew.glyphs", "OS/2: OS/2 panose",
      "two SemiCondensed instances state a panose of their own: a designspace instance has no place for it, so the "
      "exported sources leave it to the project, and fontmake's build of them writes none"},
@@ -187,16 +183,6 @@ bool dosis_scaled_component(const std::string& font, const std::string& line) {
     });
 }
 
-// Both builds of a .glyphs source give its non-spacing marks no advance, but the UFO sources we
-// export from it keep the drawn width, as the source itself does, and fontmake keeps a UFO's
-// widths: on that road a mark's advance is ours 0 where the peer's is the drawn width.
-bool kept_mark_advance(const std::string& font, const std::string& line) {
-    if (font.find("ours-exported-") == std::string::npos || font.find(".glyphs") == std::string::npos ||
-        !line.starts_with("advance: advance "))
-        return false;
-    return line.find(": ours 0 peer ") != std::string::npos || line.find(": ours 0.0 peer ") != std::string::npos;
-}
-
 // Static instances are interpolated by each tool on its own, converted to quadratics and
 // rounded once, as fontmake does: boxes and areas are held to the same bounds as the variable
 // font's. Advances may differ by one unit: a composite whose components are aligned takes its
@@ -217,20 +203,6 @@ bool static_rounding(const std::string& line) {
     return ours && peer && std::abs(*ours - *peer) <= 1.0;
 }
 
-// The UFO sources we export from a .glyphs source keep the anchors drawn, as the source does,
-// where its build gives a composite the anchors of its components: our ligatures drawn with
-// components take marks on their parts, fontmake's build of the exported UFOs has no anchors
-// there to attach them to.
-// And the strings that put a mark on a composite shape apart on that road alone: fontmake's
-// build of the exported UFOs gives its composites none of their components' anchors (a
-// composite of the variable font of Mulish attaches marks in 118 glyphs, where the .glyphs
-// source's build and ours attach them in 621).
-bool unpropagated_ligature_anchors(const std::string& font, const std::string& line) {
-    if (font.find("ours-exported-") == std::string::npos || font.find(".glyphs") == std::string::npos) return false;
-    if (line.starts_with("marks: ") || line.starts_with("markmarks: ") || line.starts_with("composites: ")) return true;
-    return line.starts_with("markClass: markClass ") && line.ends_with(" on ligatures: ours only");
-}
-
 // Static instances of a .glyphs source: glyphsLib writes the default master's ligature carets
 // into the feature code every instance shares, so fontmake's static instances place the carets
 // of the default master; ours place the instance's own, as the variable font and fontmake's
@@ -243,7 +215,7 @@ bool default_master_carets(const std::string& font, const std::string& line) {
 bool deliberate(const std::string& font, const std::string& line) {
     const bool is_static_instance = font.find("/ours-") != std::string::npos && !font.ends_with("variable.ttf");
     if (is_static_instance && (static_rounding(line) || default_master_carets(font, line))) return true;
-    if (kept_mark_advance(font, line) || dosis_scaled_component(font, line) || unpropagated_ligature_anchors(font, line)) return true;
+    if (dosis_scaled_component(font, line)) return true;
     return std::any_of(std::begin(DELIBERATE), std::end(DELIBERATE), [&](const Deliberate& d) {
         return font.find(d.where) != std::string::npos && line.starts_with(d.prefix);
     });
@@ -288,6 +260,8 @@ const Source SOURCES[] = {
     {"QuilleryValuesSans.designspace", "fixtures/values/ufo/QuilleryValuesSans.designspace", "-m"},
     {"QuilleryCircle.designspace", "fixtures/values/circle/QuilleryCircle.designspace", "-m"},
     {"NotoSerifDevanagari.glyphspackage", "noto-serif-devanagari/NotoSerifDevanagari.glyphspackage", "-g", false},
+    // A rule that substitutes a kerned glyph with an alternate of its own in the heavier styles.
+    {"RuleSwap.designspace", "fixtures/rule-swap/RuleSwap.designspace", "-m"},
     // GoogleSansCode-Italic.glyphspackage is not compared: the installed glyphsLib (6.0.6) refuses
     // its alternate layers on the MONO axis ("Alternate rules on non-first axis not yet
     // supported"), so the peer cannot build it.
@@ -321,7 +295,8 @@ std::vector<std::string> overlaps_option(std::string_view build) {
 
 // fontmake's two builds of `source` (given with fontmake's option for it), side by side, in
 // `dir`; its intermediate UFOs go as soon as the fonts are written.
-Peer build_with_fontmake(const std::string& source, const char* flag, const fs::path& dir, const char* glyph_data = nullptr) {
+Peer build_with_fontmake(const std::string& source, const char* flag, const fs::path& dir, const char* glyph_data = nullptr,
+                         bool statics = true) {
     Peer out;
     auto run = [&](const char* name, std::vector<std::string> output) {
         for (const char* sub : {"master_ufo", "instance_ufo"}) fs::create_directories(dir / name / sub);
@@ -345,8 +320,9 @@ Peer build_with_fontmake(const std::string& source, const char* flag, const fs::
         return argv;
     };
     std::vector<std::future<test::RunResult>> runs;
-    for (auto argv : {run("variable", {"-o", "variable"}), run("static", {"-o", "ttf", "-i"})})
-        runs.push_back(std::async(std::launch::async, [argv] { return test::run_program(argv); }));
+    std::vector<std::vector<std::string>> builds{run("variable", {"-o", "variable"})};
+    if (statics) builds.push_back(run("static", {"-o", "ttf", "-i"}));
+    for (auto argv : builds) runs.push_back(std::async(std::launch::async, [argv] { return test::run_program(argv); }));
     for (auto& f : runs) {
         auto r = f.get();
         if (r.status != 0) out.error += "fontmake: " + r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
@@ -556,6 +532,32 @@ TEST_P(Parity, ExportedSourcesBuildWithFontmakeToOurFonts) {
     ASSERT_TRUE(designspace->ends_with(".designspace")) << *designspace;
     const Peer peer = build_with_fontmake(*designspace, "-m", dir / "peer");
     expect_same_fonts(*font, peer, work_dir() / (std::string("ours-exported-") + s.name), std::string("exported ") + s.name);
+}
+
+// The .glyphs file we write from each corpus .glyphs source is a source a designer can build
+// elsewhere: fontmake's variable font of it is fontmake's variable font of the source, field by
+// field and string by string. The variable font alone: it holds every master, the axes and the
+// named instances, and a second static build of each family would double the test's time.
+TEST_P(Parity, ExportedGlyphsBuildsWithFontmakeAsTheSource) {
+    if (!parity_peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
+    const Source& s = GetParam();
+    if (std::string_view(s.flag) != "-g") GTEST_SKIP() << s.name << " is no .glyphs source";
+    auto font = open::open_font(source_path(s));
+    ASSERT_TRUE(font) << font.error();
+    const fs::path dir = work_dir() / (std::string("glyphs-export-") + s.name);
+    const fs::path file = dir / "source" / (source_path(s).stem().string() + ".glyphs");
+    fs::create_directories(file.parent_path());
+    auto written = glyphs::write(*font, file);
+    ASSERT_TRUE(written) << written.error();
+    const Peer& source_peer = peer_of(s);
+    ASSERT_EQ(source_peer.error, "");
+    const Peer exported = build_with_fontmake(file.string(), "-g", dir / "peer", s.glyph_data, false);
+    ASSERT_EQ(exported.error, "");
+    EXPECT_EQ(joined(compare(exported.variable, source_peer.variable)), "") << s.name << " variable of the .glyphs written";
+    std::string counts;
+    EXPECT_EQ(joined(compare_shaping(exported.variable, source_peer.variable, counts)), "")
+        << s.name << " variable of the .glyphs written, shaped";
+    std::cout << s.name << " .glyphs written, variable: " << counts << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES),

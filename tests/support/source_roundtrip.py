@@ -2,11 +2,14 @@
 # designspaces and single UFOs, so that a source and the sources exported from it compare line
 # by line. Usage:
 #   source_roundtrip.py SOURCE MASTER_IDS
+#   source_roundtrip.py --converted-anchors SOURCE.glyphs MASTER_IDS
 # SOURCE is a .glyphs file, a .designspace or a .ufo; MASTER_IDS the ids of the masters in the
 # order the editor holds them ("m02,m01,m03"): "m" and the master's position in the file (for
 # a designspace, its position among all source elements). Every master is printed under its
 # position in that list, so that a file and its export, whose masters come in that order,
-# print the same lines.
+# print the same lines. With --converted-anchors, only the anchor lines of a .glyphs file, as
+# glyphsLib's conversion to UFOs writes them (a composite's with those of its components unless
+# the file turns "Propagate Anchors" off).
 #
 # Lines:
 #   info KEY VALUE             font information the editor keeps
@@ -269,7 +272,24 @@ def ufo_source(path, ids):
     say("features", (first.features.text or "").encode("utf-8").hex())
 
 
+def converted_anchors(path, ids):
+    import glyphsLib
+
+    font = glyphsLib.GSFont(path)
+    masters = [m.id for m in font.masters]
+    ufos = glyphsLib.to_ufos(font)
+    for i, position in enumerate(ids):
+        ufo = ufos[masters.index(masters[int(position[1:]) - 1])]
+        for g in sorted(ufo, key=lambda g: g.name):
+            for a in g.anchors:
+                say("anchor", i, g.name, a.name, num(a.x), num(a.y))
+
+
 def main():
+    if sys.argv[1] == "--converted-anchors":
+        converted_anchors(sys.argv[2], sys.argv[3].split(","))
+        print("\n".join(out))
+        return
     path, ids = sys.argv[1], sys.argv[2].split(",")
     if path.endswith(".glyphs"):
         glyphs_source(path, ids)

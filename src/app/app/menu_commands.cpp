@@ -327,6 +327,8 @@ void export_glyphs_file(Session& session) {
     // What was not read on opening is not in the file either.
     if (const std::string left = open::left_out_text(session.doc().font.load_notes, lang::english()); !left.empty())
         session.status += " \u2014 " + left;
+    if (const std::string otherwise = glyphs::written_otherwise_text(session.doc().font, lang::english()); !otherwise.empty())
+        session.status += " \u2014 " + otherwise;
 }
 
 void cross_with_file(App& app) {

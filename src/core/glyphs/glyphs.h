@@ -113,6 +113,10 @@ using MasterIdMap = std::vector<std::pair<std::string, std::string>>;
 std::expected<void, std::string> write(const model::Font& font, const std::filesystem::path& path);
 // The text that `write` puts in the file.
 std::string to_text(const model::Font& font);
+// What the file `write` makes holds otherwise than the source read: the feature code goes as one
+// prefix, its classes, features and prefixes joined and their automatic flags left out. Empty
+// for a font without feature code.
+std::string written_otherwise_text(const model::Font& font, bool english);
 
 void write_layer(std::string& out, const model::Layer& layer);
 std::string quote(std::string_view text);

@@ -159,8 +159,17 @@ void write_masters(std::string& out, const model::Font& font) {
     for (const auto& m : font.masters) {
         out += "{\n";
         if (!font.axes.empty()) out += fmt::format("axesValues = ({});\n", axis_values(font.axes, m.location));
-        if (!m.declared.empty()) {
+        // The master's user location on each axis, from which a reader that finds no axis
+        // mapping makes the axes' ranges.
+        std::string location;
+        for (const auto& a : font.axes) {
+            auto it = m.location.find(a.tag);
+            location += fmt::format("{}{{\nAxis = {};\nLocation = {};\n}}", location.empty() ? "" : ",\n",
+                                    quote(a.label.empty() ? a.name : a.label), number(it != m.location.end() ? it->second : a.default_));
+        }
+        if (!m.declared.empty() || !location.empty()) {
             out += "customParameters = (\n";
+            if (!location.empty()) out += fmt::format("{{\nname = \"Axis Location\";\nvalue = (\n{}\n);\n}},\n", location);
             for (auto [name, field] : detail::MASTER_METRIC_PARAMETERS)
                 if (const auto& v = m.declared.*field) out += fmt::format("{{\nname = {};\nvalue = {};\n}},\n", name, number(*v));
             out += ");\n";
@@ -247,6 +256,22 @@ void write_glyph(std::string& out, const model::Font& font, const model::Glyph& 
     out += "},\n";
 }
 
+// An instance's place on the weight and width axes as its weight and width classes: a reader
+// that finds no axis mapping takes the axes' user values from them (an instance stating none
+// sits at Regular and Medium (normal)), and they are the classes of the instance's binary.
+void write_style_classes(std::string& out, const model::Font& font, const model::Instance& i) {
+    static const double percent[] = {50, 62.5, 75, 87.5, 100, 112.5, 125, 150, 200};
+    for (const auto& axis : font.axes) {
+        auto it = i.location.find(axis.tag);
+        const double user = it != i.location.end() ? it->second : axis.default_;
+        if (!std::isfinite(user)) continue;
+        if (axis.tag == "wght" && user >= 1 && user <= 1000) out += fmt::format("weightClass = {};\n", number(std::round(user)));
+        if (axis.tag == "wdth")
+            for (int c = 0; c < 9; ++c)
+                if (percent[c] == user) out += fmt::format("widthClass = {};\n", c + 1);
+    }
+}
+
 void write_instances(std::string& out, const model::Font& font) {
     if (!font.instances.empty()) {
         out += "instances = (\n";
@@ -277,6 +302,7 @@ void write_instances(std::string& out, const model::Font& font) {
             if (!i.family.empty())
                 out += fmt::format("properties = (\n{{\nkey = familyNames;\nvalues = (\n{{\nlanguage = dflt;\nvalue = {};\n}}\n);\n}}\n);\n",
                                    quote(i.family));
+            write_style_classes(out, font, i);
             out += "},\n";
         }
         out += ");\n";
@@ -319,9 +345,19 @@ std::string table_value_parameters(const model::TableValues& tables) {
         out += fmt::format("{{\nname = unicodeRanges;\nvalue = (\n{}\n);\n}},\n", list);
     }
     if (tables.code_pages) {
+        // Each bit by its code page's number, as the format's readers all take it; "bit N" for
+        // a bit that stands for no code page.
+        auto code_page_of = [](int bit) -> std::optional<int> {
+            for (int page = 437; page <= 1361; ++page)
+                if (glyphdata::code_page_bit(page) == bit) return page;
+            return std::nullopt;
+        };
         std::string list;
-        for (int b = 0; b < 64; ++b)
-            if ((*tables.code_pages)[b / 32] & (1u << (b % 32))) list += fmt::format("{}\"bit {}\"", list.empty() ? "" : ",\n", b);
+        for (int b = 0; b < 64; ++b) {
+            if (!((*tables.code_pages)[b / 32] & (1u << (b % 32)))) continue;
+            const auto page = code_page_of(b);
+            list += fmt::format("{}\"{}\"", list.empty() ? "" : ",\n", page ? std::to_string(*page) : fmt::format("bit {}", b));
+        }
         out += fmt::format("{{\nname = codePageRanges;\nvalue = (\n{}\n);\n}},\n", list);
     }
     if (tables.gasp) {
@@ -463,6 +499,14 @@ std::string to_text(const model::Font& font) {
     out += fmt::format("unitsPerEm = {};\nversionMajor = {};\nversionMinor = {};\n}}\n", font.info.upm,
                        font.info.version_major, font.info.version_minor);
     return out;
+}
+
+std::string written_otherwise_text(const model::Font& font, bool english) {
+    if (font.features.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+    return english ? "the feature code is written as one prefix: its classes, features and prefixes joined, without their "
+                     "automatic flags"
+                   : "le code des fonctionnalités est écrit en un seul préfixe : ses classes, fonctionnalités et préfixes "
+                     "réunis, sans leurs réglages automatiques";
 }
 
 std::expected<void, std::string> write(const model::Font& font, const fs::path& path) {

@@ -368,40 +368,81 @@ bool box_holds(const std::vector<Axis>& axes, const std::vector<RuleCondition>& 
     });
 }
 
+namespace {
+
+// The names of the font permuted: glyph `i` takes what glyph `from[i]` held (its layers), and
+// every reference to a glyph (components, color layers, kerning, group members) follows the
+// drawing it names to the glyph that now holds it. Code points, export flags and stated
+// categories stay with the names.
+void permute_glyphs(Font& font, const std::vector<std::size_t>& from) {
+    std::unordered_map<std::string, std::string> renamed;  // old holder → new holder
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (from[i] != i) renamed.emplace(font.glyphs[from[i]].name, font.glyphs[i].name);
+    auto follow = [&](std::string& name) {
+        if (auto it = renamed.find(name); it != renamed.end()) name = it->second;
+    };
+    std::vector<NameMap<Layer>> layers(font.glyphs.size());
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (from[i] != i) layers[i] = std::move(font.glyphs[from[i]].layers);
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (from[i] != i) font.glyphs[i].layers = std::move(layers[i]);
+    for (auto& g : font.glyphs) {
+        for (auto& [key, layer] : g.layers)
+            for (auto& c : layer.components) follow(c.base);
+        for (auto& cl : g.color_layers) follow(cl.glyph);
+    }
+    for (auto& [group, members] : font.groups)
+        for (auto& m : members) follow(m);
+    for (auto& m : font.masters) {
+        KerningMap kerning;
+        for (auto& [first, row] : m.kerning) {
+            std::string left = first;
+            follow(left);
+            for (auto& [second, value] : row) {
+                std::string right = second;
+                follow(right);
+                kerning[left][right] = value;
+            }
+        }
+        m.kerning = std::move(kerning);
+    }
+}
+
+}  // namespace
+
 void Font::apply_rules(const Location& location) {
     // The rules belong to the variable design: a static style made from it keeps none.
     std::vector<Rule> taken = std::move(rules);
     rules.clear();
     if (taken.empty() || axes.empty()) return;
-    // Where each glyph's drawing comes from once the substitutions have run.
-    std::vector<std::size_t> shown(glyphs.size());
-    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = i;
+    // A substitution exchanges the two glyphs' places, as a designspace's instances apply
+    // rules: the glyph substituted takes the drawing, advance and anchors of its substitute and
+    // its place in kerning, groups and components, and the substitute takes the glyph's, so
+    // that the static style shapes as the variable font does there. `held[i]`: the glyph whose
+    // drawing glyph i holds; `holder[j]`: the glyph holding glyph j's drawing. A list applies
+    // to what the lists before it made: its substitution of x by y exchanges the glyphs that
+    // held x's and y's drawings when the list began.
+    std::vector<std::size_t> held(glyphs.size()), holder(glyphs.size());
+    for (std::size_t i = 0; i < held.size(); ++i) held[i] = holder[i] = i;
     bool any = false;
     for (const RulePlan& plan : plan_rules(axes, taken)) {
         auto record = std::find_if(plan.records.begin(), plan.records.end(),
                                    [&](const RulePlan::Record& r) { return box_holds(axes, r.box, location); });
         if (record == plan.records.end()) continue;
         for (std::size_t l : record->lists) {
-            // Within one list each glyph is substituted once, from what it showed before it.
-            std::unordered_map<std::size_t, std::size_t> by;
-            for (const auto& [from, to] : plan.lists[l]) {
-                auto f = glyph_index(from);
-                auto t = glyph_index(to);
-                if (f && t) by.emplace(*f, *t);
+            const std::vector<std::size_t> began = holder;
+            for (const auto& [x, y] : plan.lists[l]) {
+                auto f = glyph_index(x);
+                auto t = glyph_index(y);
+                if (!f || !t || *f == *t) continue;
+                const std::size_t a = began[*f], b = began[*t];
+                std::swap(held[a], held[b]);
+                holder[held[a]] = a, holder[held[b]] = b;
+                any = true;
             }
-            for (auto& s : shown)
-                if (auto it = by.find(s); it != by.end() && it->second != s) {
-                    s = it->second;
-                    any = true;
-                }
         }
     }
-    if (!any) return;
-    std::vector<NameMap<Layer>> drawn(glyphs.size());
-    for (std::size_t i = 0; i < glyphs.size(); ++i)
-        if (shown[i] != i) drawn[i] = glyphs[shown[i]].layers;
-    for (std::size_t i = 0; i < glyphs.size(); ++i)
-        if (shown[i] != i) glyphs[i].layers = std::move(drawn[i]);
+    if (any) permute_glyphs(*this, held);
 }
 
 }  // namespace quillery::model

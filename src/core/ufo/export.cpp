@@ -310,14 +310,15 @@ void set_line_metrics(Plist& fi, const model::Font& font, const model::Master& m
     detail::set_stated_metrics(fi, declared);
 }
 
-// A layer of a glyph as the sources hold it. For a build, the non-spacing marks of a font that
-// asks for it have no advance, and `anchors`, when given, replace the drawn ones (a composite's
-// with those of its components); written sources keep the drawn width and anchors.
+// A layer of a glyph as the sources hold it. The non-spacing marks of a font that asks for it
+// have no advance, and `anchors`, when given, replace the drawn ones (a composite's with those of
+// its components): what a .glyphs source's build does on its own, the UFOs hold as drawn, as a
+// conversion of such a source to UFOs writes them, so that any build of them gives the same font.
 UfoGlyph source_glyph(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer, bool for_build,
                       const std::vector<model::Anchor>* anchors = nullptr) {
     UfoGlyph g = glyph_from_layer(glyph, exported_layer(font, glyph, layer), for_build);
-    if (for_build && font.info.tables->zero_mark_widths.value_or(false) && glyphdata::is_nonspacing_mark(glyph)) g.width = 0;
-    if (for_build && anchors) {
+    if (font.info.tables->zero_mark_widths.value_or(false) && glyphdata::is_nonspacing_mark(glyph)) g.width = 0;
+    if (anchors) {
         g.anchors.clear();
         for (const auto& a : *anchors)
             if (model::valid_glyph_name(a.name)) g.anchors.push_back({a.name, a.x, a.y});
@@ -325,11 +326,11 @@ UfoGlyph source_glyph(const model::Font& font, const model::Glyph& glyph, const 
     return g;
 }
 
-// For a build of a font that asks for it, each glyph's anchors in the layer under `key` with
-// those its components give it (by glyph index); none otherwise.
-std::vector<std::vector<model::Anchor>> build_anchors(const model::Font& font, bool for_build, std::string_view key,
+// For a font that asks for it, each glyph's anchors in the layer under `key` with those its
+// components give it (by glyph index); none otherwise.
+std::vector<std::vector<model::Anchor>> build_anchors(const model::Font& font, std::string_view key,
                                                       std::string_view fallback = {}) {
-    if (!for_build || !font.info.tables->propagate_anchors.value_or(false)) return {};
+    if (!font.info.tables->propagate_anchors.value_or(false)) return {};
     return align::propagated_anchors(font, key, fallback);
 }
 
@@ -461,7 +462,7 @@ void add_master_layers(UfoFont& ufo, const model::Font& font, const model::Maste
     def.name = "public.default";
     UfoLayer background;
     background.name = "public.background";
-    const auto anchors = build_anchors(font, for_build, master.id);
+    const auto anchors = build_anchors(font, master.id);
     std::vector<std::pair<std::size_t, const model::Layer*>> drawn;
     bool inks = false;
     for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
@@ -770,7 +771,7 @@ UfoFont master_source(const model::Font& font, std::size_t mi, bool for_build, c
         if (nearest != mi || !model::valid_glyph_name(key) || ufo.layer(key)) continue;
         UfoLayer layer;
         layer.name = key;
-        const auto anchors = build_anchors(font, for_build, key, master.id);
+        const auto anchors = build_anchors(font, key, master.id);
         for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
             const model::Glyph& g = font.glyphs[gi];
             if (!model::valid_glyph_name(g.name)) continue;
