@@ -304,6 +304,15 @@ std::expected<std::string, files::ReadError> read_file(const std::string& path) 
     return std::move(*bytes);
 }
 
+std::optional<files::ReadError> not_text(std::string_view text) {
+    if (files::is_utf16(text)) return refused(Fault::utf16);
+    const auto at = files::invalid_utf8_at(text);
+    if (!at) return std::nullopt;
+    files::ReadError e = refused(Fault::not_utf8);
+    files::place_at(e, text, *at);
+    return e;
+}
+
 files::ReadError refused(Fault kind, std::string detail) {
     files::ReadError e;
     e.kind = kind;
@@ -361,10 +370,10 @@ std::expected<void, std::string> write_file(const std::string& path, std::string
 }  // namespace detail
 
 std::expected<Plist, files::ReadError> parse_plist(std::string_view text) {
+    if (auto fault = detail::not_text(text)) return std::unexpected(std::move(*fault));
     // The common files are read straight from the text; the library reads the others (and
     // words what is wrong with them).
     if (Plist scanned; detail::XmlScanner(text).plist_document(scanned)) return scanned;
-    if (files::is_utf16(text)) return std::unexpected(detail::refused(detail::Fault::utf16));
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) return std::unexpected(detail::xml_error(res, text));
