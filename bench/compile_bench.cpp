@@ -179,7 +179,7 @@ void BM_CompileMulishInstances(benchmark::State& state) {
         for (const auto& instance : font.instances) {
             auto made = compile::instance_font(font, instance);
             if (!made) {
-                state.SkipWithError(made.error().c_str());
+                state.SkipWithError(made.error().text().c_str());
                 return;
             }
             if (merged) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "app/app/inspector.h"
 #include "app/ui/common/common.h"
+#include "app/ui/grid/grid.h"
 #include "app/ui/side/side.h"
 #include "core/edit/edit.h"
 #include "core/ufo/ufo.h"
@@ -331,6 +333,33 @@ TEST(CurvatureTexts, SummaryAndButtons) {
     EXPECT_EQ(test::speaking(true, [&] { return side::line_curve_label(0); }), "Curve to line without a kink");
     EXPECT_EQ(test::speaking(false, [&] { return ui::common::contour_node_counts(0, 0); }), "0\u00a0contour · 0\u00a0nœud");
     EXPECT_EQ(test::speaking(true, [&] { return ui::common::contour_node_counts(3, 42); }), "3\u00a0contours · 42\u00a0nodes");
+}
+
+// The counts under a preview: the liquid result and the Lab's module preview ("contour(s)" in
+// both languages, with the width), the Lab's generated result (an approximate node count) and
+// the writing-grid strip (the plural noun whatever the number). Beside them, the status bar's
+// counts take their number's noun.
+TEST(PreviewCountTexts, EachPreviewSaysItsCountsItsOwnWay) {
+    struct Case {
+        const char* what;
+        bool english;
+        std::function<std::string()> text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"liquid or module", true, [] { return ui::common::outline_stats_line(3, 41, 560.4); }, "3 contour(s) · 41 nodes · width 560"},
+        {"liquid or module", false, [] { return ui::common::outline_stats_line(1, 1, 559.6); }, "1 contour(s) · 1 nœuds · chasse 560"},
+        {"liquid or module", true, [] { return ui::common::outline_stats_line(0, 0, 0); }, "0 contour(s) · 0 nodes · width 0"},
+        {"generated", true, [] { return ui::common::outline_counts_line(2, 17, true); }, "2 contour(s) · ~17 nodes"},
+        {"generated", false, [] { return ui::common::outline_counts_line(1, 1, true); }, "1 contour(s) · ~1 nœuds"},
+        {"grid strip", true, [] { return ui::grid::strip_count_text(1, true); }, "1 strokes"},
+        {"grid strip", false, [] { return ui::grid::strip_count_text(1, true); }, "1 traits"},
+        {"grid strip", false, [] { return ui::grid::strip_count_text(0, false); }, "0 contours"},
+        {"grid strip", true, [] { return ui::grid::strip_count_text(1, false); }, "1 contours"},
+        {"status bar", true, [] { return ui::common::contour_node_counts(1, 1); }, "1\u00a0contour · 1\u00a0node"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(test::speaking(c.english, c.text), c.expected) << c.what << (c.english ? " in English" : " in French");
 }
 
 TEST_F(Inspector, HeaderStates) {

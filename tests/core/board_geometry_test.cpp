@@ -286,10 +286,10 @@ TEST(BoardSend, TargetNames) {
     }
     EXPECT_EQ(board::resolve_glyph_name("é").name, "eacute");
     // The board names the glyphs it makes by the portable rule.
-    for (const char* bad : {"1a", "a b", "é", ".a", "-a", ""}) EXPECT_FALSE(model::portable_glyph_name(bad)) << bad;
-    for (const char* good : {".notdef", "_x", "a.sc-2_b"}) EXPECT_TRUE(model::portable_glyph_name(good)) << good;
-    EXPECT_FALSE(model::portable_glyph_name(std::string(64, 'a')));
-    EXPECT_TRUE(model::portable_glyph_name(std::string(63, 'a')));
+    for (const char* bad : {"1a", "a b", "é", ".a", "-a", "", ".null"}) EXPECT_FALSE(board::valid_glyph_name(bad)) << bad;
+    for (const char* good : {".notdef", "_x", "a.sc-2_b"}) EXPECT_TRUE(board::valid_glyph_name(good)) << good;
+    EXPECT_FALSE(board::valid_glyph_name(std::string(64, 'a')));
+    EXPECT_TRUE(board::valid_glyph_name(std::string(63, 'a')));
     // The character A finds the font's glyph for U+0041 under its own name.
     font.rename_glyph("A", "Alpha_custom");
     font.reindex();
@@ -337,6 +337,7 @@ TEST(BoardSend, StaffFrameWidthAndBrushes) {
     EXPECT_FALSE(board::send_to_glyph(font, 5, {0}, "q", "m01", std::nullopt, true));
     EXPECT_FALSE(board::send_to_glyph(font, 0, {0}, "9q", "m01", std::nullopt, true));
     EXPECT_FALSE(board::send_to_glyph(font, 0, {0}, "a b", "m01", std::nullopt, true));
+    EXPECT_FALSE(board::send_to_glyph(font, 0, {0}, ".null", "m01", std::nullopt, true));
     EXPECT_EQ(font.glyphs.size(), glyph_count);
     // A new glyph whose character another glyph carries gets no code point.
     font.glyphs[0].unicodes.push_back(0xE9);

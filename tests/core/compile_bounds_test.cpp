@@ -164,7 +164,7 @@ TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
          "fit the GPOS table (−32768 to 32767)"},
         {"kerning from −16,000 to 16,000 between the masters", kerned_between(-16000, 16000), ""},
         {"cap heights from −32,000 to 32,000", cap_heights(-32000, 32000),
-         "font metric cpht: from the master Numbers Regular (-32000) to the master Numbers Bold (32000), the variation delta 64000 does "
+         "font metric cap height (capHeight): from the master Numbers Regular (-32000) to the master Numbers Bold (32000), the variation delta 64000 does "
          "not fit the MVAR table (−32768 to 32767)"},
         {"cap heights from −16,000 to 16,000", cap_heights(-16000, 16000), ""},
         {"a feature value from −32,000 to 32,000", coded_between(-32000, 32000),

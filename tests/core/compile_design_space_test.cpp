@@ -82,6 +82,13 @@ TEST(CompileDesignSpace, AxesAndInstancesAreRefusedForWhatIsWrongWithThem) {
          "axe Weight (wght) : sa valeur par défaut 1000 est hors de son étendue (100 à 900)"},
         {"a maximum at infinity", [](model::Font& f) { f.axes[0].max = std::numeric_limits<double>::infinity(); }, "axis Weight (wght): the maximum inf is not a finite number",
          "axe Weight (wght) : le maximum inf n’est pas un nombre fini"},
+        // A map that turns back put the two masters at one place, which was all the build said.
+        {"a map that turns back", [](model::Font& f) { f.axes[0].map = {{100, 100}, {500, 900}, {900, 100}}; },
+         "axis Weight (wght): its map does not rise: 500 gives 900, then 900 gives 100",
+         "axe Weight (wght) : sa correspondance ne croît pas : 500 donne 900, puis 900 donne 100"},
+        {"a map giving one user value two places", [](model::Font& f) { f.axes[0].map = {{100, 100}, {500, 300}, {500, 400}, {900, 900}}; },
+         "its map does not rise: 500 gives 300, then 500 gives 400", "500 donne 300, puis 500 donne 400"},
+        {"a map that rises", [](model::Font& f) { f.axes[0].map = {{100, 100}, {500, 300}, {900, 900}}; }, "", ""},
         {"a tag of five letters", [](model::Font& f) { f.axes[0].tag = "wghtt"; },
          "axis Weight: the tag wghtt is not an OpenType tag", "axe Weight : l’étiquette wghtt n’est pas une étiquette OpenType"},
         {"a tag with a space inside", [](model::Font& f) { f.axes[0].tag = "w ht"; }, "the tag w ht is not an OpenType tag",
@@ -146,8 +153,10 @@ TEST(CompileDesignSpace, DesignspaceInstancesOutsideTheirAxesAreRefusedByName) {
     const Case cases[] = {
         {"a user value of 5,000", weight, R"(uservalue="5000")", "instance Space Heavy: its value 5000 on the axis Weight (wght) lies outside the axis (300 to 700)"},
         {"a design value of 5,000", weight, R"(xvalue="5000")", "instance Space Heavy: its value 5000 on the axis Weight (wght) lies outside the axis (300 to 700)"},
-        // The document's numbers are read at single precision, where 1e308 is infinite.
-        {"a design value of 1e308", weight, R"(xvalue="1e308")", "instance Space Heavy: its value inf on the axis Weight (wght) is not a finite number"},
+        // The document's numbers are read at single precision, where 1e308 is infinite: named as written.
+        {"a design value of 1e308", weight, R"(xvalue="1e308")", "instance Heavy (Weight 1e308): its value is not a finite number"},
+        {"a design value that is a word", weight, R"(xvalue="bold")", "instance Heavy (Weight bold): its value is not a finite number"},
+        {"a user value of NaN", weight, R"(uservalue="nan")", "instance Heavy (Weight nan): its value is not a finite number"},
         {"a value of 600", weight, R"(xvalue="600")", ""},
         {"two axes tagged wght", weight + R"(<axis tag="wght" name="Boldness" minimum="300" maximum="700" default="400"/>)", R"(xvalue="600")",
          "the axes Weight and Boldness share the tag wght"},

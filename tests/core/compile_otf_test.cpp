@@ -2,10 +2,14 @@
 // glyphs the model lacks, instances, and a font without a master.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/compile/compile.h"
+#include "core/files/files.h"
 #include "core/demo/demo.h"
 #include "core/sfnt/sfnt.h"
 #include "model_test_util.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -66,6 +70,94 @@ TEST(CompileOtf, RoadOnTheDemoFont) {
     ASSERT_TRUE(it && io);
     EXPECT_EQ(io->glyph_names(), it->glyph_names());
     EXPECT_EQ(sfnt::name_string(*inst_otf, 4), sfnt::name_string(*inst_ttf, 4));
+}
+
+// A charstring holds at most 65,535 bytes: a glyph whose outline needs more is refused by name,
+// never written into a font its readers refuse; one just under the limit is written whole.
+TEST(CompileOtf, AnOutlinePastTheCharstringLimitIsRefusedByName) {
+    // A closed contour of `n` nodes on a zigzag within 16 bits, every `step`-th on the curve (a
+    // curve point after an off-curve one: a quadratic segment).
+    auto zigzag = [](int n, int step) {
+        model::Contour c;
+        c.closed = true;
+        for (int i = 0; i < n; ++i) {
+            const double x = i % 997, y = (i % 2) * 700 + (i % 7) * 13;
+            const auto kind = step == 1 ? model::NodeKind::Line : model::NodeKind::Curve;
+            c.nodes.push_back(i % step == 0 ? test::on(x, y, kind) : test::off(x, y));
+        }
+        return c;
+    };
+    struct Case {
+        const char* what;
+        int nodes, step;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"50,000 lines", 50000, 1, true},
+        {"10,000 quadratic off-curve points", 20000, 2, true},
+        {"2,000 lines", 2000, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::Font font;
+        const std::string m = font.masters.front().id;
+        test::add(font, "a").layers[m].contours.push_back(test::square(0, 0, 100));
+        auto& big = test::add(font, "big");
+        big.layers[m].contours.push_back(zigzag(c.nodes, c.step));
+        big.layers[m].width = 600;
+        font.reindex();
+        auto otf = compile::compile_master_otf(font, m);
+        if (c.refused) {
+            ASSERT_FALSE(otf);
+            EXPECT_EQ(otf.error().kind, compile::Error::Kind::charstring_too_long);
+            EXPECT_EQ(otf.error().glyph, "big");
+            EXPECT_NE(otf.error().message_in(true).find("CFF charstring"), std::string::npos) << otf.error();
+            continue;
+        }
+        ASSERT_TRUE(otf) << otf.error();
+        if (!std::filesystem::exists("/usr/bin/ots-sanitize")) continue;
+        test::TempDir dir;
+        ASSERT_TRUE(files::write_atomic(dir / "f.otf", std::string_view(reinterpret_cast<const char*>(otf->data()), otf->size())));
+        const auto ots = test::run_program({"/usr/bin/ots-sanitize", (dir / "f.otf").string(), (dir / "out.otf").string()});
+        EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
+    }
+}
+
+// The font an instance is built from is refused, as every build is, with a typed error.
+TEST(CompileOtf, AnInstanceOfMastersThatCannotInterpolateIsRefusedTyped) {
+    using K = compile::Error::Kind;
+    auto two_masters = [](double first, double second) {
+        model::Font font;
+        font.axes.push_back({"wght", "Weight", 100, 400, 900});
+        font.masters.front().location = {{"wght", first}};
+        model::Master bold = font.masters.front();
+        bold.id = "m02";
+        bold.name = "Bold";
+        bold.location = {{"wght", second}};
+        font.masters.push_back(bold);
+        return font;
+    };
+    model::Font none;
+    none.masters.clear();
+    struct Case {
+        const char* what;
+        model::Font font;
+        K kind;
+    };
+    const Case cases[] = {
+        {"no master", none, K::no_master},
+        {"no master at the default", two_masters(100, 900), K::no_default_master},
+        {"two masters at one place", two_masters(400, 400), K::same_location},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto made = compile::instance_font(c.font, model::Instance{"I", {{"wght", 500}}});
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error().kind, c.kind);
+        auto built = compile::compile_instance(c.font, model::Instance{"I", {{"wght", 500}}});
+        ASSERT_FALSE(built);
+        EXPECT_EQ(built.error(), made.error());
+    }
 }
 
 TEST(CompileOtf, NoMaster) {

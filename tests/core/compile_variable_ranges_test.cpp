@@ -68,6 +68,10 @@ const RangeCase RANGE_CASES[] = {
      }, "Bold", "60000", "a variation delta does not fit in 16 bits in the glyph"},
     {"ascender far out in the Bold master", [](model::Font& f) { f.masters[1].ascender = 40000; }, "Bold", "40000",
      "a font metric does not fit in 16 bits"},
+    // The strikeout, worked out from the x-height, is named as the user knows it, not by its tag.
+    {"x-height far out in the Bold master", [](model::Font& f) { f.masters[1].x_height = 60000; }, "Bold", "36000",
+     "a font metric does not fit in 16 bits : strikeout position (openTypeOS2StrikeoutPosition, worked out from the other "
+     "metrics: the source states none)"},
     {"values at the ends of the range, deltas within it", [](model::Font& f) {
          ranges_first_node(f, "m02").x = 32767;
          ranges_first_node(f, "m01").x = 100;
@@ -99,8 +103,9 @@ TEST(CompileVariableRanges, RefusedWithGlyphMasterAndValue) {
             EXPECT_NE(text.find(c.english), std::string::npos) << text;
             EXPECT_NE(text.find(c.master), std::string::npos) << text;
             EXPECT_NE(text.find(std::string(", ") + c.value + ")"), std::string::npos) << text;
-            const bool metric = std::string_view(c.english).starts_with("a font metric");
-            EXPECT_NE(text.find(metric ? "hasc" : "o"), std::string::npos) << text;
+            const bool metric = std::string_view(c.english) == "a font metric does not fit in 16 bits";
+            // The metric as the user knows it, by its name and the key the source states it under.
+            EXPECT_NE(text.find(metric ? "hhea ascender (openTypeHheaAscender) (master" : "o"), std::string::npos) << text;
         }
     }
 }

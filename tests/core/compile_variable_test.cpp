@@ -85,7 +85,7 @@ print('checked', checked)
 // variable font keeps them (compile_instance merges them; the merge has tests of its own).
 compile::Result compile_variable_unmerged_instance(const model::Font& font, double wght) {
     auto made = compile::instance_font(font, model::Instance{"I", {{"wght", wght}}});
-    if (!made) return std::unexpected(compile::Error::worded(made.error()));
+    if (!made) return std::unexpected(std::move(made.error()));
     return compile::build_aligned_ttf(*made);
 }
 

@@ -94,9 +94,9 @@ TEST(ErrorWords, CompileErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
          "crénage a b : du master Numbers Regular (-32000) au master Numbers Bold (32000), l’écart de variation 64000 ne tient pas "
          "dans la table GPOS (de −32768 à 32767)"},
         {"a font metric's delta past 16 bits", cap_heights, K::metric_delta_out_of_range, "", "Numbers Bold", "MVAR",
-         "font metric cpht: from the master Numbers Regular (-32000) to the master Numbers Bold (32000), the variation delta 64000 does "
+         "font metric cap height (capHeight): from the master Numbers Regular (-32000) to the master Numbers Bold (32000), the variation delta 64000 does "
          "not fit the MVAR table (−32768 to 32767)",
-         "mesure de la police cpht : du master Numbers Regular (-32000) au master Numbers Bold (32000), l’écart de variation 64000 ne "
+         "mesure de la police hauteur des capitales (capHeight) : du master Numbers Regular (-32000) au master Numbers Bold (32000), l’écart de variation 64000 ne "
          "tient pas dans la table MVAR (de −32768 à 32767)"},
         {"an anchor past 16 bits", far_anchor, K::anchor_out_of_range, "b", "", "GPOS",
          "anchor top of the glyph b: the value 1000000 does not fit the GPOS table (−32768 to 32767)",

@@ -354,6 +354,11 @@ TEST(LuaApiFamily, SavingCompilingAndExporting) {
         {"print(export_otf('" + d + "/a.otf') > 0)", "true"},
         {"try(save)", "error: argument #1: wrong type: nil given, string expected",
          "error: argument n° 1 : mauvais type : nil reçu, chaîne attendue"},
+        // A path that names no file writes nothing, not even a temporary.
+        {"try(save, '')", "error: cannot save \"\": the path names no file",
+         "error: impossible d'enregistrer «  » : le chemin ne nomme aucun fichier"},
+        {"try(save, '" + d + "/')", "error: cannot save \"" + d + "/\": the path names no file",
+         "error: impossible d'enregistrer « " + d + "/ » : le chemin ne nomme aucun fichier"},
     });
     auto saved = project::load(dir / "a.quillery");
     ASSERT_TRUE(saved) << saved.error();
@@ -361,6 +366,8 @@ TEST(LuaApiFamily, SavingCompilingAndExporting) {
     ASSERT_TRUE(fs::exists(dir / "a.otf") && fs::exists(dir / "a.ttf"));
     EXPECT_EQ(files::read_bytes(dir / "a.otf")->substr(0, 4), "OTTO");
     EXPECT_EQ(files::read_bytes(dir / "a.ttf")->substr(0, 4), std::string("\0\1\0\0", 4));
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().native().ends_with(".tmp")) << entry.path();
 }
 
 // An export over an existing font goes through a temporary file: a write cut short (here by

@@ -80,9 +80,9 @@ TEST(LuaApi, GlyphAndFontRecordEdits) {
         {"try(add_glyph, 'x', 0x41)", R"(error: U+0041 is already the character of glyph "A")",
          "error: U+0041 est déjà le caractère du glyphe « A »"},
         {"try(add_glyph, '1x')",
-         R"(error: invalid glyph name "1x": ASCII letters, digits, period, hyphen and underscore, 63 characters at most, not starting with a digit, a period or a hyphen)",
+         R"(error: invalid glyph name "1x": ASCII letters, digits, period, hyphen and underscore, 63 characters at most, not starting with a digit or a period)",
          "error: nom de glyphe invalide « 1x » : lettres ASCII, chiffres, point, tiret et soulignement, 63 caractères "
-         "au plus, ni chiffre, ni point, ni tiret en tête"},
+         "au plus, ni chiffre ni point en tête"},
         {"show(add_glyph('x', 0x78)) local g = glyph('x') show(g.unicode, g.layers, layer('x', 'm02').width)",
          "true\n120 {1=\"m01\",2=\"m02\"} 500.0", "", true},
         {"try(add_glyph, 'y', 0xD800)", "error: code point U+D800: surrogate (D800 to DFFF), not a character",
@@ -95,9 +95,9 @@ TEST(LuaApi, GlyphAndFontRecordEdits) {
         {"show(rename_glyph('a', 'a'))", "false"},
         {"try(rename_glyph, 'zz', 'b')", R"(error: unknown glyph "zz")", "error: glyphe « zz » inconnu"},
         {"try(rename_glyph, 'a', 'a b')",
-         R"(error: invalid glyph name "a b": ASCII letters, digits, period, hyphen and underscore, 63 characters at most, not starting with a digit, a period or a hyphen)",
+         R"(error: invalid glyph name "a b": ASCII letters, digits, period, hyphen and underscore, 63 characters at most, not starting with a digit or a period)",
          "error: nom de glyphe invalide « a b » : lettres ASCII, chiffres, point, tiret et soulignement, 63 "
-         "caractères au plus, ni chiffre, ni point, ni tiret en tête"},
+         "caractères au plus, ni chiffre ni point en tête"},
         {"show(rename_glyph('A', 'A.alt1'), components('Aacute', 'm01')[1].base)", R"(true "A.alt1")", "", true},
         {"set_unicode('a', nil) show(glyph('a').unicode)", "nil", "", true},
         {"set_unicode('a', 0x61) show(glyph('a').unicode)", "97", "", true},

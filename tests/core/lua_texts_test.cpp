@@ -235,9 +235,9 @@ TEST(LuaTexts, ChecksAndLookups) {
             {"range", en_prefix + "r: 1.5 outside 0 to 1", fr_prefix + "r : 1.5 hors de 0 à 1"},
             {"range-inf", en_prefix + "r: non-finite value (inf)", fr_prefix + "r : valeur non finie (inf)"},
             {"name", en_prefix + "invalid glyph name \"1a\": ASCII letters, digits, period, hyphen and underscore, 63 "
-                                 "characters at most, not starting with a digit, a period or a hyphen",
+                                 "characters at most, not starting with a digit or a period",
              fr_prefix + "nom de glyphe invalide « 1a » : lettres ASCII, chiffres, point, tiret et soulignement, 63 "
-                         "caractères au plus, ni chiffre, ni point, ni tiret en tête"},
+                         "caractères au plus, ni chiffre ni point en tête"},
             {"owner", en_prefix + "U+0041 is already the character of glyph \"a\"",
              fr_prefix + "U+0041 est déjà le caractère du glyphe « a »"},
             {"fields", en_prefix + "t: unknown field \"1.5\" (x)", fr_prefix + "t : champ « 1.5 » inconnu (x)"},

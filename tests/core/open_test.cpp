@@ -72,13 +72,14 @@ TEST(OpenFont, HostileInputsEndWithTheirMessage) {
              return ufo;
          },
          "A_.glif : ce n’est pas un fichier ordinaire", {}},
+        // A glyph file linked out of the UFO is refused before it is opened.
         {"glyph file linked to /dev/zero",
          [](const test::TempDir& dir) {
              const fs::path ufo = copy_ufo(dir);
              replace_with_link(ufo / "glyphs" / "A_.glif", "/dev/zero");
              return ufo;
          },
-         "A_.glif : ce n’est pas un fichier ordinaire", {}},
+         "A_.glif : fichier hors de son dossier : A_.glif", {}},
         {"font info linked to /dev/urandom",
          [](const test::TempDir& dir) {
              const fs::path ufo = copy_ufo(dir);

@@ -24,6 +24,7 @@
 #include "core/lang/lang.h"
 #include "core/project/project.h"
 #include "core/project/records.h"
+#include "support/language.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -474,6 +475,30 @@ TEST(ProjectSave, TemporariesOfSavesThatDiedAreRemovedAtTheNextSave) {
     EXPECT_FALSE(std::filesystem::exists(dead));
     EXPECT_TRUE(std::filesystem::exists(alive));
     EXPECT_TRUE(std::filesystem::exists(other)) << "another file's temporaries are that file's save's to clear";
+}
+
+// A path that names no file is refused before anything is written, by the project's save and by
+// the whole-file writer of exports, and leaves no temporary in the folder it would have used.
+TEST(ProjectSave, APathThatNamesNoFileIsRefusedAndLeavesNothing) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    struct Case {
+        std::filesystem::path path;
+    };
+    const Case cases[] = {{""}, {"sub/"}, {"sub/."}, {"sub/.."}, {"."}};
+    for (const Case& c : cases) {
+        auto saved = test::speaking(true, [&] { return project::save(model::Font{}, c.path); });
+        ASSERT_FALSE(saved.has_value()) << c.path;
+        EXPECT_EQ(saved.error(), "the path names no file") << c.path;
+        auto written = files::write_atomic(c.path, "bytes");
+        ASSERT_FALSE(written.has_value()) << c.path;
+        EXPECT_EQ(written.error(), lang::make_error_code(lang::IoError::no_file_name)) << c.path;
+    }
+    std::filesystem::current_path(here);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(names_in(dir / "sub").empty());
 }
 
 TEST(ProjectLoad, RefusesWhatIsNotText) {

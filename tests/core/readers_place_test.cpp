@@ -243,6 +243,27 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
          "postscriptUnderlinePosition: 70000 is outside -32768 … 32767"},
         {"<key>postscriptUnderlineThickness</key><real>1e308</real>",
          "postscriptUnderlineThickness: 1e+308 is outside -32768 … 32767"},
+        {list("openTypeOS2CodePageRanges", "<integer>64</integer>"), "openTypeOS2CodePageRanges: 64 is outside 0 … 63"},
+        {list("openTypeOS2UnicodeRanges", "<integer>128</integer>"), "openTypeOS2UnicodeRanges: 128 is outside 0 … 127"},
+        {list("openTypeHeadFlags", "<integer>16</integer>"), "openTypeHeadFlags: bit 16 is outside 0 to 15"},
+        {"<key>openTypeHeadLowestRecPPEM</key><integer>65536</integer>",
+         "openTypeHeadLowestRecPPEM: 65536 is outside 0 … 65535"},
+        {"<key>openTypeHeadLowestRecPPEM</key><real>8.5</real>", "openTypeHeadLowestRecPPEM: 8.5 is not an integer"},
+        {"<key>openTypeHheaCaretOffset</key><integer>40000</integer>", "openTypeHheaCaretOffset: 40000 is outside -32768 … 32767"},
+        {"<key>openTypeHeadCreated</key><string>yesterday</string>",
+         "openTypeHeadCreated: “yesterday” is not a date YYYY/MM/DD HH:MM:SS"},
+        {"<key>openTypeHeadCreated</key><string>2024/02/30 10:00:00</string>",
+         "openTypeHeadCreated: “2024/02/30 10:00:00” is not a date"},
+        {"<key>openTypeGaspRangeRecords</key><array><dict><key>rangeMaxPPEM</key><integer>65536</integer>"
+         "<key>rangeGaspBehavior</key><array><integer>0</integer></array></dict></array>",
+         "openTypeGaspRangeRecords rangeMaxPPEM: 65536 is outside 0 … 65535"},
+        {"<key>openTypeGaspRangeRecords</key><array><dict><key>rangeMaxPPEM</key><integer>8</integer>"
+         "<key>rangeGaspBehavior</key><array><integer>16</integer></array></dict></array>",
+         "openTypeGaspRangeRecords rangeGaspBehavior: bit 16 is outside 0 to 15"},
+        {"<key>openTypeNameRecords</key><array><dict><key>nameID</key><integer>32768</integer><key>platformID</key>"
+         "<integer>3</integer><key>encodingID</key><integer>1</integer><key>languageID</key><integer>1033</integer>"
+         "<key>string</key><string>x</string></dict></array>",
+         "openTypeNameRecords nameID: 32768 is outside 0 … 32767"},
     };
     for (const auto& [entries, expected] : refused) {
         auto font = read_with(entries);
@@ -254,7 +275,11 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
     // The values the fields hold are read as they stand.
     auto kept = read_with(list("openTypeOS2Type", "<integer>3</integer><integer>8</integer>") +
                           list("openTypeOS2Panose", digits(10, "255")) +
-                          "<key>postscriptUnderlinePosition</key><real>-32767.6</real>");
+                          "<key>postscriptUnderlinePosition</key><real>-32767.6</real>" +
+                          list("openTypeOS2CodePageRanges", "<integer>63</integer>") +
+                          list("openTypeOS2UnicodeRanges", "<integer>127</integer>") +
+                          "<key>openTypeHeadCreated</key><string>2024/02/29 23:59:59</string>"
+                          "<key>openTypeHeadLowestRecPPEM</key><integer>65535</integer>");
     ASSERT_TRUE(kept) << kept.error();
     EXPECT_EQ(kept->info.tables->fs_type, (1 << 3) | (1 << 8));
     ASSERT_TRUE(kept->info.tables->panose);
@@ -272,6 +297,21 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
                                                       : "underlinePosition : 70000 est hors de -32768 … 32767"),
                   std::string::npos)
             << font.error();
+    }
+    // The .glyphs values the UFO road refuses are refused the same, named as the file names them.
+    const std::pair<const char*, const char*> glyphs_refused[] = {
+        {"{name = fsType; value = (99);}", "fsType: 99 is outside 0 … 15"},
+        {"{name = panose; value = (2,0,300,0,0,0,0,0,0,0);}", "panose: 300 is outside 0 … 255"},
+        {"{name = openTypeHeadFlags; value = (16);}", "openTypeHeadFlags: 16 is outside 0 … 15"},
+        {"{name = unicodeRanges; value = (128);}", "unicodeRanges: 128 is outside 0 … 127"},
+        {"{name = openTypeHeadLowestRecPPEM; value = 70000;}", "openTypeHeadLowestRecPPEM: 70000 is outside 0 … 65535"},
+    };
+    for (const auto& [parameter, expected] : glyphs_refused) {
+        std::string text = glyphs_text("{glyphname = a;}");
+        text.insert(text.find('{') + 1, std::string("\ncustomParameters = (") + parameter + ");");
+        auto font = glyphs::import_text(text, "x.glyphs");
+        ASSERT_FALSE(font) << parameter;
+        EXPECT_NE(font.error().message().find(expected), std::string::npos) << font.error();
     }
 }
 

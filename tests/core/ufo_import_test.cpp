@@ -230,6 +230,69 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
     }
 }
 
+// Bytes that are not UTF-8 in a UFO's text files are refused at reading, with the file and where
+// in it: opened, they would be written on into every source exported after.
+TEST(UfoImport, TextThatIsNotUtf8IsRefusedWithItsFileAndPlace) {
+    test::TempDir dir;
+    struct Case {
+        const char* file;     // under the UFO
+        std::string text;     // its whole text
+        const char* where;    // the place in it
+    };
+    const Case cases[] = {
+        {"fontinfo.plist", plist("<dict><key>familyName</key>\n<string>Caf\xe9</string></dict>"), "line 4, column 12"},
+        {"groups.plist", plist("<dict><key>public.kern1.\xff</key><array><string>a</string></array></dict>"),
+         "line 3, column 25"},
+        {"glyphs/g0.glif", "<?xml version=\"1.0\"?>\n<glyph name=\"a\" format=\"2\"><note>\xc3(</note></glyph>",
+         "line 2, column 34"},
+        {"lib.plist", plist("<dict><key>public.glyphOrder</key><array><string>a\xed\xa0\x80</string></array></dict>"),
+         "line 3, column 51"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        make_ufo(dir / "font.ufo", "", "", {{"a", ""}});
+        test::write_file(dir / "font.ufo" / c.file, c.text);
+        const auto read = ufo::read_ufo((dir / "font.ufo").string());
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().file, (dir / "font.ufo" / c.file).string());
+        // A glyph file's fault names its glyph too.
+        const std::string glyph = std::string_view(c.file).ends_with(".glif") ? "glyph \u201ca\u201d: " : "";
+        EXPECT_EQ(read.error().message_in(true),
+                  (dir / "font.ufo" / c.file).string() + " : " + glyph + "invalid UTF-8 text at " + c.where);
+        fs::remove_all(dir / "font.ufo");
+    }
+}
+
+// A lib key the font reads, given as another kind of value than its own, is read as an empty one
+// and named in the import report, never passed over in silence.
+TEST(UfoImport, LibKeysOfTheWrongKindAreNamed) {
+    test::TempDir dir;
+    struct Case {
+        std::string lib;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"<key>com.github.googlei18n.ufo2ft.featureWriters</key><string>kern</string>",
+         "com.github.googlei18n.ufo2ft.featureWriters <string> → <array/>"},
+        {"<key>public.openTypeCategories</key><array><string>a</string></array>", "public.openTypeCategories <array> → <dict/>"},
+        {"<key>public.postscriptNames</key><integer>3</integer>", "public.postscriptNames <integer> → <dict/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        make_ufo(dir / "font.ufo", "", c.lib, {{"a", ""}});
+        auto font = ufo::import_ufo((dir / "font.ufo").string());
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_EQ(font->load_notes.replaced, std::vector<std::string>{c.note});
+        EXPECT_NE(open::notes_summary(font->load_notes, true).find("Values read as others: " + c.note), std::string::npos);
+        fs::remove_all(dir / "font.ufo");
+    }
+    // Of their own kinds, they are read without a word.
+    make_ufo(dir / "font.ufo", "", "<key>public.postscriptNames</key><dict><key>a</key><string>a</string></dict>", {{"a", ""}});
+    auto plain = ufo::import_ufo((dir / "font.ufo").string());
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_TRUE(plain->load_notes.replaced.empty());
+}
+
 // Feature files included from features.fea are read beside the UFO or inside it, as the
 // compilers of our field read them; a path that climbs out of both stays unread.
 TEST(UfoImport, FeatureIncludesResolveBesideTheSource) {
@@ -407,7 +470,10 @@ TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
     EXPECT_EQ(font->rules[0].sets[0][1].axis, "wdth");
     EXPECT_TRUE(font->rules[0].sets[0][1].min && font->rules[0].sets[0][1].max);
     EXPECT_EQ(font->load_notes.dropped_conditions,
-              (std::vector<model::ImportNotes::DroppedConditions>{{"n → a", "Ghost", 2}, {"ghost", "Ghost", 1}}));
+              (std::vector<model::ImportNotes::DroppedConditions>{
+                  {"n → a", "Ghost", 2},
+                  {.rule = "none", .reason = model::ImportNotes::DroppedConditions::Reason::empty_set},
+                  {"ghost", "Ghost", 1}}));
     // The rule without a name is named by its first substitution.
     EXPECT_NE(open::notes_summary(font->load_notes, true).find("Rule “n → a”: 2 condition(s) name the axis Ghost"),
               std::string::npos);
@@ -416,6 +482,80 @@ TEST(UfoDesignspace, MastersLayersRulesAndInstances) {
     EXPECT_EQ(font->instances[1].name, "N");
     EXPECT_EQ(font->instances[1].location.at("wght"), 100);
     EXPECT_EQ(font->instances[2].name, "");
+}
+
+// Values that are not numbers in a designspace are never read as another value: an instance at
+// one is left out and named, as the .glyphs reader leaves it out; a rule's set of conditions
+// with such a bound, with a minimum above its maximum or with no condition is left out with a
+// note, as are substitutions naming glyphs the font lacks; a source at one is refused.
+TEST(UfoDesignspace, ValuesThatAreNotNumbersAreNamedNotRepaired) {
+    test::TempDir dir;
+    make_ufo(dir / "a.ufo", "<key>familyName</key><string>Fam</string>", "", {{"a", "<advance width=\"100\"/>"}, {"a.alt", ""}});
+    make_ufo(dir / "b.ufo", "<key>familyName</key><string>Fam</string>", "", {{"a", "<advance width=\"300\"/>"}, {"a.alt", ""}});
+    const std::string sources = "<sources>" + source("a.ufo", "<dimension name=\"Weight\" xvalue=\"20\"/>") +
+                                source("b.ufo", "<dimension name=\"Weight\" xvalue=\"200\"/>") + "</sources>";
+    const std::string instance_at = "<instance stylename=\"Odd\"><location><dimension name=\"Weight\" xvalue=\"";
+    const auto rule = [](const std::string& set, const std::string& sub = "<sub name=\"a\" with=\"a.alt\"/>") {
+        return "<rules><rule name=\"r\">" + set + sub + "</rule></rules>";
+    };
+    using Reason = model::ImportNotes::DroppedConditions::Reason;
+    struct Case {
+        std::string what;
+        std::string rules;
+        std::string instance_value;  // empty: no instance
+        std::string left;            // the instance's note
+        std::optional<model::ImportNotes::DroppedConditions> dropped;
+        std::string note;            // in the English summary
+    };
+    const Case cases[] = {
+        {"an instance at NaN", "", "nan", "Odd (Weight nan)", std::nullopt, "Instances left out, at a value that is not a number: Odd (Weight nan)."},
+        {"an instance past single precision", "", "1e308", "Odd (Weight 1e308)", std::nullopt, "Odd (Weight 1e308)"},
+        {"an instance at a word", "", "bold", "Odd (Weight bold)", std::nullopt, "Odd (Weight bold)"},
+        {"a bound that is a word", rule("<conditionset><condition name=\"Weight\" minimum=\"abc\"/></conditionset>"), "", "",
+         model::ImportNotes::DroppedConditions{"r", "Weight", 1, Reason::not_a_number, "abc"},
+         "Rule “r”: a bound on the axis Weight is not a number (abc); the set of 1 condition(s) holding it was left out."},
+        {"a bound at NaN", rule("<conditionset><condition name=\"Weight\" minimum=\"50\" maximum=\"NaN\"/></conditionset>"), "",
+         "", model::ImportNotes::DroppedConditions{"r", "Weight", 1, Reason::not_a_number, "NaN"}, "is not a number (NaN)"},
+        {"bounds inverted", rule("<conditionset><condition name=\"Weight\" minimum=\"150\" maximum=\"50\"/></conditionset>"), "",
+         "", model::ImportNotes::DroppedConditions{"r", "Weight", 1, Reason::inverted, "150 > 50"},
+         "Rule “r”: on the axis Weight the minimum is above the maximum (150 > 50)"},
+        {"a set without a condition", rule("<conditionset/>"), "", "",
+         model::ImportNotes::DroppedConditions{.rule = "r", .reason = Reason::empty_set}, "Rule “r”: a set without a condition was left out."},
+        {"a missing glyph", rule("<conditionset><condition name=\"Weight\" minimum=\"150\"/></conditionset>",
+                                 "<sub name=\"a\" with=\"a.ss01\"/>"), "", "",
+         model::ImportNotes::DroppedConditions{"r", "a.ss01", 1, Reason::missing_glyph},
+         "Rule “r”: 1 substitution(s) name the glyph a.ss01, which the font does not have; no build applies them."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string instances =
+            c.instance_value.empty() ? "" : "<instances>" + instance_at + c.instance_value + "\"/></location></instance></instances>";
+        make_designspace(dir / "f.designspace", std::string(AXES) + c.rules + sources + instances);
+        auto font = ufo::import_designspace((dir / "f.designspace").string());
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_EQ(font->load_notes.repaired, 0u);
+        EXPECT_TRUE(font->instances.empty());
+        if (!c.left.empty()) {
+            EXPECT_EQ(font->load_notes.left_instances, std::vector<std::string>{c.left});
+        }
+        if (c.dropped) {
+            EXPECT_EQ(font->load_notes.dropped_conditions, std::vector{*c.dropped});
+            // A set that cannot be told never applies everywhere.
+            if (c.dropped->reason != Reason::missing_glyph) {
+                EXPECT_TRUE(font->rules.empty());
+            }
+        }
+        const std::string summary = open::notes_summary(font->load_notes, true);
+        EXPECT_NE(summary.find(c.note), std::string::npos) << summary;
+    }
+    // A master is where it is said to be, or nowhere.
+    make_designspace(dir / "f.designspace", std::string(AXES) + "<sources>" +
+                                                 source("a.ufo", "<dimension name=\"Weight\" xvalue=\"20\"/>") +
+                                                 source("b.ufo", "<dimension name=\"Weight\" xvalue=\"nan\"/>", " stylename=\"Bold\"") +
+                                                 "</sources>");
+    auto refused = ufo::import_designspace((dir / "f.designspace").string());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message_in(true), "failed to deserialize designspace: Bold (Weight nan) : value that is not a number");
 }
 
 TEST(UfoDesignspace, SourceLocationMapsDesignValuesBack) {

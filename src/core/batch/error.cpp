@@ -49,7 +49,7 @@ std::string Error::text() const {
     case K::not_available:
         return say("« {} » n’est pas encore disponible dans cette version", "\"{}\" is not available in this build yet",
                    lang::quote(word));
-    case K::unknown_command: return say("commande inconnue : {}", "unknown command: {}", word);
+    case K::unknown_command: return say("commande inconnue : {}", "unknown command: {}", lang::quote(word));
     case K::non_finite_drawing: {
         const bool more = !values.empty() && value(0) != std::to_string(glyphs.size());
         return say("{} glyphe(s) à coordonnées non finies (NaN) dans le master {} ({}{}) : le dessin doit être réparé "

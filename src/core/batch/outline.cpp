@@ -1,6 +1,7 @@
 // The commands that change the drawing of the target glyphs in the current master.
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 
 #include "core/batch/internal.h"
@@ -157,14 +158,14 @@ Result skeletonize_command(Command& c) {
     const model::Master* master = c.font.master(c.master);
     const double ascender = master ? master->ascender : 800.0;
     const double descender = master ? master->descender : -200.0;
-    double pixels = skeletonize::RASTER_PIXELS;
-    if (c.words.size() > 1) {
-        const std::string& w = c.words[1];
-        char* end = nullptr;
-        const double v = std::strtod(w.c_str(), &end);
-        if (!w.empty() && end == w.c_str() + w.size()) pixels = v;
-    }
-    const double scale = skeletonize::raster_scale(ascender, descender, pixels);
+    // A size the line gives is a decimal number above 0 ("0x10", "1_000" or "+-1" are none); a
+    // mode may stand in its place.
+    const bool mode_first = c.words.size() > 1 && skeletonize::mode_from_word(c.words[1]);
+    const auto pixels = mode_first ? std::expected<double, Error>(skeletonize::RASTER_PIXELS)
+                                   : number_arg_strict(c.words, 1, "skeletonize", skeletonize::RASTER_PIXELS, 0,
+                                                       std::numeric_limits<double>::infinity());
+    if (!pixels) return std::unexpected(pixels.error());
+    const double scale = skeletonize::raster_scale(ascender, descender, *pixels);
     skeletonize::Mode mode = skeletonize::Mode::Editable;
     for (std::size_t i = 1; i < c.words.size(); ++i)
         if (const auto m = skeletonize::mode_from_word(c.words[i])) {

@@ -147,16 +147,30 @@ struct BBox {
 
 // ---- The CFF writer ----
 
+// The longest charstring a CFF font may hold: its readers refuse the font past it.
+inline constexpr std::size_t MAX_CHARSTRING_BYTES = 65535;
+// A glyph whose charstring is longer than that: its index in `outlines` and the length.
+struct OverlongCharstring {
+    std::size_t glyph = 0;
+    std::size_t bytes = 0;
+    friend bool operator==(const OverlongCharstring&, const OverlongCharstring&) = default;
+};
+
 // The TrueType font with its outline tables replaced by a CFF table (sfnt version OTTO). Fails
 // with parse_sfnt's texts, "hhea absente", "hmtx absente", "maxp absente", a text for a table
-// too short to read, or "{} glyphes dans la fonte compilée, {} tracés fournis".
+// too short to read, or "{} glyphes dans la fonte compilée, {} tracés fournis"; or, when a
+// glyph's charstring is longer than the format allows, with "charstring trop long", the first
+// such glyph in `overlong` when it is given.
 std::expected<Bytes, std::string> otf_from_ttf(std::span<const std::uint8_t> ttf, const std::vector<GlyphOutline>& outlines,
                                                std::string_view ps_name, std::string_view family, std::string_view full_name,
-                                               std::uint16_t units_per_em, const std::optional<Hints>& hints);
+                                               std::uint16_t units_per_em, const std::optional<Hints>& hints,
+                                               std::optional<OverlongCharstring>* overlong = nullptr);
 
+// The table; the first glyph whose charstring is too long, when there is one, in `overlong`.
 Bytes cff_table(std::string_view ps_name, std::string_view family, std::string_view full_name,
                 const std::vector<GlyphOutline>& outlines, std::span<const std::uint16_t> advances,
-                std::uint16_t units_per_em, const BBox& bbox, const std::optional<Hints>& hints);
+                std::uint16_t units_per_em, const BBox& bbox, const std::optional<Hints>& hints,
+                std::optional<OverlongCharstring>* overlong = nullptr);
 
 // The pieces of the table, open for tests.
 Bytes write_index(const std::vector<Bytes>& items);

@@ -382,7 +382,8 @@ BBox font_bbox(const std::vector<GlyphOutline>& outlines) {
 
 Bytes cff_table(std::string_view ps_name, std::string_view family, std::string_view full_name,
                 const std::vector<GlyphOutline>& outlines, std::span<const std::uint16_t> advances,
-                std::uint16_t units_per_em, const BBox& bbox, const std::optional<Hints>& hints) {
+                std::uint16_t units_per_em, const BBox& bbox, const std::optional<Hints>& hints,
+                std::optional<OverlongCharstring>* overlong) {
     std::vector<std::string> custom;
     StringIds string_id(custom);
     TopDictSids sids;
@@ -405,7 +406,13 @@ Bytes cff_table(std::string_view ps_name, std::string_view family, std::string_v
     std::vector<Bytes> strings;
     for (const auto& s : custom) strings.emplace_back(s.begin(), s.end());
     const Bytes string_index = write_index(strings);
-    const Bytes charstring_index = write_index(charstrings(outlines, advances, width, width, hints));
+    const std::vector<Bytes> glyph_charstrings = charstrings(outlines, advances, width, width, hints);
+    if (overlong) {
+        overlong->reset();
+        for (std::size_t i = 0; i < glyph_charstrings.size() && !*overlong; ++i)
+            if (glyph_charstrings[i].size() > MAX_CHARSTRING_BYTES) *overlong = OverlongCharstring{i, glyph_charstrings[i].size()};
+    }
+    const Bytes charstring_index = write_index(glyph_charstrings);
     const Bytes priv = private_dict(hints ? &hints->font : nullptr, width, width);
 
     // The offsets use the 5-byte form, so the Top DICT's length does not depend on them.
@@ -426,7 +433,8 @@ Bytes cff_table(std::string_view ps_name, std::string_view family, std::string_v
 
 std::expected<Bytes, std::string> otf_from_ttf(std::span<const std::uint8_t> ttf, const std::vector<GlyphOutline>& outlines,
                                                std::string_view ps_name, std::string_view family, std::string_view full_name,
-                                               std::uint16_t units_per_em, const std::optional<Hints>& hints) {
+                                               std::uint16_t units_per_em, const std::optional<Hints>& hints,
+                                               std::optional<OverlongCharstring>* overlong) {
     auto font = parse_sfnt(ttf);
     if (!font) return std::unexpected(font.error());
     auto find = [&](const Tag& tag) -> const SfntTable* {
@@ -456,7 +464,12 @@ std::expected<Bytes, std::string> otf_from_ttf(std::span<const std::uint8_t> ttf
         advances[i] = last;
     }
 
-    const Bytes cff = cff_table(ps_name, family, full_name, outlines, advances, units_per_em, font_bbox(outlines), hints);
+    std::optional<OverlongCharstring> too_long;
+    const Bytes cff = cff_table(ps_name, family, full_name, outlines, advances, units_per_em, font_bbox(outlines), hints, &too_long);
+    if (too_long) {
+        if (overlong) *overlong = too_long;
+        return std::unexpected(std::string("charstring trop long"));
+    }
 
     static const Tag dropped[] = {make_tag("LTSH"), make_tag("VDMX"), make_tag("cvt "), make_tag("fpgm"), make_tag("gasp"),
                                   make_tag("glyf"), make_tag("hdmx"), make_tag("loca"), make_tag("prep")};

@@ -2,7 +2,11 @@
 // each axis a tag of its own, a name of its own and a range in order, each instance a number
 // inside every axis it names. A fault is named for what it is, never taken for a fault of the
 // masters or of feature code the build would write from it.
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -34,6 +38,21 @@ std::string say(const char* fr, const char* en, auto&&... args) {
     return fmt::format(fmt::runtime(lang::tr(fr, en)), std::forward<decltype(args)>(args)...);
 }
 
+// Where the axis's map turns back: two of its user values, in order, whose design values do not
+// rise with them (two masters would then sit at one place, or an instance between them be read
+// backwards). None when the map rises all along.
+std::optional<std::pair<std::pair<double, double>, std::pair<double, double>>> map_turn(const model::Axis& a) {
+    std::vector<std::pair<double, double>> pairs;
+    for (const auto& p : a.map)
+        if (std::isfinite(p.first) && std::isfinite(p.second)) pairs.push_back(p);
+    if (pairs.size() < 2) return std::nullopt;
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (std::size_t i = 1; i < pairs.size(); ++i)
+        if (pairs[i].second < pairs[i - 1].second || (pairs[i].first == pairs[i - 1].first && pairs[i].second != pairs[i - 1].second))
+            return std::pair{pairs[i - 1], pairs[i]};
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> design_space_fault(const std::vector<model::Axis>& axes, const std::vector<InstanceValue>& values) {
@@ -54,6 +73,10 @@ std::optional<std::string> design_space_fault(const std::vector<model::Axis>& ax
         if (a.default_ < a.min || a.default_ > a.max)
             return say("axe {} : sa valeur par défaut {} est hors de son étendue ({} à {})",
                        "axis {}: its default {} lies outside its range ({} to {})", axis_label(a), a.default_, a.min, a.max);
+        if (const auto turn = map_turn(a))
+            return say("axe {} : sa correspondance ne croît pas : {} donne {}, puis {} donne {}",
+                       "axis {}: its map does not rise: {} gives {}, then {} gives {}", axis_label(a), turn->first.first,
+                       turn->first.second, turn->second.first, turn->second.second);
     }
     for (std::size_t i = 0; i < axes.size(); ++i)
         for (std::size_t j = i + 1; j < axes.size(); ++j) {

@@ -74,6 +74,7 @@ struct Error {
         too_many_placed_points,
         value_out_of_range,          // a coordinate or offset past 16 bits
         too_many_points,
+        charstring_too_long,     // a glyph's CFF charstring past the 65,535 bytes its readers take
         advance_out_of_range,
         not_interpolable,            // a glyph the masters cannot interpolate
         delta_out_of_range,          // a glyph's variation delta past 16 bits
@@ -169,8 +170,9 @@ Result compile_instance(const model::Font& font, const model::Location& location
 Result compile_instance(const model::Font& font, const model::Instance& instance);
 // The font an instance is built from: interpolated, its components aligned, their offsets and
 // the anchors rounded (`round_placements`), named as the instance (family and style). Its
-// overlaps are merged by the compile_instance functions (`merge_overlaps`).
-std::expected<model::Font, std::string> instance_font(const model::Font& font, const model::Instance& instance);
+// overlaps are merged by the compile_instance functions (`merge_overlaps`). Refused as the
+// variable font is: no master, no master at the default location, two masters at one location.
+std::expected<model::Font, Error> instance_font(const model::Font& font, const model::Instance& instance);
 // Unites the overlapping contours of each exported glyph of a static font (its first master's
 // layers), as static fonts are published: a glyph of contours; a glyph of contours and
 // components, its components drawn in first (TrueType holds no such mix), or of components one

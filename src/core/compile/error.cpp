@@ -30,6 +30,8 @@ constexpr Words glyph_words[] = {
      "more than 65,535 points once its components are placed"},
     {K::value_out_of_range, "valeur hors des 16 bits dans le glyphe", "a value does not fit in 16 bits in the glyph"},
     {K::too_many_points, "trop de points dans le glyphe", "too many points in the glyph"},
+    {K::charstring_too_long, "tracé trop long pour un charstring CFF (plus de 65 535 octets) dans le glyphe",
+     "the outline does not fit a CFF charstring (more than 65,535 bytes) in the glyph"},
     {K::advance_out_of_range, "chasse négative ou hors des 16 bits", "an advance width is negative or does not fit in 16 bits"},
     {K::not_interpolable, "glyphe non interpolable entre les masters", "a glyph does not interpolate between the masters"},
     {K::delta_out_of_range, "écart hors des 16 bits dans le glyphe", "a variation delta does not fit in 16 bits in the glyph"},
@@ -60,9 +62,57 @@ std::string joined(const std::vector<std::string>& items, std::size_t from, std:
     return out;
 }
 
+// A font metric of the MVAR table as the user knows it: its name and the key a source states it
+// under, then whether the source states it or the build worked it out ("derived" in `detail`).
+struct Metric {
+    const char* tag;
+    const char* key;
+    const char* fr;
+    const char* en;
+};
+constexpr Metric metric_names[] = {
+    {"cpht", "capHeight", "hauteur des capitales", "cap height"},
+    {"hasc", "openTypeHheaAscender", "ascendante hhea", "hhea ascender"},
+    {"hcla", "openTypeOS2WinAscent", "ascendante Windows", "Windows ascent"},
+    {"hcld", "openTypeOS2WinDescent", "descendante Windows", "Windows descent"},
+    {"hcof", "openTypeHheaCaretOffset", "décalage du curseur", "caret offset"},
+    {"hdsc", "openTypeHheaDescender", "descendante hhea", "hhea descender"},
+    {"hlgp", "openTypeHheaLineGap", "interligne hhea", "hhea line gap"},
+    {"sbxo", "openTypeOS2SubscriptXOffset", "décalage horizontal des indices", "subscript x offset"},
+    {"sbxs", "openTypeOS2SubscriptXSize", "largeur des indices", "subscript x size"},
+    {"sbyo", "openTypeOS2SubscriptYOffset", "décalage vertical des indices", "subscript y offset"},
+    {"sbys", "openTypeOS2SubscriptYSize", "hauteur des indices", "subscript y size"},
+    {"spxo", "openTypeOS2SuperscriptXOffset", "décalage horizontal des exposants", "superscript x offset"},
+    {"spxs", "openTypeOS2SuperscriptXSize", "largeur des exposants", "superscript x size"},
+    {"spyo", "openTypeOS2SuperscriptYOffset", "décalage vertical des exposants", "superscript y offset"},
+    {"spys", "openTypeOS2SuperscriptYSize", "hauteur des exposants", "superscript y size"},
+    {"stro", "openTypeOS2StrikeoutPosition", "position du barré", "strikeout position"},
+    {"strs", "openTypeOS2StrikeoutSize", "épaisseur du barré", "strikeout size"},
+    {"tasc", "openTypeOS2TypoAscender", "ascendante typographique", "typographic ascender"},
+    {"tdsc", "openTypeOS2TypoDescender", "descendante typographique", "typographic descender"},
+    {"tlgp", "openTypeOS2TypoLineGap", "interligne typographique", "typographic line gap"},
+    {"undo", "postscriptUnderlinePosition", "position du soulignement", "underline position"},
+    {"unds", "postscriptUnderlineThickness", "épaisseur du soulignement", "underline thickness"},
+    {"xhgt", "xHeight", "hauteur d’x", "x-height"},
+};
+
+// "strikeout position (openTypeOS2StrikeoutPosition, worked out from the other metrics: the source
+// states none)", or the tag itself for a tag of no such metric.
+std::string metric_name(const Error& e) {
+    for (const Metric& m : metric_names)
+        if (e.name == m.tag) {
+            if (e.detail == "derived")
+                return fmt::format(fmt::runtime(lang::tr("{} ({}, tirée des autres mesures : la source n’en donne pas)",
+                                                         "{} ({}, worked out from the other metrics: the source states none)")),
+                                   lang::tr(m.fr, m.en), m.key);
+            return fmt::format("{} ({})", lang::tr(m.fr, m.en), m.key);
+        }
+    return lang::quote(e.name);
+}
+
 std::string glyph_fault(const Error& e, const char* fr, const char* en) {
-    const std::string& who = e.kind == K::metric_out_of_range ? e.name : e.glyph;
-    std::string text = std::string(lang::tr(fr, en)) + " : " + lang::quote(who);
+    const std::string who = e.kind == K::metric_out_of_range ? metric_name(e) : lang::quote(e.glyph);
+    std::string text = std::string(lang::tr(fr, en)) + " : " + who;
     if (!e.master.empty()) text += fmt::format(" ({} {}, {})", lang::tr("master", "master"), lang::quote(e.master), value(e, 0));
     return text;
 }
@@ -81,7 +131,7 @@ std::string table_fault(const Error& e) {
     using lang::tr;
     switch (e.kind) {
     case K::metric_delta_out_of_range:
-        return delta_fault(e, fmt::format(fmt::runtime(tr("mesure de la police {}", "font metric {}")), e.name));
+        return delta_fault(e, fmt::format(fmt::runtime(tr("mesure de la police {}", "font metric {}")), metric_name(e)));
     case K::kerning_delta_out_of_range:
         return delta_fault(e, fmt::format(fmt::runtime(tr("crénage {} {}", "kerning {} {}")), lang::quote(e.glyph), lang::quote(e.name)));
     case K::anchor_delta_out_of_range:

@@ -9,43 +9,56 @@
 
 namespace quillery::compile::detail {
 
+namespace {
+
+using MetricOf = double (*)(const FontInfo&);
+// Each metric's tag, the key a source states it under, and its value as the build reads it.
+struct MvarMetric {
+    const char* tag;
+    const char* key;
+    MetricOf get;
+};
+const MvarMetric MVAR_METRICS[] = {
+    {"cpht", "capHeight", [](const FontInfo& i) { return i.cap_height; }},
+    {"hasc", "openTypeHheaAscender", [](const FontInfo& i) { return i.hhea_ascender; }},
+    {"hcla", "openTypeOS2WinAscent", [](const FontInfo& i) { return i.win_ascent; }},
+    {"hcld", "openTypeOS2WinDescent", [](const FontInfo& i) { return i.win_descent; }},
+    {"hcof", "openTypeHheaCaretOffset", [](const FontInfo& i) { return i.caret_offset; }},
+    {"hcrn", "openTypeHheaCaretSlopeRun", [](const FontInfo& i) { return i.caret_slope_run; }},
+    {"hcrs", "openTypeHheaCaretSlopeRise", [](const FontInfo& i) { return i.caret_slope_rise; }},
+    {"hdsc", "openTypeHheaDescender", [](const FontInfo& i) { return i.hhea_descender; }},
+    {"hlgp", "openTypeHheaLineGap", [](const FontInfo& i) { return i.hhea_line_gap; }},
+    {"sbxo", "openTypeOS2SubscriptXOffset", [](const FontInfo& i) { return i.subscript_x_offset; }},
+    {"sbxs", "openTypeOS2SubscriptXSize", [](const FontInfo& i) { return i.subscript_x_size; }},
+    {"sbyo", "openTypeOS2SubscriptYOffset", [](const FontInfo& i) { return i.subscript_y_offset; }},
+    {"sbys", "openTypeOS2SubscriptYSize", [](const FontInfo& i) { return i.subscript_y_size; }},
+    {"spxo", "openTypeOS2SuperscriptXOffset", [](const FontInfo& i) { return i.superscript_x_offset; }},
+    {"spxs", "openTypeOS2SuperscriptXSize", [](const FontInfo& i) { return i.superscript_x_size; }},
+    {"spyo", "openTypeOS2SuperscriptYOffset", [](const FontInfo& i) { return i.superscript_y_offset; }},
+    {"spys", "openTypeOS2SuperscriptYSize", [](const FontInfo& i) { return i.superscript_y_size; }},
+    {"stro", "openTypeOS2StrikeoutPosition", [](const FontInfo& i) { return i.strikeout_position; }},
+    {"strs", "openTypeOS2StrikeoutSize", [](const FontInfo& i) { return i.strikeout_size; }},
+    {"tasc", "openTypeOS2TypoAscender", [](const FontInfo& i) { return i.typo_ascender; }},
+    {"tdsc", "openTypeOS2TypoDescender", [](const FontInfo& i) { return i.typo_descender; }},
+    {"tlgp", "openTypeOS2TypoLineGap", [](const FontInfo& i) { return i.typo_line_gap; }},
+    {"undo", "postscriptUnderlinePosition", [](const FontInfo& i) { return i.underline_position; }},
+    {"unds", "postscriptUnderlineThickness", [](const FontInfo& i) { return i.underline_thickness; }},
+    {"xhgt", "xHeight", [](const FontInfo& i) { return i.x_height; }},
+};
+
+}  // namespace
+
 // Font-wide metrics that differ between the masters, as deltas in an item variation store
 // built by the feature compiler's store builder. Nothing when no metric varies.
 std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vector<VarSource>& sources) {
-    using Get = double (*)(const FontInfo&);
-    static const std::pair<const char*, Get> metrics[] = {
-        {"cpht", [](const FontInfo& i) { return i.cap_height; }},
-        {"hasc", [](const FontInfo& i) { return i.hhea_ascender; }},
-        {"hcla", [](const FontInfo& i) { return i.win_ascent; }},
-        {"hcld", [](const FontInfo& i) { return i.win_descent; }},
-        {"hcof", [](const FontInfo& i) { return i.caret_offset; }},
-        {"hcrn", [](const FontInfo& i) { return i.caret_slope_run; }},
-        {"hcrs", [](const FontInfo& i) { return i.caret_slope_rise; }},
-        {"hdsc", [](const FontInfo& i) { return i.hhea_descender; }},
-        {"hlgp", [](const FontInfo& i) { return i.hhea_line_gap; }},
-        {"sbxo", [](const FontInfo& i) { return i.subscript_x_offset; }},
-        {"sbxs", [](const FontInfo& i) { return i.subscript_x_size; }},
-        {"sbyo", [](const FontInfo& i) { return i.subscript_y_offset; }},
-        {"sbys", [](const FontInfo& i) { return i.subscript_y_size; }},
-        {"spxo", [](const FontInfo& i) { return i.superscript_x_offset; }},
-        {"spxs", [](const FontInfo& i) { return i.superscript_x_size; }},
-        {"spyo", [](const FontInfo& i) { return i.superscript_y_offset; }},
-        {"spys", [](const FontInfo& i) { return i.superscript_y_size; }},
-        {"stro", [](const FontInfo& i) { return i.strikeout_position; }},
-        {"strs", [](const FontInfo& i) { return i.strikeout_size; }},
-        {"tasc", [](const FontInfo& i) { return i.typo_ascender; }},
-        {"tdsc", [](const FontInfo& i) { return i.typo_descender; }},
-        {"tlgp", [](const FontInfo& i) { return i.typo_line_gap; }},
-        {"undo", [](const FontInfo& i) { return i.underline_position; }},
-        {"unds", [](const FontInfo& i) { return i.underline_thickness; }},
-        {"xhgt", [](const FontInfo& i) { return i.x_height; }},
-    };
     std::vector<FontInfo> infos;
     std::vector<interp::NormLocation> locations;
     std::vector<const std::string*> names;
+    std::vector<const ufo::Plist*> stated;
     std::set<const ufo::UfoFont*> seen;
     for (const auto& s : sources) {
         if (s.sparse || !seen.insert(s.ufo).second) continue;
+        stated.push_back(&s.ufo->info);
         infos.push_back(read_info(s.ufo->info));
         locations.push_back(s.location);
         names.push_back(&s.name);
@@ -59,15 +72,20 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
     for (const auto& a : axes) tags.push_back(a.axis.tag);
     fea::var::StoreBuilder store(tags);
     std::vector<std::pair<std::string, std::uint32_t>> records;
-    for (const auto& [tag, get] : metrics) {
+    for (const auto& [tag, key, get] : MVAR_METRICS) {
+        // A value the source does not state is worked out by the build: a fault in it says so.
+        const auto states_metric = [&](const ufo::Plist& info) { return info.find(key) != nullptr; };
         std::vector<std::vector<double>> values;
         // The clipping heights are unsigned in OS/2, the other metrics signed; every master's
         // value must fit, or the instances between them would read it wrapped.
         const bool unsigned_field = std::string_view(tag) == "hcla" || std::string_view(tag) == "hcld";
         for (std::size_t m = 0; m < infos.size(); ++m) {
             const double v = static_cast<double>(font_round(get(infos[m])));
-            if (unsigned_field ? (v < 0 || v > 0xFFFF) : (v < -32768 || v > 32767))
-                throw master_value_fault(Error::Kind::metric_out_of_range, "MVAR", tag, *names[m], v);
+            if (unsigned_field ? (v < 0 || v > 0xFFFF) : (v < -32768 || v > 32767)) {
+                Error e = master_value_fault(Error::Kind::metric_out_of_range, "MVAR", tag, *names[m], v);
+                if (!states_metric(*stated[m])) e.detail = "derived";
+                throw e;
+            }
             values.push_back({v});
         }
         auto deltas = rounded_deltas(model, values);
@@ -84,6 +102,7 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
                                        fmt::format("{}", d)});
                 e.name = tag;
                 e.master = *names[to];
+                if (!states_metric(*stated[base]) || !states_metric(*stated[to])) e.detail = "derived";
                 throw e;
             }
             fea::var::Region r;

@@ -158,7 +158,10 @@ Result road(const model::Font& font) {
     std::string full_name = sfnt::name_string(*ttf, 4).value_or(fmt::format("{} {}", font.info.family, master.name));
     auto font_wide = hint_ps::font_hints_from_stems(font, m, stems);
     cff::Hints hints{std::move(font_wide), &hint_ps::glyph_hints, std::move(stems)};
-    return detail::worded_result(cff::otf_from_ttf(*ttf, outlines, ps_name, font.info.family, full_name, font.info.upm, hints));
+    std::optional<cff::OverlongCharstring> overlong;
+    auto otf = cff::otf_from_ttf(*ttf, outlines, ps_name, font.info.family, full_name, font.info.upm, hints, &overlong);
+    if (overlong) return std::unexpected(detail::fault(Error::Kind::charstring_too_long, names.at(overlong->glyph)));
+    return detail::worded_result(std::move(otf));
 }
 
 }  // namespace
@@ -224,7 +227,7 @@ Result compile_instance_otf(const model::Font& font, const model::Location& loca
 
 Result compile_instance_otf(const model::Font& font, const model::Instance& instance) {
     auto made = instance_font(font, instance);
-    if (!made) return std::unexpected(Error::worded(std::move(made.error())));
+    if (!made) return std::unexpected(std::move(made.error()));
     merge_overlaps(*made, true);
     return road(*made);
 }

@@ -239,7 +239,7 @@ Result compile_instance(const model::Font& font, const model::Location& location
     instance.name = std::string(name);
     instance.location = location;
     auto made = instance_font(font, instance);
-    if (!made) return std::unexpected(Error::worded(std::move(made.error())));
+    if (!made) return std::unexpected(std::move(made.error()));
     merge_overlaps(*made, false);
     return build_aligned_ttf(*made);
 }
@@ -284,8 +284,12 @@ void propagate_in_masters(model::Font& font) {
 
 }  // namespace
 
-std::expected<model::Font, std::string> instance_font(const model::Font& font, const model::Instance& instance) {
-    if (font.masters.empty()) return std::unexpected(no_master_text().text());
+std::expected<model::Font, Error> instance_font(const model::Font& font, const model::Instance& instance) {
+    if (font.masters.empty()) return std::unexpected(no_master_text());
+    if (!interp::has_default_master(font)) return std::unexpected(Error{.kind = Error::Kind::no_default_master});
+    if (auto same = interp::same_location_masters(font))
+        return std::unexpected(
+            Error{.kind = Error::Kind::same_location, .master = same->second, .values = {same->first, same->second}});
     // Each master's components placed first, as the variable font places them: a component
     // that one master places by hand interpolates from the offsets the others align.
     std::optional<model::Font> resolved = align::resolved(font);
@@ -294,7 +298,7 @@ std::expected<model::Font, std::string> instance_font(const model::Font& font, c
         propagate_in_masters(*resolved);
     }
     auto made = interp::checked_instance(resolved ? *resolved : font, instance.location, instance.name);
-    if (!made) return std::unexpected(made.error());
+    if (!made) return std::unexpected(Error::worded(std::move(made.error())));
     if (!instance.family.empty()) made->info.family = instance.family;
     if (instance.panose) made->info.tables->panose = instance.panose;
     if (instance.fixed_pitch) made->info.tables->fixed_pitch = instance.fixed_pitch;
@@ -307,12 +311,12 @@ std::expected<model::Font, std::string> instance_font(const model::Font& font, c
     }
     align::resolve_all(*made);
     round_placements(*made);
-    return made;
+    return std::move(*made);
 }
 
 Result compile_instance(const model::Font& font, const model::Instance& instance) {
     auto made = instance_font(font, instance);
-    if (!made) return std::unexpected(Error::worded(std::move(made.error())));
+    if (!made) return std::unexpected(std::move(made.error()));
     merge_overlaps(*made, false);
     return build_aligned_ttf(*made);
 }

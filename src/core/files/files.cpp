@@ -249,6 +249,9 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
 }
 
 std::expected<void, std::error_code> check_replaceable(const std::filesystem::path& file) {
+    // Nothing could be put in place under such a path: refused before a temporary is made.
+    if (const auto name = file.filename(); name.empty() || name == "." || name == "..")
+        return std::unexpected(make_error_code(lang::IoError::no_file_name));
     if (file.filename().native().size() > name_max) return std::unexpected(std::make_error_code(std::errc::filename_too_long));
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return {};

@@ -77,7 +77,8 @@ std::expected<void, std::error_code> write_atomic(const std::filesystem::path& f
 
 // Whether a whole-file write may replace what stands at the path: nothing, or a regular file
 // (after a link). A folder fails with `is_a_directory`, a device, pipe or socket with
-// `lang::IoError::not_regular` (renaming over them would put a plain file in their place), and
+// `lang::IoError::not_regular` (renaming over them would put a plain file in their place), a
+// path that names no file ("", "folder/", "." or "..") with `lang::IoError::no_file_name`, and
 // a last component longer than the system allows with `filename_too_long`.
 std::expected<void, std::error_code> check_replaceable(const std::filesystem::path& file);
 

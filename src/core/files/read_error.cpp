@@ -124,6 +124,9 @@ std::string fault_text(const ReadError& e) {
         return fmt::format(fmt::runtime(tr("{} : {} valeurs, {} attendues", "{}: {} values, {} expected")), e.name, e.value, e.detail);
     case K::info_out_of_range:
         return fmt::format(fmt::runtime(tr("{} : {} est hors de {}", "{}: {} is outside {}")), e.name, e.detail, e.within);
+    case K::info_not_date:
+        return fmt::format(fmt::runtime(tr("{} : « {} » n’est pas une date AAAA/MM/JJ HH:MM:SS", "{}: “{}” is not a date YYYY/MM/DD HH:MM:SS")),
+                           e.name, lang::quote(e.detail));
     default: break;
     }
     const bool quotes_input = e.kind == K::plist_bad_number || e.kind == K::plist_unknown_element;

@@ -65,6 +65,7 @@ struct ReadError {
         info_exclusive_bits,     // usage permissions that exclude each other (the bits in `detail`)
         info_wrong_length,       // a list of `value` items; the length expected in `detail`
         info_out_of_range,       // the range in `within`
+        info_not_date,           // a date that is not "YYYY/MM/DD HH:MM:SS"
         not_ufo,
         missing_metainfo,
         unsupported_ufo_version,

@@ -1334,6 +1334,33 @@ std::vector<model::NameRecord> name_records(const Node& top, const Names& names)
     return out;
 }
 
+// The first of the OS/2 and head values of custom parameters (the font's, or an instance's) that
+// its field cannot hold: a bit past the field's, a PANOSE digit past 255, a lowest size past
+// 65,535. Refused, named as the file names it, rather than written as another value.
+std::optional<files::ReadError> table_value_fault(const Node& owner) {
+    auto text_of = [](const Node& v, double n) { return v.is_text() ? std::string(v.text()) : fmt::format("{}", n); };
+    auto out_of = [&](const char* name, const Node& v, double n, std::string within) {
+        files::ReadError e = refused(Fault::info_out_of_range, text_of(v, n));
+        e.name = name;
+        e.within = std::move(within);
+        return e;
+    };
+    static constexpr std::pair<const char*, int> bit_lists[] = {
+        {"fsType", 15}, {"openTypeOS2SelectionUnsupportedBits", 15}, {"openTypeHeadFlags", 15}, {"unicodeRanges", 127}};
+    for (const auto& [name, last] : bit_lists)
+        if (const Node* list = custom_parameter(owner, name); list && list->is_array())
+            for (const Node& b : list->items())
+                if (auto n = b.as_number(); n && !(*n >= 0 && *n <= last && *n == std::floor(*n)))
+                    return out_of(name, b, *n, fmt::format("0 … {}", last));
+    if (const Node* panose = custom_parameter(owner, "panose"); panose && panose->is_array())
+        for (const Node& d : panose->items())
+            if (auto n = d.as_number(); n && !(*n >= 0 && *n <= 255 && *n == std::floor(*n))) return out_of("panose", d, *n, "0 … 255");
+    if (const Node* ppem = custom_parameter(owner, "openTypeHeadLowestRecPPEM"))
+        if (auto n = ppem->as_number(); n && !(*n >= 0 && *n <= 65535 && *n == std::floor(*n)))
+            return out_of("openTypeHeadLowestRecPPEM", *ppem, *n, "0 … 65535");
+    return std::nullopt;
+}
+
 // The OS/2 and post values of the font's custom parameters, with what a .glyphs compiler
 // derives for those it leaves out: editable embedding (bit 3), and no fsSelection bit but
 // those of "Use Typo Metrics" and "Has WWS Names".
@@ -1826,6 +1853,7 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
         std::string t = first_chars(trim(*v), 4);
         if (!t.empty()) font.info.vendor_id = t;
     }
+    if (auto fault = table_value_fault(top)) return std::unexpected(std::move(*fault));
     font.info.tables = table_values(top);
     font.info.tables->names = name_records(top, names);
     // The file's date ("2020-07-30 11:15:21 +0000") is the font's creation date.
@@ -1906,6 +1934,10 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
         for (const Node& i : insts->items())
             if (i.is_dict())
                 if (auto inst = convert_instance(r, i)) {
+                    if (auto fault = table_value_fault(i)) {
+                        fault->source = inst->name;
+                        return std::unexpected(std::move(*fault));
+                    }
                     if (auto odd = unplaced_value(r, i, *inst)) {
                         r.notes.left_instances.push_back(std::move(*odd));
                         continue;

@@ -31,6 +31,7 @@ public:
             case IoError::invalid_data: return "stream did not contain valid UTF-8";
             case IoError::not_regular: return "not a regular file";
             case IoError::utf16: return "stream is UTF-16";
+            case IoError::no_file_name: return "no file name";
         }
         return "unknown error";
     }
@@ -55,12 +56,14 @@ const Reason* known_reason(const std::error_code& error) {
     static const Reason utf16{"texte en UTF-16 : seul l’UTF-8 est lu", "UTF-16 text: only UTF-8 is read"};
     static const Reason loop{"liens symboliques en boucle", "symbolic links in a loop"};
     static const Reason too_long{"nom de fichier trop long", "file name too long"};
+    static const Reason no_file_name{"le chemin ne nomme aucun fichier", "the path names no file"};
 
     if (error.category() == io_category()) {
         switch (static_cast<IoError>(error.value())) {
             case IoError::invalid_data: return &not_text;
             case IoError::not_regular: return &not_regular;
             case IoError::utf16: return &utf16;
+            case IoError::no_file_name: return &no_file_name;
         }
         return nullptr;
     }

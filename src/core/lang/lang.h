@@ -45,6 +45,7 @@ enum class IoError {
     invalid_data = 1,  // a file read as text is not valid UTF-8
     not_regular = 2,   // a device, pipe, socket or folder where a file's bytes were expected
     utf16 = 3,         // a file read as text is UTF-16
+    no_file_name = 4,  // a path to write that names no file ("", "folder/", "." or "..")
 };
 const std::error_category& io_category();
 std::error_code make_error_code(IoError e);

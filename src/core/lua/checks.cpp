@@ -185,12 +185,13 @@ Read<double> require_field(lua_State* L, int index, const char* key, std::string
 }
 
 Read<void> check_glyph_name(std::string_view name) {
-    if (model::portable_glyph_name(name)) return {};
+    if (name == ".notdef" || name == ".null") return {};
+    if (model::portable_letters(name) && !(name.front() >= '0' && name.front() <= '9') && name.front() != '.') return {};
     return std::unexpected(ScriptError::external(vfmt(
         en() ? "invalid glyph name \"{}\": ASCII letters, digits, period, hyphen and underscore, 63 characters at "
-               "most, not starting with a digit, a period or a hyphen"
+               "most, not starting with a digit or a period"
              : "nom de glyphe invalide « {} » : lettres ASCII, chiffres, point, tiret et soulignement, 63 caractères "
-               "au plus, ni chiffre, ni point, ni tiret en tête",
+               "au plus, ni chiffre ni point en tête",
         name)));
 }
 

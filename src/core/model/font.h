@@ -290,11 +290,17 @@ struct CrossSource;
 // What opening a file repaired, dropped or could not carry over. The readers and the finishing
 // step of opening fill it; the application words it in its own language. Never saved.
 struct ImportNotes {
-    // A designspace rule whose sets of conditions name an axis the document does not declare: those sets never hold.
+    // A designspace rule whose sets of conditions cannot hold or cannot be told, and are left out:
+    // they name an axis the document does not declare, a bound that is not a number (`value`, its
+    // text), or a minimum above the maximum; a set without a condition; or a substitution names
+    // a glyph the font does not have (`axis` then holds the glyph, `count` the substitutions).
     struct DroppedConditions {
+        enum class Reason : std::uint8_t { unknown_axis, not_a_number, inverted, empty_set, missing_glyph };
         std::string rule;
         std::string axis;
         std::size_t count = 0;
+        Reason reason = Reason::unknown_axis;
+        std::string value = {};
         friend bool operator==(const DroppedConditions&, const DroppedConditions&) = default;
     };
     std::size_t repaired = 0;                  // non-finite numbers set back to their defaults

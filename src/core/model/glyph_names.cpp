@@ -35,12 +35,8 @@ std::string production_letters(std::string_view name) {
 
 bool portable_name_char(char c) { return production_name_char(c) || c == '-'; }
 
-bool portable_glyph_name(std::string_view name) {
-    if (name == ".notdef" || name == ".null") return true;
-    if (!valid_glyph_name(name) || name.size() > MAX_PRODUCTION_NAME) return false;
-    const char first = name.front();
-    if ((first >= '0' && first <= '9') || first == '.' || first == '-') return false;
-    return std::all_of(name.begin(), name.end(), portable_name_char);
+bool portable_letters(std::string_view name) {
+    return !name.empty() && name.size() <= MAX_PRODUCTION_NAME && std::all_of(name.begin(), name.end(), portable_name_char);
 }
 
 }  // namespace quillery::model

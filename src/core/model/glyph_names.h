@@ -1,5 +1,5 @@
 // What a glyph name may hold: in the project, in a binary's glyph-name tables, and in the
-// stricter portable form that scripts and the board give glyphs they make.
+// stricter portable forms that scripts and the board give glyphs they make.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +28,8 @@ std::string production_letters(std::string_view name);
 // A character of a portable name: a production name's, or "-" (a feature file writes such a
 // name bare).
 bool portable_name_char(char c);
-// The stricter rule, on top of `valid_glyph_name`: ".notdef", ".null", or at most 63 portable
-// characters that do not start with a digit, "." or "-".
-bool portable_glyph_name(std::string_view name);
+// 1 to 63 portable characters (what scripts and the board check a new name against; each adds
+// its own rule for the first character and the names it takes as they are).
+bool portable_letters(std::string_view name);
 
 }  // namespace quillery::model

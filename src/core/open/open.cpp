@@ -195,6 +195,49 @@ std::string left_out_text(const model::ImportNotes& notes, bool english) {
     return out;
 }
 
+namespace {
+
+// What was left out of a designspace rule, and why.
+std::string dropped_rule_text(const model::ImportNotes::DroppedConditions& d, bool english) {
+    using Reason = model::ImportNotes::DroppedConditions::Reason;
+    switch (d.reason) {
+    case Reason::unknown_axis:
+        return english ? fmt::format("Rule “{}”: {} condition(s) name the axis {}, which the document does not declare; "
+                                     "their sets were left out.",
+                                     d.rule, d.count, d.axis)
+                       : fmt::format("Règle «\u00a0{}\u00a0»\u00a0: {} condition(s) nomment l’axe {}, que le document ne "
+                                     "déclare pas\u00a0; leurs jeux sont écartés.",
+                                     d.rule, d.count, d.axis);
+    case Reason::not_a_number:
+        return english ? fmt::format("Rule “{}”: a bound on the axis {} is not a number ({}); the set of {} condition(s) "
+                                     "holding it was left out.",
+                                     d.rule, d.axis, d.value, d.count)
+                       : fmt::format("Règle «\u00a0{}\u00a0»\u00a0: une borne sur l’axe {} n’est pas un nombre ({})\u00a0; "
+                                     "le jeu de {} condition(s) qui la porte est écarté.",
+                                     d.rule, d.axis, d.value, d.count);
+    case Reason::inverted:
+        return english ? fmt::format("Rule “{}”: on the axis {} the minimum is above the maximum ({}); the set of {} "
+                                     "condition(s) holding it was left out.",
+                                     d.rule, d.axis, d.value, d.count)
+                       : fmt::format("Règle «\u00a0{}\u00a0»\u00a0: sur l’axe {} le minimum dépasse le maximum ({})\u00a0; "
+                                     "le jeu de {} condition(s) qui le porte est écarté.",
+                                     d.rule, d.axis, d.value, d.count);
+    case Reason::empty_set:
+        return english ? fmt::format("Rule “{}”: a set without a condition was left out.", d.rule)
+                       : fmt::format("Règle «\u00a0{}\u00a0»\u00a0: un jeu sans condition est écarté.", d.rule);
+    case Reason::missing_glyph:
+        return english ? fmt::format("Rule “{}”: {} substitution(s) name the glyph {}, which the font does not have; "
+                                     "no build applies them.",
+                                     d.rule, d.count, d.axis)
+                       : fmt::format("Règle «\u00a0{}\u00a0»\u00a0: {} substitution(s) nomment le glyphe {}, que la fonte "
+                                     "n’a pas\u00a0; aucune compilation ne les applique.",
+                                     d.rule, d.count, d.axis);
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string notes_summary(const model::ImportNotes& notes, bool english) {
     const char* separator = english ? ":" : "\u00a0:";
     std::string out;
@@ -210,14 +253,7 @@ std::string notes_summary(const model::ImportNotes& notes, bool english) {
     if (!notes.lost_code_points.empty())
         sentence(fmt::format("{}{} {}.", english ? "Unreadable code points left out" : "Points de code illisibles écartés",
                              separator, join(notes.lost_code_points)));
-    for (const auto& d : notes.dropped_conditions) {
-        sentence(english ? fmt::format("Rule “{}”: {} condition(s) name the axis {}, which the document does not declare; "
-                                       "their sets were left out.",
-                                       d.rule, d.count, d.axis)
-                         : fmt::format("Règle «\u00a0{}\u00a0»\u00a0: {} condition(s) nomment l’axe {}, que le document ne "
-                                       "déclare pas\u00a0; leurs jeux sont écartés.",
-                                       d.rule, d.count, d.axis));
-    }
+    for (const auto& d : notes.dropped_conditions) sentence(dropped_rule_text(d, english));
     if (!notes.left_instances.empty())
         sentence(fmt::format("{}{} {}.",
                              english ? "Instances left out, at a value that is not a number"

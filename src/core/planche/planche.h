@@ -100,7 +100,11 @@ bool item_locked(const BoardItem& item);
 
 // ---- Sending objects to glyphs ----
 
-// A glyph the board makes is named by `model::portable_glyph_name`.
+// A name the board may give a glyph it makes: ".notdef", or 1 to 63 ASCII letters, digits, ".",
+// "-" or "_" that start with a letter or "_".
+bool valid_glyph_name(std::string_view name);
+
+// A glyph the board makes is named by `valid_glyph_name`.
 struct ResolvedName {
     std::string name;
     std::optional<char32_t> character;

@@ -116,6 +116,13 @@ model::Layer collect_layer(const model::Font& font, const Board& board, const st
     return out;
 }
 
+bool valid_glyph_name(std::string_view name) {
+    if (name == ".notdef") return true;
+    if (!model::portable_letters(name)) return false;
+    const char first = name.front();
+    return first == '_' || (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+}
+
 std::optional<std::size_t> send_to_glyph(model::Font& font, std::size_t board_position,
                                          const std::vector<std::size_t>& positions, std::string_view target,
                                          std::string_view master_id, const std::optional<Staff>& staff, bool replace) {
@@ -125,7 +132,7 @@ std::optional<std::size_t> send_to_glyph(model::Font& font, std::size_t board_po
     std::optional<std::size_t> index = target_glyph(font, target);
     if (!index) {
         const ResolvedName resolved = resolve_glyph_name(target);
-        if (!model::portable_glyph_name(resolved.name)) return std::nullopt;
+        if (!valid_glyph_name(resolved.name)) return std::nullopt;
         std::optional<std::uint32_t> code;
         if (resolved.character && !font.glyph_for_char(static_cast<std::uint32_t>(*resolved.character)))
             code = static_cast<std::uint32_t>(*resolved.character);

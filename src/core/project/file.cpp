@@ -375,7 +375,11 @@ std::expected<void, std::string> save(const model::Font& font, const std::filesy
     }
     if (error == EACCES || error == EPERM) return write_in_place(path, *text, existed, error, keep_folder, before_rewrite);
     if (error != 0) return std::unexpected(system_text(error));
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return std::unexpected(system_text(errno));
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int failed = errno;
+        ::unlink(tmp.c_str());  // ours, and of no use now
+        return std::unexpected(system_text(failed));
+    }
     sync_folder(path);
     return {};
 }

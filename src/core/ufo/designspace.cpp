@@ -20,15 +20,31 @@ std::optional<double> single(std::optional<double> v) {
     return static_cast<double>(static_cast<float>(*v));
 }
 
-std::expected<std::vector<Dimension>, files::ReadError> read_location(const pugi::xml_node& node) {
+// A value of a location or a bound of a condition: none when the attribute is absent or is not
+// a finite number at single precision, its text kept in `unreadable` in that last case.
+std::optional<double> stated_value(const pugi::xml_node& node, const char* name, std::optional<std::string>& unreadable) {
+    const auto a = node.attribute(name);
+    if (!a) return std::nullopt;
+    const std::optional<double> v = single(attr_number(node, name));
+    if (v && std::isfinite(*v)) return v;
+    if (!unreadable) unreadable = std::string(a.value());
+    return std::nullopt;
+}
+
+// A location's dimensions; `unreadable` takes "axis value" for the first value given that is
+// not a finite number (the value itself is then none).
+std::expected<std::vector<Dimension>, files::ReadError> read_location(const pugi::xml_node& node,
+                                                                      std::optional<std::string>& unreadable) {
     std::vector<Dimension> out;
     for (auto dim : node.child("location").children("dimension")) {
         Dimension d;
         auto name = attr_text(dim, "name");
         if (!name) return std::unexpected(detail::refused(detail::Fault::dimension_without_name));
         d.name = *name;
-        d.user_value = single(attr_number(dim, "uservalue"));
-        d.xvalue = single(attr_number(dim, "xvalue"));
+        std::optional<std::string> text;
+        d.user_value = stated_value(dim, "uservalue", text);
+        d.xvalue = stated_value(dim, "xvalue", text);
+        if (text && !unreadable) unreadable = fmt::format("{} {}", d.name, *text);
         out.push_back(std::move(d));
     }
     return out;
@@ -41,8 +57,8 @@ std::expected<void, files::ReadError> read_rules(const pugi::xml_node& root, Des
         auto name = attr_text(c, "name");
         if (!name) return std::unexpected(detail::refused(detail::Fault::condition_without_name));
         cond.name = *name;
-        cond.minimum = single(attr_number(c, "minimum"));
-        cond.maximum = single(attr_number(c, "maximum"));
+        cond.minimum = stated_value(c, "minimum", cond.unreadable);
+        cond.maximum = stated_value(c, "maximum", cond.unreadable);
         return cond;
     };
     ds.rules_last = std::string_view(root.child("rules").attribute("processing").value()) == "last";
@@ -118,8 +134,15 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
         src.familyname = attr_text(s, "familyname");
         src.stylename = attr_text(s, "stylename");
         src.name = attr_text(s, "name");
-        auto loc = read_location(s);
+        std::optional<std::string> unreadable;
+        auto loc = read_location(s, unreadable);
         if (!loc) return std::unexpected(loc.error());
+        // A master cannot be placed anywhere else than where it is said to be.
+        if (unreadable) {
+            files::ReadError e = detail::refused(detail::Fault::value_not_number);
+            e.source = fmt::format("{} ({})", src.name.value_or(src.stylename.value_or(src.filename)), *unreadable);
+            return std::unexpected(std::move(e));
+        }
         src.location = std::move(*loc);
         ds.sources.push_back(std::move(src));
     }
@@ -131,8 +154,15 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
         inst.name = attr_text(i, "name");
         inst.stylemapfamilyname = attr_text(i, "stylemapfamilyname");
         inst.stylemapstylename = attr_text(i, "stylemapstylename");
-        auto loc = read_location(i);
+        std::optional<std::string> unreadable;
+        auto loc = read_location(i, unreadable);
         if (!loc) return std::unexpected(loc.error());
+        // Never placed at the default or at 0 in its place: left out, and named.
+        if (unreadable) {
+            ds.left_instances.push_back(
+                fmt::format("{} ({})", inst.stylename.value_or(inst.name.value_or(inst.filename.value_or("?"))), *unreadable));
+            continue;
+        }
         inst.location = std::move(*loc);
         ds.instances.push_back(std::move(inst));
     }

@@ -26,6 +26,9 @@ std::optional<std::string> attr_text(const pugi::xml_node& node, const char* nam
 using Fault = files::ReadError::Kind;
 // A reader's fault of that kind, quoting `detail` when the kind quotes a text.
 files::ReadError refused(Fault kind, std::string detail = {});
+// Why a file's text is not one the readers take, placed where an editor shows it: UTF-16, or
+// bytes that are not UTF-8 (such a text would be written on into every file exported after).
+std::optional<files::ReadError> not_text(std::string_view text);
 // A property-list value from its element.
 std::expected<Plist, files::ReadError> plist_from_node(const pugi::xml_node& node, int depth);
 void append_plist(std::string& out, const Plist& value, int indent);

@@ -10,6 +10,8 @@
 #include <set>
 #include <span>
 
+#include <fmt/format.h>
+
 #include "core/fea/fea.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -117,6 +119,17 @@ std::optional<files::ReadError> contents_entry_fault(const std::string& glyph, c
     return std::nullopt;
 }
 
+// Whether a glyph file is a link that leads out of the UFO (`inside`, its canonical path): read,
+// it would bring in a file the font does not hold, as a contents entry naming "../" would.
+bool links_outside(const fs::path& file, const fs::path& inside) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(file, ec)) || ec) return false;
+    const fs::path target = fs::weakly_canonical(file, ec);
+    if (ec) return false;  // a broken link fails as the read says
+    const fs::path relative = target.lexically_relative(inside);
+    return relative.empty() || *relative.begin() == "..";
+}
+
 files::ReadError not_list(const fs::path& p, Fault kind) { return error_in(p.string(), kind); }
 
 // The groups of groups.plist, when there is one.
@@ -179,65 +192,137 @@ std::expected<std::vector<std::pair<std::string, std::string>>, files::ReadError
     return layer_dirs;
 }
 
-// The first value of the info that its OS/2 or post field cannot hold: a bit list of numbers
-// that are no bits, usage permissions that exclude each other, a PANOSE classification that is
-// not ten digits, an underline beyond 16 bits. Such a value is refused rather than written as
-// another.
-std::optional<files::ReadError> info_fault(const Plist& info) {
-    auto refused = [](Fault kind, std::string_view key, std::string detail) {
-        files::ReadError e = detail::refused(kind, std::move(detail));
-        e.name = key;
-        return e;
-    };
-    auto integral = [](const Plist& v) { return v.is_number() && std::isfinite(v.number) && v.number == std::trunc(v.number); };
-    for (const char* key : {"openTypeOS2Type", "openTypeOS2Selection"}) {
-        const Plist* list = info.find(key);
-        if (!list || !list->is_array()) continue;
-        std::vector<int> exclusive;
-        for (const Plist& bit : list->items) {
-            if (!bit.is_number()) continue;  // not a number at all: ignored, as before
-            if (!integral(bit)) return refused(Fault::info_not_integer, key, detail::number_text(bit.number));
-            if (bit.number < 0 || bit.number > 15)
-                return refused(Fault::info_bit_out_of_range, key, detail::number_text(bit.number));
-            const int n = static_cast<int>(bit.number);
-            if (std::string_view(key) == "openTypeOS2Type" && n >= 1 && n <= 3 &&
-                std::find(exclusive.begin(), exclusive.end(), n) == exclusive.end())
-                exclusive.push_back(n);
-        }
-        if (exclusive.size() > 1) {
-            std::sort(exclusive.begin(), exclusive.end());
-            std::string bits;
-            for (int n : exclusive) bits += (bits.empty() ? "" : ", ") + std::to_string(n);
-            return refused(Fault::info_exclusive_bits, key, bits);
+namespace info_checks {
+
+files::ReadError refused(Fault kind, std::string_view key, std::string detail, std::string within = {}) {
+    files::ReadError e = detail::refused(kind, std::move(detail));
+    e.name = key;
+    e.within = std::move(within);
+    return e;
+}
+
+bool integral(const Plist& v) { return v.is_number() && std::isfinite(v.number) && v.number == std::trunc(v.number); }
+
+// A whole number from `low` to `high`, or the fault that names it under `key`.
+std::optional<files::ReadError> whole_in(const Plist& v, std::string_view key, double low, double high) {
+    if (!v.is_number()) return std::nullopt;  // not a number at all: ignored, as before
+    if (!integral(v)) return refused(Fault::info_not_integer, key, detail::number_text(v.number));
+    if (v.number < low || v.number > high)
+        return refused(Fault::info_out_of_range, key, detail::number_text(v.number),
+                       fmt::format("{} … {}", detail::number_text(low), detail::number_text(high)));
+    return std::nullopt;
+}
+
+// A list of bit numbers, each from 0 to `last`.
+std::optional<files::ReadError> bit_list_fault(const Plist& list, std::string_view key, int last) {
+    for (const Plist& bit : list.items) {
+        if (!bit.is_number()) continue;
+        if (!integral(bit)) return refused(Fault::info_not_integer, key, detail::number_text(bit.number));
+        if (bit.number < 0 || bit.number > last) {
+            // The 16-bit fields keep the words they always had.
+            if (last == 15) return refused(Fault::info_bit_out_of_range, key, detail::number_text(bit.number));
+            return refused(Fault::info_out_of_range, key, detail::number_text(bit.number), fmt::format("0 … {}", last));
         }
     }
+    return std::nullopt;
+}
+
+// Usage permissions that exclude each other (bits 1, 2 and 3 of the embedding type).
+std::optional<files::ReadError> exclusive_fault(const Plist& list) {
+    std::vector<int> exclusive;
+    for (const Plist& bit : list.items) {
+        if (!integral(bit)) continue;
+        const int n = static_cast<int>(bit.number);
+        if (n >= 1 && n <= 3 && std::find(exclusive.begin(), exclusive.end(), n) == exclusive.end()) exclusive.push_back(n);
+    }
+    if (exclusive.size() < 2) return std::nullopt;
+    std::sort(exclusive.begin(), exclusive.end());
+    std::string bits;
+    for (int n : exclusive) bits += (bits.empty() ? "" : ", ") + std::to_string(n);
+    return refused(Fault::info_exclusive_bits, "openTypeOS2Type", bits);
+}
+
+// A head date: "YYYY/MM/DD HH:MM:SS", each field in its range.
+bool is_head_date(std::string_view s) {
+    if (s.size() != 19) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char want = i == 4 || i == 7 ? '/' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
+        if (want == '0' ? !(s[i] >= '0' && s[i] <= '9') : s[i] != want) return false;
+    }
+    auto field = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
+        return v;
+    };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1904 || month < 1 || month > 12 || day < 1 || day > days[month - 1]) return false;
+    if (month == 2 && day == 29 && !(year % 4 == 0 && (year % 100 != 0 || year % 400 == 0))) return false;
+    return field(11, 2) <= 23 && field(14, 2) <= 59 && field(17, 2) <= 59;
+}
+
+// The records of the gasp and name tables: each field within what the table holds.
+std::optional<files::ReadError> record_faults(const Plist& info) {
+    if (const Plist* list = info.find("openTypeGaspRangeRecords"); list && list->is_array())
+        for (const Plist& r : list->items) {
+            if (!r.is_dict()) continue;
+            if (const Plist* ppem = r.find("rangeMaxPPEM"))
+                if (auto fault = whole_in(*ppem, "openTypeGaspRangeRecords rangeMaxPPEM", 0, 65535)) return fault;
+            if (const Plist* bits = r.find("rangeGaspBehavior"); bits && bits->is_array())
+                if (auto fault = bit_list_fault(*bits, "openTypeGaspRangeRecords rangeGaspBehavior", 15)) return fault;
+        }
+    if (const Plist* list = info.find("openTypeNameRecords"); list && list->is_array())
+        for (const Plist& r : list->items) {
+            if (!r.is_dict()) continue;
+            static constexpr std::pair<const char*, double> fields[] = {
+                {"nameID", 32767}, {"platformID", 65535}, {"encodingID", 65535}, {"languageID", 65535}};
+            for (const auto& [field, high] : fields)
+                if (const Plist* v = r.find(field))
+                    if (auto fault = whole_in(*v, fmt::format("openTypeNameRecords {}", field), 0, high)) return fault;
+        }
+    return std::nullopt;
+}
+
+}  // namespace info_checks
+
+// The first value of the info that its OS/2, head, hhea, gasp, name or post field cannot hold: a
+// bit list of numbers that are no bits of the field, usage permissions that exclude each other,
+// a PANOSE classification that is not ten digits, a number beyond its field, a record field
+// beyond its table's, a creation date that is no date. Such a value is refused rather than
+// written as another.
+std::optional<files::ReadError> info_fault(const Plist& info) {
+    using namespace info_checks;
+    static constexpr std::pair<const char*, int> bit_lists[] = {
+        {"openTypeOS2Type", 15},           {"openTypeOS2Selection", 15}, {"openTypeOS2UnicodeRanges", 127},
+        {"openTypeOS2CodePageRanges", 63}, {"openTypeHeadFlags", 15},
+    };
+    for (const auto& [key, last] : bit_lists)
+        if (const Plist* list = info.find(key); list && list->is_array()) {
+            if (auto fault = bit_list_fault(*list, key, last)) return fault;
+            if (std::string_view(key) == "openTypeOS2Type")
+                if (auto fault = exclusive_fault(*list)) return fault;
+        }
     if (const Plist* panose = info.find("openTypeOS2Panose"); panose && panose->is_array()) {
         if (panose->items.size() != 10) {
             files::ReadError e = refused(Fault::info_wrong_length, "openTypeOS2Panose", "10");
             e.value = panose->items.size();
             return e;
         }
-        for (const Plist& digit : panose->items) {
-            if (!digit.is_number()) continue;
-            if (!integral(digit)) return refused(Fault::info_not_integer, "openTypeOS2Panose", detail::number_text(digit.number));
-            if (digit.number < 0 || digit.number > 255) {
-                files::ReadError e = refused(Fault::info_out_of_range, "openTypeOS2Panose", detail::number_text(digit.number));
-                e.within = "0 … 255";
-                return e;
-            }
-        }
+        for (const Plist& digit : panose->items)
+            if (auto fault = whole_in(digit, "openTypeOS2Panose", 0, 255)) return fault;
     }
-    for (const char* key : {"postscriptUnderlinePosition", "postscriptUnderlineThickness"}) {
+    for (const char* key : {"postscriptUnderlinePosition", "postscriptUnderlineThickness", "openTypeHheaCaretOffset"}) {
         const Plist* v = info.find(key);
         if (!v || !v->is_number()) continue;
-        // The post table holds whole units of 16 bits, rounded from the value.
-        if (!std::isfinite(v->number) || std::round(v->number) < -32768 || std::round(v->number) > 32767) {
-            files::ReadError e = refused(Fault::info_out_of_range, key, detail::number_text(v->number));
-            e.within = "-32768 … 32767";
-            return e;
-        }
+        // The post and hhea tables hold whole units of 16 bits, rounded from the value.
+        if (!std::isfinite(v->number) || std::round(v->number) < -32768 || std::round(v->number) > 32767)
+            return refused(Fault::info_out_of_range, key, detail::number_text(v->number), "-32768 … 32767");
     }
-    return std::nullopt;
+    if (const Plist* v = info.find("openTypeHeadLowestRecPPEM"))
+        if (auto fault = whole_in(*v, "openTypeHeadLowestRecPPEM", 0, 65535)) return fault;
+    if (const Plist* v = info.find("openTypeHeadCreated"); v && v->is_string() && !is_head_date(v->text))
+        return refused(Fault::info_not_date, "openTypeHeadCreated", v->text);
+    return record_faults(info);
 }
 
 // The font's info and lib, each where the folder has it.
@@ -340,8 +425,15 @@ std::expected<void, files::ReadError> read_layers(const fs::path& root, const st
         opened.back() = std::make_unique<files::Folder>(dir);
     }
     std::vector<std::expected<UfoGlyph, files::ReadError>> results(jobs.size(), std::unexpected(files::ReadError{}));
+    const fs::path inside = fs::weakly_canonical(root, ec);
     threads::parallel_for(jobs.size(), [&](std::size_t i) {
         const Job& job = jobs[i];
+        if (links_outside(dirs[job.layer] / job.name, inside)) {
+            files::ReadError e = detail::refused(Fault::file_outside_folder);
+            e.name = job.name;
+            results[i] = std::unexpected(error_in((dirs[job.layer] / job.name).string(), std::move(e)));
+            return;
+        }
         const files::Folder& folder = *opened[job.layer];
         auto text = folder.is_open() ? folder.read_bytes(job.name) : files::read_bytes(dirs[job.layer] / job.name);
         if (!text) {

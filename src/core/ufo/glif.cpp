@@ -291,6 +291,7 @@ std::optional<PointType> point_type_named(std::string_view text) {
 }
 
 std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text) {
+    if (auto fault = detail::not_text(text)) return std::unexpected(std::move(*fault));
     if (UfoGlyph g; OutlineScanner(text).read_glyph(g)) return g;
     const std::string_view original = text;
     UfoGlyph outlines;

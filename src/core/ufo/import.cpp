@@ -20,6 +20,21 @@ namespace quillery::ufo {
 
 namespace {
 
+// The element a property-list value is written as.
+const char* plist_element(const Plist& value) {
+    switch (value.kind) {
+    case Plist::Kind::String: return "string";
+    case Plist::Kind::Integer: return "integer";
+    case Plist::Kind::Real: return "real";
+    case Plist::Kind::Bool: return value.flag ? "true" : "false";
+    case Plist::Kind::Array: return "array";
+    case Plist::Kind::Dict: return "dict";
+    case Plist::Kind::Data: return "data";
+    case Plist::Kind::Date: return "date";
+    }
+    return "?";
+}
+
 // Reading is mostly waiting on the disk, so a few more threads than cores pay.
 constexpr std::size_t max_source_readers = 16;
 
@@ -160,10 +175,16 @@ void count_left_in_ufo(model::Font& font, const UfoFont& ufo, const model::Maste
     // The font lib keys the font reads.
     static const std::set<std::string_view> read_keys = {"public.glyphOrder", "public.skipExportGlyphs", OPENTYPE_CATEGORIES_KEY,
                                                          POSTSCRIPT_NAMES_KEY};
-    for (const auto& [key, value] : ufo.lib.dict)
+    for (const auto& [key, value] : ufo.lib.dict) {
         if (key == FEATURE_WRITERS_KEY ? !writers_kept_whole(value)
                                        : !read_keys.contains(key) && !detail::table_value_key(model::UfoPlace::lib, key))
             ++notes.left_count(Left::font_lib_keys);
+        // A key the font reads, of another kind than its own, is read as an empty one: said, with
+        // the element the file gives and the one the key takes.
+        const bool list = key == FEATURE_WRITERS_KEY;
+        if ((list || key == OPENTYPE_CATEGORIES_KEY || key == POSTSCRIPT_NAMES_KEY) && (list ? !value.is_array() : !value.is_dict()))
+            notes.replaced.push_back(fmt::format("{} <{}> → <{}/>", key, plist_element(value), list ? "array" : "dict"));
+    }
     static const std::set<std::string_view> glyph_keys = {
         "com.schriftgestaltung.Glyphs.ComponentInfo", "com.marblecove.quillery.lsbKey",
         "com.marblecove.quillery.rsbKey", "com.marblecove.quillery.widthKey",
@@ -629,9 +650,37 @@ model::Location source_location(const std::vector<DsAxis>& axes, const std::vect
 
 // The designspace's rules as the model's, every set of conditions kept, in user values (the
 // document's conditions are design values). A rule of one condition keeps the single range, its
-// open ends at the axis's ends. A condition on an axis the document does not declare can never
-// hold: its set is left out, and named in `dropped`.
-std::vector<model::Rule> model_rules(const Designspace& doc, std::vector<model::ImportNotes::DroppedConditions>* dropped) {
+// open ends at the axis's ends. A set that can never hold or cannot be told is left out, and
+// named in `dropped`: a condition on an axis the document does not declare, one whose bound is
+// not a number or whose minimum is above its maximum, and a set without a condition.
+namespace {
+
+using Dropped = model::ImportNotes::DroppedConditions;
+
+// Why a set of conditions is left out, with what it names; none when it is kept.
+std::optional<Dropped> set_fault(const Designspace& doc, const std::vector<DsCondition>& set) {
+    if (set.empty()) return Dropped{.count = 0, .reason = Dropped::Reason::empty_set};
+    for (const auto& c : set) {
+        if (std::none_of(doc.axes.begin(), doc.axes.end(), [&](const DsAxis& a) { return a.name == c.name; }))
+            return Dropped{.axis = c.name, .count = set.size(), .reason = Dropped::Reason::unknown_axis};
+        if (c.unreadable)
+            return Dropped{.axis = c.name, .count = set.size(), .reason = Dropped::Reason::not_a_number, .value = *c.unreadable};
+        if (c.minimum && c.maximum && *c.minimum > *c.maximum)
+            return Dropped{.axis = c.name, .count = set.size(), .reason = Dropped::Reason::inverted,
+                           .value = fmt::format("{} > {}", detail::number_text(*c.minimum), detail::number_text(*c.maximum))};
+    }
+    return std::nullopt;
+}
+
+// A rule is named by its name, or by its first substitution.
+std::string rule_label(const DsRule& r) {
+    if (!r.name.empty() || r.subs.empty()) return r.name;
+    return r.subs.front().first + " → " + r.subs.front().second;
+}
+
+}  // namespace
+
+std::vector<model::Rule> model_rules(const Designspace& doc, std::vector<Dropped>* dropped) {
     std::vector<model::Rule> rules;
     const std::string feature = !doc.rules_feature.empty() ? doc.rules_feature : doc.rules_last ? "rclt" : "";
     for (const auto& r : doc.rules) {
@@ -639,36 +688,33 @@ std::vector<model::Rule> model_rules(const Designspace& doc, std::vector<model::
         rule.name = r.name;
         rule.subs = r.subs;
         rule.feature = feature;
-        std::size_t left_out = 0;
-        std::string unknown_axis;
+        // The faults of one kind and axis are told once, their conditions counted together.
+        std::vector<Dropped> faults;
         for (const auto& set : r.condition_sets) {
+            if (auto fault = set_fault(doc, set)) {
+                auto same = std::find_if(faults.begin(), faults.end(), [&](const Dropped& d) {
+                    return d.reason == fault->reason && d.axis == fault->axis && d.value == fault->value;
+                });
+                if (same != faults.end()) same->count += fault->count;
+                else faults.push_back(std::move(*fault));
+                continue;
+            }
             std::vector<model::RuleCondition> conds;
-            bool known = true;
             for (const auto& c : set) {
                 auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const DsAxis& a) { return a.name == c.name; });
-                if (axis == doc.axes.end()) {
-                    known = false;
-                    unknown_axis = c.name;
-                    continue;
-                }
                 auto user = [&](const std::optional<double>& design) -> std::optional<double> {
                     if (!design) return std::nullopt;
                     return design_to_user(*axis, *design);
                 };
                 conds.push_back({axis->tag, user(c.minimum), user(c.maximum)});
             }
-            if (!known) {
-                left_out += set.size();
-                continue;
+            rule.sets.push_back(std::move(conds));
+        }
+        if (dropped)
+            for (auto& fault : faults) {
+                fault.rule = rule_label(r);
+                dropped->push_back(std::move(fault));
             }
-            if (!conds.empty()) rule.sets.push_back(std::move(conds));
-        }
-        if (left_out > 0 && dropped) {
-            // A rule without a name is named by its first substitution.
-            std::string named = r.name;
-            if (named.empty() && !r.subs.empty()) named = r.subs.front().first + " → " + r.subs.front().second;
-            dropped->push_back({std::move(named), unknown_axis, left_out});
-        }
         if (rule.sets.empty()) continue;
         const model::RuleCondition& first = rule.sets.front().front();
         auto axis = std::find_if(doc.axes.begin(), doc.axes.end(), [&](const DsAxis& a) { return a.tag == first.axis; });
@@ -681,6 +727,28 @@ std::vector<model::Rule> model_rules(const Designspace& doc, std::vector<model::
     }
     return rules;
 }
+
+namespace {
+
+// The rules' substitutions that name a glyph the font does not have, which no build applies:
+// named in `dropped`, one line per rule and glyph.
+void note_missing_rule_glyphs(const model::Font& font, std::vector<Dropped>& dropped) {
+    for (const auto& rule : font.rules) {
+        std::vector<std::pair<std::string, std::size_t>> missing;
+        for (const auto& [from, to] : rule.subs)
+            for (const std::string* name : {&from, &to})
+                if (!font.glyph_index(*name)) {
+                    auto same = std::find_if(missing.begin(), missing.end(), [&](const auto& m) { return m.first == *name; });
+                    if (same != missing.end()) ++same->second;
+                    else missing.emplace_back(*name, 1);
+                }
+        const std::string label = !rule.name.empty() || rule.subs.empty() ? rule.name : rule.subs.front().first + " → " + rule.subs.front().second;
+        for (auto& [name, count] : missing)
+            dropped.push_back({.rule = label, .axis = std::move(name), .count = count, .reason = Dropped::Reason::missing_glyph});
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -846,6 +914,8 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
     if (auto placed = place_layer_sources(font, *doc, cache, load); !placed) return std::unexpected(std::move(placed.error()));
 
     font.rules = model_rules(*doc, &font.load_notes.dropped_conditions);
+    note_missing_rule_glyphs(font, font.load_notes.dropped_conditions);
+    for (const auto& left : doc->left_instances) font.load_notes.left_instances.push_back(left);
     if (doc->feature_writers) font.feature_writers = doc->feature_writers;
 
     font.instances = instances_of(*doc, font.info.family);

@@ -304,6 +304,15 @@ std::expected<std::string, files::ReadError> read_file(const std::string& path) 
     return std::move(*bytes);
 }
 
+std::optional<files::ReadError> not_text(std::string_view text) {
+    if (files::is_utf16(text)) return refused(Fault::utf16);
+    const auto at = files::invalid_utf8_at(text);
+    if (!at) return std::nullopt;
+    files::ReadError e = refused(Fault::not_utf8);
+    files::place_at(e, text, *at);
+    return e;
+}
+
 files::ReadError refused(Fault kind, std::string detail) {
     files::ReadError e;
     e.kind = kind;
@@ -363,12 +372,7 @@ std::expected<void, std::string> write_file(const std::string& path, std::string
 std::expected<Plist, files::ReadError> parse_plist(std::string_view text) {
     // Only UTF-8 is read, whichever road the text takes: the library takes any bytes as they
     // come (a UTF-16 byte order mark after a document type would read as text between elements).
-    if (files::is_utf16(text)) return std::unexpected(detail::refused(detail::Fault::utf16));
-    if (const auto at = files::invalid_utf8_at(text)) {
-        files::ReadError e = detail::refused(detail::Fault::not_utf8);
-        files::place_at(e, text, *at);
-        return std::unexpected(std::move(e));
-    }
+    if (auto fault = detail::not_text(text)) return std::unexpected(std::move(*fault));
     // The common files are read straight from the text; the library reads the others (and
     // words what is wrong with them).
     if (Plist scanned; detail::XmlScanner(text).plist_document(scanned)) return scanned;

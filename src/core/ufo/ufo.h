@@ -196,6 +196,9 @@ struct DsCondition {
     std::string name;
     std::optional<double> minimum;
     std::optional<double> maximum;
+    // The text of a bound given that is not a finite number at single precision: the bound is
+    // then none, and the condition cannot be told.
+    std::optional<std::string> unreadable = {};
 
     friend bool operator==(const DsCondition&, const DsCondition&) = default;
 };
@@ -248,6 +251,9 @@ struct Designspace {
     std::vector<DsRule> rules;
     std::vector<DsSource> sources;
     std::vector<DsInstance> instances;
+    // The instances left out because a value of their location is not a finite number at single
+    // precision ("nan", "1e308", "bold"): "name (axis value)", as the value is written.
+    std::vector<std::string> left_instances;
     // The document's list of glyphs left out of export (its lib's "public.skipExportGlyphs"):
     // builds of a designspace read it there, not in the sources.
     std::vector<std::string> skip_export;

@@ -325,7 +325,7 @@ bool send_selection(const BoardSession& ctx, const std::vector<std::size_t>& ite
     model::Font& font = ctx.doc().font;
     ensure_board(ctx);
     if (!quillery::board::target_glyph(font, view.target_name) &&
-        !model::portable_glyph_name(quillery::board::resolve_glyph_name(view.target_name).name)) {
+        !quillery::board::valid_glyph_name(quillery::board::resolve_glyph_name(view.target_name).name)) {
         view.board_message = invalid_name_text();
         return false;
     }

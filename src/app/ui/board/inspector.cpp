@@ -287,7 +287,7 @@ SendNameStatus send_name_status(const model::Font& font, std::string_view target
     if (const auto found = pl::target_glyph(font, target_name)) {
         status.line = fmt::format("{} · {}", font.glyphs[*found].name, lang::tr("existe", "exists"));
         status.acceptable = true;
-    } else if (model::portable_glyph_name(resolved.name)) {
+    } else if (pl::valid_glyph_name(resolved.name)) {
         std::string code;
         if (resolved.character) {
             const auto cp = static_cast<std::uint32_t>(*resolved.character);

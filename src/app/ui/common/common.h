@@ -276,6 +276,11 @@ std::string count_noun(std::uint64_t n, std::string_view fr_singular, std::strin
 std::string contours_text(std::uint64_t n);
 // "3 contours · 42 nodes", each count as `count_noun` says it.
 std::string contour_node_counts(std::uint64_t contours, std::uint64_t nodes);
+// The counts line of an outline preview: "3 contour(s) · 41 nodes", "contour(s)" in both
+// languages whatever the number; `approximate` writes "~41" for a count read off a path.
+std::string outline_counts_line(std::uint64_t contours, std::uint64_t nodes, bool approximate = false);
+// The counts line with the advance width: "3 contour(s) · 41 nodes · width 560".
+std::string outline_stats_line(std::uint64_t contours, std::uint64_t nodes, double width);
 // Four decimals, a decimal comma in French ("0,5000").
 std::string decimal_text(double value);
 // At most `max_chars` characters (scalar values): the first and last (max_chars − 1) / 2

@@ -184,6 +184,14 @@ std::string contour_node_counts(std::uint64_t contours, std::uint64_t nodes) {
     return fmt::format("{} · {}", contours_text(contours), count_noun(nodes, "nœud", "nœuds", "node", "nodes"));
 }
 
+std::string outline_counts_line(std::uint64_t contours, std::uint64_t nodes, bool approximate) {
+    return fmt::format("{} contour(s) · {}{} {}", contours, approximate ? "~" : "", nodes, lang::tr("nœuds", "nodes"));
+}
+
+std::string outline_stats_line(std::uint64_t contours, std::uint64_t nodes, double width) {
+    return fmt::format("{} · {} {:.0f}", outline_counts_line(contours, nodes), lang::tr("chasse", "width"), width);
+}
+
 std::string decimal_text(double value) {
     std::string out = fmt::format("{:.4f}", value);
     if (!lang::english()) std::ranges::replace(out, '.', ',');

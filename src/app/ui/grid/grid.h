@@ -35,6 +35,9 @@ qg::ReadParams default_read_params();
 
 // The civil date in UTC of a clock reading in seconds since 1970 ("1970-01-01" before then).
 std::string date_text(std::int64_t seconds);
+// The strip's count of the contours of all readings: "12 strokes" when they are read as strokes,
+// "12 contours" when not, the plural noun whatever the number.
+std::string strip_count_text(std::uint64_t contours, bool strokes);
 // "Grid {family}.pdf" in the interface language, with "/", "\" and ":" of the family made "-".
 std::string sheet_file_name(std::string_view family);
 // Everything a reading depends on, as one text: two equal keys read the same.

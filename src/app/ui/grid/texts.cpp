@@ -42,6 +42,10 @@ std::string date_text(std::int64_t seconds) {
     return fmt::format("{:04}-{:02}-{:02}", year, month, day);
 }
 
+std::string strip_count_text(std::uint64_t contours, bool strokes) {
+    return fmt::format("{} {}", contours, strokes ? lang::tr("traits", "strokes") : "contours");
+}
+
 std::string sheet_file_name(std::string_view family) {
     std::string name(family);
     std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '-');

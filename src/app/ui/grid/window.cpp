@@ -148,8 +148,7 @@ void read_strip(const WindowInputs& in, bool strokes) {
         }
         pen += static_cast<float>(layer.width) * u;
     }
-    const std::string count =
-        strokes ? common::count_noun(contours, "trait", "traits", "stroke", "strokes") : common::contours_text(contours);
+    const std::string count = strip_count_text(contours, strokes);
     ImFont* font = theme::font(theme::Family::Proportional, 10.f);
     const ImVec2 e = font->CalcTextSizeA(10.f, FLT_MAX, 0.f, count.c_str());
     dl->AddText(font, 10.f, ImVec2(bottom.x - 6.f - e.x, bottom.y - 4.f - e.y), p.u32(theme::SecondaryText), count.c_str());
