@@ -112,7 +112,7 @@ TEST(BatchRunner, MessagesAndErrorsInBothLanguages) {
         {{"fit # 150"}, false, "fit pct: \"#\" is not a number", "fit pct : « # » n'est pas un nombre"},
         {{"master Bold"}, true, "master m02", "master m02"},
         {{"master m02"}, true, "master m02", "master m02"},
-        {{"master"}, false, "unknown master \"\"", "master «  » inconnu"},
+        {{"master"}, false, "unknown master \"\": masters Regular, Bold", "master «  » inconnu : masters Regular, Bold"},
         {{"fit"}, true, "5 layer(s) fitted", "5 calque(s) ajusté(s)"},
         {{"master Bold", "fit ROUND"}, true, "1 layer(s) fitted", "1 calque(s) ajusté(s)"},
         {{"fit 150"}, false, "fit pct: 150 out of range (0 to 100)", "fit pct : 150 hors bornes (0 à 100)"},
@@ -191,6 +191,40 @@ TEST(BatchRunner, MessagesAndErrorsInBothLanguages) {
         ASSERT_EQ(said.french.has_value(), c.ok);
         EXPECT_EQ(c.ok ? *said.english : said.english.error(), c.english);
         EXPECT_EQ(c.ok ? *said.french : said.french.error(), c.french);
+    }
+}
+
+// A master's name is the whole rest of the line: "Condensed Bold" is not "Condensed" followed
+// by a stray word. A name two masters share is refused with their ids, an unknown one with
+// the names there are; neither changes the master the lines work in.
+TEST(BatchRunner, TheMasterIsTheRestOfTheLine) {
+    model::Font font = fixture();
+    font.masters[0].name = "Condensed";
+    font.masters[1].name = "Condensed Bold";
+    for (const char* id : {"m03", "m04"}) {
+        font.masters.push_back(model::Master{});
+        font.masters.back().id = id;
+        font.masters.back().name = "Bold";
+    }
+    const std::vector<LineCase> cases = {
+        {{"master Condensed Bold"}, true, "master m02", "master m02"},
+        {{"master  Condensed \t Bold "}, true, "master m02", "master m02"},
+        {{"master Condensed"}, true, "master m01", "master m01"},
+        {{"master m04"}, true, "master m04", "master m04"},
+        {{"master Bold"}, false, "ambiguous master \"Bold\": ids m03, m04", "master « Bold » ambigu : identifiants m03, m04"},
+        {{"master Condensed Black"}, false, "unknown master \"Condensed Black\": masters Condensed, Condensed Bold, Bold",
+         "master « Condensed Black » inconnu : masters Condensed, Condensed Bold, Bold"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        BatchState state;
+        state.master = "m03";
+        BatchState after;
+        const Said said = run_lines(font, state, c.lines, nullptr, &after);
+        EXPECT_EQ(said.english.has_value(), c.ok);
+        EXPECT_EQ(said.english.has_value() ? *said.english : said.english.error(), c.english);
+        EXPECT_EQ(said.french.has_value() ? *said.french : said.french.error(), c.french);
+        EXPECT_EQ(after.master, c.ok ? std::optional<std::string>(c.english.substr(7)) : std::optional<std::string>("m03"));
     }
 }
 

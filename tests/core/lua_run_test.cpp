@@ -101,7 +101,7 @@ TEST(LuaRun, EscapeTable) {
         {"local f, m = load('\\27LuaT\\0') error(m)", "load: Quillery only accepts Lua source text, not bytecode",
          "load : Quillery n'accepte que du texte Lua, pas du bytecode"},
         {"local p = {'\\27LuaT\\0'} local i = 0 local f, m = load(function() i = i + 1 return p[i] end) error(m)",
-         "attempt to load a binary chunk (mode is 't')", "attempt to load a binary chunk (mode is 't »)"},
+         "attempt to load a binary chunk (mode is 't')", "attempt to load a binary chunk (mode is 't')"},
         {"local f, m = loadfile('bytecode.lua') error(m)", "syntax error in the script: ",
          "erreur de syntaxe dans le script : "},
         {"dofile('bytecode.lua')", "binary chunk", "binary chunk"},
@@ -261,7 +261,7 @@ TEST(LuaRun, EndsAndTheirTexts) {
         {"x = = 1", "syntax error in the script: script:1: unexpected symbol near '='",
          "erreur de syntaxe dans le script : script:1: unexpected symbol near '='"},
         {"\x1bLuaT", "syntax error in the script: attempt to load a binary chunk (mode is 't')",
-         "erreur de syntaxe dans le script : attempt to load a binary chunk (mode is 't »)"},
+         "erreur de syntaxe dans le script : attempt to load a binary chunk (mode is 't')"},
         {"foo()", "the script stopped on an error: script:1: attempt to call a nil value (global 'foo')\nstack traceback:",
          "le script s'est arrêté sur une erreur : script:1: appel d'une valeur nil (fonction inconnue ?) (globale « "
          "foo »)\npile d'appels saturée"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <lua.hpp>
 
@@ -326,6 +327,50 @@ TEST(LuaTexts, ErrorDescriptions) {
             lang::LanguageGuard guard(english);
             EXPECT_EQ(lua::describe_error(row.error), english ? row.en : row.fr);
         }
+    }
+}
+
+// Lua's own texts, made by a real state, read in French: every frame of a traceback is
+// rendered, a metamethod's and an upvalue's included, and a quote in Lua's text stays as Lua
+// wrote it (a syntax error's "')' expected", a message quoting a parenthesis).
+TEST(LuaTexts, LuasOwnTextsInFrench) {
+    struct Row {
+        const char* chunk;
+        bool syntax;
+        std::vector<std::string> said;  // in the French text
+        std::vector<std::string> unsaid;  // nowhere in it
+    };
+    const std::vector<Row> rows = {
+        {"print((1)", true, {"script:1: ')' expected near <eof>"}, {"»"}},
+        {"error(\"near ')' here\")", false, {"script:1: near ')' here\n"}, {"»)"}},
+        {"local t = setmetatable({}, {__index = function(_, k) error('no ' .. k) end})\nreturn t.x", false,
+         {"script:1: no x\n", "dans la métaméthode « index »", "dans le bloc principal"}, {"in metamethod"}},
+        {"local u\nlocal function f() u() end\nf()", false,
+         {"appel d'une valeur nil (fonction inconnue ?) (valeur externe « u »)", "dans la locale « f »"}, {"'u'"}},
+        {"foo()", false, {"(globale « foo »)"}, {"'foo'"}},
+    };
+    lang::LanguageGuard french(false);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.chunk);
+        State s;
+        const int loaded = luaL_loadbuffer(s.L, row.chunk, std::strlen(row.chunk), "=script");
+        ASSERT_EQ(loaded != LUA_OK, row.syntax) << lua_tostring(s.L, -1);
+        std::string message;
+        if (row.syntax) {
+            message = lua::describe_error(lua::ScriptError::syntax(lua_tostring(s.L, -1)));
+        } else {
+            lua_pushcfunction(s.L, [](lua_State* L) {
+                luaL_traceback(L, L, lua_tostring(L, 1), 1);
+                return 1;
+            });
+            lua_insert(s.L, -2);
+            ASSERT_NE(lua_pcall(s.L, 0, 0, -2), LUA_OK);
+            message = lua::describe_error(lua::ScriptError::runtime(lua_tostring(s.L, -1)));
+            EXPECT_NE(message.find("pile des appels :"), std::string::npos) << message;
+            for (const char* english : {": in ", "stack traceback"}) EXPECT_EQ(message.find(english), std::string::npos) << message;
+        }
+        for (const std::string& part : row.said) EXPECT_NE(message.find(part), std::string::npos) << message;
+        for (const std::string& part : row.unsaid) EXPECT_EQ(message.find(part), std::string::npos) << message;
     }
 }
 

@@ -47,7 +47,8 @@ struct Error {
         not_finite,           // the same, a word that reads as an infinite number or NaN
         out_of_range,         // the argument `label`: its value, the minimum and the maximum in `values`
         out_of_range_strict,  // the same, strictly between the two
-        unknown_master,       // the master asked, in `values`
+        unknown_master,       // the master asked and the names of the font's masters, in `values`
+        ambiguous_master,     // the name asked and the ids of the masters bearing it, in `values`
         unknown_language,     // the language asked, in `values`
         language_usage,       // "language list|add name"
         not_available,        // the command `word` has no operation in this build

@@ -41,7 +41,10 @@ std::string Error::text() const {
     case K::out_of_range_strict:
         return say("{} : {} hors bornes (strictement entre {} et {})", "{}: {} out of range (strictly between {} and {})", label,
                    value(0), value(1), value(2));
-    case K::unknown_master: return say("master « {} » inconnu", "unknown master \"{}\"", lang::quote(value(0)));
+    case K::unknown_master:
+        return say("master « {} » inconnu : masters {}", "unknown master \"{}\": masters {}", lang::quote(value(0)), value(1));
+    case K::ambiguous_master:
+        return say("master « {} » ambigu : identifiants {}", "ambiguous master \"{}\": ids {}", lang::quote(value(0)), value(1));
     case K::unknown_language:
         return say("langue inconnue : « {} » (ex. polish, pl, polonais)", "unknown language: \"{}\" (e.g. polish, pl, polonais)",
                    lang::quote(value(0)));

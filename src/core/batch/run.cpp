@@ -55,13 +55,23 @@ Result detail::select_command(Command& c) {
 }
 
 Result detail::master_command(Command& c) {
-    const std::string wanted(c.word(1));
+    // The rest of the line is the master: an id, else a name, spaces and all ("Condensed Bold").
+    const std::string wanted =
+        c.words.size() > 1 ? join(std::vector<std::string>(c.words.begin() + 1, c.words.end()), " ") : std::string();
     for (const auto& master : c.font.masters)
-        if (master.id == wanted || master.name == wanted) {
+        if (master.id == wanted) {
             c.state.master = master.id;
             return fmt::format("master {}", master.id);
         }
-    return std::unexpected(Error{.kind = Error::Kind::unknown_master, .values = {wanted}});
+    std::vector<std::string> named, names;
+    for (const auto& master : c.font.masters) {
+        if (master.name == wanted) named.push_back(master.id);
+        if (std::ranges::find(names, master.name) == names.end()) names.push_back(master.name);
+    }
+    if (named.size() > 1) return std::unexpected(Error{.kind = Error::Kind::ambiguous_master, .values = {wanted, join(named, ", ")}});
+    if (named.empty()) return std::unexpected(Error{.kind = Error::Kind::unknown_master, .values = {wanted, join(names, ", ")}});
+    c.state.master = named.front();
+    return fmt::format("master {}", named.front());
 }
 
 Result detail::language_command(Command& c) {

@@ -178,7 +178,7 @@ const TypeWord* type_word(std::string_view name) {
     return nullptr;
 }
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 31> french_phrases{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 26> french_phrases{{
     {"attempt to call a nil value", "appel d'une valeur nil (fonction inconnue ?)"},
     {"attempt to index a nil value", "indexation d'une valeur nil (variable ou champ absent ?)"},
     {"attempt to perform arithmetic on a nil value", "calcul sur une valeur nil"},
@@ -201,11 +201,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 31> french_p
     {"number has no integer representation", "le nombre n'est pas un entier"},
     {"stack overflow", "pile d'appels saturée (récursion sans fin ?)"},
     {"not enough memory", "mémoire insuffisante"},
-    {"(global '", "(globale « "},
-    {"(local '", "(locale « "},
-    {"(field '", "(champ « "},
-    {"(method '", "(méthode « "},
-    {"')", " »)"},
     {" with nil", " avec nil"},
     {" with number", " avec un nombre"},
     {" with string", " avec une chaîne"},
@@ -224,6 +219,35 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     }
     if (at == 0) return text;
     out.append(text, at, std::string::npos);
+    return out;
+}
+
+// Lua names the value at fault in parentheses, "(global 'x')": each such phrase whole, its kind
+// rendered and the name kept as Lua quoted it. A quote elsewhere in Lua's text (")' expected",
+// "near ')'") is never touched.
+std::string french_variables(const std::string& text) {
+    static constexpr std::pair<std::string_view, std::string_view> kinds[] = {
+        {"(global '", "(globale « "}, {"(local '", "(locale « "},   {"(field '", "(champ « "},
+        {"(method '", "(méthode « "}, {"(upvalue '", "(valeur externe « "}, {"(constant '", "(constante « "},
+    };
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t best = std::string::npos;
+        const std::pair<std::string_view, std::string_view>* kind = nullptr;
+        for (const auto& k : kinds)
+            if (const auto hit = text.find(k.first, at); hit < best) best = hit, kind = &k;
+        if (!kind) break;
+        const std::size_t name = best + kind->first.size();
+        const std::size_t close = text.find("')", name);
+        if (close == std::string::npos) break;
+        out.append(text, at, best - at);
+        out += kind->second;
+        out.append(text, name, close - name);
+        out += " »)";
+        at = close + 2;
+    }
+    out.append(text, std::min(at, text.size()), std::string::npos);
     return out;
 }
 
@@ -319,8 +343,22 @@ std::string localize_message(std::string_view text_in) {
     }
     if (lang::english()) return text;
     for (const auto& [en, fr] : french_phrases) text = replace_all(std::move(text), en, fr);
-    return text;
+    return french_variables(text);
 }
+
+namespace {
+
+// "...\t(skipping 12 levels)", the frames a long traceback leaves out, in French.
+std::string skipped_levels(std::string line) {
+    constexpr std::string_view lead = "(skipping ", tail = " levels)";
+    const auto at = line.find(lead);
+    if (at == std::string::npos || !line.ends_with(tail)) return line;
+    const std::string count = line.substr(at + lead.size(), line.size() - tail.size() - at - lead.size());
+    if (count.empty() || !std::ranges::all_of(count, [](char c) { return c >= '0' && c <= '9'; })) return line;
+    return line.substr(0, at) + "(" + count + " niveaux omis)";
+}
+
+}  // namespace
 
 std::string localize_traceback(std::string_view text) {
     constexpr std::string_view head = "stack traceback:";
@@ -329,9 +367,11 @@ std::string localize_traceback(std::string_view text) {
     // Each frame line: "\tsource:line: in what", what being "main chunk", "?", "function <source:line>"
     // or a kind of name and the name between straight quotes.
     static constexpr std::pair<std::string_view, std::string_view> kinds[] = {
-        {"in function '", "dans la fonction « "}, {"in local '", "dans la locale « "},
+        {"in function '", "dans la fonction « "},      {"in local '", "dans la locale « "},
         {"in upvalue '", "dans la valeur externe « "}, {"in field '", "dans le champ « "},
-        {"in method '", "dans la méthode « "},     {"in global '", "dans la globale « "},
+        {"in method '", "dans la méthode « "},         {"in global '", "dans la globale « "},
+        {"in metamethod '", "dans la métaméthode « "}, {"in constant '", "dans la constante « "},
+        {"in for iterator '", "dans l’itérateur de boucle « "}, {"in hook '", "dans le crochet « "},
     };
     std::string out(text.substr(0, at));
     out += "pile des appels :";
@@ -352,6 +392,7 @@ std::string localize_traceback(std::string_view text) {
                 line = replace_all(std::move(line), "in main chunk", "dans le bloc principal");
                 line = replace_all(std::move(line), "in function <", "dans la fonction <");
                 line = replace_all(std::move(line), "(...tail calls...)", "(… appels terminaux …)");
+                line = skipped_levels(std::move(line));
                 if (line.ends_with(": in ?")) line = line.substr(0, line.size() - 4) + "dans ?";
             }
         }
