@@ -185,9 +185,9 @@ TEST(CompileVariable, FixtureAgainstInstances) {
     }
     auto run = test::run_program(args);
     ASSERT_EQ(run.status, 0) << run.err;
-    // At 550 and below the instance draws o as o; at 700 the rule draws it as o.alt under its
-    // name, which the variable font does by substitution: the glyph-by-glyph check does not
-    // hold there, shaping does.
+    // At 550 and below the instance draws o as o; at 700 the rule's two glyphs change places,
+    // o drawn as o.alt under its name and o.alt as o, which the variable font does by
+    // substitution: the glyph-by-glyph check does not hold for those two there, shaping does.
     std::istringstream lines(run.out);
     std::vector<std::string> differences;
     for (std::string line; std::getline(lines, line);) differences.push_back(line);
@@ -195,7 +195,8 @@ TEST(CompileVariable, FixtureAgainstInstances) {
     EXPECT_EQ(differences.back(), "checked 25");
     differences.pop_back();
     // odot (U+0151) is named ohungarumlaut in the binaries.
-    for (const auto& d : differences) EXPECT_TRUE(d.starts_with("900 o ") || d.starts_with("900 ohungarumlaut ")) << d;
+    for (const auto& d : differences)
+        EXPECT_TRUE(d.starts_with("900 o ") || d.starts_with("900 o.alt ") || d.starts_with("900 ohungarumlaut ")) << d;
     for (double w : {400.0, 650.0, 800.0}) {
         auto st = compile::compile_instance(f, {{"wght", w}}, "I");
         ASSERT_TRUE(st) << st.error();
