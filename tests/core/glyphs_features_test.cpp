@@ -183,5 +183,19 @@ TEST(GlyphsFeatureTokens, IncludesAreReadBesideTheSourceOrWhereTheirPathSays) {
     EXPECT_NE(said.find("missing.fea"), std::string::npos) << said;
 }
 
+// Families of the corpus whose feature code stopped the build: a lookup of single and multiple
+// substitutions (Naskh's rlig_isol), variable kerning at masters on the points of an axis
+// mapping (Devanagari's).
+TEST(GlyphsFeatureTokens, CorpusFamiliesWhoseCodeOnceStoppedTheBuildBuild) {
+    for (const char* path : {"noto-naskh-arabic/NotoNaskhArabic.glyphspackage", "noto-serif-devanagari/NotoSerifDevanagari.glyphspackage"}) {
+        const fs::path source = test::corpus_dir() / path;
+        if (!fs::exists(source)) GTEST_SKIP() << source << " is not there";
+        auto font = glyphs::import(source.string());
+        ASSERT_TRUE(font) << path << ": " << font.error();
+        auto built = compile::compile(*font);
+        EXPECT_TRUE(built) << path << ": " << built.error();
+    }
+}
+
 }  // namespace
 }  // namespace quillery

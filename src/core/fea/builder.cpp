@@ -1021,39 +1021,7 @@ private:
             add_single_subst(st, prefix, suffix, mapping, force);
             break;
         }
-        case SubKind::multiple: {
-            const Seq& from = input[0];
-            if (st.single_as_multiple && repl[0].size() != 1 && from.size() != repl[0].size()) {
-                error(st.span, msg("une classe de {} éléments est attendue après « by », elle en a {}",
-                                   "expected a glyph class with {} elements after \"by\", but found a glyph class with {} elements",
-                                   from.size(), repl[0].size()));
-                return;
-            }
-            if (from.empty()) {
-                error(st.span, lang::tr("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
-                return;
-            }
-            for (auto& r : repl) {
-                if (r.empty()) {
-                    error(st.span, lang::tr("classe vide dans le remplacement", "empty class in replacement"));
-                    return;
-                }
-                if (r.size() != 1 && r.size() != from.size()) {
-                    error(st.span, msg("une classe de 1 ou {} éléments est attendue après « by », elle en a {}",
-                                       "expected a glyph class with 1 or {} elements after \"by\", but found a glyph class with {} elements",
-                                       from.size(), r.size()));
-                    return;
-                }
-            }
-            std::set<G> seen;
-            for (std::size_t i = 0; i < from.size(); ++i) {
-                if (!seen.insert(from[i]).second) continue;
-                Seq out;
-                for (auto& r : repl) out.push_back(r.size() == 1 ? r[0] : r[i]);
-                add_multiple_subst(st, prefix, from[i], suffix, out, force);
-            }
-            break;
-        }
+        case SubKind::multiple: multiple_substitution(st, prefix, input, suffix, repl, force); break;
         case SubKind::alternate: {
             if (input[0].size() != 1) {
                 error(st.span, lang::tr("un seul glyphe attendu avant « from »", "expected a single glyph before \"from\""));
@@ -1092,6 +1060,41 @@ private:
             break;
         }
         case SubKind::chain: add_chain(st, false, prefix, input, suffix, &st.lookups); break;
+        }
+    }
+
+    // A multiple substitution, or a single one read as one, over each glyph of its input.
+    void multiple_substitution(const Stmt& st, const std::vector<Seq>& prefix, const std::vector<Seq>& input,
+                               const std::vector<Seq>& suffix, const std::vector<Seq>& repl, bool force) {
+        const Seq& from = input[0];
+        if (st.single_as_multiple && repl[0].size() != 1 && from.size() != repl[0].size()) {
+            error(st.span, msg("une classe de {} éléments est attendue après « by », elle en a {}",
+                               "expected a glyph class with {} elements after \"by\", but found a glyph class with {} elements",
+                               from.size(), repl[0].size()));
+            return;
+        }
+        if (from.empty()) {
+            error(st.span, lang::tr("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
+            return;
+        }
+        for (auto& r : repl) {
+            if (r.empty()) {
+                error(st.span, lang::tr("classe vide dans le remplacement", "empty class in replacement"));
+                return;
+            }
+            if (r.size() != 1 && r.size() != from.size()) {
+                error(st.span, msg("une classe de 1 ou {} éléments est attendue après « by », elle en a {}",
+                                   "expected a glyph class with 1 or {} elements after \"by\", but found a glyph class with {} elements",
+                                   from.size(), r.size()));
+                return;
+            }
+        }
+        std::set<G> seen;
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            if (!seen.insert(from[i]).second) continue;
+            Seq out;
+            for (auto& r : repl) out.push_back(r.size() == 1 ? r[0] : r[i]);
+            add_multiple_subst(st, prefix, from[i], suffix, out, force);
         }
     }
 
