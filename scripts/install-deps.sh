@@ -13,8 +13,8 @@ PACKAGES=(
   lib2geom-dev libharfbuzz-dev libfreetype-dev libicu-dev libpugixml-dev
   libpng-dev libjpeg-dev libtiff-dev zlib1g-dev libbrotli-dev
   liblua5.4-dev libre2-dev libspdlog-dev libfmt-dev
-  # interface fonts
-  fonts-inter fonts-inter-variable fonts-dejavu-core
+  # interface fonts; Noto's Arabic and Hebrew faces are the interface's fallback for those scripts
+  fonts-inter fonts-inter-variable fonts-dejavu-core fonts-noto-core
   # programs the running editor calls
   curl ttfautohint xdg-utils ffmpeg libglib2.0-bin zenity
   # the clipboard programs that take a copied image (X11 and Wayland)

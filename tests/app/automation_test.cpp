@@ -155,7 +155,7 @@ TEST(Automation, InThePreviewTheScreenshotWaitsForTheBuild) {
         if (c.built) {
             ASSERT_TRUE(ui::preview::install_compiled(preview, bytes));
         }
-        if (c.running) preview.build = std::make_shared<tache::Channel<ui::preview::Bytes>>();
+        if (c.running) preview.build = std::make_shared<tache::Channel<ui::preview::Built>>();
         if (c.failed) preview.build_error = "composant cyclique : a";
         platform::Frame frame;
         for (int i = 0; i < 40; ++i) app::automation_hooks(app, frame, {}, nullptr);

@@ -9,9 +9,11 @@
 
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/shaping.h"
+#include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/model/font.h"
 #include "core/sfnt/sfnt.h"
+#include "support/naskh_names.h"
 
 namespace quillery {
 namespace {
@@ -140,6 +142,63 @@ TEST(EditLineShaping, WithoutACompiledFontArabicWaitsAndLatinDoesNot) {
     EXPECT_FALSE(view.awaiting_shaping);
     EXPECT_EQ(view.edit_line, (EditShapingLine{"uniFE91", "uniFEF4", "uniFE96"}));
     EXPECT_EQ(view.cursor, 3u);
+}
+
+// A font named as Noto Naskh Arabic names its glyphs, compiled by our own compiler: the binary
+// calls "kaf-ar.init" by its production name, and the line finds the font's glyphs through the
+// build's glyph order instead. "كتب لا" takes its initial, medial and final forms and the
+// lam-alef ligature; the caret after the last letter stays after it.
+TEST(EditLineShaping, AFontNamedByItsFamilyIsJoinedThroughTheBuildsGlyphOrder) {
+    const model::Font font = test::naskh_named_font();
+    compile::GlyphOrderRecord record;
+    auto bytes = compile::compile(font);
+    ASSERT_TRUE(bytes) << bytes.error().text();
+    std::vector<std::string> order = record.take();
+    ASSERT_FALSE(order.empty());
+    const auto named_by_binary = sfnt::Compiled::create(*bytes);
+    auto compiled = sfnt::Compiled::create(*bytes, order);
+    ASSERT_TRUE(compiled && named_by_binary);
+    const auto init = std::ranges::find(order, "kaf-ar.init");
+    ASSERT_NE(init, order.end());
+    const auto gid = static_cast<std::uint32_t>(init - order.begin());
+    EXPECT_EQ(compiled->own_name(gid), "kaf-ar.init");
+    EXPECT_NE(compiled->glyph_names()[gid], "kaf-ar.init");
+    EXPECT_EQ(named_by_binary->own_name(gid), compiled->glyph_names()[gid]);
+
+    const EditShapingLine typed = ev::glyph_names_for_text("كتب لا", font);
+    ASSERT_EQ(typed, (EditShapingLine{"kaf-ar", "teh-ar", "beh-ar", "space", "lam-ar", "alef-ar"}));
+    struct Case {
+        const char* what;
+        const sfnt::Compiled* compiled;
+        EditShapingLine shaped;
+        std::size_t cursor_after;
+    };
+    const Case cases[] = {
+        {"through the build's order", &*compiled,
+         {"kaf-ar.init", "teh-ar.medi", "beh-ar.fina", "space", "lam_alef-ar"}, 5},
+        // The binary's names are not the font's: nothing is found, the line stays as typed.
+        {"by the binary's names", &*named_by_binary, typed, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ev::EditView view;
+        view.edit_line = typed;
+        view.cursor = typed.size();
+        ev::shape_edit_text(view, font, c.compiled);
+        EXPECT_EQ(view.edit_line, c.shaped);
+        EXPECT_EQ(view.cursor, c.cursor_after);
+    }
+    // Typed letter by letter, the line shaped after each: a form already in the line stands
+    // for its letter, not for the presentation form its glyph carries, and the next letters
+    // still join it.
+    ev::EditView view;
+    for (const std::string& name : typed) {
+        view.edit_line.push_back(name);
+        view.cursor = view.edit_line.size();
+        ev::shape_edit_text(view, font, &*compiled);
+    }
+    EXPECT_EQ(view.edit_line, cases[0].shaped);
+    EXPECT_EQ(view.cursor, 5u);
 }
 
 }  // namespace

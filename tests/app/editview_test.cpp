@@ -26,6 +26,7 @@ using ui::editview::LineItem;
 using ui::editview::Tool;
 namespace draw = ui::draw;
 namespace editview = ui::editview;
+namespace ev = ui::editview;
 
 model::Font font_of(std::initializer_list<std::pair<const char*, double>> glyphs, double ascender = 800,
                     double descender = -200) {
@@ -205,6 +206,37 @@ TEST(EditLine, CompareInsertsAfterTheCurrentEntry) {
     EXPECT_EQ(v.current, 1u);
     EXPECT_TRUE(v.side_by_side);
     EXPECT_TRUE(v.fit_pending);
+}
+
+// The canvas's metric lines: one line and one label per height, so that metrics a master
+// leaves at 0 (an Arabic master's cap height and x-height) are named on the baseline's line
+// instead of being printed over its label.
+TEST(EditLine, MetricLinesShareALabelPerHeight) {
+    using L = std::vector<ev::MetricLine>;
+    struct Case {
+        const char* what;
+        ev::Metrics metrics;
+        L english, french;
+    };
+    const Case cases[] = {
+        {"Latin", {800, -200, 500, 700, 0},
+         L{{800, "ascender 800"}, {700, "cap height 700"}, {500, "x-height 500"}, {0, "baseline"}, {-200, "descender -200"}},
+         L{{800, "ascendante 800"}, {700, "capitales 700"}, {500, "hauteur d\u2019x 500"}, {0, "ligne de base"},
+           {-200, "descendante -200"}}},
+        {"Arabic", {1100, -600, 0, 0, 0},
+         L{{1100, "ascender 1100"}, {0, "baseline \u00b7 cap height \u00b7 x-height"}, {-600, "descender -600"}},
+         L{{1100, "ascendante 1100"}, {0, "ligne de base \u00b7 capitales \u00b7 hauteur d\u2019x"}, {-600, "descendante -600"}}},
+        {"cap height at the ascender", {700, -200, 500, 700, 0},
+         L{{700, "ascender \u00b7 cap height 700"}, {500, "x-height 500"}, {0, "baseline"}, {-200, "descender -200"}},
+         L{{700, "ascendante \u00b7 capitales 700"}, {500, "hauteur d\u2019x 500"}, {0, "ligne de base"}, {-200, "descendante -200"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool english : {true, false}) {
+            lang::LanguageGuard guard(english);
+            EXPECT_EQ(ev::metric_lines(c.metrics), english ? c.english : c.french);
+        }
+    }
 }
 
 TEST(Camera, FitZoomAboutThePointerAndClamps) {

@@ -217,6 +217,44 @@ TEST(FontviewFilters, CountsOfEveryFilterAgreeWithTheirLists) {
             << int(filters[k].first) << ":" << int(filters[k].second);
 }
 
+// An Arabic font as its family names its glyphs: the counts follow each glyph's own category
+// (its glyph data, or what the source states), so the marks, contextual forms and ligatures
+// land where the designer looks for them, not among the lower-case letters and the others.
+TEST(FontviewFilters, ArabicGlyphsCountByTheirOwnCategories) {
+    model::Font font;
+    const std::pair<const char*, std::vector<std::uint32_t>> glyphs[] = {
+        {"kaf-ar", {0x0643, 0xFED9}}, {"kaf-ar.init", {0xFEDB}}, {"beh-ar", {0x0628}}, {"beh-ar.fina", {}},
+        {"lam_alef-ar", {0xFEFB}},   {"behDotless-ar", {0x066E}},
+        {"fatha-ar", {0x064E}},      {"fatha-ar.small", {}},    {"shadda-ar", {0x0651}}, {"zero-ar", {0x0660}},
+        {"comma-ar", {0x060C}},      {"space", {0x20}},          {".notdef", {}},        {"behDotless-ar.medi", {}},
+    };
+    for (const auto& [name, codes] : glyphs) {
+        model::Glyph g = model::Glyph::make(name);
+        g.unicodes = codes;
+        font.glyphs.push_back(std::move(g));
+    }
+    // A glyph the data does not know, stated a mark by its source.
+    model::Glyph stated = model::Glyph::make("dotabove-ar.alt");
+    stated.stated.category = "Mark";
+    font.glyphs.push_back(std::move(stated));
+    font.reindex();
+    const std::string m = font.masters.front().id;
+    using V = std::vector<std::string>;
+    const std::pair<std::uint8_t, V> cases[] = {
+        {1, {"kaf-ar", "kaf-ar.init", "beh-ar", "beh-ar.fina", "lam_alef-ar", "behDotless-ar", "behDotless-ar.medi"}},
+        {2, {"zero-ar"}},
+        {3, {"comma-ar"}},
+        {5, {"fatha-ar", "fatha-ar.small", "shadda-ar", "dotabove-ar.alt"}},
+        {6, {"space"}},
+        {7, {".notdef"}},
+    };
+    for (const auto& [arg, expected] : cases) {
+        SCOPED_TRACE(int(arg));
+        EXPECT_EQ(names(font, fv::visible_glyphs(font, m, 1, arg, fv::prepare_search(""))), expected);
+        EXPECT_EQ(fv::filter_counts(font, m, {{1, arg}}).front(), expected.size());
+    }
+}
+
 // The search lists first what the designer most likely typed.
 TEST(FontviewFilters, SearchOrderPutsTheExactGlyphFirst) {
     model::Font font;

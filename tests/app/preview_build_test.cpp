@@ -197,7 +197,7 @@ TEST(PreviewBuild, NewFontEmptiesTheGlyphCaches) {
 
 TEST(PreviewBuild, AWorkerThatEndsWithoutAResultIsAFailure) {
     PreviewState state;
-    state.build = std::make_shared<tache::Channel<ui::preview::Bytes>>();
+    state.build = std::make_shared<tache::Channel<ui::preview::Built>>();
     state.build_revision = 7;
     ui::preview::poll_build(state);
     EXPECT_TRUE(state.build);  // still running

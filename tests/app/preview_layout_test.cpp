@@ -3,12 +3,14 @@
 // specimen sheet, the options row's instance match and squeeze, and the raster panel's
 // pixel sizes and keys.
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "app/ui/preview/preview.h"
 #include "app/ui/raster/raster.h"
+#include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "support/language.h"
 #include "support/test_support.h"
@@ -355,6 +357,38 @@ TEST(RasterPanel, HintJobFollowsTheCompiledFont) {
     ASSERT_TRUE(state.hinted_font);
     EXPECT_EQ(state.hinted_font->size(), bytes->size());
     EXPECT_EQ(calls, 1);
+}
+
+// A glyph whose one closed contour of 50,000 nodes winds 19 times round itself: its whole
+// mesh held the Preview's frame for some twenty seconds. The Preview fills it within the
+// cells' point budget, as the font view and the Board view do, by its thinned stand-in.
+TEST(PreviewShapes, AWindingContourIsFilledWithinTheCellsBudget) {
+    model::Font font;
+    const std::string master = font.masters.front().id;
+    model::Glyph g = model::Glyph::make("winding", 0xE000);
+    model::Layer& layer = g.layers[master];
+    layer.width = 1000;
+    model::Contour c;
+    c.closed = true;
+    constexpr int nodes = 50000;
+    for (int i = 0; i < nodes; ++i) {
+        const double t = 2.0 * 3.141592653589793 * 19.0 * i / nodes;
+        c.nodes.push_back(model::Node{500 + 400 * std::cos(t), 350 + 400 * std::sin(t), model::NodeKind::Line});
+    }
+    layer.contours.push_back(std::move(c));
+    font.add_glyph(std::move(g));
+    font.reindex();
+    auto bytes = compile::compile(font);
+    ASSERT_TRUE(bytes) << bytes.error().text();
+    auto compiled = sfnt::Compiled::create(std::move(*bytes));
+    ASSERT_TRUE(compiled);
+    const auto shaped = compiled->shape_in("\uE000", {}, {});
+    ASSERT_EQ(shaped.size(), 1u);
+    const ui::draw::ColouredList shapes = ui::preview::compiled_glyph_shapes(*compiled, shaped.front().glyph, {}, 0.25f);
+    ASSERT_EQ(shapes->size(), 1u);
+    const ui::draw::FillMesh& mesh = shapes->front().mesh;
+    EXPECT_FALSE(mesh.empty());
+    EXPECT_LE(mesh.vertex_count(), ui::draw::GlyphMeshCache::cell_point_budget + 64);
 }
 
 }  // namespace

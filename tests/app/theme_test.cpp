@@ -212,6 +212,24 @@ TEST(Fonts, BakedFamiliesCoverTheirScripts) {
     EXPECT_NE(body->FindGlyph('i')->AdvanceX, body->FindGlyph('m')->AdvanceX);
 }
 
+// The interface writes every character of the scripts it supports: the Arabic letters the
+// wide-coverage face lacks (alef wasla U+0671, the superscript alef U+0670, the supplement and
+// the presentation forms) and Hebrew come from the system's Noto faces, merged as fallbacks.
+TEST(Fonts, ArabicAndHebrewAreCoveredWhole) {
+    const theme::FallbackCandidates candidates = theme::system_fallback_candidates();
+    if (!theme::first_usable_font(candidates.arabic) || !theme::first_usable_font(candidates.hebrew))
+        GTEST_SKIP() << "the Noto faces of scripts/install-deps.sh are not installed";
+    test::HeadlessUi ui;
+    for (ImFont* font : {theme::font(theme::TextStyle::Body), theme::font(theme::Family::Monospace, 11.f),
+                         theme::font(theme::Family::Semibold, 15.f)}) {
+        ASSERT_NE(font, nullptr);
+        for (ImWchar c : {ImWchar(0x0627), ImWchar(0x0670), ImWchar(0x0671), ImWchar(0x06CC), ImWchar(0x0750),
+                          ImWchar(0x08A0), ImWchar(0xFB50), ImWchar(0xFDF2), ImWchar(0xFEFB), ImWchar(0x05D0),
+                          ImWchar(0x05B4), ImWchar(0xFB2A)})
+            EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+    }
+}
+
 // The sizes the panels write in (the console's 11.5-point monospace, the status bar's 11,
 // the welcome screen's 13.5 and 15) come from a bake of their own, never scaled from a
 // neighbour; a size without a bake takes the nearest, the larger one on a tie.

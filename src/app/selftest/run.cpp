@@ -64,10 +64,9 @@ bool same_glyphs(std::span<const model::Glyph> a, std::span<const model::Glyph> 
 }
 
 std::vector<std::string> shaped_names(std::span<const sfnt::ShapedGlyph> run, const sfnt::Compiled& font) {
-    const std::vector<std::string>& names = font.glyph_names();
     std::vector<std::string> out;
     out.reserve(run.size());
-    for (const sfnt::ShapedGlyph& g : run) out.push_back(g.glyph < names.size() ? names[g.glyph] : std::string());
+    for (const sfnt::ShapedGlyph& g : run) out.push_back(font.own_name(g.glyph));
     return out;
 }
 
@@ -97,8 +96,10 @@ std::expected<void, std::string> run(const fs::path& folder) {
     print_line(fmt::format("ok  {}", *designspace));
 
     const auto start = std::chrono::steady_clock::now();
+    compile::GlyphOrderRecord record;
     auto variable = compile::compile(demo);
     if (!variable) return std::unexpected(variable.error().text());
+    std::vector<std::string> order = record.take();
     if (auto w = write_bytes(folder / "QuilleryDemo-Variable.ttf", *variable); !w) return w;
     print_line(fmt::format("ok  QuilleryDemo-Variable.ttf  {} octets, {} ms", variable->size(), elapsed_ms(start)));
 
@@ -110,7 +111,7 @@ std::expected<void, std::string> run(const fs::path& folder) {
         print_line(fmt::format("ok  {}  {} octets", name, bytes->size()));
     }
 
-    auto compiled = sfnt::Compiled::create(std::move(*variable));
+    auto compiled = sfnt::Compiled::create(std::move(*variable), std::move(order));
     if (!compiled) return std::unexpected(compiled.error());
     const auto regular = compiled->shape_in("Ho", {}, {});
     const std::vector<std::string> names = shaped_names(regular, *compiled);

@@ -49,7 +49,8 @@ std::expected<void, std::string> run(const std::filesystem::path& folder);
 // Glyph lists of equal length that are equal glyph by glyph, in every field (a NaN never
 // equals).
 bool same_glyphs(std::span<const model::Glyph> a, std::span<const model::Glyph> b);
-// The glyph names of a shaped run, from the compiled font's glyph names ("" past their end).
+// The glyph names of a shaped run, as the font the binary was built from names them ("" past
+// the last glyph).
 std::vector<std::string> shaped_names(std::span<const sfnt::ShapedGlyph> run, const sfnt::Compiled& font);
 
 // The English wording of a load error the core writes in French when `english` is set;

@@ -2,6 +2,7 @@
 // families baked into the toolkit's font atlas.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -44,10 +45,14 @@ constexpr Bake bakes[] = {
 // mathematical, technical, box and geometric blocks, and the replacement character.
 const ImWchar ranges[] = {
     0x0020, 0x02FF, 0x0300, 0x036F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x0590, 0x05FF,
-    0x0600, 0x06FF, 0x1E00, 0x1EFF, 0x2000, 0x206F, 0x2070, 0x209F, 0x20A0, 0x20CF,
-    0x2100, 0x214F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF, 0x2500, 0x25FF,
-    0x2700, 0x27BF, 0xFB00, 0xFB4F, 0xFFFD, 0xFFFD, 0,
+    0x0600, 0x06FF, 0x0750, 0x077F, 0x0870, 0x08FF, 0x1E00, 0x1EFF, 0x2000, 0x206F,
+    0x2070, 0x209F, 0x20A0, 0x20CF, 0x2100, 0x214F, 0x2190, 0x21FF, 0x2200, 0x22FF,
+    0x2300, 0x23FF, 0x2500, 0x25FF, 0x2700, 0x27BF, 0xFB00, 0xFDFF, 0xFE70, 0xFEFF,
+    0xFFFD, 0xFFFD, 0,
 };
+// The Arabic script's blocks and Hebrew's, for the fallbacks that cover them.
+const ImWchar arabic_script[] = {0x0600, 0x06FF, 0x0750, 0x077F, 0x0870, 0x08FF, 0xFB50, 0xFDFF, 0xFE70, 0xFEFF, 0};
+const ImWchar hebrew_script[] = {0x0590, 0x05FF, 0xFB1D, 0xFB4F, 0};
 
 struct Baked {
     Family family;
@@ -101,6 +106,8 @@ std::string_view family_name(Family f) {
 std::span<const TextStyleEntry> text_styles() { return styles; }
 
 const ImWchar* glyph_ranges() { return ranges; }
+const ImWchar* arabic_ranges() { return arabic_script; }
+const ImWchar* hebrew_ranges() { return hebrew_script; }
 
 const Face* FontTable::face(std::string_view name) const {
     for (const Face& f : faces) {
@@ -166,13 +173,13 @@ FontTable build_font_table(const FallbackCandidates& candidates,
 
     fallback_storage.clear();
     fallback_storage.reserve(2);
-    const std::pair<const char*, const std::vector<std::filesystem::path>*> fallbacks[] = {
-        {"repli-arabe", &candidates.arabic}, {"repli-hebreu", &candidates.hebrew}};
-    for (const auto& [name, paths] : fallbacks) {
+    const std::tuple<const char*, const std::vector<std::filesystem::path>*, const ImWchar*> fallbacks[] = {
+        {"repli-arabe", &candidates.arabic, arabic_script}, {"repli-hebreu", &candidates.hebrew, hebrew_script}};
+    for (const auto& [name, paths, script] : fallbacks) {
         auto bytes = first_usable_font(*paths);
         if (!bytes) continue;
         fallback_storage.push_back(std::move(*bytes));
-        t.faces.push_back({name, {std::span<const unsigned char>(fallback_storage.back())}});
+        t.faces.push_back({name, {std::span<const unsigned char>(fallback_storage.back())}, script});
         for (auto& list : t.families) list.push_back(name);
     }
     return t;
@@ -200,7 +207,7 @@ void install_fonts(ImGuiContext* context, float pixel_scale) {
                 ImFontConfig config;
                 config.FontDataOwnedByAtlas = false;  // embedded bytes are referenced in place
                 config.MergeMode = font != nullptr;
-                config.GlyphRanges = ranges;
+                config.GlyphRanges = face->ranges != nullptr ? face->ranges : ranges;
                 config.PixelSnapH = true;
                 ImFont* added = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(file.data()),
                                                             static_cast<int>(file.size()), bake.size * scale, &config);

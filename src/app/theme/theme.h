@@ -89,6 +89,9 @@ std::span<const TextStyleEntry> text_styles();
 struct Face {
     std::string name;
     std::vector<std::span<const unsigned char>> files;
+    // The characters taken from it (zero-ended pairs of first and last); null: the whole
+    // interface's, `glyph_ranges`. A script's fallback gives its script's characters only.
+    const ImWchar* ranges = nullptr;
 };
 
 struct FontTable {
@@ -132,5 +135,9 @@ float size_of(TextStyle style);
 
 // The characters baked into the atlas: the scripts the interface writes and reads.
 const ImWchar* glyph_ranges();
+// Those of the two script fallbacks: every block of the Arabic script (its supplement,
+// extensions and presentation forms included), and Hebrew with its presentation forms.
+const ImWchar* arabic_ranges();
+const ImWchar* hebrew_ranges();
 
 }  // namespace quillery::theme

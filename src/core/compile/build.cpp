@@ -178,6 +178,10 @@ Bytes Build::run() {
     if (variation_tables) variation_tables(*this, tables);
     Bytes out = cff::build_sfnt(0x00010000, std::move(tables));
     times.tables += seconds_since(t0);
+    std::vector<std::string> own_names;
+    own_names.reserve(glyphs.size());
+    for (const TtGlyph& g : glyphs) own_names.push_back(g.name);
+    GlyphOrderRecord::note(std::move(own_names));
     return out;
 }
 

@@ -159,6 +159,28 @@ Result compile(const model::Font& font);
 Result build_ttf(const model::Font& font);
 // The same for a font whose components are aligned already (`align::resolved` changes nothing).
 Result build_aligned_ttf(const model::Font& font);
+// While one lives, the builds of its thread write down the glyph order of the binary they make:
+// each glyph's own name by glyph id, where the binary names it by its production name. A road
+// that finds a compiled glyph in the font goes by this order, never by the binary's names.
+// Records nest: an inner one hands the order it took to the one it lives in.
+class GlyphOrderRecord {
+public:
+    GlyphOrderRecord();
+    ~GlyphOrderRecord();
+    GlyphOrderRecord(const GlyphOrderRecord&) = delete;
+    GlyphOrderRecord& operator=(const GlyphOrderRecord&) = delete;
+
+    // The last finished build's order; empty while none has finished.
+    const std::vector<std::string>& order() const { return order_; }
+    std::vector<std::string> take() { return std::move(order_); }
+    // Called by the builder when a binary is made (a no-op without a record).
+    static void note(std::vector<std::string> order);
+
+private:
+    GlyphOrderRecord* outer_;
+    std::vector<std::string> order_;
+};
+
 // The font reduced to one static master (its rules applied, other layers removed).
 model::Font single_master(const model::Font& font, std::string_view master_id);
 // The same with its components aligned.

@@ -133,15 +133,11 @@ Result build_ttf(const model::Font& font) {
 namespace {
 
 // The font under the names its binary `bytes` gives the glyphs (their production names), for
-// the tables that find glyphs by name once the binary is made: the binary holds .notdef, then
-// the exported glyphs in the font's order.
-model::Font named_as_binary(model::Font font, const Bytes& bytes) {
+// the tables that find glyphs by name once the binary is made; `order` is the build's glyph
+// order, the glyphs' own names by glyph id.
+model::Font named_as_binary(model::Font font, const Bytes& bytes, const std::vector<std::string>& order) {
     auto reader = sfnt::Reader::open(bytes);
-    if (!reader) return font;
-    std::vector<std::string> order{".notdef"};
-    for (const auto& g : font.glyphs)
-        if (g.export_ && g.name != ".notdef") order.push_back(g.name);
-    if (order.size() != reader->glyph_count()) return font;
+    if (!reader || order.size() != reader->glyph_count()) return font;
     std::unordered_map<std::string, std::string> binary;
     for (std::size_t i = 0; i < order.size(); ++i) binary.emplace(order[i], reader->glyph_name(static_cast<std::uint32_t>(i)));
     auto rename = [&](std::string& name) {
@@ -164,9 +160,10 @@ Result build_aligned_ttf(const model::Font& source) {
     model::Font copy = source;
     for (const auto& name : color::layer_glyphs(copy))
         if (model::Glyph* g = copy.glyph(name)) g->export_ = true;
+    GlyphOrderRecord order;
     auto built = build_from_sources(copy);
     if (!built) return built;
-    return detail::worded_result(color::add_tables(*built, named_as_binary(std::move(copy), *built)));
+    return detail::worded_result(color::add_tables(*built, named_as_binary(std::move(copy), *built, order.order())));
 }
 
 namespace {

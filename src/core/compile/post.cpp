@@ -52,6 +52,21 @@ std::vector<std::string> binary_glyph_names(const std::vector<std::string>& orde
     return out;
 }
 
+namespace {
+thread_local GlyphOrderRecord* open_record = nullptr;
+}  // namespace
+
+GlyphOrderRecord::GlyphOrderRecord() : outer_(open_record) { open_record = this; }
+
+GlyphOrderRecord::~GlyphOrderRecord() {
+    open_record = outer_;
+    if (outer_ && !order_.empty()) outer_->order_ = order_;
+}
+
+void GlyphOrderRecord::note(std::vector<std::string> order) {
+    if (open_record) open_record->order_ = std::move(order);
+}
+
 }  // namespace quillery::compile
 
 namespace quillery::compile::detail {

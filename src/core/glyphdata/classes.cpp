@@ -86,6 +86,23 @@ DataCategory data_category(const model::Glyph& glyph, const CodePoints& code_poi
     return category_of_name(stem, {}).value_or(DataCategory{});
 }
 
+Category own_category(const model::Glyph& glyph, const CodePoints& code_points) {
+    const model::StatedCategory& stated = glyph.stated;
+    DataCategory data;
+    if (stated.category.empty() || stated.sub_category.empty()) data = data_category(glyph, code_points);
+    const std::string& category = stated.category.empty() ? data.category : stated.category;
+    // The data's subcategory goes with the data's category only.
+    const bool data_sub = stated.sub_category.empty() && (stated.category.empty() || stated.category == data.category);
+    const std::string& sub = data_sub ? data.sub_category : stated.sub_category;
+    if (category == "Letter") return sub == "Uppercase" ? Category::Uppercase : Category::Lowercase;
+    if (category == "Mark") return Category::Mark;
+    if (category == "Number") return Category::Figure;
+    if (category == "Punctuation") return Category::Punctuation;
+    if (category == "Symbol") return Category::Symbol;
+    if (category == "Separator") return Category::Space;
+    return category.empty() ? glyphdata::category(glyph) : Category::Other;
+}
+
 namespace {
 constexpr std::array<std::pair<LayoutClass, std::string_view>, 5> kClassWords = {{
     {LayoutClass::none, "unassigned"},

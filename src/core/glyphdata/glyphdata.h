@@ -109,6 +109,14 @@ struct DataCategory {
 using CodePoints = std::function<const std::vector<std::uint32_t>*(std::string_view)>;
 DataCategory data_category(const model::Glyph& glyph, const CodePoints& code_points = {});
 
+// The glyph's own category as a list of the font's glyphs sorts it: the category and
+// subcategory the source states, else those of the glyph data (`data_category`, which reads
+// "kaf-ar.init" and "fatha-ar" as the letter and the mark they vary), turned into a
+// `Category`: a letter is upper or lower case by its subcategory (a letter without case is
+// lower case), a mark of any kind is a mark, a number a figure, a separator a space; a glyph
+// of which neither says anything takes `category`.
+Category own_category(const model::Glyph& glyph, const CodePoints& code_points = {});
+
 // A glyph's class in the layout tables (GDEF's glyph classes; `none` is no class).
 enum class LayoutClass : std::uint8_t { none = 0, base = 1, ligature = 2, mark = 3, component = 4 };
 // The class by the glyph's stated OpenType class when it has one ("base", "mark", "ligature",

@@ -128,7 +128,7 @@ std::vector<ShapedGlyph> shape_run(void* font, std::string_view text, std::size_
     return out;
 }
 
-std::expected<Compiled, std::string> Compiled::create(Bytes bytes) {
+std::expected<Compiled, std::string> Compiled::create(Bytes bytes, std::vector<std::string> own_names) {
     auto data = std::make_unique<Data>();
     data->bytes = std::move(bytes);
     auto font = FontRef::open(data->bytes);
@@ -149,6 +149,7 @@ std::expected<Compiled, std::string> Compiled::create(Bytes bytes) {
     if (!reader) return std::unexpected(reader.error());
     data->glyph_names.reserve(num_glyphs);
     for (unsigned g = 0; g < num_glyphs; ++g) data->glyph_names.push_back(reader->glyph_name(g));
+    if (own_names.size() == num_glyphs) data->own_names = std::move(own_names);
     feature_tags(*font, make_tag("GSUB"), data->features);
     feature_tags(*font, make_tag("GPOS"), data->features);
     std::sort(data->features.begin(), data->features.end());
@@ -158,6 +159,12 @@ std::expected<Compiled, std::string> Compiled::create(Bytes bytes) {
     data->has_colr = colr && colr->size() >= 14;
     data->reader = std::move(*reader);
     return Compiled(std::move(data));
+}
+
+const std::string& Compiled::own_name(std::uint32_t glyph) const {
+    static const std::string none;
+    const std::vector<std::string>& names = data_->own_names.empty() ? data_->glyph_names : data_->own_names;
+    return glyph < names.size() ? names[glyph] : none;
 }
 
 ShapedLine Compiled::shape_line(std::string_view text, std::span<const FeatureSetting> features,

@@ -179,8 +179,10 @@ class Compiled {
 public:
     // Takes the bytes over. Fails with the reader's texts, "the {} table is missing" for head or
     // maxp, "An offset was out of bounds" when they are short, or "fonte illisible par le
-    // moteur de shaping".
-    static std::expected<Compiled, std::string> create(Bytes bytes);
+    // moteur de shaping". `own_names`, for a binary built here, are the names its glyphs have
+    // in the font it was built from, by glyph id (the build's glyph order); a list that does
+    // not name every glyph is left out.
+    static std::expected<Compiled, std::string> create(Bytes bytes, std::vector<std::string> own_names = {});
     Compiled(Compiled&&) noexcept = default;
     Compiled& operator=(Compiled&&) noexcept = default;
 
@@ -198,7 +200,11 @@ public:
     double units_per_em() const { return data_->upem; }
 
     const Bytes& bytes() const { return data_->bytes; }
+    // The binary's own glyph names (post, CFF), by glyph id.
     const std::vector<std::string>& glyph_names() const { return data_->glyph_names; }
+    // The name of a glyph in the font the binary was built from; the binary's name when it
+    // came without its build's order; empty past the last glyph.
+    const std::string& own_name(std::uint32_t glyph) const;
     // GSUB and GPOS feature tags, sorted, no duplicates.
     const std::vector<std::string>& features() const { return data_->features; }
     const std::vector<CompiledAxis>& axes() const { return data_->axes; }
@@ -210,6 +216,7 @@ private:
         Bytes bytes;
         std::optional<Reader> reader;  // reads `bytes`, which never move once here
         std::vector<std::string> glyph_names;
+        std::vector<std::string> own_names;  // empty, or one per glyph
         std::vector<std::string> features;
         std::vector<CompiledAxis> axes;
         double upem = 0;

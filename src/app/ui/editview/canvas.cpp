@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -300,8 +301,8 @@ void pointer_shape(const EditView& view, const CanvasContext& ctx, const LaidOut
 void record_camera(const EditView& view, const CanvasRect& r, double gx, double gy) {
     const ImVec2 origin(r.min.x + view.pan.x, r.min.y + view.pan.y);
     const ImVec2 g = font_to_screen(view, r.min, gx, gy);
-    r.element->values = fmt::format("zoom={:.6g} origin={:.3f},{:.3f} glyph={:.3f},{:.3f}", view.zoom, origin.x,
-                                    origin.y, g.x, g.y);
+    r.element->values = fmt::format("zoom={:.6g} origin={:.3f},{:.3f} glyph={:.3f},{:.3f} line={}", view.zoom, origin.x,
+                                    origin.y, g.x, g.y, fmt::join(view.edit_line, " "));
     r.element->max = r.max;
 }
 

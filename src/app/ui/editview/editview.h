@@ -289,6 +289,17 @@ struct Metrics {
 };
 Metrics master_metrics(const model::Font& font, std::string_view master_id);
 
+// The labelled metric lines of the canvas, from the ascender down to the descender: one per
+// height, labelled with the names of the metrics at that height joined by " · " (a cap height
+// and x-height of 0 sit on the baseline: one label, not three printed over one another),
+// followed by the height unless it is 0. In the thread's language.
+struct MetricLine {
+    double y = 0.0;
+    std::string label;
+    bool operator==(const MetricLine&) const = default;
+};
+std::vector<MetricLine> metric_lines(const Metrics& metrics);
+
 // Frames the current glyph (or every cell side by side) in a canvas of `size` points;
 // `advance` is the edited layer's width (none: no glyph or layer).
 void fit(EditView& view, ImVec2 size, const std::vector<LineItem>& items, const Metrics& metrics,
@@ -630,7 +641,7 @@ struct CanvasActions {
 
 // One frame of the glyph canvas in the current window's available area: camera, pointer,
 // tool in effect, then the drawing. Recorded in the widget registry as the canvas with its
-// camera ("zoom=… origin=x,y glyph=x,y").
+// camera and, last, the names of the edit line ("zoom=… origin=x,y glyph=x,y line=a b c").
 CanvasActions canvas(EditView& view, const CanvasContext& context);
 
 // The drawing of one frame, from the state the interaction step left (exposed for tests).

@@ -225,30 +225,17 @@ void grids(const Frame& f) {
 }
 
 // The metric lines with their names, the sidebearings and the width label.
-void metric_lines(const Frame& f) {
+void draw_metric_lines(const Frame& f) {
     const float left = f.min.x, right = f.max.x;
     const double width = f.layer->width;
-    struct Row {
-        double v;
-        const char* en;
-        const char* fr;
-    };
-    const Row rows[] = {{f.metrics.ascender, "ascender", "ascendante"},
-                        {f.metrics.cap_height, "cap height", "capitales"},
-                        {f.metrics.x_height, "x-height", "hauteur d\u2019x"},
-                        {0.0, "baseline", "ligne de base"},
-                        {f.metrics.descender, "descender", "descendante"}};
-    for (const Row& row : rows) {
-        const float y = crisp(f.oy - (row.v + f.gy) * f.zoom);
+    for (const MetricLine& line : metric_lines(f.metrics)) {
+        const float y = crisp(f.oy - (line.y + f.gy) * f.zoom);
         if (!f.view.side_by_side) f.painter->AddLine(ImVec2(left, y), ImVec2(right, y), f.P(theme::Rule), 1.f);
         f.painter->AddLine(ImVec2(f.glyph_ox(), y), ImVec2(static_cast<float>(f.ox + (f.gx + width) * f.zoom), y),
                            f.P(theme::StrongLine), 1.f);
-        if (!f.view.side_by_side) {
-            const std::string name = lang::tr(row.fr, row.en);
-            const std::string label = row.v != 0.0 ? name + " " + whole(row.v) : name;
+        if (!f.view.side_by_side)
             text_at(f.painter, Family::Proportional, 11.5f, ImVec2(label_column(f), y - 2.f), Anchor::BottomLeft,
-                    f.P(theme::SecondaryText), label);
-        }
+                    f.P(theme::SecondaryText), line.label);
     }
     // Sidebearing lines, slanted by the italic angle while italic snapping is on.
     double t = 0.0;
@@ -308,7 +295,7 @@ void guide_line(const Frame& f, const model::Guide& gd, std::uint8_t kind, std::
 
 void metrics_and_guides(const Frame& f) {
     grids(f);
-    if (f.settings.show_metrics && !f.view.board_mode) metric_lines(f);
+    if (f.settings.show_metrics && !f.view.board_mode) draw_metric_lines(f);
     // Other masters.
     if (f.settings.show_masters && !f.view.board_mode && f.glyph) {
         for (const model::Master& m : f.font.masters) {
@@ -1292,6 +1279,34 @@ void paint(ImDrawList* painter, const PaintInput& input) {
         }
     }
     if (f.settings.show_rulers) rulers(f);
+}
+
+std::vector<MetricLine> metric_lines(const Metrics& metrics) {
+    struct Row {
+        double v;
+        const char* en;
+        const char* fr;
+    };
+    const Row rows[] = {{metrics.ascender, "ascender", "ascendante"},
+                        {metrics.cap_height, "cap height", "capitales"},
+                        {metrics.x_height, "x-height", "hauteur d\u2019x"},
+                        {0.0, "baseline", "ligne de base"},
+                        {metrics.descender, "descender", "descendante"}};
+    std::vector<MetricLine> out;
+    for (const Row& row : rows) {
+        const std::string name = lang::tr(row.fr, row.en);
+        auto same = std::ranges::find(out, row.v, &MetricLine::y);
+        if (same == out.end()) {
+            out.push_back({row.v, name});
+        } else if (row.v == 0.0 && std::string_view(row.en) == "baseline") {
+            same->label = name + " \u00b7 " + same->label;  // the baseline names its line first
+        } else {
+            same->label += " \u00b7 " + name;
+        }
+    }
+    for (MetricLine& line : out)
+        if (line.y != 0.0) line.label += " " + whole(line.y);
+    return out;
 }
 
 }  // namespace quillery::ui::editview

@@ -197,8 +197,13 @@ std::vector<std::u32string> line_texts(const EditView& view, const model::Font& 
     std::vector<std::u32string> out;
     out.reserve(view.edit_line.size());
     for (const std::string& name : view.edit_line) {
+        // What shaping put in the line stands for the letters it was shaped from, before the
+        // glyph's own code point: a contextual form may carry its presentation form
+        // ("kaf-ar.init" U+FEDB), which joins nothing when the line is shaped again.
         if (auto it = view.glyph_char_lists.find(name); it != view.glyph_char_lists.end()) {
             out.push_back(it->second);
+        } else if (auto one = view.glyph_chars.find(name); one != view.glyph_chars.end()) {
+            out.emplace_back(1, one->second);
         } else if (auto c = char_for_glyph_name(view, font, name)) {
             out.emplace_back(1, *c);
         } else {
@@ -266,10 +271,11 @@ void shape_edit_text(EditView& view, const model::Font& font, const sfnt::Compil
             const auto a = entry_at(it->first);
             const auto b = entry_at(next_offset);
             if (!a || !b || *a >= *b) continue;
-            const std::uint32_t glyph = it->second.front();
-            const std::vector<std::string>& names = compiled->glyph_names();
-            if (glyph >= names.size() || names[glyph].empty() || !font.glyph_index(names[glyph])) continue;
-            Replacement r{names[glyph], *a, *b, {}};
+            // The glyph is found in the font by its id, through the build's own glyph order:
+            // the binary names its glyphs by their production names.
+            const std::string& name = compiled->own_name(it->second.front());
+            if (name.empty() || !font.glyph_index(name)) continue;
+            Replacement r{name, *a, *b, {}};
             for (std::size_t e = *a; e < *b; ++e) r.chars += texts[e];
             replacements.push_back(std::move(r));
         }

@@ -129,6 +129,16 @@ constexpr std::string_view script_names[5][2] = {
     {"Autres écritures", "Other scripts"},
 };
 
+// A glyph's category as the overview sorts it: its own (stated or from the glyph data), a
+// variant read through the font's glyph it varies.
+std::uint8_t category_in(const model::Font& font, const model::Glyph& glyph) {
+    const glyphdata::CodePoints code_points = [&](std::string_view name) -> const std::vector<std::uint32_t>* {
+        const model::Glyph* g = font.glyph(name);
+        return g ? &g->unicodes : nullptr;
+    };
+    return static_cast<std::uint8_t>(glyphdata::own_category(glyph, code_points));
+}
+
 const model::Layer* layer_in(const model::Glyph& glyph, std::string_view master_id) {
     auto it = glyph.layers.find(master_id);
     return it == glyph.layers.end() ? nullptr : &it->second;
@@ -161,7 +171,7 @@ GlyphFilter::GlyphFilter(const model::Font& font, std::string_view master_id, st
 bool GlyphFilter::operator()(const model::Glyph& glyph) const {
     switch (kind_) {
         case 0: return true;
-        case 1: return static_cast<std::uint8_t>(glyphdata::category(glyph)) == arg_;
+        case 1: return category_in(font_, glyph) == arg_;
         case 2: return static_cast<std::uint8_t>(glyphdata::script(glyph)) == arg_;
         case 3: {
             const model::Layer* layer = layer_in(glyph, master_id_);
@@ -192,7 +202,7 @@ std::vector<std::size_t> filter_counts(const model::Font& font, std::string_view
     const bool categories = asks(1), scripts = asks(2);
     for (const model::Glyph& glyph : font.glyphs) {
         // The category and the script are weighed once per glyph, whatever the rows asking.
-        const auto category = categories ? static_cast<std::uint8_t>(glyphdata::category(glyph)) : std::uint8_t{0};
+        const auto category = categories ? category_in(font, glyph) : std::uint8_t{0};
         const auto script = scripts ? static_cast<std::uint8_t>(glyphdata::script(glyph)) : std::uint8_t{0};
         for (std::size_t k = 0; k < filters.size(); ++k) {
             const auto [kind, arg] = filters[k];

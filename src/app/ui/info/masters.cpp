@@ -200,7 +200,8 @@ void instance_row(Drawing& d, std::size_t i, std::optional<std::size_t>& pending
         double v = std::clamp(position_on(instance.location, axis), lo, hi);
         ImGui::SetNextItemWidth(130.f);
         const std::string id = "##inst-" + axis.tag;
-        const bool changed = ImGui::SliderScalar(id.c_str(), ImGuiDataType_Double, &v, &lo, &hi, (axis.tag + " %.0f").c_str());
+        // The position as it is (wdth 62.5); a change rounds it to a whole number.
+        const bool changed = ImGui::SliderScalar(id.c_str(), ImGuiDataType_Double, &v, &lo, &hi, (axis.tag + " %g").c_str());
         f = finish(d, changed, fmt::format("{} {}", axis.tag, instance.name));
         if (f.changed) d.edit(f.id, SetInstancePosition{i, axis.tag, instance_value(v)});
     }

@@ -85,7 +85,8 @@ void version_row(Drawing& d) {
     double values[3] = {static_cast<double>(info.version_major), static_cast<double>(info.version_minor),
                         static_cast<double>(info.upm)};
     const VersionField fields[3] = {VersionField::Major, VersionField::Minor, VersionField::Upm};
-    const std::string formats[3] = {"version %.0f", ".%.0f", lang::tr("unités par cadratin %.0f", "units per em %.0f")};
+    // The minor version in its three digits, as the version reads (2.021).
+    const std::string formats[3] = {"version %.0f", ".%03.0f", lang::tr("unités par cadratin %.0f", "units per em %.0f")};
     const std::string_view names[3] = {lang::tr("Version majeure", "Major version"), lang::tr("Version mineure",
                                                                                           "Minor version"),
                                        lang::tr("Unités par cadratin", "Units per em")};

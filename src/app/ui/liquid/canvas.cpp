@@ -148,12 +148,19 @@ void metric_lines(const CanvasInput& in, ImDrawList* dl, const editview::ViewMap
         double value;
         std::string_view name;
     };
-    for (const Metric m : {Metric{in.ascender, tr("ascendante", "ascender")}, Metric{in.cap_height, tr("capitales", "cap height")},
-                           Metric{in.x_height, tr("hauteur d'x", "x-height")}, Metric{0.0, tr("ligne de base", "baseline")},
-                           Metric{in.descender, tr("descendante", "descender")}}) {
+    const Metric metrics[] = {Metric{in.ascender, tr("ascendante", "ascender")}, Metric{in.cap_height, tr("capitales", "cap height")},
+                              Metric{in.x_height, tr("hauteur d'x", "x-height")}, Metric{0.0, tr("ligne de base", "baseline")},
+                              Metric{in.descender, tr("descendante", "descender")}};
+    // Metrics of one height share one line and one label, their names joined.
+    for (std::size_t i = 0; i < std::size(metrics); ++i) {
+        const Metric& m = metrics[i];
+        if (std::any_of(metrics, metrics + i, [&](const Metric& o) { return o.value == m.value; })) continue;
         const float y = sy(m.value);
         dl->AddLine(ImVec2(left, y), ImVec2(right, y), P.u32(m.value == 0 ? theme::Outline : theme::StrongLine));
-        const std::string label = fmt::format("{} {:.0f}", m.name, m.value);
+        std::string names;
+        for (const Metric& o : metrics)
+            if (o.value == m.value) names += (names.empty() ? "" : " \u00b7 ") + std::string(o.name);
+        const std::string label = fmt::format("{} {:.0f}", names, m.value);
         const ImVec2 size = theme::font(theme::Family::Proportional, 11.f)->CalcTextSizeA(11.f, 1e9f, 0.f, label.c_str());
         text(dl, 11.f, ImVec2(right - 20 - size.x, y - 14), P.u32(theme::FaintMark), label);
     }

@@ -230,8 +230,11 @@ std::vector<DisplayRecord> display_list(app::Session& session, PosterView& view,
                     MeshKey k{g.glyph, key};
                     auto it = view.mesh_cache.find(k);
                     if (it == view.mesh_cache.end()) {
-                        auto mesh = std::make_shared<const draw::FillMesh>(
-                            draw::tessellate_fill(bez_of(source.outline(g.glyph, location), false), 2.f));
+                        // Within the cells' budget, as the Preview fills the same glyphs.
+                        bool reduced = false;
+                        auto mesh = std::make_shared<const draw::FillMesh>(draw::tessellate_fill_within(
+                            bez_of(source.outline(g.glyph, location), false), 2.f, draw::GlyphMeshCache::cell_point_budget,
+                            reduced));
                         it = view.mesh_cache.emplace(std::move(k), std::move(mesh)).first;
                     }
                     rec.glyphs.push_back(PlacedMesh{it->second, g.x, g.y, g.scale});

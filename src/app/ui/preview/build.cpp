@@ -84,18 +84,20 @@ std::expected<void, std::string> start_worker(const std::string& label, std::fun
     return started;
 }
 
-void compile_thread(const model::Font& font, const Receiver& sender, const std::function<void()>& repaint,
+void compile_thread(const model::Font& font, const BuildReceiver& sender, const std::function<void()>& repaint,
                     const CompileFn& compile) {
     // Whatever happens, the channel says at the end that its sender is gone, so that a
     // worker that ends without a result reads as a failure, never as a build for ever.
     struct Gone {
-        const Receiver& channel;
+        const BuildReceiver& channel;
         ~Gone() {
             std::lock_guard lock(channel->mutex);
             channel->sender_gone = true;
         }
     } gone{sender};
     BuildResult result = std::unexpected(ended_without_result());
+    // The glyph order of the binary, which finds its glyphs in the font by glyph id.
+    compile::GlyphOrderRecord order;
     try {
         result = compile ? compile(font) : compile::worded(compile::compile(font));
     } catch (const std::exception& e) {
@@ -105,7 +107,11 @@ void compile_thread(const model::Font& font, const Receiver& sender, const std::
     }
     {
         std::lock_guard lock(sender->mutex);
-        sender->message = std::move(result);
+        if (result) {
+            sender->message = Built{std::move(*result), order.take()};
+        } else {
+            sender->message = std::unexpected(std::move(result.error()));
+        }
     }
     if (repaint) repaint();
 }
@@ -113,7 +119,7 @@ void compile_thread(const model::Font& font, const Receiver& sender, const std::
 void spawn_build(PreviewState& state, const model::Font& font, std::uint64_t revision, std::function<void()> repaint,
                  CompileFn compile) {
     auto clone = std::make_shared<model::Font>(font);
-    auto channel = std::make_shared<tache::Channel<Bytes>>();
+    auto channel = std::make_shared<tache::Channel<Built>>();
     state.build_started = std::chrono::steady_clock::now();
     auto started = start_worker("apercu", [clone, channel, repaint = std::move(repaint), compile = std::move(compile)] {
         compile_thread(*clone, channel, repaint, compile);
@@ -130,8 +136,8 @@ void spawn_build(PreviewState& state, const model::Font& font, std::uint64_t rev
     state.build = std::move(channel);
 }
 
-bool install_compiled(PreviewState& state, Bytes bytes) {
-    auto loaded = sfnt::Compiled::create(std::move(bytes));
+bool install_compiled(PreviewState& state, Bytes bytes, std::vector<std::string> glyph_order) {
+    auto loaded = sfnt::Compiled::create(std::move(bytes), std::move(glyph_order));
     if (!loaded) {
         state.build_error = loaded.error();
         return false;
@@ -171,7 +177,7 @@ bool install_compiled(PreviewState& state, Bytes bytes) {
 
 void poll_build(PreviewState& state) {
     if (!state.build) return;
-    std::optional<BuildResult> message;
+    std::optional<std::expected<Built, std::string>> message;
     {
         std::lock_guard lock(state.build->mutex);
         if (state.build->message) {
@@ -198,7 +204,7 @@ void poll_build(PreviewState& state) {
         state.build_error = std::move(message->error());
         return;
     }
-    install_compiled(state, std::move(**message));
+    install_compiled(state, std::move((*message)->bytes), std::move((*message)->glyph_order));
 }
 
 void follow_build(PreviewState& state, const model::Font& font, std::uint64_t revision,

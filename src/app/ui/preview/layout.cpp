@@ -205,19 +205,31 @@ geom::BezPath bez_of(const sfnt::Path& path) {
 
 }  // namespace
 
+namespace {
+
+// A glyph's fill within the budget the font view's cells and the Board view keep: a drawing
+// past it (a contour of tens of thousands of nodes winding round itself) is filled by its
+// thinned stand-in in a bounded time instead of holding the frame for seconds.
+draw::FillMesh bounded_fill(const geom::BezPath& path, float tolerance) {
+    bool reduced = false;
+    return draw::tessellate_fill_within(path, tolerance, draw::GlyphMeshCache::cell_point_budget, reduced);
+}
+
+}  // namespace
+
 draw::ColouredList compiled_glyph_shapes(const sfnt::Compiled& compiled, std::uint32_t glyph,
                                          std::span<const sfnt::VariationSetting> location, float tolerance) {
     auto out = std::make_shared<std::vector<draw::ColouredMesh>>();
     if (compiled.has_colr()) {
         if (auto shapes = color::painted(compiled.bytes(), glyph, location)) {
             for (const color::Shape& shape : *shapes) {
-                out->push_back({draw::tessellate_fill(bez_of(shape.path), tolerance),
+                out->push_back({bounded_fill(bez_of(shape.path), tolerance),
                                 shape.color ? draw::colour_from_rgba(*shape.color) : std::nullopt});
             }
             return out;
         }
     }
-    out->push_back({draw::tessellate_fill(bez_of(compiled.outline(glyph, location)), tolerance), std::nullopt});
+    out->push_back({bounded_fill(bez_of(compiled.outline(glyph, location)), tolerance), std::nullopt});
     return out;
 }
 

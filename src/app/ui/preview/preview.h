@@ -43,6 +43,13 @@ using BuildResult = std::expected<Bytes, std::string>;
 using CompileFn = std::function<BuildResult(const model::Font&)>;
 // The receiving end of a one-message channel of a worker.
 using Receiver = std::shared_ptr<tache::Channel<Bytes>>;
+// What a build worker sends: the binary and its build's glyph order (each glyph's name in the
+// font by glyph id; empty when the compiler wrote none down).
+struct Built {
+    Bytes bytes;
+    std::vector<std::string> glyph_order;
+};
+using BuildReceiver = std::shared_ptr<tache::Channel<Built>>;
 
 // One laid-out line of the text mode: its text after wrapping and the direction of the
 // paragraph it comes from (Ltr or Rtl, never Auto).
@@ -66,7 +73,7 @@ struct Texture {
 struct PreviewState {
     // --- the build ---
     std::shared_ptr<const sfnt::Compiled> compiled;  // the last successful build
-    Receiver build;                                  // present while a build runs
+    BuildReceiver build;                             // present while a build runs
     std::uint64_t build_revision = 0;                // the font revision the running build started from
     std::optional<std::chrono::steady_clock::time_point> build_started;
     std::uint64_t build_millis = 0;       // how long the last finished build took
@@ -129,12 +136,13 @@ void spawn_build(PreviewState& state, const model::Font& font, std::uint64_t rev
 // Collects a finished build, if any, and installs its result. Never waits.
 void poll_build(PreviewState& state);
 // The body of a build worker: compiles, sends, asks for a repaint.
-void compile_thread(const model::Font& font, const Receiver& sender, const std::function<void()>& repaint,
+void compile_thread(const model::Font& font, const BuildReceiver& sender, const std::function<void()>& repaint,
                     const CompileFn& compile);
-// Installs compiled bytes as the preview's font: the axis values and feature switches
+// Installs compiled bytes as the preview's font, with the build's glyph order that finds its
+// glyphs in the font (`sfnt::Compiled::own_name`): the axis values and feature switches
 // follow the new font, the caches are emptied. False with `build_error` set when the bytes
 // cannot be loaded.
-bool install_compiled(PreviewState& state, Bytes bytes);
+bool install_compiled(PreviewState& state, Bytes bytes, std::vector<std::string> glyph_order = {});
 // The rule every view that draws with the compiled font follows, once a frame before drawing.
 void follow_build(PreviewState& state, const model::Font& font, std::uint64_t revision,
                   const std::function<void()>& repaint, const CompileFn& compile = {});
