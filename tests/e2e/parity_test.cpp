@@ -345,7 +345,8 @@ Peer build_with_fontmake(const std::string& source, const char* flag, const fs::
 const Peer& peer_of(const Source& s) {
     static std::map<std::string, Peer> built;
     if (auto it = built.find(s.name); it != built.end()) return it->second;
-    if (const char* made = std::getenv("QUILLERY_PARITY_PEERS"); made && *made) {
+    // A source the folder does not hold (a fixture of ours, a family added since) is built.
+    if (const char* made = std::getenv("QUILLERY_PARITY_PEERS"); made && *made && fs::exists(fs::path(made) / s.name)) {
         Peer peer;
         peer.statics = fs::path(made) / s.name / "static";
         std::error_code ec;
