@@ -70,34 +70,35 @@ def nonzero(record):
         getattr(record, f, None) is not None for f in ("XPlaDevice", "YPlaDevice", "XAdvDevice", "YAdvDevice"))
 
 
-def kerned_pairs(font):
-    """The pairs of characters the font's pair lookups position, both fonts' characters."""
-    reach = chars_of(font)
-    encoded = set(reach)
+def kerned_glyph_pairs(font, glyphs):
+    """The pairs of `glyphs` that the font's pair lookups position."""
     out = set()
     for kind, st in gpos_subtables(font):
         if kind != 2:
             continue
-        firsts = [g for g in st.Coverage.glyphs if g in encoded]
+        firsts = [g for g in st.Coverage.glyphs if g in glyphs]
         if st.Format == 1:
             for g, ps in zip(st.Coverage.glyphs, st.PairSet):
-                if g not in encoded:
-                    continue
-                for r in ps.PairValueRecord:
-                    if r.SecondGlyph in encoded and (nonzero(r.Value1) or nonzero(r.Value2)):
-                        out.add((reach[g][0], reach[r.SecondGlyph][0]))
+                if g in glyphs:
+                    out |= {(g, r.SecondGlyph) for r in ps.PairValueRecord
+                            if r.SecondGlyph in glyphs and (nonzero(r.Value1) or nonzero(r.Value2))}
         else:
             c1, c2 = st.ClassDef1.classDefs, st.ClassDef2.classDefs
             seconds = {}
-            for g in encoded:
+            for g in glyphs:
                 seconds.setdefault(c2.get(g, 0), []).append(g)
             for g in firsts:
                 row = st.Class1Record[c1.get(g, 0)].Class2Record
                 for k, rec in enumerate(row):
                     if k in seconds and (nonzero(rec.Value1) or nonzero(getattr(rec, "Value2", None))):
-                        for h in seconds[k]:
-                            out.add((reach[g][0], reach[h][0]))
+                        out |= {(g, h) for h in seconds[k]}
     return out
+
+
+def kerned_pairs(font):
+    """The pairs of characters the font's pair lookups position, both fonts' characters."""
+    reach = chars_of(font)
+    return {(reach[g][0], reach[h][0]) for g, h in kerned_glyph_pairs(font, set(reach))}
 
 
 def attachments(font):
@@ -227,31 +228,6 @@ def arabic_strings():
     strings["arabic digits"] = [("".join(map(chr, cps)), None) for cps in digits]
     strings["arabic digits"] += [(chr(cps[1]) + chr(cps[2]) + "\u066B" + chr(cps[5]) + " " + chr(cps[9]) + chr(cps[0]), None)
                                  for cps in digits if usable((0x066B,))]
-
-
-def kerned_glyph_pairs(font, glyphs):
-    """The pairs of `glyphs` that the font's pair lookups position."""
-    out = set()
-    for kind, st in gpos_subtables(font):
-        if kind != 2:
-            continue
-        firsts = [g for g in st.Coverage.glyphs if g in glyphs]
-        if st.Format == 1:
-            for g, ps in zip(st.Coverage.glyphs, st.PairSet):
-                if g in glyphs:
-                    out |= {(g, r.SecondGlyph) for r in ps.PairValueRecord
-                            if r.SecondGlyph in glyphs and (nonzero(r.Value1) or nonzero(r.Value2))}
-        else:
-            c1, c2 = st.ClassDef1.classDefs, st.ClassDef2.classDefs
-            seconds = {}
-            for g in glyphs:
-                seconds.setdefault(c2.get(g, 0), []).append(g)
-            for g in firsts:
-                row = st.Class1Record[c1.get(g, 0)].Class2Record
-                for k, rec in enumerate(row):
-                    if k in seconds and (nonzero(rec.Value1) or nonzero(getattr(rec, "Value2", None))):
-                        out |= {(g, h) for h in seconds[k]}
-    return out
 
 
 def glyphs_shaped(path, texts, script):
