@@ -92,8 +92,9 @@ const Deliberate DELIBERATE[] = {
                                                           "instance parameter of the source) does not reach fontmake's "
                                                           "build of the UFO sources we export, which writes none"},
     {"RuleSwap", "head: head created", "the fixture states no creation date: each build writes the time it ran"},
-    {"rebuilt-SourceSans3VF", "MVAR: metric variations", "not yet explained: the rebuilt variable font no longer varies its "
-                                                         "strikeout position (stro), which the original does"},
+    {"rebuilt-SourceSans3VF", "MVAR: metric variations", "not yet explained: the rebuilt variable font does not vary its "
+                                                         "strikeout position (stro), which the original does (0.6 of its "
+                                                         "varying x-height); seen since the comparison reads MVAR"},
     {"NotoNaskhArabic", "hhea: hhea minRightSideBearing", "not yet explained: uni08FF drawn 1,644 units to the right in "
                                                           "fontmake's build of the .glyphs we write (below)"},
     {"NotoSansHebrew", "area: area uni05F4 @",
