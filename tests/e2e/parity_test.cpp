@@ -187,11 +187,16 @@ const char* const DOSIS_SCALED_COMPONENTS[] = {
     "uni1EF5", "uniF6C3",
 };
 
-bool dosis_scaled_component(const std::string& font, const std::string& line) {
-    if (font.find("Dosis") == std::string::npos) return false;
-    return std::any_of(std::begin(DOSIS_SCALED_COMPONENTS), std::end(DOSIS_SCALED_COMPONENTS), [&](const char* name) {
+// Whether the line compares the box or the area of one of `names`.
+template <std::size_t N>
+bool box_or_area_of(const std::string& line, const char* const (&names)[N]) {
+    return std::any_of(std::begin(names), std::end(names), [&](const char* name) {
         return line.starts_with(fmt::format("box: box {} @", name)) || line.starts_with(fmt::format("area: area {} @", name));
     });
+}
+
+bool dosis_scaled_component(const std::string& font, const std::string& line) {
+    return font.find("Dosis") != std::string::npos && box_or_area_of(line, DOSIS_SCALED_COMPONENTS);
 }
 
 // Static instances are interpolated by each tool on its own, converted to quadratics and
@@ -235,9 +240,7 @@ bool naskh_unexplained(const std::string& font, const std::string& line) {
         return true;
     static const char* const names[] = {"zero.mark", "one.mark", "two.mark", "three.mark", "four.mark", "five.mark", "six.mark",
                                         "seven.mark", "eight.mark", "nine.mark", "uniFE86", "uni08FF"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char* name) {
-        return line.starts_with(fmt::format("box: box {} @", name)) || line.starts_with(fmt::format("area: area {} @", name));
-    });
+    return box_or_area_of(line, names);
 }
 
 bool deliberate(const std::string& font, const std::string& line) {
