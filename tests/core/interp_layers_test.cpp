@@ -185,6 +185,8 @@ TEST(InterpInstance, DeclaredCaretInterpolated) {
         {"rise halfway, the half rounded up", &LineMetrics::caret_slope_rise, 1.0, 1000.0, 0.5, 501.0},
         {"run a quarter of the way", &LineMetrics::caret_slope_run, 0.0, 220.0, 0.25, 55.0},
         {"run of one master only", &LineMetrics::caret_slope_run, 0.0, std::nullopt, 0.5, std::nullopt},
+        // -60.5: halves go up, below zero too, as fontmake's static instance writes -60.
+        {"offset on a negative half", &LineMetrics::caret_offset, 0.0, -121.0, 0.5, -60.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

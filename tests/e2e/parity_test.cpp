@@ -284,8 +284,9 @@ const Source SOURCES[] = {
     // Small families of our own, each showing values a build must write as fontmake writes
     // them: on a slant axis, a ligature's carets and the caret's slope and offset moving with
     // the masters, marks by their stated category, an anchor and kerning on half units, a pair
-    // kerned in both directions (.glyphs); head flags, the caret's stated slope and offset and
-    // the same halves in UFOs; a closed contour of off-curve points only (its family has no
+    // kerned in both directions (.glyphs); head flags, the caret's stated slope and offset, the
+    // same halves and typographic metrics that vary (the descender half a unit below a whole
+    // number at the middle instance) in UFOs; a closed contour of off-curve points only (its family has no
     // instances: fontmake's static build cannot merge the overlaps of such a contour), beside
     // glyphs whose names no production-name list renames (box drawing at its code points,
     // unencoded variants), which keep their own names in the binary. The .glyphs family is
