@@ -234,22 +234,39 @@ Error Error::worded(std::string text) {
     return e;
 }
 
-std::string Error::text() const {
-    using namespace error_words;
+namespace error_words {
+
+// The fault itself, without the file it is in.
+std::string fault_text(const Error& e) {
     for (const Words& words : glyph_words)
-        if (words.kind == kind) return glyph_fault(*this, words.fr, words.en);
+        if (words.kind == e.kind) return glyph_fault(e, words.fr, words.en);
     for (const Words& words : fixed_words)
-        if (words.kind == kind) return lang::tr(words.fr, words.en);
-    switch (kind) {
+        if (words.kind == e.kind) return lang::tr(words.fr, words.en);
+    switch (e.kind) {
     case K::feature_code:
-    case K::internal_cause: return detail;
+    case K::internal_cause: return e.detail;
     case K::design_space:
-    case K::other: return lang::english() || detail_fr.empty() ? detail : detail_fr;
+    case K::other: return lang::english() || e.detail_fr.empty() ? e.detail : e.detail_fr;
     default: break;
     }
-    if (std::string text = table_fault(*this); !text.empty()) return text;
-    if (std::string text = model_fault(*this); !text.empty()) return text;
-    return source_fault(*this);
+    if (std::string text = table_fault(e); !text.empty()) return text;
+    if (std::string text = model_fault(e); !text.empty()) return text;
+    return source_fault(e);
+}
+
+// Whether the kind's message names its file already, or is a fault of no file.
+bool names_no_file(K kind) {
+    return kind == K::missing_source || kind == K::unreadable_source || kind == K::read || kind == K::internal ||
+           kind == K::internal_cause;
+}
+
+}  // namespace error_words
+
+std::string Error::text() const {
+    using namespace error_words;
+    std::string text = fault_text(*this);
+    if (file.empty() || names_no_file(kind)) return text;
+    return file + " : " + text;
 }
 
 std::string Error::message_in(bool english) const {

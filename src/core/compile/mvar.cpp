@@ -58,7 +58,12 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
     for (const auto& s : sources) {
         if (s.sparse || !seen.insert(s.ufo).second) continue;
         stated.push_back(&s.ufo->info);
-        infos.push_back(read_info(s.ufo->info));
+        try {
+            infos.push_back(read_info(s.ufo->info));
+        } catch (Error& e) {
+            if (e.master.empty()) e.master = s.name;  // the master whose information it is
+            throw;
+        }
         locations.push_back(s.location);
         names.push_back(&s.name);
     }
