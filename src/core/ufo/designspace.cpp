@@ -132,6 +132,52 @@ std::expected<void, files::ReadError> read_rules(const pugi::xml_node& root, Des
     return {};
 }
 
+// One axis: its name, tag and bounds, its map, its English label. A bound or a map point that
+// is not a number is refused, and so is a discrete axis.
+std::expected<DsAxis, files::ReadError> read_axis(pugi::xml_node ax) {
+    DsAxis a;
+    auto name = attr_text(ax, "name");
+    auto tag = attr_text(ax, "tag");
+    if (!name || !tag || !ax.attribute("default")) return std::unexpected(detail::refused(detail::Fault::incomplete_axis));
+    // A bound or a map point that is not a number is refused, never read as one left out.
+    auto def = axis_number(ax, "default", *name, "default");
+    if (!def) return std::unexpected(def.error());
+    a.name = *name;
+    a.tag = *tag;
+    a.default_ = **def;
+    for (auto [attribute, bound] : {std::pair{"minimum", &a.minimum}, std::pair{"maximum", &a.maximum}}) {
+        auto v = axis_number(ax, attribute, a.name, attribute);
+        if (!v) return std::unexpected(v.error());
+        *bound = *v;
+    }
+    for (auto m : ax.children("map")) {
+        auto in = axis_number(m, "input", a.name, "map input");
+        if (!in) return std::unexpected(in.error());
+        auto out = axis_number(m, "output", a.name, "map output");
+        if (!out) return std::unexpected(out.error());
+        if (!*in || !*out) return std::unexpected(detail::refused(detail::Fault::incomplete_axis_map));
+        a.map.emplace_back(**in, **out);
+    }
+    // A discrete axis (values in place of a range) stands for fonts apart, one per value: no
+    // variable font varies along it. Said for what it is, never read as a range of one value.
+    if (const auto values = ax.attribute("values")) {
+        auto list = discrete_values(values.value(), a.name);
+        if (!list) return std::unexpected(list.error());
+        std::string stated;
+        for (double v : *list) stated += (stated.empty() ? "" : " ") + detail::number_text(v);
+        files::ReadError e = detail::refused(std::find(list->begin(), list->end(), a.default_) == list->end()
+                                                 ? detail::Fault::default_not_among_values
+                                                 : detail::Fault::discrete_axis,
+                                             detail::number_text(a.default_));
+        e.name = a.name;
+        e.within = std::move(stated);
+        return std::unexpected(std::move(e));
+    }
+    for (auto label : ax.children("labelname"))
+        if (std::string_view(label.attribute("xml:lang").value()) == "en") a.label = label.text().get();
+    return a;
+}
+
 }  // namespace
 
 std::expected<Designspace, files::ReadError> parse_designspace(std::string_view text) {
@@ -143,47 +189,9 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
     if (!root) return std::unexpected(detail::refused(detail::Fault::no_designspace_element));
     Designspace ds;
     for (auto ax : root.child("axes").children("axis")) {
-        DsAxis a;
-        auto name = attr_text(ax, "name");
-        auto tag = attr_text(ax, "tag");
-        if (!name || !tag || !ax.attribute("default")) return std::unexpected(detail::refused(detail::Fault::incomplete_axis));
-        // A bound or a map point that is not a number is refused, never read as one left out.
-        auto def = axis_number(ax, "default", *name, "default");
-        if (!def) return std::unexpected(def.error());
-        a.name = *name;
-        a.tag = *tag;
-        a.default_ = **def;
-        for (auto [attribute, bound] : {std::pair{"minimum", &a.minimum}, std::pair{"maximum", &a.maximum}}) {
-            auto v = axis_number(ax, attribute, a.name, attribute);
-            if (!v) return std::unexpected(v.error());
-            *bound = *v;
-        }
-        for (auto m : ax.children("map")) {
-            auto in = axis_number(m, "input", a.name, "map input");
-            if (!in) return std::unexpected(in.error());
-            auto out = axis_number(m, "output", a.name, "map output");
-            if (!out) return std::unexpected(out.error());
-            if (!*in || !*out) return std::unexpected(detail::refused(detail::Fault::incomplete_axis_map));
-            a.map.emplace_back(**in, **out);
-        }
-        // A discrete axis (values in place of a range) stands for fonts apart, one per value: no
-        // variable font varies along it. Said for what it is, never read as a range of one value.
-        if (const auto values = ax.attribute("values")) {
-            auto list = discrete_values(values.value(), a.name);
-            if (!list) return std::unexpected(list.error());
-            std::string stated;
-            for (double v : *list) stated += (stated.empty() ? "" : " ") + detail::number_text(v);
-            files::ReadError e = detail::refused(std::find(list->begin(), list->end(), a.default_) == list->end()
-                                                     ? detail::Fault::default_not_among_values
-                                                     : detail::Fault::discrete_axis,
-                                                 detail::number_text(a.default_));
-            e.name = a.name;
-            e.within = std::move(stated);
-            return std::unexpected(std::move(e));
-        }
-        for (auto label : ax.children("labelname"))
-            if (std::string_view(label.attribute("xml:lang").value()) == "en") a.label = label.text().get();
-        ds.axes.push_back(std::move(a));
+        auto a = read_axis(ax);
+        if (!a) return std::unexpected(a.error());
+        ds.axes.push_back(std::move(*a));
     }
     if (auto rules = read_rules(root, ds); !rules) return std::unexpected(rules.error());
     for (auto s : root.child("sources").children("source")) {
