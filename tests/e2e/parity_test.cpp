@@ -228,19 +228,18 @@ bool default_master_carets(const std::string& font, const std::string& line) {
            line.starts_with("carets: ");
 }
 
-// Noto Naskh Arabic, not yet explained: the mark forms of the digits (zero.mark … nine.mark)
-// and uniFE86 differ in ink from fontmake's at some locations; uni08FF is drawn 1,644 units to
-// the right in fontmake's build of the .glyphs we write; and a lone mark followed by small fatha
-// or small damma (U+0618, U+0619) is moved by our mark-to-mark attachment, which fontmake's
-// leaves in place.
+// Noto Naskh Arabic's mark forms of the digits (zero.mark … nine.mark, components of the digits
+// scaled 0.803 and 0.873 in its two masters) and uniFE86 (waw with hamza above, the hamza scaled
+// 1.1 and 1.2) are Dosis's case: fontmake keeps the default master's scale at every weight, we
+// draw them whole as each master draws them. Not yet explained: uni08FF is drawn 1,644 units to
+// the right in fontmake's build of the .glyphs we write.
+const char* const NASKH_SCALED_COMPONENTS[] = {
+    "zero.mark", "one.mark", "two.mark", "three.mark", "four.mark", "five.mark", "six.mark",
+    "seven.mark", "eight.mark", "nine.mark", "uniFE86", "uni08FF",
+};
+
 bool naskh_unexplained(const std::string& font, const std::string& line) {
-    if (font.find("NotoNaskhArabic") == std::string::npos) return false;
-    if (line.starts_with("composites: ") &&
-        (line.find(" U+0618 @") != std::string::npos || line.find(" U+0619 @") != std::string::npos))
-        return true;
-    static const char* const names[] = {"zero.mark", "one.mark", "two.mark", "three.mark", "four.mark", "five.mark", "six.mark",
-                                        "seven.mark", "eight.mark", "nine.mark", "uniFE86", "uni08FF"};
-    return box_or_area_of(line, names);
+    return font.find("NotoNaskhArabic") != std::string::npos && box_or_area_of(line, NASKH_SCALED_COMPONENTS);
 }
 
 bool deliberate(const std::string& font, const std::string& line) {

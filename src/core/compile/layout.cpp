@@ -906,7 +906,9 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
             for (auto& m : members) filter.insert(m.first);
             for (std::size_t i = 0; i < glyphs.size(); ++i) {
                 const auto& a = glyphs[i];
-                if (!is_mark[i] || !include(i)) continue;
+                // A mark takes other marks only when it is itself attached: a glyph classed as
+                // a mark whose own anchors name no mark class takes none.
+                if (!is_mark[i] || !marks.contains(a.glyph) || !include(i)) continue;
                 for (const auto& [name, pos] : a.list)
                     if (name == x) {
                         rules += "    pos mark ";
@@ -929,15 +931,12 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
         return feature;
     };
     // The glyphs of the scripts positioned above and below the base take their marks in abvm
-    // and blwm, every other glyph in mark and mkmk.
+    // and blwm, every other glyph in mark and mkmk. Those lookups come first: a shaper applies
+    // the lookups of a text's features in the order of the lookup list, so a mark that both a
+    // mark of those scripts and a base of another take (a lone mark on the dotted circle) ends
+    // on the base, attached last.
+    bool any = false;
     const bool above_below = std::any_of(glyphs.begin(), glyphs.end(), [](const Anchors& a) { return a.above_below; });
-    const auto elsewhere = [&](std::size_t i) { return !glyphs[i].above_below; };
-    const auto any_anchor = [](std::string_view) { return true; };
-    const std::string feature_mark = attach_lookups("mark", elsewhere, any_anchor);
-    if (!feature_mark.empty()) out += "\nfeature mark {\n" + feature_mark + "} mark;\n";
-    const std::string feature_mkmk = mark_to_mark_lookups("mkmk", elsewhere, any_anchor);
-    if (!feature_mkmk.empty()) out += "\nfeature mkmk {\n" + feature_mkmk + "} mkmk;\n";
-    bool any = !feature_mark.empty() || !feature_mkmk.empty();
     if (above_below) {
         const auto in_script = [&](std::size_t i) { return glyphs[i].above_below; };
         const auto above = [](std::string_view name) { return above_anchor(name); };
@@ -950,6 +949,13 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
             any = true;
         }
     }
+    const auto elsewhere = [&](std::size_t i) { return !glyphs[i].above_below; };
+    const auto any_anchor = [](std::string_view) { return true; };
+    const std::string feature_mark = attach_lookups("mark", elsewhere, any_anchor);
+    if (!feature_mark.empty()) out += "\nfeature mark {\n" + feature_mark + "} mark;\n";
+    const std::string feature_mkmk = mark_to_mark_lookups("mkmk", elsewhere, any_anchor);
+    if (!feature_mkmk.empty()) out += "\nfeature mkmk {\n" + feature_mkmk + "} mkmk;\n";
+    any = any || !feature_mark.empty() || !feature_mkmk.empty();
     if (!any) return "";
     return out;
 }
