@@ -521,8 +521,11 @@ std::string kern_classes(const ufo::UfoFont& ufo, const std::unordered_set<std::
 // Shapers apply the positioning of some scripts only where the font registers it for that
 // script (HarfBuzz's Hebrew shaper): the kern feature is registered for the scripts of the
 // right-to-left glyphs that the font's code does not declare a language system for.
+// `dist_left_to_font`: the font's code writes dist itself and leaves no place in it for the
+// pairs (no insertion marker), so the pairs go to kern alone, registered for every script.
 std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, const std::string& bare,
-                      const std::unordered_set<std::string_view>& exported, const std::vector<KernMaster>& masters) {
+                      const std::unordered_set<std::string_view>& exported, const std::vector<KernMaster>& masters,
+                      bool dist_left_to_font) {
     std::unordered_map<std::string_view, const std::vector<std::uint32_t>*> code_points;
     for (const auto& gl : glyphs) code_points.emplace(gl.name, &gl.unicodes);
     std::unordered_map<std::string_view, std::uint8_t> directions;
@@ -735,7 +738,8 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
     }
     // Glyph pairs come first so that they win over the class pairs they are exceptions to.
     const std::string lookup = defs + "lookup q_kern {\n    lookupflag IgnoreMarks;\n" + pairs + "} q_kern;\n";
-    if (const std::string features = kern_and_dist_features(bare, "q_kern"); !features.empty()) return lookup + features;
+    if (!dist_left_to_font)
+        if (const std::string features = kern_and_dist_features(bare, "q_kern"); !features.empty()) return lookup + features;
     return lookup + "\nfeature kern {\n    lookup q_kern;\n" + scripts + "} kern;\n";
 }
 
@@ -1020,7 +1024,14 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view maste
 std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
                         const std::vector<KernMaster>& masters) {
     const std::string bare = bare_code(code);
-    const GeneratedFeatures generated = generated_from_code(code, bare, ufo::feature_writers(ufo.lib));
+    const auto writers = ufo::feature_writers(ufo.lib);
+    const GeneratedFeatures generated = generated_from_code(code, bare, writers);
+    // The kerning writer leaves a dist feature of the font's own to it, as any feature it makes,
+    // unless the block marks the place of the generated code or the writer appends.
+    const bool appends = writers && std::any_of(writers->begin(), writers->end(), [](const model::FeatureWriter& w) {
+        return w.class_name == "KernFeatureWriter" && w.mode == "append";
+    });
+    const bool dist_left_to_font = defines_feature(bare, "dist") && !marks_insertion(code, "dist") && !appends;
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
     std::string out;
@@ -1143,7 +1154,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         }
     };
     auto write_kerning = [&] {
-        if (generates(generated.kern)) kerning = kern_code(ufo, glyphs, bare, exported, masters);
+        if (generates(generated.kern)) kerning = kern_code(ufo, glyphs, bare, exported, masters, dist_left_to_font);
         auto cursive_text = [&](const TtGlyph& gl, const std::string& name, double x, double y) {
             std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
             if (masters.size() >= 2)
