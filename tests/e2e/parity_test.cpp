@@ -183,6 +183,9 @@ const Deliberate DELIBERATE[] = {
      "is equal, and the glyphs whose ink differs have their points within a unit of fontmake's (one point more or less where "
      "an overlap is merged): on the thin strokes of the vedic signs, the candrabindu ligatures and the vowel signs a unit is "
      "0.5 to 1.3 % of the ink"},
+    {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "head: head xMax",
+     "static instances: the right edge of the widest glyph, iMatra_reph_candraBindu-deva.15, a unit apart (its box is "
+     "held within a unit, as every box)"},
     {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "hhea: hhea minRightSideBearing",
      "static instances: the advance a unit apart that static instances may take (above) moves the smallest right side bearing"},
     {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "markClass: markClass uni0951 (",
@@ -224,12 +227,12 @@ bool dosis_scaled_component(const std::string& font, const std::string& line) {
 }
 
 // Noto Serif Devanagari: fontmake tells the script of a glyph by its character and by the
-// substitutions that reach it from the encoded glyphs; the few marks that none reaches
-// (nukta_uMatra-deva.01, uMatra-deva.short…) belong to no script and take their mark-to-mark
-// attachment in mkmk, a feature of every script. We tell the script of an unencoded glyph by its
-// name's suffix, so those marks are positioned with the other Devanagari marks in blwm, and no
-// mkmk is written: the lists of features differ by mkmk alone, and no text reaches those marks.
-bool unreached_marks_mkmk(const std::string& font, const std::string& line) {
+// substitutions that reach it, and classes three of its marks with no script (rakar_nukta-deva,
+// nukta_uMatra-deva.01, nukta_uuMatra-deva.01): they take their marks in mkmk, a feature of every
+// script. We tell the script of an unencoded glyph by its name's suffix, so they take them in
+// blwm with the other Devanagari marks, and no mkmk is written: the lists of features differ by
+// mkmk alone, and the text shapes alike.
+bool unscripted_marks_mkmk(const std::string& font, const std::string& line) {
     if (font.find("NotoSerifDevanagari") == std::string::npos || !line.starts_with("layout: GPOS ")) return false;
     const auto ours = line.find(": ours "), peer = line.find(" peer ");
     if (ours == std::string::npos || peer == std::string::npos || peer < ours) return false;
@@ -286,7 +289,7 @@ bool deliberate(const std::string& font, const std::string& line) {
     if (naskh_unexplained(font, line)) return true;
     const bool is_static_instance = font.find("/ours-") != std::string::npos && !font.ends_with("variable.ttf");
     if (is_static_instance && (static_rounding(line) || default_master_carets(font, line))) return true;
-    if (dosis_scaled_component(font, line) || unreached_marks_mkmk(font, line)) return true;
+    if (dosis_scaled_component(font, line) || unscripted_marks_mkmk(font, line)) return true;
     return std::any_of(std::begin(DELIBERATE), std::end(DELIBERATE), [&](const Deliberate& d) {
         return font.find(d.where) != std::string::npos && line.starts_with(d.prefix);
     });
