@@ -186,6 +186,7 @@ const Deliberate DELIBERATE[] = {
     {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "head: head xMax",
      "static instances: the right edge of the widest glyph, iMatra_reph_candraBindu-deva.15, a unit apart (its box is "
      "held within a unit, as every box)"},
+    {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "hhea: hhea xMaxExtent", "the same right edge"},
     {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "hhea: hhea minRightSideBearing",
      "static instances: the advance a unit apart that static instances may take (above) moves the smallest right side bearing"},
     {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "markClass: markClass uni0951 (",
