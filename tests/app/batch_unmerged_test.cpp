@@ -201,5 +201,36 @@ TEST(BatchUnmerged, TheExportWindowLogNamesTheGlyphOfAFailedUnion) {
     }
 }
 
+// The batch's export says, as it says an unmerged glyph, which glyphs the binary names otherwise
+// than their production names say; and a refusal of the build names the file the font was
+// opened from.
+TEST(BatchExport, GlyphsNamedOtherwiseAndTheFileOfARefusal) {
+    test::HeadlessEnv env;
+    settings::Settings s;
+    s.lang = settings::Lang::En;
+    ASSERT_TRUE(s.save());
+    model::Font font = crossed_font();
+    font.glyph("o")->production = "x";  // the name of the glyph before it
+    const auto path = env.dir / "renamed.quillery";
+    ASSERT_TRUE(project::save(font, path));
+    test::write_file(env.dir / "lines.txt", "export ttf\n");
+    testing::internal::CaptureStdout();
+    const auto ran = selftest::run_batch(path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_NE(out.find("\n     ! 1 glyph(s) named otherwise in the binary: o as x.1 (the name x is already an earlier glyph’s)."),
+              std::string::npos)
+        << out;
+
+    font.glyph("o")->layers.begin()->second.width = 70000;
+    const auto wide = env.dir / "wide.quillery";
+    ASSERT_TRUE(project::save(font, wide));
+    testing::internal::CaptureStdout();
+    const auto refused = selftest::run_batch(wide.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
+    (void)testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find(wide.string() + " : "), std::string::npos) << refused.error();
+}
+
 }  // namespace
 }  // namespace quillery

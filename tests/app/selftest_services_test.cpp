@@ -106,12 +106,14 @@ TEST(InspectReport, LinesOfASmallFamily) {
     font.add_glyph(std::move(c));
     font.reindex();
     font.load_notes.repaired = 3;
+    font.load_notes.repairs = {{model::ImportNotes::Repair::Record::layer, "A", "Bold", model::ImportNotes::Repair::nodes},
+                               {model::ImportNotes::Repair::Record::master, "Regular", "", model::ImportNotes::Repair::kerning}};
     font.load_notes.broken_cycles = {"X → Y → X"};
 
     const std::string report = selftest::inspect_report(font);
     const std::string head =
-        "  3 valeur(s) non finie(s) réparée(s) à la lecture (nœuds, chasses ou crénage retirés) : réenregistrer pour "
-        "fixer le fichier\n"
+        "  3 valeur(s) non finie(s) réparée(s) à la lecture (A dans Bold\u00a0: nœuds\u00a0; master Regular\u00a0: crénage) : "
+        "réenregistrer pour fixer le fichier\n"
         "  composants en cycle rompus à la lecture : X → Y → X (le dernier composant de la boucle est retiré ; "
         "réenregistrer pour fixer le fichier)\n"
         "Fixture \"Sans\" — 3 glyphes (1 vides, 1 avec composants), UPM 1000\n"

@@ -189,6 +189,95 @@ TEST(CompileDesignSpace, DesignspaceInstancesOutsideTheirAxesAreRefusedByName) {
     }
 }
 
+// A refusal of the build from files names the file the record at fault is in: the UFO of a
+// static build; in a variable build the UFO of the master it names (else the default master's,
+// whose tables the font's are), the designspace for its own faults. The information a table
+// cannot hold is refused with its key and value, never set to the nearest value the field holds.
+TEST(CompileDesignSpace, BuildRefusalsNameTheFileTheRecordIsIn) {
+    lang::LanguageGuard english(true);
+    auto add_info = [](const fs::path& ufo, const std::string& keys) {
+        std::string text = test::read_file(ufo / "fontinfo.plist");
+        text.insert(text.rfind("</dict>"), keys);
+        test::write_file(ufo / "fontinfo.plist", text);
+    };
+    struct Static {
+        const char* keys;
+        const char* refusal;
+    } statics[] = {
+        {"<key>openTypeOS2WeightClass</key><integer>70000</integer>",
+         "openTypeOS2WeightClass: the value 70000 does not fit the OS/2 table (1 to 1000)"},
+        {"<key>openTypeOS2WeightClass</key><real>400.5</real>",
+         "openTypeOS2WeightClass: the value 400.5 does not fit the OS/2 table (1 to 1000)"},
+        {"<key>openTypeOS2WidthClass</key><integer>10</integer>", "openTypeOS2WidthClass: the value 10 does not fit the OS/2 table (1 to 9)"},
+        {"<key>openTypeOS2FamilyClass</key><array><integer>256</integer><integer>0</integer></array>",
+         "openTypeOS2FamilyClass: the value 256 does not fit the OS/2 table (0 to 255)"},
+    };
+    for (const auto& c : statics) {
+        SCOPED_TRACE(c.keys);
+        test::TempDir dir;
+        const fs::path ufo = dir / "Space-Regular.ufo";
+        write_space_ufo(ufo, "Regular");
+        add_info(ufo, c.keys);
+        const auto built = compile::build_sources(ufo.string());
+        ASSERT_FALSE(built.has_value());
+        EXPECT_EQ(built.error().text(), ufo.string() + " : " + c.refusal);
+    }
+    // The classes at the ends of their fields build.
+    {
+        test::TempDir dir;
+        const fs::path ufo = dir / "Space-Regular.ufo";
+        write_space_ufo(ufo, "Regular");
+        add_info(ufo, "<key>openTypeOS2WeightClass</key><integer>1000</integer><key>openTypeOS2WidthClass</key><integer>1</integer>"
+                      "<key>openTypeOS2FamilyClass</key><array><integer>255</integer><integer>255</integer></array>");
+        const auto built = compile::build_sources(ufo.string());
+        EXPECT_TRUE(built.has_value()) << built.error().text();
+    }
+
+    struct Variable {
+        const char* what;
+        std::function<void(const fs::path& dir)> change;
+        const char* file;  // in the folder
+        const char* refusal;
+    };
+    const Variable variables[] = {
+        {"the Bold master's weight class", [&](const fs::path& dir) {
+             add_info(dir / "Space-Bold.ufo", "<key>openTypeOS2WeightClass</key><integer>0</integer>");
+         }, "Space-Bold.ufo", "openTypeOS2WeightClass: the value 0 does not fit the OS/2 table (1 to 1000)"},
+        {"the Bold master's advance", [](const fs::path& dir) {
+             std::string glif = test::read_file(dir / "Space-Bold.ufo" / "glyphs" / "a.glif");
+             glif.replace(glif.find("width=\"500\""), 11, "width=\"70000\"");
+             test::write_file(dir / "Space-Bold.ufo" / "glyphs" / "a.glif", glif);
+         }, "Space-Bold.ufo", "an advance width is negative or does not fit in 16 bits : a (master Space Bold, 70000)"},
+        {"the default master's own table", [&](const fs::path& dir) {
+             add_info(dir / "Space-Regular.ufo", "<key>openTypeOS2WidthClass</key><integer>0</integer>");
+         }, "Space-Regular.ufo", "openTypeOS2WidthClass: the value 0 does not fit the OS/2 table (1 to 9)"},
+        {"an instance outside its axis", [](const fs::path&) {}, "Space.designspace",
+         "instance Space Heavy: its value 5000 on the axis Weight (wght) lies outside the axis (300 to 700)"},
+    };
+    for (const auto& c : variables) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        write_space_ufo(dir / "Space-Regular.ufo", "Regular");
+        write_space_ufo(dir / "Space-Bold.ufo", "Bold");
+        const bool outside = std::string_view(c.file) == "Space.designspace";
+        test::write_file(dir / "Space.designspace", fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?>
+<designspace format="5.0">
+<axes><axis tag="wght" name="Weight" minimum="300" maximum="700" default="400"/></axes>
+<sources>
+<source filename="Space-Regular.ufo" name="Space Regular"><location><dimension name="Weight" xvalue="400"/></location></source>
+<source filename="Space-Bold.ufo" name="Space Bold"><location><dimension name="Weight" xvalue="700"/></location></source>
+</sources>
+<instances><instance name="Space Heavy" familyname="Space" stylename="Heavy"><location><dimension name="Weight" xvalue="{}"/></location></instance></instances>
+</designspace>
+)",
+                                                                outside ? 5000 : 600));
+        c.change(dir.path());
+        const auto built = compile::build_sources((dir / "Space.designspace").string());
+        ASSERT_FALSE(built.has_value());
+        EXPECT_EQ(built.error().text(), (dir / c.file).string() + " : " + c.refusal);
+    }
+}
+
 // A Glyphs 3 file of two masters at 300 and 700 on the axes it declares, one instance. A
 // .glyphs file declares no range: its axes span the masters and the exported instances.
 std::string space_glyphs(const std::string& axes, const std::string& values, const std::string& instance) {

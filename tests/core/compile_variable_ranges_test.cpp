@@ -105,7 +105,7 @@ TEST(CompileVariableRanges, RefusedWithGlyphMasterAndValue) {
             EXPECT_NE(text.find(std::string(", ") + c.value + ")"), std::string::npos) << text;
             const bool metric = std::string_view(c.english) == "a font metric does not fit in 16 bits";
             // The metric as the user knows it, by its name and the key the source states it under.
-            EXPECT_NE(text.find(metric ? "hhea ascender (openTypeHheaAscender) (master" : "o"), std::string::npos) << text;
+            EXPECT_NE(text.find(metric ? "typographic ascender (openTypeOS2TypoAscender) (master" : "o"), std::string::npos) << text;
         }
     }
 }

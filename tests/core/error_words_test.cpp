@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/batch/batch.h"
+#include "core/compile/builder.h"
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
 #include "model_test_util.h"
@@ -117,8 +118,8 @@ TEST(ErrorWords, CompileErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
          "an advance width is negative or does not fit in 16 bits : a (master Numbers Bold, 70000)",
          "chasse négative ou hors des 16 bits : a (master Numbers Bold, 70000)"},
         {"a font metric past 16 bits in a master", high_in_bold, K::metric_out_of_range, "", "Numbers Bold", "MVAR",
-         "a font metric does not fit in 16 bits : hhea ascender (openTypeHheaAscender) (master Numbers Bold, 40000)",
-         "mesure de la police hors des 16 bits : ascendante hhea (openTypeHheaAscender) (master Numbers Bold, 40000)"},
+         "a font metric does not fit in 16 bits : typographic ascender (openTypeOS2TypoAscender) (master Numbers Bold, 40000)",
+         "mesure de la police hors des 16 bits : ascendante typographique (openTypeOS2TypoAscender) (master Numbers Bold, 40000)"},
         {"a Windows ascent past 16 bits", win_ascent, K::table_value_out_of_range, "", "", "OS/2",
          "usWinAscent: the value 70000 does not fit the OS/2 table (0 to 65535)",
          "usWinAscent : la valeur 70000 ne tient pas dans la table OS/2 (de 0 à 65535)"},
@@ -159,16 +160,48 @@ TEST(ErrorWords, FeatureCodeFaultsCarryTheLineOfTheFontsCode) {
          "code de features, ligne 4, colonne 14 : "},
         {"a glyph the font lacks", "feature liga {\n    sub a by nosuchglyph;\n} liga;\n", K::font_feature_code, 2,
          "code de features : "},
+        // The font's own lookup takes the name the build gives its kerning lookup: the fault is in
+        // the code the build writes, named by its block and the line in it.
+        {"a lookup name the build's kerning takes", "lookup q_kern {\n    sub a by b;\n} q_kern;\n",
+         K::source_feature_code, 1, "code de features écrit par la construction : lookup q_kern, ligne 1 : "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model::Font font = error_words_font();
+        font.masters[0].kerning["a"]["b"] = -20;
         font.features = c.features;
         const auto r = compile::compile(font);
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().kind, c.kind) << r.error();
         EXPECT_EQ(r.error().line, c.line) << r.error();
         EXPECT_TRUE(r.error().message_in(false).starts_with(c.starts)) << r.error().message_in(false);
+    }
+}
+
+// A place in the code the build writes is named by the innermost block open there.
+TEST(ErrorWords, PlacesInTheWrittenCodeAreNamedByTheirBlock) {
+    const std::string source = "languagesystem DFLT dflt;\n";
+    const std::string code = source +
+                             "@g = [a b];\n"
+                             "lookup q_kern {\n"
+                             "    pos a b -20;\n"
+                             "} q_kern;\n"
+                             "feature kern {\n"
+                             "    lookup q_kern;\n"
+                             "} kern;\n";
+    struct Case {
+        const char* at;  // the text the offset points to
+        std::string kind, name;
+        std::size_t line;
+    } cases[] = {
+        {"@g", "", "", 1}, {"pos a b", "lookup", "q_kern", 2}, {"} q_kern", "lookup", "q_kern", 3},
+        {"feature kern", "feature", "kern", 1}, {"lookup q_kern;", "feature", "kern", 2}, {"} kern", "feature", "kern", 3},
+    };
+    for (const auto& c : cases) {
+        const auto place = compile::detail::written_place(code, source.size(), code.find(c.at));
+        EXPECT_EQ(place.kind, c.kind) << c.at;
+        EXPECT_EQ(place.name, c.name) << c.at;
+        EXPECT_EQ(place.line, c.line) << c.at;
     }
 }
 

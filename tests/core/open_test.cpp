@@ -2,6 +2,8 @@
 // notes every reader leaves.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -330,6 +332,53 @@ TEST(OpenFont, NotesSummaryInBothLanguages) {
     EXPECT_EQ(open::notes_summary(notes, false),
               "Chemins quadratiques convertis en courbes cubiques\u00a0: A (m01). Règle «\u00a0r\u00a0»\u00a0: 2 condition(s) nomment "
               "l’axe Weight, que le document ne déclare pas\u00a0; leurs jeux sont écartés.");
+}
+
+// The repair of values that are not finite names what it repaired: the glyph and its master,
+// the master, and which of their values, whatever the file's kind.
+TEST(OpenFont, TheRepairNamesWhatItRepaired) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string text;
+        const char* english;
+    };
+    std::string nine = R"({"format":"quillery/1","glyphs":[)";
+    for (int i = 0; i < 9; ++i) nine += fmt::format(R"({}{{"name":"g{}","layers":{{"m01":{{"width":null}}}}}})", i ? "," : "", i);
+    nine += "]}";
+    const Case cases[] = {
+        {"a .glyphs file's nodes", "n.glyphs", R"({
+.formatVersion = 3;
+fontMaster = ({id = M; name = Light;});
+glyphs = ({glyphname = A; layers = ({layerId = M; width = 500;
+  shapes = ({closed = 1; nodes = ((nan,0,l),(10,10,l),(5,5,l),(0,10,l));});});},
+  {glyphname = B; layers = ({layerId = M; width = 500; shapes = ({closed = 1; nodes = ((0,0,l),(10,inf,l),(5,5,l));});});});
+unitsPerEm = 1000;
+})",
+         "A in Light: nodes; B in Light: nodes"},
+        {"a project's width, metric and kerning", "p.quillery",
+         R"({"format":"quillery/1","masters":[{"id":"m01","name":"Regular","ascender":null,"kerning":{"A":{"A":null}}}],)"
+         R"("glyphs":[{"name":"A","layers":{"m01":{"width":null}}}]})",
+         "A in Regular: advance width; master Regular: metrics, kerning"},
+        {"more records than are named", "nine.quillery", nine,
+         "g0 in Regular: advance width; g1 in Regular: advance width; g2 in Regular: advance width; g3 in Regular: advance "
+         "width; g4 in Regular: advance width; g5 in Regular: advance width; g6 in Regular: advance width; g7 in Regular: "
+         "advance width; …"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::write_file(dir / c.file, c.text);
+        const auto font = open::open_font(dir / c.file);
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_GT(font->load_notes.repaired, 0u);
+        EXPECT_EQ(open::repairs_text(font->load_notes, true), c.english);
+    }
+    // In French, as the message of the opening words it.
+    model::ImportNotes notes;
+    notes.repairs = {{model::ImportNotes::Repair::Record::layer, "A", "Regular", model::ImportNotes::Repair::nodes},
+                     {model::ImportNotes::Repair::Record::axis, "wght", "", model::ImportNotes::Repair::map}};
+    EXPECT_EQ(open::repairs_text(notes, false), "A dans Regular\u00a0: nœuds\u00a0; axe wght\u00a0: correspondance");
 }
 
 TEST(OpenFont, ExtensionRules) {

@@ -12,6 +12,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
+#include "core/lang/lang.h"
 #include "core/model/tables.h"
 #include "core/project/project.h"
 #include "core/sfnt/sfnt.h"
@@ -118,11 +119,15 @@ TEST(ProductionNames, OwnKindNamesAndIndicDeadForms) {
 }
 
 TEST(ProductionNames, BinaryNamesAreValidAndUnique) {
+    using Change = compile::NameChange;
+    using Kind = compile::NameChange::Kind;
     struct Case {
         const char* what;
         std::vector<std::string> order;
         std::map<std::string, std::string> production;
         std::vector<std::string> expected;
+        // The glyphs named otherwise than their production names (or their own) say.
+        std::vector<Change> changes = {};
     };
     const std::string long_name(70, 'x');
     const Case cases[] = {
@@ -130,23 +135,61 @@ TEST(ProductionNames, BinaryNamesAreValidAndUnique) {
         {"production names, others cleaned", {".notdef", "alef-hb", "Iegrave-cy"}, {{"alef-hb", "uni05D0"}},
          {".notdef", "uni05D0", "Iegravecy"}},
         {"letters a PostScript name cannot hold", {"A", "B", "C"}, {{"A", "a-b"}, {"B", "a~b"}, {"C", "1abc"}},
-         {"ab", "ab.1", "1abc"}},
+         {"ab", "ab.1", "1abc"}, {{Kind::taken, "B", "ab", "ab.1"}}},
         {"nothing left: the glyph's index", {".notdef", "D"}, {{"D", "\u00e9"}}, {".notdef", "glyph00001"}},
-        {"longer than 63: the glyph's own name", {"E"}, {{"E", long_name}}, {"E"}},
+        {"longer than 63: the glyph's own name", {"E"}, {{"E", long_name}}, {"E"}, {{Kind::too_long, "E", long_name, "E"}}},
         {"empty: the glyph's own name", {"F", "G"}, {{"F", ""}, {"G", "g"}}, {"F", "g"}},
         {"clashes numbered in glyph order", {"alef-hb", "x", "y"}, {{"alef-hb", "uni05D0"}, {"x", "uni05D0"}, {"y", "uni05D0"}},
-         {"uni05D0", "uni05D0.1", "uni05D0.2"}},
+         {"uni05D0", "uni05D0.1", "uni05D0.2"},
+         {{Kind::taken, "x", "uni05D0", "uni05D0.1"}, {Kind::taken, "y", "uni05D0", "uni05D0.2"}}},
+        {"a stated name that is another glyph's own", {"B", "Bprime"}, {{"Bprime", "B"}}, {"B", "B.1"},
+         {{Kind::taken, "Bprime", "B", "B.1"}}},
         {"swapped names", {"G", "H"}, {{"G", "H"}, {"H", "G"}}, {"H", "G"}},
-        {"a clash with .notdef", {".notdef", "J"}, {{"J", ".notdef"}}, {".notdef", ".notdef.1"}},
+        {"a clash with .notdef", {".notdef", "J"}, {{"J", ".notdef"}}, {".notdef", ".notdef.1"},
+         {{Kind::taken, "J", ".notdef", ".notdef.1"}}},
+        {"too long, and its own name taken", {"K", "L"}, {{"K", "L"}, {"L", long_name}}, {"L", "L.1"},
+         {{Kind::too_long, "L", long_name, "L.1"}}},
     };
     for (const Case& c : cases) {
-        auto names = compile::binary_glyph_names(c.order, [&](const std::string& name) -> std::optional<std::string> {
-            auto it = c.production.find(name);
-            if (it == c.production.end()) return std::nullopt;
-            return it->second;
-        });
+        std::vector<Change> changes;
+        auto names = compile::binary_glyph_names(
+            c.order,
+            [&](const std::string& name) -> std::optional<std::string> {
+                auto it = c.production.find(name);
+                if (it == c.production.end()) return std::nullopt;
+                return it->second;
+            },
+            &changes);
         EXPECT_EQ(names, c.expected) << c.what;
+        EXPECT_EQ(changes, c.changes) << c.what;
     }
+}
+
+// A build says which glyphs its binary names otherwise, in both languages, as the export and
+// --inspect report it: a stated production name another glyph has, one past 63 characters.
+TEST(ProductionNames, TheBuildSaysWhichGlyphsItNamesOtherwise) {
+    model::Font f = production_fixture();
+    f.glyph("foo")->production = std::string(64, 'q');
+    (void)compile::take_name_changes();
+    ASSERT_TRUE(compile::compile(f));
+    const auto changes = compile::take_name_changes();
+    using Kind = compile::NameChange::Kind;
+    EXPECT_EQ(changes, (std::vector<compile::NameChange>{{Kind::too_long, "foo", std::string(64, 'q'), "foo"},
+                                                         {Kind::taken, "twin", "uni05D0", "uni05D0.1"}}));
+    EXPECT_TRUE(compile::take_name_changes().empty()) << "taken once";
+    {
+        const lang::LanguageGuard english(true);
+        EXPECT_EQ(compile::name_changes_note(changes),
+                  "2 glyph(s) named otherwise in the binary: foo as foo (its production name is longer than 63 characters: its "
+                  "own name instead), twin as uni05D0.1 (the name uni05D0 is already an earlier glyph’s).");
+    }
+    {
+        const lang::LanguageGuard french(false);
+        EXPECT_EQ(compile::name_changes_note(changes),
+                  "2 glyphe(s) nommé(s) autrement dans la fonte : foo en foo (son nom de production dépasse 63 caractères : son "
+                  "propre nom à la place), twin en uni05D0.1 (le nom uni05D0 est déjà celui d’un glyphe avant lui).");
+    }
+    EXPECT_EQ(compile::name_changes_note({}), "");
 }
 
 std::vector<std::string> binary_names(const compile::Result& bytes) {

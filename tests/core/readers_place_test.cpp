@@ -315,6 +315,110 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
     }
 }
 
+// Each stated value its table cannot hold, fed through every road whose format can state it (a
+// UFO's fontinfo.plist, a .glyphs file's custom parameters and properties), is refused at reading
+// with its key and its value, never written as another value. The values at the ends of each
+// field are read as they stand.
+TEST(ReadersPlace, ValuesTheirTablesCannotHoldAreRefusedOnBothRoads) {
+    TempDir dir;
+    const lang::LanguageGuard english(true);
+    auto ufo_with = [&](const std::string& entries) {
+        const auto font = dir / "i.ufo";
+        std::filesystem::remove_all(font);
+        put(font / "metainfo.plist", plist_text("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+        put(font / "fontinfo.plist", plist_text("<dict>" + entries + "</dict>"));
+        put(font / "glyphs" / "contents.plist", plist_text("<dict/>"));
+        return ufo::import_ufo(font.string());
+    };
+    auto glyphs_with = [](const std::string& property) {
+        std::string text = glyphs_text("{glyphname = a;}");
+        text.insert(text.find('{') + 1, "\n" + property);
+        return glyphs::import_text(text, "x.glyphs");
+    };
+    auto parameter = [](const std::string& p) { return "customParameters = (" + p + ");"; };
+    auto list = [](const char* key, const std::string& items) {
+        return std::string("<key>") + key + "</key><array>" + items + "</array>";
+    };
+    auto gasp = [](const char* ppem, const char* bit) {
+        return std::string("<key>openTypeGaspRangeRecords</key><array><dict><key>rangeMaxPPEM</key><integer>") + ppem +
+               "</integer><key>rangeGaspBehavior</key><array><integer>" + bit + "</integer></array></dict></array>";
+    };
+    auto name_record = [](const char* id) {
+        return std::string("<key>openTypeNameRecords</key><array><dict><key>nameID</key><integer>") + id +
+               "</integer><key>platformID</key><integer>3</integer><key>encodingID</key><integer>1</integer>"
+               "<key>languageID</key><integer>1033</integer><key>string</key><string>x</string></dict></array>";
+    };
+    auto glyphs_name_record = [](const char* id) {
+        return std::string("{name = openTypeNameRecords; value = ({nameID = ") + id +
+               "; platformID = 3; encodingID = 1; languageID = 1033; string = x;});}";
+    };
+    struct Case {
+        const char* what;
+        std::string ufo;            // fontinfo.plist entries
+        const char* ufo_refusal;
+        std::string glyphs;         // a .glyphs property; empty where the format states no such value
+        const char* glyphs_refusal;
+    };
+    const Case cases[] = {
+        {"code-page bit 64", list("openTypeOS2CodePageRanges", "<integer>64</integer>"), "openTypeOS2CodePageRanges: 64 is outside 0 … 63",
+         parameter("{name = codePageRanges; value = (\"bit 64\");}"), "codePageRanges: bit 64 is outside 0 … 63"},
+        {"head flags bit 16", list("openTypeHeadFlags", "<integer>16</integer>"), "openTypeHeadFlags: bit 16 is outside 0 to 15",
+         parameter("{name = openTypeHeadFlags; value = (16);}"), "openTypeHeadFlags: 16 is outside 0 … 15"},
+        {"Unicode-range bit 128", list("openTypeOS2UnicodeRanges", "<integer>128</integer>"),
+         "openTypeOS2UnicodeRanges: 128 is outside 0 … 127", parameter("{name = unicodeRanges; value = (128);}"),
+         "unicodeRanges: 128 is outside 0 … 127"},
+        {"gasp size past 65,535", gasp("65536", "0"), "openTypeGaspRangeRecords rangeMaxPPEM: 65536 is outside 0 … 65535",
+         parameter("{name = \"gasp Table\"; value = {65536 = 15;};}"), "gasp Table: 65536 is outside 0 … 65535"},
+        {"gasp flag past bit 15", gasp("8", "16"), "openTypeGaspRangeRecords rangeGaspBehavior: bit 16 is outside 0 to 15",
+         parameter("{name = \"gasp Table\"; value = {8 = 65536;};}"), "gasp Table: 65536 is outside 0 … 65535"},
+        {"name ID past 32,767", name_record("32768"), "openTypeNameRecords nameID: 32768 is outside 0 … 32767",
+         parameter(glyphs_name_record("32768")), "openTypeNameRecords nameID: 32768 is outside 0 … 32767"},
+        {"lowest size past 65,535", "<key>openTypeHeadLowestRecPPEM</key><integer>65536</integer>",
+         "openTypeHeadLowestRecPPEM: 65536 is outside 0 … 65535", parameter("{name = openTypeHeadLowestRecPPEM; value = 65536;}"),
+         "openTypeHeadLowestRecPPEM: 65536 is outside 0 … 65535"},
+        {"a creation date that is no date", "<key>openTypeHeadCreated</key><string>yesterday</string>",
+         "openTypeHeadCreated: “yesterday” is not a date YYYY/MM/DD HH:MM:SS", "date = \"yesterday\";",
+         "date: “yesterday” is not a date YYYY-MM-DD HH:MM:SS +ZZZZ"},
+        {"a creation date past its month", "<key>openTypeHeadCreated</key><string>2024/02/30 10:00:00</string>",
+         "openTypeHeadCreated: “2024/02/30 10:00:00” is not a date", "date = \"2024-02-30 10:00:00 +0000\";",
+         "date: “2024-02-30 10:00:00 +0000” is not a date"},
+        {"caret offset past 16 bits", "<key>openTypeHheaCaretOffset</key><integer>40000</integer>",
+         "openTypeHheaCaretOffset: 40000 is outside -32768 … 32767", "", ""},
+        {"fsType 99", list("openTypeOS2Type", "<integer>99</integer>"), "openTypeOS2Type: bit 99 is outside 0 to 15",
+         parameter("{name = fsType; value = (99);}"), "fsType: 99 is outside 0 … 15"},
+        {"PANOSE digit 300", list("openTypeOS2Panose", "<integer>2</integer><integer>0</integer><integer>300</integer>"
+                                                      "<integer>0</integer><integer>0</integer><integer>0</integer>"
+                                                      "<integer>0</integer><integer>0</integer><integer>0</integer><integer>0</integer>"),
+         "openTypeOS2Panose: 300 is outside 0 … 255", parameter("{name = panose; value = (2,0,300,0,0,0,0,0,0,0);}"),
+         "panose: 300 is outside 0 … 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto from_ufo = ufo_with(c.ufo);
+        ASSERT_FALSE(from_ufo);
+        EXPECT_NE(from_ufo.error().message().find(c.ufo_refusal), std::string::npos) << from_ufo.error();
+        if (c.glyphs.empty()) continue;
+        auto from_glyphs = glyphs_with(c.glyphs);
+        ASSERT_FALSE(from_glyphs);
+        EXPECT_NE(from_glyphs.error().message().find(c.glyphs_refusal), std::string::npos) << from_glyphs.error();
+    }
+    // The ends of each field, on the .glyphs road, are read as they stand.
+    auto kept = glyphs_with(parameter("{name = codePageRanges; value = (\"bit 63\");}, {name = \"gasp Table\"; value = "
+                                      "{65535 = 65535;};}, " +
+                                      glyphs_name_record("32767")) +
+                            "\ndate = \"2024-02-29 23:59:59 +0000\";");
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(kept->info.tables->code_pages, (std::array<std::uint32_t, 2>{0, 1u << 31}));
+    EXPECT_EQ(kept->info.tables->gasp, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{65535, 65535}}));
+    EXPECT_EQ(kept->info.tables->created, "2024/02/29 23:59:59");
+    ASSERT_FALSE(kept->info.tables->names.empty());
+    EXPECT_EQ(kept->info.tables->names.back().id, 32767);
+    // In French, as the reader's other refusals.
+    EXPECT_NE(glyphs_with("date = \"yesterday\";").error().message_in(false).find(
+                  "date : « yesterday » n’est pas une date AAAA-MM-JJ HH:MM:SS +ZZZZ"),
+              std::string::npos);
+}
+
 // A save the system refuses gives the system's reason in the interface language, as every
 // other save words it.
 TEST(ReadersPlace, SaveReasonsFollowTheInterfaceLanguage) {

@@ -558,6 +558,52 @@ TEST(UfoDesignspace, ValuesThatAreNotNumbersAreNamedNotRepaired) {
     EXPECT_EQ(refused.error().message_in(true), "failed to deserialize designspace: Bold (Weight nan) : value that is not a number");
 }
 
+// An axis's bound, default or map point that is not a number is refused, naming the axis and the
+// attribute, never read as one left out; a discrete axis (format 5's values) is said for what it
+// is, never read as a range of one value. The import and the build from the document say the same.
+TEST(UfoDesignspace, AxisValuesThatAreNotNumbersAreRefusedByName) {
+    test::TempDir dir;
+    make_ufo(dir / "a.ufo", "<key>familyName</key><string>Fam</string>", "", {{"a", "<advance width=\"100\"/>"}});
+    make_ufo(dir / "b.ufo", "<key>familyName</key><string>Fam</string>", "", {{"a", "<advance width=\"300\"/>"}});
+    const std::string sources = "<sources>" + source("a.ufo", "<dimension name=\"Weight\" xvalue=\"300\"/>") +
+                                source("b.ufo", "<dimension name=\"Weight\" xvalue=\"700\"/>") + "</sources>";
+    struct Case {
+        const char* attributes;
+        const char* maps;
+        const char* english;
+    } cases[] = {
+        {"minimum=\"abc\" default=\"300\" maximum=\"700\"", "", "axis “Weight”: minimum “abc” is not a number"},
+        {"minimum=\"300\" default=\"300\" maximum=\"1e999\"", "", "axis “Weight”: maximum “1e999” is not a number"},
+        {"minimum=\"300\" default=\"bold\" maximum=\"700\"", "", "axis “Weight”: default “bold” is not a number"},
+        {"minimum=\"300\" default=\"300\" maximum=\"700\"", "<map input=\"x\" output=\"300\"/>",
+         "axis “Weight”: map input “x” is not a number"},
+        {"minimum=\"300\" default=\"300\" maximum=\"700\"", "<map input=\"300\" output=\"nan\"/>",
+         "axis “Weight”: map output “nan” is not a number"},
+        {"values=\"300 abc\" default=\"300\"", "", "axis “Weight”: values “abc” is not a number"},
+        {"values=\"300 700\" default=\"500\"", "", "axis “Weight”: its default 500 is not among its values (300 700)"},
+        {"values=\"300 700\" default=\"300\"", "",
+         "axis “Weight”: a discrete axis (values 300 700), along which no variable font varies: the build takes axes with a "
+         "minimum and a maximum"},
+    };
+    const lang::LanguageGuard english(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        make_designspace(dir / "f.designspace", std::string("<axes><axis tag=\"wght\" name=\"Weight\" ") + c.attributes + ">" +
+                                                     c.maps + "</axis></axes>" + sources);
+        auto font = ufo::import_designspace((dir / "f.designspace").string());
+        ASSERT_FALSE(font);
+        EXPECT_EQ(font.error().message(), std::string("failed to deserialize designspace: ") + c.english);
+        auto built = compile::build_sources((dir / "f.designspace").string());
+        ASSERT_FALSE(built);
+        EXPECT_NE(built.error().text().find(c.english), std::string::npos) << built.error().text();
+    }
+    // In French, as the other faults of the document.
+    make_designspace(dir / "f.designspace",
+                     std::string("<axes><axis tag=\"wght\" name=\"Weight\" values=\"300 700\" default=\"500\"/></axes>") + sources);
+    EXPECT_EQ(ufo::import_designspace((dir / "f.designspace").string()).error().message_in(false),
+              "designspace illisible\u00a0: axe « Weight » : sa valeur par défaut 500 n’est pas parmi ses valeurs (300 700)");
+}
+
 TEST(UfoDesignspace, SourceLocationMapsDesignValuesBack) {
     ufo::DsAxis axis{"Weight", "wght", 100, 100, 900, {{100, 20}, {400, 80}, {900, 200}}};
     struct Case {

@@ -326,12 +326,16 @@ const Source SOURCES[] = {
     {"NotoNaskhArabic.glyphspackage", "noto-naskh-arabic/NotoNaskhArabic.glyphspackage", "-g", true, "noto-naskh-arabic/GlyphData.xml"},
     {"NotoSerifDevanagari.glyphspackage", "noto-serif-devanagari/NotoSerifDevanagari.glyphspackage", "-g", false},
     // Small families of our own, each showing values a build must write as fontmake writes
-    // them: on a slant axis, a ligature's carets and the caret's slope moving with the masters,
-    // marks by their stated category, an anchor and kerning on half units, a pair kerned in
-    // both directions, an instance that replaces a feature's code (.glyphs); head flags, the caret's offset and the same halves in UFOs; a
-    // closed contour of off-curve points only (its family has no instances: fontmake's static
-    // build cannot merge the overlaps of such a contour). The .glyphs family is built from its
-    // own source alone: the UFOs exported from it keep its marks' drawn widths (above).
+    // them: on a slant axis, a ligature's carets and the caret's slope and offset moving with
+    // the masters, marks by their stated category, an anchor and kerning on half units, a pair
+    // kerned in both directions, an instance that replaces a feature's code (.glyphs); head flags, the caret's stated slope and offset, the
+    // same halves and typographic metrics that vary (the descender half a unit below a whole
+    // number at the middle instance) in UFOs; a closed contour of off-curve points only (its family has no
+    // instances: fontmake's static build cannot merge the overlaps of such a contour), beside
+    // glyphs whose names no production-name list renames (box drawing at its code points,
+    // unencoded variants), which keep their own names in the binary. The .glyphs family is
+    // built from its own source alone: the UFOs exported from it keep its marks' drawn widths
+    // (above).
     {"QuilleryValues.glyphs", "fixtures/values/glyphs/QuilleryValues.glyphs", "-g", false},
     {"QuilleryValuesSans.designspace", "fixtures/values/ufo/QuilleryValuesSans.designspace", "-m"},
     {"QuilleryCircle.designspace", "fixtures/values/circle/QuilleryCircle.designspace", "-m"},

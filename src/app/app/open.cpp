@@ -262,6 +262,8 @@ void App::open_file(const std::string& file, LoadResult result) {
     std::string cycles;
     for (const auto& name : result->load_notes.broken_cycles) cycles += (cycles.empty() ? "" : " · ") + name;
     const std::size_t repairs = result->load_notes.repaired;
+    std::string repaired_at = open::repairs_text(result->load_notes, lang::english());
+    if (!repaired_at.empty()) repaired_at = " (" + repaired_at + ")";
     const std::string summary = open::notes_summary(result->load_notes, lang::english());
     // An imported binary's comment line and summary speak the interface language.
     sfntimport::localize_import_notes(*result, !lang::english());
@@ -295,10 +297,12 @@ void App::open_file(const std::string& file, LoadResult result) {
         if (automation.run() || automation_mode.load()) std::fprintf(stderr, "import : %s\n", status.c_str());
     }
     if (repairs > 0) {
-        status = fmt::format("{} {}", repairs,
-                             lang::tr("valeur(s) non finie(s) réparée(s) à l’ouverture : vérifiez le dessin et "
-                                      "réenregistrez.",
-                                      "non-finite value(s) repaired on opening: check the drawing and save again."));
+        // What was repaired is named: the glyph and master, or the record, and which of its values.
+        status = fmt::format(fmt::runtime(lang::tr("{} valeur(s) non finie(s) réparée(s) à l’ouverture{} : vérifiez le "
+                                                   "dessin et réenregistrez.",
+                                                   "{} non-finite value(s) repaired on opening{}: check the drawing and "
+                                                   "save again.")),
+                             repairs, repaired_at);
     }
     if (!cycles.empty()) {
         report_error(fmt::format("{}{} {}. {}",

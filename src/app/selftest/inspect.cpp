@@ -83,10 +83,12 @@ std::string inspect_report(const model::Font& font) {
     std::string out;
     auto line = [&](const std::string& text) { out += text + "\n"; };
 
-    if (font.load_notes.repaired != 0)
-        line(fmt::format("  {} valeur(s) non finie(s) réparée(s) à la lecture (nœuds, chasses ou crénage retirés) : "
-                         "réenregistrer pour fixer le fichier",
-                         font.load_notes.repaired));
+    // The repair names what it repaired: the glyph and master, or the record, and which values.
+    if (font.load_notes.repaired != 0) {
+        const std::string where = open::repairs_text(font.load_notes, false);
+        line(fmt::format("  {} valeur(s) non finie(s) réparée(s) à la lecture{} : réenregistrer pour fixer le fichier",
+                         font.load_notes.repaired, where.empty() ? "" : " (" + where + ")"));
+    }
     if (font.import_report) line(fmt::format("  import : {}", font.import_report->summary(true)));
     if (std::string notes = open::notes_summary(font.load_notes, false); !notes.empty()) line("  " + notes);
     for (const std::string& cycle : font.load_notes.broken_cycles)
@@ -164,9 +166,24 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
     const auto start = std::chrono::steady_clock::now();
     std::string report;
     compile::Result bytes;
-    threads::beside([&] { report = inspect_report(*font); }, [&] { bytes = compile::compile(*font); });
+    std::vector<compile::NameChange> renamed;
+    threads::beside([&] { report = inspect_report(*font); },
+                    [&] {
+                        (void)compile::take_name_changes();
+                        bytes = compile::compile(*font);
+                        renamed = compile::take_name_changes();
+                    });
     print(report);
-    if (!bytes) return std::unexpected(bytes.error().text());
+    if (!bytes) {
+        // The record at fault is in the file the font was opened from.
+        if (bytes.error().file.empty()) bytes.error().file = path;
+        return std::unexpected(bytes.error().text());
+    }
+    // Glyphs the binary names otherwise than their production names say, in the report's language.
+    {
+        const lang::LanguageGuard language(false);
+        if (std::string note = compile::name_changes_note(renamed); !note.empty()) print_line("  " + note);
+    }
     const std::size_t size = bytes->size();
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), size);
     // The font, no longer needed, is let go while the file is written and synchronised to disk.

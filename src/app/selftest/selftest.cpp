@@ -70,7 +70,7 @@ std::expected<void, std::string> save_line(const model::Font& font, const fs::pa
 
 std::expected<void, std::string> export_line(const model::Font& font, const batch::BatchState& state,
                                              const fs::path& folder, const batch::Words& words, std::size_t n,
-                                             std::string_view line) {
+                                             std::string_view line, const std::string& source) {
     const std::string format = words.size() > 1 ? words[1] : "ttf";
     const std::string stem = ui::export_::file_stem(font.info.family);
     // Only the glyphs this line's compile could not merge are reported after it.
@@ -100,6 +100,7 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     const fs::path path = folder / name;
 
     compile::Result bytes;
+    (void)compile::take_name_changes();
     if (format == "otf") {
         bytes = compile::compile_master_otf(font, master_id);
     } else if (format == "variable") {
@@ -112,12 +113,18 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
             bytes = std::move(*packed);
         }
     }
-    if (!bytes) return std::unexpected(bytes.error().text());
+    if (!bytes) {
+        // The record at fault is in the file the font was opened from.
+        if (bytes.error().file.empty()) bytes.error().file = source;
+        return std::unexpected(bytes.error().text());
+    }
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = files::write_atomic(path, data); !written) return std::unexpected(write_error(n, path, written.error()));
     const lang::LanguageGuard language(english);
     std::string message = lang::tr(fmt::format("écrit {} ({} o)", path.string(), bytes->size()),
                                    fmt::format("written {} ({} bytes)", path.string(), bytes->size()));
+    // Glyphs the binary names otherwise than their production names say.
+    if (std::string note = compile::name_changes_note(compile::take_name_changes()); !note.empty()) message += "\n     ! " + note;
     if (auto unmerged = brush::take_unmerged(); !unmerged.empty()) {
         const std::string names = fmt::format("{}", fmt::join(unmerged, " "));
         message += lang::tr(
@@ -177,7 +184,7 @@ std::expected<void, std::string> run_batch(const std::string& font_path, const s
             continue;
         }
         if (words[0] == "export") {
-            if (auto r = export_line(*font, state, folder, words, n, line); !r) return r;
+            if (auto r = export_line(*font, state, folder, words, n, line, font_path); !r) return r;
             continue;
         }
         batch::Result result;

@@ -218,7 +218,12 @@ std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* t
         t.read = seconds_since(t0);
         if (!ufo) return std::unexpected(Error{.kind = Error::Kind::read, .read = std::move(ufo.error())});
         Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};
-        return b.run();
+        try {
+            return b.run();
+        } catch (Error& e) {
+            e.file = path;  // the one UFO every record is in
+            throw;
+        }
     });
 }
 
@@ -231,11 +236,17 @@ std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTime
             Build b{sources.ufos.front().second, t, {}, {}, {}, {}, {}, {}, {}};
             return b.run();
         }
-        return build_variable(&*sources.designspace, [&](const std::string& filename) -> const ufo::UfoFont& {
-            for (const auto& [file, ufo] : sources.ufos)
-                if (file == filename) return ufo;
-            throw Error{.kind = Error::Kind::missing_source, .name = filename};
-        }, t, Clock::now());
+        try {
+            return build_variable(&*sources.designspace, [&](const std::string& filename) -> const ufo::UfoFont& {
+                for (const auto& [file, ufo] : sources.ufos)
+                    if (file == filename) return ufo;
+                throw Error{.kind = Error::Kind::missing_source, .name = filename};
+            }, t, Clock::now());
+        } catch (Error& e) {
+            // Sources held in memory are no files: the caller names the one it read, if any.
+            e.file.clear();
+            throw;
+        }
     });
 }
 

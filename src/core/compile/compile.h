@@ -126,6 +126,11 @@ struct Error {
     std::string detail;
     std::string detail_fr;
     std::optional<files::ReadError> read;
+    // The source file the record at fault is in (a UFO, a designspace, the file a font was opened
+    // from), when the road that built knows it: the message begins with it, "file : fault", as a
+    // reader's does. The kinds that name their file themselves (a source missing or unreadable, a
+    // reader's error) and the program's own faults never take it.
+    std::string file;
 
     // A text worded by another module, in the language it was made in.
     static Error worded(std::string text);
@@ -224,8 +229,27 @@ std::optional<std::string> glyph_name_refusal(std::string_view name);
 // letters, digits, "." and "_" of PostScript names, one longer than 63 characters falls back
 // to the glyph's own name, an empty one to "glyph" and its index in five digits, and a name
 // met before takes ".1", ".2", … after it.
+// With `changes`, each glyph named otherwise than its production name (or its own) says is
+// added to it.
+struct NameChange {
+    enum class Kind : std::uint8_t {
+        too_long,  // the production name `wanted` is longer than 63 characters: the glyph's own name instead
+        taken,     // `wanted` is a name an earlier glyph of the order has: a suffix added
+    };
+    Kind kind = Kind::taken;
+    std::string glyph;
+    std::string wanted;
+    std::string written;
+    friend bool operator==(const NameChange&, const NameChange&) = default;
+};
 std::vector<std::string> binary_glyph_names(const std::vector<std::string>& order,
-                                            const std::function<std::optional<std::string>(const std::string&)>& production);
+                                            const std::function<std::optional<std::string>(const std::string&)>& production,
+                                            std::vector<NameChange>* changes = nullptr);
+// The glyphs the builds of this thread have named otherwise in their binaries (each change once,
+// in the order met), taken away, as the export and `--inspect` say them.
+std::vector<NameChange> take_name_changes();
+// Those changes as one sentence in the thread's language, the first eight named; empty for none.
+std::string name_changes_note(const std::vector<NameChange>& changes);
 
 struct OpenContours {
     std::string glyph;

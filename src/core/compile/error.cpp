@@ -72,12 +72,12 @@ struct Metric {
 };
 constexpr Metric metric_names[] = {
     {"cpht", "capHeight", "hauteur des capitales", "cap height"},
-    {"hasc", "openTypeHheaAscender", "ascendante hhea", "hhea ascender"},
+    {"hasc", "openTypeOS2TypoAscender", "ascendante typographique", "typographic ascender"},
     {"hcla", "openTypeOS2WinAscent", "ascendante Windows", "Windows ascent"},
     {"hcld", "openTypeOS2WinDescent", "descendante Windows", "Windows descent"},
     {"hcof", "openTypeHheaCaretOffset", "décalage du curseur", "caret offset"},
-    {"hdsc", "openTypeHheaDescender", "descendante hhea", "hhea descender"},
-    {"hlgp", "openTypeHheaLineGap", "interligne hhea", "hhea line gap"},
+    {"hdsc", "openTypeOS2TypoDescender", "descendante typographique", "typographic descender"},
+    {"hlgp", "openTypeOS2TypoLineGap", "interligne typographique", "typographic line gap"},
     {"sbxo", "openTypeOS2SubscriptXOffset", "décalage horizontal des indices", "subscript x offset"},
     {"sbxs", "openTypeOS2SubscriptXSize", "largeur des indices", "subscript x size"},
     {"sbyo", "openTypeOS2SubscriptYOffset", "décalage vertical des indices", "subscript y offset"},
@@ -88,9 +88,6 @@ constexpr Metric metric_names[] = {
     {"spys", "openTypeOS2SuperscriptYSize", "hauteur des exposants", "superscript y size"},
     {"stro", "openTypeOS2StrikeoutPosition", "position du barré", "strikeout position"},
     {"strs", "openTypeOS2StrikeoutSize", "épaisseur du barré", "strikeout size"},
-    {"tasc", "openTypeOS2TypoAscender", "ascendante typographique", "typographic ascender"},
-    {"tdsc", "openTypeOS2TypoDescender", "descendante typographique", "typographic descender"},
-    {"tlgp", "openTypeOS2TypoLineGap", "interligne typographique", "typographic line gap"},
     {"undo", "postscriptUnderlinePosition", "position du soulignement", "underline position"},
     {"unds", "postscriptUnderlineThickness", "épaisseur du soulignement", "underline thickness"},
     {"xhgt", "xHeight", "hauteur d’x", "x-height"},
@@ -192,6 +189,17 @@ std::string model_fault(const Error& e) {
     case K::font_feature_syntax: return "code de features, " + e.detail;
     case K::source_feature_code: {
         const std::string kind = value(e, 0);
+        if (kind.starts_with("written")) {
+            // In the code the build writes from the font's kerning, anchors and rules.
+            const std::string block = kind.substr(std::min(kind.size(), std::string_view("written ").size()));
+            if (block.empty())
+                return fmt::format(fmt::runtime(tr("code de features écrit par la construction, ligne {} : {}",
+                                                   "feature code written by the build, line {}: {}")),
+                                   e.line, value(e, 1));
+            return fmt::format(fmt::runtime(tr("code de features écrit par la construction : {} {}, ligne {} : {}",
+                                               "feature code written by the build: {} {}, line {}: {}")),
+                               block, e.name, e.line, value(e, 1));
+        }
         const char* fr = kind == "class" ? "code de features : classe {}, ligne {} : {}"
                          : kind == "prefix" ? "code de features : préfixe {}, ligne {} : {}"
                                             : "code de features : feature {}, ligne {} : {}";
@@ -226,22 +234,39 @@ Error Error::worded(std::string text) {
     return e;
 }
 
-std::string Error::text() const {
-    using namespace error_words;
+namespace error_words {
+
+// The fault itself, without the file it is in.
+std::string fault_text(const Error& e) {
     for (const Words& words : glyph_words)
-        if (words.kind == kind) return glyph_fault(*this, words.fr, words.en);
+        if (words.kind == e.kind) return glyph_fault(e, words.fr, words.en);
     for (const Words& words : fixed_words)
-        if (words.kind == kind) return lang::tr(words.fr, words.en);
-    switch (kind) {
+        if (words.kind == e.kind) return lang::tr(words.fr, words.en);
+    switch (e.kind) {
     case K::feature_code:
-    case K::internal_cause: return detail;
+    case K::internal_cause: return e.detail;
     case K::design_space:
-    case K::other: return lang::english() || detail_fr.empty() ? detail : detail_fr;
+    case K::other: return lang::english() || e.detail_fr.empty() ? e.detail : e.detail_fr;
     default: break;
     }
-    if (std::string text = table_fault(*this); !text.empty()) return text;
-    if (std::string text = model_fault(*this); !text.empty()) return text;
-    return source_fault(*this);
+    if (std::string text = table_fault(e); !text.empty()) return text;
+    if (std::string text = model_fault(e); !text.empty()) return text;
+    return source_fault(e);
+}
+
+// Whether the kind's message names its file already, or is a fault of no file.
+bool names_no_file(K kind) {
+    return kind == K::missing_source || kind == K::unreadable_source || kind == K::read || kind == K::internal ||
+           kind == K::internal_cause;
+}
+
+}  // namespace error_words
+
+std::string Error::text() const {
+    using namespace error_words;
+    std::string text = fault_text(*this);
+    if (file.empty() || names_no_file(kind)) return text;
+    return file + " : " + text;
 }
 
 std::string Error::message_in(bool english) const {

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "core/compile/detail.h"
 #include "core/lang/lang.h"
 #include "core/model/tables.h"
@@ -128,6 +130,23 @@ std::optional<std::vector<std::pair<unsigned, unsigned>>> gasp_ranges(const ufo:
     return std::vector<std::pair<unsigned, unsigned>>(ranges.begin(), ranges.end());
 }
 
+// A whole number of a field from `low` to `high`, the value at `key` (else `fallback`): one the
+// field cannot hold is refused, naming the key, never set to the nearest it holds.
+double whole_in(double v, std::string_view key, std::string_view table, double low, double high) {
+    if (v >= low && v <= high && v == std::floor(v)) return v;
+    Error e = table_fault(Error::Kind::table_value_out_of_range, table,
+                          {fmt::format("{}", v), fmt::format("{}", low), fmt::format("{}", high)});
+    e.name = std::string(key);
+    throw e;
+}
+
+double whole_in(const ufo::Plist& info, std::string_view key, double fallback, std::string_view table, double low,
+                double high) {
+    const ufo::Plist* v = info.find(key);
+    if (!v || !v->is_number()) return fallback;
+    return whole_in(v->number, key, table, low, high);
+}
+
 // The values of the font lib.
 void read_lib_values(const ufo::Plist& lib, FontInfo& f) {
     const ufo::Plist* use = lib.find(model::TableValues::field<&model::TableValues::production_names>().ufo_key);
@@ -189,23 +208,23 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     f.underline_thickness = number(info, "postscriptUnderlineThickness").value_or(f.upm * 0.05);
     f.underline_position = number(info, "postscriptUnderlinePosition").value_or(f.upm * -0.075);
     if (const auto* v = info.find("postscriptIsFixedPitch"); v && v->kind == ufo::Plist::Kind::Bool) f.fixed_pitch = v->flag;
-    f.weight_class = static_cast<int>(std::clamp(number(info, "openTypeOS2WeightClass").value_or(400), 1.0, 1000.0));
-    f.width_class = static_cast<int>(std::clamp(number(info, "openTypeOS2WidthClass").value_or(5), 1.0, 9.0));
+    f.weight_class = static_cast<int>(whole_in(info, "openTypeOS2WeightClass", 400, "OS/2", 1, 1000));
+    f.width_class = static_cast<int>(whole_in(info, "openTypeOS2WidthClass", 5, "OS/2", 1, 9));
     f.fs_type = bit_word(bits(info, "openTypeOS2Type").value_or(std::vector<int>{2}), 0) & 0xFFFF;
     f.selection_bits = bit_word(bits(info, "openTypeOS2Selection").value_or(std::vector<int>{}), 0) & 0xFFFF;
     if (auto v = text(info, "openTypeOS2VendorID")) f.vendor = *v;
     if (const auto* v = info.find("openTypeOS2Panose"); v && v->is_array() && v->items.size() == 10)
         for (std::size_t i = 0; i < 10; ++i)
-            f.panose[i] = static_cast<std::uint8_t>(std::clamp(v->items[i].number, 0.0, 255.0));
+            f.panose[i] = static_cast<std::uint8_t>(v->items[i].is_number() ? whole_in(v->items[i].number, "openTypeOS2Panose", "OS/2", 0, 255) : 0);
     if (const auto* v = info.find("openTypeOS2FamilyClass"); v && v->is_array() && v->items.size() == 2)
-        f.family_class = (static_cast<unsigned>(std::clamp(v->items[0].number, 0.0, 255.0)) << 8) |
-                         static_cast<unsigned>(std::clamp(v->items[1].number, 0.0, 255.0));
+        f.family_class = (static_cast<unsigned>(v->items[0].is_number() ? whole_in(v->items[0].number, "openTypeOS2FamilyClass", "OS/2", 0, 255) : 0) << 8) |
+                         static_cast<unsigned>(v->items[1].is_number() ? whole_in(v->items[1].number, "openTypeOS2FamilyClass", "OS/2", 0, 255) : 0);
     if (auto b = bits(info, "openTypeOS2UnicodeRanges"))
         f.unicode_ranges = std::array<std::uint32_t, 4>{bit_word(*b, 0), bit_word(*b, 32), bit_word(*b, 64), bit_word(*b, 96)};
     if (auto b = bits(info, "openTypeOS2CodePageRanges"))
         f.code_pages = std::array<std::uint32_t, 2>{bit_word(*b, 0), bit_word(*b, 32)};
     if (auto b = bits(info, "openTypeHeadFlags")) f.head_flags = bit_word(*b, 0) & 0xFFFF;
-    f.lowest_rec_ppem = static_cast<int>(std::clamp(number(info, "openTypeHeadLowestRecPPEM").value_or(6), 0.0, 65535.0));
+    f.lowest_rec_ppem = static_cast<int>(whole_in(info, "openTypeHeadLowestRecPPEM", 6, "head", 0, 65535));
     if (auto v = text(info, "openTypeHeadCreated")) f.created = head_date(*v);
 
     std::string ps = text(info, "postscriptFontName").value_or(f.preferred_family + "-" + f.preferred_subfamily);

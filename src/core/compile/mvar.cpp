@@ -12,7 +12,9 @@ namespace quillery::compile::detail {
 namespace {
 
 using MetricOf = double (*)(const FontInfo&);
-// Each metric's tag, the key a source states it under, and its value as the build reads it.
+// Each metric's tag, the key a source states it under, and its value as the build reads it. The
+// tags are the registered ones: the horizontal ascender, descender and line gap are OS/2's
+// typographic values (hhea's have no tag, and vary with no table).
 struct MvarMetric {
     const char* tag;
     const char* key;
@@ -20,14 +22,14 @@ struct MvarMetric {
 };
 const MvarMetric MVAR_METRICS[] = {
     {"cpht", "capHeight", [](const FontInfo& i) { return i.cap_height; }},
-    {"hasc", "openTypeHheaAscender", [](const FontInfo& i) { return i.hhea_ascender; }},
+    {"hasc", "openTypeOS2TypoAscender", [](const FontInfo& i) { return i.typo_ascender; }},
     {"hcla", "openTypeOS2WinAscent", [](const FontInfo& i) { return i.win_ascent; }},
     {"hcld", "openTypeOS2WinDescent", [](const FontInfo& i) { return i.win_descent; }},
     {"hcof", "openTypeHheaCaretOffset", [](const FontInfo& i) { return i.caret_offset; }},
     {"hcrn", "openTypeHheaCaretSlopeRun", [](const FontInfo& i) { return i.caret_slope_run; }},
     {"hcrs", "openTypeHheaCaretSlopeRise", [](const FontInfo& i) { return i.caret_slope_rise; }},
-    {"hdsc", "openTypeHheaDescender", [](const FontInfo& i) { return i.hhea_descender; }},
-    {"hlgp", "openTypeHheaLineGap", [](const FontInfo& i) { return i.hhea_line_gap; }},
+    {"hdsc", "openTypeOS2TypoDescender", [](const FontInfo& i) { return i.typo_descender; }},
+    {"hlgp", "openTypeOS2TypoLineGap", [](const FontInfo& i) { return i.typo_line_gap; }},
     {"sbxo", "openTypeOS2SubscriptXOffset", [](const FontInfo& i) { return i.subscript_x_offset; }},
     {"sbxs", "openTypeOS2SubscriptXSize", [](const FontInfo& i) { return i.subscript_x_size; }},
     {"sbyo", "openTypeOS2SubscriptYOffset", [](const FontInfo& i) { return i.subscript_y_offset; }},
@@ -38,9 +40,6 @@ const MvarMetric MVAR_METRICS[] = {
     {"spys", "openTypeOS2SuperscriptYSize", [](const FontInfo& i) { return i.superscript_y_size; }},
     {"stro", "openTypeOS2StrikeoutPosition", [](const FontInfo& i) { return i.strikeout_position; }},
     {"strs", "openTypeOS2StrikeoutSize", [](const FontInfo& i) { return i.strikeout_size; }},
-    {"tasc", "openTypeOS2TypoAscender", [](const FontInfo& i) { return i.typo_ascender; }},
-    {"tdsc", "openTypeOS2TypoDescender", [](const FontInfo& i) { return i.typo_descender; }},
-    {"tlgp", "openTypeOS2TypoLineGap", [](const FontInfo& i) { return i.typo_line_gap; }},
     {"undo", "postscriptUnderlinePosition", [](const FontInfo& i) { return i.underline_position; }},
     {"unds", "postscriptUnderlineThickness", [](const FontInfo& i) { return i.underline_thickness; }},
     {"xhgt", "xHeight", [](const FontInfo& i) { return i.x_height; }},
@@ -59,7 +58,12 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
     for (const auto& s : sources) {
         if (s.sparse || !seen.insert(s.ufo).second) continue;
         stated.push_back(&s.ufo->info);
-        infos.push_back(read_info(s.ufo->info));
+        try {
+            infos.push_back(read_info(s.ufo->info));
+        } catch (Error& e) {
+            if (e.master.empty()) e.master = s.name;  // the master whose information it is
+            throw;
+        }
         locations.push_back(s.location);
         names.push_back(&s.name);
     }

@@ -3,6 +3,8 @@
 // production names that the source's lib lists, unless it turns them off.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include <unordered_map>
 #include <unordered_set>
 
@@ -24,7 +26,8 @@ std::optional<std::string> glyph_name_refusal(std::string_view name) {
 }
 
 std::vector<std::string> binary_glyph_names(const std::vector<std::string>& order,
-                                            const std::function<std::optional<std::string>(const std::string&)>& production) {
+                                            const std::function<std::optional<std::string>(const std::string&)>& production,
+                                            std::vector<NameChange>* changes) {
     std::vector<std::optional<std::string>> wanted(order.size());
     bool any = false;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -36,9 +39,15 @@ std::vector<std::string> binary_glyph_names(const std::vector<std::string>& orde
     std::unordered_set<std::string> used;
     std::unordered_map<std::string, unsigned> suffixes;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        std::string name = model::production_letters(wanted[i] && !wanted[i]->empty() ? *wanted[i] : order[i]);
-        if (name.size() > model::MAX_PRODUCTION_NAME) name = model::production_letters(order[i]);
+        const bool stated = wanted[i] && !wanted[i]->empty();
+        std::string name = model::production_letters(stated ? *wanted[i] : order[i]);
+        bool too_long = false;
+        if (name.size() > model::MAX_PRODUCTION_NAME) {
+            too_long = stated;
+            name = model::production_letters(order[i]);
+        }
         if (name.empty()) name = fmt::format("glyph{:05}", i);
+        const std::string before = name;
         if (used.contains(name)) {
             unsigned& n = suffixes[name];
             std::string candidate;
@@ -47,6 +56,8 @@ std::vector<std::string> binary_glyph_names(const std::vector<std::string>& orde
             name = std::move(candidate);
         }
         used.insert(name);
+        if (changes && too_long) changes->push_back({NameChange::Kind::too_long, order[i], *wanted[i], name});
+        else if (changes && name != before) changes->push_back({NameChange::Kind::taken, order[i], before, name});
         out[i] = std::move(name);
     }
     return out;
@@ -54,7 +65,32 @@ std::vector<std::string> binary_glyph_names(const std::vector<std::string>& orde
 
 namespace {
 thread_local GlyphOrderRecord* open_record = nullptr;
+thread_local std::vector<NameChange> name_changes;
 }  // namespace
+
+std::vector<NameChange> take_name_changes() { return std::exchange(name_changes, {}); }
+
+std::string name_changes_note(const std::vector<NameChange>& changes) {
+    if (changes.empty()) return {};
+    constexpr std::size_t shown = 8;
+    std::string items;
+    for (std::size_t i = 0; i < changes.size() && i < shown; ++i) {
+        const NameChange& c = changes[i];
+        const std::string item =
+            c.kind == NameChange::Kind::too_long
+                ? fmt::format(fmt::runtime(lang::tr("{} en {} (son nom de production dépasse 63 caractères : son propre nom à la place)",
+                                                    "{} as {} (its production name is longer than 63 characters: its own name instead)")),
+                              lang::quote(c.glyph), lang::quote(c.written))
+                : fmt::format(fmt::runtime(lang::tr("{} en {} (le nom {} est déjà celui d’un glyphe avant lui)",
+                                                    "{} as {} (the name {} is already an earlier glyph’s)")),
+                              lang::quote(c.glyph), lang::quote(c.written), lang::quote(c.wanted));
+        items += (items.empty() ? "" : ", ") + item;
+    }
+    if (changes.size() > shown) items += ", …";
+    return fmt::format(fmt::runtime(lang::tr("{} glyphe(s) nommé(s) autrement dans la fonte : {}.",
+                                             "{} glyph(s) named otherwise in the binary: {}.")),
+                       changes.size(), items);
+}
 
 GlyphOrderRecord::GlyphOrderRecord() : outer_(open_record) { open_record = this; }
 
@@ -88,11 +124,21 @@ std::vector<std::string> Build::binary_names() const {
     std::unordered_map<std::string_view, const std::string*> map;
     for (const auto& [name, value] : names->dict)
         if (value.is_string()) map.emplace(name, &value.text);
-    return binary_glyph_names(order, [&](const std::string& name) -> std::optional<std::string> {
-        auto it = map.find(name);
-        if (it == map.end()) return std::nullopt;
-        return *it->second;
-    });
+    std::vector<NameChange> changes;
+    std::vector<std::string> out = binary_glyph_names(
+        order,
+        [&](const std::string& name) -> std::optional<std::string> {
+            auto it = map.find(name);
+            if (it == map.end()) return std::nullopt;
+            return *it->second;
+        },
+        &changes);
+    // Noted once for the thread's builds, as the export and --inspect say them.
+    // A thread whose builds no one asks about (a preview's) keeps a bounded list.
+    for (NameChange& c : changes)
+        if (name_changes.size() < 4096 && std::find(name_changes.begin(), name_changes.end(), c) == name_changes.end())
+            name_changes.push_back(std::move(c));
+    return out;
 }
 
 Bytes Build::post_table() const {

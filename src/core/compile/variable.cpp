@@ -341,40 +341,53 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
     times.read = seconds_since(t0);
     vb.default_source = default_source(vb.sources);
 
-    vf.main = vb.sources[vb.default_source].ufo;
-    vf.info = read_info(vf.main->info);
-    const std::vector<std::string> names = all_glyph_names(vb.sources);
-    vf.converted.resize(vb.sources.size());
+    // A fault of the build names the UFO its record is in, by the designspace's file name: the
+    // master's it names, else the default master's, whose tables the font's are.
+    auto source_file = [&](std::string_view master) -> std::string {
+        for (const auto& src : doc->sources)
+            if (src.name.value_or(src.filename) == master) return src.filename;
+        return {};
+    };
+    const std::string default_file = source_file(vb.sources[vb.default_source].name);
+    try {
+        vf.main = vb.sources[vb.default_source].ufo;
+        vf.info = read_info(vf.main->info);
+        const std::vector<std::string> names = all_glyph_names(vb.sources);
+        vf.converted.resize(vb.sources.size());
 
-    std::vector<std::pair<unsigned, std::string>> extra_names;
-    instance_names(*doc, vb.axes, extra_names, vf.instances);
-    // The variable font's own naming, when its default master carries one, in place of the
-    // names made from that master's (an empty text leaves the name out).
-    if (const ufo::Plist* own = vf.main->lib.find(ufo::VARIABLE_NAMES_KEY); own && own->is_dict())
-        for (const auto& [key, text] : own->dict) {
-            char* end = nullptr;
-            const unsigned long id = std::strtoul(key.c_str(), &end, 10);
-            if (!key.empty() && *end == 0 && id < 256 && text.is_string()) extra_names.emplace_back(static_cast<unsigned>(id), text.text);
-        }
-    vf.decomposed = decomposed_glyphs(vb.sources, names);
-    Build b{*vf.main, times, {}, {}, {}, {}, {}, {}, {}};
-    b.decomposed = &vf.decomposed;
-    b.variable_code = [&](const std::vector<TtGlyph>& glyphs) { return rules_code(*doc, vb.axes, glyphs); };
-    b.converted = &vf.converted[vb.default_source];
-    b.extra_names = extra_names;
-    for (const auto& a : vb.axes) b.fea_axes.push_back(fea::Axis{a.axis.tag, a.axis.min, a.axis.default_, a.axis.max, a.axis.map});
-    b.kern_masters = kern_masters(vb.sources, b.fea_axes);
-    // Every glyph is converted in all the sources, then the other masters drawn and the
-    // variations computed, on the outlines' thread while the layout tables are compiled.
-    b.before_outlines = [&] { convert_all(vb.sources, names, QUADRATIC_MAX_ERROR_EM * vf.info.upm, vf.converted); };
-    b.after_glyph_table = [&](const Build& built) { vf.make_tables(built); };
-    b.variation_tables = [&](Build&, std::vector<cff::SfntTable>& tables) { vf.add_tables(tables); };
-    Bytes out = b.run();
-    // What the tables were made from is freed side by side: the other masters' drawings and
-    // the converted outlines.
-    std::jthread freeing([drawn = std::move(vb.drawn), tuples = std::move(vb.tuples)] {});
-    vf.converted = {};
-    return out;
+        std::vector<std::pair<unsigned, std::string>> extra_names;
+        instance_names(*doc, vb.axes, extra_names, vf.instances);
+        // The variable font's own naming, when its default master carries one, in place of the
+        // names made from that master's (an empty text leaves the name out).
+        if (const ufo::Plist* own = vf.main->lib.find(ufo::VARIABLE_NAMES_KEY); own && own->is_dict())
+            for (const auto& [key, text] : own->dict) {
+                char* end = nullptr;
+                const unsigned long id = std::strtoul(key.c_str(), &end, 10);
+                if (!key.empty() && *end == 0 && id < 256 && text.is_string()) extra_names.emplace_back(static_cast<unsigned>(id), text.text);
+            }
+        vf.decomposed = decomposed_glyphs(vb.sources, names);
+        Build b{*vf.main, times, {}, {}, {}, {}, {}, {}, {}};
+        b.decomposed = &vf.decomposed;
+        b.variable_code = [&](const std::vector<TtGlyph>& glyphs) { return rules_code(*doc, vb.axes, glyphs); };
+        b.converted = &vf.converted[vb.default_source];
+        b.extra_names = extra_names;
+        for (const auto& a : vb.axes) b.fea_axes.push_back(fea::Axis{a.axis.tag, a.axis.min, a.axis.default_, a.axis.max, a.axis.map});
+        b.kern_masters = kern_masters(vb.sources, b.fea_axes);
+        // Every glyph is converted in all the sources, then the other masters drawn and the
+        // variations computed, on the outlines' thread while the layout tables are compiled.
+        b.before_outlines = [&] { convert_all(vb.sources, names, QUADRATIC_MAX_ERROR_EM * vf.info.upm, vf.converted); };
+        b.after_glyph_table = [&](const Build& built) { vf.make_tables(built); };
+        b.variation_tables = [&](Build&, std::vector<cff::SfntTable>& tables) { vf.add_tables(tables); };
+        Bytes out = b.run();
+        // What the tables were made from is freed side by side: the other masters' drawings and
+        // the converted outlines.
+        std::jthread freeing([drawn = std::move(vb.drawn), tuples = std::move(vb.tuples)] {});
+        vf.converted = {};
+        return out;
+    } catch (Error& e) {
+        if (e.file.empty()) e.file = e.master.empty() ? default_file : source_file(e.master);
+        throw;
+    }
 }
 
 Bytes build_variable_file(const std::string& path, StageTimes& times) {
@@ -402,13 +415,20 @@ Bytes build_variable_file(const std::string& path, StageTimes& times) {
     std::map<std::string, const ufo::UfoFont*, std::less<>> ufos;
     for (std::size_t i = 0; i < files.size(); ++i)
         if (read[i] && *read[i]) ufos.emplace(files[i], &**read[i]);
-    Bytes out = build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
-        if (auto it = ufos.find(filename); it != ufos.end()) return *it->second;
-        const auto i = static_cast<std::size_t>(std::find(files.begin(), files.end(), filename) - files.begin());
-        Error e{.kind = Error::Kind::unreadable_source, .name = filename};
-        if (i < files.size() && read[i] && !*read[i]) e.read = read[i]->error();
-        throw e;
-    }, times, t0);
+    Bytes out;
+    try {
+        out = build_variable(&*doc, [&](const std::string& filename) -> const ufo::UfoFont& {
+            if (auto it = ufos.find(filename); it != ufos.end()) return *it->second;
+            const auto i = static_cast<std::size_t>(std::find(files.begin(), files.end(), filename) - files.begin());
+            Error e{.kind = Error::Kind::unreadable_source, .name = filename};
+            if (i < files.size() && read[i] && !*read[i]) e.read = read[i]->error();
+            throw e;
+        }, times, t0);
+    } catch (Error& e) {
+        // The UFO the record is in, beside the designspace; else the designspace itself.
+        e.file = e.file.empty() ? path : (folder / e.file).string();
+        throw;
+    }
     // The sources are freed side by side too.
     threads::parallel_for(read.size(), [&](std::size_t i) { read[i].reset(); },
                           {.workers = static_cast<unsigned>(std::min<std::size_t>(read.size(), 8))});

@@ -112,6 +112,20 @@ std::string fault_text(const ReadError& e) {
     case K::missing_layer:
         return lang::english() ? fmt::format("{}: layer “{}” not found in {}", e.detail, e.name, e.within)
                                : fmt::format("{} : calque « {} » introuvable dans {}", e.detail, e.name, e.within);
+    case K::axis_value_not_number:
+        return lang::english() ? fmt::format("axis “{}”: {} “{}” is not a number", e.name, e.within, lang::quote(e.detail))
+                               : fmt::format("axe « {} » : {} « {} » n’est pas un nombre", e.name, e.within, lang::quote(e.detail));
+    case K::default_not_among_values:
+        return lang::english() ? fmt::format("axis “{}”: its default {} is not among its values ({})", e.name, e.detail, e.within)
+                               : fmt::format("axe « {} » : sa valeur par défaut {} n’est pas parmi ses valeurs ({})", e.name,
+                                             e.detail, e.within);
+    case K::discrete_axis:
+        return lang::english() ? fmt::format("axis “{}”: a discrete axis (values {}), along which no variable font varies: the "
+                                             "build takes axes with a minimum and a maximum",
+                                             e.name, e.within)
+                               : fmt::format("axe « {} » : axe discret (valeurs {}), le long duquel aucune fonte variable ne "
+                                             "varie : la compilation prend des axes à minimum et maximum",
+                                             e.name, e.within);
     case K::info_not_integer:
         return fmt::format(fmt::runtime(tr("{} : {} n’est pas un entier", "{}: {} is not an integer")), e.name, e.detail);
     case K::info_bit_out_of_range:
@@ -126,6 +140,10 @@ std::string fault_text(const ReadError& e) {
         return fmt::format(fmt::runtime(tr("{} : {} est hors de {}", "{}: {} is outside {}")), e.name, e.detail, e.within);
     case K::info_not_date:
         return fmt::format(fmt::runtime(tr("{} : « {} » n’est pas une date AAAA/MM/JJ HH:MM:SS", "{}: “{}” is not a date YYYY/MM/DD HH:MM:SS")),
+                           e.name, lang::quote(e.detail));
+    case K::info_not_file_date:
+        return fmt::format(fmt::runtime(tr("{} : « {} » n’est pas une date AAAA-MM-JJ HH:MM:SS +ZZZZ",
+                                           "{}: “{}” is not a date YYYY-MM-DD HH:MM:SS +ZZZZ")),
                            e.name, lang::quote(e.detail));
     default: break;
     }

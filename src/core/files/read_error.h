@@ -66,6 +66,7 @@ struct ReadError {
         info_wrong_length,       // a list of `value` items; the length expected in `detail`
         info_out_of_range,       // the range in `within`
         info_not_date,           // a date that is not "YYYY/MM/DD HH:MM:SS"
+        info_not_file_date,      // a .glyphs file's date that is not "YYYY-MM-DD HH:MM:SS +ZZZZ"
         not_ufo,
         missing_metainfo,
         unsupported_ufo_version,
@@ -87,6 +88,9 @@ struct ReadError {
         source_without_filename,
         designspace_without_sources,
         missing_layer,           // the source's name in `detail`, the layer's in `name`, its UFO in `within`
+        axis_value_not_number,   // the axis's name in `name`, the attribute in `within` ("map input"), its text in `detail`
+        default_not_among_values,  // a discrete axis: its name in `name`, its default in `detail`, its values in `within`
+        discrete_axis,           // an axis of values instead of a range: its name in `name`, its values in `within`
         // (the .glyphs kinds come last) .glyphs property lists, at `line` and `column` (in characters); the file, when named, in `file`
         glyphs_end_of_file,
         glyphs_too_deep,

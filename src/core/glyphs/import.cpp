@@ -1339,9 +1339,9 @@ std::vector<model::NameRecord> name_records(const Node& top, const Names& names)
 // 65,535. Refused, named as the file names it, rather than written as another value.
 std::optional<files::ReadError> table_value_fault(const Node& owner) {
     auto text_of = [](const Node& v, double n) { return v.is_text() ? std::string(v.text()) : fmt::format("{}", n); };
-    auto out_of = [&](const char* name, const Node& v, double n, std::string within) {
+    auto out_of = [&](std::string name, const Node& v, double n, std::string within) {
         files::ReadError e = refused(Fault::info_out_of_range, text_of(v, n));
-        e.name = name;
+        e.name = std::move(name);
         e.within = std::move(within);
         return e;
     };
@@ -1358,7 +1358,64 @@ std::optional<files::ReadError> table_value_fault(const Node& owner) {
     if (const Node* ppem = custom_parameter(owner, "openTypeHeadLowestRecPPEM"))
         if (auto n = ppem->as_number(); n && !(*n >= 0 && *n <= 65535 && *n == std::floor(*n)))
             return out_of("openTypeHeadLowestRecPPEM", *ppem, *n, "0 … 65535");
+    // A code page named by its bit: one of the 64 bits of the field.
+    if (const Node* pages = custom_parameter(owner, "codePageRanges"); pages && pages->is_array())
+        for (const Node& item : pages->items())
+            if (item.is_text() && item.text().starts_with("bit "))
+                if (auto n = detail::number_of_text(item.text().substr(4)); n && !(*n >= 0 && *n <= 63 && *n == std::floor(*n)))
+                    return out_of("codePageRanges", item, *n, "0 … 63");
+    // The gasp table's sizes and behaviour flags are 16 bits each.
+    if (const Node* gasp = custom_parameter(owner, "gasp Table"); gasp && gasp->is_dict())
+        for (std::size_t i = 0; i < gasp->entries(); ++i) {
+            auto ppem = detail::number_of_text(gasp->key(i));
+            if (ppem && !(*ppem >= 0 && *ppem <= 65535 && *ppem == std::floor(*ppem))) {
+                files::ReadError e = refused(Fault::info_out_of_range, std::string(gasp->key(i)));
+                e.name = "gasp Table";
+                e.within = "0 … 65535";
+                return e;
+            }
+            const Node& bits = gasp->value(i);
+            if (auto n = bits.as_number(); n && !(*n >= 0 && *n <= 65535 && *n == std::floor(*n)))
+                return out_of("gasp Table", bits, *n, "0 … 65535");
+        }
+    // A name record's ID past 32,767 is no name of the table's, its other fields are 16 bits.
+    if (const Node* records = custom_parameter(owner, "openTypeNameRecords"); records && records->is_array())
+        for (const Node& r : records->items()) {
+            if (!r.is_dict()) continue;
+            static constexpr std::pair<const char*, double> fields[] = {
+                {"nameID", 32767}, {"platformID", 65535}, {"encodingID", 65535}, {"languageID", 65535}};
+            for (const auto& [field, high] : fields)
+                if (const Node* v = r.find(field))
+                    if (auto n = v->as_number(); n && !(*n >= 0 && *n <= high && *n == std::floor(*n)))
+                        return out_of(fmt::format("openTypeNameRecords {}", field), *v, *n, fmt::format("0 … {}", high));
+        }
     return std::nullopt;
+}
+
+// Whether the file's date is one: "YYYY-MM-DD HH:MM:SS", each field in its range, then its time
+// zone (" +0000") when it states one.
+bool is_file_date(std::string_view s) {
+    if (s.size() < 19) return false;
+    const std::string_view zone = s.substr(19);
+    if (!zone.empty()) {
+        if (zone.size() != 6 || zone[0] != ' ' || (zone[1] != '+' && zone[1] != '-')) return false;
+        for (char c : zone.substr(2))
+            if (c < '0' || c > '9') return false;
+    }
+    for (std::size_t i = 0; i < 19; ++i) {
+        const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
+        if (want == '0' ? !(s[i] >= '0' && s[i] <= '9') : s[i] != want) return false;
+    }
+    auto field = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
+        return v;
+    };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1904 || month < 1 || month > 12 || day < 1 || day > days[month - 1]) return false;
+    if (month == 2 && day == 29 && !(year % 4 == 0 && (year % 100 != 0 || year % 400 == 0))) return false;
+    return field(11, 2) <= 23 && field(14, 2) <= 59 && field(17, 2) <= 59;
 }
 
 // The OS/2 and post values of the font's custom parameters, with what a .glyphs compiler
@@ -1521,7 +1578,8 @@ std::size_t unread_parameters(const Node& owner, std::initializer_list<std::stri
                                 "subscriptXSize", "subscriptYSize", "subscriptXOffset", "subscriptYOffset", "superscriptXSize", \
                                 "superscriptYSize", "superscriptXOffset", "superscriptYOffset"
 #define QUILLERY_LINE_PARAMETERS "hheaAscender", "hheaDescender", "hheaLineGap", "typoAscender", "typoDescender", \
-                                 "typoLineGap", "winAscent", "winDescent"
+                                 "typoLineGap", "winAscent", "winDescent", "openTypeHheaCaretSlopeRise",      \
+                                 "openTypeHheaCaretSlopeRun", "openTypeHheaCaretOffset"
 
 // What the font dictionary (its glyph list aside) holds that the font does not: custom
 // parameters, user data, the masters' guides, alignment zones and stems.
@@ -1883,8 +1941,14 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
     if (auto fault = table_value_fault(top)) return std::unexpected(std::move(*fault));
     font.info.tables = table_values(top);
     font.info.tables->names = name_records(top, names);
-    // The file's date ("2020-07-30 11:15:21 +0000") is the font's creation date.
-    if (auto date = find_text(top, "date"); date && date->size() >= 19 && (*date)[4] == '-' && (*date)[7] == '-' && (*date)[10] == ' ') {
+    // The file's date ("2020-07-30 11:15:21 +0000") is the font's creation date; one that is no
+    // date is refused, never left for another.
+    if (auto date = find_text(top, "date"); date && !is_file_date(*date)) {
+        files::ReadError e = refused(Fault::info_not_file_date, *date);
+        e.name = "date";
+        return std::unexpected(std::move(e));
+    }
+    if (auto date = find_text(top, "date")) {
         std::string created = date->substr(0, 19);
         created[4] = created[7] = '/';
         font.info.tables->created = created;

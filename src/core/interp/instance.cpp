@@ -13,7 +13,8 @@ namespace quillery::interp {
 
 namespace {
 
-double round_half_away(double v) { return std::isfinite(v) ? std::round(v) : v; }
+// An instance's metrics rounded as every value a build writes: halves up, so -250.5 gives -250.
+double round_half_up(double v) { return std::isfinite(v) ? std::floor(v + 0.5) : v; }
 
 model::Layer with_sorted_anchors(const model::Layer& layer) {
     model::Layer copy = layer;
@@ -277,11 +278,11 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
         for (const auto& m : s.masters) values.push_back(m.*field);
         return master_model.interpolate_one(values, at);
     };
-    master.ascender = round_half_away(metric(&model::Master::ascender));
-    master.descender = round_half_away(metric(&model::Master::descender));
-    master.x_height = round_half_away(metric(&model::Master::x_height));
-    master.cap_height = round_half_away(metric(&model::Master::cap_height));
-    master.line_gap = round_half_away(metric(&model::Master::line_gap));
+    master.ascender = round_half_up(metric(&model::Master::ascender));
+    master.descender = round_half_up(metric(&model::Master::descender));
+    master.x_height = round_half_up(metric(&model::Master::x_height));
+    master.cap_height = round_half_up(metric(&model::Master::cap_height));
+    master.line_gap = round_half_up(metric(&model::Master::line_gap));
     master.italic_angle = metric(&model::Master::italic_angle);
     // A declared line metric carries over when every master declares it.
     model::LineMetrics::each([&](const char*, std::optional<double> model::LineMetrics::* field) {
@@ -290,12 +291,12 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
             if (const auto& v = m.declared.*field) values.push_back(*v);
         master.declared.*field = std::nullopt;
         if (!values.empty() && values.size() == s.masters.size())
-            master.declared.*field = round_half_away(master_model.interpolate_one(values, at));
+            master.declared.*field = round_half_up(master_model.interpolate_one(values, at));
     });
     // The strikeout a build derives from the x-height (six tenths of it), taken from the
     // x-height before it is rounded, as UFO instancers do.
     if (const double x_height = metric(&model::Master::x_height); !master.declared.strikeout_position && x_height != 0.0)
-        master.declared.strikeout_position = round_half_away(x_height * 0.6);
+        master.declared.strikeout_position = round_half_up(x_height * 0.6);
 
     master.kerning = interpolated_kerning(s, master_model, at);
     r.masters = {master};

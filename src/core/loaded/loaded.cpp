@@ -83,21 +83,21 @@ void finish(model::Font& font, unsigned workers, Known known) {
     std::vector<std::string> broken;
     if (known.acyclic) {
         // The repair leaves components as they are: none is on a cycle after it either.
-        repaired = font.sanitize();
+        repaired = font.sanitize(&font.load_notes.repairs);
         if (reindex) font.reindex();
     } else if (workers != 1 && font.scans.empty()) {
         // The repair changes numbers and drops contours, anchors, guides and notes, never a
         // glyph's name, code points or components: the cycles are looked for beside it, and
         // broken after it as before when there is one.
         bool cycle = false;
-        threads::beside([&] { repaired = font.sanitize(); },
+        threads::beside([&] { repaired = font.sanitize(&font.load_notes.repairs); },
                         [&] {
                             if (reindex) font.reindex();
                             cycle = font.component_cycle().has_value();
                         });
         if (cycle) broken = font.break_component_cycles();
     } else {
-        repaired = font.sanitize();
+        repaired = font.sanitize(&font.load_notes.repairs);
         if (reindex) font.reindex();
         broken = font.break_component_cycles();
     }

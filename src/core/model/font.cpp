@@ -273,6 +273,7 @@ namespace quillery::model {
 void ImportNotes::add(ImportNotes&& other) {
     repaired += other.repaired;
     auto append = [](auto& to, auto& from) { to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end())); };
+    append(repairs, other.repairs);
     append(broken_cycles, other.broken_cycles);
     append(quadratic_paths, other.quadratic_paths);
     append(lost_code_points, other.lost_code_points);

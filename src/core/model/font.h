@@ -102,9 +102,10 @@ struct Axis {
 };
 
 // Line metrics a source declares for the binary's hhea, OS/2 and post tables, with the OS/2
-// strikeout, subscript and superscript. Each one left out is derived from the master's
-// ascender, descender, line gap and x-height (the underline, subscript and superscript from the
-// units per em) when the font is compiled.
+// strikeout, subscript and superscript and the hhea caret. Each one left out is derived from the
+// master's ascender, descender, line gap and x-height (the underline, subscript and superscript
+// from the units per em, the caret's slope from the italic angle, its offset 0) when the font is
+// compiled.
 struct LineMetrics {
     std::optional<double> hhea_ascender;
     std::optional<double> hhea_descender;
@@ -126,6 +127,10 @@ struct LineMetrics {
     std::optional<double> superscript_y_size;
     std::optional<double> superscript_x_offset;
     std::optional<double> superscript_y_offset;
+    // The caret's slope (rise over run: 1 and 0 upright) and the shift of a slanted caret.
+    std::optional<double> caret_slope_rise;
+    std::optional<double> caret_slope_run;
+    std::optional<double> caret_offset;
 
     bool empty() const {
         bool none = true;
@@ -155,6 +160,9 @@ struct LineMetrics {
         f("superscript_y_size", &LineMetrics::superscript_y_size);
         f("superscript_x_offset", &LineMetrics::superscript_x_offset);
         f("superscript_y_offset", &LineMetrics::superscript_y_offset);
+        f("caret_slope_rise", &LineMetrics::caret_slope_rise);
+        f("caret_slope_run", &LineMetrics::caret_slope_run);
+        f("caret_offset", &LineMetrics::caret_offset);
     }
     friend bool operator==(const LineMetrics&, const LineMetrics&) = default;
 };
@@ -305,7 +313,32 @@ struct ImportNotes {
         std::string value = {};
         friend bool operator==(const DroppedConditions&, const DroppedConditions&) = default;
     };
+    // Where the non-finite numbers `repaired` counts were: each record repaired, in the order the
+    // repair walks the font, and which of its values (`parts`, bits of `Part`).
+    struct Repair {
+        enum class Record : std::uint8_t { layer, glyph, master, axis, instance, rule, other };
+        enum Part : std::uint16_t {
+            advance = 1 << 0,
+            nodes = 1 << 1,
+            components = 1 << 2,
+            anchors = 1 << 3,
+            guides = 1 << 4,
+            notes = 1 << 5,
+            metrics = 1 << 6,
+            location = 1 << 7,
+            kerning = 1 << 8,
+            bounds = 1 << 9,
+            map = 1 << 10,
+            other_values = 1 << 11,
+        };
+        Record record = Record::other;
+        std::string name;   // the glyph, master, axis tag, instance or rule
+        std::string layer;  // a layer's master by its name, else the layer's own key
+        std::uint16_t parts = 0;
+        friend bool operator==(const Repair&, const Repair&) = default;
+    };
     std::size_t repaired = 0;                  // non-finite numbers set back to their defaults
+    std::vector<Repair> repairs;
     std::vector<std::string> broken_cycles;    // "A → B → A"; the last component was removed
     std::vector<std::string> quadratic_paths;  // "glyph (layer)": quadratic paths converted to cubic curves
     std::vector<std::string> lost_code_points; // "glyph: code": not a Unicode scalar
@@ -488,7 +521,9 @@ struct Font {
 
     // --- repair ---
     bool is_finite() const;
-    std::size_t sanitize();
+    // Repairs every non-finite number (see repair.h) and answers how many changes it made; with
+    // `where`, each record repaired is added to it, with the values repaired.
+    std::size_t sanitize(std::vector<ImportNotes::Repair>* where = nullptr);
 
     // --- kerning ---
     double kern_value(std::string_view master_id, std::string_view left, std::string_view right) const;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/model/font.h"
@@ -28,61 +29,94 @@ bool contours_finite(const std::vector<Contour>& list);
 struct Check;
 
 struct Fix {
+    using Repair = ImportNotes::Repair;
     std::size_t n = 0;
+    // With `where`, the record walked (`at`, set by `place`) is added to it when a value of its
+    // is repaired, with the part it is (`parts`).
+    std::vector<Repair>* where = nullptr;
+    Repair at;
+    int depth = 0;  // records walked inside the placed one (a layer's ink, image or seams)
+
+    void place(Repair::Record record, std::string_view name = {}, std::string_view layer = {}) {
+        at = Repair{record, std::string(name), std::string(layer), 0};
+        depth = 0;
+    }
+    void hit(std::size_t k, std::uint16_t part) {
+        if (k == 0) return;
+        n += k;
+        if (!where) return;
+        const Repair& last = where->empty() ? at : where->back();
+        if (where->empty() || last.record != at.record || last.name != at.name || last.layer != at.layer) where->push_back(at);
+        where->back().parts |= depth > 0 ? Repair::other_values : part;
+    }
+    // What a plain number of the placed record is.
+    std::uint16_t number_part() const {
+        switch (at.record) {
+        case Repair::Record::layer: return Repair::advance;
+        case Repair::Record::master: return Repair::metrics;
+        case Repair::Record::axis:
+        case Repair::Record::rule: return Repair::bounds;
+        default: return Repair::other_values;
+        }
+    }
 
     void number(double& v, double fallback) {
         if (fin(v)) return;
         v = fallback;
-        ++n;
+        hit(1, number_part());
     }
     // An infinite bound keeps its meaning as the farthest finite number.
     void bound(double& v) {
         if (fin(v)) return;
         v = std::isnan(v) ? 0.0 : v > 0 ? DBL_MAX : -DBL_MAX;
-        ++n;
+        hit(1, Repair::bounds);
     }
     void transform(Affine& t) {
         if (affine_finite(t)) return;
         t = Affine::identity();
-        ++n;
+        hit(1, at.record == Repair::Record::layer ? Repair::components : Repair::other_values);
     }
     void transform(std::optional<Affine>& t) {
         if (!t || affine_finite(*t)) return;
         t.reset();
-        ++n;
+        hit(1, Repair::other_values);
     }
     template <class T>
     void record(T& r) {
+        ++depth;
         walk_numbers(r, *this);
+        --depth;
     }
     template <class T>
     void record(std::optional<T>& r) {
-        if (r) walk_numbers(*r, *this);
+        if (r) record(*r);
     }
     template <class List, class Pred>
     void drop_if(List& list, Pred bad) {
-        n += std::erase_if(list, bad);
+        hit(std::erase_if(list, bad), at.record == Repair::Record::axis ? Repair::map : Repair::other_values);
     }
     template <class List>
     void drop_bad(List& list);
     void location(Location& loc) {
-        drop_if(loc, [](const auto& e) { return !fin(e.second); });
+        hit(std::erase_if(loc, [](const auto& e) { return !fin(e.second); }), Repair::location);
     }
     void kerning(NameMap<NameMap<double>>& kerning) {
-        for (auto& [first, row] : kerning) location(row);
+        for (auto& [first, row] : kerning) hit(std::erase_if(row, [](const auto& e) { return !fin(e.second); }), Repair::kerning);
         std::erase_if(kerning, [](const auto& e) { return e.second.empty(); });
     }
-    void contours(std::vector<Contour>& list) { n += fix_contours(list); }
+    void contours(std::vector<Contour>& list) { hit(fix_contours(list), Repair::nodes); }
     void point_or_origin(Node& node) {
         const bool bad = !fin(node.x) || !fin(node.y);
         if (!fin(node.x)) node.x = 0.0;
         if (!fin(node.y)) node.y = 0.0;
-        n += bad ? 1 : 0;
+        hit(bad ? 1 : 0, Repair::other_values);
     }
 };
 
 struct Check {
     std::size_t n = 0;
+
+    void place(ImportNotes::Repair::Record, std::string_view = {}, std::string_view = {}) {}
 
     void number(double v, double) { n += fin(v) ? 0 : 1; }
     void bound(double v) { number(v, 0.0); }
@@ -125,7 +159,12 @@ struct Check {
 
 template <class List>
 void Fix::drop_bad(List& list) {
-    drop_if(list, [](const auto& e) { return !Check::finite(e); });
+    using Item = typename List::value_type;
+    const std::uint16_t part = std::same_as<Item, Anchor> ? Repair::anchors
+                               : std::same_as<Item, Guide> ? Repair::guides
+                               : std::same_as<Item, Note>  ? Repair::notes
+                                                           : Repair::other_values;
+    hit(std::erase_if(list, [](const auto& e) { return !Check::finite(e); }), part);
 }
 
 template <class T>

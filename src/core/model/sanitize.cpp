@@ -47,15 +47,41 @@ using repair::fin;
 template <class F, class W>
     requires std::same_as<std::remove_const_t<F>, Font>
 void walk_font(F& font, W& w) {
+    using Record = ImportNotes::Repair::Record;
+    auto master_name = [&](std::string_view key) -> std::string_view {
+        for (const auto& m : font.masters)
+            if (m.id == key) return m.name.empty() ? std::string_view(m.id) : std::string_view(m.name);
+        return key;
+    };
     for (auto& g : font.glyphs) {
-        for (auto& [key, layer] : g.layers) w.record(layer);
+        for (auto& [key, layer] : g.layers) {
+            w.place(Record::layer, g.name, master_name(key));
+            walk_numbers(layer, w);
+        }
     }
-    for (auto& m : font.masters) w.record(m);
+    for (auto& m : font.masters) {
+        w.place(Record::master, m.name.empty() ? m.id : m.name);
+        walk_numbers(m, w);
+    }
+    w.place(Record::other);
     for (auto& b : font.boards) w.record(b);
-    for (auto& g : font.glyphs) w.record(g);
-    for (auto& a : font.axes) w.record(a);
-    for (auto& inst : font.instances) w.location(inst.location);
-    for (auto& r : font.rules) w.record(r);
+    for (auto& g : font.glyphs) {
+        w.place(Record::glyph, g.name);
+        walk_numbers(g, w);
+    }
+    for (auto& a : font.axes) {
+        w.place(Record::axis, a.tag);
+        walk_numbers(a, w);
+    }
+    for (auto& inst : font.instances) {
+        w.place(Record::instance, inst.name);
+        w.location(inst.location);
+    }
+    for (auto& r : font.rules) {
+        w.place(Record::rule, r.name);
+        walk_numbers(r, w);
+    }
+    w.place(Record::other);
     for (auto& s : font.scans) w.record(s);
     w.record(font.liquid);
     for (auto& [id, style] : font.liquid_masters) w.record(style);
@@ -108,13 +134,15 @@ std::size_t Contour::sanitize() {
     return bad;
 }
 
-std::size_t Font::sanitize() {
+std::size_t Font::sanitize(std::vector<ImportNotes::Repair>* where) {
     repair::Fix w;
+    w.where = where;
     walk_font(*this, w);
     if (cross && (!cross->a.is_finite() || !cross->b.is_finite())) {
         // Copies share the sources: repair a private pair and point this font at it.
         auto repaired = std::make_shared<CrossSource>(*cross);
-        w.n += repaired->a.sanitize() + repaired->b.sanitize();
+        w.place(ImportNotes::Repair::Record::other);
+        w.hit(repaired->a.sanitize() + repaired->b.sanitize(), ImportNotes::Repair::other_values);
         cross = std::move(repaired);
     }
     return w.n;

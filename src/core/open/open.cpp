@@ -241,6 +241,47 @@ std::string dropped_rule_text(const model::ImportNotes::DroppedConditions& d, bo
 
 }  // namespace
 
+std::string repairs_text(const model::ImportNotes& notes, bool english) {
+    using Repair = model::ImportNotes::Repair;
+    static constexpr std::pair<std::uint16_t, std::pair<const char*, const char*>> parts[] = {
+        {Repair::nodes, {"nœuds", "nodes"}},
+        {Repair::advance, {"chasse", "advance width"}},
+        {Repair::components, {"composants", "components"}},
+        {Repair::anchors, {"ancres", "anchors"}},
+        {Repair::guides, {"guides", "guides"}},
+        {Repair::notes, {"notes", "notes"}},
+        {Repair::metrics, {"mesures", "metrics"}},
+        {Repair::location, {"position", "location"}},
+        {Repair::kerning, {"crénage", "kerning"}},
+        {Repair::bounds, {"bornes", "bounds"}},
+        {Repair::map, {"correspondance", "map"}},
+        {Repair::other_values, {"autres valeurs", "other values"}},
+    };
+    constexpr std::size_t shown = 8;
+    std::string out;
+    for (std::size_t i = 0; i < notes.repairs.size() && i < shown; ++i) {
+        const Repair& r = notes.repairs[i];
+        std::string record;
+        switch (r.record) {
+        case Repair::Record::layer:
+            record = fmt::format(fmt::runtime(english ? "{} in {}" : "{} dans {}"), r.name, r.layer);
+            break;
+        case Repair::Record::glyph: record = fmt::format("{} {}", english ? "glyph" : "glyphe", r.name); break;
+        case Repair::Record::master: record = fmt::format("master {}", r.name); break;
+        case Repair::Record::axis: record = fmt::format("{} {}", english ? "axis" : "axe", r.name); break;
+        case Repair::Record::instance: record = fmt::format("instance {}", r.name); break;
+        case Repair::Record::rule: record = fmt::format("{} {}", english ? "rule" : "règle", r.name); break;
+        case Repair::Record::other: record = english ? "other data" : "autres données"; break;
+        }
+        std::string what;
+        for (const auto& [bit, words] : parts)
+            if (r.parts & bit) what += (what.empty() ? "" : ", ") + std::string(english ? words.second : words.first);
+        out += (out.empty() ? "" : english ? "; " : "\u00a0; ") + record + (english ? ": " : "\u00a0: ") + what;
+    }
+    if (notes.repairs.size() > shown) out += english ? "; …" : "\u00a0; …";
+    return out;
+}
+
 std::string notes_summary(const model::ImportNotes& notes, bool english) {
     const char* separator = english ? ":" : "\u00a0:";
     std::string out;

@@ -50,6 +50,11 @@ std::expected<model::Font, files::ReadError> open_font(const std::filesystem::pa
 // says it, and so do the exports of sources, which cannot write what was never read.
 std::string left_out_text(const model::ImportNotes& notes, bool english);
 
+// Where the non-finite values opening repaired were (`ImportNotes::repairs`), for the message of
+// the repair: each record and what of it, "A in Regular: nodes, advance width; master Bold:
+// kerning", the first eight and "…" after them; empty when no record is known.
+std::string repairs_text(const model::ImportNotes& notes, bool english);
+
 // What the notes say beyond repairs and broken cycles (paths and code points left out, rule
 // conditions dropped, values read as others, glyphs in two kerning groups of a side, kerning pairs
 // the build leaves out as the source asks (counted when a source is opened), and what

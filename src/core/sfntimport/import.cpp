@@ -679,7 +679,7 @@ std::expected<model::Font, files::ReadError> import(Span bytes) {
     threads::parallel_for(tasks.size(), [&](std::size_t i) { tasks[i](); });
     join_kerning(font, kerned);
     import_glyph_classes(file, font);
-    if (!kerning_clean) font.load_notes.repaired += font.sanitize();
+    if (!kerning_clean) font.load_notes.repaired += font.sanitize(&font.load_notes.repairs);
     report->glyphs = font.glyphs.size();
     for (ImportReport* part : {&outline_notes, &pair_notes, &anchor_notes, &kern_table_notes, &substitution_notes, &table_report})
         append_report(*report, *part);

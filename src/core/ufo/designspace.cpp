@@ -1,4 +1,5 @@
 // Designspace documents: reading formats 4 and 5 (what the import uses), writing 4.1.
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -29,6 +30,44 @@ std::optional<double> stated_value(const pugi::xml_node& node, const char* name,
     if (v && std::isfinite(*v)) return v;
     if (!unreadable) unreadable = std::string(a.value());
     return std::nullopt;
+}
+
+// A number of an axis or of its map: none when the attribute is absent; one that is not a finite
+// number at single precision is refused, naming the axis and the attribute (`said`: "map input").
+std::expected<std::optional<double>, files::ReadError> axis_number(const pugi::xml_node& node, const char* name,
+                                                                   std::string_view axis, std::string_view said) {
+    const auto a = node.attribute(name);
+    if (!a) return std::nullopt;
+    const std::optional<double> v = single(attr_number(node, name));
+    if (v && std::isfinite(*v)) return v;
+    files::ReadError e = detail::refused(detail::Fault::axis_value_not_number, a.value());
+    e.name = std::string(axis);
+    e.within = std::string(said);
+    return std::unexpected(std::move(e));
+}
+
+// The values of a discrete axis (its "values" attribute, numbers apart by spaces), each
+// refused as a bound is when it is not a finite number.
+std::expected<std::vector<double>, files::ReadError> discrete_values(std::string_view text, std::string_view axis) {
+    std::vector<double> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find_first_not_of(" \t\r\n", at);
+        if (start == std::string_view::npos) break;
+        std::size_t end = text.find_first_of(" \t\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string word(text.substr(start, end - start));
+        const std::optional<double> v = single(detail::parse_number(word));
+        if (!v || !std::isfinite(*v)) {
+            files::ReadError e = detail::refused(detail::Fault::axis_value_not_number, word);
+            e.name = std::string(axis);
+            e.within = "values";
+            return std::unexpected(std::move(e));
+        }
+        out.push_back(*v);
+        at = end;
+    }
+    return out;
 }
 
 // A location's dimensions; `unreadable` takes "axis value" for the first value given that is
@@ -107,18 +146,40 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
         DsAxis a;
         auto name = attr_text(ax, "name");
         auto tag = attr_text(ax, "tag");
-        auto def = single(attr_number(ax, "default"));
-        if (!name || !tag || !def) return std::unexpected(detail::refused(detail::Fault::incomplete_axis));
+        if (!name || !tag || !ax.attribute("default")) return std::unexpected(detail::refused(detail::Fault::incomplete_axis));
+        // A bound or a map point that is not a number is refused, never read as one left out.
+        auto def = axis_number(ax, "default", *name, "default");
+        if (!def) return std::unexpected(def.error());
         a.name = *name;
         a.tag = *tag;
-        a.default_ = *def;
-        a.minimum = single(attr_number(ax, "minimum"));
-        a.maximum = single(attr_number(ax, "maximum"));
+        a.default_ = **def;
+        for (auto [attribute, bound] : {std::pair{"minimum", &a.minimum}, std::pair{"maximum", &a.maximum}}) {
+            auto v = axis_number(ax, attribute, a.name, attribute);
+            if (!v) return std::unexpected(v.error());
+            *bound = *v;
+        }
         for (auto m : ax.children("map")) {
-            auto in = single(attr_number(m, "input"));
-            auto out = single(attr_number(m, "output"));
-            if (!in || !out) return std::unexpected(detail::refused(detail::Fault::incomplete_axis_map));
-            a.map.emplace_back(*in, *out);
+            auto in = axis_number(m, "input", a.name, "map input");
+            if (!in) return std::unexpected(in.error());
+            auto out = axis_number(m, "output", a.name, "map output");
+            if (!out) return std::unexpected(out.error());
+            if (!*in || !*out) return std::unexpected(detail::refused(detail::Fault::incomplete_axis_map));
+            a.map.emplace_back(**in, **out);
+        }
+        // A discrete axis (values in place of a range) stands for fonts apart, one per value: no
+        // variable font varies along it. Said for what it is, never read as a range of one value.
+        if (const auto values = ax.attribute("values")) {
+            auto list = discrete_values(values.value(), a.name);
+            if (!list) return std::unexpected(list.error());
+            std::string stated;
+            for (double v : *list) stated += (stated.empty() ? "" : " ") + detail::number_text(v);
+            files::ReadError e = detail::refused(std::find(list->begin(), list->end(), a.default_) == list->end()
+                                                     ? detail::Fault::default_not_among_values
+                                                     : detail::Fault::discrete_axis,
+                                                 detail::number_text(a.default_));
+            e.name = a.name;
+            e.within = std::move(stated);
+            return std::unexpected(std::move(e));
         }
         for (auto label : ax.children("labelname"))
             if (std::string_view(label.attribute("xml:lang").value()) == "en") a.label = label.text().get();

@@ -7,6 +7,7 @@
 #include "app/ui/export/export.h"
 #include "core/brush/brush.h"
 #include "core/color/color.h"
+#include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/ufo/ufo.h"
@@ -79,6 +80,9 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
     // font was compiled.
     if (auto unmerged = brush::take_unmerged(); !unmerged.empty())
         say(w, fmt::format("! {} : {} {}", name, fmt::join(unmerged, " "), w.unmerged_text));
+    // Glyphs the binary names otherwise than their production names say, noted as it was built.
+    if (std::string note = compile::name_changes_note(compile::take_name_changes()); !note.empty())
+        say(w, fmt::format("! {} : {}", name, note));
     // Colour layers whose palette entry did not exist were compiled in the text colour.
     for (std::string& note : color::take_notes()) say(w, std::move(note));
     if (!result) {
