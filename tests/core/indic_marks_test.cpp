@@ -1,7 +1,9 @@
 // The marks and kerning of a script shaped by HarfBuzz's Indic shaper, as fontmake writes them:
 // the marks above and below its bases in abvm and blwm, its kerning in dist, kern left to the
 // default script (tests/fixtures/values/devanagari: a few Devanagari consonants, vowel signs,
-// anusvara and nukta with their anchors, and a kerned pair).
+// anusvara and nukta with their anchors, and a kerned pair). A candrabindu whose own anchor
+// (_candra) no base answers takes no mark on its top anchor; a lone vowel sign and anusvara sit
+// on the dotted circle, a base of no Indic script whose mark attachment comes after abvm's.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ std::string indic_layout(const fs::path& font) {
     EXPECT_EQ(r.status, 0) << r.err;
     std::string out = r.out;
     for (const char* text : {"\u0915\u0947", "\u0915\u0941", "\u0915\u093C", "\u0915\u0947\u0902", "\u0915\u0941\u093C", "\u0915\u092E",
-                             "\u092E\u0930\u0947"})
+                             "\u092E\u0930\u0947", "\u0915\u0901\u0902", "\u0947\u0902", "\u0941\u093C"})
         for (const char* variations : {"wght=400", "wght=700"}) {
             auto shaped = test::run_program({"/usr/bin/hb-shape", font.string(), std::string("--variations=") + variations,
                                              std::string("--text=") + text});
@@ -57,7 +59,7 @@ TEST(IndicMarks, AboveAndBelowMarksAndDistKerningMatchFontmake) {
                                           "--output-path", peer_path.string()});
     ASSERT_EQ(built.status, 0) << built.err;
     const std::string peer = indic_layout(peer_path);
-    EXPECT_NE(peer.find("dev2 dflt ['abvm', 'blwm', 'dist']"), std::string::npos) << peer;
+    EXPECT_NE(peer.find("dev2 dflt ['abvm', 'blwm', 'dist'"), std::string::npos) << peer;
     EXPECT_EQ(indic_layout(ours_path), peer);
 }
 

@@ -266,6 +266,8 @@ TEST(ProjectRecords, FontLevelRecords) {
         {"instance", R"(["R",{"wght":400},"","",false,false])", R"({"name":"R","location":{"wght":400.0}})"},
         {"instance", R"({"name":"R","panose":[2,11,5,9,3,5,2,4,2,4],"fixed_pitch":true})",
          R"({"name":"R","location":{},"panose":[2,11,5,9,3,5,2,4,2,4],"fixed_pitch":true})"},
+        {"instance", R"({"name":"R","replaced_features":[["dist","pos a b -10;"]]})",
+         R"({"name":"R","location":{},"replaced_features":[["dist","pos a b -10;"]]})"},
         {"master", R"({"line_metrics":[1,2,3,4,5,6,7,8,9,10]})",
          R"({"id":"m01","name":"Regular","location":{},"ascender":800.0,"descender":-200.0,"x_height":500.0,"cap_height":700.0,"italic_angle":0.0,"line_gap":0.0,"kerning":{},"guides":[],"line_metrics":{"hhea_ascender":1.0,"hhea_descender":2.0,"hhea_line_gap":3.0,"typo_ascender":4.0,"typo_descender":5.0,"typo_line_gap":6.0,"win_ascent":7.0,"win_descent":8.0,"underline_position":9.0,"underline_thickness":10.0}})"},
         // The caret comes last: an array of every line metric reads it into its own fields.

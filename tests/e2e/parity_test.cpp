@@ -169,6 +169,29 @@ const Deliberate DELIBERATE[] = {
     {"GoogleSansCode", "shaping: shaping @MONO=1.0,wght=6", "the same .notdef"},
     {"GoogleSansCode", "box: box .notdef @MONO=1.0,wght=", "the same .notdef"},
     {"GoogleSansCode", "area: area .notdef @MONO=1.0,wght=", "the same .notdef"},
+    {"NotoSerifDevanagari", "glyphs: glyph set: ours ['uni00620930094D', ",
+     "35 production names glyphsLib takes from its own glyph data, which we do not hold: the dead forms of ra after a "
+     "consonant (k_r-deva) and of the consonants that data does not list (gg-deva, jj-deva, zh-deva, bb-deva) are names "
+     "it does not know, which it keeps without their hyphen (k_rdeva, ggdeva), where we spell the characters the form is "
+     "typed with (uni006B0930094D, uni097B094D); and the alternates of three vedic signs its data does not name "
+     "(doubleSvarita-vedic.alt01) keep their name likewise, where we name them after their base's character (uni1CDA.alt01)"},
+    {"NotoSerifDevanagari", "area: area uniA8EF @wdth=100.0,wght=100.0",
+     "racomb-deva, a thin mark: two points of its conversion to quadratics fall a unit from fontmake's, which moves 0.7 % of its ink"},
+    {"NotoSerifDevanagari", "area: area uni0948 @wdth=62.5,wght=100.0", "aiMatra-deva, one such point (-49 where fontmake writes -48)"},
+    {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "area: area ",
+     "static instances: each tool interpolates, merges overlaps, converts to quadratics and rounds on its own; every box "
+     "is equal, and the glyphs whose ink differs have their points within a unit of fontmake's (one point more or less where "
+     "an overlap is merged): on the thin strokes of the vedic signs, the candrabindu ligatures and the vowel signs a unit is "
+     "0.5 to 1.3 % of the ink"},
+    {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "head: head xMax",
+     "static instances: the right edge of the widest glyph, iMatra_reph_candraBindu-deva.15, a unit apart (its box is "
+     "held within a unit, as every box)"},
+    {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "hhea: hhea xMaxExtent", "the same right edge"},
+    {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "hhea: hhea minRightSideBearing",
+     "static instances: the advance a unit apart that static instances may take (above) moves the smallest right side bearing"},
+    {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "markClass: markClass uni0951 (",
+     "static instances: the udatta's anchor, interpolated by each tool on its own, a unit apart"},
+    {"ours-NotoSerifDevanagari.glyphspackage/NotoSerifDevanagari-", "markClass: markClass uni0952.alt (", "the anudatta's likewise"},
 };
 
 // Dosis's dotbelowcomb is a component of period scaled 0.8249 in its ExtraBold master only, and
@@ -195,8 +218,29 @@ bool box_or_area_of(const std::string& line, const char* const (&names)[N]) {
     });
 }
 
+// Noto Serif Devanagari's conjuncts of ra with a nukta scale the nukta 0.9 in the Bold masters
+// alone: the same case as Dosis's.
+const char* const DEVANAGARI_SCALED_COMPONENTS[] = {"dh_r_nuktadeva", "khh_rdeva", "uni006D0072093C", "yy_rdeva"};
+
 bool dosis_scaled_component(const std::string& font, const std::string& line) {
-    return font.find("Dosis") != std::string::npos && box_or_area_of(line, DOSIS_SCALED_COMPONENTS);
+    return (font.find("Dosis") != std::string::npos && box_or_area_of(line, DOSIS_SCALED_COMPONENTS)) ||
+           (font.find("NotoSerifDevanagari") != std::string::npos && box_or_area_of(line, DEVANAGARI_SCALED_COMPONENTS));
+}
+
+// Noto Serif Devanagari: fontmake tells the script of a glyph by its character and by the
+// substitutions that reach it, and classes three of its marks with no script (rakar_nukta-deva,
+// nukta_uMatra-deva.01, nukta_uuMatra-deva.01): they take their marks in mkmk, a feature of every
+// script. We tell the script of an unencoded glyph by its name's suffix, so they take them in
+// blwm with the other Devanagari marks, and no mkmk is written: the lists of features differ by
+// mkmk alone, and the text shapes alike.
+bool unscripted_marks_mkmk(const std::string& font, const std::string& line) {
+    if (font.find("NotoSerifDevanagari") == std::string::npos || !line.starts_with("layout: GPOS ")) return false;
+    const auto ours = line.find(": ours "), peer = line.find(" peer ");
+    if (ours == std::string::npos || peer == std::string::npos || peer < ours) return false;
+    std::string with_mkmk = line.substr(ours + 7, peer - ours - 7);
+    if (!with_mkmk.ends_with("]")) return false;
+    with_mkmk.insert(with_mkmk.size() - 1, ", 'mkmk'");
+    return line.substr(peer + 6) == with_mkmk;
 }
 
 // Static instances are interpolated by each tool on its own, converted to quadratics and
@@ -228,26 +272,25 @@ bool default_master_carets(const std::string& font, const std::string& line) {
            line.starts_with("carets: ");
 }
 
-// Noto Naskh Arabic, not yet explained: the mark forms of the digits (zero.mark … nine.mark)
-// and uniFE86 differ in ink from fontmake's at some locations; uni08FF is drawn 1,644 units to
-// the right in fontmake's build of the .glyphs we write; and a lone mark followed by small fatha
-// or small damma (U+0618, U+0619) is moved by our mark-to-mark attachment, which fontmake's
-// leaves in place.
+// Noto Naskh Arabic's mark forms of the digits (zero.mark … nine.mark, components of the digits
+// scaled 0.803 and 0.873 in its two masters) and uniFE86 (waw with hamza above, the hamza scaled
+// 1.1 and 1.2) are Dosis's case: fontmake keeps the default master's scale at every weight, we
+// draw them whole as each master draws them. Not yet explained: uni08FF is drawn 1,644 units to
+// the right in fontmake's build of the .glyphs we write.
+const char* const NASKH_SCALED_COMPONENTS[] = {
+    "zero.mark", "one.mark", "two.mark", "three.mark", "four.mark", "five.mark", "six.mark",
+    "seven.mark", "eight.mark", "nine.mark", "uniFE86", "uni08FF",
+};
+
 bool naskh_unexplained(const std::string& font, const std::string& line) {
-    if (font.find("NotoNaskhArabic") == std::string::npos) return false;
-    if (line.starts_with("composites: ") &&
-        (line.find(" U+0618 @") != std::string::npos || line.find(" U+0619 @") != std::string::npos))
-        return true;
-    static const char* const names[] = {"zero.mark", "one.mark", "two.mark", "three.mark", "four.mark", "five.mark", "six.mark",
-                                        "seven.mark", "eight.mark", "nine.mark", "uniFE86", "uni08FF"};
-    return box_or_area_of(line, names);
+    return font.find("NotoNaskhArabic") != std::string::npos && box_or_area_of(line, NASKH_SCALED_COMPONENTS);
 }
 
 bool deliberate(const std::string& font, const std::string& line) {
     if (naskh_unexplained(font, line)) return true;
     const bool is_static_instance = font.find("/ours-") != std::string::npos && !font.ends_with("variable.ttf");
     if (is_static_instance && (static_rounding(line) || default_master_carets(font, line))) return true;
-    if (dosis_scaled_component(font, line)) return true;
+    if (dosis_scaled_component(font, line) || unscripted_marks_mkmk(font, line)) return true;
     return std::any_of(std::begin(DELIBERATE), std::end(DELIBERATE), [&](const Deliberate& d) {
         return font.find(d.where) != std::string::npos && line.starts_with(d.prefix);
     });
@@ -281,10 +324,11 @@ const Source SOURCES[] = {
     {"GoogleSansCode.glyphspackage", "googlesans-code/GoogleSansCode.glyphspackage", "-g", false},
     {"NotoSansHebrew.glyphs", "noto-sans-hebrew/NotoSansHebrew.glyphs", "-g"},
     {"NotoNaskhArabic.glyphspackage", "noto-naskh-arabic/NotoNaskhArabic.glyphspackage", "-g", true, "noto-naskh-arabic/GlyphData.xml"},
+    {"NotoSerifDevanagari.glyphspackage", "noto-serif-devanagari/NotoSerifDevanagari.glyphspackage", "-g", false},
     // Small families of our own, each showing values a build must write as fontmake writes
     // them: on a slant axis, a ligature's carets and the caret's slope and offset moving with
     // the masters, marks by their stated category, an anchor and kerning on half units, a pair
-    // kerned in both directions (.glyphs); head flags, the caret's stated slope and offset, the
+    // kerned in both directions, an instance that replaces a feature's code (.glyphs); head flags, the caret's stated slope and offset, the
     // same halves and typographic metrics that vary (the descender half a unit below a whole
     // number at the middle instance) in UFOs; a closed contour of off-curve points only (its family has no
     // instances: fontmake's static build cannot merge the overlaps of such a contour), beside
@@ -295,9 +339,6 @@ const Source SOURCES[] = {
     {"QuilleryValues.glyphs", "fixtures/values/glyphs/QuilleryValues.glyphs", "-g", false},
     {"QuilleryValuesSans.designspace", "fixtures/values/ufo/QuilleryValuesSans.designspace", "-m"},
     {"QuilleryCircle.designspace", "fixtures/values/circle/QuilleryCircle.designspace", "-m"},
-    // NotoSerifDevanagari.glyphspackage builds, but is not compared yet: the production names of
-    // 35 of its glyphs (consonant + ra forms, newer consonants, the vedic signs' alternates) and
-    // the ink of some reph and matra glyphs still differ from fontmake's build.
     // A rule that substitutes a kerned glyph with an alternate of its own in the heavier styles.
     {"RuleSwap.designspace", "fixtures/rule-swap/RuleSwap.designspace", "-m"},
     // GoogleSansCode-Italic.glyphspackage is not compared: the installed glyphsLib (6.0.6) refuses

@@ -521,8 +521,11 @@ std::string kern_classes(const ufo::UfoFont& ufo, const std::unordered_set<std::
 // Shapers apply the positioning of some scripts only where the font registers it for that
 // script (HarfBuzz's Hebrew shaper): the kern feature is registered for the scripts of the
 // right-to-left glyphs that the font's code does not declare a language system for.
+// `dist_left_to_font`: the font's code writes dist itself and leaves no place in it for the
+// pairs (no insertion marker), so the pairs go to kern alone, registered for every script.
 std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, const std::string& bare,
-                      const std::unordered_set<std::string_view>& exported, const std::vector<KernMaster>& masters) {
+                      const std::unordered_set<std::string_view>& exported, const std::vector<KernMaster>& masters,
+                      bool dist_left_to_font) {
     std::unordered_map<std::string_view, const std::vector<std::uint32_t>*> code_points;
     for (const auto& gl : glyphs) code_points.emplace(gl.name, &gl.unicodes);
     std::unordered_map<std::string_view, std::uint8_t> directions;
@@ -735,7 +738,8 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
     }
     // Glyph pairs come first so that they win over the class pairs they are exceptions to.
     const std::string lookup = defs + "lookup q_kern {\n    lookupflag IgnoreMarks;\n" + pairs + "} q_kern;\n";
-    if (const std::string features = kern_and_dist_features(bare, "q_kern"); !features.empty()) return lookup + features;
+    if (!dist_left_to_font)
+        if (const std::string features = kern_and_dist_features(bare, "q_kern"); !features.empty()) return lookup + features;
     return lookup + "\nfeature kern {\n    lookup q_kern;\n" + scripts + "} kern;\n";
 }
 
@@ -906,7 +910,9 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
             for (auto& m : members) filter.insert(m.first);
             for (std::size_t i = 0; i < glyphs.size(); ++i) {
                 const auto& a = glyphs[i];
-                if (!is_mark[i] || !include(i)) continue;
+                // A mark takes other marks only when it is itself attached: a glyph classed as
+                // a mark whose own anchors name no mark class takes none.
+                if (!is_mark[i] || !marks.contains(a.glyph) || !include(i)) continue;
                 for (const auto& [name, pos] : a.list)
                     if (name == x) {
                         rules += "    pos mark ";
@@ -929,15 +935,12 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
         return feature;
     };
     // The glyphs of the scripts positioned above and below the base take their marks in abvm
-    // and blwm, every other glyph in mark and mkmk.
+    // and blwm, every other glyph in mark and mkmk. Those lookups come first: a shaper applies
+    // the lookups of a text's features in the order of the lookup list, so a mark that both a
+    // mark of those scripts and a base of another take (a lone mark on the dotted circle) ends
+    // on the base, attached last.
+    bool any = false;
     const bool above_below = std::any_of(glyphs.begin(), glyphs.end(), [](const Anchors& a) { return a.above_below; });
-    const auto elsewhere = [&](std::size_t i) { return !glyphs[i].above_below; };
-    const auto any_anchor = [](std::string_view) { return true; };
-    const std::string feature_mark = attach_lookups("mark", elsewhere, any_anchor);
-    if (!feature_mark.empty()) out += "\nfeature mark {\n" + feature_mark + "} mark;\n";
-    const std::string feature_mkmk = mark_to_mark_lookups("mkmk", elsewhere, any_anchor);
-    if (!feature_mkmk.empty()) out += "\nfeature mkmk {\n" + feature_mkmk + "} mkmk;\n";
-    bool any = !feature_mark.empty() || !feature_mkmk.empty();
     if (above_below) {
         const auto in_script = [&](std::size_t i) { return glyphs[i].above_below; };
         const auto above = [](std::string_view name) { return above_anchor(name); };
@@ -950,6 +953,13 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
             any = true;
         }
     }
+    const auto elsewhere = [&](std::size_t i) { return !glyphs[i].above_below; };
+    const auto any_anchor = [](std::string_view) { return true; };
+    const std::string feature_mark = attach_lookups("mark", elsewhere, any_anchor);
+    if (!feature_mark.empty()) out += "\nfeature mark {\n" + feature_mark + "} mark;\n";
+    const std::string feature_mkmk = mark_to_mark_lookups("mkmk", elsewhere, any_anchor);
+    if (!feature_mkmk.empty()) out += "\nfeature mkmk {\n" + feature_mkmk + "} mkmk;\n";
+    any = any || !feature_mark.empty() || !feature_mkmk.empty();
     if (!any) return "";
     return out;
 }
@@ -1014,7 +1024,14 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view maste
 std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
                         const std::vector<KernMaster>& masters) {
     const std::string bare = bare_code(code);
-    const GeneratedFeatures generated = generated_from_code(code, bare, ufo::feature_writers(ufo.lib));
+    const auto writers = ufo::feature_writers(ufo.lib);
+    const GeneratedFeatures generated = generated_from_code(code, bare, writers);
+    // The kerning writer leaves a dist feature of the font's own to it, as any feature it makes,
+    // unless the block marks the place of the generated code or the writer appends.
+    const bool appends = writers && std::any_of(writers->begin(), writers->end(), [](const model::FeatureWriter& w) {
+        return w.class_name == "KernFeatureWriter" && w.mode == "append";
+    });
+    const bool dist_left_to_font = defines_feature(bare, "dist") && !marks_insertion(code, "dist") && !appends;
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
     std::string out;
@@ -1137,7 +1154,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         }
     };
     auto write_kerning = [&] {
-        if (generates(generated.kern)) kerning = kern_code(ufo, glyphs, bare, exported, masters);
+        if (generates(generated.kern)) kerning = kern_code(ufo, glyphs, bare, exported, masters, dist_left_to_font);
         auto cursive_text = [&](const TtGlyph& gl, const std::string& name, double x, double y) {
             std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
             if (masters.size() >= 2)

@@ -281,6 +281,40 @@ void propagate_in_masters(model::Font& font) {
 
 }  // namespace
 
+namespace {
+
+// The feature code with the code of each block of feature `tag` (between the line that opens it
+// and the line that closes it) replaced by `code`, as an instance states it for its binary.
+std::string with_feature_replaced(const std::string& features, std::string_view tag, std::string_view code) {
+    const std::string open = "feature " + std::string(tag) + " {\n", close = "} " + std::string(tag) + ";";
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = features.find(open); at != std::string::npos; at = features.find(open, at + 1)) {
+        if (at < from || (at > 0 && features[at - 1] != '\n' && features[at - 1] != ' ' && features[at - 1] != '\t')) continue;
+        const std::size_t body = at + open.size();
+        // The closing line: a newline, spaces or tabs, and "} tag;".
+        std::size_t end = std::string::npos;
+        for (std::size_t c = features.find(close, body); c != std::string::npos; c = features.find(close, c + 1)) {
+            std::size_t line = c;
+            while (line > body && (features[line - 1] == ' ' || features[line - 1] == '\t')) --line;
+            if (line > body && features[line - 1] == '\n') {
+                end = line - 1;
+                break;
+            }
+        }
+        if (end == std::string::npos) break;
+        out.append(features, from, body - from);
+        out += code;
+        if (code.empty() || code.back() != '\n') out += '\n';
+        from = end;
+        at = end;
+    }
+    out.append(features, from, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
 std::expected<model::Font, Error> instance_font(const model::Font& font, const model::Instance& instance) {
     if (font.masters.empty()) return std::unexpected(no_master_text());
     if (!interp::has_default_master(font)) return std::unexpected(Error{.kind = Error::Kind::no_default_master});
@@ -299,6 +333,7 @@ std::expected<model::Font, Error> instance_font(const model::Font& font, const m
     if (!instance.family.empty()) made->info.family = instance.family;
     if (instance.panose) made->info.tables->panose = instance.panose;
     if (instance.fixed_pitch) made->info.tables->fixed_pitch = instance.fixed_pitch;
+    for (const auto& [tag, code] : instance.replaced_features) made->features = with_feature_replaced(made->features, tag, code);
     // The style linking the source states for the instance goes with its binary.
     if (instance.linking_stated && !made->masters.empty()) {
         model::Instance linked = instance;

@@ -1488,6 +1488,32 @@ std::optional<std::string> instance_text(const Node& inst, const char* parameter
     return std::nullopt;
 }
 
+// The instance's "Replace Feature" parameters: each value is a feature's tag, a semicolon and
+// the code that takes the place of that feature's code in the instance's binary.
+std::vector<std::pair<std::string, std::string>> replaced_features(const Node& inst) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const Node* params = find_array(inst, "customParameters");
+    if (!params) return out;
+    auto trimmed = [](std::string_view t) {
+        while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+        while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+        return t;
+    };
+    for (const Node& p : params->items()) {
+        if (!p.is_dict() || find_text(p, "name").value_or("") != "Replace Feature") continue;
+        const Node* value = p.find("value");
+        if (!value || !value->is_text()) continue;
+        const std::string_view text = value->text();
+        const std::size_t semicolon = text.find(';');
+        if (semicolon == std::string_view::npos) continue;
+        const std::string_view tag = trimmed(text.substr(0, semicolon));
+        std::string_view code = text.substr(semicolon + 1);
+        while (!code.empty() && std::isspace(static_cast<unsigned char>(code.front()))) code.remove_prefix(1);
+        if (!tag.empty()) out.emplace_back(std::string(tag), std::string(code));
+    }
+    return out;
+}
+
 std::optional<model::Instance> convert_instance(const Reader& r, const Node& inst) {
     if (!instance_active(inst)) return std::nullopt;
     model::Instance out;
@@ -1503,6 +1529,7 @@ std::optional<model::Instance> convert_instance(const Reader& r, const Node& ins
     const model::TableValues own = table_values(inst);
     out.panose = own.panose;
     out.fixed_pitch = own.fixed_pitch;
+    out.replaced_features = replaced_features(inst);
     return out;
 }
 
@@ -1588,7 +1615,7 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
         for (const Node& i : insts->items())
             if (i.is_dict() && instance_active(i))
                 left.left_count(Left::custom_parameters) +=
-                    unread_parameters(i, {"Axis Location", "familyName", "weightClass", "widthClass", "panose", "isFixedPitch"},
+                    unread_parameters(i, {"Axis Location", "familyName", "weightClass", "widthClass", "panose", "isFixedPitch", "Replace Feature"},
                                       notes.custom_parameter_names);
 }
 

@@ -287,7 +287,7 @@ void write_instances(std::string& out, const model::Font& font) {
             out += fmt::format("{{\naxesValues = ({});\n", axis_values(font.axes, i.location));
             if (i.bold) out += "isBold = 1;\n";
             if (i.italic) out += "isItalic = 1;\n";
-            if (i.panose || i.fixed_pitch) {
+            if (i.panose || i.fixed_pitch || !i.replaced_features.empty()) {
                 out += "customParameters = (\n";
                 if (i.panose) {
                     std::string list;
@@ -295,6 +295,8 @@ void write_instances(std::string& out, const model::Font& font) {
                     out += fmt::format("{{\nname = panose;\nvalue = (\n{}\n);\n}},\n", list);
                 }
                 if (i.fixed_pitch) out += fmt::format("{{\nname = isFixedPitch;\nvalue = {};\n}},\n", *i.fixed_pitch ? 1 : 0);
+                for (const auto& [tag, code] : i.replaced_features)
+                    out += fmt::format("{{\nname = \"Replace Feature\";\nvalue = {};\n}},\n", quote(tag + ";\n" + code));
                 out += ");\n";
             }
             if (!i.link_style.empty()) out += fmt::format("linkStyle = {};\n", quote(i.link_style));

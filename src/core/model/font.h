@@ -231,6 +231,8 @@ struct Instance {
     // place of the font's.
     std::optional<std::array<std::uint8_t, 10>> panose = {};
     std::optional<bool> fixed_pitch = {};
+    // Features whose code this instance's binary replaces, in the source's order: (tag, code).
+    std::vector<std::pair<std::string, std::string>> replaced_features = {};
 
     friend bool operator==(const Instance&, const Instance&) = default;
 };

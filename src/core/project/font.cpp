@@ -251,6 +251,8 @@ const Record<model::Instance>& instance_record() {
                                                                 [](const Instance& i) { return i.panose.has_value(); }),
             field<&Instance::fixed_pitch, Opt<Bool>>("fixed_pitch", def,
                                                       [](const Instance& i) { return i.fixed_pitch.has_value(); }),
+            field<&Instance::replaced_features, List<Pair<Str, Str>>>("replaced_features", def,
+                                                                     [](const Instance& i) { return !i.replaced_features.empty(); }),
         },
     };
     return rec;
