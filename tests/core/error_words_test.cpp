@@ -8,6 +8,8 @@
 #include "core/batch/batch.h"
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "model_test_util.h"
 
 namespace quillery {

@@ -12,6 +12,8 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/model/tables.h"
 #include "core/project/project.h"
 #include "core/sfnt/sfnt.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::board {
 

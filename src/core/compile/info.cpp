@@ -5,6 +5,7 @@
 #include <ctime>
 #include <numbers>
 
+#include "core/compile/builder.h"
 #include "core/compile/detail.h"
 #include "core/lang/lang.h"
 #include "core/model/tables.h"

@@ -10,7 +10,12 @@
 #include <optional>
 #include <vector>
 
+#include "core/model/board.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
+#include "core/model/poster.h"
+#include "core/model/scan.h"
 
 namespace quillery::model::repair {
 

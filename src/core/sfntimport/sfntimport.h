@@ -17,6 +17,7 @@
 
 #include "core/files/read_error.h"
 #include "core/model/font.h"
+#include "core/model/layer.h"
 #include "core/propose/propose.h"
 #include "core/sfnt/sfnt.h"
 

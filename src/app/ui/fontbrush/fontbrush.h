@@ -14,6 +14,7 @@
 
 #include "app/theme/theme.h"
 #include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::fontbrush {
 
