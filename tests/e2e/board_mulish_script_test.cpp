@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/board/board.h"
+#include "core/model/board.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"

@@ -1,4 +1,5 @@
 #include "core/align/align.h"
+#include "core/align/rewritten.h"
 
 #include <algorithm>
 #include <cmath>

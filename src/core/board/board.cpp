@@ -1,4 +1,5 @@
 #include "core/board/board.h"
+#include "core/model/board.h"
 
 #include <algorithm>
 #include <utility>

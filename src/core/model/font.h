@@ -41,6 +41,7 @@
 #include "core/geom/geom.h"
 #include "core/model/brush.h"
 #include "core/model/collide.h"
+#include "core/model/declarations.h"
 #include "core/model/edges.h"
 #include "core/model/guide.h"
 #include "core/model/image.h"
@@ -59,27 +60,6 @@ namespace quillery::sfntimport {
 // only keeps it, immutable, for its messages.
 struct ImportReport;
 }  // namespace quillery::sfntimport
-
-// The records the font holds that have headers of their own, included where they are read.
-// The outline records are declared too, for the headers that only pass them.
-namespace quillery::model {
-struct Glyph;       // core/model/glyph.h
-struct ColorLayer;  // core/model/glyph.h
-struct Layer;       // core/model/layer.h
-struct Contour;     // core/model/layer.h
-struct Component;   // core/model/layer.h
-struct Anchor;      // core/model/layer.h
-struct Node;        // core/model/layer.h
-}  // namespace quillery::model
-namespace quillery::scan {
-struct ScanGlyph;  // core/model/scan.h
-}  // namespace quillery::scan
-namespace quillery::poster {
-struct Poster;  // core/model/poster.h
-}  // namespace quillery::poster
-namespace quillery::board {
-struct Board;  // core/model/board.h
-}  // namespace quillery::board
 
 // ---------------------------------------------------------------------------------
 // The font family

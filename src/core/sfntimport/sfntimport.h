@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/files/read_error.h"
+#include "core/model/declarations.h"
 #include "core/model/font.h"
-#include "core/model/layer.h"
 #include "core/propose/propose.h"
 #include "core/sfnt/sfnt.h"
 

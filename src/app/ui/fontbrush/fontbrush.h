@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/theme/theme.h"
+#include "core/model/declarations.h"
 #include "core/model/font.h"
-#include "core/model/layer.h"
 
 namespace quillery::ui::fontbrush {
 
