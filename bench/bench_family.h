@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::bench {
 

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/brush/brush.h"
+#include "core/model/layer.h"
 #include "peer.h"
 
 namespace quillery {

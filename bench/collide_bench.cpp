@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "core/collide/collide.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "core/progress/progress.h"
 #include "core/redraw/redraw.h"

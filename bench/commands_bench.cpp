@@ -12,6 +12,7 @@
 #include "bench_family.h"
 #include "core/demo/demo.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/glyph.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/fiche/fiche.h"
+#include "core/model/glyph.h"
 #include "support/test_support.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "app/app/filters.h"
 #include "app/app_test_util.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/glyph.h"
 #include "support/language.h"
 
 namespace {

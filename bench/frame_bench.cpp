@@ -66,6 +66,7 @@
 #include "core/scan/scan.h"
 #include "core/seam/seam.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/glyph.h"
 #include "core/modules/modules.h"
 #include "core/morph/morph.h"
 #include "core/open/open.h"

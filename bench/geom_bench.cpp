@@ -28,6 +28,7 @@
 #include <2geom/pathvector.h>
 
 #include "core/geom/geom.h"
+#include "core/model/glyph.h"
 #include "support/outline_support.h"
 
 namespace {

@@ -14,6 +14,8 @@
 #include "bench_family.h"
 #include "core/glyphs/glyphs.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 

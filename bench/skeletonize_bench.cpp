@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "core/brush/brush.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/skeletonize/skeletonize.h"
 #include "core/threads/threads.h"

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "core/model/layer.h"
 #include "core/svg/svg.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "app/platform/platform.h"
 #include "app/theme/theme.h"
 #include "big_font.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "support/test_support.h"
 

@@ -10,6 +10,8 @@
 
 #include "core/batch/batch.h"
 #include "core/demo/demo.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/project/project.h"
 
 namespace {

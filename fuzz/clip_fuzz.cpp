@@ -11,6 +11,7 @@
 
 #include "core/clip/clip.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/planche/planche.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "core/model/glyph.h"
 #include "core/propose/propose.h"
 #include "core/sfnt/sfnt.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/construct/construct.h"
+#include "core/model/layer.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/fiche/fiche.h"
+#include "core/model/glyph.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/layer.h"
 #include "core/ufo/ufo.h"
 
 namespace {

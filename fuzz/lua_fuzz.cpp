@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include "core/lua/lua.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 
 namespace {

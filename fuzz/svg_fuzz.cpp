@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/model/layer.h"
 #include "core/svg/svg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,6 +9,8 @@
 
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace {
 

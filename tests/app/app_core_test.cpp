@@ -13,6 +13,7 @@
 #include "app/plantage/plantage.h"
 #include "app_test_util.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

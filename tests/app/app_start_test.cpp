@@ -4,6 +4,7 @@
 
 #include "app/app/fonts.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include <unistd.h>
 
 #include "app_test_util.h"

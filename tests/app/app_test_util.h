@@ -11,6 +11,7 @@
 #include "app/app/app.h"
 #include "app/app/panels.h"
 #include "app/tablet/tablet.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"

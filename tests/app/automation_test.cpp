@@ -10,6 +10,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/preview/preview.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
 #include "support/language.h"

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "core/progress/progress.h"
 

@@ -15,6 +15,7 @@
 #include "app_test_util.h"
 #include "core/brush/brush.h"
 #include "core/brush/static_facility.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/language.h"
 

@@ -16,6 +16,7 @@
 #include "app/selftest/selftest.h"
 #include "app/settings/settings.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 
 namespace quillery {

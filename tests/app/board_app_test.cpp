@@ -9,6 +9,7 @@
 #include "app/ui/board/commands.h"
 #include "app_test_util.h"
 #include "core/clip/clip.h"
+#include "core/model/glyph.h"
 #include "core/planche/planche.h"
 #include "core/scan/scan.h"
 #include "support/language.h"

@@ -6,6 +6,7 @@
 
 #include "app/ui/board/panels.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "support/language.h"
 
 namespace quillery {

@@ -13,6 +13,7 @@
 #include "app_test_util.h"
 #include "core/board/board.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "core/planche/planche.h"
 #include "support/headless_ui.h"
 #include "support/language.h"

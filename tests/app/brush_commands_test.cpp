@@ -7,6 +7,7 @@
 #include "app_test_util.h"
 #include "core/brush/brush.h"
 #include "core/demo/demo.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "core/brush/brush.h"
 #include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery {
 namespace {

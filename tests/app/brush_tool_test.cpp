@@ -13,6 +13,7 @@
 #include "core/brush/brush.h"
 #include "core/demo/demo.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "support/headless_ui.h"
 #include "support/language.h"
 

@@ -12,6 +12,7 @@
 #include "app/ui/editview/seam_tools.h"
 #include "core/demo/demo.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/seam/seam.h"
 #include "support/headless_ui.h"
 #include "support/language.h"

@@ -15,6 +15,7 @@
 #include "app_test_util.h"
 #include "support/headless_ui.h"
 #include "support/language.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

@@ -8,6 +8,7 @@
 #include "app/app/automation_hooks.h"
 #include "app/ui/collide/glue.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/collide_fixture.h"
 #include "support/headless_ui.h"

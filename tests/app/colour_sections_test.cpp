@@ -13,6 +13,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"
 #include "core/color/color.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "inspector_support.h"
 #include "support/language.h"

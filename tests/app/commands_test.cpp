@@ -11,6 +11,7 @@
 #include "app_test_util.h"
 #include "app/app/commands/commands.h"
 #include "core/demo/demo.h"
+#include "core/model/glyph.h"
 #include "support/headless_ui.h"
 
 namespace quillery {

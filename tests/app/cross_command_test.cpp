@@ -7,6 +7,7 @@
 #include "app/app/menu_commands.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 
 namespace quillery {

@@ -5,6 +5,7 @@
 #include "app/ui/cross/glue.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "core/morph/morph.h"
 
 namespace quillery {

@@ -9,6 +9,7 @@
 #include "app/app/glyph_commands.h"
 #include "app_test_util.h"
 #include "core/brush/brush.h"
+#include "core/model/glyph.h"
 #include "support/headless_ui.h"
 
 namespace quillery {

@@ -12,6 +12,7 @@
 #include "core/edit/edit.h"
 #include "core/open/open.h"
 #include "core/interp/interp.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/language.h"
 

@@ -12,6 +12,7 @@
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/sfnt/sfnt.h"
 #include "support/naskh_names.h"
 

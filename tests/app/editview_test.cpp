@@ -15,6 +15,7 @@
 #include "core/lang/lang.h"
 #include "core/edit/edit.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/seam/seam.h"
 #include "support/headless_ui.h"
 

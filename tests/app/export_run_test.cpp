@@ -10,6 +10,7 @@
 #include "core/cff/cff.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "support/language.h"
 #include "support/test_support.h"
 #include "app_test_util.h"

@@ -7,6 +7,7 @@
 #include "core/brush/brush.h"
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"
 

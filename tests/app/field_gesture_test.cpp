@@ -7,6 +7,7 @@
 #include "app/app/panels.h"
 #include "app/ui/common/common.h"
 #include "inspector_support.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

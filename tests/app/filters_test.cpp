@@ -17,6 +17,7 @@
 #include "app/app/menu_commands.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/redraw/redraw.h"

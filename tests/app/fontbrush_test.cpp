@@ -13,6 +13,7 @@
 #include "app/app/app.h"
 #include "app/ui/fontbrush/glue.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

@@ -4,6 +4,8 @@
 
 #include "app/ui/fontview/options.h"
 #include "support/language.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "app/ui/fontview/fontview.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"
 

@@ -13,6 +13,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/welcome/welcome.h"
+#include "core/model/glyph.h"
 #include "core/progress/progress.h"
 #include "app/ui/fontview/fontview.h"
 #include "app_test_util.h"

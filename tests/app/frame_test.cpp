@@ -12,6 +12,7 @@
 #include "support/headless_ui.h"
 #include "app_test_util.h"
 #include "core/demo/demo.h"
+#include "core/model/glyph.h"
 #include "support/language.h"
 
 namespace quillery {

@@ -10,6 +10,7 @@
 #include "app/ui/side/side.h"
 #include "app_test_util.h"
 #include "core/compile/compile.h"
+#include "core/model/glyph.h"
 #include "core/propose/propose.h"
 #include "support/headless_ui.h"
 #include "support/language.h"

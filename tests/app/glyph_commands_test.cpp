@@ -12,6 +12,7 @@
 #include "app_test_util.h"
 #include "core/align/align.h"
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 

@@ -13,6 +13,7 @@
 #include "core/compile/compile.h"
 #include "core/demo/demo.h"
 #include "core/lua/lua.h"
+#include "core/model/glyph.h"
 #include "support/language.h"
 
 namespace quillery {

@@ -12,6 +12,7 @@
 #include "core/align/align.h"
 #include "core/edit/edit.h"
 #include "core/interp/interp.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "inspector_support.h"
 #include "support/language.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app/glyph_commands.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "core/scan/scan.h"
 #include "app/app/lookups.h"

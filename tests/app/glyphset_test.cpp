@@ -8,6 +8,7 @@
 #include "app/ui/fontview/fontview.h"
 #include "app_test_util.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/language.h"
 

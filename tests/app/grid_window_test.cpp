@@ -10,6 +10,7 @@
 #include "app/ui/grid/glue.h"
 #include "support/language.h"
 #include "app/app_test_util.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

@@ -17,6 +17,7 @@
 #include "app/app/inspector.h"
 #include "support/headless_ui.h"
 #include "support/test_support.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

@@ -11,6 +11,7 @@
 #include "app/app_test_util.h"
 #include "core/demo/demo.h"
 #include "core/kern/kern.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

@@ -8,6 +8,7 @@
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
 #include "core/features/features.h"
+#include "core/model/glyph.h"
 #include "support/language.h"
 
 namespace quillery {

@@ -11,6 +11,7 @@
 #include "app/ui/common/common.h"
 #include "support/headless_ui.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 
 namespace quillery::test {
 

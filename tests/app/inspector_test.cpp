@@ -10,6 +10,7 @@
 #include "app/ui/grid/grid.h"
 #include "app/ui/side/side.h"
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "core/ufo/ufo.h"
 #include "inspector_support.h"
 #include "support/language.h"

@@ -5,6 +5,7 @@
 
 #include "app/app/keys_backgrounds.h"
 #include "app/platform/platform.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "inspector_support.h"
 #include "support/language.h"

@@ -24,6 +24,7 @@
 
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "support/headless_ui.h"

@@ -5,6 +5,7 @@
 #include "app/app/automation_hooks.h"
 #include "app/app/keys_backgrounds.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 
 namespace quillery {

@@ -17,6 +17,7 @@
 #include "app/ui/liquidtool/liquidtool.h"
 #include "app/ui/lab/gen.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "support/headless_ui.h"
 

@@ -9,6 +9,7 @@
 #include "app/app/automation_hooks.h"
 #include "app/ui/lab/module_mode.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 #include "core/modules/modules.h"
 #include "support/headless_ui.h"
 

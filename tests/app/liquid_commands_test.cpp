@@ -9,6 +9,7 @@
 
 #include "app/ui/liquidtool/liquidtool.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

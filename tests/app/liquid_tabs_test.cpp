@@ -12,6 +12,7 @@
 #include "app/ui/lab/gen.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "support/headless_ui.h"
 
 namespace quillery {

@@ -4,6 +4,7 @@
 
 #include "app/ui/scripts/scripts.h"
 #include "core/lua/lua.h"
+#include "core/model/glyph.h"
 #include "support/language.h"
 
 namespace quillery {

@@ -11,6 +11,7 @@
 #include "core/demo/demo.h"
 #include "core/edit/edit.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 
 namespace quillery {

@@ -12,6 +12,7 @@
 #include "app/ui/poster/glue.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "support/test_support.h"
 #include "app_test_util.h"
 #include "inspector_support.h"

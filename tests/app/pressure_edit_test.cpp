@@ -8,6 +8,7 @@
 
 #include "app/ui/editview/pressure.h"
 #include "core/lang/lang.h"
+#include "core/model/layer.h"
 
 namespace quillery {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "app/ui/preview/preview.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "support/headless_ui.h"
 #include "support/language.h"
 #include "support/test_support.h"

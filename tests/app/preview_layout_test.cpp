@@ -12,6 +12,8 @@
 #include "app/ui/raster/raster.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "support/language.h"
 #include "support/test_support.h"
 

@@ -7,6 +7,7 @@
 
 #include "app_test_util.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "core/update/update.h"
 #include "support/collide_fixture.h"
 #include "support/language.h"

@@ -10,6 +10,7 @@
 #include "app/ui/scripts/scripts.h"
 #include "app_test_util.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "support/language.h"
 
 namespace quillery {

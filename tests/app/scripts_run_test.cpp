@@ -7,6 +7,7 @@
 
 #include "app/ui/scripts/scripts.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

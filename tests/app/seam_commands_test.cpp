@@ -11,6 +11,7 @@
 #include "app/app/commands/commands.h"
 #include "app/app/seams.h"
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "core/seam/seam.h"
 
 namespace quillery {

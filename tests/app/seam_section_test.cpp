@@ -8,6 +8,7 @@
 #include "app/app/seams.h"
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"
+#include "core/model/glyph.h"
 #include "core/seam/seam.h"
 #include "inspector_support.h"
 

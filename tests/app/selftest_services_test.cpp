@@ -8,6 +8,7 @@
 #include "app/selftest/selftest.h"
 #include "app_test_util.h"
 #include "support/language.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

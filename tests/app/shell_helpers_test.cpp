@@ -5,6 +5,7 @@
 
 #include "app_test_util.h"
 #include "app/app/lookups.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

@@ -14,6 +14,7 @@
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/glyph.h"
 #include "core/ufo/ufo.h"
 #include "support/source_peers.h"
 #include "support/test_support.h"

@@ -12,6 +12,7 @@
 
 #include "app/app/skeletonise.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/language.h"
 

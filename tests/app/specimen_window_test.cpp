@@ -7,6 +7,7 @@
 
 #include "app/app/specimen_host.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 #include "core/scan/scan.h"
 #include "support/fiche_support.h"
 #include "support/language.h"

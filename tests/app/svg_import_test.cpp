@@ -9,6 +9,7 @@
 #include "app/app/automation_hooks.h"
 #include "app/ui/svgimport/glue.h"
 #include "app_test_util.h"
+#include "core/model/glyph.h"
 #include "core/svg/svg.h"
 #include "support/headless_ui.h"
 #include "support/language.h"

@@ -14,6 +14,8 @@
 #include "app/ui/draw/draw.h"
 #include "core/glyphs/glyphs.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "support/test_support.h"
 
 namespace quillery {

@@ -10,6 +10,7 @@
 #include "app/ui/preview/sentences.h"
 #include "core/demo/demo.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "support/language.h"
 
 namespace quillery {

@@ -7,6 +7,7 @@
 #include "app/ui/draw/draw.h"
 #include "app/ui/fontview/fontview.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "support/headless_ui.h"
 #include "support/raster_support.h"
 

@@ -8,6 +8,7 @@
 #include "app/ui/witness/glue.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "support/collide_fixture.h"
 #include "support/headless_ui.h"
 #include "support/language.h"

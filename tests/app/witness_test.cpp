@@ -4,6 +4,7 @@
 
 #include "app/ui/witness/witness.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "support/language.h"
 
 namespace quillery {

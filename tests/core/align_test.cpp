@@ -6,6 +6,7 @@
 
 #include "core/align/align.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "model_test_util.h"
 #include "support/test_support.h"

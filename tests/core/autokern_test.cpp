@@ -6,6 +6,8 @@
 
 #include "core/autokern/autokern.h"
 #include "core/kern/kern.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/model_test_util.h"
 #include "core/open/open.h"
 #include "core/progress/progress.h"

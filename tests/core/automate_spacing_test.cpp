@@ -6,6 +6,7 @@
 
 #include "core/automate/automate.h"
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "core/model_test_util.h"
 #include "core/progress/progress.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/morph/morph.h"
 #include "model_test_util.h"
 

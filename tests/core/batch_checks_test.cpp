@@ -11,6 +11,7 @@
 #include "core/edit/edit.h"
 #include "core/lang/lang.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/redraw/redraw.h"
 #include "core/rules/rules.h"
 #include "model_test_util.h"

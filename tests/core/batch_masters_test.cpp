@@ -11,6 +11,7 @@
 #include "core/derive/derive.h"
 #include "core/features/features.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/model_test_util.h"
 #include "core/open/open.h"
 #include "core/progress/progress.h"

@@ -19,6 +19,7 @@
 #include "core/edit/edit.h"
 #include "core/features/features.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/model_test_util.h"
 #include "core/project/project.h"
 

@@ -12,6 +12,7 @@
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/planche/planche.h"
 #include "core/project/project.h"

@@ -12,8 +12,10 @@
 #include "core/brush/brush.h"
 #include "core/json/json.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/model/glyph_names.h"
 #include "core/planche/planche.h"
+#include "core/project/board_items.h"
 #include "core/project/project.h"
 
 namespace quillery {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/brush/brush.h"
+#include "core/model/layer.h"
 #include "support/env_guard.h"
 
 namespace quillery {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/brush/brush.h"
+#include "core/model/layer.h"
 #include "support/test_support.h"
 
 namespace quillery {

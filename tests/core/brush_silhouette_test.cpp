@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/brush/brush.h"
+#include "core/model/layer.h"
 #include "core/panic/panic.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"

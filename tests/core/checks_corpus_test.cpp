@@ -8,6 +8,8 @@
 
 #include "core/ink/ink.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/redraw/redraw.h"
 #include "core/rules/rules.h"
 #include "core/ufo/ufo.h"

@@ -15,6 +15,8 @@
 #include "core/collide/collide.h"
 #include "core/lang/lang.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/progress/progress.h"
 #include "core/ufo/ufo.h"
 #include "model_test_util.h"

@@ -11,6 +11,8 @@
 
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "model_test_util.h"
 #include "support/test_support.h"
 

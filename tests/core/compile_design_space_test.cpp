@@ -16,6 +16,8 @@
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "model_test_util.h"
 #include "support/test_support.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "model_test_util.h"
 #include "support/test_support.h"
 

@@ -14,6 +14,8 @@
 
 #include "core/compile/compile.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"

@@ -7,6 +7,8 @@
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/demo/demo.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/sfnt/sfnt.h"
 #include "model_test_util.h"
 #include "support/test_support.h"

@@ -16,6 +16,7 @@
 #include "core/features/features.h"
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/ufo/ufo.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"

@@ -10,6 +10,8 @@
 
 #include "core/compile/compile.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "core/sfnt/sfnt.h"
 #include "model_test_util.h"

@@ -15,6 +15,7 @@
 #include "core/brush/brush.h"
 #include "core/compile/compile.h"
 #include "core/geom/geom.h"
+#include "core/model/glyph.h"
 #include "core/ufo/ufo.h"
 #include "model_test_util.h"
 #include "support/test_support.h"

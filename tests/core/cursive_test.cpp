@@ -8,6 +8,8 @@
 #include "core/compile/compile.h"
 #include "core/compile_fixtures.h"
 #include "core/cursive/cursive.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/model_test_util.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"

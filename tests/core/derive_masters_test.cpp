@@ -12,6 +12,7 @@
 #include "core/propose/propose.h"
 #include "core/sfnt/sfnt.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/progress/progress.h"
 #include "core/model_test_util.h"
 #include "support/test_support.h"

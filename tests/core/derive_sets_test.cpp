@@ -8,6 +8,8 @@
 #include "core/derive/derive.h"
 #include "core/ink/ink.h"
 #include "core/interp/interp.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "core/progress/progress.h"
 #include "core/model_test_util.h"

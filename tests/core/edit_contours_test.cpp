@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "core/model_test_util.h"
 #include "support/outline_support.h"
 #include "support/test_support.h"

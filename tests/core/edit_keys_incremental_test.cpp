@@ -9,6 +9,7 @@
 #include "core/edit/edit.h"
 #include "core/glyphs/glyphs.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/key_support.h"
 #include "support/test_support.h"

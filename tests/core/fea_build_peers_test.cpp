@@ -10,6 +10,8 @@
 
 #include "core/compile/compile.h"
 #include "core/fea/fea.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "model_test_util.h"
 #include "support/test_support.h"
 

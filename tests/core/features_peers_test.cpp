@@ -13,6 +13,8 @@
 #include "core/features/features.h"
 #include "core/files/files.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "fea_sfnt.h"
 #include "model_test_util.h"

@@ -8,6 +8,8 @@
 #include "core/collide/collide.h"
 #include "core/features/features.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "model_test_util.h"
 
 namespace quillery {

@@ -7,6 +7,7 @@
 
 #include "core/fiche/fiche.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "support/env_guard.h"
 #include "support/fiche_support.h"
 #include "support/test_support.h"

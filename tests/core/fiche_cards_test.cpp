@@ -10,6 +10,7 @@
 #include "core/compile/compile.h"
 #include "core/fiche/fiche.h"
 #include "core/json/json.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "support/test_support.h"

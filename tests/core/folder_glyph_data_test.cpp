@@ -10,6 +10,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/sfnt/sfnt.h"

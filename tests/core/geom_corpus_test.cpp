@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/geom/geom.h"
+#include "core/model/glyph.h"
 #include "support/outline_support.h"
 #include "support/test_support.h"
 

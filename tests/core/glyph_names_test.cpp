@@ -11,6 +11,7 @@
 #include "core/compile/compile.h"
 #include "core/files/read_error.h"
 #include "core/lua/lua.h"
+#include "core/model/glyph.h"
 #include "core/model/glyph_names.h"
 #include "core/planche/planche.h"
 #include "core/project/project.h"

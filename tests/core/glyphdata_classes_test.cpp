@@ -9,6 +9,7 @@
 
 #include "core/glyphdata/glyphdata.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "support/test_support.h"
 
 namespace quillery::glyphdata {

@@ -10,6 +10,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/langues/langues.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::glyphdata {
 namespace {

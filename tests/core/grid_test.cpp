@@ -10,6 +10,7 @@
 
 #include "core/glyphdata/glyphdata.h"
 #include "core/grid/grid.h"
+#include "core/model/glyph.h"
 #include "core/poster/poster.h"
 #include "support/env_guard.h"
 #include "support/outline_support.h"

@@ -4,6 +4,8 @@
 
 #include "core/hint_ps/hint_ps.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "model_test_util.h"
 
 namespace quillery {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/inflate/inflate.h"
+#include "core/model/layer.h"
 #include "support/test_support.h"
 
 namespace quillery {

@@ -13,6 +13,7 @@
 #include "core/collide/collide.h"
 #include "core/cursive/cursive.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/progress/progress.h"
 #include "core/rules/rules.h"
 

@@ -9,6 +9,8 @@
 
 #include "core/compile/compile.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/ufo/ufo.h"
 #include "model_test_util.h"
 #include "support/source_peers.h"

@@ -7,6 +7,7 @@
 
 #include "core/brush/brush.h"
 #include "core/compile/compile.h"
+#include "core/model/glyph.h"
 #include "core/ufo/ufo.h"
 #include "core/vmetrics/vmetrics.h"
 #include "model_test_util.h"

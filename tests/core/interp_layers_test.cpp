@@ -3,6 +3,8 @@
 
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "model_test_util.h"
 
 namespace quillery {

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "core/kern/kern.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/model_test_util.h"
 #include "core/open/open.h"
 #include "core/project/project.h"

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "core/liquid/liquid.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "support/test_support.h"
 
 namespace quillery {

@@ -11,6 +11,7 @@
 
 #include "core/files/files.h"
 #include "core/lua/lua.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "lua_api_support.h"
 #include "support/test_support.h"

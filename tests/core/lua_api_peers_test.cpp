@@ -11,6 +11,7 @@
 #include "core/files/files.h"
 #include "core/geom/geom.h"
 #include "core/lua/lua.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "support/test_support.h"
 

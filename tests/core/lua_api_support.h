@@ -9,6 +9,7 @@
 #include "core/align/align.h"
 #include "core/construct/construct.h"
 #include "core/lua/lua.h"
+#include "core/model/glyph.h"
 
 namespace quillery::lua_test {
 

@@ -9,6 +9,8 @@
 #include "core/ink/ink.h"
 #include "core/lang/lang.h"
 #include "core/lua/lua.h"
+#include "core/model/board.h"
+#include "core/model/glyph.h"
 #include "core/seam/seam.h"
 #include "lua_api_support.h"
 #include "support/test_support.h"

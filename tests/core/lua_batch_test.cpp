@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/lua/lua.h"
+#include "core/model/glyph.h"
 #include "core/model_test_util.h"
 #include "core/project/project.h"
 

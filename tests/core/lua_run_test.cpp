@@ -10,6 +10,7 @@
 
 #include "core/lang/lang.h"
 #include "core/lua/handover.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/test_support.h"
 

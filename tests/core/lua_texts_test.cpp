@@ -9,6 +9,7 @@
 
 #include "core/lang/lang.h"
 #include "core/lua/lua.h"
+#include "core/model/glyph.h"
 
 namespace quillery {
 namespace {

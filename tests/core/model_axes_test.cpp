@@ -7,6 +7,8 @@
 #include <map>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "model_test_util.h"
 
 namespace quillery {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "model_test_util.h"
 
 namespace quillery {

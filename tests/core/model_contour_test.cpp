@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/font.h"
+#include "core/model/layer.h"
 #include "model_test_util.h"
 
 namespace quillery {

@@ -5,7 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/model/board.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
+#include "core/model/poster.h"
+#include "core/model/scan.h"
 #include "model_test_util.h"
 
 namespace quillery {

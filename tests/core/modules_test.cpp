@@ -11,6 +11,7 @@
 #include <limits>
 #include <numbers>
 
+#include "core/model/glyph.h"
 #include "core/modules/modules.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"

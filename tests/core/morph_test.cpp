@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/edit/edit.h"
+#include "core/model/glyph.h"
 #include "core/morph/morph.h"
 #include "core/open/open.h"
 #include "support/test_support.h"

@@ -14,6 +14,8 @@
 #include "core/files/read_error.h"
 #include "core/lang/lang.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "support/test_support.h"

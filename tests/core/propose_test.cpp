@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "core/ink/ink.h"
+#include "core/model/glyph.h"
+#include "core/model/scan.h"
 #include "core/open/open.h"
 #include "core/propose/propose.h"
 #include "core/model_test_util.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/scan.h"
 #include "core/realign/realign.h"
 #include "core/scan/scan.h"
 #include "model_test_util.h"

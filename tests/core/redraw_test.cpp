@@ -8,6 +8,7 @@
 #include "core/edit/edit.h"
 #include "core/ink/ink.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/redraw/redraw.h"
 #include "model_test_util.h"
 

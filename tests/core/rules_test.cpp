@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/rules/rules.h"
 #include "model_test_util.h"
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/layer.h"
 #include "core/scan/scan.h"
 #include "support/test_support.h"
 

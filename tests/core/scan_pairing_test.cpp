@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fiche/fiche.h"
+#include "core/model/glyph.h"
 #include "core/scan/scan.h"
 #include "support/fiche_support.h"
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/compile/compile.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/propose/propose.h"
 #include "core/scan/scan.h"

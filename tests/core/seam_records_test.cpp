@@ -9,6 +9,7 @@
 
 #include "core/lang/lang.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/seam/seam.h"
 
 namespace quillery {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/font.h"
+#include "core/model/layer.h"
 #include "core/seam/seam.h"
 
 namespace quillery {

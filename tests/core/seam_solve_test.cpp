@@ -15,6 +15,7 @@
 
 #include "core/curvature/curvature.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "core/seam/internal.h"
 #include "core/seam/seam.h"

@@ -11,6 +11,7 @@
 #include "core/open/open.h"
 #include "core/sfntimport/sfntimport.h"
 #include "core/fea/fea.h"
+#include "core/model/glyph.h"
 #include "fea_sfnt.h"
 #include "support/test_support.h"
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/model_test_util.h"
 #include "core/open/open.h"
 #include "core/sideclass/sideclass.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/layer.h"
 #include "core/skeletonize/skeletonize.h"
 #include "support/language.h"
 

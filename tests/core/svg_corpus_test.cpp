@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "core/files/files.h"
+#include "core/model/layer.h"
 #include "core/svg/svg.h"
 #include "support/test_support.h"
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/model/layer.h"
 #include "core/svg/svg.h"
 
 namespace quillery {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/files.h"
+#include "core/model/layer.h"
 #include "core/svg/svg.h"
 #include "support/test_support.h"
 

@@ -13,6 +13,8 @@
 
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/model/tables.h"
 #include "core/project/project.h"
 #include "core/sfnt/sfnt.h"

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "core/files/files.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/ufo/ufo.h"
 #include "model_test_util.h"
 #include "support/test_support.h"

@@ -6,6 +6,8 @@
 
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"

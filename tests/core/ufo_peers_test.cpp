@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"
 

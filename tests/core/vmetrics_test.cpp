@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/model_test_util.h"
 #include "core/open/open.h"
 #include "core/ufo/ufo.h"

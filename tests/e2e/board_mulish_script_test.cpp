@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "core/board/board.h"
+#include "core/model/board.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 

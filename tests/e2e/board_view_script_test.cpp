@@ -14,6 +14,7 @@
 #include "core/board/board.h"
 #include "core/files/files.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/planche/planche.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"

@@ -8,6 +8,8 @@
 
 #include "core/demo/demo.h"
 #include "core/geom/geom.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 

@@ -7,6 +7,7 @@
 #include "core/compile/compile.h"
 #include "core/features/features.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/collide_fixture.h"
 #include "support/gui_support.h"

@@ -8,6 +8,7 @@
 
 #include "core/edit/edit.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "core/morph/morph.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"

@@ -7,6 +7,7 @@
 
 #include "app/app/app.h"
 #include "app/app/fonts.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "core/propose/propose.h"
 #include "support/gui_support.h"

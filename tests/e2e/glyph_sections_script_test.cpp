@@ -9,6 +9,8 @@
 
 #include "core/demo/demo.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "core/demo/demo.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 

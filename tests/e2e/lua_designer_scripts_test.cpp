@@ -6,6 +6,8 @@
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "lua_designer_scripts.h"
 #include "support/test_support.h"

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include "core/files/files.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "lua_designer_scripts.h"

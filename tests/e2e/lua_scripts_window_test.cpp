@@ -4,6 +4,8 @@
 // projects show what each run did to the font.
 #include <gtest/gtest.h>
 
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"
 #include "support/collide_fixture.h"

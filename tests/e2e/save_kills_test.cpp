@@ -26,6 +26,8 @@
 
 #include "core/files/files.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/project/project.h"
 #include "support/test_support.h"
 

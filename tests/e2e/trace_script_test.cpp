@@ -11,6 +11,8 @@
 
 #include "core/geom/geom.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/project/project.h"
 #include "core/scan/scan.h"
 #include "support/gui_support.h"

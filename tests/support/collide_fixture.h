@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::test {
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::test {
 

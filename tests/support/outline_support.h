@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery::test {
 

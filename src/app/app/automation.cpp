@@ -14,6 +14,7 @@
 #include "app/ui/common/common.h"
 #include "core/brush/brush.h"
 #include "core/collide/collide.h"
+#include "core/model/glyph.h"
 #include "core/progress/progress.h"
 
 namespace quillery::app {

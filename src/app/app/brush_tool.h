@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::app {
 

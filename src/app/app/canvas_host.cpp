@@ -17,6 +17,7 @@
 #include "app/ui/editview/shaping.h"
 #include "app/plantage/plantage.h"
 #include "app/platform/platform.h"
+#include "core/model/glyph.h"
 
 namespace quillery::app {
 

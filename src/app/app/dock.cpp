@@ -18,6 +18,7 @@
 #include "app/ui/dock/dock.h"
 #include "app/ui/side/side.h"
 #include "core/interp/interp.h"
+#include "core/model/glyph.h"
 
 namespace quillery::app {
 

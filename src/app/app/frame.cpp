@@ -41,6 +41,7 @@
 #include "core/brush/brush.h"
 #include "core/demo/demo.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/glyph.h"
 
 namespace quillery::app {
 

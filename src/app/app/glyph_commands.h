@@ -10,7 +10,7 @@
 #include <set>
 
 #include "app/ui/inspector/host.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::app {
 

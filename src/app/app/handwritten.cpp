@@ -7,6 +7,7 @@
 #include "app/lang/lang.h"
 #include "app/ui/handwritten/handwritten.h"
 #include "core/cursive/cursive.h"
+#include "core/model/glyph.h"
 
 namespace quillery::app {
 

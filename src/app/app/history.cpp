@@ -13,6 +13,7 @@
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
 #include "core/align/align.h"
+#include "core/align/rewritten.h"
 #include "core/board/board.h"
 #include "core/edit/edit.h"
 #include "core/features/features.h"

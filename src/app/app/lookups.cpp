@@ -5,6 +5,7 @@
 #include "app/app/app.h"
 #include "app/app/lookups.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/glyph.h"
 #include "core/propose/propose.h"
 
 namespace quillery::app {

@@ -11,6 +11,7 @@
 #include "app/app/commands/commands.h"
 #include "core/batch/batch.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "app/plantage/plantage.h"
 #include "app/ui/common/common.h"
 

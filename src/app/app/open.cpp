@@ -16,6 +16,7 @@
 #include "app/selftest/selftest.h"
 #include "core/files/files.h"
 #include "core/files/read_error.h"
+#include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/sfntimport/sfntimport.h"

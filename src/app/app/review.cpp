@@ -7,6 +7,7 @@
 #include "app/app/app.h"
 #include "app/app/fonts.h"
 #include "app/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/passerelle/passerelle.h"
 #include "core/update/update.h"
 

@@ -8,6 +8,7 @@
 #include "app/app/filters.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 
 namespace quillery::app {

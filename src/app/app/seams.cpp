@@ -8,6 +8,7 @@
 #include "app/app/glyph_commands.h"
 #include "app/app/seams.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 
 namespace quillery::app {
 

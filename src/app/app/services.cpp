@@ -20,6 +20,7 @@
 #include "app/ui/crashreports/crashreports.h"
 #include "core/update/update.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 
 namespace quillery::app {
 

@@ -5,6 +5,7 @@
 
 #include "app/app/app.h"
 #include "app/app/lookups.h"
+#include "core/model/glyph.h"
 
 namespace quillery::app {
 

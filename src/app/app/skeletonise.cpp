@@ -13,6 +13,7 @@
 #include "app/app/lookups.h"
 #include "app/app/skeletonise.h"
 #include "app/plantage/plantage.h"
+#include "core/model/glyph.h"
 
 namespace quillery::app {
 

@@ -18,6 +18,7 @@
 #include "app/plantage/plantage.h"
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/glyph.h"
 #include "core/sfntimport/sfntimport.h"
 
 namespace quillery::app {

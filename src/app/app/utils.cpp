@@ -5,6 +5,7 @@
 
 #include "app/app/app.h"
 #include "app/app/fonts.h"
+#include "core/model/glyph.h"
 
 namespace quillery::app {
 

@@ -5,6 +5,7 @@
 
 #include "core/board/board.h"
 #include "core/features/features.h"
+#include "core/model/board.h"
 #include "core/project/project.h"
 
 namespace quillery::app {

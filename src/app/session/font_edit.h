@@ -12,6 +12,8 @@
 
 #include "app/session/document.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::app {
 

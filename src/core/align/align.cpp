@@ -1,9 +1,11 @@
 #include "core/align/align.h"
+#include "core/align/rewritten.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::align {
 

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::model {
 struct Font;
@@ -44,12 +44,8 @@ struct Resolution {
     std::vector<std::size_t> glyphs;
 };
 
-// A layer as it was before a resolution first rewrote it.
-struct Rewritten {
-    std::size_t glyph = 0;
-    std::string layer_id;
-    model::Layer before;
-};
+// A layer as it was before a resolution first rewrote it (core/align/rewritten.h).
+struct Rewritten;
 
 // `resolve_all` on the listed glyphs only (indices in ascending order), pass for pass.
 // When every glyph outside the list was settled and uses no listed glyph, the font ends

@@ -4,6 +4,7 @@
 
 #include "core/align/align.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::align {
 namespace {

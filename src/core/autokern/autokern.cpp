@@ -12,6 +12,8 @@
 #include "core/autokern/autokern.h"
 #include "core/automate/automate.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/progress/progress.h"
 #include "core/threads/threads.h"
 

@@ -8,6 +8,8 @@
 
 #include "core/automate/automate.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/progress/progress.h"
 
 namespace quillery::automate {

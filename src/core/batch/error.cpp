@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "core/batch/internal.h"
+#include "core/model/glyph.h"
 
 namespace quillery::batch {
 

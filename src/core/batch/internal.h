@@ -8,6 +8,7 @@
 
 #include "core/batch/batch.h"
 #include "core/lang/lang.h"
+#include "core/model/layer.h"
 
 namespace quillery::batch::detail {
 

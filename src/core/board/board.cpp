@@ -1,9 +1,11 @@
 #include "core/board/board.h"
+#include "core/model/board.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::board {
 

@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/board.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::model {
 struct Font;

@@ -22,7 +22,7 @@
 
 #include "core/edit/edit.h"
 #include "core/model/brush.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 #include "core/scan/scan.h"
 
 namespace quillery::brush {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/brush/internal.h"
+#include "core/model/layer.h"
 #include "core/panic/panic.h"
 
 namespace quillery::brush {

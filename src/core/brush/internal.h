@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/brush/brush.h"
+#include "core/model/layer.h"
 
 namespace quillery::brush::detail {
 

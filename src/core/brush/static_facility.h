@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/edit/edit.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::brush {
 

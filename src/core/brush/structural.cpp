@@ -8,6 +8,7 @@
 
 #include "core/brush/internal.h"
 #include "core/brush/static_facility.h"
+#include "core/model/layer.h"
 
 namespace quillery::brush {
 

@@ -3,6 +3,7 @@
 
 #include "core/files/read_error.h"
 #include "core/json/json.h"
+#include "core/project/board_items.h"
 #include "core/project/project.h"
 #include "core/svg/svg.h"
 

@@ -12,6 +12,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/progress/progress.h"
 
 namespace quillery::collide {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/color/color.h"
+#include "core/model/layer.h"
 
 namespace quillery::color {
 

@@ -12,6 +12,7 @@
 
 #include "core/compile/builder.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/threads/threads.h"
 
 namespace quillery::compile {

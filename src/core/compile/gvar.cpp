@@ -8,6 +8,7 @@
 
 #include "core/compile/builder.h"
 #include "core/lang/lang.h"
+#include "core/model/layer.h"
 
 namespace quillery::compile::detail {
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/compile/builder.h"
 #include "core/compile/detail.h"
 #include "core/lang/lang.h"
 #include "core/model/tables.h"

@@ -17,7 +17,9 @@
 #include "core/compile/detail.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/model/glyph_names.h"
+#include "core/model/layer.h"
 #include "core/threads/threads.h"
 
 namespace quillery::compile::detail {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/compile/builder.h"
+#include "core/model/layer.h"
 
 namespace quillery::compile::detail {
 

@@ -17,6 +17,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/hint_ps/hint_ps.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/model/tables.h"
 #include "core/sfnt/sfnt.h"
 

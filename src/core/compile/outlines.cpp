@@ -9,6 +9,8 @@
 
 #include "core/compile/builder.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::compile::detail {
 

@@ -14,6 +14,8 @@
 #include "core/compile/builder.h"
 #include "core/fea/variation.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/threads/threads.h"
 
 namespace quillery::compile::detail {

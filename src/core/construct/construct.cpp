@@ -8,6 +8,7 @@
 
 #include "core/construct/construct.h"
 #include "core/lang/lang.h"
+#include "core/model/layer.h"
 
 namespace quillery::construct {
 

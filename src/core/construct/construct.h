@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/geom/geom.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::construct {
 

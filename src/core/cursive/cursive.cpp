@@ -7,6 +7,8 @@
 #include "core/cursive/cursive.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::cursive {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/geom/geom.h"
+#include "core/model/declarations.h"
 #include "core/model/knot.h"
-#include "core/model/layer.h"
 
 namespace quillery::curvature {
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/curvature/curvature.h"
+#include "core/model/layer.h"
 
 namespace quillery::curvature {
 

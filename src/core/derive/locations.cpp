@@ -9,6 +9,8 @@
 
 #include "core/derive/derive.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::automate {
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/edit/internal.h"
+#include "core/model/layer.h"
 
 namespace quillery::edit {
 

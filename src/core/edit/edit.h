@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/align/align.h"
+#include "core/model/declarations.h"
 #include "core/model/knot.h"
-#include "core/model/layer.h"
 
 namespace quillery::model {
 struct Font;

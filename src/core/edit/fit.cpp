@@ -5,6 +5,7 @@
 #include "core/edit/internal.h"
 #include "core/curvature/curvature.h"
 #include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery::edit {
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/edit/edit.h"
+#include "core/model/layer.h"
 
 namespace quillery::edit::detail {
 

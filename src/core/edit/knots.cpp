@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/edit/internal.h"
+#include "core/model/layer.h"
 
 namespace quillery::edit {
 

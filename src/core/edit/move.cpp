@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/edit/internal.h"
+#include "core/model/layer.h"
 
 namespace quillery::edit {
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/edit/edit.h"
+#include "core/model/layer.h"
 
 namespace quillery::edit {
 namespace {

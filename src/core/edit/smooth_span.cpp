@@ -4,6 +4,7 @@
 
 #include "core/edit/internal.h"
 #include "core/fair/fair.h"
+#include "core/model/layer.h"
 
 namespace quillery::edit {
 

@@ -6,6 +6,7 @@
 
 #include "core/edit/internal.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::edit {
 

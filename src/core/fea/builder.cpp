@@ -10,6 +10,8 @@
 
 #include "core/fea/variation.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::fea {
 

@@ -20,6 +20,7 @@
 #include "core/features/features.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::features {
 

@@ -5,6 +5,7 @@
 #include "core/collide/collide.h"
 #include "core/features/features.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::features {
 

@@ -15,6 +15,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::features {
 

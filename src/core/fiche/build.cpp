@@ -11,6 +11,7 @@
 #include "core/edit/edit.h"
 #include "core/fiche/fiche.h"
 #include "core/fiche/internal.h"
+#include "core/model/glyph.h"
 
 namespace quillery::fiche {
 

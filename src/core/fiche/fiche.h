@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "core/json/json.h"
+#include "core/model/board.h"
 #include "core/model/font.h"
+#include "core/model/layer.h"
 #include "core/scan/scan.h"
 
 namespace quillery::fiche {

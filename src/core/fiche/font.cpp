@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/fiche/fiche.h"
+#include "core/model/glyph.h"
 
 namespace quillery::fiche {
 

@@ -3,6 +3,7 @@
 
 #include "core/fiche/fiche.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 
 namespace quillery::fiche {
 

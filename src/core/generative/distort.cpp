@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/generative/internal.h"
+#include "core/model/layer.h"
 
 namespace quillery::generative {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/inflate/inflate.h"
+#include "core/model/declarations.h"
 #include "core/model/font.h"
 
 namespace quillery::generative {

@@ -8,6 +8,7 @@
 
 #include "core/edit/edit.h"
 #include "core/generative/generative.h"
+#include "core/model/layer.h"
 
 namespace quillery::generative::detail {
 

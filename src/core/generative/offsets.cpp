@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "core/generative/internal.h"
+#include "core/model/layer.h"
 
 namespace quillery::generative::detail {
 

@@ -5,6 +5,8 @@
 
 #include "core/glyphdata/internal.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::glyphdata {
 namespace {

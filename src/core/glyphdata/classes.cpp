@@ -4,6 +4,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/internal.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::glyphdata {
 

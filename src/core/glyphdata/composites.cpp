@@ -6,6 +6,7 @@
 #include "core/align/align.h"
 #include "core/glyphdata/internal.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::glyphdata {
 namespace {

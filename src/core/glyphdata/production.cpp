@@ -7,6 +7,7 @@
 
 #include "core/glyphdata/internal.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::glyphdata {
 

@@ -26,6 +26,8 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/model/tables.h"
 #include "core/threads/threads.h"
 

@@ -24,6 +24,8 @@
 #include "core/glyphs/glyphs.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::glyphs {
 

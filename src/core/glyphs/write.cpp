@@ -13,6 +13,8 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/model/style_linking.h"
 #include "core/model/tables.h"
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/model/font.h"
+#include "core/model/scan.h"
 #include "core/scan/scan.h"
 #include "core/skeletonize/skeletonize.h"
 

@@ -8,6 +8,7 @@
 
 #include "core/edit/edit.h"
 #include "core/model/font.h"
+#include "core/model/layer.h"
 #include "core/threads/threads.h"
 
 namespace quillery::hint_ps {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::inflate {
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "core/interp/interp.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::interp {
 

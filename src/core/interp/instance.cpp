@@ -8,6 +8,9 @@
 
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
+#include "core/model/scan.h"
 
 namespace quillery::interp {
 

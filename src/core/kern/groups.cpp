@@ -12,6 +12,8 @@
 #include "core/automate/automate.h"
 #include "core/kern/kern.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/progress/progress.h"
 #include "core/threads/threads.h"
 

@@ -7,6 +7,7 @@
 #include "core/edit/edit.h"
 #include "core/liquid/internal.h"
 #include "core/liquid/liquid.h"
+#include "core/model/layer.h"
 
 namespace quillery::liquid {
 

@@ -9,6 +9,7 @@
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/lua/internal.h"
+#include "core/model/glyph.h"
 #include "core/model/glyph_names.h"
 
 namespace quillery::lua {

@@ -7,6 +7,7 @@
 #include "core/glyphdata/langues/langues.h"
 #include "core/lang/lang.h"
 #include "core/lua/internal.h"
+#include "core/model/glyph.h"
 
 namespace quillery::lua::detail {
 

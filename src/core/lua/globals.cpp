@@ -4,6 +4,7 @@
 
 #include "core/lang/lang.h"
 #include "core/lua/internal.h"
+#include "core/model/glyph.h"
 
 namespace quillery::lua::detail {
 

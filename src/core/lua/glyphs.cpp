@@ -10,6 +10,7 @@
 #include "core/features/features.h"
 #include "core/lang/lang.h"
 #include "core/lua/internal.h"
+#include "core/model/glyph.h"
 
 namespace quillery::lua::detail {
 

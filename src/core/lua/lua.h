@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/construct/construct.h"
+#include "core/model/declarations.h"
 #include "core/model/font.h"
 #include "core/redraw/redraw.h"
 

@@ -6,6 +6,7 @@
 #include "core/align/align.h"
 #include "core/lang/lang.h"
 #include "core/lua/internal.h"
+#include "core/model/glyph.h"
 #include "core/seam/seam.h"
 
 namespace quillery::lua::detail {

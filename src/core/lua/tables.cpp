@@ -1,6 +1,7 @@
 // Model records copied into fresh Lua tables. Model numbers stay floats even when integral;
 // counts and identifiers are integers.
 #include "core/lua/internal.h"
+#include "core/model/layer.h"
 
 namespace quillery::lua {
 

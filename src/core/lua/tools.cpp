@@ -7,6 +7,7 @@
 #include "core/ink/ink.h"
 #include "core/lang/lang.h"
 #include "core/lua/internal.h"
+#include "core/model/glyph.h"
 #include "core/svg/svg.h"
 
 namespace quillery::lua {

@@ -8,6 +8,8 @@
 
 #include "core/model/detail.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::model {
 

@@ -3,6 +3,8 @@
 #include <unordered_set>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::model {
 

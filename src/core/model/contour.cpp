@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery::model {
 

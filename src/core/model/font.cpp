@@ -6,7 +6,12 @@
 #include <unordered_set>
 #include <iterator>
 
+#include "core/model/board.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
+#include "core/model/poster.h"
+#include "core/model/scan.h"
 #include "core/model/tables.h"
 
 namespace quillery::model {
@@ -38,6 +43,13 @@ TableValues& TableBox::operator*() {
 }
 
 bool operator==(const TableBox& a, const TableBox& b) { return *a == *b; }
+
+Font::Font() = default;
+Font::Font(const Font&) = default;
+Font::Font(Font&&) noexcept = default;
+Font& Font::operator=(const Font&) = default;
+Font& Font::operator=(Font&&) noexcept = default;
+Font::~Font() = default;
 
 std::optional<std::size_t> Font::glyph_index(std::string_view name) const {
     if (!name_index.empty()) {

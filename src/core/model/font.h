@@ -11,9 +11,11 @@
 // (core/model/tables.h), kerning (core/model/kerning.h), the glyph (core/model/glyph.h) and
 // its layers (core/model/layer.h) have headers of their own. So do the records of the design
 // tools (brushes, seams, liquid strokes, module grids, collision fixes, scans, posters, boards,
-// spacing), in the namespace of the module that owns their behaviour; the font holds them, and
-// this header includes them all except the table values, which only the files that read or
-// write them include (core/model/model.h brings everything).
+// spacing), in the namespace of the module that owns their behaviour. The font holds them all;
+// this header only declares the glyph, the layer, the scans, the posters and the boards, and
+// leaves out the table values: a file that reads one of them includes its header, so that a
+// change of the glyph or of the layer rebuilds only the files that use them
+// (core/model/model.h brings everything).
 #pragma once
 
 #include <array>
@@ -37,22 +39,19 @@
 #include <vector>
 
 #include "core/geom/geom.h"
-#include "core/model/board.h"
 #include "core/model/brush.h"
 #include "core/model/collide.h"
+#include "core/model/declarations.h"
 #include "core/model/edges.h"
-#include "core/model/glyph.h"
+#include "core/model/guide.h"
 #include "core/model/image.h"
 #include "core/model/info.h"
 #include "core/model/kerning.h"
 #include "core/model/rings.h"
-#include "core/model/layer.h"
 #include "core/model/liquid.h"
 #include "core/model/maps.h"
 #include "core/model/modules.h"
 #include "core/model/order.h"
-#include "core/model/poster.h"
-#include "core/model/scan.h"
 #include "core/model/seam.h"
 #include "core/model/spacing.h"
 
@@ -68,6 +67,14 @@ struct ImportReport;
 
 namespace quillery::model {
 
+using geom::Affine;
+using geom::BezPath;
+using geom::PathEl;
+using geom::Point;
+using Brush = brush::Brush;
+using Seam = seam::Seam;
+using ScanImage = scan::ScanImage;
+using LiquidStroke = liquid::LiquidStroke;
 using Fix = collide::Fix;
 using ScanGlyph = scan::ScanGlyph;
 using LiquidStyle = liquid::LiquidStyle;
@@ -480,6 +487,15 @@ struct Font {
     std::shared_ptr<const ImportReport> import_report;
     // Where the feature code came from, when its source keeps it in pieces; shared by copies.
     std::shared_ptr<const FeatureOrigin> feature_origin;
+
+    // Defined where the glyph, the layer and the other records it holds are complete
+    // (core/model/font.cpp), so that this header need not include them.
+    Font();
+    Font(const Font&);
+    Font(Font&&) noexcept;
+    Font& operator=(const Font&);
+    Font& operator=(Font&&) noexcept;
+    ~Font();
 
     // --- lookups and structural edits ---
     std::optional<std::size_t> glyph_index(std::string_view name) const;

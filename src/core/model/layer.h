@@ -14,6 +14,7 @@
 
 #include "core/geom/geom.h"
 #include "core/model/brush.h"
+#include "core/model/guide.h"
 #include "core/model/image.h"
 #include "core/model/seam.h"
 
@@ -110,15 +111,6 @@ struct Anchor {
     friend bool operator==(const Anchor&, const Anchor&) = default;
 };
 
-struct Guide {
-    double x = 0.0;
-    double y = 0.0;
-    double angle = 0.0;
-    bool locked = false;
-
-    friend bool operator==(const Guide&, const Guide&) = default;
-};
-
 struct Note {
     double x = 0.0;
     double y = 0.0;
@@ -132,13 +124,6 @@ template <class A, class W>
 void walk_numbers(A& a, W& w) {
     w.number(a.x, 0.0);
     w.number(a.y, 0.0);
-}
-template <class G, class W>
-    requires std::same_as<std::remove_const_t<G>, Guide>
-void walk_numbers(G& g, W& w) {
-    w.number(g.x, 0.0);
-    w.number(g.y, 0.0);
-    w.number(g.angle, 0.0);
 }
 
 // The drawing of one glyph in one master (or at one intermediate location). A

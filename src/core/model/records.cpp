@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::model {
 

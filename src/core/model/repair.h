@@ -11,7 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/board.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
+#include "core/model/poster.h"
+#include "core/model/scan.h"
 
 namespace quillery::model::repair {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery::modules {
 

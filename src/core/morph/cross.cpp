@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unicode/uchar.h>
 
+#include "core/model/glyph.h"
 #include "core/morph/internal.h"
 
 namespace quillery::morph {

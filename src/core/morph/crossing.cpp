@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/model/glyph.h"
 #include "core/morph/internal.h"
 #include "core/threads/threads.h"
 

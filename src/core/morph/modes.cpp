@@ -2,6 +2,7 @@
 // entries, and the substitution rule that swaps it in from the swap point on.
 #include <algorithm>
 
+#include "core/model/glyph.h"
 #include "core/morph/internal.h"
 #include "core/threads/threads.h"
 

@@ -12,6 +12,7 @@
 
 #include "core/edit/edit.h"
 #include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery::morph {
 

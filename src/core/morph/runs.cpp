@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/model/layer.h"
 #include "core/morph/internal.h"
 
 namespace quillery::morph {

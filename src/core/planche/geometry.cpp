@@ -7,6 +7,7 @@
 #include "core/edit/edit.h"
 #include "core/files/files.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/planche/internal.h"
 #include "core/planche/planche.h"
 

@@ -5,6 +5,7 @@
 #include "core/brush/brush.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/model/glyph_names.h"
 #include "core/planche/internal.h"
 #include "core/planche/planche.h"

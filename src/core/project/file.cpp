@@ -16,6 +16,7 @@
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
+#include "core/project/board_items.h"
 #include "core/project/project.h"
 #include "core/project/records.h"
 

@@ -83,7 +83,6 @@ void write_contours(std::string& out, const std::vector<model::Contour>& contour
 bool read_contours(json::Reader& r, std::vector<model::Contour>& contours);
 void write_components(std::string& out, const std::vector<model::Component>& components);
 bool read_components(json::Reader& r, std::vector<model::Component>& components);
-void write_board_items(std::string& out, const std::vector<board::BoardItem>& items);
-bool read_board_items(json::Reader& r, std::vector<board::BoardItem>& items);
+// The board items' forms: core/project/board_items.h.
 
 }  // namespace quillery::project

@@ -17,7 +17,12 @@
 #include <vector>
 
 #include "core/json/json.h"
+#include "core/model/board.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
+#include "core/model/poster.h"
+#include "core/model/scan.h"
 
 namespace quillery::project::rec {
 

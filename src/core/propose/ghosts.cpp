@@ -6,6 +6,8 @@
 
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/glyph.h"
+#include "core/model/scan.h"
 #include "core/propose/propose.h"
 
 namespace quillery::propose {

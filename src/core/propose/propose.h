@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/model/font.h"
+#include "core/model/layer.h"
 #include "core/sfnt/sfnt.h"
 
 namespace quillery::propose {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "core/propose/propose.h"
 
 namespace quillery::propose {

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/layer.h"
+#include "core/model/scan.h"
 #include "core/realign/realign.h"
 
 namespace quillery::realign {

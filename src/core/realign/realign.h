@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "core/geom/geom.h"
+#include "core/model/declarations.h"
 #include "core/model/image.h"
-#include "core/model/layer.h"
-#include "core/model/scan.h"
 
 namespace quillery::realign {
 

@@ -6,6 +6,7 @@
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/redraw/redraw.h"
 
 namespace quillery::redraw {

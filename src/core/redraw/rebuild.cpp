@@ -8,6 +8,7 @@
 #include "core/curvature/curvature.h"
 #include "core/ink/ink.h"
 #include "core/model/font.h"
+#include "core/model/layer.h"
 #include "core/redraw/redraw.h"
 
 namespace quillery::redraw {

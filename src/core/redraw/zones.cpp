@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/redraw/redraw.h"
 
 namespace quillery::redraw {

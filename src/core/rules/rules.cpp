@@ -7,6 +7,8 @@
 
 #include "core/ink/ink.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/rules/rules.h"
 
 namespace quillery::rules {

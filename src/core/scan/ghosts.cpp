@@ -2,6 +2,9 @@
 #include <algorithm>
 
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
+#include "core/model/scan.h"
 #include "core/scan/scan.h"
 
 namespace quillery::scan {

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/model/layer.h"
 #include "core/scan/scan.h"
 
 namespace quillery::scan {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/curvature/curvature.h"
+#include "core/model/layer.h"
 #include "core/seam/internal.h"
 
 namespace quillery::seam::detail {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/model/layer.h"
 #include "core/seam/seam.h"
 
 namespace quillery::seam::detail {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/seam/internal.h"
 
 namespace quillery::seam {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/model/declarations.h"
 #include "core/model/font.h"
-#include "core/model/seam_targets.h"
 
 namespace quillery::seam {
 

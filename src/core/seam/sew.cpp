@@ -7,6 +7,8 @@
 
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
+#include "core/model/layer.h"
+#include "core/model/seam_targets.h"
 #include "core/seam/internal.h"
 
 namespace quillery::seam {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/curvature/curvature.h"
+#include "core/model/layer.h"
 #include "core/seam/internal.h"
 
 namespace quillery::seam::detail {

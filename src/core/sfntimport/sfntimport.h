@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/files/read_error.h"
+#include "core/model/declarations.h"
 #include "core/model/font.h"
 #include "core/propose/propose.h"
 #include "core/sfnt/sfnt.h"

@@ -8,6 +8,8 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/ink/ink.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/sideclass/sideclass.h"
 
 namespace quillery::sideclass {

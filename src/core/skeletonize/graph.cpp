@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/model/layer.h"
 #include "core/skeletonize/internal.h"
 
 namespace quillery::skeletonize {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/lang/lang.h"
+#include "core/model/layer.h"
 #include "core/skeletonize/internal.h"
 
 namespace quillery::skeletonize {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/layer.h"
 #include "core/skeletonize/internal.h"
 
 namespace quillery::skeletonize {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/model/layer.h"
 #include "core/skeletonize/internal.h"
 
 namespace quillery::skeletonize {

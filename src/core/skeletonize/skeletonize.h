@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/brush/brush.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 #include "core/scan/scan.h"
 
 namespace quillery::skeletonize {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/edit/edit.h"
+#include "core/model/layer.h"
 #include "core/skeletonize/internal.h"
 
 namespace quillery::skeletonize {

@@ -5,6 +5,7 @@
 #include "core/edit/edit.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/model/layer.h"
 #include "core/svg/internal.h"
 #include "core/svg/svg.h"
 

@@ -2,6 +2,7 @@
 // sheets, ids, elements never drawn), the root viewport and the walk of the tree.
 #include <cmath>
 
+#include "core/model/layer.h"
 #include "core/svg/internal.h"
 #include "core/svg/svg.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/geom/geom.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::svg {
 

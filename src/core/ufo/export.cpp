@@ -20,6 +20,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/threads/threads.h"
 #include "core/ufo/detail.h"
 

@@ -15,6 +15,7 @@
 #include "core/fea/fea.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/threads/threads.h"
 #include "core/ufo/detail.h"
 

@@ -6,6 +6,8 @@
 
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/ufo/detail.h"
 #include "core/ufo/scan.h"
 

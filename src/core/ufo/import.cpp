@@ -13,6 +13,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
+#include "core/model/glyph.h"
 #include "core/threads/threads.h"
 #include "core/ufo/detail.h"
 

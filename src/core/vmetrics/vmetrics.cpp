@@ -11,6 +11,7 @@
 #include "core/brush/brush.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::vmetrics {
 

@@ -33,6 +33,7 @@
 #include "core/files/files.h"
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "core/update/update.h"
 

@@ -10,6 +10,7 @@
 #include "app/ui/addglyphs/session.h"
 #include "app/ui/fontview/fontview.h"
 #include "core/compile/compile.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::addglyphs {
 

@@ -13,6 +13,7 @@
 #include "app/ui/board/board.h"
 #include "app/ui/common/common.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/planche/planche.h"
 
 namespace quillery::ui::board {

@@ -21,9 +21,8 @@
 #include "app/session/session.h"
 #include "app/ui/board/board.h"
 #include "app/theme/theme.h"
-#include "core/model/poster.h"
 #include "core/clip/clip.h"
-#include "core/model/board.h"
+#include "core/model/declarations.h"
 
 namespace quillery::ui::board {
 

@@ -11,6 +11,7 @@
 #include "app/ui/svgimport/svgimport.h"
 #include "core/edit/edit.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "core/model/glyph_names.h"
 #include "core/planche/planche.h"
 #include "core/svg/svg.h"

@@ -15,6 +15,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/model/glyph_names.h"
 #include "core/planche/planche.h"
 

@@ -14,6 +14,7 @@
 #include "app/ui/draw/draw.h"
 #include "core/board/board.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/planche/planche.h"
 #include "core/scan/scan.h"
 

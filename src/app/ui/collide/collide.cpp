@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/progress/progress.h"
 
 namespace quillery::ui::collide {

@@ -14,6 +14,7 @@
 #include "app/ui/draw/draw.h"
 #include "core/features/features.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::collide {
 

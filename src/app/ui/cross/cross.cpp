@@ -12,6 +12,7 @@
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "core/threads/threads.h"
 
 namespace quillery::ui::cross {

@@ -19,6 +19,7 @@
 
 #include "app/theme/theme.h"
 #include "app/ui/draw/draw.h"
+#include "core/model/declarations.h"
 #include "core/model/font.h"
 #include "core/morph/morph.h"
 

@@ -4,6 +4,7 @@
 
 #include "app/ui/draw/draw.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::draw {
 

@@ -15,7 +15,7 @@
 #include <imgui.h>
 
 #include "app/ui/editview/editview.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::ui::editview {
 

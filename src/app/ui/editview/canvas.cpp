@@ -17,6 +17,7 @@
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/pressure.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::editview {
 

@@ -6,6 +6,7 @@
 
 #include "app/ui/editview/editview.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 
 namespace quillery::ui::editview::detail {

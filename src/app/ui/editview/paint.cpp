@@ -23,6 +23,8 @@
 #include "core/edit/edit.h"
 #include "core/brush/brush.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/scan.h"
 #include "core/propose/propose.h"
 #include "core/scan/scan.h"
 #include "core/seam/seam.h"

@@ -10,6 +10,7 @@
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::editview {
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "app/ui/editview/editview.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::ui::editview {
 

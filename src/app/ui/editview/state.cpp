@@ -9,6 +9,7 @@
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/shaping.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/sfnt/sfnt.h"
 
 namespace quillery::ui::editview {

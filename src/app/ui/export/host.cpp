@@ -18,6 +18,7 @@
 #include "core/files/files.h"
 #include "core/hint/hint.h"
 #include "core/interp/interp.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::export_ {
 

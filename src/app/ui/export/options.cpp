@@ -8,6 +8,7 @@
 #include "app/ui/export/export.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::export_ {
 

@@ -10,6 +10,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/filters/filters.h"
 #include "core/derive/derive.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::filters {
 

@@ -8,6 +8,7 @@
 #include "core/automate/automate.h"
 #include "core/batch/batch.h"
 #include "core/derive/derive.h"
+#include "core/model/glyph.h"
 #include "core/progress/progress.h"
 
 namespace quillery::ui::filters {

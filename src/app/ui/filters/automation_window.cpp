@@ -7,6 +7,7 @@
 #include "app/lang/lang.h"
 #include "app/session/session.h"
 #include "core/automate/automate.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::filters {
 

@@ -12,6 +12,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "core/lang/lang.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::fontbrush {
 

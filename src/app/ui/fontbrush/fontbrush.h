@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/theme/theme.h"
+#include "core/model/declarations.h"
 #include "core/model/font.h"
 
 namespace quillery::ui::fontbrush {

@@ -8,6 +8,7 @@
 
 #include "core/brush/brush.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::fontbrush {
 

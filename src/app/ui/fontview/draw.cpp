@@ -16,6 +16,7 @@
 #include "app/ui/fontview/options.h"
 #include "core/files/files.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::fontview {
 

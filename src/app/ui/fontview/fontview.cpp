@@ -17,6 +17,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/interp/interp.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 #include "core/progress/progress.h"
 
 namespace quillery::ui::fontview {

@@ -8,6 +8,8 @@
 #include <imgui.h>
 
 #include "app/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::fontview {
 

@@ -8,6 +8,7 @@
 #include "app/ui/info/internal.h"
 #include "core/compile/compile.h"
 #include "core/features/features.h"
+#include "core/model/board.h"
 
 namespace quillery::ui::info {
 

@@ -8,6 +8,7 @@
 
 #include "app/lang/lang.h"
 #include "app/ui/info/internal.h"
+#include "core/model/board.h"
 
 namespace quillery::ui::info {
 

@@ -11,6 +11,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/info/info.h"
 #include "app/ui/side/side.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::info {
 

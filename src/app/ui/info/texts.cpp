@@ -15,6 +15,7 @@
 #include "core/edit/edit.h"
 #include "core/features/features.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::info {
 

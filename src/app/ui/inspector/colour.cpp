@@ -14,6 +14,7 @@
 #include "app/ui/inspector/parts.h"
 #include "app/ui/side/side.h"
 #include "core/color/color.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::inspector {
 

@@ -14,6 +14,7 @@
 #include "app/ui/side/side.h"
 #include "core/color/color.h"
 #include "core/derive/derive.h"
+#include "core/model/glyph.h"
 #include "core/project/project.h"
 
 namespace quillery::ui::side {

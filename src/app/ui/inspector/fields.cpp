@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/session/session.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::side {
 

@@ -20,6 +20,7 @@
 #include "app/ui/side/side.h"
 #include "core/curvature/curvature.h"
 #include "core/geom/geom.h"
+#include "core/model/declarations.h"
 #include "core/model/font.h"
 #include "core/scan/scan.h"
 #include "core/seam/seam.h"

@@ -17,6 +17,7 @@
 #include "app/ui/side/side.h"
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/glyph.h"
 #include "core/propose/propose.h"
 
 namespace quillery::ui::inspector {

@@ -23,6 +23,7 @@
 #include "app/ui/draw/draw.h"
 #include "app/ui/side/side.h"
 #include "core/geom/geom.h"
+#include "core/model/declarations.h"
 #include "core/model/font.h"
 #include "core/seam/seam.h"
 

@@ -13,6 +13,7 @@
 #include "app/ui/inspector/inspector.h"
 #include "app/ui/inspector/parts.h"
 #include "core/color/color.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::inspector {
 

@@ -11,6 +11,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/inspector/inspector.h"
 #include "core/curvature/curvature.h"
+#include "core/model/layer.h"
 #include "core/seam/seam.h"
 
 namespace quillery::ui::inspector {

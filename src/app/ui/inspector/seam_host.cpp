@@ -9,6 +9,7 @@
 #include "app/ui/editview/editview.h"
 #include "app/ui/inspector/host.h"
 #include "app/ui/inspector/inspector.h"
+#include "core/model/glyph.h"
 #include "core/seam/seam.h"
 
 namespace quillery::ui::side {

@@ -10,6 +10,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/lab/lab.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::lab {
 

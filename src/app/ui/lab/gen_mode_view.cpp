@@ -5,6 +5,7 @@
 #include "app/ui/lab/module_mode.h"
 #include "app/ui/lab/gen_mode.h"
 #include "app/lang/lang.h"
+#include "core/model/glyph.h"
 #include "core/propose/propose.h"
 #include "app/ui/lab/gen.h"
 

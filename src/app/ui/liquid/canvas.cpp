@@ -13,6 +13,7 @@
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/liquid/liquid.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::liquid {
 

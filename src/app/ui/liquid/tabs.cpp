@@ -12,6 +12,8 @@
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/liquid/liquid.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::liquid {
 

@@ -19,6 +19,7 @@
 #include "app/theme/theme.h"
 #include "core/interp/interp.h"
 #include "core/liquid/liquid.h"
+#include "core/model/scan.h"
 
 namespace quillery::ui::liquid {
 

@@ -1,6 +1,7 @@
 // The inspector's Liquid tabs on the session.
 #include "app/ui/liquidtool/liquidtool.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::side {
 

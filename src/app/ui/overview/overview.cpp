@@ -22,6 +22,7 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/langues/langues.h"
 #include "core/batch/batch.h"
+#include "core/model/board.h"
 
 namespace quillery::ui::fontview {
 

@@ -12,6 +12,7 @@
 #include "app/ui/draw/draw.h"
 #include "app/ui/poster/glue.h"
 #include "app/ui/preview/preview.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::poster {
 

@@ -13,6 +13,7 @@
 #include "app/ui/common/measure.h"
 #include "app/ui/icons/icons.h"
 #include "app/ui/poster/poster.h"
+#include "core/model/board.h"
 #include "core/model/font.h"
 
 namespace quillery::ui::poster {

@@ -9,6 +9,8 @@
 #include "app/ui/preview/internal.h"
 #include "app/ui/preview/preview.h"
 #include "core/color/color.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::preview {
 

@@ -11,6 +11,8 @@
 #include "app/ui/common/common.h"
 #include "app/ui/raster/raster.h"
 #include "core/lang/lang.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::raster {
 

@@ -7,6 +7,7 @@
 
 #include "app/session/session.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::scripts {
 

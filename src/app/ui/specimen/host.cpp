@@ -14,6 +14,8 @@
 #include "app/lang/lang.h"
 #include "app/tache/tache.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
+#include "core/model/scan.h"
 #include "core/propose/propose.h"
 
 namespace quillery::ui::specimen {

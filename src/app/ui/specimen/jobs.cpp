@@ -9,6 +9,7 @@
 #include "app/ui/specimen/cards.h"
 #include "app/ui/specimen/specimen.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::specimen {
 

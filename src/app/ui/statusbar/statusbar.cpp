@@ -11,6 +11,8 @@
 #include "app/ui/common/common.h"
 #include "app/ui/statusbar/statusbar.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::statusbar {
 

@@ -16,6 +16,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/svgimport/glue.h"
 #include "core/files/files.h"
+#include "core/model/glyph.h"
 #include "core/svg/svg.h"
 
 extern char** environ;

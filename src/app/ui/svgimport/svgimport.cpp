@@ -8,6 +8,7 @@
 
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::svgimport {
 

@@ -8,6 +8,7 @@
 
 #include "core/edit/edit.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::witness {
 

@@ -11,6 +11,7 @@
 #include "app/ui/draw/draw.h"
 #include "app/ui/witness/witness.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::ui::witness {
 

@@ -4,6 +4,7 @@
 #include "core/glyphdata/internal.h"
 #include "core/glyphdata/langues/langues.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::glyphdata::langues {
 namespace {
