@@ -49,8 +49,9 @@ const Deliberate DELIBERATE[] = {
      "static instances: the glyph __strokehook-cy fontmake's static build drops (below) ends the run of glyphs that "
      "repeat the last advance"},
     {"ours-exported-NotoSansHebrew.glyphs", "OS/2: OS/2 panose",
-     "two SemiCondensed instances state a panose of their own: a designspace instance has no place for it, so the "
-     "exported sources leave it to the project, and fontmake's build of them writes none"},
+     "two SemiCondensed instances state a panose of their own, which the exported designspace gives each in its lib's "
+     "public.fontInfo, as the designspace format defines it; fontmake 2.4.1 here (ufo2ft 2.30) predates that key and "
+     "copies no panose to an instance, so its build of the exported sources writes none"},
     {"GoogleSansCode", "hhea: hhea numberOfHMetrics",
      "the glyph order: the package's order.plist places grave among the spacing accents near the end, its glyphOrder "
      "parameter (which glyphsLib follows) after Z, so the run of glyphs that repeat the last advance is one glyph "
@@ -88,15 +89,13 @@ const Deliberate DELIBERATE[] = {
     {"ours-NotoSansHebrew.glyphs", "layout: GPOS", "the same kerning: the peer has no kern feature"},
     {"NotoSansHebrew", "carets: ", "caret anchors on half units (284.5): glyphsLib rounds them half to even (Python's "
                                    "round) into the feature code, where every value we write rounds halves up"},
-    {"ours-exported-NotoNaskhArabic", "OS/2: OS/2 panose", "not yet explained: the static instances' own panose (an "
-                                                          "instance parameter of the source) does not reach fontmake's "
-                                                          "build of the UFO sources we export, which writes none"},
+    {"ours-exported-NotoNaskhArabic", "OS/2: OS/2 panose", "every instance states a panose of its own: the same "
+                                                          "public.fontInfo as Noto Sans Hebrew's, which fontmake 2.4.1 "
+                                                          "does not read"},
     {"RuleSwap", "head: head created", "the fixture states no creation date: each build writes the time it ran"},
     {"rebuilt-SourceSans3VF", "MVAR: metric variations", "not yet explained: the rebuilt variable font does not vary its "
                                                          "strikeout position (stro), which the original does (0.6 of its "
                                                          "varying x-height); seen since the comparison reads MVAR"},
-    {"NotoNaskhArabic", "hhea: hhea minRightSideBearing", "not yet explained: uni08FF drawn 1,644 units to the right in "
-                                                          "fontmake's build of the .glyphs we write (below)"},
     {"NotoSansHebrew", "area: area uni05F4 @",
      "gershayim, two thin strokes (28 units wide): a control point of its conversion to quadratics falls on a half unit "
      "(204.5), which we round up where fontmake's arithmetic gives just under the half; the unit moves 0.7 % of its ink"},
@@ -229,17 +228,16 @@ bool default_master_carets(const std::string& font, const std::string& line) {
 }
 
 // Noto Naskh Arabic, not yet explained: the mark forms of the digits (zero.mark … nine.mark)
-// and uniFE86 differ in ink from fontmake's at some locations; uni08FF is drawn 1,644 units to
-// the right in fontmake's build of the .glyphs we write; and a lone mark followed by small fatha
-// or small damma (U+0618, U+0619) is moved by our mark-to-mark attachment, which fontmake's
-// leaves in place.
+// and uniFE86 differ in ink from fontmake's at some locations; and a lone mark followed by small
+// fatha or small damma (U+0618, U+0619) is moved by our mark-to-mark attachment, which
+// fontmake's leaves in place.
 bool naskh_unexplained(const std::string& font, const std::string& line) {
     if (font.find("NotoNaskhArabic") == std::string::npos) return false;
     if (line.starts_with("composites: ") &&
         (line.find(" U+0618 @") != std::string::npos || line.find(" U+0619 @") != std::string::npos))
         return true;
     static const char* const names[] = {"zero.mark", "one.mark", "two.mark", "three.mark", "four.mark", "five.mark", "six.mark",
-                                        "seven.mark", "eight.mark", "nine.mark", "uniFE86", "uni08FF"};
+                                        "seven.mark", "eight.mark", "nine.mark", "uniFE86"};
     return box_or_area_of(line, names);
 }
 
