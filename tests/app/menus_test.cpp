@@ -11,6 +11,7 @@
 #include "core/demo/demo.h"
 #include "core/edit/edit.h"
 #include "core/files/files.h"
+#include "core/glyphs/glyphs.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 
@@ -741,6 +742,13 @@ TEST(MenuCommands, ExportAsGlyphsWritesTheChosenFile) {
     EXPECT_EQ(b.app.status, "Written: " + file.string() +
                                 " \u2014 the feature code is written as one prefix: its classes, features and prefixes joined, "
                                 "without their automatic flags");
+    // A .glyphs source's classes, prefixes and features are written as read: nothing to say.
+    auto source = glyphs::import((std::filesystem::path(QUILLERY_SOURCE_DIR) / "tests/fixtures/glyphs-pieces/Pieces.glyphs").string());
+    ASSERT_TRUE(source) << source.error();
+    b.app.doc().font = std::move(*source);
+    b.made.dialogs->files.push_back(std::optional<std::string>(file.string()));
+    b.fire({"File"}, "Export as .glyphs…");
+    EXPECT_EQ(b.app.status, "Written: " + file.string());
     // Cancelled: nothing at all.
     b.app.status = "same";
     b.fire({"File"}, "Export as .glyphs…");

@@ -568,12 +568,13 @@ TEST(CompileKerningPeers, RightToLeftPairs) {
     EXPECT_EQ(from_ufo->masters[0].kerning, want);
     expect_shapes(*from_ufo, "ufo");
 
+    // The kerning is written under the master's id as the source names it.
     const std::string text = glyphs::to_text(*font);
-    EXPECT_NE(text.find("kerningRTL = {\nm01 = {\nalef-hb = {\nlamed-hb = -60;\n};\n\"@MMK_R_BL\" = {\n\"@MMK_L_LR\" = -100;\n};\n};\n};"),
+    EXPECT_NE(text.find("kerningRTL = {\nm1 = {\nalef-hb = {\nlamed-hb = -60;\n};\n\"@MMK_R_BL\" = {\n\"@MMK_L_LR\" = -100;\n};\n};\n};"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("glyphname = bet-hb;\nkernLeft = BL;\nkernRight = BR;"), std::string::npos);
-    EXPECT_NE(text.find("kerningLTR = {\nm01 = {\n\"@MMK_L_AR\" = {\n\"@MMK_R_VL\" = -80;\n};\n};\n};"), std::string::npos);
+    EXPECT_NE(text.find("kerningLTR = {\nm1 = {\n\"@MMK_L_AR\" = {\n\"@MMK_R_VL\" = -80;\n};\n};\n};"), std::string::npos);
     test::write_file(dir / "again.glyphs", text);
     auto again = open::open_font(dir / "again.glyphs");
     ASSERT_TRUE(again) << again.error();

@@ -441,9 +441,10 @@ void expect_round_trip(const model::Font& font) {
             ASSERT_EQ(y.components.size(), x.components.size()) << g.name;
             for (std::size_t c = 0; c < x.components.size(); ++c) {
                 EXPECT_EQ(y.components[c].base, x.components[c].base);
-                EXPECT_NEAR(y.components[c].xform.a, x.components[c].xform.a, 1e-3) << g.name;
-                EXPECT_NEAR(y.components[c].xform.b, x.components[c].xform.b, 1e-3) << g.name;
-                EXPECT_NEAR(y.components[c].xform.e, x.components[c].xform.e, 1e-3) << g.name;
+                const auto& p = x.components[c].xform;
+                const auto& q = y.components[c].xform;
+                const double want[] = {p.a, p.b, p.c, p.d, p.e, p.f}, got[] = {q.a, q.b, q.c, q.d, q.e, q.f};
+                for (int k = 0; k < 6; ++k) EXPECT_NEAR(got[k], want[k], 1e-3) << g.name << " " << k;
             }
             ASSERT_EQ(y.contours.size(), x.contours.size()) << g.name;
             for (std::size_t c = 0; c < x.contours.size(); ++c) {
@@ -1013,6 +1014,100 @@ TEST(GlyphsImport, ComponentsScaledThenTurned) {
         const double want[] = {c.xform.a, c.xform.b, c.xform.c, c.xform.d, c.xform.e, c.xform.f};
         for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << i;
     }
+}
+
+// A component's transform comes back from the file as written, read by the reader here and by
+// glyphsLib: mirrored and turned (Noto Naskh Arabic's noonghunnaabovesideways-ar, whose mirror
+// was once written turned the other way, 1,644 units off), turned, scaled and turned, mirrored
+// on either axis, mirrored across a diagonal.
+TEST(GlyphsWrite, ComponentTransformsReadBackAsWritten) {
+    const geom::Affine cases[] = {
+        {0, -1, -1, 0, 881, 924}, {0, 1, -1, 0, 5, 6}, {1.7320508075688772, 1, -0.5, 0.8660254037844386, 10, 20},
+        {-1, 0, 0, 1, 300, 0},    {1, 0, 0, -1, 0, 700}, {0, 1, 1, 0, 0, 0}, {-0.5, 0.8660254037844386, 0.8660254037844386, 0.5, 1, 2},
+    };
+    model::Font font = demo::font();
+    model::Glyph turned = model::Glyph::make("turned");
+    const std::string base = font.glyphs.front().name;
+    for (const auto& m : font.masters) {
+        model::Layer layer;
+        layer.width = 500;
+        for (const geom::Affine& t : cases) layer.components.push_back(model::Component{.base = base, .xform = t});
+        turned.layers[m.id] = layer;
+    }
+    font.glyphs.push_back(turned);
+    font.reindex();
+    test::TempDir dir;
+    const fs::path path = dir / "turned.glyphs";
+    ASSERT_TRUE(glyphs::write(font, path));
+    auto back = glyphs::import(path.string());
+    ASSERT_TRUE(back) << back.error();
+    const auto& read = back->glyph("turned")->layers.at(back->masters.front().id).components;
+    ASSERT_EQ(read.size(), std::size(cases));
+    std::string want;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        const geom::Affine& t = cases[i];
+        const geom::Affine& x = read[i].xform;
+        const double a[] = {t.a, t.b, t.c, t.d, t.e, t.f}, b[] = {x.a, x.b, x.c, x.d, x.e, x.f};
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_NEAR(b[k], a[k], 1e-6) << k;
+            want += fmt::format("{}{:.4f}", k ? " " : "", a[k] + 0.0);
+        }
+        want += '\n';
+    }
+    // glyphsLib composes the written parts into the same transforms.
+    const char* script = "import sys, glyphsLib\n"
+                         "f = glyphsLib.GSFont(sys.argv[1])\n"
+                         "l = f.glyphs['turned'].layers[0]\n"
+                         "for c in l.components: print(' '.join('%.4f' % (v + 0.0) for v in c.transform))\n";
+    auto run = test::run_program({"/usr/bin/python3", "-c", script, path.string()});
+    if (run.status != 0 && run.err.find("No module named") != std::string::npos) GTEST_SKIP() << "glyphsLib is not installed";
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, want);
+}
+
+// A .glyphs source's classes, prefixes and features (names, code, automatic and disabled flags,
+// notes, labels), its masters' ids and order, its instances' style linking and style-map names:
+// read, written and read again, they are what was read, through a project file too; glyphsLib
+// reads the written file as it reads the source, the feature code it builds included.
+TEST(GlyphsWrite, SourcePiecesMastersAndStyleMapsWrittenAsRead) {
+    const fs::path source = fs::path(QUILLERY_SOURCE_DIR) / "tests/fixtures/glyphs-pieces/Pieces.glyphs";
+    auto font = glyphs::import(source.string());
+    ASSERT_TRUE(font) << font.error();
+    ASSERT_TRUE(font->feature_origin);
+    EXPECT_EQ(font->feature_origin->pieces.size(), 8u);
+    EXPECT_EQ(font->masters.front().name, "Regular");  // the default master leads in the font
+    EXPECT_EQ(glyphs::written_otherwise_text(*font, true), "");
+    test::TempDir dir;
+    const fs::path path = dir / "Pieces.glyphs";
+    ASSERT_TRUE(glyphs::write(*font, path));
+    auto back = glyphs::import(path.string());
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->features, font->features);
+    ASSERT_TRUE(back->feature_origin);
+    EXPECT_EQ(*back->feature_origin, *font->feature_origin);
+    EXPECT_EQ(back->masters, font->masters);
+    EXPECT_EQ(back->instances, font->instances);
+    // Kept through the project file, and written back the same.
+    auto saved = project::to_json(*font);
+    ASSERT_TRUE(saved) << saved.error();
+    auto reopened = project::from_json(*saved);
+    ASSERT_TRUE(reopened) << reopened.error();
+    EXPECT_EQ(glyphs::to_text(*reopened), glyphs::to_text(*font));
+    // Code changed since it was read is written as one prefix, and the export says so.
+    model::Font changed = *font;
+    changed.features += "\n# changed";
+    EXPECT_NE(glyphs::to_text(changed).find("name = Quillery;"), std::string::npos);
+    EXPECT_NE(glyphs::written_otherwise_text(changed, true), "");
+
+    const fs::path dump = fs::path(QUILLERY_SOURCE_DIR) / "tests/support/glyphs_dump.py";
+    auto theirs = test::run_program({"/usr/bin/python3", dump.string(), source.string()});
+    if (theirs.status != 0 && theirs.err.find("No module named") != std::string::npos) GTEST_SKIP() << "glyphsLib is not installed";
+    ASSERT_EQ(theirs.status, 0) << theirs.err;
+    auto ours = test::run_program({"/usr/bin/python3", dump.string(), path.string()});
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    EXPECT_TRUE(theirs.out.starts_with("master BoldMaster-91F0 Bold\nmaster RegularMaster-5E2C Regular\n")) << theirs.out;
+    EXPECT_EQ(ours.out, theirs.out);
 }
 
 TEST(GlyphsWrite, SignikaRoundTrip) {

@@ -408,8 +408,8 @@ TEST(ProjectRecords, FontRecord) {
         {"font", R"({"cross":{"a":{}}})", "error: missing field `b` at line 1 column 17"},
         {"font", R"({"cross":{"a":null,"b":{}}})", "error: invalid type: null, expected struct Font at line 1 column 18"},
         {"font", R"({"cross":[{}]})", "error: invalid length 1, expected struct CrossSource with 2 elements at line 1 column 13"},
-        {"font", "[" "\"quillery/2.5\",{},[],[],[],[],{},\"\",[],[],[],false,null,null,null,null,null,{},[],[],[],false,1]",
-         "error: trailing characters at line 1 column 96"},
+        {"font", "[" "\"quillery/2.5\",{},[],[],[],[],{},\"\",[],[],[],false,null,null,null,null,null,{},[],[],[],false,null,1]",
+         "error: trailing characters at line 1 column 101"},
         {"font", R"({"feature_writers":[{"mode":"append"}]})", "error: missing field `class` at line 1 column 37"},
         // Classes made from the anchors are said; files without the key class by the categories.
         {"font", R"({"classes_from_anchors":true})", from_anchors.c_str()},

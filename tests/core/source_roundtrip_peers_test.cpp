@@ -122,7 +122,8 @@ TEST(SourceRoundTripPeers, ExportedSourcesReadBackAsTheSourceWithWhatOpeningName
         const fs::path glyphs_path = dir / "export.glyphs";
         ASSERT_TRUE(glyphs::write(*font, glyphs_path.string()));
         auto as_ufo = read_with_peer(*sources_path, positions(font->masters.size()));
-        auto as_glyphs = read_with_peer(glyphs_path.string(), positions(font->masters.size()));
+        // The .glyphs export holds the masters in the source's order, under the source's ids.
+        auto as_glyphs = read_with_peer(glyphs_path.string(), from_ufo ? positions(font->masters.size()) : ids);
 
         const auto runs = std::array{original.get(), as_ufo.get(), as_glyphs.get(), converted.get()};
         for (const auto& run : runs) ASSERT_EQ(run.status, 0) << run.err;
@@ -152,12 +153,16 @@ TEST(SourceRoundTripPeers, ExportedSourcesReadBackAsTheSourceWithWhatOpeningName
         if (from_ufo) {
             EXPECT_EQ(theirs.at("infox"), ufo_back.at("infox"));
         }
-        // The feature code comes back as the editor joined it; the .glyphs export holds it as
-        // one prefix, which the reader heads with the prefix's name.
+        // The feature code comes back as the editor joined it; the .glyphs export of a .glyphs
+        // source holds its classes, prefixes and features as the source does, that of UFOs one
+        // prefix, which the reader heads with the prefix's name.
         ASSERT_EQ(theirs.at("features").size(), 1u);
         EXPECT_EQ(ufo_back.at("features"), theirs.at("features"));
-        EXPECT_EQ(glyphs_back.at("features").front(),
-                  "features " + hex_of(font->features.empty() ? "" : "# Prefix: Quillery\n" + font->features));
+        if (from_ufo)
+            EXPECT_EQ(glyphs_back.at("features").front(),
+                      "features " + hex_of(font->features.empty() ? "" : "# Prefix: Quillery\n" + font->features));
+        else
+            EXPECT_EQ(glyphs_back.at("features"), theirs.at("features"));
 
         // What opening names is what the source holds and no export does.
         const model::ImportNotes& notes = font->load_notes;

@@ -151,5 +151,36 @@ TEST(TableValuesTravel, EachValueArrivesWhereItsLineSays) {
     EXPECT_EQ(listed, travel_fixtures().size()) << "a fixture for a value the table does not list";
 }
 
+// An instance's own panose and monospaced flag (a .glyphs instance's parameters) travel in its
+// designspace element's lib, under public.fontInfo as the designspace format defines it, and
+// are read back from there; fontTools reads them there too. An instance stating none has no lib.
+TEST(TableValuesTravel, AnInstancesOwnValuesTravelInItsDesignspaceLib) {
+    model::Font font = travel_font();
+    model::Instance light{.name = "Regular", .location = {{"wght", 400}}};
+    light.panose = std::array<std::uint8_t, 10>{2, 11, 5, 2, 4, 5, 4, 2, 2, 4};
+    light.fixed_pitch = true;
+    const model::Instance bold{.name = "Bold", .location = {{"wght", 700}}};
+    font.instances = {light, bold};
+    test::TempDir dir;
+    auto written = ufo::export_sources(font, dir.path().string(), false);
+    ASSERT_TRUE(written) << written.error();
+    auto imported = ufo::import_designspace(*written);
+    ASSERT_TRUE(imported) << imported.error();
+    ASSERT_EQ(imported->instances.size(), 2u);
+    EXPECT_EQ(imported->instances[0].panose, light.panose);
+    EXPECT_EQ(imported->instances[0].fixed_pitch, light.fixed_pitch);
+    EXPECT_EQ(imported->instances[1].panose, std::nullopt);
+    EXPECT_EQ(imported->instances[1].fixed_pitch, std::nullopt);
+    const char* script = "import sys\n"
+                         "from fontTools.designspaceLib import DesignSpaceDocument\n"
+                         "for i in DesignSpaceDocument.fromfile(sys.argv[1]).instances:\n"
+                         "    info = i.lib.get('public.fontInfo', {})\n"
+                         "    print(i.styleName, info.get('openTypeOS2Panose'), info.get('postscriptIsFixedPitch'))\n";
+    auto run = test::run_program({"/usr/bin/python3", "-c", script, *written});
+    if (run.status != 0 && run.err.find("No module named") != std::string::npos) GTEST_SKIP() << "fontTools is not installed";
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Regular [2, 11, 5, 2, 4, 5, 4, 2, 2, 4] True\nBold None None\n");
+}
+
 }  // namespace
 }  // namespace quillery

@@ -49,8 +49,9 @@ const Deliberate DELIBERATE[] = {
      "static instances: the glyph __strokehook-cy fontmake's static build drops (below) ends the run of glyphs that "
      "repeat the last advance"},
     {"ours-exported-NotoSansHebrew.glyphs", "OS/2: OS/2 panose",
-     "two SemiCondensed instances state a panose of their own: a designspace instance has no place for it, so the "
-     "exported sources leave it to the project, and fontmake's build of them writes none"},
+     "two SemiCondensed instances state a panose of their own, which the exported designspace gives each in its lib's "
+     "public.fontInfo, as the designspace format defines it; fontmake 2.4.1 here (ufo2ft 2.30) predates that key and "
+     "copies no panose to an instance, so its build of the exported sources writes none"},
     {"GoogleSansCode", "hhea: hhea numberOfHMetrics",
      "the glyph order: the package's order.plist places grave among the spacing accents near the end, its glyphOrder "
      "parameter (which glyphsLib follows) after Z, so the run of glyphs that repeat the last advance is one glyph "
@@ -88,15 +89,13 @@ const Deliberate DELIBERATE[] = {
     {"ours-NotoSansHebrew.glyphs", "layout: GPOS", "the same kerning: the peer has no kern feature"},
     {"NotoSansHebrew", "carets: ", "caret anchors on half units (284.5): glyphsLib rounds them half to even (Python's "
                                    "round) into the feature code, where every value we write rounds halves up"},
-    {"ours-exported-NotoNaskhArabic", "OS/2: OS/2 panose", "not yet explained: the static instances' own panose (an "
-                                                          "instance parameter of the source) does not reach fontmake's "
-                                                          "build of the UFO sources we export, which writes none"},
+    {"ours-exported-NotoNaskhArabic", "OS/2: OS/2 panose", "every instance states a panose of its own: the same "
+                                                          "public.fontInfo as Noto Sans Hebrew's, which fontmake 2.4.1 "
+                                                          "does not read"},
     {"RuleSwap", "head: head created", "the fixture states no creation date: each build writes the time it ran"},
     {"rebuilt-SourceSans3VF", "MVAR: metric variations", "not yet explained: the rebuilt variable font does not vary its "
                                                          "strikeout position (stro), which the original does (0.6 of its "
                                                          "varying x-height); seen since the comparison reads MVAR"},
-    {"NotoNaskhArabic", "hhea: hhea minRightSideBearing", "not yet explained: uni08FF drawn 1,644 units to the right in "
-                                                          "fontmake's build of the .glyphs we write (below)"},
     {"NotoSansHebrew", "area: area uni05F4 @",
      "gershayim, two thin strokes (28 units wide): a control point of its conversion to quadratics falls on a half unit "
      "(204.5), which we round up where fontmake's arithmetic gives just under the half; the unit moves 0.7 % of its ink"},
@@ -275,19 +274,18 @@ bool default_master_carets(const std::string& font, const std::string& line) {
 // Noto Naskh Arabic's mark forms of the digits (zero.mark … nine.mark, components of the digits
 // scaled 0.803 and 0.873 in its two masters) and uniFE86 (waw with hamza above, the hamza scaled
 // 1.1 and 1.2) are Dosis's case: fontmake keeps the default master's scale at every weight, we
-// draw them whole as each master draws them. Not yet explained: uni08FF is drawn 1,644 units to
-// the right in fontmake's build of the .glyphs we write.
+// draw them whole as each master draws them.
 const char* const NASKH_SCALED_COMPONENTS[] = {
     "zero.mark", "one.mark", "two.mark", "three.mark", "four.mark", "five.mark", "six.mark",
-    "seven.mark", "eight.mark", "nine.mark", "uniFE86", "uni08FF",
+    "seven.mark", "eight.mark", "nine.mark", "uniFE86",
 };
 
-bool naskh_unexplained(const std::string& font, const std::string& line) {
+bool naskh_scaled_component(const std::string& font, const std::string& line) {
     return font.find("NotoNaskhArabic") != std::string::npos && box_or_area_of(line, NASKH_SCALED_COMPONENTS);
 }
 
 bool deliberate(const std::string& font, const std::string& line) {
-    if (naskh_unexplained(font, line)) return true;
+    if (naskh_scaled_component(font, line)) return true;
     const bool is_static_instance = font.find("/ours-") != std::string::npos && !font.ends_with("variable.ttf");
     if (is_static_instance && (static_rounding(line) || default_master_carets(font, line))) return true;
     if (dosis_scaled_component(font, line) || unscripted_marks_mkmk(font, line)) return true;

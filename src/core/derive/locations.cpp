@@ -103,6 +103,8 @@ MasterResult add_master_from(model::Font& font, std::string_view source_id, std:
     master.id = id;
     master.name = name;
     master.location = location;
+    master.source_id.clear();
+    master.source_index.reset();
     const std::string source_key(source_id);  // `source` dangles once the list grows
     font.masters.push_back(std::move(master));
     for (auto& g : font.glyphs) {

@@ -433,7 +433,10 @@ std::optional<SourcePlace> source_place(const model::Font& font, std::string_vie
     }
     auto placed = origin->place(at);
     if (!placed) return std::nullopt;
-    return SourcePlace{placed->first->kind, placed->first->name, placed->second};
+    // A class is named as the code refers to it, with its "@".
+    const model::FeaturePiece& piece = *placed->first;
+    const bool bare_class = piece.kind == model::FeaturePiece::Kind::class_ && !piece.name.starts_with('@');
+    return SourcePlace{piece.kind, bare_class ? "@" + piece.name : piece.name, placed->second};
 }
 
 std::string place_words(const SourcePlace& place) {

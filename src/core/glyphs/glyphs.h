@@ -113,10 +113,14 @@ using MasterIdMap = std::vector<std::pair<std::string, std::string>>;
 std::expected<void, std::string> write(const model::Font& font, const std::filesystem::path& path);
 // The text that `write` puts in the file.
 std::string to_text(const model::Font& font);
-// What the file `write` makes holds otherwise than the source read: the feature code goes as one
+// What the file `write` makes holds otherwise than the source read: feature code that is not
+// the text of its source's pieces (code written here, or changed since it was read) goes as one
 // prefix, its classes, features and prefixes joined and their automatic flags left out. Empty
-// for a font without feature code.
+// for a font without feature code and for one whose pieces are written as read.
 std::string written_otherwise_text(const model::Font& font, bool english);
+// The pieces of the source's feature code, while the font's code is still their text (`write`
+// then writes each piece as the source holds it); none otherwise.
+const model::FeatureOrigin* pieces_kept(const model::Font& font);
 
 void write_layer(std::string& out, const model::Layer& layer);
 std::string quote(std::string_view text);

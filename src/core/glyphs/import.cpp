@@ -428,40 +428,55 @@ std::string labels_block(const Node& f) {
 }
 
 // The feature code of the file's classes, prefixes and features, in that order, with the place
-// of each one's own code; `own` makes a piece's code whole (its includes put in place).
+// of each one's own code and what the file states of it; `own` makes a piece's code whole (its
+// includes put in place). A disabled piece keeps its code as the file holds it, outside the text.
 model::FeatureOrigin feature_code(const Node& top, bool v3, const std::function<std::string(std::string)>& own) {
     model::FeatureOrigin out;
     using Kind = model::FeaturePiece::Kind;
-    auto disabled = [](const Node& x) { return x.find("disabled") && x.find("disabled")->as_integer() == 1; };
-    auto automatic = [](const Node& x) { return x.find("automatic") && x.find("automatic")->as_integer() == 1; };
-    // A piece: its lead, its own code, its end.
-    auto add = [&](Kind kind, std::string name, const std::string& lead, const std::string& code, const std::string& tail) {
+    auto flag = [](const Node& x, const char* key) { return x.find(key) && x.find(key)->as_integer() == 1; };
+    // A piece: its lead, its automatic mark, its head, its own code, its end.
+    auto add = [&](model::FeaturePiece piece, const Node& x, const std::string& lead, const std::string& head, const std::string& tail) {
+        piece.automatic = flag(x, "automatic");
+        piece.disabled = flag(x, "disabled");
+        piece.notes = find_text(x, "notes").value_or("");
+        std::string code = find_text(x, "code").value_or("");
+        if (piece.disabled) {
+            piece.code = std::move(code);
+            piece.begin = piece.end = out.text.size();
+            out.pieces.push_back(std::move(piece));
+            return;
+        }
         if (!out.text.empty()) out.text += '\n';
-        out.text += lead;
-        const std::size_t begin = out.text.size();
-        out.text += own(code);
-        out.pieces.push_back({kind, std::move(name), begin, out.text.size()});
+        out.text += lead + (piece.automatic ? "# automatic\n" : "") + head;
+        piece.begin = out.text.size();
+        out.text += own(std::move(code));
+        piece.end = out.text.size();
+        out.pieces.push_back(std::move(piece));
         out.text += tail;
     };
     if (const Node* cs = find_array(top, "classes"))
         for (const Node& c : cs->items()) {
-            if (!c.is_dict() || disabled(c)) continue;
-            std::string name = find_text(c, "name").value_or("");
-            if (!name.starts_with("@")) name = "@" + name;
-            add(Kind::class_, name, (automatic(c) ? "# automatic\n" : "") + name + " = [ ", find_text(c, "code").value_or(""), "\n];");
+            if (!c.is_dict()) continue;
+            // The code refers to the class with an "@", which the file may leave out of its name.
+            const std::string name = find_text(c, "name").value_or("");
+            add(model::FeaturePiece{.kind = Kind::class_, .name = name}, c, "", (name.starts_with("@") ? "" : "@") + name + " = [ ",
+                "\n];");
         }
     if (const Node* ps = find_array(top, "featurePrefixes"))
         for (const Node& p : ps->items()) {
-            if (!p.is_dict() || disabled(p)) continue;
+            if (!p.is_dict()) continue;
             const std::string name = find_text(p, "name").value_or("");
-            add(Kind::prefix, name, "# Prefix: " + name + "\n" + (automatic(p) ? "# automatic\n" : ""), find_text(p, "code").value_or(""), "");
+            add(model::FeaturePiece{.kind = Kind::prefix, .name = name}, p, "# Prefix: " + name + "\n", "", "");
         }
     if (const Node* fs_ = find_array(top, "features"))
         for (const Node& f : fs_->items()) {
-            if (!f.is_dict() || disabled(f)) continue;
+            if (!f.is_dict()) continue;
             std::string tag = (v3 ? find_text(f, "tag") : std::nullopt).value_or(find_text(f, "name").value_or(""));
-            add(Kind::feature, tag, "feature " + tag + " {\n" + labels_block(f) + (automatic(f) ? "# automatic\n" : ""),
-                find_text(f, "code").value_or(""), "\n} " + tag + ";");
+            model::FeaturePiece piece{.kind = Kind::feature, .name = tag};
+            if (const Node* labels = find_array(f, "labels"))
+                for (const Node& l : labels->items())
+                    if (l.is_dict()) piece.labels.emplace_back(find_text(l, "language").value_or(""), find_text(l, "value").value_or(""));
+            add(std::move(piece), f, "feature " + tag + " {\n" + labels_block(f), "", "\n} " + tag + ";");
         }
     return out;
 }
@@ -1223,6 +1238,8 @@ model::NameMap<double> master_numbers(const Node& top, const Node& m) {
 std::expected<model::Master, files::ReadError> convert_master(const Reader& r, const Node& m, std::size_t i) {
     model::Master out;
     out.id = master_id_text(i);
+    out.source_id = find_text(m, "id").value_or("");
+    out.source_index = static_cast<std::uint32_t>(i);
     out.name = master_name(m, r.v3);
     auto values = master_axis_values(m, r.v3, r.axes.size());
     for (std::size_t a = 0; a < std::min(values.size(), r.axes.size()); ++a) out.location[r.axes[a].tag] = values[a];
@@ -1528,6 +1545,8 @@ std::optional<model::Instance> convert_instance(const Reader& r, const Node& ins
     out.bold = inst.find("isBold") && inst.find("isBold")->as_integer().value_or(0) != 0;
     out.italic = inst.find("isItalic") && inst.find("isItalic")->as_integer().value_or(0) != 0;
     out.linking_stated = true;
+    out.style_map_family = instance_text(inst, "styleMapFamilyName", "styleMapFamilyNames").value_or("");
+    out.style_map_style = instance_text(inst, "styleMapStyleName", "styleMapStyleNames").value_or("");
     const model::TableValues own = table_values(inst);
     out.panose = own.panose;
     out.fixed_pitch = own.fixed_pitch;
@@ -1617,7 +1636,8 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
         for (const Node& i : insts->items())
             if (i.is_dict() && instance_active(i))
                 left.left_count(Left::custom_parameters) +=
-                    unread_parameters(i, {"Axis Location", "familyName", "weightClass", "widthClass", "panose", "isFixedPitch", "Replace Feature"},
+                    unread_parameters(i, {"Axis Location", "familyName", "weightClass", "widthClass", "panose", "isFixedPitch",
+                                                          "Replace Feature", "styleMapFamilyName", "styleMapStyleName"},
                                       notes.custom_parameter_names);
 }
 

@@ -1,10 +1,12 @@
 // Writing a font as a `.glyphs` file in format 3: one pass into one buffer, then one
 // write to a temporary sibling that replaces the target only when complete.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
 #include <set>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -78,22 +80,26 @@ std::map<std::string, std::string> kern_group_map(const model::Font& font, std::
 
 namespace {
 
-// A linear part that is a scale followed by a rotation is written with an angle, which
-// the Glyphs format and its readers understand; anything else falls back on scale and slant.
+// A linear part that is a scale followed by a rotation is written with an angle, as the
+// format composes a component (scaled first, then turned, then placed); anything else falls
+// back on scale and slant.
 void write_linear(std::string& out, const model::Affine& t) {
     if (t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1) return;
     if (t.b == 0 && t.c == 0) {
         out += fmt::format("scale = ({},{});\n", number(t.a), number(t.d));
         return;
     }
-    // translate · scale(sx, sy) · rotate(θ): a = sx·cos, c = −sx·sin, b = sy·sin, d = sy·cos.
-    const double sy = std::hypot(t.b, t.d);
-    if (sy > 0 && std::fabs(t.a * t.b + t.c * t.d) < 1e-9) {
-        const double cos = t.d / sy, sin = t.b / sy;
-        const double sx = std::fabs(cos) > std::fabs(sin) ? t.a / cos : -t.c / sin;
+    // translate · rotate(θ) · scale(sx, sy): a = sx·cos, b = sx·sin, c = −sy·sin, d = sy·cos. A
+    // mirrored part is written mirrored across its x (a negative sx), as the format's users
+    // draw a mirrored and turned component.
+    const double det = t.a * t.d - t.b * t.c;
+    const double sx = std::copysign(std::hypot(t.a, t.b), det < 0 ? -1.0 : 1.0);
+    if (sx != 0 && std::fabs(t.a * t.c + t.b * t.d) < 1e-9) {
+        const double cos = t.a / sx, sin = t.b / sx;
+        const double sy = std::fabs(cos) > std::fabs(sin) ? t.d / cos : -t.c / sin;
         const double angle = std::atan2(sin, cos) * 180.0 / std::numbers::pi;
         out += fmt::format("angle = {};\n", number(angle));
-        if (!(sx == 1 && std::fabs(sy - 1) < 1e-12)) out += fmt::format("scale = ({},{});\n", number(sx), number(sy));
+        if (!(std::fabs(sx - 1) < 1e-12 && std::fabs(sy - 1) < 1e-12)) out += fmt::format("scale = ({},{});\n", number(sx), number(sy));
         return;
     }
     out += fmt::format("scale = ({},{});\nslant = ({},{});\n", number(t.a), number(t.d), number(t.c), number(t.b));
@@ -154,11 +160,70 @@ std::vector<std::string> number_names(const model::Font& font) {
     return {names.begin(), names.end()};
 }
 
+// The masters as the file holds them: in the order of the source they were read from (those
+// made here after them, in the font's order), each under the id the source gave it; a master
+// without one, or whose id another took first, under the font's own id (made unique).
+struct WrittenMasters {
+    std::vector<const model::Master*> order;
+    std::unordered_map<std::string, std::string> id;  // the font's id → the file's
+    const std::string& of(const std::string& model_id) const {
+        auto it = id.find(model_id);
+        return it == id.end() ? model_id : it->second;
+    }
+};
+
+WrittenMasters written_masters(const model::Font& font) {
+    WrittenMasters out;
+    for (const auto& m : font.masters) out.order.push_back(&m);
+    std::stable_sort(out.order.begin(), out.order.end(), [](const model::Master* a, const model::Master* b) {
+        const auto key = [](const model::Master* m) { return m->source_index.value_or(std::numeric_limits<std::uint32_t>::max()); };
+        return key(a) < key(b);
+    });
+    std::set<std::string> taken;
+    for (const model::Master* m : out.order)
+        if (!m->source_id.empty() && !out.id.contains(m->id) && taken.insert(m->source_id).second) out.id[m->id] = m->source_id;
+    for (const model::Master* m : out.order) {
+        if (out.id.contains(m->id)) continue;
+        std::string id = m->id;
+        for (int n = 2; !taken.insert(id).second; ++n) id = fmt::format("{}-{}", m->id, n);
+        out.id[m->id] = id;
+    }
+    return out;
+}
+
+// The classes, prefixes and features of the source's feature code, each as the source states
+// it: its name or tag, its code, its automatic and disabled flags, its notes, a feature's labels.
+void write_pieces(std::string& out, const model::FeatureOrigin& origin) {
+    using Kind = model::FeaturePiece::Kind;
+    for (const auto& [kind, key] : {std::pair{Kind::class_, "classes"}, {Kind::prefix, "featurePrefixes"}, {Kind::feature, "features"}}) {
+        std::string list;
+        for (const model::FeaturePiece& p : origin.pieces) {
+            if (p.kind != kind) continue;
+            std::string entry = "{\n";
+            if (p.automatic) entry += "automatic = 1;\n";
+            entry += fmt::format("code = {};\n", quote(origin.code(p)));
+            if (p.disabled) entry += "disabled = 1;\n";
+            if (!p.labels.empty()) {
+                std::string labels;
+                for (const auto& [language, value] : p.labels)
+                    labels += fmt::format("{}{{\nlanguage = {};\nvalue = {};\n}}", labels.empty() ? "" : ",\n", quote(language), quote(value));
+                entry += "labels = (\n" + labels + "\n);\n";
+            }
+            if (kind != Kind::feature) entry += fmt::format("name = {};\n", quote(p.name));
+            if (!p.notes.empty()) entry += fmt::format("notes = {};\n", quote(p.notes));
+            if (kind == Kind::feature) entry += fmt::format("tag = {};\n", quote(p.name));
+            list += (list.empty() ? "" : ",\n") + entry + "}";
+        }
+        if (!list.empty()) out += fmt::format("{} = (\n{}\n);\n", key, list);
+    }
+}
+
 // The masters with their axis values, declared line metrics and metric values.
-void write_masters(std::string& out, const model::Font& font) {
+void write_masters(std::string& out, const model::Font& font, const WrittenMasters& written) {
     const std::vector<std::string> numbers = number_names(font);
     out += "fontMaster = (\n";
-    for (const auto& m : font.masters) {
+    for (const model::Master* master : written.order) {
+        const model::Master& m = *master;
         out += "{\n";
         if (!font.axes.empty()) out += fmt::format("axesValues = ({});\n", axis_values(font.axes, m.location));
         // The master's user location on each axis, from which a reader that finds no axis
@@ -179,7 +244,7 @@ void write_masters(std::string& out, const model::Font& font) {
         out += fmt::format(
             "id = {};\nmetricValues = (\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\npos = {};\n}},\n{{\n}},\n{{\npos = "
             "{};\n}},\n{{\npos = {};\n}}\n);\nname = {};\n",
-            quote(m.id), number(m.ascender), number(m.cap_height), number(m.x_height), number(m.descender),
+            quote(written.of(m.id)), number(m.ascender), number(m.cap_height), number(m.x_height), number(m.descender),
             number(m.italic_angle == 0.0 ? 0.0 : -m.italic_angle), quote(m.name));  // measured clockwise in the file
         if (!numbers.empty()) {
             out += "numberValues = (\n";
@@ -215,8 +280,9 @@ std::pair<std::string, std::string> written_category(const model::Glyph& g) {
 
 // One glyph with its master layers, its intermediate layers and its code points.
 // A right-to-left glyph's first-side group is the group of its left side.
-void write_glyph(std::string& out, const model::Font& font, const model::Glyph& g, const std::map<std::string, std::string>& kern1,
-                 const std::map<std::string, std::string>& kern2, const std::string& first_master, bool rtl) {
+void write_glyph(std::string& out, const model::Font& font, const WrittenMasters& written, const model::Glyph& g,
+                 const std::map<std::string, std::string>& kern1, const std::map<std::string, std::string>& kern2,
+                 const std::string& first_master, bool rtl) {
     const auto [category, sub_category] = written_category(g);
     out += "{\n";
     if (!category.empty()) out += fmt::format("category = {};\n", quote(category));
@@ -227,10 +293,10 @@ void write_glyph(std::string& out, const model::Font& font, const model::Glyph& 
     if (auto it = left.find(g.name); it != left.end()) out += fmt::format("kernLeft = {};\n", quote(it->second));
     if (auto it = right.find(g.name); it != right.end()) out += fmt::format("kernRight = {};\n", quote(it->second));
     out += "layers = (\n";
-    for (const auto& m : font.masters) {
-        auto it = g.layers.find(m.id);
+    for (const model::Master* m : written.order) {
+        auto it = g.layers.find(m->id);
         if (it == g.layers.end()) continue;
-        out += fmt::format("{{\nlayerId = {};\n", quote(m.id));
+        out += fmt::format("{{\nlayerId = {};\n", quote(written.of(m->id)));
         write_layer(out, it->second);
         out += "},\n";
     }
@@ -303,9 +369,13 @@ void write_instances(std::string& out, const model::Font& font) {
             }
             if (!i.link_style.empty()) out += fmt::format("linkStyle = {};\n", quote(i.link_style));
             out += fmt::format("name = {};\n", quote(i.name));
-            if (!i.family.empty())
-                out += fmt::format("properties = (\n{{\nkey = familyNames;\nvalues = (\n{{\nlanguage = dflt;\nvalue = {};\n}}\n);\n}}\n);\n",
-                                   quote(i.family));
+            std::string properties;
+            for (const auto& [key, value] : {std::pair{"familyNames", &i.family}, {"styleMapFamilyNames", &i.style_map_family},
+                                            {"styleMapStyleNames", &i.style_map_style}})
+                if (!value->empty())
+                    properties += fmt::format("{}{{\nkey = {};\nvalues = (\n{{\nlanguage = dflt;\nvalue = {};\n}}\n);\n}}",
+                                              properties.empty() ? "" : ",\n", key, quote(*value));
+            if (!properties.empty()) out += "properties = (\n" + properties + "\n);\n";
             write_style_classes(out, font, i);
             out += "},\n";
         }
@@ -387,14 +457,15 @@ std::string table_value_parameters(const model::TableValues& tables) {
 
 // Every master's kerning by master identifier: the pairs of right-to-left glyphs in the
 // right-to-left kerning, the others in the left-to-right kerning.
-void write_kerning(std::string& out, const model::Font& font, const std::unordered_map<std::string, std::uint8_t>& directions) {
+void write_kerning(std::string& out, const WrittenMasters& written, const std::unordered_map<std::string, std::uint8_t>& directions) {
     auto dirs = [&](const std::string& side) -> std::uint8_t {
         auto it = directions.find(side);
         return it == directions.end() ? 0 : it->second;
     };
     for (const bool rtl : {false, true}) {
         std::string masters;
-        for (const auto& m : font.masters) {
+        for (const model::Master* master : written.order) {
+            const model::Master& m = *master;
             std::string rows;
             for (const auto& [first, row] : m.kerning) {
                 std::string pairs;
@@ -405,7 +476,7 @@ void write_kerning(std::string& out, const model::Font& font, const std::unorder
                 if (!pairs.empty())
                     rows += fmt::format("{} = {{\n{}}};\n", quote(rtl ? rtl_kerning_name_out(first) : kerning_name_out(first)), pairs);
             }
-            if (!rows.empty()) masters += fmt::format("{} = {{\n{}}};\n", quote(m.id), rows);
+            if (!rows.empty()) masters += fmt::format("{} = {{\n{}}};\n", quote(written.of(m.id)), rows);
         }
         if (!masters.empty()) out += fmt::format("{} = {{\n{}}};\n", rtl ? "kerningRTL" : "kerningLTR", masters);
     }
@@ -436,17 +507,12 @@ std::string to_text(const model::Font& font) {
         params += "};\n},\n";
     }
     // The default master, when it is not the first (readers take the first otherwise).
-    if (!font.axes.empty())
-        for (std::size_t k = 1; k < font.masters.size(); ++k) {
-            bool at_default = true;
-            for (const auto& a : font.axes) {
-                auto it = font.masters[k].location.find(a.tag);
-                at_default = at_default && (it == font.masters[k].location.end() || it->second == a.default_);
-            }
-            if (!at_default) continue;
-            params += fmt::format("{{\nname = \"Variable Font Origin\";\nvalue = {};\n}},\n", quote(font.masters[k].id));
-            break;
-        }
+    const WrittenMasters written = written_masters(font);
+    if (!font.axes.empty() && !written.order.empty()) {
+        const model::Master& origin = font.default_master();
+        if (written.order.front() != &origin)
+            params += fmt::format("{{\nname = \"Variable Font Origin\";\nvalue = {};\n}},\n", quote(written.of(origin.id)));
+    }
     params += table_value_parameters(*font.info.tables);
     if (!params.empty()) out += "customParameters = (\n" + params + ");\n";
     if (const auto& created = font.info.tables->created; created && created->size() == 19) {
@@ -473,7 +539,9 @@ std::string to_text(const model::Font& font) {
         }
         if (!list.empty()) out += "properties = (\n" + list + ");\n";
     }
-    {
+    if (const model::FeatureOrigin* origin = pieces_kept(font)) {
+        write_pieces(out, *origin);
+    } else {
         std::string_view f = font.features;
         while (!f.empty() && std::isspace(static_cast<unsigned char>(f.front()))) f.remove_prefix(1);
         // The reader heads a prefix's code with its name: a font read from this writer's file
@@ -482,17 +550,17 @@ std::string to_text(const model::Font& font) {
         if (f.starts_with(quillery_prefix_line)) code = f.substr(quillery_prefix_line.size());
         if (!f.empty()) out += fmt::format("featurePrefixes = (\n{{\ncode = {};\nname = Quillery;\n}}\n);\n", quote(code));
     }
-    write_masters(out, font);
+    write_masters(out, font, written);
 
     const auto kern1 = kern_group_map(font, model::KERN1_PREFIX);
     const auto kern2 = kern_group_map(font, model::KERN2_PREFIX);
-    const std::string first_master = font.masters.empty() ? quote("") : quote(font.masters.front().id);
+    const std::string first_master = written.order.empty() ? quote("") : quote(written.of(written.order.front()->id));
     const auto directions = kerning_directions(font);
     out += "glyphs = (\n";
-    for (const auto& g : font.glyphs) write_glyph(out, font, g, kern1, kern2, first_master, right_to_left_pair(directions.at(g.name), 0));
+    for (const auto& g : font.glyphs) write_glyph(out, font, written, g, kern1, kern2, first_master, right_to_left_pair(directions.at(g.name), 0));
     out += ");\n";
     write_instances(out, font);
-    write_kerning(out, font, directions);
+    write_kerning(out, written, directions);
     out += "metrics = (\n{\ntype = ascender;\n},\n{\ntype = \"cap height\";\n},\n{\ntype = \"x-height\";\n},\n{\ntype = "
            "baseline;\n},\n{\ntype = descender;\n},\n{\ntype = \"italic angle\";\n}\n);\n";
     if (const auto numbers = number_names(font); !numbers.empty()) {
@@ -505,8 +573,13 @@ std::string to_text(const model::Font& font) {
     return out;
 }
 
+const model::FeatureOrigin* pieces_kept(const model::Font& font) {
+    const model::FeatureOrigin* origin = font.feature_origin.get();
+    return origin && origin->text == font.features && !origin->pieces.empty() ? origin : nullptr;
+}
+
 std::string written_otherwise_text(const model::Font& font, bool english) {
-    if (font.features.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+    if (pieces_kept(font) || font.features.find_first_not_of(" \t\r\n") == std::string::npos) return {};
     return english ? "the feature code is written as one prefix: its classes, features and prefixes joined, without their "
                      "automatic flags"
                    : "le code des fonctionnalités est écrit en un seul préfixe : ses classes, fonctionnalités et préfixes "

@@ -221,6 +221,8 @@ std::string Font::add_master(std::string_view name_view, std::string_view source
     Master fresh = source ? *source : Master{};
     fresh.id = id;
     fresh.name = name;
+    fresh.source_id.clear();
+    fresh.source_index.reset();
     masters.push_back(std::move(fresh));
 
     for (auto& g : glyphs) {
@@ -305,12 +307,18 @@ void ImportNotes::add(ImportNotes&& other) {
 
 std::optional<std::pair<const FeaturePiece*, std::size_t>> FeatureOrigin::place(std::size_t offset) const {
     for (const FeaturePiece& p : pieces)
-        if (offset >= p.begin && offset < std::max(p.end, p.begin + 1) && p.begin <= text.size()) {
+        if (!p.disabled && offset >= p.begin && offset < std::max(p.end, p.begin + 1) && p.begin <= text.size()) {
             const std::size_t to = std::min(offset, text.size());
             return std::pair{&p, 1 + static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(p.begin),
                                                                         text.begin() + static_cast<std::ptrdiff_t>(to), '\n'))};
         }
     return std::nullopt;
+}
+
+std::string_view FeatureOrigin::code(const FeaturePiece& piece) const {
+    if (piece.disabled) return piece.code;
+    if (piece.begin > piece.end || piece.end > text.size()) return {};
+    return std::string_view(text).substr(piece.begin, piece.end - piece.begin);
 }
 
 }  // namespace quillery::model

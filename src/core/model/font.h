@@ -190,6 +190,11 @@ struct Master {
     // The master's number values by name, which the feature code reads as `$name` (a .glyphs
     // source's numbers); the font's code takes the values of every master as one variable value.
     NameMap<double> numbers;
+    // The id and the place the master has in the source it was read from (a .glyphs file's
+    // master id, its position among the file's masters), which a .glyphs export writes back;
+    // empty and none for a master made here.
+    std::string source_id;
+    std::optional<std::uint32_t> source_index;
 
     friend bool operator==(const Master&, const Master&) = default;
 };
@@ -240,6 +245,11 @@ struct Instance {
     std::optional<bool> fixed_pitch = {};
     // Features whose code this instance's binary replaces, in the source's order: (tag, code).
     std::vector<std::pair<std::string, std::string>> replaced_features = {};
+    // The style-map family and style names the source states (a .glyphs instance's
+    // styleMapFamilyNames and styleMapStyleNames), which its .glyphs export writes back; the
+    // build links the styles by `link_style`, `bold` and `italic`, as fontmake builds the source.
+    std::string style_map_family;
+    std::string style_map_style;
 
     friend bool operator==(const Instance&, const Instance&) = default;
 };
@@ -426,14 +436,24 @@ struct FeatureWriter {
 
 // The pieces a source's feature code is made of, where its format keeps it in pieces (a
 // .glyphs file's classes, prefixes and features, joined into one text when it is read): each
-// piece's kind, its name as the source gives it (a feature's tag, a class's name with its "@")
-// and the byte range of its own code in `text`. The pieces hold while the font's feature code
+// piece's kind, its name as the source gives it (a feature's tag, a class's name with or
+// without its "@") and the byte range of its own code in `text`. The pieces hold while the font's feature code
 // is that text.
 struct FeaturePiece {
     enum class Kind : std::uint8_t { class_, prefix, feature };
     Kind kind = Kind::feature;
     std::string name;
     std::size_t begin = 0, end = 0;
+    // As the source states them: made by its application (automatic); left out of the build
+    // (disabled), its code then kept in `code`, which `text` does not hold; its notes; a
+    // feature's names (its stylistic set's labels), each a language and a name.
+    bool automatic = false;
+    bool disabled = false;
+    std::string code;
+    std::string notes;
+    std::vector<std::pair<std::string, std::string>> labels;
+
+    friend bool operator==(const FeaturePiece&, const FeaturePiece&) = default;
 };
 struct FeatureOrigin {
     std::string text;
@@ -441,6 +461,10 @@ struct FeatureOrigin {
     // The piece whose code holds the byte at `offset` of `text`, and the line of that byte
     // within the piece's code (from 1); none outside every piece.
     std::optional<std::pair<const FeaturePiece*, std::size_t>> place(std::size_t offset) const;
+    // A piece's own code: its range of `text`, or the code kept for a disabled one.
+    std::string_view code(const FeaturePiece& piece) const;
+
+    friend bool operator==(const FeatureOrigin&, const FeatureOrigin&) = default;
 };
 
 // A new member also takes a line at the end of the project file's font record (its array form

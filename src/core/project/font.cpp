@@ -30,6 +30,7 @@ using json::Presence;
 using json::Record;
 using json::Str;
 using json::U16;
+using json::U32;
 using json::U64;
 
 namespace {
@@ -229,6 +230,8 @@ const Record<model::Master>& master_record() {
             // Written only when the source declares any, so that older files read as before.
             field<&Master::declared, LineMetricsC>("line_metrics", def, [](const Master& m) { return !m.declared.empty(); }),
             field<&Master::numbers, Map<F64>>("numbers", def, [](const Master& m) { return !m.numbers.empty(); }),
+            field<&Master::source_id, Str>("source_id", def, [](const Master& m) { return !m.source_id.empty(); }),
+            field<&Master::source_index, Opt<U32>>("source_index", def, [](const Master& m) { return m.source_index.has_value(); }),
         },
     };
     return rec;
@@ -253,6 +256,10 @@ const Record<model::Instance>& instance_record() {
                                                       [](const Instance& i) { return i.fixed_pitch.has_value(); }),
             field<&Instance::replaced_features, List<Pair<Str, Str>>>("replaced_features", def,
                                                                      [](const Instance& i) { return !i.replaced_features.empty(); }),
+            field<&Instance::style_map_family, Str>("style_map_family", def,
+                                                    [](const Instance& i) { return !i.style_map_family.empty(); }),
+            field<&Instance::style_map_style, Str>("style_map_style", def,
+                                                   [](const Instance& i) { return !i.style_map_style.empty(); }),
         },
     };
     return rec;
@@ -317,6 +324,55 @@ struct CrossC {
     }
     static void write(std::string& o, const std::shared_ptr<const model::CrossSource>& v) {
         if (v) json::write_record(o, cross_record(), *v);
+        else json::write_null(o);
+    }
+};
+
+// The pieces of a source's feature code; their text is the font's feature code, as it was
+// when the pieces were written (see `read_font`).
+constexpr std::string_view kPieceKinds[] = {"class", "prefix", "feature"};
+using PieceKindC = json::Enum<model::FeaturePiece::Kind, kPieceKinds>;
+
+const Record<model::FeaturePiece>& feature_piece_record() {
+    using model::FeaturePiece;
+    static const Record<FeaturePiece> rec{
+        "struct FeaturePiece",
+        {
+            field<&FeaturePiece::kind, PieceKindC>("kind", req),
+            field<&FeaturePiece::name, Str>("name"),
+            field<&FeaturePiece::begin, U64>("begin"),
+            field<&FeaturePiece::end, U64>("end"),
+            field<&FeaturePiece::automatic, Bool>("automatic", def, [](const FeaturePiece& p) { return p.automatic; }),
+            field<&FeaturePiece::disabled, Bool>("disabled", def, [](const FeaturePiece& p) { return p.disabled; }),
+            field<&FeaturePiece::code, Str>("code", def, [](const FeaturePiece& p) { return !p.code.empty(); }),
+            field<&FeaturePiece::notes, Str>("notes", def, [](const FeaturePiece& p) { return !p.notes.empty(); }),
+            field<&FeaturePiece::labels, List<Pair<Str, Str>>>("labels", def, [](const FeaturePiece& p) { return !p.labels.empty(); }),
+        },
+    };
+    return rec;
+}
+
+struct FeaturePieceC {
+    static bool read(Reader& r, model::FeaturePiece& v) {
+        v = model::FeaturePiece{};
+        return json::read_record(r, feature_piece_record(), v);
+    }
+    static void write(std::string& o, const model::FeaturePiece& v) { json::write_record(o, feature_piece_record(), v); }
+};
+
+struct FeatureOriginC {
+    static bool read(Reader& r, std::shared_ptr<const model::FeatureOrigin>& v) {
+        if (r.take_null()) {
+            v.reset();
+            return !r.failed();
+        }
+        auto origin = std::make_shared<model::FeatureOrigin>();
+        if (!List<FeaturePieceC>::read(r, origin->pieces)) return false;
+        v = std::move(origin);
+        return true;
+    }
+    static void write(std::string& o, const std::shared_ptr<const model::FeatureOrigin>& v) {
+        if (v) List<FeaturePieceC>::write(o, v->pieces);
         else json::write_null(o);
     }
 };
@@ -408,6 +464,9 @@ const Record<model::Font>& font_record() {
             field<&Font::boards, List<BoardC>>("boards", def, [](const Font& f) { return !board::all_empty(f.boards); }),
             field<&Font::palettes, List<List<RgbaC>>>("palettes", def, [](const Font& f) { return !f.palettes.empty(); }),
             field<&Font::classes_from_anchors, Bool>("classes_from_anchors", def, [](const Font& f) { return f.classes_from_anchors; }),
+            // Written while the feature code is still the text of its source's pieces.
+            field<&Font::feature_origin, FeatureOriginC>("feature_pieces", def,
+                                                         [](const Font& f) { return f.feature_origin && f.feature_origin->text == f.features; }),
         },
     };
     return rec;
@@ -454,7 +513,19 @@ void write_module_grid(std::string& o, const modules::ModuleGrid& v) {
 }
 bool read_font(Reader& r, model::Font& v) {
     v = model::Font{};
-    return json::read_record(r, font_record(), v);
+    if (!json::read_record(r, font_record(), v)) return false;
+    // The pieces hold the feature code they were saved with; pieces that do not fit in it are
+    // none.
+    if (v.feature_origin) {
+        auto origin = std::make_shared<model::FeatureOrigin>(*v.feature_origin);
+        origin->text = v.features;
+        const bool fit = std::all_of(origin->pieces.begin(), origin->pieces.end(), [&](const model::FeaturePiece& p) {
+            return p.begin <= p.end && p.end <= origin->text.size();
+        });
+        if (fit) v.feature_origin = std::move(origin);
+        else v.feature_origin.reset();
+    }
+    return true;
 }
 void write_font(std::string& o, const model::Font& v) { json::write_record(o, font_record(), v); }
 

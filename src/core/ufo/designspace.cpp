@@ -223,6 +223,9 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
         inst.name = attr_text(i, "name");
         inst.stylemapfamilyname = attr_text(i, "stylemapfamilyname");
         inst.stylemapstylename = attr_text(i, "stylemapstylename");
+        for (auto key = i.child("lib").child("dict").child("key"); key; key = key.next_sibling("key"))
+            if (std::string_view(key.child_value()) == INSTANCE_FONT_INFO_KEY)
+                if (auto info = detail::plist_from_node(key.next_sibling(), 0); info && info->is_dict()) inst.font_info = std::move(*info);
         std::optional<std::string> unreadable;
         auto loc = read_location(i, unreadable);
         if (!loc) return std::unexpected(loc.error());
@@ -387,6 +390,11 @@ std::string write_designspace(const Designspace& doc) {
             if (i.stylemapstylename) attr(out, "stylemapstylename", *i.stylemapstylename);
             out += ">\n";
             write_location(out, i.location, "\t\t\t");
+            if (i.font_info) {
+                out += "\t\t\t<lib>\n\t\t\t\t<dict>\n\t\t\t\t\t<key>" + std::string(INSTANCE_FONT_INFO_KEY) + "</key>\n";
+                detail::append_plist(out, *i.font_info, 5);
+                out += "\t\t\t\t</dict>\n\t\t\t</lib>\n";
+            }
             out += "\t\t</instance>\n";
         }
         out += "\t</instances>\n";

@@ -263,15 +263,8 @@ namespace {
 
 // The OS/2 and post values the source states; typographic metrics when it states no
 // fsSelection bits.
-void set_table_values(Plist& fi, const model::TableValues& tables) {
-    auto bit_list = [](std::uint16_t mask) {
-        Plist list = Plist::array();
-        for (int b = 0; b < 16; ++b)
-            if (mask & (1u << b)) list.items.push_back(Plist::integer(b));
-        return list;
-    };
-    if (tables.fs_type) fi.set(std::string(detail::key_of<&model::TableValues::fs_type>()), bit_list(*tables.fs_type));
-    fi.set(std::string(detail::key_of<&model::TableValues::selection>()), tables.selection ? bit_list(*tables.selection) : Plist::array({Plist::integer(7)}));
+// The panose and the monospaced flag, where the values state them.
+void set_own_values(Plist& fi, const model::TableValues& tables) {
     if (tables.panose) {
         Plist list = Plist::array();
         for (auto b : *tables.panose) list.items.push_back(Plist::integer(b));
@@ -283,6 +276,18 @@ void set_table_values(Plist& fi, const model::TableValues& tables) {
         flag.flag = *tables.fixed_pitch;
         fi.set(std::string(detail::key_of<&model::TableValues::fixed_pitch>()), std::move(flag));
     }
+}
+
+void set_table_values(Plist& fi, const model::TableValues& tables) {
+    auto bit_list = [](std::uint16_t mask) {
+        Plist list = Plist::array();
+        for (int b = 0; b < 16; ++b)
+            if (mask & (1u << b)) list.items.push_back(Plist::integer(b));
+        return list;
+    };
+    if (tables.fs_type) fi.set(std::string(detail::key_of<&model::TableValues::fs_type>()), bit_list(*tables.fs_type));
+    fi.set(std::string(detail::key_of<&model::TableValues::selection>()), tables.selection ? bit_list(*tables.selection) : Plist::array({Plist::integer(7)}));
+    set_own_values(fi, tables);
 }
 
 // The master's vertical metrics, its declared line metrics as they are and each one left out
@@ -743,6 +748,15 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
         i.stylemapstylename = style_map_style(sm);
         i.name = family + " " + inst.name;
         i.location = design_location(font, inst.location);
+        // The panose and the monospaced flag the instance states for its own binary.
+        if (inst.panose || inst.fixed_pitch) {
+            model::TableValues own;
+            own.panose = inst.panose;
+            own.fixed_pitch = inst.fixed_pitch;
+            Plist info = Plist::dictionary();
+            set_own_values(info, own);
+            i.font_info = std::move(info);
+        }
         doc.instances.push_back(std::move(i));
     }
     for (const auto& glyph : font.glyphs)

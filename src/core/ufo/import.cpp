@@ -223,6 +223,23 @@ std::optional<std::vector<model::FeatureWriter>> feature_writers(const Plist& li
     return out;
 }
 
+namespace {
+
+// The panose and the monospaced flag a font information dictionary states.
+void read_own_values(const Plist& info, model::TableValues& tables) {
+    if (const Plist* v = info.find(detail::key_of<&model::TableValues::panose>()); v && v->is_array() && v->items.size() == 10) {
+        std::array<std::uint8_t, 10> panose{};
+        for (std::size_t i = 0; i < 10; ++i)
+            panose[i] = static_cast<std::uint8_t>(v->items[i].is_number() && std::isfinite(v->items[i].number)
+                                                      ? std::clamp(v->items[i].number, 0.0, 255.0)
+                                                      : 0.0);
+        tables.panose = panose;
+    }
+    if (const Plist* v = info.find(detail::key_of<&model::TableValues::fixed_pitch>()); v && v->kind == Plist::Kind::Bool) tables.fixed_pitch = v->flag;
+}
+
+}  // namespace
+
 void read_info(model::Font& font, const UfoFont& ufo) {
     font.feature_writers = feature_writers(ufo.lib);
     auto& info = font.info;
@@ -270,15 +287,7 @@ void read_info(model::Font& font, const UfoFont& ufo) {
     tables = {};
     tables.fs_type = info_bits(ufo, detail::key_of<&model::TableValues::fs_type>());
     tables.selection = info_bits(ufo, detail::key_of<&model::TableValues::selection>()).value_or(0);
-    if (const Plist* v = ufo.info.find(detail::key_of<&model::TableValues::panose>()); v && v->is_array() && v->items.size() == 10) {
-        std::array<std::uint8_t, 10> panose{};
-        for (std::size_t i = 0; i < 10; ++i)
-            panose[i] = static_cast<std::uint8_t>(v->items[i].is_number() && std::isfinite(v->items[i].number)
-                                                      ? std::clamp(v->items[i].number, 0.0, 255.0)
-                                                      : 0.0);
-        tables.panose = panose;
-    }
-    if (const Plist* v = ufo.info.find(detail::key_of<&model::TableValues::fixed_pitch>()); v && v->kind == Plist::Kind::Bool) tables.fixed_pitch = v->flag;
+    read_own_values(ufo.info, tables);
     detail::read_stated_values(ufo.info, tables);
     if (const Plist* names = ufo.lib.find(detail::key_of<&model::TableValues::variable_names>()); names && names->is_dict())
         for (const auto& [key, text] : names->dict) {
@@ -778,6 +787,12 @@ std::vector<model::Instance> instances_of(const Designspace& doc, const std::str
         inst.name = i.stylename ? *i.stylename : i.name.value_or("");
         inst.location = source_location(doc.axes, i.location);
         if (i.familyname && *i.familyname != family) inst.family = *i.familyname;
+        if (i.font_info) {
+            model::TableValues own;
+            read_own_values(*i.font_info, own);
+            inst.panose = own.panose;
+            inst.fixed_pitch = own.fixed_pitch;
+        }
         instances.push_back(std::move(inst));
     }
     return instances;

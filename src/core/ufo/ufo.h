@@ -230,9 +230,16 @@ struct DsInstance {
     std::optional<std::string> stylemapfamilyname;  // the style linking of the instance's names
     std::optional<std::string> stylemapstylename;   // regular, bold, italic or bold italic
     std::vector<Dimension> location;
+    // The font information of the instance's own, its lib's public.fontInfo dictionary (keys
+    // and values of a UFO's fontinfo.plist), which a build puts in place of the default
+    // source's: none when the lib has none.
+    std::optional<Plist> font_info;
 
     friend bool operator==(const DsInstance&, const DsInstance&) = default;
 };
+
+// The designspace instance's lib key holding the font information of the instance's own.
+inline constexpr std::string_view INSTANCE_FONT_INFO_KEY = "public.fontInfo";
 
 // The designspace lib key naming the feature of the rules' substitutions.
 inline constexpr std::string_view FEATURE_VARIATIONS_TAG_KEY = "com.github.fonttools.varLib.featureVarsFeatureTag";
