@@ -1,12 +1,14 @@
 // Arabic typed in the edit line of the real window, on a font named as an Arabic family names
 // its glyphs: once the preview's build is there the word takes its joined forms and the
 // lam-alef its ligature (the canvas's widget line lists the edit line), drawn on the canvas.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "core/glyphs/glyphs.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 #include "support/naskh_names.h"
@@ -72,6 +74,29 @@ TEST(ArabicLineScript, TheCorpusFamilyJoinsItsLettersWithTheirDots) {
     ASSERT_GE(line.size(), typed.size()) << canvas;
     EXPECT_EQ(std::vector<std::string>(line.end() - static_cast<std::ptrdiff_t>(typed.size()), line.end()), typed)
         << canvas;
+}
+
+// Ctrl+S while the Text tool types Arabic into the line of the corpus family, after a press on
+// the canvas has placed the caret, saves the project.
+TEST(ArabicLineScript, CtrlSWhileTheTextToolTypesSavesTheFont) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::filesystem::path source = test::corpus_dir() / "noto-naskh-arabic/NotoNaskhArabic.glyphspackage";
+    if (!std::filesystem::exists(source)) GTEST_SKIP() << source << " is not there";
+    auto font = glyphs::import(source.string());
+    ASSERT_TRUE(font) << font.error();
+    test::TempDir dir;
+    const auto file = dir / "naskh.quillery";
+    ASSERT_TRUE(project::save(*font, file));
+    const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(file, before);
+    const test::GuiRun run = test::run_interface_script(
+        dir,
+        "click \"Edit\"\nwaitfor \"Glyph canvas\"\nkey T\ntype بت\nwait 30\nmove 600 400\ndown\nup\nwait 3\n"
+        "key S cmd\nwait 10\n",
+        {file.string()});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    EXPECT_TRUE(run.has_widget("label \"Saved: " + file.string() + "\"")) << run.widgets;
+    EXPECT_GT(std::filesystem::last_write_time(file), before);
 }
 
 }  // namespace

@@ -180,6 +180,12 @@ std::vector<ClusterSpan> cluster_spans(const EditView& view) {
     return out;
 }
 
+std::pair<std::size_t, std::size_t> letter_entries(const EditView& view, std::size_t entry) {
+    for (const ClusterSpan& span : cluster_spans(view))
+        if (span.first <= entry && entry < span.end) return {span.first, span.end};
+    return {entry, entry + 1};
+}
+
 std::vector<std::u32string> line_texts(const EditView& view, const model::Font& font) {
     std::vector<std::u32string> out;
     out.reserve(view.edit_line.size());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/editview/editview.h"
@@ -19,6 +20,10 @@ struct ClusterSpan {
 
 // The recorded clusters found in the line, left to right, the longest at each entry.
 std::vector<ClusterSpan> cluster_spans(const EditView& view);
+
+// The entries [first, end) of the letter that holds `entry`: those of its shaped cluster, or
+// the entry alone. The Text tool steps over and deletes a letter set as several glyphs whole.
+std::pair<std::size_t, std::size_t> letter_entries(const EditView& view, std::size_t entry);
 
 // The characters each entry of the line stands for: those a ligature was recorded with,
 // else the glyph's character, else none. A cluster's characters go to its first entry, its
