@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 #include "core/autokern/autokern.h"
 #include "core/automate/automate.h"
 #include "core/batch/batch.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/batch/batch.h"
+#include "core/compile/builder.h"
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
 #include "model_test_util.h"
@@ -159,16 +160,48 @@ TEST(ErrorWords, FeatureCodeFaultsCarryTheLineOfTheFontsCode) {
          "code de features, ligne 4, colonne 14 : "},
         {"a glyph the font lacks", "feature liga {\n    sub a by nosuchglyph;\n} liga;\n", K::font_feature_code, 2,
          "code de features : "},
+        // The font's own lookup takes the name the build gives its kerning lookup: the fault is in
+        // the code the build writes, named by its block and the line in it.
+        {"a lookup name the build's kerning takes", "lookup q_kern {\n    sub a by b;\n} q_kern;\n",
+         K::source_feature_code, 1, "code de features écrit par la construction : lookup q_kern, ligne 1 : "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model::Font font = error_words_font();
+        font.masters[0].kerning["a"]["b"] = -20;
         font.features = c.features;
         const auto r = compile::compile(font);
         ASSERT_FALSE(r.has_value());
         EXPECT_EQ(r.error().kind, c.kind) << r.error();
         EXPECT_EQ(r.error().line, c.line) << r.error();
         EXPECT_TRUE(r.error().message_in(false).starts_with(c.starts)) << r.error().message_in(false);
+    }
+}
+
+// A place in the code the build writes is named by the innermost block open there.
+TEST(ErrorWords, PlacesInTheWrittenCodeAreNamedByTheirBlock) {
+    const std::string source = "languagesystem DFLT dflt;\n";
+    const std::string code = source +
+                             "@g = [a b];\n"
+                             "lookup q_kern {\n"
+                             "    pos a b -20;\n"
+                             "} q_kern;\n"
+                             "feature kern {\n"
+                             "    lookup q_kern;\n"
+                             "} kern;\n";
+    struct Case {
+        const char* at;  // the text the offset points to
+        std::string kind, name;
+        std::size_t line;
+    } cases[] = {
+        {"@g", "", "", 1}, {"pos a b", "lookup", "q_kern", 2}, {"} q_kern", "lookup", "q_kern", 3},
+        {"feature kern", "feature", "kern", 1}, {"lookup q_kern;", "feature", "kern", 2}, {"} kern", "feature", "kern", 3},
+    };
+    for (const auto& c : cases) {
+        const auto place = compile::detail::written_place(code, source.size(), code.find(c.at));
+        EXPECT_EQ(place.kind, c.kind) << c.at;
+        EXPECT_EQ(place.name, c.name) << c.at;
+        EXPECT_EQ(place.line, c.line) << c.at;
     }
 }
 

@@ -336,7 +336,8 @@ TEST(OpenFont, ExtensionRules) {
     struct Case {
         const char* path;
         const char* ext;
-    } cases[] = {{"a/B.QuIlLeRy", "quillery"}, {".ufo", ""}, {"..", ""}, {"README", ""}, {"x.tar.gz", "gz"}, {"d.x/f", ""}};
+    } cases[] = {{"a/B.QuIlLeRy", "quillery"}, {".ufo", ""}, {"..", ""}, {"README", ""}, {"x.tar.gz", "gz"}, {"d.x/f", ""},
+                 {"dir/F.glyphspackage/", "glyphspackage"}, {"F.ufo//", "ufo"}, {"/", ""}};
     for (const auto& c : cases) EXPECT_EQ(open::extension_of(c.path), c.ext) << c.path;
 }
 

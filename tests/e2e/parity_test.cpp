@@ -286,7 +286,9 @@ const Source SOURCES[] = {
     // marks by their stated category, an anchor and kerning on half units, a pair kerned in
     // both directions (.glyphs); head flags, the caret's offset and the same halves in UFOs; a
     // closed contour of off-curve points only (its family has no instances: fontmake's static
-    // build cannot merge the overlaps of such a contour). The .glyphs family is built from its
+    // build cannot merge the overlaps of such a contour), beside glyphs whose names no
+    // production-name list renames (box drawing at its code points, unencoded variants), which
+    // keep their own names in the binary. The .glyphs family is built from its
     // own source alone: the UFOs exported from it keep its marks' drawn widths (above).
     {"QuilleryValues.glyphs", "fixtures/values/glyphs/QuilleryValues.glyphs", "-g", false},
     {"QuilleryValuesSans.designspace", "fixtures/values/ufo/QuilleryValuesSans.designspace", "-m"},

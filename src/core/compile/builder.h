@@ -71,6 +71,17 @@ std::vector<std::vector<QContour>> glyph_contours_joint(const std::vector<const 
 
 // ---- the glyph table (glyf.cpp) ----
 
+// Where an offset of the feature code falls in the part the build writes (from written_from):
+// the innermost feature or lookup block open there ("feature"/"lookup", its name) and the line
+// inside it, its opening line being 1; outside every block, an empty kind and the line of the
+// written part.
+struct WrittenPlace {
+    const char* kind;
+    std::string name;
+    std::size_t line;
+};
+WrittenPlace written_place(std::string_view code, std::size_t written_from, std::size_t offset);
+
 struct IntBox {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty = true;

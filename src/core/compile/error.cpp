@@ -192,6 +192,17 @@ std::string model_fault(const Error& e) {
     case K::font_feature_syntax: return "code de features, " + e.detail;
     case K::source_feature_code: {
         const std::string kind = value(e, 0);
+        if (kind.starts_with("written")) {
+            // In the code the build writes from the font's kerning, anchors and rules.
+            const std::string block = kind.substr(std::min(kind.size(), std::string_view("written ").size()));
+            if (block.empty())
+                return fmt::format(fmt::runtime(tr("code de features écrit par la construction, ligne {} : {}",
+                                                   "feature code written by the build, line {}: {}")),
+                                   e.line, value(e, 1));
+            return fmt::format(fmt::runtime(tr("code de features écrit par la construction : {} {}, ligne {} : {}",
+                                               "feature code written by the build: {} {}, line {}: {}")),
+                               block, e.name, e.line, value(e, 1));
+        }
         const char* fr = kind == "class" ? "code de features : classe {}, ligne {} : {}"
                          : kind == "prefix" ? "code de features : préfixe {}, ligne {} : {}"
                                             : "code de features : feature {}, ligne {} : {}";

@@ -10,6 +10,42 @@
 
 namespace quillery::compile::detail {
 
+WrittenPlace written_place(std::string_view code, std::size_t written_from, std::size_t offset) {
+    struct Open {
+        const char* kind;
+        std::string name;
+        std::size_t line;
+    };
+    std::vector<Open> open;
+    std::size_t line = 0;
+    auto word_at = [](std::string_view text, std::size_t& at) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+        const std::size_t start = at;
+        while (at < text.size() && text[at] != ' ' && text[at] != '\t' && text[at] != '{' && text[at] != ';') ++at;
+        return text.substr(start, at - start);
+    };
+    offset = std::min(offset, code.size());
+    for (std::size_t at = std::min(written_from, code.size()); at <= offset;) {
+        ++line;
+        std::size_t end = code.find('\n', at);
+        if (end == std::string_view::npos) end = code.size();
+        const std::string_view text = code.substr(at, end - at);
+        std::size_t k = 0;
+        const std::string_view first = word_at(text, k);
+        if (first == "feature" || first == "lookup") {
+            std::string name(word_at(text, k));
+            if (text.find('{', k) != std::string_view::npos && text.find('}', k) == std::string_view::npos)
+                open.push_back({first == "feature" ? "feature" : "lookup", std::move(name), line});
+        } else if (first.starts_with("}") && !open.empty() && end < offset) {
+            open.pop_back();  // a block closed before the fault's line
+        }
+        if (end >= offset) break;
+        at = end + 1;
+    }
+    if (open.empty()) return {"", "", line};
+    return {open.back().kind, open.back().name, line - open.back().line + 1};
+}
+
 std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     std::vector<std::string> names;
     names.reserve(named.size());
@@ -40,8 +76,17 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     if (map_fault) std::rethrow_exception(map_fault);
     if (!generated.empty()) {
         if (!code.empty() && code.back() != '\n') code += '\n';
-        code += generated;
     }
+    // A fault past this point lies in the code the build writes, which no source holds: it is
+    // named by the block of that code it falls in.
+    const std::size_t written_from = code.size();
+    code += generated;
+    auto fault_at = [&](std::size_t offset, const std::string& message) -> std::optional<Error> {
+        if (offset < written_from || generated.empty()) return std::nullopt;
+        const WrittenPlace place = written_place(code, written_from, offset);
+        return Error{.kind = Error::Kind::source_feature_code, .line = place.line, .name = place.name,
+                     .values = {std::string("written ") + place.kind, message}};
+    };
     if (code.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
     // The sources stand alone: an include has nothing to reach. The code is read on this
     // thread alone: the outlines' loops keep the other processors busy meanwhile, and parts
@@ -55,6 +100,8 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
         Error e{.kind = Error::Kind::feature_code};
         if (!parsed.diagnostics.empty()) {
             const auto& d = parsed.diagnostics.front();
+            if (d.file == "features.fea")
+                if (auto written = fault_at(d.begin, d.message)) return written;
             e.detail = d.file == "features.fea" ? fea::describe(d, code) : d.file + " : " + d.message;
             if (d.file == "features.fea") e.line = files::place_of(code, std::min(d.begin, code.size())).line;
             e.values = {d.message};
@@ -66,6 +113,8 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
         Error e{.kind = compiled.error().kind == fea::ErrorKind::internal ? Error::Kind::internal_cause : Error::Kind::feature_code,
                 .detail = compiled.error().text};
         if (const auto& said = compiled.error().diagnostics; !said.empty() && said.front().file == "features.fea") {
+            if (e.kind == Error::Kind::feature_code)
+                if (auto written = fault_at(said.front().begin, said.front().message)) return written;
             e.line = files::place_of(code, std::min(said.front().begin, code.size())).line;
             e.values = {said.front().message};
         }

@@ -17,6 +17,9 @@ namespace quillery::open {
 namespace fs = std::filesystem;
 
 std::string extension_of(std::string_view path) {
+    // A folder named with a trailing separator ("Family.glyphspackage/", as a shell completes it)
+    // is still that folder.
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     std::string name = fs::path(path).filename().string();
     if (name == "..") return {};
     const auto dot = name.rfind('.');
