@@ -1,9 +1,9 @@
 // Each value a source states for the font-wide tables (name records, gasp, strikeout,
-// subscript and superscript, Unicode ranges and code pages, head flags, axis names), in a small
-// UFO, .glyphs or designspace source of its own: the compiled field, read by fontTools, is the
-// one fontmake writes from the same source, and stays so once the font is saved as a project
-// and reopened, once exported as UFO sources and opened again, and once written as a .glyphs
-// file and read back.
+// subscript and superscript, the caret, Unicode ranges and code pages, head flags, axis
+// names), in a small UFO, .glyphs or designspace source of its own: the compiled field, read
+// by fontTools, is the one fontmake writes from the same source, and stays so once the font is
+// saved as a project and reopened, once exported as UFO sources and opened again, and once
+// written as a .glyphs file and read back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,6 +77,13 @@ const StatedCase CASES[] = {
      "300"},
     {"ufo_superscript_x_offset", Kind::ufo, "<key>openTypeOS2SuperscriptXOffset</key><integer>-12</integer>",
      "OS/2 ySuperscriptXOffset", "-12"},
+    {"ufo_caret_offset", Kind::ufo, "<key>italicAngle</key><integer>-10</integer><key>openTypeHheaCaretOffset</key><integer>-40</integer>",
+     "hhea caretOffset", "-40"},
+    {"ufo_caret_slope_rise", Kind::ufo, "<key>italicAngle</key><integer>-10</integer><key>openTypeHheaCaretSlopeRise</key><integer>900</integer>",
+     "hhea caretSlopeRise", "900"},
+    {"ufo_caret_slope_run", Kind::ufo,
+     "<key>openTypeHheaCaretSlopeRise</key><integer>1000</integer><key>openTypeHheaCaretSlopeRun</key><integer>150</integer>",
+     "hhea caretSlopeRun", "150"},
     {"ufo_unicode_ranges", Kind::ufo, "<key>openTypeOS2UnicodeRanges</key><array><integer>0</integer><integer>60</integer></array>",
      "OS/2 ulUnicodeRange2", "268435456"},
     {"ufo_code_pages", Kind::ufo, "<key>openTypeOS2CodePageRanges</key><array><integer>1</integer><integer>29</integer></array>",
@@ -101,12 +108,16 @@ const StatedCase CASES[] = {
     {"glyphs3_head_flags", Kind::glyphs3, "{name = openTypeHeadFlags; value = (0, 1, 4);}", "head flags", "19"},
     {"glyphs3_strikeout_position", Kind::glyphs3, "||{name = strikeoutPosition; value = 260;}", "OS/2 yStrikeoutPosition", "260"},
     {"glyphs3_subscript_y_offset", Kind::glyphs3, "||{name = subscriptYOffset; value = 120;}", "OS/2 ySubscriptYOffset", "120"},
+    {"glyphs3_caret_offset", Kind::glyphs3, "||{name = openTypeHheaCaretOffset; value = -30;}", "hhea caretOffset", "-30"},
+    {"glyphs3_caret_slope_run", Kind::glyphs3,
+     "{name = openTypeHheaCaretSlopeRise; value = 1000;},{name = openTypeHheaCaretSlopeRun; value = 120;}", "hhea caretSlopeRun", "120"},
     {"glyphs2_trademark", Kind::glyphs2, "{name = trademark; value = \"Stated is a mark.\";}", "name 7", "'Stated is a mark.'"},
     {"glyphs2_name_records", Kind::glyphs2,
      "{name = openTypeNameRecords; value = ({nameID = 10; platformID = 3; encodingID = 1; languageID = 1036; string = \"Une fonte\";});}",
      "name 10 3 1 1036", "'Une fonte'"},
     {"glyphs2_description", Kind::glyphs2, "{name = description; value = \"A test face\";}", "name 10", "'A test face'"},
     {"glyphs2_superscript_x_size", Kind::glyphs2, "||{name = superscriptXSize; value = 444;}", "OS/2 ySuperscriptXSize", "444"},
+    {"glyphs2_caret_slope_rise", Kind::glyphs2, "||{name = openTypeHheaCaretSlopeRise; value = 900;}", "hhea caretSlopeRise", "900"},
 };
 
 const fs::path& stated_dir() {

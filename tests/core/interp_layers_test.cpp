@@ -165,6 +165,38 @@ TEST(InterpInstance, InterpolatedLayerAndInstance) {
     EXPECT_EQ(out.width, 550);
 }
 
+// The caret a static instance takes: each value both masters declare, interpolated and
+// rounded; a value one master leaves out is left to the build (the slope from the italic angle,
+// the offset 0).
+TEST(InterpInstance, DeclaredCaretInterpolated) {
+    using model::LineMetrics;
+    struct Case {
+        const char* what;
+        std::optional<double> LineMetrics::* field;
+        std::optional<double> light, bold;
+        double at;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"offset halfway", &LineMetrics::caret_offset, 0.0, -120.0, 0.5, -60.0},
+        {"offset a quarter of the way", &LineMetrics::caret_offset, 10.0, -110.0, 0.25, -20.0},
+        {"offset at the bold master", &LineMetrics::caret_offset, 0.0, -120.0, 1.0, -120.0},
+        {"offset of one master only", &LineMetrics::caret_offset, std::nullopt, -120.0, 0.5, std::nullopt},
+        {"rise halfway, the half rounded up", &LineMetrics::caret_slope_rise, 1.0, 1000.0, 0.5, 501.0},
+        {"run a quarter of the way", &LineMetrics::caret_slope_run, 0.0, 220.0, 0.25, 55.0},
+        {"run of one master only", &LineMetrics::caret_slope_run, 0.0, std::nullopt, 0.5, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::Font f = weight_font();
+        f.masters[0].declared.*c.field = c.light;
+        f.masters[1].declared.*c.field = c.bold;
+        auto made = interp::instance(f, {{"wght", c.at}}, "Mid");
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->first.masters[0].declared.*c.field, c.expected);
+    }
+}
+
 TEST(InterpInstance, FallbacksAndFaults) {
     model::Font f = weight_font();
     auto& g = test::add(f, "b");

@@ -268,6 +268,11 @@ TEST(ProjectRecords, FontLevelRecords) {
          R"({"name":"R","location":{},"panose":[2,11,5,9,3,5,2,4,2,4],"fixed_pitch":true})"},
         {"master", R"({"line_metrics":[1,2,3,4,5,6,7,8,9,10]})",
          R"({"id":"m01","name":"Regular","location":{},"ascender":800.0,"descender":-200.0,"x_height":500.0,"cap_height":700.0,"italic_angle":0.0,"line_gap":0.0,"kerning":{},"guides":[],"line_metrics":{"hhea_ascender":1.0,"hhea_descender":2.0,"hhea_line_gap":3.0,"typo_ascender":4.0,"typo_descender":5.0,"typo_line_gap":6.0,"win_ascent":7.0,"win_descent":8.0,"underline_position":9.0,"underline_thickness":10.0}})"},
+        // The caret comes last: an array of every line metric reads it into its own fields.
+        {"master", R"({"line_metrics":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,1000,212,-120]})",
+         R"({"id":"m01","name":"Regular","location":{},"ascender":800.0,"descender":-200.0,"x_height":500.0,"cap_height":700.0,"italic_angle":0.0,"line_gap":0.0,"kerning":{},"guides":[],"line_metrics":{"hhea_ascender":1.0,"hhea_descender":2.0,"hhea_line_gap":3.0,"typo_ascender":4.0,"typo_descender":5.0,"typo_line_gap":6.0,"win_ascent":7.0,"win_descent":8.0,"underline_position":9.0,"underline_thickness":10.0,"strikeout_size":11.0,"strikeout_position":12.0,"subscript_x_size":13.0,"subscript_y_size":14.0,"subscript_x_offset":15.0,"subscript_y_offset":16.0,"superscript_x_size":17.0,"superscript_y_size":18.0,"superscript_x_offset":19.0,"superscript_y_offset":20.0,"caret_slope_rise":1000.0,"caret_slope_run":212.0,"caret_offset":-120.0}})"},
+        {"master", R"({"line_metrics":{"caret_offset":-120}})",
+         R"({"id":"m01","name":"Regular","location":{},"ascender":800.0,"descender":-200.0,"x_height":500.0,"cap_height":700.0,"italic_angle":0.0,"line_gap":0.0,"kerning":{},"guides":[],"line_metrics":{"caret_offset":-120.0}})"},
         {"instance", "{}", R"({"name":"","location":{}})"},
         {"instance", R"({"location":{"wght":400,"wdth":100,"wght":700}})",
          R"({"name":"","location":{"wdth":100.0,"wght":700.0}})"},

@@ -18,6 +18,7 @@
 #include "core/project/project.h"
 #include "core/sfnt/sfnt.h"
 #include "core/ufo/ufo.h"
+#include "model_test_util.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -250,6 +251,49 @@ TEST(SourceLineMetrics, OlderProjectWithoutTheFieldStillReadsAndWritesNone) {
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(back->masters[0].declared.typo_ascender, 900);
     EXPECT_FALSE(back->masters[0].declared.win_ascent);
+}
+
+// A binary's caret, opened again: each value the source stated comes back, and none of those
+// a build derives from the italic angle (the slope: 1 over 0 upright, else a rise of 1000 and
+// the run the angle gives; the offset 0).
+TEST(SourceLineMetrics, CaretStatedComesBackFromTheBinary) {
+    struct Case {
+        const char* what;
+        double italic_angle;
+        std::optional<double> rise, run, offset;
+        std::optional<double> rise_back, run_back, offset_back;
+    };
+    const std::nullopt_t none = std::nullopt;
+    const Case cases[] = {
+        {"upright, nothing stated", 0, none, none, none, none, none, none},
+        {"upright, an offset", 0, none, none, -30.0, none, none, -30.0},
+        {"upright, a slope of another rise", 0, 1000.0, 0.0, none, 1000.0, 0.0, none},
+        {"slanted, nothing stated", -12, none, none, none, none, none, none},
+        {"slanted, the slope a build derives", -12, 1000.0, 213.0, 0.0, none, none, none},
+        {"slanted, a slope and an offset of its own", -12, 1000.0, 250.0, -80.0, 1000.0, 250.0, -80.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::Font font;
+        model::Master& m = font.masters[0];
+        test::add(font, "A", 'A').layers[m.id].contours.push_back(test::square(0, 0, 500));
+        font.reindex();
+        m.italic_angle = c.italic_angle;
+        m.declared.caret_slope_rise = c.rise;
+        m.declared.caret_slope_run = c.run;
+        m.declared.caret_offset = c.offset;
+        auto bytes = compile::compile_master(font, m.id);
+        ASSERT_TRUE(bytes) << bytes.error();
+        const test::TempDir dir;
+        const fs::path ttf = dir / "m.ttf";
+        test::write_file(ttf, std::string(bytes->begin(), bytes->end()));
+        auto reopened = open::open_font(ttf);
+        ASSERT_TRUE(reopened) << reopened.error();
+        const model::LineMetrics& back = reopened->masters[0].declared;
+        EXPECT_EQ(back.caret_slope_rise, c.rise_back);
+        EXPECT_EQ(back.caret_slope_run, c.run_back);
+        EXPECT_EQ(back.caret_offset, c.offset_back);
+    }
 }
 
 // --- instance names ---

@@ -282,14 +282,15 @@ const Source SOURCES[] = {
     {"NotoSansHebrew.glyphs", "noto-sans-hebrew/NotoSansHebrew.glyphs", "-g"},
     {"NotoNaskhArabic.glyphspackage", "noto-naskh-arabic/NotoNaskhArabic.glyphspackage", "-g", true, "noto-naskh-arabic/GlyphData.xml"},
     // Small families of our own, each showing values a build must write as fontmake writes
-    // them: on a slant axis, a ligature's carets and the caret's slope moving with the masters,
-    // marks by their stated category, an anchor and kerning on half units, a pair kerned in
-    // both directions (.glyphs); head flags, the caret's offset and the same halves in UFOs; a
-    // closed contour of off-curve points only (its family has no instances: fontmake's static
-    // build cannot merge the overlaps of such a contour), beside glyphs whose names no
-    // production-name list renames (box drawing at its code points, unencoded variants), which
-    // keep their own names in the binary. The .glyphs family is built from its
-    // own source alone: the UFOs exported from it keep its marks' drawn widths (above).
+    // them: on a slant axis, a ligature's carets and the caret's slope and offset moving with
+    // the masters, marks by their stated category, an anchor and kerning on half units, a pair
+    // kerned in both directions (.glyphs); head flags, the caret's stated slope and offset and
+    // the same halves in UFOs; a closed contour of off-curve points only (its family has no
+    // instances: fontmake's static build cannot merge the overlaps of such a contour), beside
+    // glyphs whose names no production-name list renames (box drawing at its code points,
+    // unencoded variants), which keep their own names in the binary. The .glyphs family is
+    // built from its own source alone: the UFOs exported from it keep its marks' drawn widths
+    // (above).
     {"QuilleryValues.glyphs", "fixtures/values/glyphs/QuilleryValues.glyphs", "-g", false},
     {"QuilleryValuesSans.designspace", "fixtures/values/ufo/QuilleryValuesSans.designspace", "-m"},
     {"QuilleryCircle.designspace", "fixtures/values/circle/QuilleryCircle.designspace", "-m"},

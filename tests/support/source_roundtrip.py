@@ -174,6 +174,7 @@ READ = set(INFO) | {"styleName", "ascender", "descender", "xHeight", "capHeight"
                     "openTypeOS2StrikeoutPosition", "openTypeOS2SubscriptXSize", "openTypeOS2SubscriptYSize",
                     "openTypeOS2SubscriptXOffset", "openTypeOS2SubscriptYOffset", "openTypeOS2SuperscriptXSize",
                     "openTypeOS2SuperscriptYSize", "openTypeOS2SuperscriptXOffset", "openTypeOS2SuperscriptYOffset",
+                    "openTypeHheaCaretSlopeRise", "openTypeHheaCaretSlopeRun", "openTypeHheaCaretOffset",
                     # made again from the font by the export
                     "openTypeOS2WeightClass", "styleMapFamilyName", "styleMapStyleName", "postscriptFontName"}
 ZONES = ("postscriptBlueValues", "postscriptOtherBlues", "postscriptFamilyBlues", "postscriptFamilyOtherBlues")

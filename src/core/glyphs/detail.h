@@ -176,8 +176,9 @@ bool parse_top_value(std::string_view bytes, Doc& out);
 // (component base, aligned) in file order.
 void read_alignments(AlignmentTable& table, const Node& glyph);
 
-// A master's custom parameters of line metrics, strikeout, subscript and superscript, with
-// the field of the master's declared metrics each one gives (the reader and the writer).
+// A master's custom parameters of line metrics, strikeout, subscript, superscript and caret (the
+// caret under its UFO names, which the format takes as they are), with the field of the
+// master's declared metrics each one gives (the reader and the writer).
 inline constexpr std::pair<const char*, std::optional<double> model::LineMetrics::*> MASTER_METRIC_PARAMETERS[] = {
     {"hheaAscender", &model::LineMetrics::hhea_ascender},
     {"hheaDescender", &model::LineMetrics::hhea_descender},
@@ -198,6 +199,9 @@ inline constexpr std::pair<const char*, std::optional<double> model::LineMetrics
     {"superscriptXSize", &model::LineMetrics::superscript_x_size},
     {"superscriptYSize", &model::LineMetrics::superscript_y_size},
     {"superscriptXOffset", &model::LineMetrics::superscript_x_offset},
-    {"superscriptYOffset", &model::LineMetrics::superscript_y_offset}};
+    {"superscriptYOffset", &model::LineMetrics::superscript_y_offset},
+    {"openTypeHheaCaretSlopeRise", &model::LineMetrics::caret_slope_rise},
+    {"openTypeHheaCaretSlopeRun", &model::LineMetrics::caret_slope_run},
+    {"openTypeHheaCaretOffset", &model::LineMetrics::caret_offset}};
 
 }  // namespace quillery::glyphs::detail

@@ -1494,7 +1494,8 @@ std::size_t unread_parameters(const Node& owner, std::initializer_list<std::stri
                                 "subscriptXSize", "subscriptYSize", "subscriptXOffset", "subscriptYOffset", "superscriptXSize", \
                                 "superscriptYSize", "superscriptXOffset", "superscriptYOffset"
 #define QUILLERY_LINE_PARAMETERS "hheaAscender", "hheaDescender", "hheaLineGap", "typoAscender", "typoDescender", \
-                                 "typoLineGap", "winAscent", "winDescent"
+                                 "typoLineGap", "winAscent", "winDescent", "openTypeHheaCaretSlopeRise",      \
+                                 "openTypeHheaCaretSlopeRun", "openTypeHheaCaretOffset"
 
 // What the font dictionary (its glyph list aside) holds that the font does not: custom
 // parameters, user data, the masters' guides, alignment zones and stems.

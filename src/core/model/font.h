@@ -102,9 +102,10 @@ struct Axis {
 };
 
 // Line metrics a source declares for the binary's hhea, OS/2 and post tables, with the OS/2
-// strikeout, subscript and superscript. Each one left out is derived from the master's
-// ascender, descender, line gap and x-height (the underline, subscript and superscript from the
-// units per em) when the font is compiled.
+// strikeout, subscript and superscript and the hhea caret. Each one left out is derived from the
+// master's ascender, descender, line gap and x-height (the underline, subscript and superscript
+// from the units per em, the caret's slope from the italic angle, its offset 0) when the font is
+// compiled.
 struct LineMetrics {
     std::optional<double> hhea_ascender;
     std::optional<double> hhea_descender;
@@ -126,6 +127,10 @@ struct LineMetrics {
     std::optional<double> superscript_y_size;
     std::optional<double> superscript_x_offset;
     std::optional<double> superscript_y_offset;
+    // The caret's slope (rise over run: 1 and 0 upright) and the shift of a slanted caret.
+    std::optional<double> caret_slope_rise;
+    std::optional<double> caret_slope_run;
+    std::optional<double> caret_offset;
 
     bool empty() const {
         bool none = true;
@@ -155,6 +160,9 @@ struct LineMetrics {
         f("superscript_y_size", &LineMetrics::superscript_y_size);
         f("superscript_x_offset", &LineMetrics::superscript_x_offset);
         f("superscript_y_offset", &LineMetrics::superscript_y_offset);
+        f("caret_slope_rise", &LineMetrics::caret_slope_rise);
+        f("caret_slope_run", &LineMetrics::caret_slope_run);
+        f("caret_offset", &LineMetrics::caret_offset);
     }
     friend bool operator==(const LineMetrics&, const LineMetrics&) = default;
 };

@@ -195,6 +195,9 @@ const Record<model::LineMetrics>& line_metrics_record() {
             field<&LineMetrics::superscript_y_size, Opt<F64>>("superscript_y_size", def, [](const LineMetrics& m) { return m.superscript_y_size.has_value(); }),
             field<&LineMetrics::superscript_x_offset, Opt<F64>>("superscript_x_offset", def, [](const LineMetrics& m) { return m.superscript_x_offset.has_value(); }),
             field<&LineMetrics::superscript_y_offset, Opt<F64>>("superscript_y_offset", def, [](const LineMetrics& m) { return m.superscript_y_offset.has_value(); }),
+            field<&LineMetrics::caret_slope_rise, Opt<F64>>("caret_slope_rise", def, [](const LineMetrics& m) { return m.caret_slope_rise.has_value(); }),
+            field<&LineMetrics::caret_slope_run, Opt<F64>>("caret_slope_run", def, [](const LineMetrics& m) { return m.caret_slope_run.has_value(); }),
+            field<&LineMetrics::caret_offset, Opt<F64>>("caret_offset", def, [](const LineMetrics& m) { return m.caret_offset.has_value(); }),
         },
     };
     return rec;

@@ -91,6 +91,9 @@ hb_ot_metrics_tag_t metric_tag(Metric m) {
     case Metric::underline_size: return HB_OT_METRICS_TAG_UNDERLINE_SIZE;
     case Metric::strikeout_position: return HB_OT_METRICS_TAG_STRIKEOUT_OFFSET;
     case Metric::strikeout_size: return HB_OT_METRICS_TAG_STRIKEOUT_SIZE;
+    case Metric::caret_rise: return HB_OT_METRICS_TAG_HORIZONTAL_CARET_RISE;
+    case Metric::caret_run: return HB_OT_METRICS_TAG_HORIZONTAL_CARET_RUN;
+    case Metric::caret_offset: return HB_OT_METRICS_TAG_HORIZONTAL_CARET_OFFSET;
     }
     return HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER;
 }

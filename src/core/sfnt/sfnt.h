@@ -121,6 +121,7 @@ enum class Metric : std::uint8_t {
     x_height, cap_height,
     underline_position, underline_size,
     strikeout_position, strikeout_size,
+    caret_rise, caret_run, caret_offset,           // hhea
 };
 
 // HarfBuzz's font functions over the first face of a font file, in font units (the scale is

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/geom/round.h"
 #include "core/sfntimport/internal.h"
 
 namespace quillery::sfntimport {
@@ -205,6 +206,23 @@ void declared_script_metrics(const sfnt::FontRef& file, Span os2, model::LineMet
         if (const double v = i16(os2, at); !derived || v != *derived) out.*field = v;
 }
 
+// The caret of hhea, each value unless it is the one a build derives: the slope from the italic
+// angle (upright, 1 over 0; else a rise of 1000 and the run the angle gives), the offset 0.
+template <class Moved>
+void declared_caret(const sfnt::FontRef& file, Span hhea, const Moved& moved, model::LineMetrics& out) {
+    const auto post = file.table(make_tag("post"));
+    const double angle = post && post->size() >= 8 ? static_cast<std::int32_t>(u32(*post, 4)) / 65536.0 : 0.0;
+    const double rise = moved(i16(hhea, 18), sfnt::Metric::caret_rise);
+    const double run = moved(i16(hhea, 20), sfnt::Metric::caret_run);
+    const double offset = moved(i16(hhea, 22), sfnt::Metric::caret_offset);
+    const double derived_run = angle == 0.0 ? 0.0 : static_cast<double>(geom::font_round(std::tan(-angle * std::numbers::pi / 180.0) * 1000.0));
+    if (rise != (angle == 0.0 ? 1.0 : 1000.0) || run != derived_run) {
+        out.caret_slope_rise = rise;
+        out.caret_slope_run = run;
+    }
+    if (offset != 0.0) out.caret_offset = offset;
+}
+
 // The line metrics the binary declares in hhea and OS/2, moved at a location by the variation
 // of the same metric (MVAR) as the shaper reads it.
 model::LineMetrics declared_metrics(const sfnt::Reader& reader, const sfnt::Coords& coords) {
@@ -220,6 +238,7 @@ model::LineMetrics declared_metrics(const sfnt::Reader& reader, const sfnt::Coor
         out.hhea_ascender = moved(i16(*hhea, 4), sfnt::Metric::ascender);
         out.hhea_descender = moved(i16(*hhea, 6), sfnt::Metric::descender);
         out.hhea_line_gap = moved(i16(*hhea, 8), sfnt::Metric::line_gap);
+        if (hhea->size() >= 24) declared_caret(file, *hhea, moved, out);
     }
     if (auto os2 = file.table(make_tag("OS/2")); os2 && os2->size() >= 78) {
         out.typo_ascender = moved(i16(*os2, 68), sfnt::Metric::typo_ascender);

@@ -51,8 +51,8 @@ std::expected<void, files::ReadError> read_back(UfoFont& ufo, std::string_view f
 
 // The font-wide table values fontinfo.plist states beside the font's information (stated.cpp):
 // name records, head flags, Unicode ranges, code pages and gasp ranges for the whole font, and
-// each master's strikeout, subscript and superscript (their keys in `os2_metric_keys`).
-const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>>& os2_metric_keys();
+// each master's strikeout, subscript, superscript and caret (their keys in `stated_metric_keys`).
+const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>>& stated_metric_keys();
 // Whether the key is one of those values', or a fontinfo key of a table value (`model::TableValues::each`).
 bool stated_value_key(std::string_view key);
 // Whether a table value is kept under the key, in the fontinfo.plist or the font lib as `place` says.

@@ -83,7 +83,7 @@ std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>> gasp_ranges(
 
 }  // namespace
 
-const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>>& os2_metric_keys() {
+const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>>& stated_metric_keys() {
     static const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>> keys = {
         {"openTypeOS2StrikeoutSize", &model::LineMetrics::strikeout_size},
         {"openTypeOS2StrikeoutPosition", &model::LineMetrics::strikeout_position},
@@ -94,7 +94,10 @@ const std::vector<std::pair<std::string_view, std::optional<double> model::LineM
         {"openTypeOS2SuperscriptXSize", &model::LineMetrics::superscript_x_size},
         {"openTypeOS2SuperscriptYSize", &model::LineMetrics::superscript_y_size},
         {"openTypeOS2SuperscriptXOffset", &model::LineMetrics::superscript_x_offset},
-        {"openTypeOS2SuperscriptYOffset", &model::LineMetrics::superscript_y_offset}};
+        {"openTypeOS2SuperscriptYOffset", &model::LineMetrics::superscript_y_offset},
+        {"openTypeHheaCaretSlopeRise", &model::LineMetrics::caret_slope_rise},
+        {"openTypeHheaCaretSlopeRun", &model::LineMetrics::caret_slope_run},
+        {"openTypeHheaCaretOffset", &model::LineMetrics::caret_offset}};
     return keys;
 }
 
@@ -107,7 +110,7 @@ bool table_value_key(model::UfoPlace place, std::string_view key) {
 bool stated_value_key(std::string_view key) {
     for (const auto& [id, k] : NAME_KEYS)
         if (k == key) return true;
-    for (const auto& [k, field] : os2_metric_keys())
+    for (const auto& [k, field] : stated_metric_keys())
         if (k == key) return true;
     return table_value_key(model::UfoPlace::fontinfo, key);
 }
@@ -127,7 +130,7 @@ void read_stated_values(const Plist& info, model::TableValues& tables) {
 }
 
 void read_stated_metrics(const Plist& info, model::LineMetrics& declared) {
-    for (const auto& [key, field] : os2_metric_keys())
+    for (const auto& [key, field] : stated_metric_keys())
         if (const Plist* v = info.find(key); v && v->is_number() && std::isfinite(v->number)) declared.*field = v->number;
 }
 
@@ -175,7 +178,7 @@ void set_stated_values(Plist& fi, const model::TableValues& tables) {
 }
 
 void set_stated_metrics(Plist& fi, const model::LineMetrics& declared) {
-    for (const auto& [key, field] : os2_metric_keys())
+    for (const auto& [key, field] : stated_metric_keys())
         if (const auto& v = declared.*field) fi.set(std::string(key), Plist::integer(std::round(*v)));
 }
 
