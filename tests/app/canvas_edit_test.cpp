@@ -16,6 +16,7 @@
 #include "core/seam/seam.h"
 #include "support/headless_ui.h"
 #include "support/language.h"
+#include "support/naskh_names.h"
 
 namespace quillery {
 namespace {
@@ -688,6 +689,38 @@ TEST(CanvasKeys, TextToolTypesAndKernsTheGroupPair) {
     EXPECT_EQ(rig.host.steps.size(), steps);
     rig.keys({GLFW_KEY_ESCAPE});
     EXPECT_EQ(rig.view.tool, Tool::Select);
+}
+
+// In a line of Arabic whose letters beh and teh were shaped into a dotless form and a dot, the
+// Text tool's arrows step over a letter whole, the edited glyph is the first of the letter
+// before the caret, and Backspace and Delete take a letter away whole.
+TEST(CanvasKeys, TextToolTakesALetterOfSeveralGlyphsWhole) {
+    CanvasEditRig rig({"kaf-ar.init", "behDotless-ar.medi", "twodotshorizontalabove-ar", "behDotless-ar.fina", "dotbelow-ar"},
+                      test::naskh_dotted_font());
+    rig.view.tool = Tool::Text;
+    rig.view.glyph_clusters[{"behDotless-ar.medi", "twodotshorizontalabove-ar"}] = {U"\u062A", {{0, 0}, {30, 420}}};
+    rig.view.glyph_clusters[{"behDotless-ar.fina", "dotbelow-ar"}] = {U"\u0628", {{0, 0}, {50, -80}}};
+    rig.view.cursor = 5;
+    // Right to left: the right arrow goes back.
+    struct Step {
+        int key;
+        std::size_t cursor, current;
+    };
+    for (const Step& s : {Step{GLFW_KEY_RIGHT, 3, 1}, Step{GLFW_KEY_RIGHT, 1, 0}, Step{GLFW_KEY_LEFT, 3, 1},
+                          Step{GLFW_KEY_LEFT, 5, 3}}) {
+        rig.keys({s.key});
+        EXPECT_EQ(rig.view.cursor, s.cursor);
+        EXPECT_EQ(rig.view.current, s.current);
+    }
+    rig.view.cursor = 3;
+    rig.keys({GLFW_KEY_BACKSPACE});
+    EXPECT_EQ(rig.view.edit_line, (std::vector<std::string>{"kaf-ar.init", "behDotless-ar.fina", "dotbelow-ar"}));
+    EXPECT_EQ(rig.view.cursor, 1u);
+    rig.keys({GLFW_KEY_DELETE});
+    EXPECT_EQ(rig.view.edit_line, (std::vector<std::string>{"kaf-ar.init"}));
+    EXPECT_EQ(rig.view.cursor, 1u);
+    // Without a compiled font here, the word waits to be shaped again.
+    EXPECT_TRUE(rig.view.awaiting_shaping);
 }
 
 TEST(CanvasClipboard, CopyCutPasteAndTheirSteps) {

@@ -3,7 +3,9 @@
 // the same letters, and a line waits while no compiled font is there. The compiled font is
 // DejaVu Sans, whose presentation forms are named "uniFExx"; the edited font holds glyphs of
 // those names, as a source with joined forms does.
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -11,10 +13,13 @@
 #include "app/ui/editview/shaping.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
+#include "core/glyphdata/glyphdata.h"
+#include "core/glyphs/glyphs.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/sfnt/sfnt.h"
 #include "support/naskh_names.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -200,6 +205,187 @@ TEST(EditLineShaping, AFontNamedByItsFamilyIsJoinedThroughTheBuildsGlyphOrder) {
     }
     EXPECT_EQ(view.edit_line, cases[0].shaped);
     EXPECT_EQ(view.cursor, 5u);
+}
+
+// The font compiled by our own compiler, its glyphs known by the build's glyph order.
+std::optional<sfnt::Compiled> compiled_by_order(const model::Font& font) {
+    compile::GlyphOrderRecord record;
+    auto bytes = compile::compile(font);
+    if (!bytes) {
+        ADD_FAILURE() << bytes.error().text();
+        return std::nullopt;
+    }
+    auto compiled = sfnt::Compiled::create(*bytes, record.take());
+    if (!compiled) return std::nullopt;
+    return std::move(*compiled);
+}
+
+// The text typed letter by letter into an empty line, the line shaped after each.
+ev::EditView typed_into_line(const model::Font& font, const sfnt::Compiled& compiled, std::string_view text) {
+    ev::EditView view;
+    for (const std::string& name : ev::glyph_names_for_text(text, font)) {
+        view.edit_line.insert(view.edit_line.begin() + static_cast<std::ptrdiff_t>(view.cursor), name);
+        ++view.cursor;
+        view.current = view.cursor - 1;
+        ev::shape_edit_text(view, font, &compiled);
+    }
+    return view;
+}
+
+// A mark of the laid-out line: its entry, the entry of the glyph it stands on, and its origin
+// from that glyph's.
+struct MarkPlace {
+    std::size_t entry, base;
+    double dx, dy;
+    friend bool operator==(const MarkPlace&, const MarkPlace&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const MarkPlace& m) {
+    return out << "{" << m.entry << " on " << m.base << ": " << m.dx << ", " << m.dy << "}";
+}
+
+std::vector<MarkPlace> marks_laid_out(const std::vector<ev::LineItem>& items, const std::vector<MarkPlace>& expected) {
+    std::vector<MarkPlace> out;
+    for (const MarkPlace& m : expected) {
+        const auto mark = std::ranges::find(items, m.entry, &ev::LineItem::entry);
+        const auto base = std::ranges::find(items, m.base, &ev::LineItem::entry);
+        if (mark == items.end() || base == items.end()) continue;
+        out.push_back({m.entry, m.base, mark->x - base->x, mark->y - base->y});
+        EXPECT_EQ(mark->advance, 0.0) << "entry " << m.entry;
+    }
+    return out;
+}
+
+// Beh and teh are set by the font as a dotless form and a dot: typed letter by letter, the
+// line holds the joined dotless forms with their dots, a fatha with the letter it is typed
+// after, and the lam-alef ligature with the fatha typed inside it. Each letter's characters
+// are kept with its first glyph, so that shaping again changes nothing; in the reading line
+// the marks have no advance and sit on the anchors the compiled font puts them on.
+TEST(EditLineShaping, ALetterSetAsSeveralGlyphsTakesThemAllWithItsMarksOnTheirAnchors) {
+    const model::Font font = test::naskh_dotted_font();
+    const std::optional<sfnt::Compiled> compiled = compiled_by_order(font);
+    ASSERT_TRUE(compiled);
+    struct Case {
+        const char* text;
+        EditShapingLine shaped;
+        std::vector<std::u32string> texts;
+        std::vector<MarkPlace> marks;
+    };
+    const Case cases[] = {
+        // bottom.dot (150, -80) less _bottom.dot (100, 0); top.dot (150, 420) less _top.dot (120, 0).
+        {"كتب",
+         {"kaf-ar.init", "behDotless-ar.medi", "twodotshorizontalabove-ar", "behDotless-ar.fina", "dotbelow-ar"},
+         {U"\u0643", U"\u062A", U"", U"\u0628", U""},
+         {{2, 1, 30, 420}, {4, 3, 50, -80}}},
+        // The fatha on top (150, 520) less _top (90, 0), the dot below as before.
+        {"بَ", {"behDotless-ar", "dotbelow-ar", "fatha-ar"}, {U"\u0628\u064E", U"", U""}, {{1, 0, 50, -80}, {2, 0, 60, 520}}},
+        // Typed after the lam, the fatha stands on the ligature's first part, top_1 (400, 700).
+        {"لَا", {"lam_alef-ar", "fatha-ar"}, {U"\u0644\u064E\u0627", U""}, {{1, 0, 310, 700}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ev::EditView view = typed_into_line(font, *compiled, c.text);
+        EXPECT_EQ(view.edit_line, c.shaped);
+        EXPECT_EQ(view.cursor, c.shaped.size());
+        EXPECT_EQ(ev::line_texts(view, font), c.texts);
+        const EditShapingLine before = view.edit_line;
+        ev::shape_edit_text(view, font, &*compiled);
+        EXPECT_EQ(view.edit_line, before);
+        const std::string master = font.masters.front().id;
+        EXPECT_EQ(marks_laid_out(ev::layout_edit_line(view, font, {master}), c.marks), c.marks);
+        // Where the compiled font put them, as shaping recorded it.
+        for (const ev::ClusterSpan& span : ev::cluster_spans(view))
+            for (const MarkPlace& m : c.marks)
+                if (m.base == span.first && m.entry < span.end) {
+                    EXPECT_EQ(span.cluster->offsets[m.entry - span.first], (ev::Vec2d{m.dx, m.dy})) << m;
+                }
+    }
+}
+
+// A word shaped at once: each letter's entry becomes its glyphs, the caret stays after the
+// word and the current entry on the first glyph of its letter. A dot moved in the master
+// moves in the line at once, before any new build: the marks follow the anchors drawn.
+TEST(EditLineShaping, SeveralGlyphsOfALetterKeepTheCaretAndFollowTheDrawnAnchors) {
+    model::Font font = test::naskh_dotted_font();
+    const std::optional<sfnt::Compiled> compiled = compiled_by_order(font);
+    ASSERT_TRUE(compiled);
+    ev::EditView view;
+    view.edit_line = {"teh-ar", "beh-ar"};
+    view.cursor = 2;
+    view.current = 1;
+    ev::shape_edit_text(view, font, &*compiled);
+    EXPECT_EQ(view.edit_line,
+              (EditShapingLine{"behDotless-ar.init", "twodotshorizontalabove-ar", "behDotless-ar.fina", "dotbelow-ar"}));
+    EXPECT_EQ(view.cursor, 4u);
+    EXPECT_EQ(view.current, 2u);
+
+    const std::string master = font.masters.front().id;
+    std::vector<ev::LineItem> items = ev::layout_edit_line(view, font, {master});
+    ASSERT_EQ(items.size(), 4u);
+    // Right to left: the final beh on the left, the initial one after its advance.
+    EXPECT_EQ(items[2].x, 0.0);
+    EXPECT_EQ(items[0].x, 560.0);
+    EXPECT_EQ(marks_laid_out(items, {{3, 2, 0, 0}}), (std::vector<MarkPlace>{{3, 2, 50, -80}}));
+    for (model::Anchor& a : font.glyphs[*font.glyph_index("behDotless-ar.fina")].layers.at(master).anchors)
+        if (a.name == "bottom.dot") a = {"bottom.dot", 230, -120};
+    items = ev::layout_edit_line(view, font, {master});
+    EXPECT_EQ(marks_laid_out(items, {{3, 2, 0, 0}}), (std::vector<MarkPlace>{{3, 2, 130, -120}}));
+    // Side by side, every glyph has a cell and its own width.
+    view.side_by_side = true;
+    items = ev::layout_edit_line(view, font, {master});
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[3].advance, 203.0);
+}
+
+// Noto Naskh Arabic, compiled by our own compiler: its ccmp sets beh, teh, noon and yeh as
+// dotless forms and dots. Typed letter by letter, every letter of a word takes its joined form
+// followed by its dots and harakat, lam and alef the two joined glyphs the family makes of
+// them, and in the reading line each mark stands, with no advance, where the compiled font
+// puts it.
+TEST(EditLineShaping, NotoNaskhArabicTypedLetterByLetterJoinsWithItsDotsOnTheirLetters) {
+    const std::filesystem::path source = test::corpus_dir() / "noto-naskh-arabic/NotoNaskhArabic.glyphspackage";
+    if (!std::filesystem::exists(source)) GTEST_SKIP() << source << " is not there";
+    auto font = glyphs::import(source.string());
+    ASSERT_TRUE(font) << font.error();
+    const std::optional<sfnt::Compiled> compiled = compiled_by_order(*font);
+    ASSERT_TRUE(compiled);
+    const std::string master = font->default_master().id;
+    struct Case {
+        const char* text;
+        EditShapingLine shaped;
+    };
+    const Case cases[] = {
+        // The family joins lam and alef into two glyphs of one cluster, side by side.
+        {"كتب لا",
+         {"kaf-ar.init", "behDotless-ar.medi.wide", "twodotshorizontalabove-ar", "behDotless-ar.fina", "dotbelow-ar",
+          "space", "lam-ar.init.rlig", "alef-ar.fina.rlig"}},
+        {"بِسْمِ", {"behDotless-ar.init", "dotbelow-ar", "kasra-ar", "seen-ar.medi", "sukun-ar", "meem-ar.fina", "kasra-ar"}},
+        {"يَنْتُ",
+         {"behDotless-ar.init.wide", "twodotshorizontalbelow-ar", "fatha-ar", "behDotless-ar.medi", "dotabove-ar",
+          "sukun-ar", "behDotless-ar.fina", "twodotshorizontalabove-ar", "damma-ar"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ev::EditView view = typed_into_line(*font, *compiled, c.text);
+        EXPECT_EQ(view.edit_line, c.shaped);
+        EXPECT_EQ(view.cursor, c.shaped.size());
+        const std::vector<ev::LineItem> items = ev::layout_edit_line(view, *font, {master});
+        const std::vector<ev::ClusterSpan> spans = ev::cluster_spans(view);
+        EXPECT_FALSE(spans.empty());
+        for (const ev::ClusterSpan& span : spans) {
+            const auto base = std::ranges::find(items, span.first, &ev::LineItem::entry);
+            ASSERT_NE(base, items.end());
+            for (std::size_t e = span.first + 1; e < span.end; ++e) {
+                const auto mark = std::ranges::find(items, e, &ev::LineItem::entry);
+                ASSERT_NE(mark, items.end());
+                const ev::Vec2d put = span.cluster->offsets[e - span.first];
+                if (glyphdata::is_nonspacing_mark(*font->glyph(view.edit_line[e]))) {
+                    EXPECT_EQ(mark->advance, 0.0) << view.edit_line[e];
+                }
+                EXPECT_NEAR(mark->x - base->x, put.x, 1.0) << view.edit_line[e];
+                EXPECT_NEAR(mark->y - base->y, put.y, 1.0) << view.edit_line[e];
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -109,5 +109,8 @@ void mark_aligned(model::Font& font, std::size_t glyph_index);
 // layer under `key` get none.
 std::vector<std::vector<model::Anchor>> propagated_anchors(const model::Font& font, std::string_view key,
                                                            std::string_view fallback = {});
+// The same for the listed glyphs alone (by glyph index), one list each, in their order.
+std::vector<std::vector<model::Anchor>> propagated_anchors_of(const model::Font& font, std::string_view key,
+                                                              std::span<const std::size_t> glyphs);
 
 }  // namespace quillery::align

@@ -120,4 +120,18 @@ std::vector<std::vector<model::Anchor>> propagated_anchors(const model::Font& fo
     return std::move(p.out);
 }
 
+std::vector<std::vector<model::Anchor>> propagated_anchors_of(const model::Font& font, std::string_view key,
+                                                              std::span<const std::size_t> glyphs) {
+    Propagation p{font, std::string(key), {}, std::vector<std::vector<model::Anchor>>(font.glyphs.size()),
+                  std::vector<char>(font.glyphs.size(), 0)};
+    std::vector<std::vector<model::Anchor>> out;
+    out.reserve(glyphs.size());
+    for (std::size_t g : glyphs) {
+        const std::vector<model::Anchor>* anchors =
+            g < font.glyphs.size() && font.glyphs[g].layers.contains(key) ? p.anchors_of(g) : nullptr;
+        out.push_back(anchors ? *anchors : std::vector<model::Anchor>{});
+    }
+    return out;
+}
+
 }  // namespace quillery::align

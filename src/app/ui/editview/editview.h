@@ -113,6 +113,15 @@ struct SnapResult {
     bool snapped() const { return x_source.has_value() || y_source.has_value(); }
 };
 
+// What shaping made of letters that the compiled font sets as several glyphs (a letter and
+// its dots, a letter and its marks): the characters they stand for together and, for each
+// glyph in line order, where the compiled font puts its origin from the first one's.
+struct ShapedCluster {
+    std::u32string chars;
+    std::vector<Vec2d> offsets;
+    friend bool operator==(const ShapedCluster&, const ShapedCluster&) = default;
+};
+
 // The whole interface state of the glyph canvas. Nothing of it is saved. A fresh one
 // (the defaults below) fits its first glyph at its first frame.
 struct EditView {
@@ -128,6 +137,8 @@ struct EditView {
     bool awaiting_shaping = false;
     std::map<std::string, char32_t, std::less<>> glyph_chars;
     std::map<std::string, std::u32string, std::less<>> glyph_char_lists;
+    // By the names the cluster's glyphs have in the line, in line order.
+    std::map<std::vector<std::string>, ShapedCluster, std::less<>> glyph_clusters;
     bool follow_current = false;  // the line was stepped through: the next frame keeps the entry in view
     bool grid_mode = false;       // the line holds the writing grid's cells, drawn into one by one
 
@@ -590,6 +601,7 @@ struct ReadingGlyph {
     float x = 0.f;  // screen x of the glyph's origin
     double advance = 0.0;
     bool current = false;
+    double rise = 0.0;  // the origin's height above the baseline, font units (a mark on its letter)
 };
 struct ReadingLine {
     bool empty = true;  // no entry: only the hint shows

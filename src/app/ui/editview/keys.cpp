@@ -13,6 +13,7 @@
 #include "app/settings/settings.h"
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/internal.h"
+#include "app/ui/editview/shaping.h"
 #include "core/clip/clip.h"
 #include "core/edit/edit.h"
 #include "core/model/font.h"
@@ -122,17 +123,29 @@ bool text_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys) {
         } else {
             view.cursor = std::min(view.cursor + 1, view.edit_line.size());
         }
+        // A letter set as several glyphs (its dots, its marks) is stepped over whole.
+        if (view.cursor < view.edit_line.size()) {
+            const auto [first, end] = letter_entries(view, view.cursor);
+            if (first < view.cursor) view.cursor = back ? first : end;
+        }
     }
     if (has(keys, GLFW_KEY_BACKSPACE) && view.cursor > 0 && view.cursor <= view.edit_line.size()) {
-        view.edit_line.erase(view.edit_line.begin() + static_cast<std::ptrdiff_t>(view.cursor - 1));
-        --view.cursor;
+        const auto [first, end] = letter_entries(view, view.cursor - 1);
+        view.edit_line.erase(view.edit_line.begin() + static_cast<std::ptrdiff_t>(first),
+                             view.edit_line.begin() + static_cast<std::ptrdiff_t>(end));
+        view.cursor = first;
     }
     if (has(keys, GLFW_KEY_DELETE) && view.cursor < view.edit_line.size()) {
-        view.edit_line.erase(view.edit_line.begin() + static_cast<std::ptrdiff_t>(view.cursor));
+        const auto [first, end] = letter_entries(view, view.cursor);
+        view.edit_line.erase(view.edit_line.begin() + static_cast<std::ptrdiff_t>(first),
+                             view.edit_line.begin() + static_cast<std::ptrdiff_t>(end));
+        view.cursor = first;
     }
     if (view.edit_line.size() != length_before) shape_edit_text(view, font);
     if (!view.edit_line.empty()) {
-        const std::size_t entry = std::min(view.edit_line.size() - 1, view.cursor == 0 ? 0 : view.cursor - 1);
+        // The letter before the caret, by its first glyph.
+        const std::size_t entry =
+            letter_entries(view, std::min(view.edit_line.size() - 1, view.cursor == 0 ? 0 : view.cursor - 1)).first;
         if (entry != view.current) {
             view.current = entry;
             view.clear_selection();

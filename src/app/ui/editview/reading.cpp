@@ -55,7 +55,8 @@ ReadingLine reading_line_layout(const EditView& view, const model::Font& font, c
     std::vector<double> position(items.size()), advance(items.size());
     double pen = 0.0, extent = 0.0;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        advance[i] = advance_of(font, items[i].glyph, context.master_id);
+        // A mark that the line sets on its letter has no advance of its own there.
+        advance[i] = view.side_by_side ? advance_of(font, items[i].glyph, context.master_id) : items[i].advance;
         position[i] = view.side_by_side ? pen : items[i].x;
         pen += advance[i];
         extent = std::max(extent, position[i] + advance[i]);
@@ -67,7 +68,8 @@ ReadingLine reading_line_layout(const EditView& view, const model::Font& font, c
             if (!line.rtl) break;
             continue;
         }
-        line.glyphs.push_back({items[i].entry, items[i].glyph, static_cast<float>(x), advance[i], items[i].entry == view.current});
+        line.glyphs.push_back({items[i].entry, items[i].glyph, static_cast<float>(x), advance[i], items[i].entry == view.current,
+                               view.side_by_side ? 0.0 : items[i].y});
     }
     return line;
 }
@@ -94,14 +96,15 @@ void reading_line(const EditView& view, const CanvasContext& ctx, ImVec2 min, Im
     }
     for (const ReadingGlyph& g : line.glyphs) {
         const ImU32 ink = p.u32(g.current ? theme::StrongText : theme::SecondaryText);
+        const float baseline = line.baseline - static_cast<float>(g.rise) * line.scale;
         if (ctx.meshes != nullptr) {
             if (auto coloured = ctx.meshes->coloured(font, ctx.revision, g.glyph, ctx.master_id); coloured && !(*coloured)->empty()) {
                 for (const draw::ColouredMesh& m : **coloured) {
-                    draw::place_mesh(painter, m.mesh, m.colour.value_or(ink), g.x, line.baseline, line.scale);
+                    draw::place_mesh(painter, m.mesh, m.colour.value_or(ink), g.x, baseline, line.scale);
                 }
             } else {
                 const draw::SharedMesh mesh = ctx.meshes->plain(font, ctx.revision, g.glyph, ctx.master_id);
-                draw::place_mesh(painter, *mesh, ink, g.x, line.baseline, line.scale);
+                draw::place_mesh(painter, *mesh, ink, g.x, baseline, line.scale);
             }
         }
         if (g.current) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/editview/editview.h"
@@ -10,14 +11,30 @@
 
 namespace quillery::ui::editview {
 
+// Entries [first, end) of the line that hold the glyphs of one shaped cluster, as
+// `EditView::glyph_clusters` records them.
+struct ClusterSpan {
+    std::size_t first = 0, end = 0;
+    const ShapedCluster* cluster = nullptr;
+};
+
+// The recorded clusters found in the line, left to right, the longest at each entry.
+std::vector<ClusterSpan> cluster_spans(const EditView& view);
+
+// The entries [first, end) of the letter that holds `entry`: those of its shaped cluster, or
+// the entry alone. The Text tool steps over and deletes a letter set as several glyphs whole.
+std::pair<std::size_t, std::size_t> letter_entries(const EditView& view, std::size_t entry);
+
 // The characters each entry of the line stands for: those a ligature was recorded with,
-// else the glyph's character, else none.
+// else the glyph's character, else none. A cluster's characters go to its first entry, its
+// other entries stand for none.
 std::vector<std::u32string> line_texts(const EditView& view, const model::Font& font);
 
 // Rewrites the Arabic runs of the line into the glyphs the compiled font shapes them into
-// (one glyph for several entries replaces them all), keeping the caret and the current
-// entry on the same letters, and records what each new name stands for. Without a
-// compiled font the runs wait: `awaiting_shaping` stays raised until the canvas finds one.
+// (one glyph for several entries replaces them all; the several glyphs of a letter with its
+// dots or marks replace its entries), keeping the caret and the current entry on the same
+// letters, and records what each new name or cluster stands for. Without a compiled font the
+// runs wait: `awaiting_shaping` stays raised until the canvas finds one.
 void shape_edit_text(EditView& view, const model::Font& font, const sfnt::Compiled* compiled);
 
 }  // namespace quillery::ui::editview

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include <unicode/utf8.h>
 
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/shaping.h"
+#include "core/align/align.h"
+#include "core/glyphdata/glyphdata.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
+#include "core/model/tables.h"
 #include "core/sfnt/sfnt.h"
 
 namespace quillery::ui::editview {
@@ -184,130 +188,6 @@ std::vector<std::string> glyph_names_for_text(std::string_view text, const model
     return out;
 }
 
-namespace {
-
-bool arabic_char(char32_t c) {
-    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x0870 && c <= 0x08FF) ||
-           (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10EC0 && c <= 0x10EFF) ||
-           (c >= 0x1EE00 && c <= 0x1EEFF);
-}
-
-}  // namespace
-
-std::vector<std::u32string> line_texts(const EditView& view, const model::Font& font) {
-    std::vector<std::u32string> out;
-    out.reserve(view.edit_line.size());
-    for (const std::string& name : view.edit_line) {
-        // What shaping put in the line stands for the letters it was shaped from, before the
-        // glyph's own code point: a contextual form may carry its presentation form
-        // ("kaf-ar.init" U+FEDB), which joins nothing when the line is shaped again.
-        if (auto it = view.glyph_char_lists.find(name); it != view.glyph_char_lists.end()) {
-            out.push_back(it->second);
-        } else if (auto one = view.glyph_chars.find(name); one != view.glyph_chars.end()) {
-            out.emplace_back(1, one->second);
-        } else if (auto c = char_for_glyph_name(view, font, name)) {
-            out.emplace_back(1, *c);
-        } else {
-            out.emplace_back();
-        }
-    }
-    return out;
-}
-
-void shape_edit_text(EditView& view, const model::Font& font) { shape_edit_text(view, font, nullptr); }
-
-void shape_edit_text(EditView& view, const model::Font& font, const sfnt::Compiled* compiled) {
-    const std::vector<std::u32string> texts = line_texts(view, font);
-    // The Arabic runs: maximal sequences of entries whose first character is Arabic, as
-    // [first, end) entry ranges.
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    for (std::size_t e = 0; e < texts.size(); ++e) {
-        if (texts[e].empty() || !arabic_char(texts[e].front())) continue;
-        if (!runs.empty() && runs.back().second == e) {
-            runs.back().second = e + 1;
-        } else {
-            runs.emplace_back(e, e + 1);
-        }
-    }
-    if (runs.empty() || compiled == nullptr) {
-        view.awaiting_shaping = !runs.empty();
-        return;
-    }
-    view.awaiting_shaping = false;
-
-    struct Replacement {
-        std::string name;
-        std::size_t first = 0, end = 0;
-        std::u32string chars;
-    };
-    std::vector<Replacement> replacements;
-    for (const auto& run : runs) {
-        const std::size_t first = run.first, end = run.second;
-        std::string text;
-        std::vector<std::size_t> starts;  // byte offset of each entry of the run
-        for (std::size_t e = first; e < end; ++e) {
-            starts.push_back(text.size());
-            for (char32_t c : texts[e]) {
-                char bytes[4];
-                std::int32_t n = 0;
-                UBool error = false;
-                U8_APPEND(reinterpret_cast<std::uint8_t*>(bytes), n, 4, static_cast<UChar32>(c), error);
-                if (!error) text.append(bytes, static_cast<std::size_t>(n));
-            }
-        }
-        const sfnt::ShapedLine shaped = compiled->shape_line(text, {}, {}, std::nullopt, bidi::Dir::Rtl);
-        // Glyphs by cluster, the clusters in increasing order; the text's end closes the last.
-        std::map<std::uint32_t, std::vector<std::uint32_t>> clusters;
-        for (const sfnt::ShapedGlyph& g : shaped.glyphs) clusters[g.cluster].push_back(g.glyph);
-        auto entry_at = [&](std::size_t offset) -> std::optional<std::size_t> {
-            if (offset == text.size()) return end;
-            const auto it = std::find(starts.begin(), starts.end(), offset);
-            if (it == starts.end()) return std::nullopt;
-            return first + static_cast<std::size_t>(it - starts.begin());
-        };
-        for (auto it = clusters.begin(); it != clusters.end(); ++it) {
-            if (it->second.size() != 1) continue;
-            const auto next = std::next(it);
-            const std::size_t next_offset = next == clusters.end() ? text.size() : next->first;
-            const auto a = entry_at(it->first);
-            const auto b = entry_at(next_offset);
-            if (!a || !b || *a >= *b) continue;
-            // The glyph is found in the font by its id, through the build's own glyph order:
-            // the binary names its glyphs by their production names.
-            const std::string& name = compiled->own_name(it->second.front());
-            if (name.empty() || !font.glyph_index(name)) continue;
-            Replacement r{name, *a, *b, {}};
-            for (std::size_t e = *a; e < *b; ++e) r.chars += texts[e];
-            replacements.push_back(std::move(r));
-        }
-    }
-    // The last first, so that the entries of the others keep their positions.
-    std::sort(replacements.begin(), replacements.end(),
-              [](const Replacement& x, const Replacement& y) { return x.first > y.first; });
-    for (const Replacement& r : replacements) {
-        if (r.end - r.first == 1 && view.edit_line[r.first] == r.name) continue;
-        if (r.chars.size() == 1) {
-            view.glyph_chars[r.name] = r.chars.front();
-        } else {
-            view.glyph_char_lists[r.name] = r.chars;
-        }
-        const auto at = view.edit_line.begin() + static_cast<std::ptrdiff_t>(r.first);
-        view.edit_line.erase(at, view.edit_line.begin() + static_cast<std::ptrdiff_t>(r.end));
-        view.edit_line.insert(view.edit_line.begin() + static_cast<std::ptrdiff_t>(r.first), r.name);
-        const std::size_t removed = r.end - r.first;
-        if (view.cursor > r.first && view.cursor < r.end) {
-            view.cursor = r.first + 1;
-        } else if (view.cursor >= r.end) {
-            view.cursor = view.cursor - removed + 1;
-        }
-        if (view.current >= r.first && view.current < r.end) {
-            view.current = r.first;
-        } else if (view.current >= r.end) {
-            view.current = view.current - removed + 1;
-        }
-    }
-}
-
 // ---- Layout ----
 
 Metrics master_metrics(const model::Font& font, std::string_view master_id) {
@@ -322,82 +202,141 @@ Metrics master_metrics(const model::Font& font, std::string_view master_id) {
     return m;
 }
 
-std::vector<LineItem> layout_edit_line(const EditView& view, const model::Font& font, const LineContext& context) {
-    struct Placed {
-        std::size_t glyph;
-        std::size_t entry;
-        double advance;
-    };
-    std::vector<Placed> glyphs;
-    for (std::size_t e = 0; e < view.edit_line.size(); ++e) {
-        auto g = font.glyph_index(view.edit_line[e]);
-        if (!g) continue;
-        const auto& layers = font.glyphs[*g].layers;
-        auto it = layers.find(context.master_id);
-        glyphs.push_back({*g, e, it == layers.end() ? 0.0 : it->second.width});
+namespace {
+
+// One glyph of the line that the font holds. A mark of a shaped cluster (`cluster` set, not
+// its first glyph) has no advance and sits on an anchor of the glyphs before it.
+struct Placed {
+    std::size_t glyph;
+    std::size_t entry;
+    double advance;
+    const ClusterSpan* cluster = nullptr;
+    bool on_anchor = false;
+};
+
+// The anchors each glyph of the list has in the layer under the master: with those its
+// components give it where the font's build gives them so.
+std::vector<std::vector<model::Anchor>> anchors_of(const model::Font& font, std::string_view master_id,
+                                                   const std::vector<std::size_t>& glyphs) {
+    if (font.info.tables->propagate_anchors.value_or(false)) return align::propagated_anchors_of(font, master_id, glyphs);
+    std::vector<std::vector<model::Anchor>> out;
+    for (std::size_t g : glyphs) {
+        const auto& layers = font.glyphs[g].layers;
+        const auto it = layers.find(master_id);
+        out.push_back(it == layers.end() ? std::vector<model::Anchor>{} : it->second.anchors);
     }
+    return out;
+}
+
+// Whether `name` is `base` or `base` numbered for one part of a ligature ("top_2").
+bool anchor_for(std::string_view name, std::string_view base) {
+    if (!name.starts_with(base)) return false;
+    if (name.size() == base.size()) return true;
+    const std::string_view rest = name.substr(base.size());
+    return rest.size() > 1 && rest.front() == '_' &&
+           std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The origins of the marks of one shaped cluster (glyphs [first, end) of the placed list, the
+// first placed on the line already): each mark joins one of its "_name" anchors to an anchor
+// "name" (or "name_k" of a ligature) of a glyph before it in the cluster; of all the ways it can,
+// the one nearest to where the compiled font put it, so that it follows this master's anchors.
+// A mark that finds none stays where the compiled font put it.
+void place_cluster_marks(const model::Font& font, std::string_view master_id, const std::vector<Placed>& glyphs,
+                         std::size_t first, std::size_t end, std::vector<Vec2d>& origin) {
+    std::vector<std::size_t> indices;
+    for (std::size_t i = first; i < end; ++i) indices.push_back(glyphs[i].glyph);
+    const std::vector<std::vector<model::Anchor>> anchors = anchors_of(font, master_id, indices);
+    const ShapedCluster& cluster = *glyphs[first].cluster->cluster;
+    for (std::size_t i = first + 1; i < end; ++i) {
+        if (!glyphs[i].on_anchor) continue;
+        const std::size_t j = glyphs[i].entry - glyphs[first].entry;
+        const Vec2d offset = j < cluster.offsets.size() ? cluster.offsets[j] : Vec2d{};
+        const Vec2d target{origin[first].x + offset.x, origin[first].y + offset.y};
+        std::optional<Vec2d> best;
+        double distance = 0.0;
+        for (const model::Anchor& mark : anchors[i - first]) {
+            if (mark.name.size() < 2 || mark.name.front() != '_') continue;
+            const std::string_view name = std::string_view(mark.name).substr(1);
+            for (std::size_t k = first; k < i; ++k) {
+                for (const model::Anchor& base : anchors[k - first]) {
+                    if (!anchor_for(base.name, name)) continue;
+                    const Vec2d at{origin[k].x + base.x - mark.x, origin[k].y + base.y - mark.y};
+                    const double d = (at.x - target.x) * (at.x - target.x) + (at.y - target.y) * (at.y - target.y);
+                    if (!best || d < distance) best = at, distance = d;
+                }
+            }
+        }
+        origin[i] = best.value_or(target);
+    }
+}
+
+std::vector<LineItem> side_by_side_items(const EditView& view, const model::Font& font, const Metrics& m,
+                                         const std::vector<Placed>& glyphs) {
     std::vector<LineItem> items;
     items.reserve(glyphs.size());
-    const Metrics m = master_metrics(font, context.master_id);
-
-    if (view.side_by_side) {
-        const double f = std::max(m.ascender - m.descender, 10.0);
-        const double gap = round_half_away(0.08 * f);
-        const double row_pitch = 1.45 * f + gap;
-        double widest = 0.6 * std::max<double>(font.info.upm, 16.0);
-        for (const Placed& p : glyphs) widest = std::max(widest, p.advance);
-        const double w = round_half_away(1.3 * widest);
-        const std::size_t k = std::max<std::size_t>(columns(glyphs.size(), view.square_grid), 1);
-        for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            const double x = static_cast<double>(i % k) * (w + gap);
-            const double u = -static_cast<double>(i / k) * row_pitch;
-            LineItem item;
-            item.kind = LineItem::Kind::Cell;
-            item.x0 = x;
-            item.x1 = x + w;
-            item.y0 = m.descender + u - 0.2 * f;
-            item.y1 = m.ascender + u + 0.25 * f;
-            item.glyph = glyphs[i].glyph;
-            item.entry = glyphs[i].entry;
-            item.advance = glyphs[i].advance;
-            item.x = round_half_away(x + (w - glyphs[i].advance) / 2.0);
-            item.y = u;
-            items.push_back(item);
-        }
-        return items;
+    const double f = std::max(m.ascender - m.descender, 10.0);
+    const double gap = round_half_away(0.08 * f);
+    const double row_pitch = 1.45 * f + gap;
+    double widest = 0.6 * std::max<double>(font.info.upm, 16.0);
+    for (const Placed& p : glyphs) widest = std::max(widest, p.advance);
+    const double w = round_half_away(1.3 * widest);
+    const std::size_t k = std::max<std::size_t>(columns(glyphs.size(), view.square_grid), 1);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const double x = static_cast<double>(i % k) * (w + gap);
+        const double u = -static_cast<double>(i / k) * row_pitch;
+        LineItem item;
+        item.kind = LineItem::Kind::Cell;
+        item.x0 = x;
+        item.x1 = x + w;
+        item.y0 = m.descender + u - 0.2 * f;
+        item.y1 = m.ascender + u + 0.25 * f;
+        item.glyph = glyphs[i].glyph;
+        item.entry = glyphs[i].entry;
+        item.advance = glyphs[i].advance;
+        item.x = round_half_away(x + (w - glyphs[i].advance) / 2.0);
+        item.y = u;
+        items.push_back(item);
     }
+    return items;
+}
 
-    // The reading line: bidirectional classes from each glyph's character.
+// The paragraph's direction: as the view says, else as the preview's, else from the first
+// strong class.
+bool paragraph_rtl(const EditView& view, const LineContext& context, const std::vector<bidi::Class>& classes) {
+    if (view.direction == 0) return false;
+    if (view.direction == 1) return true;
+    if (context.shared_direction == bidi::Dir::Ltr) return false;
+    if (context.shared_direction == bidi::Dir::Rtl) return true;
+    for (bidi::Class c : classes) {
+        if (c == bidi::Class::L) return false;
+        if (c == bidi::Class::R || c == bidi::Class::AL) return true;
+    }
+    return false;
+}
+
+std::vector<LineItem> reading_items(const EditView& view, const model::Font& font, const LineContext& context,
+                                    const std::vector<Placed>& glyphs) {
+    // The bidirectional classes from each glyph's character; the glyphs of a shaped cluster
+    // take the class of its first character.
     std::vector<bidi::Class> classes;
     classes.reserve(glyphs.size());
     for (const Placed& p : glyphs) {
-        auto c = char_for_glyph_name(view, font, font.glyphs[p.glyph].name);
+        std::optional<char32_t> c;
+        if (p.cluster != nullptr && !p.cluster->cluster->chars.empty()) {
+            c = p.cluster->cluster->chars.front();
+        } else {
+            c = char_for_glyph_name(view, font, font.glyphs[p.glyph].name);
+        }
         classes.push_back(c ? bidi::class_of(*c) : bidi::Class::ON);
     }
-    bool rtl = false;
-    if (view.direction == 0) {
-        rtl = false;
-    } else if (view.direction == 1) {
-        rtl = true;
-    } else if (context.shared_direction == bidi::Dir::Ltr) {
-        rtl = false;
-    } else if (context.shared_direction == bidi::Dir::Rtl) {
-        rtl = true;
-    } else {
-        for (bidi::Class c : classes) {
-            if (c == bidi::Class::L) break;
-            if (c == bidi::Class::R || c == bidi::Class::AL) {
-                rtl = true;
-                break;
-            }
-        }
-    }
-    const std::vector<bidi::Level> levels = bidi::levels(classes, rtl);
+    const std::vector<bidi::Level> levels = bidi::levels(classes, paragraph_rtl(view, context, classes));
     const std::vector<std::size_t> order = bidi::visual_order(levels);
-    std::vector<double> origin(glyphs.size(), 0.0);
+    std::vector<Vec2d> origin(glyphs.size());
     double pen = 0.0;
     std::optional<std::size_t> previous;
     for (std::size_t logical : order) {
+        if (glyphs[logical].on_anchor) continue;
         if (previous && levels[logical] == levels[*previous]) {
             const std::string& a = font.glyphs[glyphs[*previous].glyph].name;
             const std::string& b = font.glyphs[glyphs[logical].glyph].name;
@@ -405,22 +344,66 @@ std::vector<LineItem> layout_edit_line(const EditView& view, const model::Font& 
                                                        : font.kern_value(context.master_id, b, a);
             if (std::isfinite(k)) pen += k;
         }
-        origin[logical] = pen;
+        origin[logical].x = pen;
         pen += glyphs[logical].advance;
         previous = logical;
     }
+    for (std::size_t i = 0; i < glyphs.size();) {
+        std::size_t j = i + 1;
+        if (glyphs[i].cluster != nullptr) {
+            while (j < glyphs.size() && glyphs[j].cluster == glyphs[i].cluster) ++j;
+            place_cluster_marks(font, context.master_id, glyphs, i, j, origin);
+        }
+        i = j;
+    }
+    std::vector<LineItem> items;
+    items.reserve(glyphs.size());
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         LineItem item;
         item.kind = LineItem::Kind::Glyph;
         item.glyph = glyphs[i].glyph;
         item.entry = glyphs[i].entry;
         item.advance = glyphs[i].advance;
-        item.x = origin[i];
-        item.y = 0.0;
+        item.x = origin[i].x;
+        item.y = origin[i].y;
         item.rtl = levels[i] % 2 == 1;
         items.push_back(item);
     }
     return items;
+}
+
+}  // namespace
+
+std::vector<LineItem> layout_edit_line(const EditView& view, const model::Font& font, const LineContext& context) {
+    // The line's shaped clusters, each whole in the font: the marks after its first glyph are
+    // set on their anchors with no advance, as the compiled font sets them.
+    std::vector<ClusterSpan> spans;
+    if (!view.side_by_side) {
+        for (const ClusterSpan& span : cluster_spans(view)) {
+            bool whole = true;
+            for (std::size_t e = span.first; e < span.end && whole; ++e) whole = font.glyph_index(view.edit_line[e]).has_value();
+            if (whole) spans.push_back(span);
+        }
+    }
+    std::vector<Placed> glyphs;
+    auto span = spans.begin();
+    for (std::size_t e = 0; e < view.edit_line.size(); ++e) {
+        auto g = font.glyph_index(view.edit_line[e]);
+        if (!g) continue;
+        while (span != spans.end() && span->end <= e) ++span;
+        const ClusterSpan* in = span != spans.end() && span->first <= e ? &*span : nullptr;
+        const auto& layers = font.glyphs[*g].layers;
+        auto it = layers.find(context.master_id);
+        Placed p{*g, e, it == layers.end() ? 0.0 : it->second.width, in, false};
+        if (in != nullptr && e > in->first && glyphdata::is_nonspacing_mark(font.glyphs[*g])) {
+            p.on_anchor = true;
+            p.advance = 0.0;
+        }
+        glyphs.push_back(p);
+    }
+    const Metrics m = master_metrics(font, context.master_id);
+    if (view.side_by_side) return side_by_side_items(view, font, m, glyphs);
+    return reading_items(view, font, context, glyphs);
 }
 
 double caret_x(const std::vector<LineItem>& items, std::size_t caret) {
