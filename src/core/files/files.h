@@ -51,6 +51,10 @@ void strip_bom(std::string& text);
 // with two ASCII characters each beside a zero byte.
 bool is_utf16(std::string_view bytes);
 
+// Whether the text begins with a date and time, "YYYY?MM?DD HH:MM:SS" with `date_separator` for
+// each ?, every field in its range (a real day of a year from 1904, as a font's dates count).
+bool starts_with_date_time(std::string_view text, char date_separator);
+
 // Where a byte offset of a text falls, as a text editor counts: lines from 1, columns in
 // characters (code points) from 1.
 struct TextPlace {

@@ -1421,20 +1421,7 @@ bool is_file_date(std::string_view s) {
         for (char c : zone.substr(2))
             if (c < '0' || c > '9') return false;
     }
-    for (std::size_t i = 0; i < 19; ++i) {
-        const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
-        if (want == '0' ? !(s[i] >= '0' && s[i] <= '9') : s[i] != want) return false;
-    }
-    auto field = [&](std::size_t at, std::size_t n) {
-        int v = 0;
-        for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
-        return v;
-    };
-    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
-    static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1904 || month < 1 || month > 12 || day < 1 || day > days[month - 1]) return false;
-    if (month == 2 && day == 29 && !(year % 4 == 0 && (year % 100 != 0 || year % 400 == 0))) return false;
-    return field(11, 2) <= 23 && field(14, 2) <= 59 && field(17, 2) <= 59;
+    return files::starts_with_date_time(s, '-');
 }
 
 // The OS/2 and post values of the font's custom parameters, with what a .glyphs compiler
