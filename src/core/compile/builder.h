@@ -253,6 +253,15 @@ std::vector<std::vector<int>> rounded_deltas(const interp::Model& model, const s
 Bytes fvar_table(const std::vector<VarAxis>& axes, const std::vector<std::pair<unsigned, model::Location>>& instances,
                  unsigned first_axis_name);
 std::optional<Bytes> avar_table(const std::vector<VarAxis>& axes);
+// A metric the MVAR table varies: its registered tag, the key a source states it under, and its
+// name in both languages, as the build's refusals name it. Null for a tag of no such metric.
+struct MvarMetricWords {
+    const char* tag;
+    const char* key;
+    const char* fr;
+    const char* en;
+};
+const MvarMetricWords* mvar_metric_words(std::string_view tag);
 std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vector<VarSource>& sources);
 // The axes alone, named from `first_axis_name` on.
 Bytes stat_table(const std::vector<VarAxis>& axes, unsigned first_axis_name);

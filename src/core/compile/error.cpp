@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "core/compile/builder.h"
 #include "core/compile/compile.h"
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
@@ -63,48 +64,17 @@ std::string joined(const std::vector<std::string>& items, std::size_t from, std:
 }
 
 // A font metric of the MVAR table as the user knows it: its name and the key a source states it
-// under, then whether the source states it or the build worked it out ("derived" in `detail`).
-struct Metric {
-    const char* tag;
-    const char* key;
-    const char* fr;
-    const char* en;
-};
-constexpr Metric metric_names[] = {
-    {"cpht", "capHeight", "hauteur des capitales", "cap height"},
-    {"hasc", "openTypeOS2TypoAscender", "ascendante typographique", "typographic ascender"},
-    {"hcla", "openTypeOS2WinAscent", "ascendante Windows", "Windows ascent"},
-    {"hcld", "openTypeOS2WinDescent", "descendante Windows", "Windows descent"},
-    {"hcof", "openTypeHheaCaretOffset", "décalage du curseur", "caret offset"},
-    {"hdsc", "openTypeOS2TypoDescender", "descendante typographique", "typographic descender"},
-    {"hlgp", "openTypeOS2TypoLineGap", "interligne typographique", "typographic line gap"},
-    {"sbxo", "openTypeOS2SubscriptXOffset", "décalage horizontal des indices", "subscript x offset"},
-    {"sbxs", "openTypeOS2SubscriptXSize", "largeur des indices", "subscript x size"},
-    {"sbyo", "openTypeOS2SubscriptYOffset", "décalage vertical des indices", "subscript y offset"},
-    {"sbys", "openTypeOS2SubscriptYSize", "hauteur des indices", "subscript y size"},
-    {"spxo", "openTypeOS2SuperscriptXOffset", "décalage horizontal des exposants", "superscript x offset"},
-    {"spxs", "openTypeOS2SuperscriptXSize", "largeur des exposants", "superscript x size"},
-    {"spyo", "openTypeOS2SuperscriptYOffset", "décalage vertical des exposants", "superscript y offset"},
-    {"spys", "openTypeOS2SuperscriptYSize", "hauteur des exposants", "superscript y size"},
-    {"stro", "openTypeOS2StrikeoutPosition", "position du barré", "strikeout position"},
-    {"strs", "openTypeOS2StrikeoutSize", "épaisseur du barré", "strikeout size"},
-    {"undo", "postscriptUnderlinePosition", "position du soulignement", "underline position"},
-    {"unds", "postscriptUnderlineThickness", "épaisseur du soulignement", "underline thickness"},
-    {"xhgt", "xHeight", "hauteur d’x", "x-height"},
-};
-
+// under, then whether the source states it or the build worked it out ("derived" in `detail`):
 // "strikeout position (openTypeOS2StrikeoutPosition, worked out from the other metrics: the source
 // states none)", or the tag itself for a tag of no such metric.
 std::string metric_name(const Error& e) {
-    for (const Metric& m : metric_names)
-        if (e.name == m.tag) {
-            if (e.detail == "derived")
-                return fmt::format(fmt::runtime(lang::tr("{} ({}, tirée des autres mesures : la source n’en donne pas)",
-                                                         "{} ({}, worked out from the other metrics: the source states none)")),
-                                   lang::tr(m.fr, m.en), m.key);
-            return fmt::format("{} ({})", lang::tr(m.fr, m.en), m.key);
-        }
-    return lang::quote(e.name);
+    const detail::MvarMetricWords* m = detail::mvar_metric_words(e.name);
+    if (m == nullptr) return lang::quote(e.name);
+    if (e.detail == "derived")
+        return fmt::format(fmt::runtime(lang::tr("{} ({}, tirée des autres mesures : la source n’en donne pas)",
+                                                 "{} ({}, worked out from the other metrics: the source states none)")),
+                           lang::tr(m->fr, m->en), m->key);
+    return fmt::format("{} ({})", lang::tr(m->fr, m->en), m->key);
 }
 
 std::string glyph_fault(const Error& e, const char* fr, const char* en) {

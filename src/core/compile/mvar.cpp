@@ -12,40 +12,44 @@ namespace quillery::compile::detail {
 namespace {
 
 using MetricOf = double (*)(const FontInfo&);
-// Each metric's tag, the key a source states it under, and its value as the build reads it. The
-// tags are the registered ones: the horizontal ascender, descender and line gap are OS/2's
-// typographic values (hhea's have no tag, and vary with no table).
-struct MvarMetric {
-    const char* tag;
-    const char* key;
+// Each metric's tag, the key a source states it under, its name in both languages, and its value
+// as the build reads it. The tags are the registered ones: the horizontal ascender, descender and
+// line gap are OS/2's typographic values (hhea's have no tag, and vary with no table).
+struct MvarMetric : MvarMetricWords {
     MetricOf get;
 };
 const MvarMetric MVAR_METRICS[] = {
-    {"cpht", "capHeight", [](const FontInfo& i) { return i.cap_height; }},
-    {"hasc", "openTypeOS2TypoAscender", [](const FontInfo& i) { return i.typo_ascender; }},
-    {"hcla", "openTypeOS2WinAscent", [](const FontInfo& i) { return i.win_ascent; }},
-    {"hcld", "openTypeOS2WinDescent", [](const FontInfo& i) { return i.win_descent; }},
-    {"hcof", "openTypeHheaCaretOffset", [](const FontInfo& i) { return i.caret_offset; }},
-    {"hcrn", "openTypeHheaCaretSlopeRun", [](const FontInfo& i) { return i.caret_slope_run; }},
-    {"hcrs", "openTypeHheaCaretSlopeRise", [](const FontInfo& i) { return i.caret_slope_rise; }},
-    {"hdsc", "openTypeOS2TypoDescender", [](const FontInfo& i) { return i.typo_descender; }},
-    {"hlgp", "openTypeOS2TypoLineGap", [](const FontInfo& i) { return i.typo_line_gap; }},
-    {"sbxo", "openTypeOS2SubscriptXOffset", [](const FontInfo& i) { return i.subscript_x_offset; }},
-    {"sbxs", "openTypeOS2SubscriptXSize", [](const FontInfo& i) { return i.subscript_x_size; }},
-    {"sbyo", "openTypeOS2SubscriptYOffset", [](const FontInfo& i) { return i.subscript_y_offset; }},
-    {"sbys", "openTypeOS2SubscriptYSize", [](const FontInfo& i) { return i.subscript_y_size; }},
-    {"spxo", "openTypeOS2SuperscriptXOffset", [](const FontInfo& i) { return i.superscript_x_offset; }},
-    {"spxs", "openTypeOS2SuperscriptXSize", [](const FontInfo& i) { return i.superscript_x_size; }},
-    {"spyo", "openTypeOS2SuperscriptYOffset", [](const FontInfo& i) { return i.superscript_y_offset; }},
-    {"spys", "openTypeOS2SuperscriptYSize", [](const FontInfo& i) { return i.superscript_y_size; }},
-    {"stro", "openTypeOS2StrikeoutPosition", [](const FontInfo& i) { return i.strikeout_position; }},
-    {"strs", "openTypeOS2StrikeoutSize", [](const FontInfo& i) { return i.strikeout_size; }},
-    {"undo", "postscriptUnderlinePosition", [](const FontInfo& i) { return i.underline_position; }},
-    {"unds", "postscriptUnderlineThickness", [](const FontInfo& i) { return i.underline_thickness; }},
-    {"xhgt", "xHeight", [](const FontInfo& i) { return i.x_height; }},
+    {"cpht", "capHeight", "hauteur des capitales", "cap height", [](const FontInfo& i) { return i.cap_height; }},
+    {"hasc", "openTypeOS2TypoAscender", "ascendante typographique", "typographic ascender", [](const FontInfo& i) { return i.typo_ascender; }},
+    {"hcla", "openTypeOS2WinAscent", "ascendante Windows", "Windows ascent", [](const FontInfo& i) { return i.win_ascent; }},
+    {"hcld", "openTypeOS2WinDescent", "descendante Windows", "Windows descent", [](const FontInfo& i) { return i.win_descent; }},
+    {"hcof", "openTypeHheaCaretOffset", "décalage du curseur", "caret offset", [](const FontInfo& i) { return i.caret_offset; }},
+    {"hcrn", "openTypeHheaCaretSlopeRun", "course de la pente du curseur", "caret slope run", [](const FontInfo& i) { return i.caret_slope_run; }},
+    {"hcrs", "openTypeHheaCaretSlopeRise", "montée de la pente du curseur", "caret slope rise", [](const FontInfo& i) { return i.caret_slope_rise; }},
+    {"hdsc", "openTypeOS2TypoDescender", "descendante typographique", "typographic descender", [](const FontInfo& i) { return i.typo_descender; }},
+    {"hlgp", "openTypeOS2TypoLineGap", "interligne typographique", "typographic line gap", [](const FontInfo& i) { return i.typo_line_gap; }},
+    {"sbxo", "openTypeOS2SubscriptXOffset", "décalage horizontal des indices", "subscript x offset", [](const FontInfo& i) { return i.subscript_x_offset; }},
+    {"sbxs", "openTypeOS2SubscriptXSize", "largeur des indices", "subscript x size", [](const FontInfo& i) { return i.subscript_x_size; }},
+    {"sbyo", "openTypeOS2SubscriptYOffset", "décalage vertical des indices", "subscript y offset", [](const FontInfo& i) { return i.subscript_y_offset; }},
+    {"sbys", "openTypeOS2SubscriptYSize", "hauteur des indices", "subscript y size", [](const FontInfo& i) { return i.subscript_y_size; }},
+    {"spxo", "openTypeOS2SuperscriptXOffset", "décalage horizontal des exposants", "superscript x offset", [](const FontInfo& i) { return i.superscript_x_offset; }},
+    {"spxs", "openTypeOS2SuperscriptXSize", "largeur des exposants", "superscript x size", [](const FontInfo& i) { return i.superscript_x_size; }},
+    {"spyo", "openTypeOS2SuperscriptYOffset", "décalage vertical des exposants", "superscript y offset", [](const FontInfo& i) { return i.superscript_y_offset; }},
+    {"spys", "openTypeOS2SuperscriptYSize", "hauteur des exposants", "superscript y size", [](const FontInfo& i) { return i.superscript_y_size; }},
+    {"stro", "openTypeOS2StrikeoutPosition", "position du barré", "strikeout position", [](const FontInfo& i) { return i.strikeout_position; }},
+    {"strs", "openTypeOS2StrikeoutSize", "épaisseur du barré", "strikeout size", [](const FontInfo& i) { return i.strikeout_size; }},
+    {"undo", "postscriptUnderlinePosition", "position du soulignement", "underline position", [](const FontInfo& i) { return i.underline_position; }},
+    {"unds", "postscriptUnderlineThickness", "épaisseur du soulignement", "underline thickness", [](const FontInfo& i) { return i.underline_thickness; }},
+    {"xhgt", "xHeight", "hauteur d’x", "x-height", [](const FontInfo& i) { return i.x_height; }},
 };
 
 }  // namespace
+
+const MvarMetricWords* mvar_metric_words(std::string_view tag) {
+    for (const MvarMetric& m : MVAR_METRICS)
+        if (tag == m.tag) return &m;
+    return nullptr;
+}
 
 // Font-wide metrics that differ between the masters, as deltas in an item variation store
 // built by the feature compiler's store builder. Nothing when no metric varies.
@@ -76,7 +80,10 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
     for (const auto& a : axes) tags.push_back(a.axis.tag);
     fea::var::StoreBuilder store(tags);
     std::vector<std::pair<std::string, std::uint32_t>> records;
-    for (const auto& [tag, key, get] : MVAR_METRICS) {
+    for (const MvarMetric& metric : MVAR_METRICS) {
+        const char* const tag = metric.tag;
+        const char* const key = metric.key;
+        const MetricOf get = metric.get;
         // A value the source does not state is worked out by the build: a fault in it says so.
         const auto states_metric = [&](const ufo::Plist& info) { return info.find(key) != nullptr; };
         std::vector<std::vector<double>> values;
