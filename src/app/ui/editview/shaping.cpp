@@ -5,10 +5,9 @@
 #include <map>
 #include <optional>
 
-#include <unicode/utf8.h>
-
 #include "app/ui/editview/editview.h"
 #include "app/ui/editview/shaping.h"
+#include "core/files/files.h"
 #include "core/model/font.h"
 #include "core/sfnt/sfnt.h"
 
@@ -73,14 +72,6 @@ std::map<std::uint32_t, ClusterGlyphs> clusters_of(const sfnt::ShapedLine& shape
     return out;
 }
 
-void append_utf8(std::string& text, char32_t c) {
-    char bytes[4];
-    std::int32_t n = 0;
-    UBool error = false;
-    U8_APPEND(reinterpret_cast<std::uint8_t*>(bytes), n, 4, static_cast<UChar32>(c), error);
-    if (!error) text.append(bytes, static_cast<std::size_t>(n));
-}
-
 // The replacements one run [first, end) of the line asks for, shaped with the compiled font.
 void shape_run(const model::Font& font, const sfnt::Compiled& compiled, const std::vector<std::u32string>& texts,
                const std::vector<char>& follows, std::size_t first, std::size_t end,
@@ -89,7 +80,7 @@ void shape_run(const model::Font& font, const sfnt::Compiled& compiled, const st
     std::vector<RunEntry> starts;
     for (std::size_t e = first; e < end; ++e) {
         if (!follows[e]) starts.push_back({e, text.size()});
-        for (char32_t c : texts[e]) append_utf8(text, c);
+        for (char32_t c : texts[e]) files::append_utf8(text, c);
     }
     const sfnt::ShapedLine shaped = compiled.shape_line(text, {}, {}, std::nullopt, bidi::Dir::Rtl);
     // The text's end closes the last cluster.
