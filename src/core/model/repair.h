@@ -52,7 +52,7 @@ struct Fix {
         if (!where) return;
         const Repair& last = where->empty() ? at : where->back();
         if (where->empty() || last.record != at.record || last.name != at.name || last.layer != at.layer) where->push_back(at);
-        where->back().parts |= depth > 0 ? Repair::other_values : part;
+        where->back().parts |= depth > 0 ? static_cast<std::uint16_t>(Repair::other_values) : part;
     }
     // What a plain number of the placed record is.
     std::uint16_t number_part() const {

@@ -48,14 +48,10 @@ template <class F, class W>
     requires std::same_as<std::remove_const_t<F>, Font>
 void walk_font(F& font, W& w) {
     using Record = ImportNotes::Repair::Record;
-    auto master_name = [&](std::string_view key) -> std::string_view {
-        for (const auto& m : font.masters)
-            if (m.id == key) return m.name.empty() ? std::string_view(m.id) : std::string_view(m.name);
-        return key;
-    };
+    // A layer is placed by its master's id; the repairs name the master (Font::sanitize).
     for (auto& g : font.glyphs) {
         for (auto& [key, layer] : g.layers) {
-            w.place(Record::layer, g.name, master_name(key));
+            w.place(Record::layer, g.name, key);
             walk_numbers(layer, w);
         }
     }
@@ -137,7 +133,18 @@ std::size_t Contour::sanitize() {
 std::size_t Font::sanitize(std::vector<ImportNotes::Repair>* where) {
     repair::Fix w;
     w.where = where;
+    const std::size_t before = where ? where->size() : 0;
     walk_font(*this, w);
+    // The layers repaired, under their masters' names.
+    for (std::size_t i = before; where && i < where->size(); ++i) {
+        ImportNotes::Repair& r = (*where)[i];
+        if (r.record != ImportNotes::Repair::Record::layer) continue;
+        for (const Master& m : masters)
+            if (m.id == r.layer) {
+                if (!m.name.empty()) r.layer = m.name;
+                break;
+            }
+    }
     if (cross && (!cross->a.is_finite() || !cross->b.is_finite())) {
         // Copies share the sources: repair a private pair and point this font at it.
         auto repaired = std::make_shared<CrossSource>(*cross);
