@@ -32,18 +32,24 @@ std::optional<double> stated_value(const pugi::xml_node& node, const char* name,
     return std::nullopt;
 }
 
+// The refusal of an axis's value `text` that is not a number, naming the axis and the attribute
+// (`said`: "map input").
+files::ReadError axis_value_refused(std::string_view text, std::string_view axis, std::string_view said) {
+    files::ReadError e = detail::refused(detail::Fault::axis_value_not_number, std::string(text));
+    e.name = std::string(axis);
+    e.within = std::string(said);
+    return e;
+}
+
 // A number of an axis or of its map: none when the attribute is absent; one that is not a finite
-// number at single precision is refused, naming the axis and the attribute (`said`: "map input").
+// number at single precision is refused.
 std::expected<std::optional<double>, files::ReadError> axis_number(const pugi::xml_node& node, const char* name,
                                                                    std::string_view axis, std::string_view said) {
     const auto a = node.attribute(name);
     if (!a) return std::nullopt;
     const std::optional<double> v = single(attr_number(node, name));
     if (v && std::isfinite(*v)) return v;
-    files::ReadError e = detail::refused(detail::Fault::axis_value_not_number, a.value());
-    e.name = std::string(axis);
-    e.within = std::string(said);
-    return std::unexpected(std::move(e));
+    return std::unexpected(axis_value_refused(a.value(), axis, said));
 }
 
 // The values of a discrete axis (its "values" attribute, numbers apart by spaces), each
@@ -58,12 +64,7 @@ std::expected<std::vector<double>, files::ReadError> discrete_values(std::string
         if (end == std::string_view::npos) end = text.size();
         const std::string word(text.substr(start, end - start));
         const std::optional<double> v = single(detail::parse_number(word));
-        if (!v || !std::isfinite(*v)) {
-            files::ReadError e = detail::refused(detail::Fault::axis_value_not_number, word);
-            e.name = std::string(axis);
-            e.within = "values";
-            return std::unexpected(std::move(e));
-        }
+        if (!v || !std::isfinite(*v)) return std::unexpected(axis_value_refused(word, axis, "values"));
         out.push_back(*v);
         at = end;
     }
