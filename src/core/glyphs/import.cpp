@@ -1358,6 +1358,8 @@ std::vector<model::NameRecord> name_records(const Node& top, const Names& names)
 // 65,535. Refused, named as the file names it, rather than written as another value.
 std::optional<files::ReadError> table_value_fault(const Node& owner) {
     auto text_of = [](const Node& v, double n) { return v.is_text() ? std::string(v.text()) : fmt::format("{}", n); };
+    // Whether a number is a whole one from 0 to `high`.
+    auto whole_in = [](double n, double high) { return n >= 0 && n <= high && n == std::floor(n); };
     auto out_of = [&](std::string name, const Node& v, double n, std::string within) {
         files::ReadError e = refused(Fault::info_out_of_range, text_of(v, n));
         e.name = std::move(name);
@@ -1369,32 +1371,32 @@ std::optional<files::ReadError> table_value_fault(const Node& owner) {
     for (const auto& [name, last] : bit_lists)
         if (const Node* list = custom_parameter(owner, name); list && list->is_array())
             for (const Node& b : list->items())
-                if (auto n = b.as_number(); n && !(*n >= 0 && *n <= last && *n == std::floor(*n)))
+                if (auto n = b.as_number(); n && !whole_in(*n, last))
                     return out_of(name, b, *n, fmt::format("0 … {}", last));
     if (const Node* panose = custom_parameter(owner, "panose"); panose && panose->is_array())
         for (const Node& d : panose->items())
-            if (auto n = d.as_number(); n && !(*n >= 0 && *n <= 255 && *n == std::floor(*n))) return out_of("panose", d, *n, "0 … 255");
+            if (auto n = d.as_number(); n && !whole_in(*n, 255)) return out_of("panose", d, *n, "0 … 255");
     if (const Node* ppem = custom_parameter(owner, "openTypeHeadLowestRecPPEM"))
-        if (auto n = ppem->as_number(); n && !(*n >= 0 && *n <= 65535 && *n == std::floor(*n)))
+        if (auto n = ppem->as_number(); n && !whole_in(*n, 65535))
             return out_of("openTypeHeadLowestRecPPEM", *ppem, *n, "0 … 65535");
     // A code page named by its bit: one of the 64 bits of the field.
     if (const Node* pages = custom_parameter(owner, "codePageRanges"); pages && pages->is_array())
         for (const Node& item : pages->items())
             if (item.is_text() && item.text().starts_with("bit "))
-                if (auto n = detail::number_of_text(item.text().substr(4)); n && !(*n >= 0 && *n <= 63 && *n == std::floor(*n)))
+                if (auto n = detail::number_of_text(item.text().substr(4)); n && !whole_in(*n, 63))
                     return out_of("codePageRanges", item, *n, "0 … 63");
     // The gasp table's sizes and behaviour flags are 16 bits each.
     if (const Node* gasp = custom_parameter(owner, "gasp Table"); gasp && gasp->is_dict())
         for (std::size_t i = 0; i < gasp->entries(); ++i) {
             auto ppem = detail::number_of_text(gasp->key(i));
-            if (ppem && !(*ppem >= 0 && *ppem <= 65535 && *ppem == std::floor(*ppem))) {
+            if (ppem && !whole_in(*ppem, 65535)) {
                 files::ReadError e = refused(Fault::info_out_of_range, std::string(gasp->key(i)));
                 e.name = "gasp Table";
                 e.within = "0 … 65535";
                 return e;
             }
             const Node& bits = gasp->value(i);
-            if (auto n = bits.as_number(); n && !(*n >= 0 && *n <= 65535 && *n == std::floor(*n)))
+            if (auto n = bits.as_number(); n && !whole_in(*n, 65535))
                 return out_of("gasp Table", bits, *n, "0 … 65535");
         }
     // A name record's ID past 32,767 is no name of the table's, its other fields are 16 bits.
@@ -1405,7 +1407,7 @@ std::optional<files::ReadError> table_value_fault(const Node& owner) {
                 {"nameID", 32767}, {"platformID", 65535}, {"encodingID", 65535}, {"languageID", 65535}};
             for (const auto& [field, high] : fields)
                 if (const Node* v = r.find(field))
-                    if (auto n = v->as_number(); n && !(*n >= 0 && *n <= high && *n == std::floor(*n)))
+                    if (auto n = v->as_number(); n && !whole_in(*n, high))
                         return out_of(fmt::format("openTypeNameRecords {}", field), *v, *n, fmt::format("0 … {}", high));
         }
     return std::nullopt;
