@@ -682,8 +682,9 @@ std::optional<Dropped> set_fault(const Designspace& doc, const std::vector<DsCon
     return std::nullopt;
 }
 
-// A rule is named by its name, or by its first substitution.
-std::string rule_label(const DsRule& r) {
+// A rule (of the document or of the font) is named by its name, or by its first substitution.
+template <class Rule>
+std::string rule_label(const Rule& r) {
     if (!r.name.empty() || r.subs.empty()) return r.name;
     return r.subs.front().first + " → " + r.subs.front().second;
 }
@@ -752,7 +753,7 @@ void note_missing_rule_glyphs(const model::Font& font, std::vector<Dropped>& dro
                     if (same != missing.end()) ++same->second;
                     else missing.emplace_back(*name, 1);
                 }
-        const std::string label = !rule.name.empty() || rule.subs.empty() ? rule.name : rule.subs.front().first + " → " + rule.subs.front().second;
+        const std::string label = rule_label(rule);
         for (auto& [name, count] : missing)
             dropped.push_back({.rule = label, .axis = std::move(name), .count = count, .reason = Dropped::Reason::missing_glyph});
     }
