@@ -10,6 +10,7 @@
 
 #include "core/batch/batch.h"
 #include "core/demo/demo.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/project/project.h"

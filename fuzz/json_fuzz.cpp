@@ -11,6 +11,7 @@
 
 #include "core/json/json.h"
 #include "core/liquid/liquid.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "core/seam/seam.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/font.h"
 #include "core/poster/poster.h"
 #include "core/project/project.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/model/font.h"
 #include "core/sfntimport/sfntimport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

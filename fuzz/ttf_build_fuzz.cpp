@@ -9,6 +9,7 @@
 
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 

@@ -6,6 +6,7 @@
 #include "app/ui/export/summary.h"
 #include "core/compile/compile.h"
 #include "core/demo/demo.h"
+#include "core/model/font.h"
 #include "support/language.h"
 
 namespace quillery {

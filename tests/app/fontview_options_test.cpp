@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/fontview/options.h"
+#include "core/model/font.h"
 #include "support/language.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"

@@ -798,7 +798,7 @@ TEST(FontviewSidebearings, TaskChunksKeepTheListOrder) {
     fv::SidebearingCache cache;
     fv::sidebearing_cache_upkeep(cache, font, m, 1);
     auto stored = results;
-    stored.push_back({99, {K::Measured, 1, 1}, std::nullopt});  // outside the cache: skipped
+    stored.push_back({99, {K::Measured, 1, 1}, nullptr});  // outside the cache: skipped
     fv::store_measures(cache, stored);
     EXPECT_EQ(cache.entries[2].kind, K::Measured);
     EXPECT_TRUE(fv::unmeasured(cache, {0, 1, 2, 42}).empty());

@@ -12,6 +12,7 @@
 #include "app/ui/raster/raster.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "support/language.h"

@@ -12,6 +12,7 @@
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/hint/hint.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "support/test_support.h"

@@ -9,6 +9,7 @@
 #include "app/app/automation_hooks.h"
 #include "app_test_util.h"
 #include "core/demo/demo.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 

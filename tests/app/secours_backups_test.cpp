@@ -6,6 +6,7 @@
 
 #include "app/secours/secours.h"
 #include "core/files/files.h"
+#include "core/model/font.h"
 #include "support/env_guard.h"
 #include "support/language.h"
 #include "support/test_support.h"

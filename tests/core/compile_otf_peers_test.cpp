@@ -14,6 +14,7 @@
 #include "core/compile/compile.h"
 #include "core/demo/demo.h"
 #include "core/hint_ps/hint_ps.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/tables.h"
 #include "core/sfnt/sfnt.h"

@@ -14,6 +14,7 @@
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/tables.h"
 #include "core/project/project.h"

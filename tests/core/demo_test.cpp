@@ -6,6 +6,7 @@
 #include "core/demo/demo.h"
 #include "core/edit/edit.h"
 #include "core/geom/geom.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::demo {

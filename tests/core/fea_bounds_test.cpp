@@ -11,6 +11,7 @@
 #include "core/batch/batch.h"
 #include "core/demo/demo.h"
 #include "core/fea/fea.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "core/lang/lang.h"
 #include "support/test_support.h"

@@ -18,6 +18,7 @@
 
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "support/test_support.h"
 

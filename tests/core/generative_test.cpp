@@ -15,6 +15,7 @@
 #include "core/edit/edit.h"
 #include "core/generative/generative.h"
 #include "core/inflate/inflate.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/threads/threads.h"

@@ -15,6 +15,7 @@
 #include "core/align/align.h"
 #include "core/compile/compile.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/tables.h"
 #include "core/open/open.h"

@@ -10,6 +10,7 @@
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "support/test_support.h"
 

@@ -16,6 +16,7 @@
 #include "core/compile/compile.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/tables.h"
 #include "core/open/open.h"

@@ -16,6 +16,7 @@
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/open/open.h"

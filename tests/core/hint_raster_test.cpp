@@ -11,6 +11,7 @@
 #include "core/compile/compile.h"
 #include "core/demo/demo.h"
 #include "core/hint/hint.h"
+#include "core/model/font.h"
 #include "core/sfnt/sfnt.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"

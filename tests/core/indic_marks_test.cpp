@@ -12,6 +12,7 @@
 
 #include "core/compile/compile.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "support/test_support.h"
 
 namespace quillery {

@@ -9,6 +9,7 @@
 
 #include "core/glyphs/glyphs.h"
 #include "core/interp/interp.h"
+#include "core/model/font.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/interp/interp.h"
+#include "core/model/font.h"
 #include "core/model/layer.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"

@@ -13,6 +13,7 @@
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "core/sfnt/sfnt.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"

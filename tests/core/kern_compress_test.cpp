@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/kern/kern.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/model_test_util.h"

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/kern/kern.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"

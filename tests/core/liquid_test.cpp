@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/liquid/liquid.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "support/test_support.h"

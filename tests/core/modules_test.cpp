@@ -11,6 +11,7 @@
 #include <limits>
 #include <numbers>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/modules/modules.h"
 #include "core/ufo/ufo.h"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/poster/card/card.h"
 #include "core/poster/card/pages.h"

@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include "core/compile/compile.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/poster/card/card.h"

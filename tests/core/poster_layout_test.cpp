@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/poster/poster.h"
 #include "core/project/project.h"

@@ -13,6 +13,7 @@
 
 #include "core/files/files.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/project/project.h"

@@ -2,6 +2,7 @@
 // scan transforms are cleared.
 #include <gtest/gtest.h>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/model/scan.h"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/font.h"
 #include "core/poster/poster.h"
 #include "core/scan/scan.h"
 #include "support/test_support.h"

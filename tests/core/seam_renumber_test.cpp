@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/font.h"
+#include "core/model/layer.h"
 #include "core/model/seam_targets.h"
 
 namespace quillery {

@@ -10,6 +10,7 @@
 
 #include "core/cff/cff.h"
 #include "core/files/files.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/sfnt/bounds.h"
 #include "core/sfnt/sfnt.h"

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/files/files.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "core/sfntimport/sfntimport.h"
 #include "core/fea/fea.h"

@@ -11,6 +11,7 @@
 #include "core/cff/cff.h"
 #include "core/fea/fea.h"
 #include "core/files/files.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/propose/propose.h"
 #include "core/sfntimport/sfntimport.h"

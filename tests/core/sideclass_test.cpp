@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/model_test_util.h"

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "core/sfntimport/sfntimport.h"
 #include "core/ufo/ufo.h"

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"

@@ -1,6 +1,7 @@
 // Names of the UFO module: glyph file names, folding, style maps, weight classes.
 #include <gtest/gtest.h>
 
+#include "core/model/font.h"
 #include "core/model/glyph_names.h"
 #include "core/ufo/ufo.h"
 

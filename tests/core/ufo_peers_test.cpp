@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/ufo/ufo.h"

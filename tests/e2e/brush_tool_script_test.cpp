@@ -8,6 +8,7 @@
 
 #include "core/demo/demo.h"
 #include "core/geom/geom.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/project/project.h"

@@ -9,6 +9,7 @@
 #include "core/edit/edit.h"
 #include "core/geom/geom.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/project/project.h"

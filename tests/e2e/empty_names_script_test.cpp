@@ -12,6 +12,7 @@
 #include "core/board/board.h"
 #include "core/edit/edit.h"
 #include "core/model/board.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"

@@ -9,6 +9,7 @@
 #include "core/align/align.h"
 #include "core/demo/demo.h"
 #include "core/edit/edit.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"

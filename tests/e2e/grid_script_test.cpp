@@ -9,6 +9,7 @@
 
 #include "app/app/app.h"
 #include "core/grid/grid.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"

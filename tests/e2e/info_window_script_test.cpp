@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/edit/edit.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/project/project.h"

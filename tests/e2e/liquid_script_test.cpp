@@ -9,6 +9,7 @@
 #include "app/app/app.h"
 #include "app/app/fonts.h"
 #include "core/files/files.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "app/selftest/selftest.h"
 #include "core/project/project.h"

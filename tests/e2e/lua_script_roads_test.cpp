@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "core/files/files.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/open/open.h"

@@ -4,6 +4,7 @@
 // projects show what each run did to the font.
 #include <gtest/gtest.h>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/project/project.h"

@@ -16,6 +16,7 @@
 #include "app/secours/secours.h"
 #include "app/settings/settings.h"
 #include "core/demo/demo.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "core/files/files.h"
 #include "support/test_support.h"

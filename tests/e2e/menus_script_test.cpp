@@ -7,6 +7,7 @@
 #include "core/demo/demo.h"
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"

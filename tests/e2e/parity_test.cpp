@@ -23,6 +23,7 @@
 
 #include "core/compile/compile.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"

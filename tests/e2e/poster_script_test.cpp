@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/poster/poster.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
 

@@ -14,6 +14,7 @@
 
 #include "core/curvature/curvature.h"
 #include "core/geom/geom.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "app/theme/theme.h"

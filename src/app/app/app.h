@@ -62,7 +62,7 @@
 #include "core/cursive/cursive.h"
 #include "core/edit/edit.h"
 #include "core/lang/lang.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::platform {
 class Frame;

@@ -33,7 +33,7 @@ public:
         const model::Font& f = app_.doc().font;
         if (glyph >= f.glyphs.size()) return;
         const std::string& name = f.glyphs[glyph].name;
-        app_.push_undo(fmt::format("{} · {}", label, name), LayerSnapshot{std::move(before), name, app_.edit_layer_id()});
+        app_.push_undo(fmt::format("{} · {}", label, name), LayerSnapshot{std::make_unique<model::Layer>(std::move(before)), name, app_.edit_layer_id()});
     }
     void checkpoint_font(std::string label) override { app_.checkpoint_font(std::move(label)); }
     void touch() override { app_.touch(); }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app/app.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::app {
 

@@ -51,6 +51,6 @@ void set_node_stroke_param(app::Session& session, std::optional<double> cap);
 // strokes are drawn as outlines); components, anchors and guides do not count.
 std::optional<geom::Rect> layer_bounds(const app::Session& session, std::size_t glyph_index);
 // The seam designated by the first selected node that carries a seam id.
-std::optional<model::Seam> selected_seam(const app::Session& session);
+std::optional<seam::Seam> selected_seam(const app::Session& session);
 
 }  // namespace quillery::app

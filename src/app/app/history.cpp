@@ -126,7 +126,7 @@ void App::checkpoint_layer(std::size_t glyph_index, std::string layer_id, std::s
     const model::Glyph& glyph = font.glyphs[glyph_index];
     auto it = glyph.layers.find(layer_id);
     if (it == glyph.layers.end()) return;
-    push_undo(fmt::format("{} · {}", label, glyph.name), LayerSnapshot{it->second, glyph.name, std::move(layer_id)});
+    push_undo(fmt::format("{} · {}", label, glyph.name), LayerSnapshot{std::make_unique<model::Layer>(it->second), glyph.name, std::move(layer_id)});
 }
 
 void App::checkpoint() {
@@ -160,17 +160,17 @@ std::optional<Snapshot> App::apply_undo_entry(Snapshot snapshot) {
     auto& layer = std::get<LayerSnapshot>(snapshot);
     if (auto n = mount_number(layer.glyph); n && !font.glyph(layer.glyph)) {
         if (*n >= font.boards.size()) return std::nullopt;
-        std::swap(layer.layer, font.boards[static_cast<std::size_t>(*n)].canvas);
+        std::swap(*layer.layer, font.boards[static_cast<std::size_t>(*n)].canvas);
         return std::optional<Snapshot>(std::move(snapshot));
     }
     model::Glyph* glyph = font.glyph(layer.glyph);
     if (!glyph) return std::nullopt;
     auto it = glyph->layers.find(layer.layer_id);
     if (it == glyph->layers.end()) {
-        glyph->layers.emplace(layer.layer_id, std::move(layer.layer));
+        glyph->layers.emplace(layer.layer_id, std::move(*layer.layer));
         return std::nullopt;
     }
-    std::swap(it->second, layer.layer);
+    std::swap(it->second, *layer.layer);
     return std::optional<Snapshot>(std::move(snapshot));
 }
 
@@ -496,7 +496,7 @@ bool App::run_glyph_command(std::size_t glyph_index,
         return false;
     }
     std::string step = fmt::format("{} · {}", label, glyph.name);
-    push_undo(std::move(step), LayerSnapshot{std::move(original), glyph.name, std::move(layer_id)});
+    push_undo(std::move(step), LayerSnapshot{std::make_unique<model::Layer>(std::move(original)), glyph.name, std::move(layer_id)});
     touch_glyphs({glyph_index});
     status = *outcome;
     return true;
@@ -531,7 +531,7 @@ bool step_unchanged(const model::Font& font, const Snapshot& snapshot) {
         const model::Glyph* glyph = font.glyph(layer->glyph);
         if (!glyph) return false;
         auto it = glyph->layers.find(layer->layer_id);
-        return it != glyph->layers.end() && project::same_saved(layer->layer, it->second);
+        return it != glyph->layers.end() && project::same_saved(*layer->layer, it->second);
     }
     // Whole-font steps of fields edit the family's records (names, axes, masters with their
     // kerning, instances, groups, feature code, the liquid matter), never the glyphs; those

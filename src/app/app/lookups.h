@@ -17,7 +17,7 @@
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
 #include "core/geom/geom.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::app {
 

@@ -19,6 +19,7 @@
 #include "app/secours/secours.h"
 #include "app/settings/settings.h"
 #include "core/files/files.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 
 namespace quillery::secours {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::secours {
 

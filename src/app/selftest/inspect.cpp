@@ -11,6 +11,7 @@
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/interp/interp.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/sfnt/sfnt.h"

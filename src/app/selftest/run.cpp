@@ -9,6 +9,7 @@
 #include "core/compile/compile.h"
 #include "core/demo/demo.h"
 #include "core/files/files.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "core/sfnt/sfnt.h"

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "core/files/read_error.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
+#include "core/model/maps.h"
 
 namespace quillery::sfnt {
 struct ShapedGlyph;

@@ -38,7 +38,7 @@ struct FontSnapshot {
     std::unique_ptr<model::Font> font;
 };
 struct LayerSnapshot {
-    model::Layer layer;
+    std::unique_ptr<model::Layer> layer;  // never empty
     std::string glyph;
     std::string layer_id;
 };

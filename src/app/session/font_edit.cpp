@@ -129,7 +129,7 @@ std::optional<std::pair<std::size_t, std::string>> FontEdit::one_layer() const {
 
 LayerSnapshot FontEdit::layer_step() {
     LayerOriginal& l = layers_.front();
-    LayerSnapshot out{std::move(l.layer), font_.glyphs[l.glyph].name, std::move(l.layer_id)};
+    LayerSnapshot out{std::make_unique<model::Layer>(std::move(l.layer)), font_.glyphs[l.glyph].name, std::move(l.layer_id)};
     layers_.clear();
     return out;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/session/document.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 

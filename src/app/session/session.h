@@ -22,7 +22,7 @@
 #include "app/theme/theme.h"
 #include "app/ui/draw/draw.h"
 #include "core/lang/lang.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 #include "core/progress/progress.h"
 
 namespace quillery::propose {

@@ -13,7 +13,7 @@
 #include "app/session/document.h"
 #include "app/secours/secours.h"
 #include "app/tache/tache.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::app {
 

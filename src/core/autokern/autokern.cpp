@@ -12,6 +12,7 @@
 #include "core/autokern/autokern.h"
 #include "core/automate/automate.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/progress/progress.h"

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/geom/geom.h"
+#include "core/model/declarations.h"
+#include "core/model/spacing.h"
 
 namespace quillery::progress {
 struct Progress;

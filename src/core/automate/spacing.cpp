@@ -8,6 +8,7 @@
 
 #include "core/automate/automate.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/progress/progress.h"

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/batch/internal.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::batch {

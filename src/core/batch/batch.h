@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::batch {
 

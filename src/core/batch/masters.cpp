@@ -5,6 +5,7 @@
 #include "core/batch/internal.h"
 #include "core/cursive/cursive.h"
 #include "core/derive/derive.h"
+#include "core/model/font.h"
 #include "core/progress/progress.h"
 
 namespace quillery::batch::detail {

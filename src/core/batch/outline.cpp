@@ -8,6 +8,7 @@
 #include "core/curvature/curvature.h"
 #include "core/edit/edit.h"
 #include "core/fair/fair.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/redraw/redraw.h"
 #include "core/skeletonize/skeletonize.h"

@@ -9,6 +9,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphdata/langues/langues.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::batch {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/brush/brush.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::brush::detail {
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/brush/internal.h"
+#include "core/model/font.h"
 #include "core/model/layer.h"
 
 namespace quillery::brush {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/brush/internal.h"
+#include "core/model/layer.h"
 #include "core/model/seam_targets.h"
 
 namespace quillery::brush {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 #include "core/sfnt/sfnt.h"
 
 namespace quillery::color {

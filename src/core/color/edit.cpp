@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/color/color.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 

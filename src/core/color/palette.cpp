@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/color/color.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::color {

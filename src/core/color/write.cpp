@@ -6,6 +6,7 @@
 
 #include "core/cff/cff.h"
 #include "core/color/color.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::color {

@@ -12,6 +12,7 @@
 
 #include "core/compile/detail.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 
 namespace quillery::compile::detail {
 

@@ -19,6 +19,7 @@
 #include "core/compile/detail.h"
 #include "core/fea/fea.h"
 #include "core/interp/interp.h"
+#include "core/model/font.h"
 
 namespace quillery::compile::detail {
 

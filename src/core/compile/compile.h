@@ -22,7 +22,9 @@
 
 #include "core/files/read_error.h"
 #include "core/geom/geom.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
+#include "core/model/feature_code.h"
+#include "core/model/maps.h"
 
 namespace quillery::ufo {
 struct Sources;

@@ -8,6 +8,7 @@
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
 #include "core/geom/round.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/tables.h"
 

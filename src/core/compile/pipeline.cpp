@@ -14,6 +14,7 @@
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
 #include "core/model/board.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/poster.h"
 #include "core/model/scan.h"

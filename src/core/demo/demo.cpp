@@ -5,6 +5,7 @@
 #include "core/demo/demo.h"
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::demo {

@@ -2,7 +2,7 @@
 // model working together.
 #pragma once
 
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::demo {
 

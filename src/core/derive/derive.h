@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/brush.h"
+#include "core/model/declarations.h"
+#include "core/model/maps.h"
 
 namespace quillery::progress {
 struct Progress;
@@ -67,7 +69,7 @@ struct BrushChange {
 
     static BrushChange widen(double dx, double v) { return {Widen, dx, v, 1.0}; }
     static BrushChange scale(double f) { return {Scale, 0.0, 0.0, f}; }
-    void apply(model::Brush& brush) const;
+    void apply(brush::Brush& brush) const;
 };
 
 MasterResult weight_master_p(model::Font& font, std::string_view source_id, std::string_view name, double weight,

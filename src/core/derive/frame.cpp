@@ -1,6 +1,7 @@
 // The derivation frame: source, location, refusal, axis, new master, per-glyph work, index.
 #include "core/derive/internal.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/progress/progress.h"

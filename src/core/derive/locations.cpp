@@ -9,6 +9,7 @@
 
 #include "core/derive/derive.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 

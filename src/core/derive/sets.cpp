@@ -11,6 +11,7 @@
 #include "core/derive/internal.h"
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/progress/progress.h"
 #include "core/propose/propose.h"

@@ -6,6 +6,7 @@
 
 #include "core/derive/internal.h"
 #include "core/edit/edit.h"
+#include "core/model/font.h"
 #include "core/propose/propose.h"
 
 namespace quillery::automate {

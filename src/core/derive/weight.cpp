@@ -9,6 +9,7 @@
 #include "core/derive/internal.h"
 #include "core/edit/edit.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/progress/progress.h"
 #include "core/propose/propose.h"

@@ -7,6 +7,7 @@
 
 #include "core/automate/automate.h"
 #include "core/edit/internal.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::edit {

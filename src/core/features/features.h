@@ -17,7 +17,8 @@
 #include <string_view>
 
 #include "core/model/collide.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
+#include "core/model/feature_code.h"
 
 namespace quillery::model {
 struct Font;

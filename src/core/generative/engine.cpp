@@ -7,6 +7,7 @@
 #include "core/generative/internal.h"
 #include "core/inflate/inflate.h"
 #include "core/liquid/liquid.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::generative {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/geom/geom.h"
 #include "core/inflate/inflate.h"
 #include "core/model/declarations.h"
-#include "core/model/font.h"
 
 namespace quillery::generative {
 

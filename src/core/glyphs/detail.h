@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 
 namespace quillery::glyphs::detail {
 

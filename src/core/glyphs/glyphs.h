@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "core/files/read_error.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
+#include "core/model/feature_code.h"
+#include "core/model/maps.h"
 
 namespace quillery::glyphs {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 #include "core/model/scan.h"
 #include "core/scan/scan.h"
 #include "core/skeletonize/skeletonize.h"

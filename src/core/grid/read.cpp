@@ -12,6 +12,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/grid/grid.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::grid {

@@ -5,6 +5,7 @@
 
 #include "core/glyphdata/glyphdata.h"
 #include "core/grid/grid.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::grid {

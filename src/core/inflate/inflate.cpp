@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/inflate/inflate.h"
+#include "core/model/layer.h"
 #include "core/poster/poster.h"
 #include "core/scan/scan.h"
 

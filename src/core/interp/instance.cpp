@@ -8,6 +8,7 @@
 
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/model/scan.h"

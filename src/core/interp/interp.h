@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/declarations.h"
+#include "core/model/maps.h"
 
 namespace quillery::interp {
 

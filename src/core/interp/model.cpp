@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/interp/interp.h"
+#include "core/model/font.h"
 
 namespace quillery::interp {
 

@@ -2,6 +2,7 @@
 // master's layer.
 #include "core/edit/edit.h"
 #include "core/liquid/liquid.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::liquid {

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/geom/geom.h"
+#include "core/model/declarations.h"
+#include "core/model/liquid.h"
 
 namespace quillery::liquid {
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/align/align.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/scan.h"
 #include "core/threads/threads.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::loaded {
 

@@ -8,8 +8,9 @@
 // crossing sources, which copies of a font share.
 //
 // The font's information (core/model/info.h), the table values it holds in a box
-// (core/model/tables.h), kerning (core/model/kerning.h), the glyph (core/model/glyph.h) and
-// its layers (core/model/layer.h) have headers of their own. So do the records of the design
+// (core/model/tables.h), kerning (core/model/kerning.h), the glyph (core/model/glyph.h), its
+// layers (core/model/layer.h), what opening a file noted (core/model/import_notes.h) and the
+// feature code's writers and pieces (core/model/feature_code.h) have headers of their own. So do the records of the design
 // tools (brushes, seams, liquid strokes, module grids, collision fixes, scans, posters, boards,
 // spacing), in the namespace of the module that owns their behaviour. The font holds them all;
 // this header only declares the glyph, the layer, the scans, the posters and the boards, and
@@ -43,8 +44,10 @@
 #include "core/model/collide.h"
 #include "core/model/declarations.h"
 #include "core/model/edges.h"
+#include "core/model/feature_code.h"
 #include "core/model/guide.h"
 #include "core/model/image.h"
+#include "core/model/import_notes.h"
 #include "core/model/info.h"
 #include "core/model/kerning.h"
 #include "core/model/rings.h"
@@ -84,8 +87,6 @@ using Poster = poster::Poster;
 using Board = board::Board;
 using ImportReport = sfntimport::ImportReport;
 
-// A colour of a palette: red, green, blue, alpha.
-using Rgba = std::array<std::uint8_t, 4>;
 
 // `default_` stands for the axis default (a reserved word in C++).
 struct Axis {
@@ -314,158 +315,6 @@ bool box_holds(const std::vector<Axis>& axes, const std::vector<RuleCondition>& 
 
 struct CrossSource;
 
-// What opening a file repaired, dropped or could not carry over. The readers and the finishing
-// step of opening fill it; the application words it in its own language. Never saved.
-struct ImportNotes {
-    // A designspace rule whose sets of conditions cannot hold or cannot be told, and are left out:
-    // they name an axis the document does not declare, a bound that is not a number (`value`, its
-    // text), or a minimum above the maximum; a set without a condition; or a substitution names
-    // a glyph the font does not have (`axis` then holds the glyph, `count` the substitutions).
-    struct DroppedConditions {
-        enum class Reason : std::uint8_t { unknown_axis, not_a_number, inverted, empty_set, missing_glyph };
-        std::string rule;
-        std::string axis;
-        std::size_t count = 0;
-        Reason reason = Reason::unknown_axis;
-        std::string value = {};
-        friend bool operator==(const DroppedConditions&, const DroppedConditions&) = default;
-    };
-    // Where the non-finite numbers `repaired` counts were: each record repaired, in the order the
-    // repair walks the font, and which of its values (`parts`, bits of `Part`).
-    struct Repair {
-        enum class Record : std::uint8_t { layer, glyph, master, axis, instance, rule, other };
-        enum Part : std::uint16_t {
-            advance = 1 << 0,
-            nodes = 1 << 1,
-            components = 1 << 2,
-            anchors = 1 << 3,
-            guides = 1 << 4,
-            notes = 1 << 5,
-            metrics = 1 << 6,
-            location = 1 << 7,
-            kerning = 1 << 8,
-            bounds = 1 << 9,
-            map = 1 << 10,
-            other_values = 1 << 11,
-        };
-        Record record = Record::other;
-        std::string name;   // the glyph, master, axis tag, instance or rule
-        std::string layer;  // a layer's master by its name, else the layer's own key
-        std::uint16_t parts = 0;
-        friend bool operator==(const Repair&, const Repair&) = default;
-    };
-    std::size_t repaired = 0;                  // non-finite numbers set back to their defaults
-    std::vector<Repair> repairs;
-    std::vector<std::string> broken_cycles;    // "A → B → A"; the last component was removed
-    std::vector<std::string> quadratic_paths;  // "glyph (layer)": quadratic paths converted to cubic curves
-    std::vector<std::string> lost_code_points; // "glyph: code": not a Unicode scalar
-    std::vector<DroppedConditions> dropped_conditions;
-    // Instances left out because a value of theirs is not a number: "name (axis value)".
-    std::vector<std::string> left_instances;
-    // The names of the custom parameters counted as left out, in the file's order.
-    std::vector<std::string> custom_parameter_names;
-    // The kinds of data a source holds that the font does not: each kind's count in the file.
-    enum class Left : std::uint8_t {
-        background_layers,  // .glyphs layers' backgrounds
-        other_layers,       // .glyphs backup and bracket layers; UFO layers besides the default and the background
-        hints,              // .glyphs layer hints
-        metrics_keys,       // .glyphs glyph and layer metrics keys
-        custom_parameters,  // .glyphs custom parameters the font has no field for
-        colours,            // .glyphs glyph and layer colours
-        user_data,          // .glyphs user data entries
-        guides,             // .glyphs guides, UFO guidelines (font and glyph)
-        alignment_zones,    // .glyphs alignment zones, UFO blue values
-        stems,              // .glyphs stems, UFO stem snaps
-        rtl_kerning,        // .glyphs right-to-left kerning pairs
-        notes,              // .glyphs glyph notes and layer annotations
-        images,             // UFO glyph images
-        font_lib_keys,      // UFO font lib keys
-        glyph_lib_keys,     // UFO glyph lib keys
-        info_keys,          // UFO font information keys
-        count_
-    };
-    std::array<std::size_t, static_cast<std::size_t>(Left::count_)> left{};
-    std::size_t& left_count(Left kind) { return left[static_cast<std::size_t>(kind)]; }
-    std::size_t left_count(Left kind) const { return left[static_cast<std::size_t>(kind)]; }
-    // Kerning pairs naming a kerning group the file does not define (the font holds them, no
-    // export or build writes them): their number and the first, "first / second".
-    std::size_t undefined_group_pairs = 0;
-    std::string undefined_group_example;
-    // Glyphs in two kerning groups of one side: their number and the first, "glyph (group, group)".
-    std::size_t doubled_group_glyphs = 0;
-    std::string doubled_group_example;
-    // Values read as other values: "key value → value".
-    std::vector<std::string> replaced;
-    // Kerning pairs the build leaves out, as the source asks (its kern feature takes their
-    // place, or its feature writers make no kerning): their number in every master, and why.
-    std::size_t unbuilt_kerning_pairs = 0;
-    bool unbuilt_kerning_by_writers = false;  // the writers make none (else: the kern feature)
-    // The glyph data kept beside the source (a GlyphData.xml): whether it was read and how many
-    // glyphs took their categories from it, or why it was not read (English and French).
-    struct GlyphData {
-        bool read = false;
-        std::size_t classed = 0;
-        std::string fault;
-        std::string fault_fr;
-        friend bool operator==(const GlyphData&, const GlyphData&) = default;
-    };
-    GlyphData glyph_data;
-
-    // Merges the counts and lists of `other` after these.
-    void add(ImportNotes&& other);
-
-    // Nothing was repaired, broken or lost.
-    bool empty() const {
-        return repaired == 0 && broken_cycles.empty() && quadratic_paths.empty() && lost_code_points.empty() &&
-               dropped_conditions.empty() && left_instances.empty() && left == decltype(left){} && undefined_group_pairs == 0 &&
-               doubled_group_glyphs == 0 && replaced.empty() && unbuilt_kerning_pairs == 0 && glyph_data == GlyphData{};
-    }
-    friend bool operator==(const ImportNotes&, const ImportNotes&) = default;
-};
-
-// A feature writer that the build of the source runs (the ufo2ft setting of a UFO's or a
-// designspace's lib): its class ("KernFeatureWriter", "MarkFeatureWriter", "CursFeatureWriter",
-// ...) and its mode: "append" adds what it generates after the font's own block of the feature,
-// "skip" (or none given) generates nothing for a feature the font's code writes.
-struct FeatureWriter {
-    std::string class_name;
-    std::string mode;
-
-    friend bool operator==(const FeatureWriter&, const FeatureWriter&) = default;
-};
-
-// The pieces a source's feature code is made of, where its format keeps it in pieces (a
-// .glyphs file's classes, prefixes and features, joined into one text when it is read): each
-// piece's kind, its name as the source gives it (a feature's tag, a class's name with or
-// without its "@") and the byte range of its own code in `text`. The pieces hold while the font's feature code
-// is that text.
-struct FeaturePiece {
-    enum class Kind : std::uint8_t { class_, prefix, feature };
-    Kind kind = Kind::feature;
-    std::string name;
-    std::size_t begin = 0, end = 0;
-    // As the source states them: made by its application (automatic); left out of the build
-    // (disabled), its code then kept in `code`, which `text` does not hold; its notes; a
-    // feature's names (its stylistic set's labels), each a language and a name.
-    bool automatic = false;
-    bool disabled = false;
-    std::string code;
-    std::string notes;
-    std::vector<std::pair<std::string, std::string>> labels;
-
-    friend bool operator==(const FeaturePiece&, const FeaturePiece&) = default;
-};
-struct FeatureOrigin {
-    std::string text;
-    std::vector<FeaturePiece> pieces;
-    // The piece whose code holds the byte at `offset` of `text`, and the line of that byte
-    // within the piece's code (from 1); none outside every piece.
-    std::optional<std::pair<const FeaturePiece*, std::size_t>> place(std::size_t offset) const;
-    // A piece's own code: its range of `text`, or the code kept for a disabled one.
-    std::string_view code(const FeaturePiece& piece) const;
-
-    friend bool operator==(const FeatureOrigin&, const FeatureOrigin&) = default;
-};
 
 // A new member also takes a line at the end of the project file's font record (its array form
 // is read by position) and a copy in the compiler's `with_one_layer`, whose bindings list every

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/model/board.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 #include "core/model/glyph.h"
-#include "core/model/layer.h"
+#include "core/model/import_notes.h"
 #include "core/model/poster.h"
 #include "core/model/scan.h"
 

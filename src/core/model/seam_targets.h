@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::seam {
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/model/layer.h"
 #include "core/model/seam_targets.h"
 
 namespace quillery::seam {

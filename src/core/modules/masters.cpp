@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/edit/edit.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/modules/modules.h"
 

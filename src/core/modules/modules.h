@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 #include "core/model/layer.h"
+#include "core/model/modules.h"
 
 namespace quillery::modules {
 

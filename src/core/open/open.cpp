@@ -7,6 +7,7 @@
 #include "core/files/read_error.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 #include "core/sfntimport/sfntimport.h"
 #include "core/ufo/ufo.h"

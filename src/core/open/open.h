@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/files/read_error.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::open {
 

@@ -19,7 +19,7 @@
 
 #include "core/geom/geom.h"
 #include "core/model/board.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 #include "core/model/poster.h"
 
 namespace quillery::model {

@@ -16,7 +16,7 @@
 
 #include "core/files/read_error.h"
 #include "core/json/json.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::project {
 

@@ -18,9 +18,9 @@
 
 #include "core/json/json.h"
 #include "core/model/board.h"
+#include "core/model/declarations.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
-#include "core/model/layer.h"
 #include "core/model/poster.h"
 #include "core/model/scan.h"
 

@@ -6,6 +6,7 @@
 
 #include "core/edit/edit.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/scan.h"
 #include "core/propose/propose.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 #include "core/model/layer.h"
 #include "core/sfnt/sfnt.h"
 

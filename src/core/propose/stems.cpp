@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/propose/propose.h"
 

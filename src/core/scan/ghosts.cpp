@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/model/scan.h"

@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/geom/geom.h"
+#include "core/model/declarations.h"
+#include "core/model/image.h"
 
 namespace quillery::scan {
 

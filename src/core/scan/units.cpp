@@ -3,6 +3,7 @@
 
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/scan/scan.h"
 

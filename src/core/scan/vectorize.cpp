@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/edit/edit.h"
+#include "core/model/font.h"
 #include "core/model/layer.h"
 #include "core/precise/precise.h"
 #include "core/scan/scan.h"

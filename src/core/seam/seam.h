@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/geom/geom.h"
 #include "core/model/declarations.h"
-#include "core/model/font.h"
+#include "core/model/seam.h"
 
 namespace quillery::seam {
 

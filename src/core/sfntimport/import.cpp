@@ -18,6 +18,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/loaded/loaded.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/tables.h"
 #include "core/sfnt/bounds.h"

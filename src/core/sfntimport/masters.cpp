@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/geom/round.h"
+#include "core/model/font.h"
 #include "core/sfntimport/internal.h"
 
 namespace quillery::sfntimport {

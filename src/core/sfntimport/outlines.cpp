@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/sfntimport/internal.h"
 

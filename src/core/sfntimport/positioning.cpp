@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/sfntimport/internal.h"
 

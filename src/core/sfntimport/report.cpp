@@ -1,6 +1,7 @@
 // The import report's texts and the localisation of the import comment lines.
 #include <fmt/format.h>
 
+#include "core/model/font.h"
 #include "core/sfntimport/sfntimport.h"
 
 namespace quillery::sfntimport {

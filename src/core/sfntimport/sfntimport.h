@@ -17,7 +17,6 @@
 
 #include "core/files/read_error.h"
 #include "core/model/declarations.h"
-#include "core/model/font.h"
 #include "core/propose/propose.h"
 #include "core/sfnt/sfnt.h"
 

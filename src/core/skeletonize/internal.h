@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 #include "core/skeletonize/skeletonize.h"
 
 namespace quillery::skeletonize::detail {

@@ -28,7 +28,7 @@ namespace quillery::skeletonize {
 
 using geom::BezPath;
 using geom::Point;
-using model::Brush;
+using brush::Brush;
 
 // ---- Parameters and modes ----
 

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "core/files/read_error.h"
+#include "core/model/font.h"
 #include "core/model/glyph_names.h"
 #include "core/model/tables.h"
 #include "core/ufo/ufo.h"

@@ -6,6 +6,7 @@
 
 #include <unicode/uchar.h>
 
+#include "core/model/font.h"
 #include "core/model/style_linking.h"
 #include "core/ufo/ufo.h"
 

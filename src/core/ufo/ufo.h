@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "core/files/read_error.h"
-#include "core/model/font.h"
+#include "core/geom/geom.h"
+#include "core/model/declarations.h"
+#include "core/model/feature_code.h"
+#include "core/model/import_notes.h"
+#include "core/model/kerning.h"
 
 namespace quillery::ufo {
 
@@ -166,7 +170,7 @@ std::optional<files::ReadError::Kind> listed_file_fault(std::string_view file);
 
 // Contour of points to path elements by the UFO 3 point rules (implied on-curve points between
 // two off-curve points of a quadratic run); nullopt when the contour cannot be read.
-std::optional<std::vector<model::PathEl>> contour_elements(const UfoContour& contour);
+std::optional<std::vector<geom::PathEl>> contour_elements(const UfoContour& contour);
 
 // ---------------------------------------------------------------------------------
 // Designspace documents

@@ -20,7 +20,6 @@
 #include "app/theme/theme.h"
 #include "app/ui/draw/draw.h"
 #include "core/model/declarations.h"
-#include "core/model/font.h"
 #include "core/morph/morph.h"
 
 namespace quillery::ui::cross {

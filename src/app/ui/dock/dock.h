@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "app/theme/theme.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
+#include "core/model/maps.h"
 
 namespace quillery::ui::side {
 struct CanvasLayerCounts;

@@ -8,6 +8,7 @@
 #include "app/ui/dock/dock.h"
 #include "app/ui/side/side.h"
 #include "core/interp/interp.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::ui::dock {

@@ -15,6 +15,7 @@
 #include <imgui.h>
 
 #include "app/ui/editview/editview.h"
+#include "core/model/brush.h"
 #include "core/model/declarations.h"
 
 namespace quillery::ui::editview {

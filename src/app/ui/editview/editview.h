@@ -14,6 +14,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,7 +28,8 @@
 #include "app/ui/draw/draw.h"
 #include "app/ui/icons/icons.h"
 #include "core/bidi/bidi.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
+#include "core/model/guide.h"
 
 namespace quillery::model {
 struct Font;
@@ -183,7 +185,7 @@ struct EditView {
     };
     std::optional<Grab> grab;
     std::optional<Vec2d> grab_target;
-    std::optional<model::Layer> drag_snapshot;
+    std::shared_ptr<const model::Layer> drag_snapshot;  // the layer as the drag found it
     Vec2d pivot;
     double transform_angle = 0.0;
     Vec2d transform_scale{1.0, 1.0};

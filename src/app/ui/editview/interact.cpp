@@ -1345,7 +1345,7 @@ bool box_press(Frame& f, const model::Layer& copy) {
         centre = {(b.x0 + b.x1) / 2.0, (b.y0 + b.y1) / 2.0};
     }
     view.pivot = centre;
-    view.drag_snapshot = copy;
+    view.drag_snapshot = std::make_shared<const model::Layer>(copy);
     view.transform_angle = 0.0;
     view.transform_scale = {1.0, 1.0};
     if (*box == box_rotate) {
@@ -1485,7 +1485,7 @@ void press(Frame& f, const Hit& hit) {
                 if (auto b = edit::selection_bounds(copy, view.selected_nodes)) centre = {(b->x0 + b->x1) / 2.0, (b->y0 + b->y1) / 2.0};
             }
             view.pivot = centre;
-            view.drag_snapshot = copy;
+            view.drag_snapshot = std::make_shared<const model::Layer>(copy);
             view.transform_angle = 0.0;
             view.transform_scale = {1.0, 1.0};
             view.drag = tool == Tool::Rotate ? DragKind::Rotate : DragKind::Scale;

@@ -10,6 +10,7 @@
 #include "app/settings/settings.h"
 #include "app/ui/editview/editview.h"
 #include "core/model/font.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::editview {
 

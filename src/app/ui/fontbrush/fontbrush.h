@@ -21,12 +21,12 @@ namespace quillery::ui::fontbrush {
 // One inked layer of the edited master as it stood when the window opened.
 struct Entry {
     std::string glyph;                                // by name: glyph-list edits never retarget it
-    model::Brush brush;                               // the layer's ink brush
-    std::vector<std::optional<model::Brush>> stroke_brushes;  // each contour's own brush
+    brush::Brush brush;                               // the layer's ink brush
+    std::vector<std::optional<brush::Brush>> stroke_brushes;  // each contour's own brush
 };
 
 struct State {
-    model::Brush brush;
+    brush::Brush brush;
     std::vector<Entry> entries;
     std::string layer_id;
     // The document the entries belong to (its id) and the font as it was at opening: Cancel
@@ -37,7 +37,7 @@ struct State {
     std::size_t undo_count = 0;
     std::optional<std::chrono::steady_clock::time_point> undo_time;
     std::string sample = "Hamburgefonstiv abc";
-    std::optional<std::tuple<model::Brush, double, bool>> applied;
+    std::optional<std::tuple<brush::Brush, double, bool>> applied;
     double factor = 1.0;
     bool open = false;
     bool all_masters = true;
@@ -46,14 +46,14 @@ struct State {
 using FontBrushState = State;
 
 // The thin and thick widths of `brush` scaled by `factor`: thick always above thin.
-std::pair<double, double> scaled_widths(const model::Brush& brush, double factor);
+std::pair<double, double> scaled_widths(const brush::Brush& brush, double factor);
 // Same nib, widths, gamma, taper, angle, edge and soft pressure (name, smoothing and melt aside).
-bool same_brush(const model::Brush& a, const model::Brush& b);
+bool same_brush(const brush::Brush& a, const brush::Brush& b);
 // `old`'s widths in proportion to `reference`'s, carried to (thin, thick); every other field from `chosen`.
-model::Brush proportional_brush(const model::Brush& old, const model::Brush& reference, double thin, double thick,
-                                const model::Brush& chosen);
+brush::Brush proportional_brush(const brush::Brush& old, const brush::Brush& reference, double thin, double thick,
+                                const brush::Brush& chosen);
 // The brush most entries use (ties: the earliest), as it stands in its first entry.
-model::Brush most_common_brush(const std::vector<Entry>& entries);
+brush::Brush most_common_brush(const std::vector<Entry>& entries);
 
 // What the script line's words ask for: Apply, a factor (the last number), a preset name.
 struct Words {
@@ -63,7 +63,7 @@ struct Words {
 };
 Words read_words(const std::vector<std::string>& words);
 // The first preset whose name equals `name` ignoring the case of ASCII letters.
-std::optional<model::Brush> preset_named(std::string_view name);
+std::optional<brush::Brush> preset_named(std::string_view name);
 
 // What the window is handed each frame.
 struct View {

@@ -579,15 +579,15 @@ void sidebearing_cache_upkeep(SidebearingCache& cache, const model::Font& font, 
     if (!cache.master || *cache.master != master_id || cache.entries.size() != n) {
         cache.master = std::string(master_id);
         cache.entries.assign(n, SidebearingEntry{});
-        cache.layer_copies.assign(n, std::nullopt);
+        cache.layer_copies.assign(n, nullptr);
         cache.revision = revision;
         return;
     }
     if (cache.revision == revision) return;
     for (std::size_t i = 0; i < n; ++i) {
         const model::Layer* layer = layer_in(font.glyphs[i], master_id);
-        const std::optional<model::Layer>& copy = cache.layer_copies[i];
-        const bool stale = layer ? (!copy || !layer->components.empty() || !(*layer == *copy)) : copy.has_value();
+        const std::shared_ptr<const model::Layer>& copy = cache.layer_copies[i];
+        const bool stale = layer ? (!copy || !layer->components.empty() || !(*layer == *copy)) : copy != nullptr;
         if (stale) {
             cache.entries[i] = SidebearingEntry{};
             cache.layer_copies[i].reset();
@@ -624,8 +624,8 @@ GlyphRowInfo row_info(State& state, const model::Font& font, std::string_view ma
         state.measure_pending = true;
         return out;
     }
-    model::Layer copy = *layer;
-    const auto measured = measure_sidebearings(font, copy, master);
+    auto copy = std::make_shared<const model::Layer>(*layer);
+    const auto measured = measure_sidebearings(font, *copy, master);
     if (cache.master && glyph_index < cache.entries.size()) {
         SidebearingEntry e;
         e.kind = measured ? SidebearingEntry::Kind::Measured : SidebearingEntry::Kind::Empty;
@@ -673,7 +673,7 @@ std::vector<MeasureResult> measure_glyphs(const model::Font& font, const std::ve
                         r.entry.kind = SidebearingEntry::Kind::Empty;
                         if (r.glyph < font.glyphs.size()) {
                             if (const model::Layer* layer = layer_in(font.glyphs[r.glyph], master_id)) {
-                                r.copy = *layer;
+                                r.copy = std::make_shared<const model::Layer>(*layer);
                                 if (auto m = measure_sidebearings(font, *r.copy, master_id)) {
                                     r.entry = {SidebearingEntry::Kind::Measured, m->first, m->second};
                                 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,7 +32,7 @@
 #include "app/settings/settings.h"
 #include "app/theme/theme.h"
 #include "app/ui/draw/draw.h"
-#include "core/model/layer.h"
+#include "core/model/declarations.h"
 
 namespace quillery::model {
 struct Font;
@@ -82,7 +83,7 @@ struct SidebearingEntry {
 struct SidebearingCache {
     std::optional<std::string> master;  // none: not built yet
     std::vector<SidebearingEntry> entries;
-    std::vector<std::optional<model::Layer>> layer_copies;
+    std::vector<std::shared_ptr<const model::Layer>> layer_copies;  // none: not measured
     std::uint64_t revision = 0;
 };
 
@@ -308,7 +309,7 @@ GlyphRowInfo row_info(State& state, const model::Font& font, std::string_view ma
 struct MeasureResult {
     std::size_t glyph = 0;
     SidebearingEntry entry;
-    std::optional<model::Layer> copy;
+    std::shared_ptr<const model::Layer> copy;
 };
 // The task's workers: min(processors, 8), 4 when the count cannot be read.
 std::size_t measure_workers();

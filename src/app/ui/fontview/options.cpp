@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "app/lang/lang.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/theme/theme.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::ui::fontview {
 

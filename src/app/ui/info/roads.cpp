@@ -15,6 +15,7 @@
 #include "app/ui/info/host.h"
 #include "core/edit/edit.h"
 #include "core/kern/kern.h"
+#include "core/model/layer.h"
 #include "core/ufo/ufo.h"
 #include "core/vmetrics/vmetrics.h"
 

@@ -19,7 +19,7 @@ bool checkpoint_field(app::Session& session, const ui::common::Response& field, 
     std::string layer_id = layer ? std::move(*layer) : session.edit_layer_id();
     auto it = glyph.layers.find(layer_id);
     if (it == glyph.layers.end()) return false;
-    session.hold_field_step(app::UndoEntry{app::LayerSnapshot{it->second, glyph.name, std::move(layer_id)},
+    session.hold_field_step(app::UndoEntry{app::LayerSnapshot{std::make_unique<model::Layer>(it->second), glyph.name, std::move(layer_id)},
                                            fmt::format("{} · {}", label, glyph.name), session.services.clock->now()});
     session.undo_field = field.id;
     return true;

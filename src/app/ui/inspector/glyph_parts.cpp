@@ -14,6 +14,7 @@
 #include "app/ui/inspector/inspector.h"
 #include "app/ui/inspector/parts.h"
 #include "app/ui/side/side.h"
+#include "core/model/layer.h"
 
 namespace quillery::ui::inspector {
 

@@ -12,6 +12,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/inspector/inspector.h"
 #include "app/ui/side/side.h"
+#include "core/model/font.h"
 #include "core/model/layer.h"
 
 namespace quillery::ui::inspector {

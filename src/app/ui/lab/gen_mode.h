@@ -23,7 +23,6 @@
 #include "core/generative/generative.h"
 #include "core/geom/geom.h"
 #include "core/model/declarations.h"
-#include "core/model/font.h"
 #include "app/ui/draw/draw.h"
 
 struct ImDrawList;

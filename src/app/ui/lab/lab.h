@@ -17,7 +17,8 @@
 #include <imgui.h>
 
 #include "app/theme/theme.h"
-#include "core/model/font.h"
+#include "core/geom/geom.h"
+#include "core/model/declarations.h"
 
 namespace quillery::ui::lab {
 

@@ -16,7 +16,7 @@
 
 #include "app/session/session.h"
 #include "app/ui/lab/lab.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 
 namespace quillery::ui::generative {
 struct LabGenState;

@@ -1,4 +1,5 @@
 #include "app/ui/liquid/liquid.h"
+#include "core/model/font.h"
 #include "core/model/layer.h"
 
 namespace quillery::ui::liquid {

@@ -18,7 +18,9 @@
 #include <imgui.h>
 
 #include "app/theme/theme.h"
-#include "core/model/font.h"
+#include "core/geom/geom.h"
+#include "core/model/declarations.h"
+#include "core/model/liquid.h"
 
 struct ImDrawList;
 
@@ -50,7 +52,7 @@ using LiquidViewState = State;
 
 // The selection when it is not empty, otherwise the active node alone, otherwise nothing;
 // pairs that address no node of `strokes` are skipped (and stay in the state).
-std::vector<NodeRef> effective_selection(const State& state, const std::vector<model::LiquidStroke>& strokes);
+std::vector<NodeRef> effective_selection(const State& state, const std::vector<quillery::liquid::LiquidStroke>& strokes);
 
 // The outline the preview shows: every contour appended to one path, the advance width it
 // would set, the number of contours and of on-curve nodes.
@@ -98,7 +100,7 @@ struct CanvasInput {
     const theme::Palette* palette = nullptr;
     std::optional<std::string> glyph;  // none: the placeholder alone
     std::optional<std::uint32_t> code_point;
-    std::vector<model::LiquidStroke> strokes;  // the frame's copy
+    std::vector<quillery::liquid::LiquidStroke> strokes;  // the frame's copy
     std::set<NodeRef> selected;                // the effective selection
     Mode mode = Mode::Draw;
     std::optional<std::array<double, 4>> marquee;
@@ -143,7 +145,7 @@ struct CanvasGesture {
 };
 
 // The node within max(8 / s, r × mass) units of the point, the nearest (the first on a tie).
-std::optional<NodeRef> node_at(const std::vector<model::LiquidStroke>& strokes, geom::Point p, double scale, double mass);
+std::optional<NodeRef> node_at(const std::vector<quillery::liquid::LiquidStroke>& strokes, geom::Point p, double scale, double mass);
 
 // Draws the canvas into the current window's remaining area and reads its gestures.
 CanvasGesture canvas(const CanvasInput& input);
@@ -183,11 +185,11 @@ struct MatterMaster {
 };
 struct MatterInput {
     const theme::Palette* palette = nullptr;
-    model::LiquidStyle style;  // the effective matter of the current master
+    quillery::liquid::LiquidStyle style;  // the effective matter of the current master
     std::vector<MatterMaster> masters;
 };
 struct MatterActions {
-    std::optional<model::LiquidStyle> style;  // the edited copy, when a control changed it
+    std::optional<quillery::liquid::LiquidStyle> style;  // the edited copy, when a control changed it
     ImGuiID field = 0;        // the slider being dragged, 0 for a click
     ImGuiID field_done = 0;   // a slider whose gesture ended
     bool toggle_own = false;  // the ownership button

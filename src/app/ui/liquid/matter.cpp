@@ -6,6 +6,7 @@
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/liquid/liquid.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::liquid {
 

@@ -12,6 +12,7 @@
 
 #include "app/lang/lang.h"
 #include "core/files/files.h"
+#include "core/model/layer.h"
 #include "core/poster/card/card.h"
 
 namespace quillery::ui::poster {

@@ -21,7 +21,7 @@
 #include "app/ui/draw/draw.h"
 #include "core/geom/geom.h"
 #include "app/ui/poster/poster.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 #include "core/poster/poster.h"
 
 namespace quillery::ui::poster {

@@ -12,6 +12,7 @@
 #include "app/ui/preview/preview.h"
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::preview {
 

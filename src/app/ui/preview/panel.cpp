@@ -13,6 +13,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/preview/preview.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::preview {
 

@@ -28,7 +28,8 @@
 #include "app/theme/theme.h"
 #include "app/ui/draw/draw.h"
 #include "core/bidi/bidi.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
+#include "core/model/maps.h"
 #include "core/sfnt/sfnt.h"
 
 namespace quillery::ui::preview {

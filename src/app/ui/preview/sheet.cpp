@@ -11,6 +11,7 @@
 #include "app/ui/preview/internal.h"
 #include "app/ui/preview/preview.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::ui::preview {

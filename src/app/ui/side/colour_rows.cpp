@@ -10,6 +10,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/icons/icons.h"
 #include "app/ui/side/side.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 
 namespace quillery::ui::side {

@@ -1,5 +1,6 @@
 // The ghost cache: one proposal and one tessellation per glyph, master and font revision.
 #include "app/ui/side/side.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/propose/propose.h"
 

@@ -11,6 +11,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/icons/icons.h"
 #include "app/ui/side/side.h"
+#include "core/model/font.h"
 #include "core/model/layer.h"
 
 namespace quillery::ui::side {

@@ -18,7 +18,9 @@
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
-#include "core/model/font.h"
+#include "core/model/declarations.h"
+#include "core/model/guide.h"
+#include "core/model/maps.h"
 
 namespace quillery::propose {
 struct Reference;

@@ -9,6 +9,7 @@
 #include "app/ui/fontview/fontview.h"
 #include "app/ui/side/side.h"
 #include "core/files/files.h"
+#include "core/model/font.h"
 
 namespace quillery::ui::side {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/font.h"
+#include "core/model/declarations.h"
 #include "core/poster/poster.h"
 
 namespace quillery::poster::card {

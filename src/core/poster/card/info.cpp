@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/poster/card/card.h"
 #include "core/poster/card/unicode.h"
