@@ -31,9 +31,6 @@
 #include "core/model/declarations.h"
 #include "core/model/guide.h"
 
-namespace quillery::model {
-struct Font;
-}
 namespace quillery::settings {
 struct Settings;
 }

@@ -34,10 +34,6 @@
 #include "app/ui/draw/draw.h"
 #include "core/model/declarations.h"
 
-namespace quillery::model {
-struct Font;
-struct Glyph;
-}
 namespace quillery::ui::draw {
 class GlyphMeshCache;
 struct MeshBounds;

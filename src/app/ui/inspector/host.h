@@ -67,7 +67,7 @@ struct InspectorRoads {
     std::function<void()> build_composites;
     std::function<void(std::size_t glyph, std::size_t component, bool aligned)> align_component;
     std::function<std::set<std::size_t>()> selected_contour_groups;  // the contours the node selection touches
-    std::function<std::optional<seam::Seam>()> selected_seam;       // the seam the node selection designates
+    std::function<std::optional<seam::Seam>()> selected_seam;        // the seam the node selection designates
     std::function<seam::Params()> next_seam_params;                  // those of the next seam, from the settings
     std::function<void()> sew;
     std::function<void()> unsew;

@@ -143,7 +143,7 @@ struct SeamContext {
     const model::Layer* layer = nullptr;   // the stack's layer: with seams, the header opens
     const model::Layer* edited = nullptr;  // the edited layer as the font holds it (none without)
     bool seam_tool = false;                // the Seam tool is chosen
-    std::optional<seam::Seam> selected;   // the seam the node selection designates
+    std::optional<seam::Seam> selected;    // the seam the node selection designates
     seam::Params params;                   // its parameters, else those of the next seam
     float radius = 30.f;                   // the settings' fillet radius of the next seam
 };
