@@ -144,21 +144,6 @@ TEST(JoinedLetters, FormsAreAddedOnceAndSwitchTheAutomaticFeaturesOn) {
     EXPECT_EQ(joined_letters_text_of(b.font()), before) << "undo puts the switch back off too";
 }
 
-TEST(ExportNotices, StaleAnchorsWarning) {
-    const std::vector<std::string> one = {"a"};
-    std::vector<std::string> nine;
-    for (int i = 0; i < 9; ++i) nine.push_back("g" + std::to_string(i));
-    EXPECT_EQ(test::speaking(true, [&] { return ui::export_::stale_anchors_warning(one); }),
-              "1\u00a0glyph has stale connection anchors (a): when compiled, each letter would be attached too far "
-              "from (or too close to) the previous one.");
-    EXPECT_EQ(test::speaking(false, [&] { return ui::export_::stale_anchors_warning(one); }),
-              "1\u00a0glyphe a des ancres de liaison périmées (a)\u00a0: à la compilation, chaque lettre serait "
-              "accrochée trop loin (ou trop près) de la précédente.");
-    EXPECT_EQ(test::speaking(true, [&] { return ui::export_::stale_anchors_warning(nine); }),
-              "9\u00a0glyphs have stale connection anchors (g0 g1 g2 g3 g4 g5 g6 g7 …): when compiled, each letter "
-              "would be attached too far from (or too close to) the previous one.");
-}
-
 // The window drawn frame by frame on a headless toolkit context.
 struct ExportFrames : JoinedLettersBench {
     test::Frames frames;

@@ -349,11 +349,7 @@ TEST(CompilePipeline, OpenContourReport) {
     ASSERT_EQ(report.size(), 9u);
     EXPECT_EQ(report[0].glyph, "a");
     EXPECT_EQ(report[0].count, 1u);
-    auto notice = compile::open_contours_notice(f);
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_TRUE(notice->starts_with("9 contour(s) ouvert(s) non encré(s) dans 9 glyphe(s) (a g0 g1 g2 g3 g4 g5 g6 …) : "))
-        << *notice;
-    EXPECT_FALSE(compile::open_contours_notice(one_glyph_font()).has_value());
+    EXPECT_TRUE(compile::open_contour_glyphs(one_glyph_font().glyphs).empty());
 }
 
 TEST(CompilePipeline, Cmap4Estimate) {

@@ -224,6 +224,11 @@ TEST(ProjectRecords, GlyphsLayersAndScans) {
         {"layer", R"({"scan_xform":[1,0,0,1,0]})", "error: invalid length 5, expected an array of length 6 at line 1 column 25"},
         {"layer", R"({"contours":[],"contours":[]})", "error: duplicate field `contours` at line 1 column 26"},
         {"layer", R"({"locked":true})", R"({"width":0.0,"contours":[],"components":[],"anchors":[],"guides":[]})"},
+        // Every field in the table's order reads by position; one value more than the table holds
+        // is refused, so a field put between two others fails here.
+        {"layer", R"([5,[],[],[],[],null,[],"=a","=b","=c",[],null,[1,0,0,1,0,2],[]])",
+         R"({"width":5.0,"contours":[],"components":[],"anchors":[],"guides":[],"lsb_key":"=a","rsb_key":"=b","width_key":"=c","scan_xform":[1.0,0.0,0.0,1.0,0.0,2.0]})"},
+        {"layer", R"([5,[],[],[],[],null,[],"=a","=b","=c",[],null,[1,0,0,1,0,2],[],0])", "error: trailing characters"},
         {"scan_image", R"({"w":2,"h":2,"png":"","x":0,"y":2,"scale":1})", R"({"w":2,"h":2,"png":"","x":0.0,"y":2.0,"scale":1.0})"},
         {"scan_image", R"({"w":2,"h":2,"png":"iVBORw==","x":0,"y":2,"scale":1,"xform":null})",
          R"({"w":2,"h":2,"png":"iVBORw==","x":0.0,"y":2.0,"scale":1.0})"},

@@ -7,10 +7,9 @@
 
 #include "app/selftest/selftest.h"
 #include "core/compile/compile.h"
-#include "core/cursive/cursive.h"
 #include "core/files/files.h"
+#include "core/fontchecks/fontchecks.h"
 #include "core/lang/lang.h"
-#include "core/interp/interp.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/open/open.h"
@@ -134,23 +133,9 @@ std::string inspect_report(const model::Font& font) {
     line(fmt::format("  métriques verticales{} :", report.warns() ? " — à corriger" : ""));
     out += vmetrics::describe(report);
 
-    if (font.masters.size() >= 2) {
-        const auto issues = interp::glyph_issues(font);
-        if (!issues.empty())
-            line(fmt::format("  {} glyphe(s) non interpolable(s), par ex. {} : {}", issues.size(), issues.front().first,
-                             issues.front().second));
-    }
-
-    const std::vector<std::string> stale = cursive::stale_connection_anchors(font);
-    if (!stale.empty()) {
-        std::string names;
-        for (std::size_t i = 0; i < stale.size() && i < 12; ++i) names += (i > 0 ? " " : "") + stale[i];
-        line(fmt::format("  ancres de liaison périmées sur {} glyphe(s) ({}{}) : la feature curs placera mal les "
-                         "lettres. `--batch \"anchors refresh\"` les recalcule, `--batch \"anchors off\"` les retire "
-                         "(lettres détachées).",
-                         stale.size(), names, stale.size() >= 13 ? " …" : ""));
-    }
-    if (auto notice = compile::open_contours_notice(font)) line(fmt::format("  {}", *notice));
+    // The report is in French, as every line above.
+    for (const fontchecks::Finding& finding : fontchecks::run(font, fontchecks::INSPECT))
+        line(fmt::format("  {}", fontchecks::words(finding, fontchecks::INSPECT, false)));
     return out;
 }
 

@@ -259,7 +259,6 @@ struct OpenContours {
 };
 // Exported glyphs with open contours that will not be filled, in glyph order.
 std::vector<OpenContours> open_contour_glyphs(const std::vector<model::Glyph>& glyphs);
-std::optional<std::string> open_contours_notice(const model::Font& font);
 
 // Estimate of the 16-bit words a format 4 character map needs for the font's BMP characters.
 std::size_t cmap4_words(const model::Font& font);

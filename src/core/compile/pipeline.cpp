@@ -376,20 +376,6 @@ std::vector<OpenContours> open_contour_glyphs(const std::vector<model::Glyph>& g
     return out;
 }
 
-std::optional<std::string> open_contours_notice(const model::Font& font) {
-    auto report = open_contour_glyphs(font.glyphs);
-    if (report.empty()) return std::nullopt;
-    std::size_t total = 0;
-    std::vector<std::string> names;
-    for (const auto& r : report) {
-        total += r.count;
-        if (names.size() < 8) names.push_back(r.glyph);
-    }
-    return fmt::format("{} contour(s) ouvert(s) non encré(s) dans {} glyphe(s) ({}{}) : ils ne seront pas remplis à l'export. "
-                       "Fermer le contour (Édition › Fermer) ou encrer le calque.",
-                       total, report.size(), join(names, " "), report.size() >= 9 ? " …" : "");
-}
-
 std::size_t cmap4_words(const model::Font& font) {
     std::vector<std::pair<std::uint32_t, std::size_t>> pairs;
     std::size_t index = 0;

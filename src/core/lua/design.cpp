@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/fontchecks/fontchecks.h"
 #include "core/lang/lang.h"
 #include "core/lua/internal.h"
 #include "core/redraw/redraw.h"
@@ -112,6 +113,29 @@ int rule_check_body(lua_State* L) {
         lua_rawseti(L, -2, ++i);
     }
     lua_setfield(L, -2, "shapes");
+    return 1;
+}
+
+// The font checks of the export, as the Export window and `--inspect` run them: one table per
+// finding, its words in the script's language.
+int font_checks_body(lua_State* L) {
+    const auto found = fontchecks::run(run_of(L).working_font, fontchecks::SCRIPTS);
+    lua_createtable(L, static_cast<int>(found.size()), 0);
+    lua_Integer i = 0;
+    for (const fontchecks::Finding& f : found) {
+        lua_createtable(L, 0, 4);
+        set_text(L, "check", f.check);
+        set_number(L, "count", static_cast<double>(f.count));
+        lua_createtable(L, static_cast<int>(f.glyphs.size()), 0);
+        lua_Integer j = 0;
+        for (const std::string& g : f.glyphs) {
+            lua_pushlstring(L, g.data(), g.size());
+            lua_rawseti(L, -2, ++j);
+        }
+        lua_setfield(L, -2, "glyphs");
+        set_text(L, "text", fontchecks::words(f, fontchecks::SCRIPTS, en()));
+        lua_rawseti(L, -2, ++i);
+    }
     return 1;
 }
 

@@ -121,8 +121,8 @@ struct ScriptFunction {
 
 // The script functions in the order scripts meet them. The Lua API fills this table as its
 // functions land; a name without a function is not registered.
-const std::array<ScriptFunction, 88>& script_functions() {
-    static const std::array<ScriptFunction, 88> functions{{
+const std::array<ScriptFunction, 89>& script_functions() {
+    static const std::array<ScriptFunction, 89> functions{{
         {"print", host<print_body>},
         {"glyph", host<glyph_body>},
         {"layer", host<layer_body>},
@@ -144,6 +144,7 @@ const std::array<ScriptFunction, 88>& script_functions() {
         {"font_info", host<font_info_body>},
         {"set_font_info", host<set_font_info_body>},
         {"rule_check", host<rule_check_body>},
+        {"font_checks", host<font_checks_body>},
         {"rule_stems", host<rule_stems_body>},
         {"shape_oval", host<shape_oval_body>},
         {"shape_ring", host<shape_ring_body>},

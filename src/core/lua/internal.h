@@ -265,6 +265,7 @@ int set_vertical_metrics_body(lua_State* L);
 int zones_body(lua_State* L);
 int zone_check_body(lua_State* L);
 int rule_check_body(lua_State* L);
+int font_checks_body(lua_State* L);
 int rule_stems_body(lua_State* L);
 // Saving, compiling and exporting (output.cpp)
 int save_body(lua_State* L);

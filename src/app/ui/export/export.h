@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/fontchecks/fontchecks.h"
 #include "core/hint/hint.h"
 #include "core/model/font.h"
 #include "core/progress/progress.h"
@@ -125,14 +126,6 @@ std::string produced_files_line(const std::vector<std::string>& names);
 // static boxes are on for an interpolating font with an instance.
 std::vector<std::string> same_name_masters(const model::Font& font, const ExportOptions& options);
 
-// The warning about open contours that will not be filled: their total, the number of glyphs
-// and the first eight names ("…" after them from nine on); none when there are none.
-std::optional<std::string> open_contours_warning(const std::vector<model::Glyph>& glyphs);
-
-// The warning about glyphs whose connection anchors have left the outline: their number, the
-// first eight names (" …" from nine on) and what it does to joined letters.
-std::string stale_anchors_warning(const std::vector<std::string>& names);
-
 // The number of files the progress counts: one per instance and per master (twice with both
 // outline kinds), one for the sources and one for the variable font; at least 1.
 std::uint64_t progress_total(const model::Font& font, const ExportOptions& options, const Effective& effective);
@@ -229,11 +222,9 @@ struct WindowContent {
     std::size_t masters = 0;
     std::optional<std::string> hinter_path;      // where ttfautohint was found
     std::optional<std::string> folder_text;      // shortened; none without a folder
-    std::optional<std::string> open_contours;    // the open-contours warning
     std::vector<std::string> produced;
     std::vector<std::string> same_name;          // masters that take the "-Master" suffix
-    std::size_t glyph_issues = 0;                // glyphs that cannot be interpolated
-    std::vector<std::string> stale_anchors;     // glyphs whose connection anchors left the outline
+    std::vector<fontchecks::Finding> findings;   // the font checks' findings the window shows
     // Draws the vertical-metrics summary of the font-info window.
     std::function<void()> vertical_metrics;
     bool running = false;
@@ -275,14 +266,11 @@ struct State {
     // The threads of the runs started so far that have not been reaped; dropping one cancels
     // its run and waits for it, so none outlives the application.
     std::vector<ExportWorker> workers;
-    // What the window's notices read from the font, measured again only when the font, the
-    // document or the language changed: the checks walk every glyph.
+    // What the font checks found, run again only when the font or the document changed: the
+    // checks walk every glyph. The findings are worded as the window draws them.
     struct Checks {
         std::uint64_t revision = 0;
-        bool english = true;
-        std::optional<std::string> open_contours;
-        std::size_t glyph_issues = 0;
-        std::vector<std::string> stale_anchors;
+        std::vector<fontchecks::Finding> findings;
     };
     std::optional<Checks> checks;
 };

@@ -14,10 +14,8 @@
 #include "app/tache/tache.h"
 #include "app/ui/menus/menus.h"
 #include "core/compile/compile.h"
-#include "core/cursive/cursive.h"
 #include "core/files/files.h"
 #include "core/hint/hint.h"
-#include "core/interp/interp.h"
 #include "core/model/glyph.h"
 
 namespace quillery::ui::export_ {
@@ -212,18 +210,9 @@ void window(const Host& host, platform::Frame& frame) {
     content.masters = font.masters.size();
     if (auto path = hint::ttfautohint_path()) content.hinter_path = short_folder(*path, home_folder(session));
     if (o.folder) content.folder_text = short_folder(*o.folder, home_folder(session));
-    if (!state.checks || state.checks->revision != session.revision || state.checks->english != session.english) {
-        State::Checks checks;
-        checks.revision = session.revision;
-        checks.english = session.english;
-        checks.open_contours = open_contours_warning(font.glyphs);
-        if (font.masters.size() >= 2) checks.glyph_issues = interp::glyph_issues(font).size();
-        checks.stale_anchors = cursive::stale_connection_anchors(font);
-        state.checks = std::move(checks);
-    }
-    content.open_contours = state.checks->open_contours;
-    content.glyph_issues = state.checks->glyph_issues;
-    content.stale_anchors = state.checks->stale_anchors;
+    if (!state.checks || state.checks->revision != session.revision)
+        state.checks = State::Checks{session.revision, fontchecks::run(font, fontchecks::EXPORT_WINDOW)};
+    content.findings = state.checks->findings;
     content.vertical_metrics = host.vertical_metrics;
     content.produced = produced_files(font, o);
     content.same_name = same_name_masters(font, o);

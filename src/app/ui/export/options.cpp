@@ -140,19 +140,6 @@ std::string produced_files_line(const std::vector<std::string>& names) {
     return out;
 }
 
-std::string stale_anchors_warning(const std::vector<std::string>& names) {
-    std::string listed;
-    for (std::size_t i = 0; i < names.size() && i < 8; ++i) listed += (i > 0 ? " " : "") + names[i];
-    const bool one = names.size() == 1;
-    const std::string count =
-        fmt::format("{}\u00a0{}", names.size(),
-                    lang::tr((one ? "glyphe a des ancres de liaison périmées" : "glyphes ont des ancres de liaison périmées"),
-                             (one ? "glyph has stale connection anchors" : "glyphs have stale connection anchors")));
-    return fmt::format("{} ({}{}){} {}", count, listed, names.size() >= 9 ? " …" : "", lang::tr("\u00a0:", ":"),
-                       lang::tr("à la compilation, chaque lettre serait accrochée trop loin (ou trop près) de la précédente.",
-                                "when compiled, each letter would be attached too far from (or too close to) the previous one."));
-}
-
 std::vector<std::string> same_name_masters(const model::Font& font, const ExportOptions& options) {
     std::vector<std::string> out;
     if (!options.static_masters || !options.static_instances || !interpolates(font) || font.instances.empty()) return out;
@@ -166,25 +153,6 @@ std::vector<std::string> same_name_masters(const model::Font& font, const Export
         }
     }
     return out;
-}
-
-std::optional<std::string> open_contours_warning(const std::vector<model::Glyph>& glyphs) {
-    const auto report = compile::open_contour_glyphs(glyphs);
-    if (report.empty()) return std::nullopt;
-    std::size_t total = 0;
-    std::string names;
-    for (std::size_t i = 0; i < report.size(); ++i) {
-        total += report[i].count;
-        if (i < 8) names += (i > 0 ? " " : "") + report[i].glyph;
-    }
-    const char* more = report.size() >= 9 ? " …" : "";
-    if (lang::english())
-        return fmt::format("{} open contour(s) without ink in {} glyph(s) ({}{}): they will not be filled at export. "
-                           "Close the contour (Edit › Close) or ink the layer.",
-                           total, report.size(), names, more);
-    return fmt::format("{} contour(s) ouvert(s) non encré(s) dans {} glyphe(s) ({}{}) : ils ne seront pas remplis à "
-                       "l'export. Fermer le contour (Édition › Fermer) ou encrer le calque.",
-                       total, report.size(), names, more);
 }
 
 std::uint64_t progress_total(const model::Font& font, const ExportOptions& options, const Effective& effective) {

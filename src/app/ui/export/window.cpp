@@ -112,10 +112,21 @@ void formats(const WindowContent& c, ExportOptions& o, const theme::Palette& p) 
     gap(8.f);
 }
 
+// The finding of the font check `name`, if it found something.
+const fontchecks::Finding* finding(const WindowContent& c, std::string_view name) {
+    for (const fontchecks::Finding& f : c.findings)
+        if (f.check == name) return &f;
+    return nullptr;
+}
+
+std::string finding_words(const fontchecks::Finding& f) {
+    return fontchecks::words(f, fontchecks::EXPORT_WINDOW, lang::english());
+}
+
 void notices(const WindowContent& c, const ExportOptions& o, const theme::Palette& p) {
-    if (c.open_contours) {
+    if (const auto* open = finding(c, "open-contours")) {
         gap(6.f);
-        warning(p, *c.open_contours);
+        warning(p, finding_words(*open));
         gap(8.f);
     }
     common::small_mono_label(p, lang::tr("FICHIERS PRODUITS", "FILES PRODUCED"));
@@ -150,23 +161,19 @@ void notices(const WindowContent& c, const ExportOptions& o, const theme::Palett
                                         "the master's file gets the -Master suffix.")));
     }
     gap(8.f);
-    if (c.interpolates && c.glyph_issues > 0) {
-        warning(p, lang::tr(fmt::format("{} glyphe(s) non interpolable(s) : la fonte variable et les instances ne peuvent pas "
-                            "être générées tant qu'ils ne sont pas corrigés (filtre « Non interpolables » de la "
-                            "vue Fonte).",
-                            c.glyph_issues),
-                            fmt::format("{} glyph(s) not interpolable: the variable font and the instances cannot be generated "
-                            "until they are fixed (\"Not interpolable\" filter in the Font view).",
-                            c.glyph_issues)));
-    }
+    if (const auto* issues = finding(c, "interpolation"); issues && c.interpolates) warning(p, finding_words(*issues));
+    // A check without a place of its own below the others.
+    for (const fontchecks::Finding& f : c.findings)
+        if (f.check != "open-contours" && f.check != "interpolation" && f.check != "stale-anchors") warning(p, finding_words(f));
     if (c.vertical_metrics) c.vertical_metrics();
     (void)o;
 }
 
 // Joined letters whose entry and exit anchors no longer sit on the drawing.
 void stale_anchors(const WindowContent& c, const theme::Palette& p, WindowActions& actions) {
-    if (c.stale_anchors.empty()) return;
-    warning(p, stale_anchors_warning(c.stale_anchors));
+    const auto* stale = finding(c, "stale-anchors");
+    if (!stale) return;
+    warning(p, finding_words(*stale));
     if (common::palette_button(p, lang::tr("Recalculer d’après le dessin", "Recompute from the drawing")).clicked)
         actions.refresh_anchors = true;
     ImGui::SameLine();
