@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "app/ui/info/info.h"
 #include "core/compile/compile.h"
@@ -317,13 +318,14 @@ TEST(InfoKerning, ProposalAndPlanTexts) {
 // What the Features tab says of kern, mark and mkmk is the build's own reading of the font's
 // code (a block in a comment or a string, or one of a longer tag, is none) and of the feature
 // writers its source names: without any, a block of the font's own replaces the generated one;
-// "append" adds the generated code after it, and so does the insertion marker in the block; a
-// writer the source leaves out makes nothing.
+// "append" adds the generated code after it; the insertion marker in the block places it before
+// the block (only comments before the marker) or after it; a writer the source leaves out makes
+// nothing.
 TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocksAndWriters) {
     using compile::Generated;
     using Writers = std::optional<std::vector<model::FeatureWriter>>;
     constexpr Generated sources = Generated::from_sources, after = Generated::after_font_block, own = Generated::font_code,
-                        none = Generated::left_out;
+                        none = Generated::left_out, before = Generated::before_font_block;
     const std::string all = "kern is generated from the kerning pairs; mark is generated from the anchors; mkmk is "
                             "generated from the anchors.";
     const std::string kern_block = "languagesystem DFLT dflt;\nfeature kern {\n    pos A V -50;\n} kern;\n";
@@ -362,9 +364,13 @@ TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocksAndWriters)
          "it); mkmk is not generated (the source does not ask for it)."},
         // The insertion marker in the font's block asks for the generated code, whatever the mode; not
         // without its space, nor in another feature's block.
-        {"feature kern {\n    # Automatic Code\n    pos A V -50;\n} kern;\n", skip, {after, sources, sources, none},
-         "At build time: kern is generated from the kerning pairs, after the font's own kern block; mark is generated "
+        {"feature kern {\n    # Automatic Code\n    pos A V -50;\n} kern;\n", skip, {before, sources, sources, none},
+         "At build time: kern is generated from the kerning pairs, before the font's own kern block; mark is generated "
          "from the anchors; mkmk is generated from the anchors."},
+        {"feature mark {\n    # automatic\n    # Automatic Code End\n} mark;\nfeature mkmk {\n    pos mark a <anchor 0 0> mark @TOP;\n"
+         "    # Automatic Code\n} mkmk;\n", skip, {sources, before, after, none},
+         "At build time: kern is generated from the kerning pairs; mark is generated from the anchors, before the font's "
+         "own mark block; mkmk is generated from the anchors, after the font's own mkmk block."},
         {"feature kern useExtension {\n    pos A V -50; # Automatic Code here\n} kern;\nfeature mark {\n    #Automatic Code\n} mark;\n"
          "feature liga { # Automatic Code\n} liga;\nfeature mkmk { } mkmk;\n",
          std::nullopt, {after, own, own, sources},
@@ -375,7 +381,8 @@ TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocksAndWriters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(compile::generated_features(c.code, c.writers), c.expected);
+        const compile::GeneratedFeatures got = compile::generated_features(c.code, c.writers);
+        EXPECT_EQ(std::tuple(got.kern, got.mark, got.mkmk, got.curs), std::tuple(c.expected.kern, c.expected.mark, c.expected.mkmk, c.expected.curs));
         EXPECT_EQ(test::speaking(true, [&] { return compile::generated_features_note(c.code, c.writers); }), c.english);
     }
     EXPECT_EQ(test::speaking(false, [&] { return compile::generated_features_note(cases[2].code, cases[2].writers); }),

@@ -111,6 +111,8 @@ const std::map<std::string, std::string> departures = {
                    "the keyword and ignores it"},
     {"aalt_extension", "as lookup_ext, for aalt and for a feature it names"},
     {"aalt_extension_lookups", "as lookup_ext: a named extension lookup and an extension feature reached through aalt"},
+    {"aalt_undefined_feature", "a feature aalt names that the code does not define (half) is passed over with a "
+                               "warning, as the newer peer does; the installed one refuses the code"},
     {"gsub_chain_inline_ligature", "inline ligatures of one chain share a lookup when they agree, as the newer peer "
                                    "that made the shared cases' dumps does; the installed one makes a lookup per rule"},
     {"gpos_chain", "class numbers of equal-sized classes in contextual format 2: the installed peer orders them by "

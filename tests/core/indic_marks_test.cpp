@@ -21,7 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Each script and language of GPOS with its features' tags, and the strings shaped.
-std::string indic_layout(const fs::path& font) {
+std::string indic_layout(const fs::path& font, const std::vector<const char*>& texts = {"\u0915\u0947", "\u0915\u0941", "\u0915\u093C",
+                                                                                      "\u0915\u0947\u0902", "\u0915\u0941\u093C", "\u0915\u092E",
+                                                                                      "\u092E\u0930\u0947", "\u0915\u0901\u0902", "\u0947\u0902",
+                                                                                      "\u0941\u093C"}) {
     const std::string script =
         "import sys\n"
         "from fontTools.ttLib import TTFont\n"
@@ -34,11 +37,10 @@ std::string indic_layout(const fs::path& font) {
     auto r = test::run_program({"/usr/bin/python3", "-c", script, font.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     std::string out = r.out;
-    for (const char* text : {"\u0915\u0947", "\u0915\u0941", "\u0915\u093C", "\u0915\u0947\u0902", "\u0915\u0941\u093C", "\u0915\u092E",
-                             "\u092E\u0930\u0947", "\u0915\u0901\u0902", "\u0947\u0902", "\u0941\u093C"})
+    for (const char* text : texts)
         for (const char* variations : {"wght=400", "wght=700"}) {
-            auto shaped = test::run_program({"/usr/bin/hb-shape", font.string(), std::string("--variations=") + variations,
-                                             std::string("--text=") + text});
+            auto shaped = test::run_program({"/usr/bin/hb-shape", font.string(), "--script=deva", "--direction=ltr",
+                                             std::string("--variations=") + variations, std::string("--text=") + text});
             EXPECT_EQ(shaped.status, 0) << shaped.err;
             out += shaped.out;
         }
@@ -62,6 +64,34 @@ TEST(IndicMarks, AboveAndBelowMarksAndDistKerningMatchFontmake) {
     const std::string peer = indic_layout(peer_path);
     EXPECT_NE(peer.find("dev2 dflt ['abvm', 'blwm', 'dist'"), std::string::npos) << peer;
     EXPECT_EQ(indic_layout(ours_path), peer);
+}
+
+// The source's own marks and positioning (tests/fixtures/values/devanagari-markers: the same
+// consonants and marks with a Vedic udatta, a sign of Devanagari and Latin scripts with two mark
+// anchors, `_top` and `_topVedic`, and the dotted circle answering both): its blwm and abvm code
+// begins with "# Automatic Code End", so the generated attachments come before the rules of the
+// font's own (the nukta moved 100 down, the anusvara 40 up, after they are attached); on the dotted
+// circle the class top attaches after topVedic and wins; the udatta, of a script beside
+// Devanagari, stacks in mkmk too.
+TEST(IndicMarks, TheSourcesInsertionMarkersPlaceTheGeneratedAttachmentsAsFontmakeDoes) {
+    if (!fs::exists("/usr/bin/fontmake") || !fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "fontmake or hb-shape missing";
+    const fs::path source = fs::path(QUILLERY_FIXTURES_DIR) / "values" / "devanagari-markers" / "QuilleryDevaMarkers.glyphs";
+    auto font = glyphs::import(source.string());
+    ASSERT_TRUE(font) << font.error();
+    auto ours = compile::compile(*font);
+    ASSERT_TRUE(ours) << ours.error();
+    const test::TempDir dir;
+    const fs::path ours_path = dir / "ours.ttf", peer_path = dir / "peer.ttf";
+    test::write_file(ours_path, std::string(ours->begin(), ours->end()));
+    const auto built = test::run_program({"/usr/bin/fontmake", "-g", source.string(), "-o", "variable", "--master-dir",
+                                          (dir / "master_ufo").string(), "--instance-dir", (dir / "instance_ufo").string(),
+                                          "--output-path", peer_path.string()});
+    ASSERT_EQ(built.status, 0) << built.err;
+    const std::vector<const char*> texts = {"\u0915\u093C", "\u0915\u0902", "\u25CC\u0951", "\u0915\u0951\u0951",
+                                            "\u25CC\u0951\u0951", "\u0915\u0947\u0951", "\u25CC\u0902", "\u0915\u0941\u093C"};
+    const std::string peer = indic_layout(peer_path, texts);
+    EXPECT_NE(peer.find("uni093C=0@-200,-100+0"), std::string::npos) << peer;
+    EXPECT_EQ(indic_layout(ours_path, texts), peer);
 }
 
 }  // namespace

@@ -269,16 +269,22 @@ Result build_from_sources(const model::Font& font);
 // How the build gives each feature it can generate, for a font whose feature code is `code` and
 // whose source names the feature writers `writers` (none: every writer in its default mode):
 // made from the sources alone; made from the sources after the rules of the font's own block of
-// that feature (a writer in the "append" mode, or a block holding the insertion marker "# Automatic
-// Code"); left to the font's own block (a writer in the "skip" mode, the default: a kern, mark,
-// mkmk or curs block the font writes replaces the generated one, the kerning pairs left out); or
-// not made at all (the source names writers, but not the one of that feature).
-enum class Generated : std::uint8_t { from_sources, after_font_block, font_code, left_out };
+// that feature (a writer in the "append" mode, or a block whose insertion marker "# Automatic
+// Code" follows rules of its own), or before them (the marker at the top of the block); left to
+// the font's own block (a writer in the "skip" mode, the default: a kern, mark, mkmk or curs block
+// the font writes replaces the generated one, the kerning pairs left out); or not made at all
+// (the source names writers, but not the one of that feature).
+enum class Generated : std::uint8_t { from_sources, after_font_block, font_code, left_out, before_font_block };
 struct GeneratedFeatures {
     Generated kern = Generated::from_sources;
     Generated mark = Generated::from_sources;
     Generated mkmk = Generated::from_sources;
     Generated curs = Generated::from_sources;
+    // The mark writer's features of the scripts that place marks above and below the base, and
+    // the kerning writer's dist.
+    Generated abvm = Generated::from_sources;
+    Generated blwm = Generated::from_sources;
+    Generated dist = Generated::from_sources;
     friend bool operator==(const GeneratedFeatures&, const GeneratedFeatures&) = default;
 };
 GeneratedFeatures generated_features(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers);

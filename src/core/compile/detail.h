@@ -173,13 +173,18 @@ struct KernMaster {
     interp::NormLocation normalized;  // the master's normalised location, for its deltas
 };
 
-// The feature code that the build adds to the font's own: kerning, marks, cursive attachment.
-// `glyphs` are the glyphs of the binary in glyph order; `code` is the font's feature code,
-// consulted so that the mark, mkmk and curs features it writes itself are not generated twice
-// (the kerning joins its kern feature, after its rules). With `masters`, the kerning varies with
-// their values.
-std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
-                        const std::vector<KernMaster>& masters = {});
+// The feature code of a build: the font's own code (`code`) with the code the build adds to it,
+// kerning, marks, cursive attachment, placed as the feature writers of the source place theirs
+// (the font's insertion markers, else at the end); `written` holds where each added stretch of
+// `code` begins and ends. `glyphs` are the glyphs of the binary in glyph order; the font's code
+// is read so that the features it writes itself are not generated twice. With `masters`, the
+// values vary with theirs.
+struct LayoutCode {
+    std::string code;
+    std::vector<std::pair<std::size_t, std::size_t>> written;
+};
+LayoutCode layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
+                       const std::vector<KernMaster>& masters = {});
 
 // The longest context of the layout tables' lookups (OS/2 usMaxContext).
 unsigned max_context(const Bytes* gsub, const Bytes* gpos);

@@ -144,48 +144,106 @@ bool declares_script(const std::string& bare, std::string_view tag) {
     return false;
 }
 
-// Whether a block of the feature `tag` in the code holds the comment "# Automatic Code", which
-// asks for the generated code there whatever the writer's mode.
-bool marks_insertion(std::string_view code, std::string_view tag) {
+// A top-level feature block of the font's code: its tag, where it begins (the word "feature")
+// and ends (after its closing "} TAG;"), and whether it holds an insertion marker, a comment
+// beginning "# Automatic Code" written straight in the block (not in a lookup block inside it),
+// with whether rules stand before the first one and after it in the block.
+struct FontBlock {
+    std::string tag;
+    std::size_t begin = 0, end = 0;
+    bool marked = false, rules_before = false, rules_after = false;
+};
+
+std::vector<FontBlock> font_blocks(std::string_view code) {
     constexpr std::string_view marker = "# Automatic Code";
-    int depth = 0;  // braces open inside a block of the feature (0: outside any)
-    // The last three words before the current character: "feature TAG {" or "feature TAG
-    // useExtension {" opens a block of the feature.
+    std::vector<FontBlock> out;
+    int depth = 0;  // braces open in the current feature block (0: outside any)
+    int other = 0;  // braces open in another block at the top (a lookup, a table)
+    FontBlock open;
+    bool rules = false;  // rules met in the open block since it opened, or since its marker
+    // The last three words before the current character, with where each begins: "feature TAG {"
+    // or "feature TAG useExtension {" opens a block of the feature.
     std::string words[3], word;
+    std::size_t starts[3] = {0, 0, 0}, word_start = 0;
     auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-'; };
     for (std::size_t i = 0; i < code.size(); ++i) {
         const char c = code[i];
         if (word_char(c)) {
+            if (word.empty()) word_start = i;
             word += c;
             continue;
         }
         if (!word.empty()) {
+            if (depth > 0) rules = true;
             words[0] = std::move(words[1]), words[1] = std::move(words[2]), words[2] = std::exchange(word, {});
+            starts[0] = starts[1], starts[1] = starts[2], starts[2] = word_start;
         }
         if (c == '#') {
-            if (depth > 0 && code.substr(i).starts_with(marker)) return true;
+            if (depth == 1 && code.substr(i).starts_with(marker) && !open.marked) {
+                open.marked = true;
+                open.rules_before = rules;
+                rules = false;
+            }
             while (i + 1 < code.size() && code[i + 1] != '\n') ++i;
-        } else if (c == '"') {
+            continue;
+        }
+        if (std::isspace(static_cast<unsigned char>(c))) continue;
+        if (c == '}' && depth == 1) {
+            // "} TAG;" closes the block: it ends after the semicolon.
+            const std::size_t semicolon = code.find(';', i);
+            open.end = semicolon == std::string_view::npos ? code.size() : semicolon + 1;
+            open.rules_after = open.marked && rules;
+            i = open.end - 1;
+            out.push_back(std::exchange(open, {}));
+            depth = 0;
+            for (auto& w : words) w.clear();
+            continue;
+        }
+        if (depth > 0) rules = true;
+        if (c == '"') {
             while (i + 1 < code.size() && code[++i] != '"') {}
         } else if (c == '{') {
             if (depth > 0) ++depth;
-            else if ((words[1] == "feature" && words[2] == tag) || (words[0] == "feature" && words[1] == tag && words[2] == "useExtension"))
-                depth = 1;
-        } else if (c == '}' && depth > 0) {
-            --depth;
+            else if (other > 0) ++other;
+            else if (words[1] == "feature" && !words[2].empty() && words[2] != "useExtension")
+                open = FontBlock{.tag = words[2], .begin = starts[1]}, depth = 1, rules = false;
+            else if (words[0] == "feature" && words[2] == "useExtension")
+                open = FontBlock{.tag = words[1], .begin = starts[0]}, depth = 1, rules = false;
+            else
+                ++other;
+        } else if (c == '}') {
+            if (depth > 1) --depth;
+            else if (other > 0) --other;
         }
     }
-    return false;
+    return out;
+}
+
+// Whether a block of the feature `tag` in the code holds the insertion marker, which asks for
+// the generated code there whatever the writer's mode.
+bool marks_insertion(std::string_view code, std::string_view tag) {
+    const auto blocks = font_blocks(code);
+    return std::any_of(blocks.begin(), blocks.end(), [&](const FontBlock& b) { return b.marked && b.tag == tag; });
+}
+
+// Where the generated code of the feature `tag` goes, by the first block of the feature holding
+// the insertion marker: before that block where only comments come before the marker, after it
+// where rules do (rules on both sides of it keep their block whole, the generated code after
+// it); none without a marker.
+std::optional<Generated> marker_place(const std::vector<FontBlock>& blocks, std::string_view tag) {
+    for (const FontBlock& b : blocks)
+        if (b.marked && b.tag == tag) return b.rules_before ? Generated::after_font_block : Generated::before_font_block;
+    return std::nullopt;
 }
 
 // What the build generates beside the font's own code, read from that code (`bare`: without its
 // comments and strings) and from the writers the source names. A writer in the "append" mode
-// adds its code after the font's own block of the feature; in any other mode (ufo2ft's default,
-// "skip") a feature the font writes is left to it, unless its block holds the insertion marker.
-// The generated code always follows the font's: where the marker stands before rules of the
-// font's own, they come first all the same. The mark writer makes mark and mkmk.
+// adds its code after the font's own code; in any other mode (ufo2ft's default, "skip") a
+// feature the font writes is left to it, unless its block holds the insertion marker, which
+// places the generated code (`marker_place`). The mark writer makes mark, mkmk, abvm and blwm.
 GeneratedFeatures generated_from_code(std::string_view code, const std::string& bare,
                                       const std::optional<std::vector<model::FeatureWriter>>& writers) {
+    const std::vector<FontBlock> blocks = font_blocks(code);
     const auto how = [&](std::string_view writer, std::string_view tag) {
         const bool own = defines_feature(bare, tag);
         std::string_view mode;
@@ -195,17 +253,23 @@ GeneratedFeatures generated_from_code(std::string_view code, const std::string& 
             mode = it->mode;
         }
         if (!own) return Generated::from_sources;
-        return mode == "append" || marks_insertion(code, tag) ? Generated::after_font_block : Generated::font_code;
+        if (mode == "append") return Generated::after_font_block;
+        return marker_place(blocks, tag).value_or(Generated::font_code);
     };
     GeneratedFeatures out;
     out.kern = how("KernFeatureWriter", "kern");
     out.mark = how("MarkFeatureWriter", "mark");
     out.mkmk = how("MarkFeatureWriter", "mkmk");
     out.curs = how("CursFeatureWriter", "curs");
+    out.abvm = how("MarkFeatureWriter", "abvm");
+    out.blwm = how("MarkFeatureWriter", "blwm");
+    out.dist = how("KernFeatureWriter", "dist");
     return out;
 }
 
-bool generates(Generated how) { return how == Generated::from_sources || how == Generated::after_font_block; }
+bool generates(Generated how) {
+    return how == Generated::from_sources || how == Generated::after_font_block || how == Generated::before_font_block;
+}
 
 }  // namespace
 }  // namespace quillery::compile::detail
@@ -226,6 +290,10 @@ std::string generated_features_note(std::string_view code, const std::optional<s
             return fmt::format(fmt::runtime(lang::tr("{0} est généré d’après les ancres, à la suite du bloc {0} de la fonte",
                                                      "{0} is generated from the anchors, after the font's own {0} block")),
                                tag);
+        case Generated::before_font_block:
+            return fmt::format(fmt::runtime(lang::tr("{0} est généré d’après les ancres, avant le bloc {0} de la fonte",
+                                                     "{0} is generated from the anchors, before the font's own {0} block")),
+                               tag);
         case Generated::left_out:
             return fmt::format(fmt::runtime(lang::tr("{} n’est pas généré (la source ne le demande pas)",
                                                      "{} is not generated (the source does not ask for it)")),
@@ -239,6 +307,10 @@ std::string generated_features_note(std::string_view code, const std::optional<s
     case Generated::after_font_block:
         kern = lang::tr("kern est généré d’après les paires de crénage, à la suite du bloc kern de la fonte",
                         "kern is generated from the kerning pairs, after the font's own kern block");
+        break;
+    case Generated::before_font_block:
+        kern = lang::tr("kern est généré d’après les paires de crénage, avant le bloc kern de la fonte",
+                        "kern is generated from the kerning pairs, before the font's own kern block");
         break;
     case Generated::font_code:
         kern = lang::tr("kern est repris du code de la fonte, sans les paires de crénage",
@@ -266,6 +338,15 @@ struct Anchors {
     std::vector<std::pair<std::string, std::string>> list;  // name → anchor in feature code
     glyphdata::LayoutClass cls = glyphdata::LayoutClass::none;  // read only where the sources state classes
     bool above_below = false;  // a glyph of a script whose marks go into abvm and blwm
+    bool elsewhere = true;     // a glyph whose marks go into mark and mkmk
+};
+
+// The code of a feature writer: what goes before the first of its features (classes, mark
+// classes, the lookups of kerning) and each feature it makes, by tag, with the lookups it holds.
+struct WriterCode {
+    std::string defs;
+    std::vector<std::pair<std::string, std::string>> features;
+    bool empty() const { return features.empty(); }
 };
 
 // ---- scripts ----
@@ -327,9 +408,9 @@ bool dist_script(std::string_view tag) {
 // The kern and dist features of the kerning lookup where the code declares scripts kerned with
 // dist: kern for the default script and the other scripts, dist for those, each with its
 // declared languages. Empty where it declares none.
-std::string kern_and_dist_features(const std::string& bare, std::string_view lookup) {
+std::vector<std::pair<std::string, std::string>> kern_and_dist_features(const std::string& bare, std::string_view lookup) {
     const auto systems = language_systems(bare);
-    if (std::none_of(systems.begin(), systems.end(), [](const auto& s) { return dist_script(s.first); })) return "";
+    if (std::none_of(systems.begin(), systems.end(), [](const auto& s) { return dist_script(s.first); })) return {};
     std::string kern = "    script DFLT;\n    lookup " + std::string(lookup) + ";\n", dist;
     std::set<std::string> seen;
     for (const auto& [script, language] : systems) {
@@ -339,7 +420,7 @@ std::string kern_and_dist_features(const std::string& bare, std::string_view loo
         for (const auto& [other, lang] : systems)
             if (other == script && lang != "dflt") feature += "    language " + lang + ";\n";
     }
-    return "\nfeature kern {\n" + kern + "} kern;\n\nfeature dist {\n" + dist + "} dist;\n";
+    return {{"kern", "\nfeature kern {\n" + kern + "} kern;\n"}, {"dist", "\nfeature dist {\n" + dist + "} dist;\n"}};
 }
 
 // The scripts of ABOVE_BELOW_SCRIPTS the font writes: those its code declares a language system
@@ -353,25 +434,53 @@ std::set<std::string_view> above_below_scripts(const std::string& bare) {
     return out;
 }
 
-// The glyphs of those scripts: by their first code point, else by that of the font's glyph
-// that the part of the name before the first "." names, else by the script suffix of that
-// part ("ka-deva.alt", "kssa-deva").
-std::unordered_set<std::string_view> above_below_glyphs(const std::vector<TtGlyph>& glyphs, const std::string& bare) {
-    std::unordered_set<std::string_view> out;
+// Whether a glyph takes its marks in abvm and blwm (a glyph of those scripts), in mark and mkmk
+// (a glyph of any other), or in both, as ufo2ft's mark writer tells them: by the scripts of its
+// characters (their Script_Extensions: a sign of several scripts, as the Vedic udatta of
+// Devanagari and Latin, is in both; a character every script shares in neither, so in mark and
+// mkmk); a glyph without characters by those of the font's glyph that the part of its name
+// before the first "." names, else by the script suffix of that part ("ka-deva.alt",
+// "kssa-deva"), where ufo2ft follows the substitutions that reach it. A font with no character
+// of those scripts takes every mark in mark and mkmk.
+struct MarkScripts {
+    bool above_below = false;
+    bool elsewhere = true;
+};
+std::unordered_map<std::string_view, MarkScripts> mark_scripts(const std::vector<TtGlyph>& glyphs, const std::string& bare) {
+    std::unordered_map<std::string_view, MarkScripts> out;
     const std::set<std::string_view> scripts = above_below_scripts(bare);
     if (scripts.empty()) return out;
+    const auto of_the_table = [](std::string_view code) {
+        return std::any_of(std::begin(ABOVE_BELOW_SCRIPTS), std::end(ABOVE_BELOW_SCRIPTS), [&](const ShapedScript& s) { return s.code == code; });
+    };
     std::unordered_map<std::string_view, const std::vector<std::uint32_t>*> code_points;
     for (const auto& gl : glyphs) code_points.emplace(gl.name, &gl.unicodes);
+    bool any_character = false;
     for (const auto& gl : glyphs) {
         const std::string_view stem = std::string_view(gl.name).substr(0, gl.name.find('.'));
         const std::vector<std::uint32_t>* codes = &gl.unicodes;
         if (codes->empty())
             if (auto it = code_points.find(stem); it != code_points.end()) codes = it->second;
-        std::string script;
-        if (!codes->empty()) script = glyphdata::script_tag_of_char(codes->front());
-        else if (const auto dash = stem.rfind('-'); dash != std::string_view::npos) script = std::string(stem.substr(dash + 1));
-        if (scripts.contains(script)) out.insert(gl.name);
+        MarkScripts m;
+        if (!codes->empty()) {
+            bool other = false;
+            for (const std::uint32_t c : *codes) {
+                const std::vector<std::string> scx = glyphdata::script_extensions_of_char(c);
+                if (std::find(scx.begin(), scx.end(), "zyyy") != scx.end()) continue;
+                for (const std::string& x : scx) {
+                    m.above_below = m.above_below || scripts.contains(x);
+                    other = other || !of_the_table(x);
+                }
+            }
+            m.elsewhere = other || !m.above_below;
+            any_character = any_character || (!gl.unicodes.empty() && m.above_below);
+        } else if (const auto dash = stem.rfind('-'); dash != std::string_view::npos) {
+            m.above_below = scripts.contains(stem.substr(dash + 1));
+            m.elsewhere = !m.above_below;
+        }
+        if (m.above_below) out.emplace(gl.name, m);
     }
+    if (!any_character) out.clear();
     return out;
 }
 
@@ -525,7 +634,7 @@ std::string kern_classes(const ufo::UfoFont& ufo, const std::unordered_set<std::
 // right-to-left glyphs that the font's code does not declare a language system for.
 // `dist_left_to_font`: the font's code writes dist itself and leaves no place in it for the
 // pairs (no insertion marker), so the pairs go to kern alone, registered for every script.
-std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, const std::string& bare,
+WriterCode kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, const std::string& bare,
                       const std::unordered_set<std::string_view>& exported, const std::vector<KernMaster>& masters,
                       bool dist_left_to_font) {
     std::unordered_map<std::string_view, const std::vector<std::uint32_t>*> code_points;
@@ -723,7 +832,7 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
         cc += class_rows;
     }
     std::string pairs = gg + gc + cg + cc;
-    if (pairs.empty()) return "";
+    if (pairs.empty()) return {};
     std::string scripts;
     if (any_rtl) {
         std::set<std::string> tags;
@@ -739,10 +848,10 @@ std::string kern_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyph
         }
     }
     // Glyph pairs come first so that they win over the class pairs they are exceptions to.
-    const std::string lookup = defs + "lookup q_kern {\n    lookupflag IgnoreMarks;\n" + pairs + "} q_kern;\n";
-    if (!dist_left_to_font)
-        if (const std::string features = kern_and_dist_features(bare, "q_kern"); !features.empty()) return lookup + features;
-    return lookup + "\nfeature kern {\n    lookup q_kern;\n" + scripts + "} kern;\n";
+    WriterCode out{.defs = defs + "lookup q_kern {\n    lookupflag IgnoreMarks;\n" + pairs + "} q_kern;\n"};
+    if (!dist_left_to_font) out.features = kern_and_dist_features(bare, "q_kern");
+    if (out.features.empty()) out.features = {{"kern", "\nfeature kern {\n    lookup q_kern;\n" + scripts + "} kern;\n"}};
+    return out;
 }
 
 // ---- marks ----
@@ -760,10 +869,41 @@ std::optional<std::pair<std::string, int>> ligature_anchor(const std::string& na
     return std::pair{name.substr(0, at), n};
 }
 
+// The classes of mark attachment in the order of their lookups, as ufo2ft's mark writer groups
+// them: classes that share a mark glyph (among those the attachments use) go into different
+// lookups, each class into the first lookup that takes it, in name order; then the lookups are
+// ordered so that the one holding the class bottom comes last and the one holding top just
+// before it, so that they apply last and win where a mark takes several; the others keep the
+// order of their first class. `used`: each class the attachments use, with its mark glyphs.
+std::vector<std::vector<std::string>> ordered_groups(const std::map<std::string, std::set<std::string>>& used) {
+    std::vector<std::vector<std::string>> groups;
+    std::vector<std::set<std::string>> group_glyphs;
+    for (const auto& [x, members] : used) {
+        std::size_t k = 0;
+        for (; k < groups.size(); ++k)
+            if (std::none_of(members.begin(), members.end(), [&](const std::string& m) { return group_glyphs[k].contains(m); })) break;
+        if (k == groups.size()) groups.emplace_back(), group_glyphs.emplace_back();
+        groups[k].push_back(x);
+        group_glyphs[k].insert(members.begin(), members.end());
+    }
+    const auto rank = [](const std::vector<std::string>& g) {
+        int r = 0;
+        for (const auto& x : g) r = std::max(r, x == "bottom" ? 2 : x == "top" ? 1 : 0);
+        return r;
+    };
+    std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+        const int ra = rank(a), rb = rank(b);
+        return ra != rb ? ra < rb : a < b;
+    });
+    return groups;
+}
+
 // With `stated`, the glyphs' classes are those the sources state: only a mark's `_X` anchors make
 // mark classes, only a base takes marks on X, only a ligature on X_n; without, every glyph
 // with an answered `_X` anchor is a mark and the others are bases and ligatures by their anchors.
-std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool want_mkmk, bool stated) {
+// `want`: the features to make, of mark, mkmk, abvm and blwm; the features come in that order
+// of their tags (abvm, blwm, mark, mkmk), as the mark writer inserts them.
+WriterCode mark_code(const std::vector<Anchors>& glyphs, const std::set<std::string>& want, bool stated) {
     using glyphdata::LayoutClass;
     // Mark classes: X for every `_X` anchor that some other glyph answers with X or X_n.
     std::set<std::string> base_names;
@@ -783,133 +923,135 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
             classes[x].push_back({a.glyph, pos});
             marks.insert(a.glyph);
         }
-    if (classes.empty()) return "";
+    WriterCode out;
+    if (classes.empty()) return out;
 
-    // Lookups hold classes that share no mark glyph.
-    std::vector<std::set<std::string>> groups;
-    std::vector<std::set<std::string>> group_glyphs;
-    for (const auto& [x, members] : classes) {
-        std::size_t k = 0;
-        for (; k < groups.size(); ++k)
-            if (std::none_of(members.begin(), members.end(), [&](auto& m) { return group_glyphs[k].contains(m.first); })) break;
-        if (k == groups.size()) groups.emplace_back(), group_glyphs.emplace_back();
-        groups[k].insert(x);
-        for (auto& m : members) group_glyphs[k].insert(m.first);
-    }
-
-    std::string out;
     for (const auto& [x, members] : classes)
         for (const auto& [glyph, pos] : members) {
-            out += "markClass ";
-            out += glyph;
-            out += ' ';
-            out += pos;
-            out += " @q_MC_";
-            out += x;
-            out += ";\n";
+            out.defs += "markClass ";
+            out.defs += glyph;
+            out.defs += ' ';
+            out.defs += pos;
+            out.defs += " @q_MC_";
+            out.defs += x;
+            out.defs += ";\n";
         }
 
-    // Per glyph, whether it is a mark; per anchor, the group of the class it names (none:
-    // `groups.size()`), and read as a ligature component's anchor, its class's group.
+    // Per glyph, whether it is a mark, and whether it takes marks as a base, and as a ligature.
     std::vector<bool> is_mark(glyphs.size());
     for (std::size_t i = 0; i < glyphs.size(); ++i)
         is_mark[i] = stated ? glyphs[i].cls == LayoutClass::mark : marks.contains(glyphs[i].glyph);
-    // Per glyph, whether it takes marks as a base, and as a ligature.
     auto takes_base = [&](std::size_t i) { return !is_mark[i] && (!stated || glyphs[i].cls == LayoutClass::base); };
     auto takes_ligature = [&](std::size_t i) { return !is_mark[i] && (!stated || glyphs[i].cls == LayoutClass::ligature); };
-    std::map<std::string_view, std::size_t> group_of;
-    for (std::size_t k = 0; k < groups.size(); ++k)
-        for (const auto& x : groups[k]) group_of.emplace(x, k);
-    struct Attachment {
-        std::size_t group, lig_group;
-        std::optional<std::pair<std::string, int>> lig;
-    };
-    std::vector<std::vector<Attachment>> attachments(glyphs.size());
-    for (std::size_t i = 0; i < glyphs.size() && want_mark; ++i) {
+    // The classes the bases use, and those the ligatures use, with their mark glyphs: grouped
+    // apart into the lookups of each kind.
+    std::map<std::string, std::set<std::string>> base_used, liga_used;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
         if (is_mark[i]) continue;
         for (const auto& [name, pos] : glyphs[i].list) {
-            Attachment at{groups.size(), groups.size(), ligature_anchor(name)};
-            if (auto g = group_of.find(name); g != group_of.end()) at.group = g->second;
-            if (at.lig)
-                if (auto lg = group_of.find(at.lig->first); lg != group_of.end()) at.lig_group = lg->second;
+            const auto lig = ligature_anchor(name);
+            const std::string& x = lig ? lig->first : name;
+            auto c = classes.find(x);
+            if (c == classes.end() || (lig ? !takes_ligature(i) : !takes_base(i))) continue;
+            auto& used = (lig ? liga_used : base_used)[x];
+            for (const auto& m : c->second) used.insert(m.first);
+        }
+    }
+    const auto base_groups = ordered_groups(base_used), liga_groups = ordered_groups(liga_used);
+    const auto group_index = [](const std::vector<std::vector<std::string>>& groups) {
+        std::map<std::string, std::size_t> out;
+        for (std::size_t k = 0; k < groups.size(); ++k)
+            for (const auto& x : groups[k]) out.emplace(x, k);
+        return out;
+    };
+    const auto base_group_of = group_index(base_groups), liga_group_of = group_index(liga_groups);
+    // Per anchor of a glyph that takes marks, the lookup of the class it names (none: npos), as a
+    // base's anchor or as a ligature component's.
+    constexpr std::size_t none = std::string::npos;
+    struct Attachment {
+        std::size_t group = none;
+        std::optional<std::pair<std::string, int>> lig;
+    };
+    const bool want_attach = want.contains("mark") || want.contains("abvm") || want.contains("blwm");
+    std::vector<std::vector<Attachment>> attachments(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size() && want_attach; ++i) {
+        if (is_mark[i]) continue;
+        for (const auto& [name, pos] : glyphs[i].list) {
+            Attachment at{none, ligature_anchor(name)};
+            if (at.lig) {
+                if (auto g = liga_group_of.find(at.lig->first); g != liga_group_of.end() && takes_ligature(i)) at.group = g->second;
+            } else if (auto g = base_group_of.find(name); g != base_group_of.end() && takes_base(i)) {
+                at.group = g->second;
+            }
             attachments[i].push_back(std::move(at));
         }
     }
 
     // The mark-to-base and mark-to-ligature lookups of a feature (`tag`: mark, abvm or blwm),
-    // for the bases `include` takes, on the anchors `anchor_ok` takes; the feature's body.
-    auto attach_lookups = [&](const std::string& tag, const auto& include, const auto& anchor_ok) {
+    // for the bases `include` takes, on the anchors `anchor_ok` takes, in `lookups`; the
+    // feature's body. The mark-to-ligature lookups follow every mark-to-base one.
+    auto attach_lookups = [&](const std::string& tag, const auto& include, const auto& anchor_ok, std::string& lookups) {
         const std::string prefix = tag == "mark" ? "q_" : "q_" + tag + "_";
-        std::string feature, feature_liga, liga_lookups;
-        for (std::size_t k = 0; k < groups.size() && want_mark; ++k) {
-            std::string suffix = k ? "_" + std::to_string(k) : "";
-            std::string base, liga;
-            for (std::size_t i = 0; i < glyphs.size(); ++i) {
-                const auto& a = glyphs[i];
-                if (is_mark[i] || !include(i)) continue;
-                std::string attach;
-                std::map<int, std::string> components;
-                for (std::size_t j = 0; j < a.list.size(); ++j) {
-                    const auto& [name, pos] = a.list[j];
-                    const Attachment& at = attachments[i][j];
-                    if (!anchor_ok(name)) continue;
-                    if (at.group == k && takes_base(i)) {
-                        attach += ' ';
-                        attach += pos;
-                        attach += " mark @q_MC_";
-                        attach += name;
-                    } else if (at.lig && at.lig_group == k && takes_ligature(i)) {
-                        std::string& c = components[at.lig->second];
-                        c += ' ';
-                        c += pos;
-                        c += " mark @q_MC_";
-                        c += at.lig->first;
+        std::string feature;
+        for (const bool liga : {false, true}) {
+            const std::size_t count = (liga ? liga_groups : base_groups).size();
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::string suffix = k ? "_" + std::to_string(k) : "";
+                std::string rules;
+                for (std::size_t i = 0; i < glyphs.size(); ++i) {
+                    const auto& a = glyphs[i];
+                    if (is_mark[i] || !include(i)) continue;
+                    std::string attach;
+                    std::map<int, std::string> components;
+                    for (std::size_t j = 0; j < a.list.size(); ++j) {
+                        const auto& [name, pos] = a.list[j];
+                        const Attachment& at = attachments[i][j];
+                        if (at.group != k || at.lig.has_value() != liga || !anchor_ok(name)) continue;
+                        std::string& to = liga ? components[at.lig->second] : attach;
+                        to += ' ';
+                        to += pos;
+                        to += " mark @q_MC_";
+                        to += liga ? at.lig->first : name;
+                    }
+                    if (!attach.empty()) {
+                        rules += "    pos base ";
+                        rules += a.glyph;
+                        rules += attach;
+                        rules += ";\n";
+                    }
+                    if (!components.empty()) {
+                        rules += "    pos ligature " + a.glyph;
+                        const int last = components.rbegin()->first;
+                        for (int c = 1; c <= last; ++c) {
+                            if (c > 1) rules += " ligComponent";
+                            auto it = components.find(c);
+                            rules += it != components.end() ? it->second : " <anchor NULL>";
+                        }
+                        rules += ";\n";
                     }
                 }
-                if (!attach.empty()) {
-                    base += "    pos base ";
-                    base += a.glyph;
-                    base += attach;
-                    base += ";\n";
-                }
-                if (!components.empty()) {
-                    liga += "    pos ligature " + a.glyph;
-                    int last = components.rbegin()->first;
-                    for (int c = 1; c <= last; ++c) {
-                        if (c > 1) liga += " ligComponent";
-                        auto it = components.find(c);
-                        liga += it != components.end() ? it->second : " <anchor NULL>";
-                    }
-                    liga += ";\n";
-                }
-            }
-            const std::string base_name = prefix + "mark2base" + suffix, liga_name = prefix + "mark2liga" + suffix;
-            if (!base.empty()) {
-                out += "\nlookup " + base_name + " {\n" + base + "} " + base_name + ";\n";
-                feature += "    lookup " + base_name + ";\n";
-            }
-            if (!liga.empty()) {
-                liga_lookups += "\nlookup " + liga_name + " {\n" + liga + "} " + liga_name + ";\n";
-                feature_liga += "    lookup " + liga_name + ";\n";
+                if (rules.empty()) continue;
+                const std::string name = prefix + (liga ? "mark2liga" : "mark2base") + suffix;
+                lookups += "\nlookup " + name + " {\n" + rules + "} " + name + ";\n";
+                feature += "    lookup " + name + ";\n";
             }
         }
-        // The mark-to-ligature lookups follow every mark-to-base one: a glyph that takes marks
-        // both ways is a ligature where GDEF's classes are read from the lookups, as UFO
-        // compilers make it.
-        out += liga_lookups;
-        return feature + feature_liga;
+        return feature;
     };
     // The mark-to-mark lookups of a feature (mkmk, abvm or blwm) for the marks `include` takes
-    // as bases, on the anchors `anchor_ok` takes; the feature's body.
-    auto mark_to_mark_lookups = [&](const std::string& tag, const auto& include, const auto& anchor_ok) {
+    // as bases, on the anchors `anchor_ok` takes, in `lookups`; the feature's body. Each filters
+    // the marks it attaches: the class's marks that `include` takes, and the marks it attaches to.
+    auto mark_to_mark_lookups = [&](const std::string& tag, const auto& include, const auto& anchor_ok, std::string& lookups) {
         const std::string prefix = tag == "mkmk" ? "q_" : "q_" + tag + "_";
         std::string feature;
+        std::unordered_map<std::string_view, std::size_t> index_of;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) index_of.emplace(glyphs[i].glyph, i);
         for (const auto& [x, members] : classes) {
-            if (!want_mkmk) break;
             if (!anchor_ok(x)) continue;
             std::string rules;
             std::set<std::string> filter;
-            for (auto& m : members) filter.insert(m.first);
+            for (auto& m : members)
+                if (auto it = index_of.find(m.first); it != index_of.end() && include(it->second)) filter.insert(m.first);
             for (std::size_t i = 0; i < glyphs.size(); ++i) {
                 const auto& a = glyphs[i];
                 // A mark takes other marks only when it is itself attached: a glyph classed as
@@ -929,40 +1071,47 @@ std::string mark_code(const std::vector<Anchors>& glyphs, bool want_mark, bool w
             }
             if (rules.empty()) continue;
             const std::string name = prefix + "mark2mark_" + x, set = "@" + prefix + "MFS_" + x;
-            out += "\nlookup " + name + " {\n    " + set + " = [";
-            for (const auto& f : filter) out += " " + f;
-            out += " ];\n    lookupflag UseMarkFilteringSet " + set + ";\n" + rules + "} " + name + ";\n";
+            lookups += "\nlookup " + name + " {\n    " + set + " = [";
+            for (const auto& f : filter) lookups += " " + f;
+            lookups += " ];\n    lookupflag UseMarkFilteringSet " + set + ";\n" + rules + "} " + name + ";\n";
             feature += "    lookup " + name + ";\n";
         }
         return feature;
     };
+    const auto add_feature = [&](const std::string& tag, const std::string& lookups, const std::string& body) {
+        if (!body.empty()) out.features.emplace_back(tag, lookups + "\nfeature " + tag + " {\n" + body + "} " + tag + ";\n");
+    };
     // The glyphs of the scripts positioned above and below the base take their marks in abvm
-    // and blwm, every other glyph in mark and mkmk. Those lookups come first: a shaper applies
-    // the lookups of a text's features in the order of the lookup list, so a mark that both a
-    // mark of those scripts and a base of another take (a lone mark on the dotted circle) ends
-    // on the base, attached last.
-    bool any = false;
-    const bool above_below = std::any_of(glyphs.begin(), glyphs.end(), [](const Anchors& a) { return a.above_below; });
-    if (above_below) {
-        const auto in_script = [&](std::size_t i) { return glyphs[i].above_below; };
-        const auto above = [](std::string_view name) { return above_anchor(name); };
-        const auto below = [](std::string_view name) { return !above_anchor(name); };
-        for (const auto& [tag, side] : {std::pair<std::string, bool>{"abvm", true}, {"blwm", false}}) {
-            std::string body = side ? attach_lookups(tag, in_script, above) : attach_lookups(tag, in_script, below);
-            body += side ? mark_to_mark_lookups(tag, in_script, above) : mark_to_mark_lookups(tag, in_script, below);
-            if (body.empty()) continue;
-            out += "\nfeature " + tag + " {\n" + body + "} " + tag + ";\n";
-            any = true;
-        }
-    }
-    const auto elsewhere = [&](std::size_t i) { return !glyphs[i].above_below; };
+    // and blwm, the others in mark and mkmk (a glyph of several scripts in both).
+    const auto above = [](std::string_view name) { return above_anchor(name); };
+    const auto below = [](std::string_view name) { return !above_anchor(name); };
     const auto any_anchor = [](std::string_view) { return true; };
-    const std::string feature_mark = attach_lookups("mark", elsewhere, any_anchor);
-    if (!feature_mark.empty()) out += "\nfeature mark {\n" + feature_mark + "} mark;\n";
-    const std::string feature_mkmk = mark_to_mark_lookups("mkmk", elsewhere, any_anchor);
-    if (!feature_mkmk.empty()) out += "\nfeature mkmk {\n" + feature_mkmk + "} mkmk;\n";
-    any = any || !feature_mark.empty() || !feature_mkmk.empty();
-    if (!any) return "";
+    const auto in_script = [&](std::size_t i) { return glyphs[i].above_below; };
+    const auto elsewhere = [&](std::size_t i) { return glyphs[i].elsewhere; };
+    const bool above_below = std::any_of(glyphs.begin(), glyphs.end(), [](const Anchors& a) { return a.above_below; });
+    for (const auto& [tag, side] : {std::pair<std::string, bool>{"abvm", true}, {"blwm", false}}) {
+        if (!above_below || !want.contains(tag)) continue;
+        std::string lookups, body;
+        if (side) {
+            body = attach_lookups(tag, in_script, above, lookups);
+            body += mark_to_mark_lookups(tag, in_script, above, lookups);
+        } else {
+            body = attach_lookups(tag, in_script, below, lookups);
+            body += mark_to_mark_lookups(tag, in_script, below, lookups);
+        }
+        add_feature(tag, lookups, body);
+    }
+    if (want.contains("mark")) {
+        std::string lookups;
+        const std::string body = attach_lookups("mark", elsewhere, any_anchor, lookups);
+        add_feature("mark", lookups, body);
+    }
+    if (want.contains("mkmk")) {
+        std::string lookups;
+        const std::string body = mark_to_mark_lookups("mkmk", elsewhere, any_anchor, lookups);
+        add_feature("mkmk", lookups, body);
+    }
+    if (out.features.empty()) out.defs.clear();
     return out;
 }
 
@@ -985,7 +1134,7 @@ Dir direction(std::uint32_t cp) {
 // entry or exit anchor of a glyph, from its default master's position, as the rules give it
 // (varying with the masters' positions in a variable font, as the mark anchors do).
 using AnchorText = std::function<std::string(const TtGlyph&, const std::string&, double, double)>;
-std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view master, const AnchorText& text) {
+WriterCode curs_code(const std::vector<TtGlyph>& glyphs, std::string_view master, const AnchorText& text) {
     bool any_ltr = false;
     for (const auto& gl : glyphs)
         for (auto cp : gl.unicodes)
@@ -1017,14 +1166,90 @@ std::string curs_code(const std::vector<TtGlyph>& glyphs, std::string_view maste
         out += "\nlookup q_curs_rtl {\n    lookupflag RightToLeft IgnoreMarks;\n" + rtl + "} q_curs_rtl;\n";
         feature += "    lookup q_curs_rtl;\n";
     }
-    if (feature.empty()) return "";
-    return out + "\nfeature curs {\n" + feature + "} curs;\n";
+    if (feature.empty()) return {};
+    return {.features = {{"curs", out + "\nfeature curs {\n" + feature + "} curs;\n"}}};
+}
+
+// The font's code with the code of the writers (each with whether the font's insertion markers
+// place it) put in it as ufo2ft's writers put theirs, one writer after the other: a feature whose
+// block holds the marker goes before that block (only comments before the marker) or after it,
+// and the features of the same writer before it that no marker places go just before it; the
+// other features go at the end. What comes before a writer's features (its classes and lookups)
+// goes before the first of them. `tail` ends the code.
+LayoutCode placed(std::string_view code, const std::vector<std::pair<const WriterCode*, bool>>& writers, const std::string& tail) {
+    const std::vector<FontBlock> blocks = font_blocks(code);
+    // The code as a list of parts: stretches of the font's code, each block whole, and written
+    // texts between them.
+    struct Part {
+        std::size_t from = 0, to = 0;             // of the font's code, when `text` is none
+        const std::string* text = nullptr;       // a written text
+        std::size_t block = std::string::npos;   // the block of `blocks` it is
+    };
+    std::vector<Part> parts;
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (blocks[b].begin > at) parts.push_back({at, blocks[b].begin});
+        parts.push_back({blocks[b].begin, blocks[b].end, nullptr, b});
+        at = blocks[b].end;
+    }
+    if (at < code.size()) parts.push_back({at, code.size()});
+    const auto part_of = [&](std::size_t b) {
+        return static_cast<std::size_t>(std::find_if(parts.begin(), parts.end(), [&](const Part& p) { return p.block == b; }) - parts.begin());
+    };
+    for (const auto& [writer, use_markers] : writers) {
+        if (writer->empty()) continue;
+        const auto& features = writer->features;
+        std::vector<std::size_t> indices;
+        std::vector<bool> inserted(features.size());
+        for (std::size_t ix = 0; ix < features.size(); ++ix) {
+            if (!use_markers) break;
+            const auto marked = std::find_if(blocks.begin(), blocks.end(), [&](const FontBlock& b) { return b.marked && b.tag == features[ix].first; });
+            if (marked == blocks.end()) continue;
+            const std::size_t index = part_of(static_cast<std::size_t>(marked - blocks.begin())) + (marked->rules_before ? 1 : 0);
+            parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(index), Part{.text = &features[ix].second});
+            indices.push_back(index);
+            inserted[ix] = true;
+            // The features before it that no marker placed come just before it (the writer's
+            // earlier places counted one further each, as ufo2ft counts them).
+            for (std::size_t i = ix; i-- > 0;) {
+                if (inserted[i]) break;
+                parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(index), Part{.text = &features[i].second});
+                for (auto& j : indices) ++j;
+                indices.insert(indices.begin(), index);
+                inserted[i] = true;
+            }
+        }
+        for (std::size_t ix = 0; ix < features.size(); ++ix)
+            if (!inserted[ix]) {
+                indices.push_back(parts.size());
+                parts.push_back(Part{.text = &features[ix].second});
+            }
+        if (!writer->defs.empty())
+            parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(*std::min_element(indices.begin(), indices.end())), Part{.text = &writer->defs});
+    }
+    if (!tail.empty()) parts.push_back(Part{.text = &tail});
+    LayoutCode out;
+    std::size_t room = code.size();
+    for (const Part& p : parts) room += p.text ? p.text->size() + 1 : 0;
+    out.code.reserve(room);
+    for (const Part& p : parts) {
+        if (!p.text) {
+            out.code.append(code.substr(p.from, p.to - p.from));
+            continue;
+        }
+        const std::size_t begin = out.code.size();
+        if (!out.code.empty() && out.code.back() != '\n') out.code += '\n';
+        out.code += *p.text;
+        if (!out.written.empty() && out.written.back().second == begin) out.written.back().second = out.code.size();
+        else out.written.emplace_back(begin, out.code.size());
+    }
+    return out;
 }
 
 }  // namespace
 
-std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
-                        const std::vector<KernMaster>& masters) {
+LayoutCode layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
+                       const std::vector<KernMaster>& masters) {
     const std::string bare = bare_code(code);
     const auto writers = ufo::feature_writers(ufo.lib);
     const GeneratedFeatures generated = generated_from_code(code, bare, writers);
@@ -1036,10 +1261,11 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     const bool dist_left_to_font = defines_feature(bare, "dist") && !marks_insertion(code, "dist") && !appends;
     std::unordered_set<std::string_view> exported;
     for (const auto& gl : glyphs) exported.insert(gl.name);
-    std::string out;
-    bool want_mark = generates(generated.mark), want_mkmk = generates(generated.mkmk);
+    std::set<std::string> want_marks;
+    for (const auto& [tag, how] : {std::pair{"mark", generated.mark}, {"mkmk", generated.mkmk}, {"abvm", generated.abvm}, {"blwm", generated.blwm}})
+        if (generates(how)) want_marks.insert(tag);
     const std::optional<StatedClasses> classes = stated_classes(ufo);
-    const std::unordered_set<std::string_view> above_below = above_below_glyphs(glyphs, bare);
+    const std::unordered_map<std::string_view, MarkScripts> scripts_of = mark_scripts(glyphs, bare);
     // In a variable font each coordinate of an anchor takes every master's value (the default
     // master's where a master lacks the glyph or the anchor), as one variable value when they
     // differ. `drawn` holds the glyph in each master (null where a master lacks it).
@@ -1100,7 +1326,7 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
         if (!fea_name_ok(gl.name)) return std::nullopt;
         std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
         Anchors a{g(gl.name), {}};
-        a.above_below = above_below.contains(gl.name);
+        if (auto it = scripts_of.find(gl.name); it != scripts_of.end()) a.above_below = it->second.above_below, a.elsewhere = it->second.elsewhere;
         if (classes)
             if (auto it = classes->find(gl.name); it != classes->end()) a.cls = it->second;
         std::set<std::string> seen;
@@ -1145,18 +1371,20 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     };
     // The mark attachment is written on a thread of its own while the kerning, the larger
     // part, is written here; a fault of the kerning comes first, as when it was written first.
-    std::string marks;
+    WriterCode marks, kerning, cursive;
     std::exception_ptr marks_fault;
-    std::string kerning, cursive;
     auto write_marks = [&] {
         try {
-            marks = mark_code(gathered_anchors(), want_mark, want_mkmk, classes.has_value());
+            marks = mark_code(gathered_anchors(), want_marks, classes.has_value());
         } catch (...) {
             marks_fault = std::current_exception();
         }
     };
     auto write_kerning = [&] {
-        if (generates(generated.kern)) kerning = kern_code(ufo, glyphs, bare, exported, masters, dist_left_to_font);
+        if (generates(generated.kern) || generates(generated.dist)) {
+            kerning = kern_code(ufo, glyphs, bare, exported, masters, dist_left_to_font);
+            std::erase_if(kerning.features, [&](const auto& f) { return !generates(f.first == "dist" ? generated.dist : generated.kern); });
+        }
         auto cursive_text = [&](const TtGlyph& gl, const std::string& name, double x, double y) {
             std::vector<const ufo::UfoGlyph*> drawn(masters.size(), nullptr);
             if (masters.size() >= 2)
@@ -1164,21 +1392,28 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
                     drawn[k] = masters[k].ufo->layers.empty() ? nullptr : masters[k].ufo->layers.front().find(gl.name);
             return anchor_text(drawn, gl.name, name, x, y);
         };
-        cursive = generates(generated.curs) ? curs_code(glyphs, default_master, cursive_text) : std::string();
+        if (generates(generated.curs)) cursive = curs_code(glyphs, default_master, cursive_text);
     };
-    if (want_mark || want_mkmk)
+    if (!want_marks.empty())
         threads::beside(write_marks, write_kerning);
     else
         write_kerning();
     if (marks_fault) std::rethrow_exception(marks_fault);
-    out += kerning;
-    out += marks;
-    out += cursive;
     // The glyph classes the sources state make GDEF's, unless the font's own code states them,
     // and the caret anchors its ligature carets, unless the code places carets.
-    if (classes && !states_glyph_classes(bare)) out += gdef_code(glyphs, *classes);
-    if (bare.find("LigatureCaretBy") == std::string::npos) out += caret_code(glyphs, masters);
-    return out;
+    std::string tail;
+    if (classes && !states_glyph_classes(bare)) tail += gdef_code(glyphs, *classes);
+    if (bare.find("LigatureCaretBy") == std::string::npos) tail += caret_code(glyphs, masters);
+    // A writer in the "append" mode puts its code at the end; in any other its features go where
+    // the font's blocks place them.
+    const auto placing = [&](std::string_view writer) {
+        if (!writers) return true;
+        auto it = std::find_if(writers->begin(), writers->end(), [&](const model::FeatureWriter& w) { return w.class_name == writer; });
+        return it == writers->end() || it->mode != "append";
+    };
+    return placed(code, {{&kerning, placing("KernFeatureWriter")}, {&marks, placing("MarkFeatureWriter")},
+                         {&cursive, placing("CursFeatureWriter")}},
+                  tail);
 }
 
 }  // namespace quillery::compile::detail

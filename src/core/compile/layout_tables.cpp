@@ -61,11 +61,16 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
             map_fault = std::current_exception();
         }
     };
-    std::string code = ufo.features;
-    std::string generated;
+    LayoutCode layout;
     auto write_code = [&] {
-        generated = layout_code(ufo, named, ufo.features, kern_masters);
-        if (variable_code) generated += variable_code(named);
+        layout = layout_code(ufo, named, ufo.features, kern_masters);
+        if (variable_code)
+            if (std::string more = variable_code(named); !more.empty()) {
+                const std::size_t begin = layout.code.size();
+                if (!layout.code.empty() && layout.code.back() != '\n') layout.code += '\n';
+                layout.code += more;
+                layout.written.emplace_back(begin, layout.code.size());
+            }
     };
     if (threads::worker_count(0) > 1) {
         threads::beside(make_map, write_code);
@@ -74,18 +79,23 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
         write_code();
     }
     if (map_fault) std::rethrow_exception(map_fault);
-    if (!generated.empty()) {
-        if (!code.empty() && code.back() != '\n') code += '\n';
-    }
-    // A fault past this point lies in the code the build writes, which no source holds: it is
-    // named by the block of that code it falls in.
-    const std::size_t written_from = code.size();
-    code += generated;
+    const std::string& code = layout.code;
+    // A fault in the code the build writes, which no source holds, is named by the block of
+    // that code it falls in; one in the font's own code by its place there.
     auto fault_at = [&](std::size_t offset, const std::string& message) -> std::optional<Error> {
-        if (offset < written_from || generated.empty()) return std::nullopt;
-        const WrittenPlace place = written_place(code, written_from, offset);
-        return Error{.kind = Error::Kind::source_feature_code, .line = place.line, .name = place.name,
-                     .values = {std::string("written ") + place.kind, message}};
+        for (const auto& [begin, end] : layout.written)
+            if (offset >= begin && offset < end) {
+                const WrittenPlace place = written_place(code, begin, offset);
+                return Error{.kind = Error::Kind::source_feature_code, .line = place.line, .name = place.name,
+                             .values = {std::string("written ") + place.kind, message}};
+            }
+        return std::nullopt;
+    };
+    const auto own_offset = [&](std::size_t offset) {
+        std::size_t before = 0;
+        for (const auto& [begin, end] : layout.written)
+            if (end <= offset) before += end - begin;
+        return std::min(offset - std::min(offset, before), ufo.features.size());
     };
     if (code.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
     // The sources stand alone: an include has nothing to reach. The code is read on this
@@ -102,8 +112,10 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
             const auto& d = parsed.diagnostics.front();
             if (d.file == "features.fea")
                 if (auto written = fault_at(d.begin, d.message)) return written;
-            e.detail = d.file == "features.fea" ? fea::describe(d, code) : d.file + " : " + d.message;
-            if (d.file == "features.fea") e.line = files::place_of(code, std::min(d.begin, code.size())).line;
+            fea::Diagnostic own = d;
+            own.begin = own_offset(d.begin), own.end = std::max(own.begin, own_offset(d.end));
+            e.detail = d.file == "features.fea" ? fea::describe(own, ufo.features) : d.file + " : " + d.message;
+            if (d.file == "features.fea") e.line = files::place_of(ufo.features, own.begin).line;
             e.values = {d.message};
         }
         return e;
@@ -115,7 +127,10 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
         if (const auto& said = compiled.error().diagnostics; !said.empty() && said.front().file == "features.fea") {
             if (e.kind == Error::Kind::feature_code)
                 if (auto written = fault_at(said.front().begin, said.front().message)) return written;
-            e.line = files::place_of(code, std::min(said.front().begin, code.size())).line;
+            fea::Diagnostic own = said.front();
+            own.begin = own_offset(own.begin), own.end = std::max(own.begin, own_offset(own.end));
+            e.detail = fea::describe(own, ufo.features);
+            e.line = files::place_of(ufo.features, own.begin).line;
             e.values = {said.front().message};
         }
         return e;

@@ -1874,8 +1874,10 @@ void Builder::build_aalt() {
                             for (LookupB* sub : list) collect(sub);
             }
         }
+        // A feature named that the code does not define offers no alternates: it is passed over
+        // with a warning, as the peer compiler passes it over.
         if (!found && name != "aalt")
-            error(span, msg("la feature {} n’est pas définie", "feature {} has not been defined", trim(name)));
+            warning(span, msg("la feature {} n’est pas définie", "feature {} has not been defined", trim(name)));
     }
     // By glyph, each glyph's alternates once each, in glyph order whatever the order they were
     // met in (aalt's own rules, then the features it names), as the peer compiler gives them:

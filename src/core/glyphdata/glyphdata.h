@@ -190,6 +190,10 @@ Direction direction_of_char(std::uint32_t code);
 // The OpenType script tag of the character's script ("hebr", "arab", "nko "); empty for the
 // characters every script shares.
 std::string script_tag_of_char(std::uint32_t code);
+// The scripts the character is written in (its Script_Extensions property), as lower-case
+// ISO 15924 codes ("deva", "beng", "latn"); "zyyy" for the characters every script shares and
+// "zinh" for the inherited marks of no stated script; empty for a code that is no character.
+std::vector<std::string> script_extensions_of_char(std::uint32_t code);
 // The directions of a glyph (bits of `Direction`): those of its code points; for a glyph without one, those of the
 // glyph its name's part before the first "." stands for ("alef-hb.fina" takes those of the
 // font's "alef-hb", "uni05D0.alt" those of U+05D0), or of each part of a ligature name, the

@@ -223,6 +223,23 @@ std::string script_tag_of_char(std::uint32_t code) {
     return tag;
 }
 
+std::vector<std::string> script_extensions_of_char(std::uint32_t code) {
+    if (!internal::is_scalar(code)) return {};
+    UScriptCode scripts[64];
+    UErrorCode status = U_ZERO_ERROR;
+    const int count = uscript_getScriptExtensions(static_cast<UChar32>(code), scripts, 64, &status);
+    std::vector<std::string> out;
+    if (U_FAILURE(status)) return out;
+    for (int i = 0; i < count; ++i) {
+        const char* name = uscript_getShortName(scripts[i]);
+        if (!name) continue;
+        std::string tag(name);
+        for (char& c : tag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        out.push_back(std::move(tag));
+    }
+    return out;
+}
+
 std::vector<std::uint32_t> canonical_decomposition(std::uint32_t code) {
     if (!internal::is_scalar(code)) return {};
     if (code < 0x80) return {code};
