@@ -1175,9 +1175,13 @@ std::string layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& gly
     out += marks;
     out += cursive;
     // The glyph classes the sources state make GDEF's, unless the font's own code states them,
-    // and the caret anchors its ligature carets, unless the code places carets.
+    // and the caret anchors its ligature carets, unless the code places carets or the writers
+    // the source names leave out the GDEF writer, which alone makes carets.
     if (classes && !states_glyph_classes(bare)) out += gdef_code(glyphs, *classes);
-    if (bare.find("LigatureCaretBy") == std::string::npos) out += caret_code(glyphs, masters);
+    const bool gdef_writer = !writers || std::any_of(writers->begin(), writers->end(), [](const model::FeatureWriter& w) {
+        return w.class_name == "GdefFeatureWriter";
+    });
+    if (gdef_writer && bare.find("LigatureCaretBy") == std::string::npos) out += caret_code(glyphs, masters);
     return out;
 }
 
