@@ -343,6 +343,69 @@ TEST(CompileKerningPeers, AUfosMarkFeatureBesideItsAnchorsFollowsItsWriters) {
     }
 }
 
+// The ligature carets of a font's binary, as fontTools reads its GDEF: "glyph:x,x;…", or ""
+// without any.
+std::string kerning_peers_carets(const fs::path& font) {
+    const char* script = R"PY(
+import sys
+from fontTools.ttLib import TTFont
+f = TTFont(sys.argv[1])
+out = []
+if 'GDEF' in f and f['GDEF'].table.LigCaretList:
+    lcl = f['GDEF'].table.LigCaretList
+    for name, lig in zip(lcl.Coverage.glyphs, lcl.LigGlyph):
+        out.append(name + ':' + ','.join(str(c.Coordinate) for c in lig.CaretValue))
+print(';'.join(out))
+)PY";
+    auto run = test::run_program({"/usr/bin/python3", "-c", script, font.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string out = run.out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// Caret anchors make ligature carets only where the source's writers include the GDEF writer
+// (as a source that names none does); a list without it makes none. As fontmake builds the UFO.
+TEST(CompileKerningPeers, LigatureCaretsFollowTheWriters) {
+    const bool peer = kerning_peers_fontmake();
+    struct Case {
+        const char* what;
+        std::string writers;
+        const char* carets;
+    };
+    const Case cases[] = {
+        {"no setting", "", "T_A:330"},
+        {"a list with the GDEF writer", "[{'class': 'KernFeatureWriter'}, {'class': 'GdefFeatureWriter'}]", "T_A:330"},
+        {"a list without it", "[{'class': 'KernFeatureWriter'}, {'class': 'MarkFeatureWriter'}]", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto made = kerning_peers_font(1);
+        made.feature_writers.reset();
+        auto& lig = test::add(made, "T_A", std::nullopt);
+        lig.layers["m01"].width = 1200;
+        lig.layers["m01"].contours = {test::square(50, 0, 1100)};
+        lig.layers["m01"].anchors = {{"caret_1", 330, 0}};
+        made.features = "feature liga {\n    sub T A by T_A;\n} liga;\n";
+        made.reindex();
+        test::TempDir dir;
+        const std::string written = kerning_peers_sources(made, dir.path(), c.writers);
+        ASSERT_FALSE(written.empty());
+        auto font = open::open_font(written);
+        ASSERT_TRUE(font) << font.error();
+        auto ours = compile::compile(*font);
+        ASSERT_TRUE(ours) << ours.error();
+        kerning_peers_write(dir / "ours.ttf", *ours);
+        EXPECT_EQ(kerning_peers_carets(dir / "ours.ttf"), c.carets);
+        if (peer) {
+            const fs::path theirs = dir / "peer.ttf";
+            auto built = test::run_program({"/usr/bin/fontmake", "-u", written, "-o", "ttf", "--output-path", theirs.string()});
+            ASSERT_EQ(built.status, 0) << built.err;
+            EXPECT_EQ(kerning_peers_carets(theirs), c.carets) << "fontmake";
+        }
+    }
+}
+
 // A font made here, or a project that names no writers, keeps what projects have always been
 // built with: its kerning pairs after a kern block of its own, mark attachment generated beside
 // anchors. A project written before the writers were kept reads that way, and the sources it

@@ -141,14 +141,19 @@ TEST(SourceLeftOut, GlyphsReaderCountsWhatItLeavesOut) {
             EXPECT_EQ(font->masters[0].kerning.at("a"), (model::NameMap<double>{{"b", 1}, {"c", 2}}));
         }
     }
-    // Past ten custom parameters the count stands alone.
+    // Every custom parameter is named, once, with the times the file states it past one.
     model::ImportNotes many;
-    many.left_count(Left::custom_parameters) = 11;
-    many.custom_parameter_names.assign(11, "P");
-    EXPECT_EQ(open::left_out_text(many, true), "11 custom parameters are not kept.");
+    many.left_count(Left::custom_parameters) = 1002;
+    many.custom_parameter_names.assign(1000, "Master Icon Glyph Name");
+    many.custom_parameter_names.insert(many.custom_parameter_names.begin() + 1, "Q");
+    many.custom_parameter_names.push_back("R");
+    EXPECT_EQ(open::left_out_text(many, true),
+              "1,002 custom parameters (Master Icon Glyph Name \u00d71,000, Q, R) are not kept.");
+    EXPECT_EQ(open::left_out_text(many, false),
+              "Non gardés\u00a0: 1\u00a0002 paramètres personnalisés (Master Icon Glyph Name \u00d71\u00a0000, Q, R).");
     many.left_count(Left::custom_parameters) = 3;
     many.custom_parameter_names = {"P", "Q", "P"};
-    EXPECT_EQ(open::left_out_text(many, false), "Non gardés\u00a0: 3 paramètres personnalisés (P, Q).");
+    EXPECT_EQ(open::left_out_text(many, false), "Non gardés\u00a0: 3 paramètres personnalisés (P \u00d72, Q).");
     auto v3 = glyphs::import_text(glyphs_file(true), "/tmp/T.glyphs");
     ASSERT_TRUE(v3);
     EXPECT_EQ(open::notes_summary(v3->load_notes, true),

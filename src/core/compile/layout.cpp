@@ -1400,10 +1400,14 @@ LayoutCode layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyp
         write_kerning();
     if (marks_fault) std::rethrow_exception(marks_fault);
     // The glyph classes the sources state make GDEF's, unless the font's own code states them,
-    // and the caret anchors its ligature carets, unless the code places carets.
+    // and the caret anchors its ligature carets, unless the code places carets or the writers
+    // the source names leave out the GDEF writer, which alone makes carets.
     std::string tail;
     if (classes && !states_glyph_classes(bare)) tail += gdef_code(glyphs, *classes);
-    if (bare.find("LigatureCaretBy") == std::string::npos) tail += caret_code(glyphs, masters);
+    const bool gdef_writer = !writers || std::any_of(writers->begin(), writers->end(), [](const model::FeatureWriter& w) {
+        return w.class_name == "GdefFeatureWriter";
+    });
+    if (gdef_writer && bare.find("LigatureCaretBy") == std::string::npos) tail += caret_code(glyphs, masters);
     // A writer in the "append" mode puts its code at the end; in any other its features go where
     // the font's blocks place them.
     const auto placing = [&](std::string_view writer) {

@@ -338,6 +338,11 @@ std::expected<model::Font, Error> instance_font(const model::Font& font, const m
     if (!instance.family.empty()) made->info.family = instance.family;
     if (instance.panose) made->info.tables->panose = instance.panose;
     if (instance.fixed_pitch) made->info.tables->fixed_pitch = instance.fixed_pitch;
+    if (instance.production_names) made->info.tables->production_names = instance.production_names;
+    if (!made->masters.empty())
+        model::LineMetrics::each([&](const char*, std::optional<double> model::LineMetrics::* field) {
+            if (instance.metrics.*field) made->masters.front().declared.*field = instance.metrics.*field;
+        });
     for (const auto& [tag, code] : instance.replaced_features) made->features = with_feature_replaced(made->features, tag, code);
     // The style linking the source states for the instance goes with its binary.
     if (instance.linking_stated && !made->masters.empty()) {

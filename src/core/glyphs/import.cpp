@@ -1539,6 +1539,10 @@ std::optional<model::Instance> convert_instance(const Reader& r, const Node& ins
     const model::TableValues own = table_values(inst);
     out.panose = own.panose;
     out.fixed_pitch = own.fixed_pitch;
+    out.production_names = own.production_names;
+    for (auto [name, field] : detail::MASTER_METRIC_PARAMETERS)
+        if (const Node* v = custom_parameter(inst, name))
+            if (auto n = v->as_number(); n && std::isfinite(*n)) out.metrics.*field = *n;
     out.replaced_features = replaced_features(inst);
     return out;
 }
@@ -1626,7 +1630,11 @@ void count_left_in_font(const Node& top, bool v3, const std::vector<const Node*>
             if (i.is_dict() && instance_active(i))
                 left.left_count(Left::custom_parameters) +=
                     unread_parameters(i, {"Axis Location", "familyName", "weightClass", "widthClass", "panose", "isFixedPitch",
-                                                          "Replace Feature", "styleMapFamilyName", "styleMapStyleName"},
+                                                          "Replace Feature", "styleMapFamilyName", "styleMapStyleName",
+                                                          "Don't use Production Names", QUILLERY_LINE_PARAMETERS, "underlinePosition",
+                                                          "underlineThickness", "strikeoutSize", "strikeoutPosition", "subscriptXSize",
+                                                          "subscriptYSize", "subscriptXOffset", "subscriptYOffset", "superscriptXSize",
+                                                          "superscriptYSize", "superscriptXOffset", "superscriptYOffset"},
                                       notes.custom_parameter_names);
 }
 

@@ -355,7 +355,7 @@ void write_instances(std::string& out, const model::Font& font) {
             out += fmt::format("{{\naxesValues = ({});\n", axis_values(font.axes, i.location));
             if (i.bold) out += "isBold = 1;\n";
             if (i.italic) out += "isItalic = 1;\n";
-            if (i.panose || i.fixed_pitch || !i.replaced_features.empty()) {
+            if (i.panose || i.fixed_pitch || !i.replaced_features.empty() || i.production_names == false || !i.metrics.empty()) {
                 out += "customParameters = (\n";
                 if (i.panose) {
                     std::string list;
@@ -363,6 +363,9 @@ void write_instances(std::string& out, const model::Font& font) {
                     out += fmt::format("{{\nname = panose;\nvalue = (\n{}\n);\n}},\n", list);
                 }
                 if (i.fixed_pitch) out += fmt::format("{{\nname = isFixedPitch;\nvalue = {};\n}},\n", *i.fixed_pitch ? 1 : 0);
+                if (i.production_names == false) out += "{\nname = \"Don't use Production Names\";\nvalue = 1;\n},\n";
+                for (auto [name, field] : detail::MASTER_METRIC_PARAMETERS)
+                    if (const auto& v = i.metrics.*field) out += fmt::format("{{\nname = {};\nvalue = {};\n}},\n", name, number(*v));
                 for (const auto& [tag, code] : i.replaced_features)
                     out += fmt::format("{{\nname = \"Replace Feature\";\nvalue = {};\n}},\n", quote(tag + ";\n" + code));
                 out += ");\n";

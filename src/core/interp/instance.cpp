@@ -303,6 +303,15 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
         master.declared.strikeout_position = round_half_up(x_height * 0.6);
 
     master.kerning = interpolated_kerning(s, master_model, at);
+    // The number values the feature code names, interpolated at the instance as the variable
+    // font interpolates them and rounded as the metrics are; a number some master lacks keeps
+    // the nearest master's value.
+    for (auto& [key, value] : master.numbers) {
+        std::vector<double> values;
+        for (const auto& m : s.masters)
+            if (auto it = m.numbers.find(key); it != m.numbers.end()) values.push_back(it->second);
+        if (values.size() == s.masters.size()) value = round_half_up(master_model.interpolate_one(values, at));
+    }
     r.masters = {master};
 
     const std::vector<std::string> ids = model::master_ids(s.masters);

@@ -251,6 +251,13 @@ struct Instance {
     // build links the styles by `link_style`, `bold` and `italic`, as fontmake builds the source.
     std::string style_map_family;
     std::string style_map_style;
+    // Whether this instance's binary names its glyphs by their production names, where the
+    // source states it for the instance alone (a .glyphs instance's "Don't use Production
+    // Names"); none: as the font says.
+    std::optional<bool> production_names = {};
+    // The line metrics the source states for this instance's binary alone, in place of the
+    // values interpolated from the masters.
+    LineMetrics metrics = {};
 
     friend bool operator==(const Instance&, const Instance&) = default;
 };

@@ -142,9 +142,6 @@ constexpr LeftWords left_words[] = {
 };
 static_assert(std::size(left_words) == static_cast<std::size_t>(Left::count_));
 
-// Up to this many custom parameters left out, the report names them.
-constexpr std::size_t MAX_NAMED_PARAMETERS = 10;
-
 }  // namespace
 
 std::string left_out_text(const model::ImportNotes& notes, bool english) {
@@ -156,13 +153,19 @@ std::string left_out_text(const model::ImportNotes& notes, bool english) {
         total += n;
         std::string part = fmt::format("{} {}", count_text(n, english),
                                        n == 1 ? (english ? w.en_one : w.fr_one) : (english ? w.en_many : w.fr_many));
-        // A few custom parameters are named, each once.
-        if (w.kind == Left::custom_parameters && n <= MAX_NAMED_PARAMETERS && notes.custom_parameter_names.size() == n) {
-            std::vector<std::string_view> names;
-            for (const auto& name : notes.custom_parameter_names)
-                if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        // The custom parameters are named, each once in the file's order, with the number of
+        // times the file states it when that is more than once.
+        if (w.kind == Left::custom_parameters && notes.custom_parameter_names.size() == n) {
+            std::vector<std::pair<std::string_view, std::size_t>> names;
+            for (const auto& name : notes.custom_parameter_names) {
+                auto it = std::find_if(names.begin(), names.end(), [&](const auto& e) { return e.first == name; });
+                if (it == names.end()) names.emplace_back(name, 1);
+                else ++it->second;
+            }
             std::string list;
-            for (std::size_t i = 0; i < names.size(); ++i) list += fmt::format("{}{}", i ? ", " : "", names[i]);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                list += names[i].second == 1 ? fmt::format("{}{}", i ? ", " : "", names[i].first)
+                                             : fmt::format("{}{} \u00d7{}", i ? ", " : "", names[i].first, count_text(names[i].second, english));
             part += fmt::format(" ({})", list);
         }
         parts.push_back(std::move(part));

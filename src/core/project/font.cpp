@@ -260,6 +260,9 @@ const Record<model::Instance>& instance_record() {
                                                     [](const Instance& i) { return !i.style_map_family.empty(); }),
             field<&Instance::style_map_style, Str>("style_map_style", def,
                                                    [](const Instance& i) { return !i.style_map_style.empty(); }),
+            field<&Instance::production_names, Opt<Bool>>("production_names", def,
+                                                           [](const Instance& i) { return i.production_names.has_value(); }),
+            field<&Instance::metrics, LineMetricsC>("line_metrics", def, [](const Instance& i) { return !i.metrics.empty(); }),
         },
     };
     return rec;
