@@ -225,5 +225,33 @@ TEST(CompileVariable, FixtureAgainstInstances) {
               "[(-1.0, -1.0), (0.0, 0.0), (0.375, 0.333), (1.0, 1.0)]\n");
 }
 
+// A glyph drawn alike in every master varies nowhere, though another glyph's intermediate
+// layer makes a source of its own: the .notdef drawn by the font is absent from that source,
+// never the made box in its place (500 units wide there against 600 in every master).
+TEST(CompileVariable, GlyphDrawnAlikeInEveryMasterDoesNotVary) {
+    model::Font f = compile_variable_fixture();
+    auto& notdef = test::add(f, ".notdef");
+    for (const char* m : {"m01", "m02"}) {
+        notdef.layers[m].contours = {test::square(50, 0, 500)};
+        notdef.layers[m].width = 600;
+    }
+    f.reindex();
+    test::TempDir dir;
+    auto vf = compile::compile(f);
+    ASSERT_TRUE(vf) << vf.error();
+    compile_variable_write_bytes(dir / "vf.ttf", *vf);
+    const char* dump =
+        "import sys\nfrom fontTools.ttLib import TTFont\nf = TTFont(sys.argv[1])\n"
+        "print(len(f['gvar'].variations.get('.notdef', [])), f['hmtx']['.notdef'][0])\n";
+    auto tables = test::run_program({"/usr/bin/python3", "-c", dump, (dir / "vf.ttf").string()});
+    ASSERT_EQ(tables.status, 0) << tables.err;
+    EXPECT_EQ(tables.out, "0 600\n");
+    for (int w : {100, 400, 650, 900}) {
+        auto run = test::run_program({"/usr/bin/hb-shape", "--no-glyph-names", fmt::format("--variations=wght={}", w),
+                                      (dir / "vf.ttf").string(), "\u4E00"});
+        EXPECT_EQ(run.out, "[0=0+600]\n") << "wght " << w;
+    }
+}
+
 }  // namespace
 }  // namespace quillery

@@ -96,7 +96,7 @@ TEST(InterpModel, OneAxisCases) {
     }
 }
 
-TEST(InterpModel, CornerMasterWeightsAndSignlessOrder) {
+TEST(InterpModel, CornerMasterWeightsAndSignedOrder) {
     const std::vector<NormLocation> locs = {{{"wdth", 1.0}, {"wght", 1.0}}, {}, {{"wght", 1.0}}, {{"wdth", 1.0}}};
     Model m = Model::make(locs);
     EXPECT_EQ(m.order, (std::vector<std::size_t>{1, 3, 2, 0}));  // wdth sorts before wght by tag
@@ -106,9 +106,11 @@ TEST(InterpModel, CornerMasterWeightsAndSignlessOrder) {
     EXPECT_DOUBLE_EQ(m.interpolate(values, locs[0])[0], 7);
     EXPECT_DOUBLE_EQ(m.interpolate(values, {{"wdth", 0.5}, {"wght", 0.5}})[0], (7 + 1 + 3 + 5) / 4.0);
 
-    // -0.5 and +0.5 share a sort key: the caller's order stands.
+    // At one magnitude the negative side comes first; equal keys keep the caller's order.
     Model s = Model::make({{{"wght", 0.5}}, {{"wght", -0.5}}, {}});
-    EXPECT_EQ(s.order, (std::vector<std::size_t>{2, 0, 1}));
+    EXPECT_EQ(s.order, (std::vector<std::size_t>{2, 1, 0}));
+    Model same = Model::make({{{"wght", 0.5}}, {}, {{"wght", 0.5}}});
+    EXPECT_EQ(same.order, (std::vector<std::size_t>{1, 0, 2}));
 }
 
 TEST(InterpModel, Normalize) {
@@ -199,6 +201,67 @@ TEST(InterpModel, SameValuesAsFontTools) {
             ASSERT_TRUE(in >> theirs) << "sample " << i;
             EXPECT_NEAR(expected_all[i][static_cast<std::size_t>(x)], theirs, 1e-9) << "sample " << i;
         }
+}
+
+// The order of the masters and the region of each, as fontTools' variation model makes them,
+// on the locations of one glyph: masters on two axes with intermediate layers among them (a
+// layer on one axis does not cut the region of a corner master; a location on the points the
+// single-axis masters mark sorts before one off them; the font's axis order before the tags).
+TEST(InterpModel, SameRegionsAsFontTools) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> axis_order;
+        std::vector<NormLocation> locations;
+    };
+    const std::vector<Case> cases = {
+        {"six masters and an intermediate layer on weight",
+         {"wght", "wdth"},
+         {{{"wght", -1}}, {}, {{"wght", 1}}, {{"wght", -1}, {"wdth", -1}}, {{"wdth", -1}}, {{"wght", 1}, {"wdth", -1}},
+          {{"wght", 0.6931}}}},
+        {"an intermediate layer at a corner's weight and half its width",
+         {"wght", "wdth"},
+         {{}, {{"wght", 1}}, {{"wdth", -1}}, {{"wght", 1}, {"wdth", -1}}, {{"wght", 1}, {"wdth", -0.5}}, {{"wght", 0.4}, {"wdth", -0.5}}}},
+        {"the axis order before the tags",
+         {"wght", "wdth"},
+         {{}, {{"wdth", -1}}, {{"wght", 1}}, {{"wdth", -1}, {"wght", 1}}, {{"wght", 0.5}, {"wdth", -0.3}}, {{"wght", -0.5}, {"wdth", -0.3}}}},
+        {"on the masters' points first",
+         {"wdth", "wght"},
+         {{}, {{"wght", 1}}, {{"wght", -1}}, {{"wdth", -1}}, {{"wght", 0.3}, {"wdth", -1}}, {{"wght", 1}, {"wdth", -1}},
+          {{"wght", -1}, {"wdth", -0.5}}}},
+    };
+    test::TempDir dir;
+    std::ostringstream py;
+    py << "from fontTools.varLib.models import VariationModel\n";
+    for (const auto& c : cases) {
+        py << "m = VariationModel([";
+        for (const auto& l : c.locations) py << py_location(l) << ",";
+        py << "], axisOrder=[";
+        for (const auto& t : c.axis_order) py << "'" << t << "',";
+        py << "])\nprint(' '.join(str(i) for i in m.reverseMapping))\n";
+        py << "for s in m.supports: print(' '.join('%s %.17g %.17g %.17g' % (a, *s[a]) for a in sorted(s)))\n";
+    }
+    test::write_file(dir / "peer.py", py.str());
+    auto run = test::run_program({"/usr/bin/python3", (dir / "peer.py").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream in(run.out);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Model m = Model::make(c.locations, c.axis_order);
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line));
+        std::string ours;
+        for (std::size_t i = 0; i < m.order.size(); ++i) ours += (i ? " " : "") + std::to_string(m.order[i]);
+        EXPECT_EQ(ours, line);
+        for (std::size_t k = 0; k < m.regions.size(); ++k) {
+            ASSERT_TRUE(std::getline(in, line));
+            std::istringstream words(line);
+            Region theirs;
+            std::string tag;
+            Triple t;
+            while (words >> tag >> t.lower >> t.peak >> t.upper) theirs[tag] = t;
+            EXPECT_EQ(m.regions[k], theirs) << "region " << k << ": " << line;
+        }
+    }
 }
 
 }  // namespace

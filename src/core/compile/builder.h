@@ -232,7 +232,8 @@ struct VarBuild {
     // are varied on several threads.
     class Models {
     public:
-        const interp::Model& of(const std::vector<bool>& mask, const std::vector<interp::NormLocation>& locations);
+        const interp::Model& of(const std::vector<bool>& mask, const std::vector<interp::NormLocation>& locations,
+                                const std::vector<std::string>& axis_order);
 
     private:
         std::mutex mutex_;

@@ -300,10 +300,11 @@ std::vector<std::vector<int>> rounded_deltas(const interp::Model& model, const s
     return out;
 }
 
-const interp::Model& VarBuild::Models::of(const std::vector<bool>& mask, const std::vector<interp::NormLocation>& locations) {
+const interp::Model& VarBuild::Models::of(const std::vector<bool>& mask, const std::vector<interp::NormLocation>& locations,
+                                          const std::vector<std::string>& axis_order) {
     const std::lock_guard lock(mutex_);
     auto it = models_.find(mask);
-    if (it == models_.end()) it = models_.emplace(mask, interp::Model::make(locations)).first;
+    if (it == models_.end()) it = models_.emplace(mask, interp::Model::make(locations, axis_order)).first;
     return it->second;
 }
 
@@ -332,7 +333,9 @@ void VarBuild::glyph_variations(std::size_t gi, const std::vector<int>& default_
         values.push_back(std::move(*v));
     }
     if (values.size() < 2) return;
-    const interp::Model& model = models.of(mask, locations);
+    std::vector<std::string> axis_order;
+    for (const auto& a : axes) axis_order.push_back(a.axis.tag);
+    const interp::Model& model = models.of(mask, locations, axis_order);
     auto deltas = rounded_deltas(model, values);
     const std::size_t points = values.front().size() / 2;
     for (std::size_t k = 0; k < deltas.size(); ++k) {

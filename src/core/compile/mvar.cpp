@@ -72,7 +72,9 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
         names.push_back(&s.name);
     }
     if (infos.size() < 2) return std::nullopt;
-    const interp::Model model = interp::Model::make(locations);
+    std::vector<std::string> axis_order;
+    for (const auto& a : axes) axis_order.push_back(a.axis.tag);
+    const interp::Model model = interp::Model::make(locations, axis_order);
     std::size_t base = 0;
     for (std::size_t k = 0; k < model.order.size(); ++k)
         if (model.regions[k].empty()) base = model.order[k];

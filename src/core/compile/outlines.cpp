@@ -456,9 +456,10 @@ void Build::outlines(const std::vector<const ufo::UfoGlyph*>& order) {
     for (std::size_t i = 0; i < order.size(); ++i) {
         TtGlyph& g = glyphs[i];
         const ufo::UfoGlyph* src = order[i];
-        if (!src && i > 0) {
-            // A sparse source without this glyph.
-            g.name = (*forced_order)[i];
+        if (!src && (i > 0 || (forced_order && !synthesized_notdef))) {
+            // A sparse source without this glyph; the .notdef too, where the default master
+            // draws its own: only a font that draws none everywhere gets the made one here.
+            g.name = i > 0 ? (*forced_order)[i] : ".notdef";
             present[i] = false;
             continue;
         }

@@ -176,6 +176,21 @@ struct AxisDef {
     std::string tag;
 };
 
+// One bound a layer puts on an axis of the file (by its place), in design values.
+struct AlternateBound {
+    std::size_t axis = 0;
+    std::optional<double> min, max;
+};
+
+// A layer the source ties to a region of the design space: its bounds, the master it belongs
+// to (the model's id), and its location when it is also an intermediate layer.
+struct AlternateLayer {
+    std::vector<AlternateBound> bounds;
+    std::string master;
+    std::optional<model::Location> brace;
+    model::Layer layer;
+};
+
 struct Reader {
     const Node& top;
     bool v3 = false;
@@ -192,6 +207,8 @@ struct Reader {
         std::optional<std::string> right, left;
     };
     std::vector<KernGroups> kern_groups;
+    // The alternate layers of each glyph that has some: (glyph index, layers).
+    std::vector<std::pair<std::size_t, std::vector<AlternateLayer>>> alternates;
 
     const model::Axis* kept_axis(std::string_view tag) const {
         for (const auto& a : model_axes)
@@ -979,10 +996,54 @@ std::vector<double> brace_coordinates(const Node& l) {
     return {};
 }
 
+// The bounds a layer that stands for a region of the design space puts on the file's axes
+// (design values, an end left open where it states none): a format 3 layer's axis rules, one
+// per axis of the file, or a format 2 layer name holding "[90]" (the first axis from 90 up) or
+// "]90]" (up to 90). None for any other layer, and for rules that bound no axis.
+std::optional<std::vector<AlternateBound>> alternate_bounds(const Reader& r, const Node& l) {
+    std::vector<AlternateBound> out;
+    if (r.v3) {
+        const Node* attr = find_dict(l, "attr");
+        const Node* rules = attr ? find_array(*attr, "axisRules") : nullptr;
+        if (!rules) return std::nullopt;
+        std::size_t axis = 0;
+        for (const Node& rule : rules->items()) {
+            if (rule.is_dict()) {
+                auto lo = find_number(rule, "min"), hi = find_number(rule, "max");
+                if (lo || hi) out.push_back({axis, lo, hi});
+            }
+            ++axis;
+        }
+    } else {
+        auto name = find_text(l, "name");
+        if (!name || name->find(".background") != std::string::npos) return std::nullopt;
+        // The last bracket of the name that holds a whole number.
+        for (std::size_t close = name->size(); close-- > 0;) {
+            if ((*name)[close] != ']') continue;
+            std::size_t at = close;
+            while (at > 0 && (*name)[at - 1] == ' ') --at;
+            const std::size_t digits_end = at;
+            while (at > 0 && std::isdigit(static_cast<unsigned char>((*name)[at - 1]))) --at;
+            if (at == digits_end) continue;
+            const std::size_t digits_begin = at;
+            while (at > 0 && (*name)[at - 1] == ' ') --at;
+            if (at == 0 || ((*name)[at - 1] != '[' && (*name)[at - 1] != ']')) continue;
+            const double value = std::stod(name->substr(digits_begin, digits_end - digits_begin));
+            if ((*name)[at - 1] == '[') out.push_back({0, value, std::nullopt});
+            else out.push_back({0, std::nullopt, value});
+            break;
+        }
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
 // Reads only what `r` already holds, so that glyphs convert side by side; what it could not carry
-// over goes to `notes`. The alignment flags come from `table`, or with none from `g` itself.
+// over goes to `notes`, the layers tied to a region of the design space to `alternates`. The
+// alignment flags come from `table`, or with none from `g` itself.
 std::expected<model::Glyph, files::ReadError> convert_glyph(const Reader& r, const AlignmentTable* table, const Node& g,
-                                                       const std::string& name, model::ImportNotes& notes) {
+                                                       const std::string& name, model::ImportNotes& notes,
+                                                       std::vector<AlternateLayer>& alternates) {
     model::Glyph glyph = model::Glyph::make(name);
     glyph.unicodes = code_points(g.find("unicode"), r.v3, name, notes);
     if (!r.v3 && !g.find("unicode"))
@@ -1000,6 +1061,30 @@ std::expected<model::Glyph, files::ReadError> convert_glyph(const Reader& r, con
             if (assoc && *assoc == layer_id) assoc.reset();
             std::string key;
             if (assoc) {
+                if (auto bounds = alternate_bounds(r, l)) {
+                    auto master = std::find_if(r.ids.begin(), r.ids.end(), [&](const auto& p) { return p.first == *assoc; });
+                    if (master == r.ids.end()) {
+                        ++notes.left_count(model::ImportNotes::Left::other_layers);
+                        continue;
+                    }
+                    AlternateLayer alternate{std::move(*bounds), master->second, {}, {}};
+                    if (auto coords = brace_coordinates(l); !coords.empty()) {
+                        model::Location loc;
+                        for (std::size_t i = 0; i < std::min(coords.size(), r.axes.size()); ++i)
+                            if (const model::Axis* axis = r.kept_axis(r.axes[i].tag)) loc[r.axes[i].tag] = axis->to_user(coords[i]);
+                        if (!loc.empty()) alternate.brace = std::move(loc);
+                    }
+                    bool quadratic = false;
+                    auto layer = convert_layer(l, r.v3, quadratic);
+                    if (!layer) return std::unexpected(layer.error());
+                    if (quadratic) notes.quadratic_paths.push_back(fmt::format("{} ({})", name, master->second));
+                    const std::string_view layer_id = find_text_view(l, "layerId", id_digits).value_or("");
+                    if (table) apply_alignment(*table, name, layer_id, *layer);
+                    else apply_own_alignment(g, layer_id, *layer);
+                    alternate.layer = std::move(*layer);
+                    alternates.push_back(std::move(alternate));
+                    continue;
+                }
                 auto coords = brace_coordinates(l);
                 model::Location loc;
                 for (std::size_t i = 0; i < std::min(coords.size(), r.axes.size()); ++i)
@@ -1692,10 +1777,11 @@ struct GlyphRead {
     std::expected<model::Glyph, files::ReadError> glyph = std::unexpected(files::ReadError{});
     model::ImportNotes notes;
     std::optional<std::string> kern1, kern2;  // the kerning groups it belongs to
+    std::vector<AlternateLayer> alternates;
 };
 
 void read_glyph(const Reader& r, const AlignmentTable* table, const Node& g, GlyphRead& out) {
-    out.glyph = convert_glyph(r, table, g, out.name, out.notes);
+    out.glyph = convert_glyph(r, table, g, out.name, out.notes, out.alternates);
     if (!out.glyph) {
         out.glyph.error().glyph = out.name;
         return;
@@ -1713,6 +1799,7 @@ std::expected<void, files::ReadError> add_glyphs(Reader& r, std::vector<GlyphRea
     for (GlyphRead& g : reads) {
         font.glyphs.push_back(std::move(*g.glyph));
         r.notes.add(std::move(g.notes));
+        if (!g.alternates.empty()) r.alternates.emplace_back(font.glyphs.size() - 1, std::move(g.alternates));
         if (g.kern1 || g.kern2) r.kern_groups.push_back({font.glyphs.size() - 1, std::move(g.kern1), std::move(g.kern2)});
     }
     return {};
@@ -1775,6 +1862,139 @@ void add_kern_groups(Reader& r, const Node& top, Font& font) {
     }
     const Node* rtl = r.v3 ? find_dict(top, "kerningRTL") : nullptr;
     if (rtl) add_rtl_kerning(r, *rtl, font);
+}
+
+// The alternate layers as glyphs of their own, as glyphsLib makes them for a build: for each
+// glyph and region its layers are tied to, a glyph drawn in each master by the layer tied to
+// that region there, else by the glyph's own layer (an intermediate layer tied to it becomes
+// an intermediate layer of the alternate), with the glyph's category, export flag, kerning
+// groups and kerning, and in its components the alternates of the same region of the exported
+// glyphs they name; and a rule that substitutes it for the glyph where the region holds (in
+// "rvrn"). The alternate of a region from N up on the file's first axis is "a.BRACKET.N", of one
+// up to N "a.REV_BRACKET.N", of any other "a.BRACKET.varAlt01", "…02", … in the glyph's order.
+// Where a glyph's regions overlap, the narrower one's rule comes first and wins. A layer whose
+// rules bound an axis that does not vary between the masters is left out, and counted.
+void add_alternates(Reader& r, Font& font) {
+    if (r.alternates.empty()) return;
+    std::unordered_set<std::string> taken;
+    for (const auto& g : font.glyphs) taken.insert(g.name);
+    struct Made {
+        std::size_t parent;
+        std::vector<model::RuleCondition> box;
+        model::Glyph glyph;
+        double extent = 1.0;
+    };
+    std::vector<Made> made;
+    for (auto& [gi, layers] : r.alternates) {
+        const model::Glyph& parent = font.glyphs[gi];
+        std::vector<std::vector<model::RuleCondition>> boxes;
+        std::vector<std::vector<AlternateLayer*>> of;
+        std::vector<std::optional<std::pair<bool, double>>> simple;  // (up to, value) of a one-sided first-axis bound
+        for (AlternateLayer& a : layers) {
+            std::vector<model::RuleCondition> box;
+            std::optional<std::pair<bool, double>> one_sided;
+            bool kept = true;
+            for (const AlternateBound& b : a.bounds) {
+                if (b.axis >= r.axes.size()) continue;
+                const model::Axis* axis = r.kept_axis(r.axes[b.axis].tag);
+                if (!axis) {
+                    kept = false;
+                    break;
+                }
+                auto user = [&](std::optional<double> design) -> std::optional<double> {
+                    if (!design) return std::nullopt;
+                    return axis->to_user(*design);
+                };
+                box.push_back({axis->tag, user(b.min), user(b.max)});
+                // An end at the axis's own end is no bound.
+                const std::optional<double> lo = box.back().min && *box.back().min != axis->min ? b.min : std::nullopt;
+                const std::optional<double> hi = box.back().max && *box.back().max != axis->max ? b.max : std::nullopt;
+                if (a.bounds.size() == 1 && b.axis == 0 && (lo.has_value() != hi.has_value()) && std::trunc(lo ? *lo : *hi) == (lo ? *lo : *hi))
+                    one_sided = std::pair{hi.has_value(), lo ? *lo : *hi};
+            }
+            if (!kept || box.empty()) {
+                ++r.notes.left_count(model::ImportNotes::Left::other_layers);
+                continue;
+            }
+            auto same = std::find(boxes.begin(), boxes.end(), box);
+            if (same == boxes.end()) {
+                boxes.push_back(std::move(box));
+                of.emplace_back();
+                simple.push_back(one_sided);
+                same = boxes.end() - 1;
+            }
+            of[static_cast<std::size_t>(same - boxes.begin())].push_back(&a);
+        }
+        int numbered = 0;
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            std::string name;
+            if (simple[k]) name = fmt::format("{}.{}BRACKET.{}", parent.name, simple[k]->first ? "REV_" : "", static_cast<long long>(simple[k]->second));
+            while (name.empty() || taken.contains(name)) name = fmt::format("{}.BRACKET.varAlt{:02}", parent.name, ++numbered);
+            taken.insert(name);
+            Made m{gi, boxes[k], model::Glyph::make(name)};
+            m.glyph.export_ = parent.export_;
+            m.glyph.stated = parent.stated;
+            if (!parent.production.empty()) m.glyph.production = parent.production + name.substr(parent.name.size());
+            for (const auto& master : font.masters) {
+                auto own = std::find_if(of[k].begin(), of[k].end(), [&](const AlternateLayer* a) { return a->master == master.id && !a->brace; });
+                if (own != of[k].end()) m.glyph.layers.insert_or_assign(master.id, std::move((*own)->layer));
+                else if (auto it = parent.layers.find(master.id); it != parent.layers.end()) m.glyph.layers.insert_or_assign(master.id, it->second);
+            }
+            for (AlternateLayer* a : of[k])
+                if (a->brace) m.glyph.layers.insert_or_assign(model::brace_key(*a->brace), std::move(a->layer));
+            for (const auto& c : m.box) {
+                const model::Axis* axis = r.kept_axis(c.axis);
+                const double lo = axis->normalize(c.min.value_or(axis->min)), hi = axis->normalize(c.max.value_or(axis->max));
+                m.extent *= std::max(0.0, hi - lo);
+            }
+            made.push_back(std::move(m));
+        }
+    }
+    // Components name the alternates of their region.
+    for (Made& m : made)
+        for (auto& [key, layer] : m.glyph.layers)
+            for (auto& c : layer.components) {
+                auto alternate = std::find_if(made.begin(), made.end(), [&](const Made& o) {
+                    return o.box == m.box && font.glyphs[o.parent].name == c.base && font.glyphs[o.parent].export_;
+                });
+                if (alternate != made.end()) c.base = alternate->glyph.name;
+            }
+    // The alternate kerns as its glyph does.
+    for (const Made& m : made) {
+        const std::string& parent = font.glyphs[m.parent].name;
+        const std::string& alternate = m.glyph.name;
+        for (auto& [group, members] : font.groups)
+            if ((group.starts_with(model::KERN1_PREFIX) || group.starts_with(model::KERN2_PREFIX)) &&
+                std::find(members.begin(), members.end(), parent) != members.end())
+                members.push_back(alternate);
+        for (auto& master : font.masters) {
+            model::KerningMap added;
+            for (const auto& [first, row] : master.kerning)
+                for (const auto& [second, value] : row) {
+                    if (first == parent) added[alternate][second == parent ? alternate : second] = value;
+                    else if (second == parent) added[first][alternate] = value;
+                }
+            for (auto& [first, row] : added)
+                for (auto& [second, value] : row) master.kerning[first].insert_or_assign(second, value);
+        }
+    }
+    std::stable_sort(made.begin(), made.end(), [](const Made& a, const Made& b) { return a.extent < b.extent; });
+    std::vector<std::size_t> by_name(made.size());
+    for (std::size_t i = 0; i < made.size(); ++i) by_name[i] = i;
+    std::sort(by_name.begin(), by_name.end(), [&](std::size_t a, std::size_t b) { return made[a].glyph.name < made[b].glyph.name; });
+    for (const Made& m : made) {
+        model::Rule rule;
+        rule.name = m.glyph.name;
+        rule.subs = {{font.glyphs[m.parent].name, m.glyph.name}};
+        const model::RuleCondition& first = m.box.front();
+        const model::Axis* axis = r.kept_axis(first.axis);
+        rule.axis = first.axis;
+        rule.min = first.min.value_or(axis->min);
+        rule.max = first.max.value_or(axis->max);
+        if (m.box.size() > 1) rule.sets = {m.box};
+        font.rules.push_back(std::move(rule));
+    }
+    for (std::size_t i : by_name) font.glyphs.push_back(std::move(made[i].glyph));
 }
 
 // The elements of a file's glyph list and its kerning dictionaries, still as text.
@@ -2064,6 +2284,7 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
             for (std::size_t i = 0; i < r.ids.size(); ++i)
                 if (r.ids[i].second == m.id) m.kerning = std::move(split_kerning[i]);
     add_kern_groups(r, top, font);
+    add_alternates(r, font);
     // Included files are read beside the source file (or package), or where an absolute path
     // names them.
     std::function<std::string(std::string)> own = [](std::string code) { return code; };

@@ -278,11 +278,68 @@ std::pair<std::string, std::string> written_category(const model::Glyph& g) {
     return {};
 }
 
-// One glyph with its master layers, its intermediate layers and its code points.
-// A right-to-left glyph's first-side group is the group of its left side.
+// The glyphs that stand for alternate layers of another, as the reader makes them: each the
+// substitute of a rule for the glyph its name extends ("a.BRACKET.300", "a.REV_BRACKET.300",
+// "a.BRACKET.varAlt01"), with the region of that rule; by the alternate's name.
+struct Alternate {
+    const model::Glyph* glyph;
+    std::string parent;
+    std::vector<model::RuleCondition> region;
+};
+std::map<std::string, Alternate> alternates_of(const model::Font& font) {
+    std::map<std::string, Alternate> out;
+    for (const auto& rule : font.rules)
+        for (const auto& [from, to] : rule.subs) {
+            if (!to.starts_with(from + ".")) continue;
+            const std::string_view rest = std::string_view(to).substr(from.size() + 1);
+            if (!rest.starts_with("BRACKET.") && !rest.starts_with("REV_BRACKET.")) continue;
+            const model::Glyph* glyph = font.glyph(to);
+            if (!glyph || !font.glyph(from) || out.contains(to)) continue;
+            std::vector<model::RuleCondition> region =
+                rule.sets.empty() ? std::vector<model::RuleCondition>{{rule.axis, rule.min, rule.max}} : rule.sets.front();
+            out.emplace(to, Alternate{glyph, from, std::move(region)});
+        }
+    return out;
+}
+
+// The alternate's layers as layers of its glyph tied to its region: one per master it draws,
+// an intermediate one where it has them; components that name alternates name their glyphs.
+void write_alternate_layers(std::string& out, const model::Font& font, const WrittenMasters& written, const Alternate& a,
+                            const std::map<std::string, Alternate>& all) {
+    std::string rules;
+    for (std::size_t i = 0; i < font.axes.size(); ++i) {
+        const model::Axis& axis = font.axes[i];
+        auto c = std::find_if(a.region.begin(), a.region.end(), [&](const model::RuleCondition& r) { return r.axis == axis.tag; });
+        std::string bounds;
+        if (c != a.region.end()) {
+            if (c->max) bounds += fmt::format("max = {};\n", number(axis.to_design(*c->max)));
+            if (c->min) bounds += fmt::format("min = {};\n", number(axis.to_design(*c->min)));
+        }
+        rules += fmt::format("{}{{\n{}}}", i ? ",\n" : "", bounds);
+    }
+    const std::string suffix = a.glyph->name.substr(a.parent.size() + 1);
+    auto write_one = [&](const std::string& master, const std::string& key, const model::Layer& drawn, const std::string& coordinates) {
+        model::Layer layer = drawn;
+        for (auto& c : layer.components)
+            if (auto it = all.find(c.base); it != all.end()) c.base = it->second.parent;
+        out += fmt::format("{{\nassociatedMasterId = {};\nattr = {{\naxisRules = (\n{}\n);\n{}}};\nlayerId = {};\nname = {};\n",
+                           master, rules, coordinates, quote(a.glyph->name + "-" + key), quote(suffix));
+        write_layer(out, layer);
+        out += "},\n";
+    };
+    for (const model::Master* m : written.order)
+        if (auto it = a.glyph->layers.find(m->id); it != a.glyph->layers.end()) write_one(quote(written.of(m->id)), written.of(m->id), it->second, "");
+    const std::string first_master = written.order.empty() ? quote("") : quote(written.of(written.order.front()->id));
+    for (const auto& [key, layer] : a.glyph->layers)
+        if (auto loc = model::brace_location(key))
+            write_one(first_master, key, layer, fmt::format("coordinates = ({});\n", axis_values(font.axes, *loc)));
+}
+
+// One glyph with its master layers, its intermediate layers, its alternate layers and its code
+// points. A right-to-left glyph's first-side group is the group of its left side.
 void write_glyph(std::string& out, const model::Font& font, const WrittenMasters& written, const model::Glyph& g,
                  const std::map<std::string, std::string>& kern1, const std::map<std::string, std::string>& kern2,
-                 const std::string& first_master, bool rtl) {
+                 const std::string& first_master, bool rtl, const std::map<std::string, Alternate>& alternates) {
     const auto [category, sub_category] = written_category(g);
     out += "{\n";
     if (!category.empty()) out += fmt::format("category = {};\n", quote(category));
@@ -309,6 +366,8 @@ void write_glyph(std::string& out, const model::Font& font, const WrittenMasters
         write_layer(out, layer);
         out += "},\n";
     }
+    for (const auto& [name, a] : alternates)
+        if (a.parent == g.name) write_alternate_layers(out, font, written, a, alternates);
     out += ");\n";
     if (!g.note.empty()) out += fmt::format("note = {};\n", quote(g.note));
     if (!sub_category.empty()) out += fmt::format("subCategory = {};\n", quote(sub_category));
@@ -460,7 +519,8 @@ std::string table_value_parameters(const model::TableValues& tables) {
 
 // Every master's kerning by master identifier: the pairs of right-to-left glyphs in the
 // right-to-left kerning, the others in the left-to-right kerning.
-void write_kerning(std::string& out, const WrittenMasters& written, const std::unordered_map<std::string, std::uint8_t>& directions) {
+void write_kerning(std::string& out, const WrittenMasters& written, const std::unordered_map<std::string, std::uint8_t>& directions,
+                   const std::map<std::string, Alternate>& alternates) {
     auto dirs = [&](const std::string& side) -> std::uint8_t {
         auto it = directions.find(side);
         return it == directions.end() ? 0 : it->second;
@@ -471,9 +531,11 @@ void write_kerning(std::string& out, const WrittenMasters& written, const std::u
             const model::Master& m = *master;
             std::string rows;
             for (const auto& [first, row] : m.kerning) {
+                // An alternate kerns as its glyph: its pairs are the glyph's.
+                if (alternates.contains(first)) continue;
                 std::string pairs;
                 for (const auto& [second, value] : row)
-                    if (right_to_left_pair(dirs(first), dirs(second)) == rtl)
+                    if (right_to_left_pair(dirs(first), dirs(second)) == rtl && !alternates.contains(second))
                         pairs += fmt::format("{} = {};\n", quote(rtl ? rtl_kerning_name_out(second) : kerning_name_out(second)),
                                              number(value));
                 if (!pairs.empty())
@@ -559,11 +621,14 @@ std::string to_text(const model::Font& font) {
     const auto kern2 = kern_group_map(font, model::KERN2_PREFIX);
     const std::string first_master = written.order.empty() ? quote("") : quote(written.of(written.order.front()->id));
     const auto directions = kerning_directions(font);
+    const auto alternates = alternates_of(font);
     out += "glyphs = (\n";
-    for (const auto& g : font.glyphs) write_glyph(out, font, written, g, kern1, kern2, first_master, right_to_left_pair(directions.at(g.name), 0));
+    for (const auto& g : font.glyphs)
+        if (!alternates.contains(g.name))
+            write_glyph(out, font, written, g, kern1, kern2, first_master, right_to_left_pair(directions.at(g.name), 0), alternates);
     out += ");\n";
     write_instances(out, font);
-    write_kerning(out, written, directions);
+    write_kerning(out, written, directions, alternates);
     out += "metrics = (\n{\ntype = ascender;\n},\n{\ntype = \"cap height\";\n},\n{\ntype = \"x-height\";\n},\n{\ntype = "
            "baseline;\n},\n{\ntype = descender;\n},\n{\ntype = \"italic angle\";\n}\n);\n";
     if (const auto numbers = number_names(font); !numbers.empty()) {

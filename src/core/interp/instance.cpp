@@ -155,7 +155,7 @@ model::Layer layer_from_values(const model::Layer& layer, const std::vector<doub
 Interpolator Interpolator::make(const model::Font& font) {
     Interpolator ip;
     ip.locations = master_locations(font);
-    ip.model = Model::make(ip.locations);
+    ip.model = Model::make(ip.locations, axis_tags(font.axes));
     ip.axes = font.axes;
     ip.ids = model::master_ids(font.masters);
     return ip;
@@ -164,7 +164,7 @@ Interpolator Interpolator::make(const model::Font& font) {
 std::optional<model::Layer> Interpolator::layer(const model::Glyph& glyph, const model::Location& location) const {
     GlyphMasters gm = glyph_masters(glyph, ids, locations, axes);
     if (!interpolable(gm.layers)) return std::nullopt;
-    if (gm.braces) return interpolate_layers(gm.layers, Model::make(gm.locations), normalize(axes, location));
+    if (gm.braces) return interpolate_layers(gm.layers, Model::make(gm.locations, axis_tags(axes)), normalize(axes, location));
     return interpolate_layers(gm.layers, model, normalize(axes, location));
 }
 
@@ -255,7 +255,7 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
     if (!has_default_master(font)) return std::unexpected(no_default_master_message());
     const std::vector<NormLocation> locations = master_locations(font);
     const NormLocation at = within_masters(font.axes, locations, normalize(font.axes, location));
-    const Model master_model = Model::make(locations);
+    const Model master_model = Model::make(locations, axis_tags(font.axes));
 
     const std::size_t nearest = nearest_master(font, locations, at);
 
@@ -321,7 +321,7 @@ std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> ins
         GlyphMasters gm = glyph_masters(glyph, ids, locations, s.axes);
         model::Layer out;
         if (interpolable(gm.layers)) {
-            out = gm.braces ? interpolate_layers(gm.layers, Model::make(gm.locations), at)
+            out = gm.braces ? interpolate_layers(gm.layers, Model::make(gm.locations, axis_tags(s.axes)), at)
                             : interpolate_layers(gm.layers, master_model, at);
         } else {
             if (nearest < ids.size() && gm.layers[nearest]) out = *gm.layers[nearest];

@@ -34,6 +34,9 @@ using Region = model::NameMap<Triple>;
 // normalised, kept when off zero. Tags that are not axes of the font are ignored.
 NormLocation normalize(const std::vector<model::Axis>& axes, const model::Location& location);
 
+// The tags of the axes, in their order: the axis order a model is made with.
+std::vector<std::string> axis_tags(const std::vector<model::Axis>& axes);
+
 // How much of the delta of a region is present at a location (0 … 1).
 double scalar(const NormLocation& location, const Region& region);
 
@@ -46,7 +49,10 @@ struct Model {
     // Model position k → (j, share) for earlier positions j whose delta is present at k.
     std::vector<std::vector<std::pair<std::size_t, double>>> weights;
 
-    static Model make(const std::vector<NormLocation>& locations);
+    // The masters are ordered as the peer compiler's variation model orders them, with the
+    // axes in `axis_order` (the font's axis order; axes it leaves out come after, by tag), and
+    // each region is cut back by the earlier masters off the default on the same axes.
+    static Model make(const std::vector<NormLocation>& locations, const std::vector<std::string>& axis_order = {});
 
     // The deltas of the masters, in model order: `values` holds one list per master in the
     // caller's order; each delta has as many entries as the first master's list.

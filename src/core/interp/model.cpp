@@ -11,26 +11,53 @@ namespace quillery::interp {
 
 namespace {
 
-// |v| × 1,000,000 truncated, saturating; NaN gives 0.
-std::int64_t sort_magnitude(double v) {
-    if (std::isnan(v)) return 0;
-    const double q = std::trunc(std::abs(v) * 1'000'000.0);
-    if (q >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(q);
-}
+// The sort key of a location, as the variation model of the peer compiler orders its masters:
+// fewer axes off the default first; then more of them on a point that a master off the
+// default on one axis alone marks (the default's 0 counts); then the axes by their place in
+// `axis_order` (the others after them, by tag), their tags, the signs of their values and the
+// magnitudes. Equal keys keep the caller's order.
+struct SortKey {
+    std::size_t rank = 0;
+    std::size_t off_point = 0;  // the axes not on such a point
+    std::vector<std::size_t> places;
+    std::vector<std::string> tags;
+    std::vector<int> signs;
+    std::vector<double> magnitudes;
 
-// Masters off the default on fewer axes first; then by (tag, magnitude) pairs. The sign is not
-// part of the key: -0.5 and +0.5 compare equal and keep the caller's order.
-bool key_less(const NormLocation& a, const NormLocation& b) {
-    if (a.size() != b.size()) return a.size() < b.size();
-    auto ia = a.begin();
-    auto ib = b.begin();
-    for (; ia != a.end() && ib != b.end(); ++ia, ++ib) {
-        if (ia->first != ib->first) return ia->first < ib->first;
-        const auto qa = sort_magnitude(ia->second), qb = sort_magnitude(ib->second);
-        if (qa != qb) return qa < qb;
+    friend auto operator<=>(const SortKey&, const SortKey&) = default;
+};
+
+std::vector<SortKey> sort_keys(const std::vector<NormLocation>& locations, const std::vector<std::string>& axis_order) {
+    model::NameMap<std::vector<double>> points;  // axis → the values single-axis masters mark
+    for (const auto& loc : locations)
+        if (loc.size() == 1) {
+            auto& list = points[loc.begin()->first];
+            if (list.empty()) list.push_back(0.0);
+            list.push_back(loc.begin()->second);
+        }
+    std::vector<SortKey> keys;
+    keys.reserve(locations.size());
+    for (const auto& loc : locations) {
+        SortKey k;
+        k.rank = loc.size();
+        for (const auto& [tag, v] : loc) {
+            auto it = points.find(tag);
+            if (it == points.end() || std::find(it->second.begin(), it->second.end(), v) == it->second.end()) ++k.off_point;
+        }
+        for (const auto& tag : axis_order)
+            if (loc.contains(tag)) k.tags.push_back(tag);
+        for (const auto& [tag, v] : loc)
+            if (std::find(axis_order.begin(), axis_order.end(), tag) == axis_order.end()) k.tags.push_back(tag);
+        for (const auto& tag : k.tags) {
+            auto place = std::find(axis_order.begin(), axis_order.end(), tag);
+            k.places.push_back(place != axis_order.end() ? static_cast<std::size_t>(place - axis_order.begin()) : 0x10000);
+            const double v = loc.at(tag);
+            k.signs.push_back(v < 0 ? -1 : v > 0 ? 1 : 0);
+            k.magnitudes.push_back(std::abs(v));
+        }
+        keys.push_back(std::move(k));
     }
-    return false;
+    return keys;
 }
 
 }  // namespace
@@ -42,6 +69,13 @@ NormLocation normalize(const std::vector<model::Axis>& axes, const model::Locati
         const double n = axis.normalize(it != location.end() ? it->second : axis.default_);
         if (n != 0.0 || std::isnan(n)) out[axis.tag] = n;
     }
+    return out;
+}
+
+std::vector<std::string> axis_tags(const std::vector<model::Axis>& axes) {
+    std::vector<std::string> out;
+    out.reserve(axes.size());
+    for (const auto& a : axes) out.push_back(a.tag);
     return out;
 }
 
@@ -58,13 +92,16 @@ double scalar(const NormLocation& location, const Region& region) {
     return s;
 }
 
-Model Model::make(const std::vector<NormLocation>& locations) {
+Model Model::make(const std::vector<NormLocation>& given, const std::vector<std::string>& axis_order) {
     Model m;
+    // An axis at 0 is an axis at the default, whichever way the caller wrote it.
+    std::vector<NormLocation> locations = given;
+    for (auto& loc : locations) std::erase_if(loc, [](const auto& kv) { return kv.second == 0.0; });
     const std::size_t n = locations.size();
     m.order.resize(n);
     for (std::size_t i = 0; i < n; ++i) m.order[i] = i;
-    std::stable_sort(m.order.begin(), m.order.end(),
-                     [&](std::size_t a, std::size_t b) { return key_less(locations[a], locations[b]); });
+    const std::vector<SortKey> keys = sort_keys(locations, axis_order);
+    std::stable_sort(m.order.begin(), m.order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
 
     model::NameMap<std::pair<double, double>> extent;  // axis → (smallest, largest)
     for (const auto& loc : locations)
@@ -81,10 +118,11 @@ Model Model::make(const std::vector<NormLocation>& locations) {
             const auto& [lo, hi] = extent.at(tag);
             region[tag] = v > 0 ? Triple{0.0, v, hi} : Triple{lo, v, 0.0};
         }
-        // Cut back by every earlier master that lies inside the region.
+        // Cut back by every earlier master off the default on the same axes that lies inside
+        // the region.
         for (std::size_t j = 0; j < k; ++j) {
             const NormLocation& prev = locations[m.order[j]];
-            bool inside = true;
+            bool inside = prev.size() == region.size();
             for (const auto& [tag, p] : prev) {
                 auto it = region.find(tag);
                 if (it == region.end()) {
