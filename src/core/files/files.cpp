@@ -296,10 +296,12 @@ std::expected<void, std::error_code> check_replaceable(const std::filesystem::pa
 }
 
 std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
-                                                  unsigned new_mode) {
+                                                  unsigned new_mode, const std::filesystem::path& temporary_of) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     if (auto fit = check_replaceable(file); !fit) return fit;
-    remove_stale_temporaries(file);
+    // The temporaries are those of `temporary_of`, beside the file.
+    const std::filesystem::path named = temporary_of.empty() ? file : folder / temporary_of.filename();
+    remove_stale_temporaries(named);
     struct stat old_status {};
     const bool replacing = ::stat(file.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode);
     const unsigned mode = replacing ? (old_status.st_mode & 07777) : (new_mode & 07777);
@@ -308,7 +310,7 @@ std::expected<void, std::error_code> write_atomic(const std::filesystem::path& f
     int fd = -1;
     // Another writer (or a stray file) may hold a name: take the next one rather than share it.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = fresh_temporary_path(file);
+        temp = fresh_temporary_path(named);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) return std::unexpected(last_error());
     }

@@ -83,9 +83,13 @@ void append_utf8(std::string& out, char32_t c);
 // never followed); a file being replaced keeps its permissions, a new one gets `new_mode` less
 // the umask. On failure the old file is untouched and the temporary removed. A target that is
 // not a regular file is refused as `check_replaceable` says, and the stale temporaries of the
-// target are removed first (`remove_stale_temporaries`).
+// target are removed first (`remove_stale_temporaries`). A file of a name made afresh for
+// each write (a copy kept under a new name every time) names by `temporary_of` the file
+// whose temporaries its own is counted among, in its folder: the temporary is one of
+// `temporary_of`, and theirs are swept, so that a write killed part-way leaves nothing the
+// next write of that kind does not remove.
 std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
-                                                  unsigned new_mode = 0666);
+                                                  unsigned new_mode = 0666, const std::filesystem::path& temporary_of = {});
 
 // Whether a whole-file write may replace what stands at the path: nothing, or a regular file
 // (after a link). A folder fails with `is_a_directory`, a device, pipe or socket with
