@@ -5,6 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/compile/compile.h"
 #include "core/glyphdata/glyphdata.h"
@@ -93,6 +98,34 @@ TEST(FolderGlyphData, RefusesAMalformedFileWithItsPlace) {
         EXPECT_NE(message.find("Family/GlyphData.xml"), std::string::npos) << message;
         EXPECT_NE(message.find(c.english), std::string::npos) << message;
         EXPECT_FALSE(data.error().message_in(false).empty());
+    }
+}
+
+TEST(FolderGlyphData, ANameListedTwiceTakesItsLastRecord) {
+    const char* const text = R"(<glyphData>
+  <glyph name="dotabove-ar" category="Letter" production="uniE000" altNames="dot"/>
+  <glyph name="tahabove-ar" category="Mark" subCategory="Nonspacing"/>
+  <glyph name="dotabove-ar" category="Mark" subCategory="Nonspacing" production="uniE001"/>
+  <glyph name="tahabove-ar" category="Letter" production="uniE002" altNames="dot"/>
+  <glyph name="dotabove-ar" category="Mark" subCategory="Spacing" production="uniE003"/>
+</glyphData>
+)";
+    auto data = glyphdata::FolderData::parse(text, "GlyphData.xml");
+    ASSERT_TRUE(data) << data.error();
+    EXPECT_EQ(data->doubled_names(), (std::vector<std::string>{"dotabove-ar", "tahabove-ar"}));
+    using G = glyphdata::DataGlyph;
+    const std::pair<const char*, G> cases[] = {
+        {"dotabove-ar", G{"Mark", "Spacing", "uniE003"}},
+        {"tahabove-ar", G{"Letter", "", "uniE002"}},
+        {"dot", G{"Letter", "", "uniE002"}},      // another name, given last by the second record
+        {"uniE000", G{"Letter", "", "uniE000"}},  // a production name no later record gives
+    };
+    for (const auto& [name, expected] : cases) {
+        const auto said = glyphdata::data_glyph(*data, name);
+        ASSERT_TRUE(said) << name;
+        EXPECT_EQ(said->category, expected.category) << name;
+        EXPECT_EQ(said->sub_category, expected.sub_category) << name;
+        EXPECT_EQ(said->production, expected.production) << name;
     }
 }
 
@@ -190,6 +223,98 @@ TEST(FolderGlyphData, AMalformedFileBesideTheSourceIsSaidAndTheBuiltInDataClasse
     EXPECT_NE(english.find("(line 2, column 43)): the built-in data classes the glyphs."), std::string::npos) << english;
     const std::string french = open::notes_summary(font->load_notes, false);
     EXPECT_NE(french.find("(ligne 2, colonne 43))\u00a0: les données intégrées classent les glyphes."), std::string::npos) << french;
+}
+
+TEST(FolderGlyphData, ASourceBesideDoubledRecordsTakesTheLastAndSaysSo) {
+    test::TempDir dir;
+    const fs::path source = dir.path() / "Data.glyphs";
+    test::write_file(source, source_text({"A", "dotabove-ar", "tahabove-ar"}));
+    test::write_file(dir.path() / "GlyphData.xml", R"(<glyphData>
+  <glyph name="dotabove-ar" category="Letter" production="uniE000"/>
+  <glyph name="dotabove-ar" category="Mark" subCategory="Nonspacing" production="uniE001"/>
+  <glyph name="tahabove-ar" category="Mark" subCategory="Nonspacing"/>
+</glyphData>
+)");
+    auto font = open::open_font(source);
+    ASSERT_TRUE(font) << font.error();
+    EXPECT_EQ(font->glyph("dotabove-ar")->production, "uniE001");
+    EXPECT_EQ(glyphdata::layout_class(*font->glyph("dotabove-ar"), true), glyphdata::LayoutClass::mark);
+    const std::string english = open::notes_summary(font->load_notes, true);
+    EXPECT_NE(english.find("it classed 2 glyphs. It lists the name dotabove-ar twice: the last record is taken."), std::string::npos)
+        << english;
+    const std::string french = open::notes_summary(font->load_notes, false);
+    EXPECT_NE(french.find("Elles donnent deux fois le nom dotabove-ar\u00a0: le dernier enregistrement est pris."), std::string::npos)
+        << french;
+
+    test::write_file(dir.path() / "GlyphData.xml", R"(<glyphData>
+  <glyph name="dotabove-ar" category="Letter"/><glyph name="tahabove-ar" category="Letter"/>
+  <glyph name="dotabove-ar" category="Mark"/><glyph name="tahabove-ar" category="Mark"/><glyph name="dotabove-ar" category="Mark"/>
+</glyphData>
+)");
+    font = open::open_font(source);
+    ASSERT_TRUE(font) << font.error();
+    EXPECT_EQ(font->glyph("tahabove-ar")->stated.category, "Mark");
+    EXPECT_NE(open::notes_summary(font->load_notes, true)
+                  .find("It lists 2 names twice (as dotabove-ar): the last record of each is taken."),
+              std::string::npos);
+    EXPECT_NE(open::notes_summary(font->load_notes, false)
+                  .find("Elles donnent 2 noms deux fois (comme dotabove-ar)\u00a0: le dernier enregistrement de chacun est pris."),
+              std::string::npos);
+}
+
+// What stands at the glyph data's path and is no file to read is refused with its reason before
+// a byte is read, said in the notes, and the built-in data classes the glyphs: a sparse file far
+// larger than any glyph data (made by truncation, it holds no blocks), a link to itself, a
+// folder, a pipe with no writer, a device and a link that leads nowhere.
+TEST(FolderGlyphData, WhatIsNoFileToReadIsSaidAndTheBuiltInDataClasses) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;  // makes the thing at the path
+        const char* english;                        // the reason, after the path
+        const char* french;
+    };
+    auto sparse = [](std::uint64_t size) {
+        return [size](const fs::path& at) {
+            const int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+            ::close(fd);
+        };
+    };
+    const Case cases[] = {
+        {"sparse 7 GiB", sparse(7ull << 30), "file too large: 7,516,192,768 bytes, for 67,108,864 at most",
+         "fichier trop grand\u00a0: 7\u00a0516\u00a0192\u00a0768 octets, pour 67\u00a0108\u00a0864 au plus"},
+        {"one byte past the bound", sparse(glyphdata::FolderData::max_file_size + 1),
+         "file too large: 67,108,865 bytes, for 67,108,864 at most", "fichier trop grand\u00a0: 67\u00a0108\u00a0865 octets"},
+        {"link to itself", [](const fs::path& at) { fs::create_symlink(at.filename(), at); }, "symbolic links in a loop",
+         "liens symboliques en boucle"},
+        {"folder", [](const fs::path& at) { fs::create_directory(at); }, "it is a folder", "c’est un dossier"},
+        {"pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "not a regular file",
+         "ce n’est pas un fichier ordinaire"},
+        {"device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }, "not a regular file",
+         "ce n’est pas un fichier ordinaire"},
+        {"link to nothing", [](const fs::path& at) { fs::create_symlink("gone.xml", at); }, "folder or file not found",
+         "dossier ou fichier introuvable"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const fs::path source = dir.path() / "Data.glyphs";
+        test::write_file(source, source_text({"A", "acutecomb", "dotabove-ar"}));
+        const fs::path data = dir.path() / "GlyphData.xml";
+        c.make(data);
+        auto font = open::open_font(source);
+        ASSERT_TRUE(font) << c.what << ": " << font.error();
+        EXPECT_FALSE(font->load_notes.glyph_data.read) << c.what;
+        EXPECT_EQ(glyphdata::layout_class(*font->glyph("acutecomb"), true), glyphdata::LayoutClass::mark) << c.what;
+        const std::string english = open::notes_summary(font->load_notes, true);
+        EXPECT_NE(english.find("The glyph data beside the source was not read (" + data.string() + " : " + c.english),
+                  std::string::npos)
+            << c.what << ": " << english;
+        EXPECT_NE(english.find("): the built-in data classes the glyphs."), std::string::npos) << c.what << ": " << english;
+        const std::string french = open::notes_summary(font->load_notes, false);
+        EXPECT_NE(french.find("n’ont pas été lues (" + data.string() + " : " + c.french), std::string::npos)
+            << c.what << ": " << french;
+    }
 }
 
 // The binary's glyph order: the glyphs the parameter lists in its order, the others by name,

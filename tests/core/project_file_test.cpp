@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sys/resource.h>
@@ -638,6 +639,86 @@ TEST(ProjectSave, InPlaceFallbackKeepsThePreviousVersionBesideTheBackups) {
                                               0, false);
     EXPECT_EQ(exit_code(refused), 1);
     EXPECT_EQ(*files::read_bytes(path), old);
+    ::chmod(folder.c_str(), 0755);
+}
+
+// A rename that fails removes the temporary it would have put in place: in a folder with the
+// sticky bit a user makes and writes a temporary but may not rename it over another user's
+// file. The project's save and the whole-file writer of exports each fail with the system's
+// reason, the target as it was and alone in its folder.
+TEST(ProjectSave, ARenameThatFailsRemovesItsTemporary) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const auto folder = dir / "shared";
+    const auto out = dir / "out";
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(out);
+    ::chmod(folder.c_str(), 01777);
+    ::chmod(out.c_str(), 0777);
+    const auto path = folder / "Font.quillery";
+    const std::string old = project_file_text_of(model::Font{});
+    test::write_file(path, old);  // the test's own, not the child's
+    ::chmod(path.c_str(), 0666);
+    const model::Font font = full_font();
+    struct Case {
+        const char* what;
+        std::function<std::string()> save;  // the error, empty on success
+    };
+    const Case cases[] = {
+        {"project save", [&] { auto r = project::save(font, path); return r ? std::string() : r.error(); }},
+        {"whole-file writer",
+         [&] { auto r = files::write_atomic(path, "new bytes"); return r ? std::string() : lang::io_reason(r.error()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int status = test::run_as_ordinary_user(
+            [&] {
+                const std::string error = test::speaking(true, c.save);
+                test::write_file(out / "error", error);
+                return error.empty();
+            },
+            0, false);
+        EXPECT_EQ(exit_code(status), 1);
+        EXPECT_EQ(*files::read_bytes(out / "error"), "permission denied");
+        EXPECT_EQ(*files::read_bytes(path), old);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"Font.quillery"});
+    }
+}
+
+// A kill while the previous version is being copied into the keep folder leaves the copy's
+// temporary there, named as a temporary of the target: the next copy of that target sweeps
+// it, as a save sweeps the target's own.
+TEST(ProjectSave, AKillDuringTheKeptCopyLeavesATemporaryTheNextCopySweeps) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const auto folder = dir / "locked";
+    const auto keep = dir / "secours";
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(keep);
+    ::chmod(keep.c_str(), 0777);
+    const auto path = folder / "Font.quillery";
+    auto big = full_font();
+    for (int i = 0; i < 200; ++i) big.glyphs.push_back(big.glyphs[0]);
+    const std::string old = project_file_text_of(big);  // the copy of it passes the limit
+    ASSERT_GT(old.size(), 20000u);
+    test::write_file(path, old);
+    ::chmod(path.c_str(), 0666);
+    ::chmod(folder.c_str(), 0555);
+    const model::Font small;
+    auto save = [&] { return project::save(small, path, keep).has_value(); };
+
+    for (int kill = 0; kill < 3; ++kill) {
+        const int killed = test::run_as_ordinary_user(save, 20000, true);
+        ASSERT_TRUE(WIFSIGNALED(killed)) << "status " << killed;
+        EXPECT_EQ(WTERMSIG(killed), SIGXFSZ);
+        EXPECT_EQ(*files::read_bytes(path), old) << "killed before the rewrite began";
+        const auto names = names_in(keep);
+        ASSERT_EQ(names.size(), 1u) << "each kill's temporary is swept by the next copy";
+        EXPECT_TRUE(files::temporary_writer(names[0], "Font.quillery").has_value()) << names[0];
+    }
+    EXPECT_EQ(exit_code(test::run_as_ordinary_user(save, 0, false)), 0);
+    EXPECT_EQ(*files::read_bytes(path), project_file_text_of(small));
+    EXPECT_TRUE(names_in(keep).empty());
     ::chmod(folder.c_str(), 0755);
 }
 

@@ -329,6 +329,72 @@ TEST(SfntImport, GlyphNamesCodePointsAndNaming) {
     EXPECT_EQ(e.features, "");  // no note, no comment line
 }
 
+// A character map's segments are sorted and apart by their format, and a code is looked up in
+// the first whose end is not below it: segments that claim a code again (a map of many copies
+// of one segment, a segment reaching back under an earlier one) never read it twice, in the
+// segment maps of format 4 and the group maps of format 12.
+TEST(SfntImport, ACodeClaimedBySeveralSegmentsIsReadOnce) {
+    struct Segment {
+        std::uint16_t start, end, glyph;  // codes start…end to glyphs glyph…
+    };
+    auto format4 = [](std::vector<Segment> segments) {
+        segments.push_back({0xFFFF, 0xFFFF, 0});
+        const std::size_t n = segments.size();
+        Bytes c;
+        for (unsigned v : {0u, 1u, 3u, 1u}) put16(c, v);
+        put32(c, 12);
+        for (unsigned v : {4u, unsigned(16 + 8 * n), 0u, unsigned(2 * n), 0u, 0u, 0u}) put16(c, v);
+        for (const Segment& s : segments) put16(c, s.end);
+        put16(c, 0);
+        for (const Segment& s : segments) put16(c, s.start);
+        for (const Segment& s : segments) put16(c, s.start == 0xFFFF ? 1u : (s.glyph - s.start) & 0xFFFF);
+        for (std::size_t i = 0; i < n; ++i) put16(c, 0);
+        return c;
+    };
+    auto format12 = [](const std::vector<Segment>& groups) {
+        Bytes c;
+        for (unsigned v : {0u, 1u, 3u, 10u}) put16(c, v);
+        put32(c, 12);
+        put16(c, 12);
+        put16(c, 0);
+        put32(c, static_cast<std::uint32_t>(16 + 12 * groups.size()));
+        put32(c, 0);
+        put32(c, static_cast<std::uint32_t>(groups.size()));
+        for (const Segment& g : groups) {
+            put32(c, g.start);
+            put32(c, g.end);
+            put32(c, g.glyph);
+        }
+        return c;
+    };
+    using Codes = std::vector<std::vector<std::uint32_t>>;  // per glyph 0…7
+    struct Case {
+        const char* what;
+        std::vector<Segment> segments;
+        Codes expected;
+    };
+    const std::vector<Segment> copies(300, Segment{0x41, 0x42, 1});
+    const Case cases[] = {
+        {"sorted and apart", {{0x41, 0x42, 1}, {0x43, 0x43, 5}}, {{}, {0x41}, {0x42}, {}, {}, {0x43}, {}, {}}},
+        {"300 copies of one segment", copies, {{}, {0x41}, {0x42}, {}, {}, {}, {}, {}}},
+        // The second reads only past the first's end; the third lies under it: it reads nothing.
+        {"reaching back", {{0x41, 0x42, 1}, {0x41, 0x44, 3}, {0x30, 0x43, 7}}, {{}, {0x41}, {0x42}, {}, {}, {0x43}, {0x44}, {}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool groups : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (groups ? ", format 12" : ", format 4"));
+            Tiny font;
+            font.glyph_count = 8;
+            font.tables["cmap"] = groups ? format12(c.segments) : format4(c.segments);
+            const model::Font f = import_ok(font.build());
+            ASSERT_EQ(f.glyphs.size(), 8u);
+            Codes got;
+            for (const auto& g : f.glyphs) got.push_back(g.unicodes);
+            EXPECT_EQ(got, c.expected);
+        }
+    }
+}
+
 TEST(SfntImport, CollectionOpensItsFirstFont) {
     Tiny t;
     t.names = {".notdef", "A"};

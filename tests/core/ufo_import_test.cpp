@@ -250,6 +250,10 @@ TEST(UfoImport, TextThatIsNotUtf8IsRefusedWithItsFileAndPlace) {
          "line 2, column 34"},
         {"lib.plist", plist("<dict><key>public.glyphOrder</key><array><string>a\xed\xa0\x80</string></array></dict>"),
          "line 3, column 51"},
+        // The feature code, in a comment: a stray byte, an overlong form, a surrogate.
+        {"features.fea", "languagesystem DFLT dflt;\n# caf\xff\n", "line 2, column 6"},
+        {"features.fea", "# \xc0\xaf overlong\n", "line 1, column 3"},
+        {"features.fea", "feature liga {\n} liga; # \xed\xa0\x80\n", "line 2, column 11"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -264,6 +268,49 @@ TEST(UfoImport, TextThatIsNotUtf8IsRefusedWithItsFileAndPlace) {
                   (dir / "font.ufo" / c.file).string() + " : " + glyph + "invalid UTF-8 text at " + c.where);
         fs::remove_all(dir / "font.ufo");
     }
+}
+
+// A character reference to no character (a surrogate, a code past U+10FFFF) would put bytes that
+// are not UTF-8 into the font, as stray bytes would: it is refused at reading, with its file and
+// its place, in a glyph file's note or attribute and in a property list.
+TEST(UfoImport, AReferenceToNoCharacterIsRefusedWithItsFileAndPlace) {
+    test::TempDir dir;
+    struct Case {
+        const char* file;       // under the UFO
+        std::string text;       // its whole text
+        const char* reference;  // as quoted
+        const char* where;      // its place
+    };
+    const Case cases[] = {
+        {"glyphs/g0.glif", "<?xml version=\"1.0\"?>\n<glyph name=\"a\" format=\"2\"><note>caf&#xD800;</note></glyph>", "&#xD800;",
+         "line 2, column 37"},
+        {"glyphs/g0.glif",
+         "<?xml version=\"1.0\"?>\n<glyph name=\"a\" format=\"2\">\n  <anchor x=\"0\" y=\"0\" name=\"top&#57343;\"/>\n</glyph>",
+         "&#57343;", "line 3, column 32"},
+        {"lib.plist", plist("<dict><key>k</key><string>&#x110000;</string></dict>"), "&#x110000;", "line 3, column 27"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        make_ufo(dir / "font.ufo", "", "", {{"a", ""}});
+        test::write_file(dir / "font.ufo" / c.file, c.text);
+        const auto read = ufo::read_ufo((dir / "font.ufo").string());
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().file, (dir / "font.ufo" / c.file).string());
+        const std::string glyph = std::string_view(c.file).ends_with(".glif") ? "glyph \u201ca\u201d: " : "";
+        EXPECT_EQ(read.error().message_in(true), (dir / "font.ufo" / c.file).string() + " : " + glyph + "the character reference " +
+                                                     c.reference + " names no character (" + c.where + ")");
+        const std::string french = read.error().message_in(false);
+        EXPECT_NE(french.find(std::string("la référence de caractère ") + c.reference + " ne désigne aucun caractère"),
+                  std::string::npos)
+            << french;
+        fs::remove_all(dir / "font.ufo");
+    }
+    // A designspace document's names reach the font's naming as well.
+    const auto ds = ufo::parse_designspace(
+        "<designspace format=\"4.1\">\n<axes><axis tag=\"wght\" name=\"Weight&#xDBFF;\" minimum=\"1\" maximum=\"2\" "
+        "default=\"1\"/></axes>\n</designspace>\n");
+    ASSERT_FALSE(ds);
+    EXPECT_EQ(ds.error().message_in(true), "the character reference &#xDBFF; names no character (line 2, column 36)");
 }
 
 // A lib key the font reads, given as another kind of value than its own, is read as an empty one

@@ -23,13 +23,21 @@ std::error_code last_error() { return {errno, std::system_category()}; }
 // Without O_NONBLOCK a FIFO put in a file's place holds open() until a writer comes, for ever.
 constexpr int read_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
-// The whole of a file just opened (`fd` < 0: the open failed, errno says why); closes it.
-std::expected<std::string, std::error_code> read_opened(int fd);
+// The whole of a file just opened (`fd` < 0: the open failed, errno says why), refused
+// unread past `at_most` bytes (its size then in `*size_seen` when given); closes it.
+constexpr std::uint64_t unbounded = UINT64_MAX;
+std::expected<std::string, std::error_code> read_opened(int fd, std::uint64_t at_most = unbounded,
+                                                        std::uint64_t* size_seen = nullptr);
 
 }  // namespace
 
 std::expected<std::string, std::error_code> read_bytes(const std::filesystem::path& path) {
     return read_opened(::open(path.c_str(), read_flags));
+}
+
+std::expected<std::string, std::error_code> read_bytes(const std::filesystem::path& path, std::uint64_t at_most,
+                                                       std::uint64_t* size) {
+    return read_opened(::open(path.c_str(), read_flags), at_most, size);
 }
 
 Folder::Folder(const std::filesystem::path& path) {
@@ -50,7 +58,7 @@ std::expected<std::string, std::error_code> Folder::read_bytes(const std::string
 
 namespace {
 
-std::expected<std::string, std::error_code> read_opened(int fd) {
+std::expected<std::string, std::error_code> read_opened(int fd, std::uint64_t at_most, std::uint64_t* size_seen) {
     if (fd < 0) return std::unexpected(last_error());
     auto fail = [fd](std::error_code error) -> std::expected<std::string, std::error_code> {
         ::close(fd);
@@ -64,6 +72,10 @@ std::expected<std::string, std::error_code> read_opened(int fd) {
                                         : make_error_code(lang::IoError::not_regular));
     }
     // The size seen now bounds the read: a file that grows meanwhile is cut where it stood.
+    if (static_cast<std::uint64_t>(st.st_size) > at_most) {
+        if (size_seen) *size_seen = static_cast<std::uint64_t>(st.st_size);
+        return fail(make_error_code(lang::IoError::too_large));
+    }
     const auto size = static_cast<std::size_t>(st.st_size);
     std::string data(size, '\0');
     std::size_t done = 0;
@@ -84,7 +96,12 @@ std::expected<std::string, std::error_code> read_opened(int fd) {
 }  // namespace
 
 std::expected<std::string, std::error_code> read_text(const std::filesystem::path& path) {
-    auto bytes = read_bytes(path);
+    return read_text(path, unbounded);
+}
+
+std::expected<std::string, std::error_code> read_text(const std::filesystem::path& path, std::uint64_t at_most,
+                                                      std::uint64_t* size) {
+    auto bytes = read_bytes(path, at_most, size);
     if (!bytes) return bytes;
     if (is_utf16(*bytes)) return std::unexpected(make_error_code(lang::IoError::utf16));
     if (!is_valid_utf8(*bytes)) return std::unexpected(make_error_code(lang::IoError::invalid_data));
@@ -279,10 +296,12 @@ std::expected<void, std::error_code> check_replaceable(const std::filesystem::pa
 }
 
 std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
-                                                  unsigned new_mode) {
+                                                  unsigned new_mode, const std::filesystem::path& temporary_of) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     if (auto fit = check_replaceable(file); !fit) return fit;
-    remove_stale_temporaries(file);
+    // The temporaries are those of `temporary_of`, beside the file.
+    const std::filesystem::path named = temporary_of.empty() ? file : folder / temporary_of.filename();
+    remove_stale_temporaries(named);
     struct stat old_status {};
     const bool replacing = ::stat(file.c_str(), &old_status) == 0 && S_ISREG(old_status.st_mode);
     const unsigned mode = replacing ? (old_status.st_mode & 07777) : (new_mode & 07777);
@@ -291,7 +310,7 @@ std::expected<void, std::error_code> write_atomic(const std::filesystem::path& f
     int fd = -1;
     // Another writer (or a stray file) may hold a name: take the next one rather than share it.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = fresh_temporary_path(file);
+        temp = fresh_temporary_path(named);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) return std::unexpected(last_error());
     }

@@ -1,6 +1,7 @@
 // Reading whole files, with errors that `lang::io_reason` can explain.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,10 @@ namespace quillery::files {
 // pipe, device or socket fails with `lang::IoError::not_regular` without waiting for a writer,
 // a folder with `is_a_directory`, and no more is read than the size the file had when opened.
 std::expected<std::string, std::error_code> read_bytes(const std::filesystem::path& path);
+// The same for a file that may hold at most `at_most` bytes: a larger one fails with
+// `lang::IoError::too_large` before a byte is read, its size then in `*size` when given.
+std::expected<std::string, std::error_code> read_bytes(const std::filesystem::path& path, std::uint64_t at_most,
+                                                       std::uint64_t* size = nullptr);
 
 // A folder held open, so that each of many files in it is opened by its name alone, without
 // walking the whole path again (reading the thousands of glyph files of a font).
@@ -38,6 +43,9 @@ private:
 // a UTF-16 text fails with `lang::IoError::utf16`, other content that is not valid UTF-8
 // with `lang::IoError::invalid_data`.
 std::expected<std::string, std::error_code> read_text(const std::filesystem::path& path);
+// The same bounded as the bounded read_bytes is.
+std::expected<std::string, std::error_code> read_text(const std::filesystem::path& path, std::uint64_t at_most,
+                                                      std::uint64_t* size = nullptr);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
@@ -75,9 +83,13 @@ void append_utf8(std::string& out, char32_t c);
 // never followed); a file being replaced keeps its permissions, a new one gets `new_mode` less
 // the umask. On failure the old file is untouched and the temporary removed. A target that is
 // not a regular file is refused as `check_replaceable` says, and the stale temporaries of the
-// target are removed first (`remove_stale_temporaries`).
+// target are removed first (`remove_stale_temporaries`). A file of a name made afresh for
+// each write (a copy kept under a new name every time) names by `temporary_of` the file
+// whose temporaries its own is counted among, in its folder: the temporary is one of
+// `temporary_of`, and theirs are swept, so that a write killed part-way leaves nothing the
+// next write of that kind does not remove.
 std::expected<void, std::error_code> write_atomic(const std::filesystem::path& file, std::string_view bytes,
-                                                  unsigned new_mode = 0666);
+                                                  unsigned new_mode = 0666, const std::filesystem::path& temporary_of = {});
 
 // Whether a whole-file write may replace what stands at the path: nothing, or a regular file
 // (after a link). A folder fails with `is_a_directory`, a device, pipe or socket with

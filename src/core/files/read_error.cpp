@@ -21,6 +21,18 @@ std::string json_text(const ReadError& e) {
                    : fmt::format("{} à la ligne {}, colonne {}", said, e.line, e.column);
 }
 
+// A number of bytes with its thousands apart: "7,516,192,768" in English, "7 516 192 768"
+// (no-break spaces) in French.
+std::string byte_count(std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) out += lang::english() ? "," : "\u00a0";
+        out += digits[i];
+    }
+    return out;
+}
+
 // The UFO kinds said by one fixed text, then the glyph's name where the kind quotes one.
 struct Words {
     ReadError::Kind kind;
@@ -104,6 +116,9 @@ std::string fault_text(const ReadError& e) {
         return tr("fonte sans table head (fonte bitmap ?) : non prise en charge", "font without a head table (bitmap font?): not supported");
     case K::no_maxp_table: return tr("fonte sans table maxp : non prise en charge", "font without a maxp table: not supported");
     case K::unrecognised_format: return tr("format non reconnu", "unrecognised format");
+    case K::file_too_large:
+        return fmt::format(fmt::runtime(tr("fichier trop grand\u00a0: {} octets, pour {} au plus", "file too large: {} bytes, for {} at most")),
+                           byte_count(e.value), byte_count(e.offset));
     case K::xml:
         if (e.line != 0)
             return lang::english() ? fmt::format("{} (line {}, column {})", e.detail, e.line, e.column)

@@ -36,6 +36,7 @@ struct ReadError {
         no_head_table,       // a font binary without a usable head table (a bitmap font?)
         no_maxp_table,       // a font binary without a usable maxp table
         unrecognised_format, // a file of no kind that opens
+        file_too_large,      // a file of `value` bytes, larger than the `offset` bytes its reader takes at most
         // XML and property lists of UFO sources
         xml,                     // the XML library's fault at `line` and `column`: `detail` (English), `detail_fr`
         plist_too_deep,          // a property list nested too deeply

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
@@ -114,21 +115,30 @@ std::expected<FolderData, files::ReadError> FolderData::parse(std::string_view t
         e.sub_category = g.attribute("subCategory").as_string();
         e.production = g.attribute("production").as_string();
         e.script = g.attribute("script").as_string();
+        // A later record of a name takes its place, as fontmake's conversion reads the file.
         const std::size_t at = out.entries_.size();
-        out.names_.try_emplace(e.name, at);
-        for (std::string& alt : listed_names(g.attribute("altNames").as_string())) out.alternates_.try_emplace(std::move(alt), at);
-        if (!e.production.empty()) out.productions_.try_emplace(e.production, at);
+        if (auto [it, fresh] = out.names_.insert_or_assign(e.name, at); !fresh) {
+            if (std::find(out.doubled_.begin(), out.doubled_.end(), e.name) == out.doubled_.end()) out.doubled_.push_back(e.name);
+        }
+        for (std::string& alt : listed_names(g.attribute("altNames").as_string())) out.alternates_.insert_or_assign(std::move(alt), at);
+        if (!e.production.empty()) out.productions_.insert_or_assign(e.production, at);
         out.entries_.push_back(std::move(e));
     }
     return out;
 }
 
 std::expected<FolderData, files::ReadError> FolderData::read(const std::string& path) {
-    auto text = files::read_text(path);
+    std::uint64_t size = 0;
+    auto text = files::read_text(path, max_file_size, &size);
     if (!text) {
         files::ReadError e;
         e.io = text.error();
         e.file = path;
+        if (text.error() == make_error_code(lang::IoError::too_large)) {
+            e.kind = files::ReadError::Kind::file_too_large;
+            e.value = size;
+            e.offset = max_file_size;
+        }
         return std::unexpected(std::move(e));
     }
     return parse(*text, path);

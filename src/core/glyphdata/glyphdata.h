@@ -149,17 +149,26 @@ struct DataEntry {
 // "production", "script" and the other names they are known by ("altNames").
 class FolderData {
 public:
-    // The file read; one that is not such XML is refused with its place.
+    // The most a glyph data file may hold: the data fontmake's conversion ships, every script's
+    // glyphs, is under 5 MB.
+    static constexpr std::uint64_t max_file_size = 64ull << 20;
+    // The file read; one that is not such XML is refused with its place, one larger than
+    // `max_file_size` with its size before it is read.
     static std::expected<FolderData, files::ReadError> read(const std::string& path);
     static std::expected<FolderData, files::ReadError> parse(std::string_view text, const std::string& path);
     // The record of a name: by its name, else by one of the other names of a record, else by a
-    // record's production name; null when none has it.
+    // record's production name; null when none has it. Where records share a name, the last
+    // of them holds it.
     const DataEntry* find(std::string_view name) const;
     std::size_t size() const { return entries_.size(); }
+    // The names ("name") that more than one record gives, each once, in the order of their
+    // second record.
+    const std::vector<std::string>& doubled_names() const { return doubled_; }
 
 private:
     std::vector<DataEntry> entries_;
     std::unordered_map<std::string, std::size_t> names_, alternates_, productions_;
+    std::vector<std::string> doubled_;
 };
 
 // What the data says of a glyph name: its record; else, for a name with a suffix ("beh-ar.init.alt"),

@@ -2477,14 +2477,15 @@ std::expected<Font, files::ReadError> read_source(const std::string& path, unsig
 
 // The glyph data the family keeps beside the source (a GlyphData.xml in the folder that holds
 // the file or the package), taken into the glyphs' own categories and production names so that
-// the font builds the same without it; a file that does not read is said, with its place, and
-// the built-in data alone classes the glyphs.
+// the font builds the same without it; a file that does not read (a folder, a device, a link
+// that leads nowhere, a file too large) is said, with its place, and the built-in data alone
+// classes the glyphs.
 void take_folder_data(Font& font, const std::string& path) {
     fs::path source(path);
     if (source.filename().empty()) source = source.parent_path();
     const fs::path file = source.parent_path() / "GlyphData.xml";
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return;
+    if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return;
     model::ImportNotes::GlyphData& note = font.load_notes.glyph_data;
     auto data = glyphdata::FolderData::read(file.string());
     if (!data) {
@@ -2494,6 +2495,8 @@ void take_folder_data(Font& font, const std::string& path) {
     }
     note.read = true;
     note.classed = glyphdata::apply_folder_data(font, *data);
+    note.doubled = data->doubled_names().size();
+    if (note.doubled != 0) note.doubled_example = data->doubled_names().front();
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ public:
             case IoError::not_regular: return "not a regular file";
             case IoError::utf16: return "stream is UTF-16";
             case IoError::no_file_name: return "no file name";
+            case IoError::too_large: return "file too large";
         }
         return "unknown error";
     }
@@ -57,6 +58,7 @@ const Reason* known_reason(const std::error_code& error) {
     static const Reason loop{"liens symboliques en boucle", "symbolic links in a loop"};
     static const Reason too_long{"nom de fichier trop long", "file name too long"};
     static const Reason no_file_name{"le chemin ne nomme aucun fichier", "the path names no file"};
+    static const Reason too_large{"fichier trop grand", "file too large"};
 
     if (error.category() == io_category()) {
         switch (static_cast<IoError>(error.value())) {
@@ -64,6 +66,7 @@ const Reason* known_reason(const std::error_code& error) {
             case IoError::not_regular: return &not_regular;
             case IoError::utf16: return &utf16;
             case IoError::no_file_name: return &no_file_name;
+            case IoError::too_large: return &too_large;
         }
         return nullptr;
     }

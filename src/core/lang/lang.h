@@ -46,6 +46,7 @@ enum class IoError {
     not_regular = 2,   // a device, pipe, socket or folder where a file's bytes were expected
     utf16 = 3,         // a file read as text is UTF-16
     no_file_name = 4,  // a path to write that names no file ("", "folder/", "." or "..")
+    too_large = 5,     // a file larger than what its reader takes
 };
 const std::error_category& io_category();
 std::error_code make_error_code(IoError e);

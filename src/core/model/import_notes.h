@@ -97,10 +97,13 @@ struct ImportNotes {
     std::size_t unbuilt_kerning_pairs = 0;
     bool unbuilt_kerning_by_writers = false;  // the writers make none (else: the kern feature)
     // The glyph data kept beside the source (a GlyphData.xml): whether it was read and how many
-    // glyphs took their categories from it, or why it was not read (English and French).
+    // glyphs took their categories from it, the names it lists twice (their number and the
+    // first), or why it was not read (English and French).
     struct GlyphData {
         bool read = false;
         std::size_t classed = 0;
+        std::size_t doubled = 0;
+        std::string doubled_example;
         std::string fault;
         std::string fault_fr;
         friend bool operator==(const GlyphData&, const GlyphData&) = default;

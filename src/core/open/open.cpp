@@ -350,6 +350,18 @@ std::string notes_summary(const model::ImportNotes& notes, bool english) {
                          : fmt::format("Les données de glyphes à côté de la source (GlyphData.xml) ont été lues\u00a0: elles ont "
                                        "classé {} glyphe{}.",
                                        count, n == 1 ? "" : "s"));
+        if (const std::size_t twice = notes.glyph_data.doubled; twice != 0) {
+            const std::string ex = lang::quote(notes.glyph_data.doubled_example);
+            sentence(english ? (twice == 1 ? fmt::format("It lists the name {} twice: the last record is taken.", ex)
+                                           : fmt::format("It lists {} names twice (as {}): the last record of each is taken.",
+                                                         count_text(twice, true), ex))
+                             : (twice == 1 ? fmt::format("Elles donnent deux fois le nom {}\u00a0: le dernier enregistrement est "
+                                                         "pris.",
+                                                         ex)
+                                           : fmt::format("Elles donnent {} noms deux fois (comme {})\u00a0: le dernier "
+                                                         "enregistrement de chacun est pris.",
+                                                         count_text(twice, false), ex)));
+        }
     } else if (!notes.glyph_data.fault.empty()) {
         sentence(english ? fmt::format("The glyph data beside the source was not read ({}): the built-in data classes the glyphs.",
                                        notes.glyph_data.fault)

@@ -145,7 +145,9 @@ std::expected<void, std::string> write_in_place(const std::filesystem::path& pat
         std::filesystem::create_directories(keep_folder, ec);
         kept = previous_copy_path(keep_folder, path);
         if (!ec) {
-            if (auto copied = files::write_atomic(kept, old, 0600); !copied) ec = copied.error();
+            // Its temporary is one of the target's, in the keep folder: a kill during the copy
+            // leaves one the next copy sweeps, as a save sweeps the target's own.
+            if (auto copied = files::write_atomic(kept, old, 0600, path); !copied) ec = copied.error();
         }
         if (ec)
             return std::unexpected(fmt::format(

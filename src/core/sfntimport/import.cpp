@@ -34,7 +34,10 @@ namespace {
 using cff::make_tag;
 
 // Code point → glyph mappings of one cmap subtable, in the subtable's order; nothing when its
-// format is not one of 0, 4, 6, 12 and 13 or it does not fit.
+// format is not one of 0, 4, 6, 12 and 13 or it does not fit. The segments of formats 4, 12
+// and 13 are sorted and apart by the format, and a code is looked up in the first whose end is
+// not below it: a segment that reaches back under an earlier one's end maps only the codes past
+// it, so that each code is read once, however many segments claim it.
 std::optional<std::vector<std::pair<char32_t, std::uint16_t>>> cmap_mappings(Span t) {
     constexpr std::size_t most = 0x110000;
     std::vector<std::pair<char32_t, std::uint16_t>> out;
@@ -49,10 +52,13 @@ std::optional<std::vector<std::pair<char32_t, std::uint16_t>>> cmap_mappings(Spa
         const std::size_t segs = u16(t, 6) / 2;
         if (!fits(t, 14, 8 * segs + 2)) return std::nullopt;
         const std::size_t ends = 14, starts = 16 + 2 * segs, deltas = starts + 2 * segs, ranges = deltas + 2 * segs;
+        std::uint32_t next = 0;  // the first code no earlier segment's end reaches
         for (std::size_t i = 0; i < segs; ++i) {
             const std::uint32_t start = u16(t, starts + 2 * i), end = u16(t, ends + 2 * i);
             const std::uint16_t delta = u16(t, deltas + 2 * i), range = u16(t, ranges + 2 * i);
-            for (std::uint32_t c = start; c <= end && c != 0xFFFF; ++c) {
+            const std::uint32_t from = std::max(start, next);
+            next = std::max(next, end + 1);
+            for (std::uint32_t c = from; c <= end && c != 0xFFFF; ++c) {
                 std::uint16_t g;
                 if (range == 0) {
                     g = static_cast<std::uint16_t>(c + delta);
@@ -78,10 +84,13 @@ std::optional<std::vector<std::pair<char32_t, std::uint16_t>>> cmap_mappings(Spa
     case 13: {
         const std::uint32_t groups = u32(t, 12);
         if (t.size() < 16 || (t.size() - 16) / 12 < groups) return std::nullopt;
+        std::uint64_t next = 0;
         for (std::size_t i = 0; i < groups; ++i) {
             const std::uint32_t start = u32(t, 16 + 12 * i), end = std::min<std::uint32_t>(u32(t, 20 + 12 * i), 0x10FFFF);
             const std::uint32_t glyph = u32(t, 24 + 12 * i);
-            for (std::uint64_t c = start; c <= end; ++c) {
+            const std::uint64_t from = std::max<std::uint64_t>(start, next);
+            next = std::max<std::uint64_t>(next, std::uint64_t{end} + 1);
+            for (std::uint64_t c = from; c <= end; ++c) {
                 if (out.size() >= most) return out;
                 const std::uint64_t g = format == 12 ? glyph + (c - start) : glyph;
                 if (g != 0 && g <= 0xFFFF) out.emplace_back(static_cast<char32_t>(c), static_cast<std::uint16_t>(g));

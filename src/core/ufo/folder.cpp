@@ -335,6 +335,9 @@ std::expected<void, files::ReadError> read_lib(const fs::path& root, UfoFont& uf
 // The feature code, its inclusions inlined, where the folder has it.
 std::expected<void, files::ReadError> read_features(const fs::path& root, UfoFont& ufo) {
     if (auto text = files::read_bytes(root / "features.fea"); text) {
+        // Text that is not UTF-8 is refused where it stands, as in the other files of the folder
+        // (a comment's stray byte would otherwise reach the font and refuse its save).
+        if (auto fault = detail::not_text(*text)) return std::unexpected(error_in((root / "features.fea").string(), std::move(*fault)));
         files::strip_bom(*text);
         // Included files are read beside the UFO (its parent folder, as the compilers of our
         // field do) or inside it, never elsewhere.

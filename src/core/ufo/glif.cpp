@@ -322,6 +322,11 @@ std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text) {
             if (at >= begin) at += end - begin;
         return std::unexpected(detail::xml_error(res, original, at));
     }
+    if (auto at = detail::non_character_reference(doc, text)) {
+        for (const auto& [begin, end] : ranges)
+            if (*at >= begin) *at += end - begin;
+        return std::unexpected(detail::non_character_fault(original, *at));
+    }
     auto root = doc.child("glyph");
     if (!root) return std::unexpected(detail::refused(detail::Fault::not_glif));
     UfoGlyph g;

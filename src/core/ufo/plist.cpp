@@ -313,6 +313,79 @@ std::optional<files::ReadError> not_text(std::string_view text) {
     return e;
 }
 
+namespace {
+
+// The code a character reference at `at` ("&#…;") names; none when no reference of digits
+// and a ";" starts there.
+std::optional<std::uint64_t> reference_code(std::string_view text, std::size_t at) {
+    if (text.substr(at, 2) != "&#") return std::nullopt;
+    std::size_t i = at + 2;
+    const bool hex = i < text.size() && text[i] == 'x';
+    if (hex) ++i;
+    std::uint64_t code = 0;
+    const std::size_t first = i;
+    for (; i < text.size() && text[i] != ';'; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                        : -1;
+        if (digit < 0) return std::nullopt;
+        code = std::min<std::uint64_t>(code * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit), UINT64_MAX / 16);
+    }
+    if (i == first || i == text.size()) return std::nullopt;
+    return code;
+}
+
+bool names_no_character(std::uint64_t code) { return code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF); }
+
+// The first reference naming no character in `text` from `from` to the end of the markup or
+// text that starts there (the next '<' past it); `from` itself when there is none.
+std::size_t first_non_character(std::string_view text, std::size_t from) {
+    const std::size_t end = std::min(text.size(), text.find('<', std::min(text.size(), from + 1)));
+    for (std::size_t at = text.find("&#", from); at < end; at = text.find("&#", at + 1))
+        if (auto code = reference_code(text, at); code && names_no_character(*code)) return at;
+    return from;
+}
+
+// The offset the library gives a node, as a byte offset of its text (an element's is that of
+// its name: its "<" is one before).
+std::size_t node_offset(const pugi::xml_node& node, std::string_view text) {
+    const std::ptrdiff_t at = node.offset_debug();
+    if (at < 0) return 0;
+    const auto offset = static_cast<std::size_t>(at);
+    return std::min(text.size(), node.type() == pugi::node_element && offset > 0 ? offset - 1 : offset);
+}
+
+}  // namespace
+
+std::optional<std::size_t> non_character_reference(const pugi::xml_document& doc, std::string_view text) {
+    // Walked without recursion: the library nests as deep as the file does.
+    for (pugi::xml_node node = doc.first_child(); node;) {
+        if (node.type() == pugi::node_pcdata && !files::is_valid_utf8(node.value()))
+            return first_non_character(text, node_offset(node, text));
+        if (node.type() == pugi::node_element)
+            for (const pugi::xml_attribute a : node.attributes())
+                if (!files::is_valid_utf8(a.value())) return first_non_character(text, node_offset(node, text));
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling()) node = node.parent();
+        if (node) node = node.next_sibling();
+    }
+    return std::nullopt;
+}
+
+files::ReadError non_character_fault(std::string_view text, std::size_t at) {
+    const std::size_t end = text.find(';', at);
+    const std::string reference(text.substr(at, end == std::string_view::npos ? 0 : std::min<std::size_t>(end + 1 - at, 24)));
+    files::ReadError e = refused(Fault::xml, "the character reference " + reference + " names no character");
+    e.detail_fr = "la référence de caractère " + reference + " ne désigne aucun caractère";
+    files::place_at(e, text, at);
+    return e;
+}
+
 files::ReadError refused(Fault kind, std::string detail) {
     files::ReadError e;
     e.kind = kind;
@@ -379,6 +452,7 @@ std::expected<Plist, files::ReadError> parse_plist(std::string_view text) {
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) return std::unexpected(detail::xml_error(res, text));
+    if (auto at = detail::non_character_reference(doc, text)) return std::unexpected(detail::non_character_fault(text, *at));
     auto root = doc.child("plist");
     if (!root) return std::unexpected(detail::refused(detail::Fault::not_plist));
     for (auto child : root.children())
