@@ -7,6 +7,7 @@
 
 #include "core/batch/batch.h"
 #include "core/edit/edit.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/open/open.h"
 

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/edit/edit.h"
+#include "core/model/layer.h"
 #include "support/outline_support.h"
 #include "support/shape_support.h"
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/collide/collide.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/open/open.h"

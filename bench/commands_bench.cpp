@@ -12,7 +12,9 @@
 #include "bench_family.h"
 #include "core/demo/demo.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
+#include "core/model/layer.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/compile/compile.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"

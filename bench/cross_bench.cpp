@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/ui/cross/cross.h"
+#include "core/model/font.h"
 #include "core/morph/morph.h"
 #include "core/open/open.h"
 

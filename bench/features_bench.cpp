@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/features/features.h"
+#include "core/model/font.h"
 #include "core/ufo/ufo.h"
 
 namespace {

@@ -11,7 +11,9 @@
 #include "app/app/filters.h"
 #include "app/app_test_util.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "support/language.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "core/edit/edit.h"
 #include "core/model/font.h"
+#include "core/model/layer.h"
 #include "support/outline_support.h"
 
 namespace {

@@ -62,6 +62,8 @@
 #include "core/collide/collide.h"
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
+#include "core/model/font.h"
+#include "core/model/layer.h"
 #include "core/progress/progress.h"
 #include "core/scan/scan.h"
 #include "core/seam/seam.h"

@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "peer.h"
 
 namespace {

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "core/files/files.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/sfntimport/sfntimport.h"
 #include "peer.h"

@@ -15,6 +15,7 @@
 #include "core/generative/generative.h"
 #include "core/inflate/inflate.h"
 #include "core/liquid/liquid.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "peer.h"

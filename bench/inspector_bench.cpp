@@ -8,6 +8,7 @@
 #include "app/app/inspector.h"
 #include "app/app_test_util.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "support/headless_ui.h"
 

@@ -8,6 +8,7 @@
 #include "core/autokern/autokern.h"
 #include "core/automate/automate.h"
 #include "core/kern/kern.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "core/progress/progress.h"
 #include "core/threads/threads.h"

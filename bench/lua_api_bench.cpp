@@ -10,6 +10,7 @@
 
 #include "app/ui/scripts/scripts.h"
 #include "core/lua/handover.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "core/ufo/ufo.h"

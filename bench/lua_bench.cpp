@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include "core/lua/lua.h"
+#include "core/model/font.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "app/app_test_util.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/glyphs/glyphs.h"
+#include "core/model/font.h"
 
 namespace {
 

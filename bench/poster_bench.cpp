@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/compile/compile.h"
+#include "core/model/font.h"
 #include "core/open/open.h"
 #include "core/poster/card/card.h"
 #include "core/poster/poster.h"

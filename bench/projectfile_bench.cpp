@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_family.h"
+#include "core/model/font.h"
 #include "core/project/project.h"
 
 #ifdef QUILLERY_HAVE_SIMDJSON

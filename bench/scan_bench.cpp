@@ -85,6 +85,7 @@
 #include <fstream>
 
 #include "core/grid/grid.h"
+#include "core/model/font.h"
 #include "core/scan/scan.h"
 #include "support/test_support.h"
 

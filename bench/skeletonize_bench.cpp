@@ -15,7 +15,9 @@
 #include <fmt/format.h>
 
 #include "core/brush/brush.h"
+#include "core/model/font.h"
 #include "core/model/glyph.h"
+#include "core/model/layer.h"
 #include "core/open/open.h"
 #include "core/skeletonize/skeletonize.h"
 #include "core/threads/threads.h"

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/ufo/ufo.h"
 #include "peer.h"

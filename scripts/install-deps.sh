@@ -19,8 +19,8 @@ PACKAGES=(
   curl ttfautohint xdg-utils ffmpeg libglib2.0-bin zenity
   # the clipboard programs that take a copied image (X11 and Wayland)
   xclip wl-clipboard
-  # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # tests and benchmarks (the test build compiles the benchmarks, simdjson's comparison too)
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libsimdjson-dev
   xvfb xauth
   # independent peers used only by the tests
   python3-fonttools fontmake opentype-sanitizer libharfbuzz-bin woff2
@@ -41,9 +41,9 @@ if [ "${1:-}" = "fuzz" ]; then
   PACKAGES+=(clang-16 libclang-rt-16-dev)
 fi
 
-# `install-deps.sh bench` adds what only the benchmarks compare against (make bench).
+# `install-deps.sh bench` adds what only the benchmarks' runs compare against (make bench).
 if [ "${1:-}" = "bench" ]; then
-  PACKAGES+=(libsimdjson-dev python3-booleanoperations)
+  PACKAGES+=(python3-booleanoperations)
   # profilers for looking into the benchmarks
   PACKAGES+=(linux-perf valgrind)
 fi

@@ -8,8 +8,8 @@
 // each substitution feature alone and a paragraph per script. The project file saved from each
 // source, reopened, exports the same bytes, and the source exported as UFOs and a designspace builds with fontmake to the fonts
 // we compile. The Source Sans 3 binaries are opened and rebuilt, and compared with themselves.
-// fontmake is slow: a source's fonts are built once per run of the test program, its two
-// builds side by side.
+// fontmake is slow: its builds of a source, and ours, are made once per run by setup tests
+// (Corpus/ParityPeer.*) and shared by every road of the source.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -324,6 +324,10 @@ const Source SOURCES[] = {
     {"NotoSansHebrew.glyphs", "noto-sans-hebrew/NotoSansHebrew.glyphs", "-g"},
     {"NotoNaskhArabic.glyphspackage", "noto-naskh-arabic/NotoNaskhArabic.glyphspackage", "-g", true, "noto-naskh-arabic/GlyphData.xml"},
     {"NotoSerifDevanagari.glyphspackage", "noto-serif-devanagari/NotoSerifDevanagari.glyphspackage", "-g", false},
+    // fontmake's build of it is made from the package joined, its classes substituted by a
+    // sequence written glyph by glyph and its variable-settings instance left out
+    // (tests/support/join_glyphspackage.py).
+    {"NotoSansBengali.glyphspackage", "noto-sans-bengali/NotoSansBengali.glyphspackage", "-g", false},
     // Small families of our own, each showing values a build must write as fontmake writes
     // them: on a slant axis, a ligature's carets and the caret's slope and offset moving with
     // the masters, marks by their stated category, an anchor and kerning on half units, a pair
@@ -344,6 +348,15 @@ const Source SOURCES[] = {
     // its alternate layers on the MONO axis ("Alternate rules on non-first axis not yet
     // supported"), so the peer cannot build it.
 };
+
+// The name of a source in the tests' names: its name with every other character than a letter
+// or a digit as "_".
+std::string test_name(const Source& s) {
+    std::string name = s.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
 
 bool parity_peers_present() {
     return fs::exists("/usr/bin/fontmake") && fs::exists("/usr/bin/hb-shape") && fs::exists("/usr/bin/python3");
@@ -371,39 +384,52 @@ std::vector<std::string> overlaps_option(std::string_view build) {
     return {};
 }
 
+// fontmake's command for one build of `source` ("variable", or "static": the static instances),
+// its fonts written in `fonts`, its intermediate sources under `work`.
+std::vector<std::string> fontmake_argv(const std::string& source, const char* flag, std::string_view build,
+                                       const fs::path& fonts, const fs::path& work, const char* glyph_data) {
+    for (const char* sub : {"master_ufo", "instance_ufo"}) fs::create_directories(work / sub);
+    std::string from = source;
+    if (std::string_view(flag) == "-m") {
+        // fontmake writes a designspace's instance UFOs beside it and takes no
+        // --instance-dir for it: build from a copy so the source stays untouched.
+        const fs::path copy = work / "source";
+        fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive);
+        from = (copy / fs::path(source).filename()).string();
+    }
+    std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--output-dir", fonts.string()};
+    if (glyph_data)
+        argv = {"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/fontmake_glyph_data.py",
+                (test::corpus_dir() / glyph_data).string(), flag, from, "--output-dir", fonts.string()};
+    for (auto& option : overlaps_option(build)) argv.push_back(option);
+    if (std::string_view(flag) == "-g")
+        argv.insert(argv.end(), {"--master-dir", (work / "master_ufo").string(), "--instance-dir",
+                                 (work / "instance_ufo").string()});
+    if (build == "variable") argv.insert(argv.end(), {"-o", "variable"});
+    else argv.insert(argv.end(), {"-o", "ttf", "-i"});
+    return argv;
+}
+
+// fontmake's error, its last lines.
+std::string fontmake_error(const test::RunResult& r) {
+    return "fontmake: " + r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+}
+
 // fontmake's two builds of `source` (given with fontmake's option for it), side by side, in
 // `dir`; its intermediate UFOs go as soon as the fonts are written.
 Peer build_with_fontmake(const std::string& source, const char* flag, const fs::path& dir, const char* glyph_data = nullptr,
                          bool statics = true) {
     Peer out;
-    auto run = [&](const char* name, std::vector<std::string> output) {
-        for (const char* sub : {"master_ufo", "instance_ufo"}) fs::create_directories(dir / name / sub);
-        std::string from = source;
-        if (std::string_view(flag) == "-m") {
-            // fontmake writes a designspace's instance UFOs beside it and takes no
-            // --instance-dir for it: build from a copy so the source stays untouched.
-            const fs::path copy = dir / name / "source";
-            fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive);
-            from = (copy / fs::path(source).filename()).string();
-        }
-        std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--output-dir", (dir / name / "fonts").string()};
-        if (glyph_data)
-            argv = {"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/fontmake_glyph_data.py",
-                    (test::corpus_dir() / glyph_data).string(), flag, from, "--output-dir", (dir / name / "fonts").string()};
-        for (auto& option : overlaps_option(name)) argv.push_back(option);
-        if (std::string_view(flag) == "-g")
-            argv.insert(argv.end(), {"--master-dir", (dir / name / "master_ufo").string(), "--instance-dir",
-                                     (dir / name / "instance_ufo").string()});
-        argv.insert(argv.end(), output.begin(), output.end());
-        return argv;
-    };
     std::vector<std::future<test::RunResult>> runs;
-    std::vector<std::vector<std::string>> builds{run("variable", {"-o", "variable"})};
-    if (statics) builds.push_back(run("static", {"-o", "ttf", "-i"}));
-    for (auto argv : builds) runs.push_back(std::async(std::launch::async, [argv] { return test::run_program(argv); }));
+    std::vector<const char*> builds{"variable"};
+    if (statics) builds.push_back("static");
+    for (const char* name : builds) {
+        auto argv = fontmake_argv(source, flag, name, dir / name / "fonts", dir / name, glyph_data);
+        runs.push_back(std::async(std::launch::async, [argv] { return test::run_program(argv); }));
+    }
     for (auto& f : runs) {
         auto r = f.get();
-        if (r.status != 0) out.error += "fontmake: " + r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+        if (r.status != 0) out.error += fontmake_error(r);
     }
     std::error_code ec;
     for (const char* name : {"variable", "static"})
@@ -413,36 +439,70 @@ Peer build_with_fontmake(const std::string& source, const char* flag, const fs::
     return out;
 }
 
-// ctest runs each source in a process of its own: only the source asked for is built. fontmake
-// reads no package: a package is built from its folder joined into one .glyphs text
-// (tests/support/join_glyphspackage.py says how the text is made).
-//
-// QUILLERY_PARITY_PEERS names a folder of fontmake's builds made before, one folder per source
-// named as the source is here, with `variable` and `static` folders as fontmake writes them:
-// a developer comparing again after a change to our compiler need not wait for fontmake.
-const Peer& peer_of(const Source& s) {
-    static std::map<std::string, Peer> built;
-    if (auto it = built.find(s.name); it != built.end()) return it->second;
-    // A source the folder does not hold (a fixture of ours, a family added since) is built.
-    if (const char* made = std::getenv("QUILLERY_PARITY_PEERS"); made && *made && fs::exists(fs::path(made) / s.name)) {
-        Peer peer;
-        peer.statics = fs::path(made) / s.name / "static";
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(fs::path(made) / s.name / "variable", ec)) peer.variable = e.path();
-        if (peer.variable.empty()) peer.error = "no variable font in " + (fs::path(made) / s.name / "variable").string();
-        return built[s.name] = peer;
+// fontmake's builds of each source are made once per run, by the setup tests of ctest
+// (Corpus/ParityPeer.FontmakeVariable/<source> and FontmakeStatics: tests/parity_fixtures.cmake
+// makes every road of the source wait for them), into the build folder's parity-peers/<source
+// name>/variable and static; every road of the source reads them there. QUILLERY_PARITY_PEERS
+// names a folder of builds made before in the same layout (a developer comparing again after a
+// change to our compiler need not wait for fontmake; a run's parity-peers folder is one): a
+// source it holds is read from it and not built. A road whose build is missing fails and says so.
+fs::path run_peer_dir(const Source& s) { return fs::path(QUILLERY_BUILD_DIR) / "parity-peers" / s.name; }
+
+const char* given_peers() {
+    const char* made = std::getenv("QUILLERY_PARITY_PEERS");
+    return made && *made ? made : nullptr;
+}
+
+fs::path peer_dir(const Source& s) {
+    if (const char* made = given_peers(); made && fs::exists(fs::path(made) / s.name)) return fs::path(made) / s.name;
+    return run_peer_dir(s);
+}
+
+// fontmake's build of the source (the variable font; the static instances too with `statics`).
+Peer peer_of(const Source& s, bool statics = true) {
+    const fs::path dir = peer_dir(s);
+    Peer peer;
+    peer.statics = dir / "static";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "variable", ec)) peer.variable = e.path();
+    auto missing = [&](std::string_view build, std::string_view test) {
+        return fmt::format("no fontmake build of {} ({}) in {}: ctest builds it first, in its test "
+                           "Corpus/ParityPeer.{}/{} (run it, or give QUILLERY_PARITY_PEERS a folder that holds it)",
+                           s.name, build, dir.string(), test, test_name(s));
+    };
+    if (peer.variable.empty()) peer.error = missing("variable", "FontmakeVariable");
+    else if (statics && !fs::is_directory(peer.statics)) peer.error = missing("static instances", "FontmakeStatics");
+    return peer;
+}
+
+// One of fontmake's builds of a source into the run's folder. fontmake reads no package: a
+// package is joined into one .glyphs text first (tests/support/join_glyphspackage.py says how the
+// text is made, and what it prepares for fontmake). The fonts are written aside and moved in
+// when the build succeeds, so a failed build leaves none behind.
+void build_peer(const Source& s, const char* build) {
+    if (!parity_peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
+    if (const char* made = given_peers(); made && fs::exists(fs::path(made) / s.name)) {
+        std::cout << s.name << ": fontmake's build is read from " << (fs::path(made) / s.name).string() << "\n";
+        return;
     }
-    const fs::path source = source_path(s);
-    const fs::path dir = work_dir() / (std::string("peer-") + s.name);
+    const fs::path dir = run_peer_dir(s), work = dir / (std::string(build) + ".work"), target = dir / build;
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::remove_all(target, ec);
+    fs::create_directories(work);
+    fs::path source = source_path(s);
     if (source.extension() == ".glyphspackage") {
-        const fs::path joined = dir / "joined" / (source.stem().string() + ".glyphs");
+        const fs::path joined = work / "joined" / (source.stem().string() + ".glyphs");
         fs::create_directories(joined.parent_path());
         auto r = test::run_program({"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/join_glyphspackage.py",
                                     source.string(), joined.string()});
-        if (r.status != 0) return built[s.name] = Peer{{}, {}, "joining the package: " + r.err};
-        return built[s.name] = build_with_fontmake(joined.string(), s.flag, dir, s.glyph_data);
+        ASSERT_EQ(r.status, 0) << s.name << ": joining the package: " << r.err;
+        source = joined;
     }
-    return built[s.name] = build_with_fontmake(source.string(), s.flag, dir, s.glyph_data);
+    auto r = test::run_program(fontmake_argv(source.string(), s.flag, build, work / "fonts", work, s.glyph_data));
+    ASSERT_EQ(r.status, 0) << s.name << " " << build << ": " << fontmake_error(r);
+    fs::rename(work / "fonts", target);
+    fs::remove_all(work, ec);
 }
 
 // The comparison's lines that are not deliberate.
@@ -539,35 +599,90 @@ std::string peer_file_name(std::string family, std::string style) {
     return family + "-" + style + ".ttf";
 }
 
-// Our variable font and static instances of `font`, written in `dir`, against a peer's.
-void expect_same_fonts(const model::Font& font, const Peer& peer, const fs::path& dir, const std::string& label,
-                       std::vector<std::uint8_t>* variable_out = nullptr) {
-    ASSERT_EQ(peer.error, "") << label;
+// fontmake's file name for an instance: the family and style with their spaces removed.
+std::string instance_file_name(const model::Font& font, const model::Instance& instance) {
+    return peer_file_name(instance.family.empty() ? font.info.family : instance.family, instance.name);
+}
+
+// Our variable font and static instances of a source are compiled once per run too, by the setup
+// test Corpus/ParityPeer.Ours/<source>, into the build folder's parity-ours/ours-<source name>
+// (variable.ttf, and each instance under fontmake's name for it), with a stamp naming the test
+// program that compiled them: a road run on its own, after a change to our compiler, compiles
+// them again instead of reading a build of the old program.
+fs::path run_ours_dir(const Source& s) { return fs::path(QUILLERY_BUILD_DIR) / "parity-ours" / (std::string("ours-") + s.name); }
+
+std::string ours_stamp(const Source& s) {
+    std::error_code ec;
+    const auto exe = fs::read_symlink("/proc/self/exe", ec);
+    const auto when = fs::last_write_time(exe, ec).time_since_epoch().count();
+    return fmt::format("{} {}\n{}\n", exe.string(), when, source_path(s).string());
+}
+
+void build_ours(const model::Font& font, const Source& s) {
+    const fs::path dir = run_ours_dir(s);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
     fs::create_directories(dir);
     auto variable = compile::compile(font);
-    ASSERT_TRUE(variable) << label << ": " << variable.error();
+    ASSERT_TRUE(variable) << s.name << ": " << variable.error();
     write_bytes(dir / "variable.ttf", *variable);
-    EXPECT_EQ(joined(compare(dir / "variable.ttf", peer.variable)), "") << label << " variable";
+    for (const model::Instance& instance : font.instances) {
+        auto bytes = compile::compile_instance(font, instance);
+        ASSERT_TRUE(bytes) << s.name << " " << instance.name << ": " << bytes.error();
+        write_bytes(dir / instance_file_name(font, instance), *bytes);
+    }
+    test::write_file(dir / "stamp", ours_stamp(s));
+}
+
+// The folder of our fonts of `s`, compiled by this program.
+fs::path ours_of(const model::Font& font, const Source& s) {
+    const fs::path dir = run_ours_dir(s);
+    if (test::read_file(dir / "stamp") != ours_stamp(s)) build_ours(font, s);
+    return dir;
+}
+
+// Our variable font and static instances in `ours` (the folder of our fonts, under a name the
+// deliberate differences read), against a peer's.
+void expect_same_fonts(const model::Font& font, const fs::path& ours, const Peer& peer, const std::string& label) {
+    ASSERT_EQ(peer.error, "") << label;
+    ASSERT_TRUE(fs::exists(ours / "variable.ttf")) << ours;
+    EXPECT_EQ(joined(compare(ours / "variable.ttf", peer.variable)), "") << label << " variable";
     std::string counts;
-    EXPECT_EQ(joined(compare_shaping(dir / "variable.ttf", peer.variable, counts)), "") << label << " variable, shaped";
+    EXPECT_EQ(joined(compare_shaping(ours / "variable.ttf", peer.variable, counts)), "") << label << " variable, shaped";
     std::cout << label << " variable: " << counts << "\n";
-    if (variable_out) *variable_out = *variable;
 
     for (const model::Instance& instance : font.instances) {
         const std::string family = instance.family.empty() ? font.info.family : instance.family;
         const fs::path peer_file = peer.statics / peer_file_name(family, instance.name);
         EXPECT_TRUE(fs::exists(peer_file)) << peer_file << " (fontmake names its files by family and style)";
         if (!fs::exists(peer_file)) continue;
-        auto bytes = compile::compile_instance(font, instance);
-        ASSERT_TRUE(bytes) << instance.name << ": " << bytes.error();
-        const fs::path ours = dir / peer_file.filename();
-        write_bytes(ours, *bytes);
-        EXPECT_EQ(joined(compare(ours, peer_file)), "") << label << " " << family << " " << instance.name;
+        const fs::path ours_file = ours / peer_file.filename();
+        ASSERT_TRUE(fs::exists(ours_file)) << ours_file;
+        EXPECT_EQ(joined(compare(ours_file, peer_file)), "") << label << " " << family << " " << instance.name;
         std::string static_counts;
-        EXPECT_EQ(joined(compare_shaping(ours, peer_file, static_counts, true)), "") << label << " " << family << " " << instance.name
-                                                                               << ", shaped";
+        EXPECT_EQ(joined(compare_shaping(ours_file, peer_file, static_counts, true)), "")
+            << label << " " << family << " " << instance.name << ", shaped";
     }
 }
+
+std::string source_test_name(const ::testing::TestParamInfo<Source>& info) { return test_name(info.param); }
+
+// The builds every road of a source compares, made once per run (above). ctest runs them as the
+// setup tests of the source's roads; the test program alone runs them before the roads.
+class ParityPeer : public ::testing::TestWithParam<Source> {};
+
+TEST_P(ParityPeer, FontmakeVariable) { build_peer(GetParam(), "variable"); }
+
+TEST_P(ParityPeer, FontmakeStatics) { build_peer(GetParam(), "static"); }
+
+TEST_P(ParityPeer, Ours) {
+    const Source& s = GetParam();
+    auto font = open::open_font(source_path(s));
+    ASSERT_TRUE(font) << font.error();
+    build_ours(*font, s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ParityPeer, ::testing::ValuesIn(SOURCES), source_test_name);
 
 class Parity : public ::testing::TestWithParam<Source> {};
 
@@ -576,8 +691,9 @@ TEST_P(Parity, ExportsMatchFontmake) {
     const Source& s = GetParam();
     auto font = open::open_font(source_path(s));
     ASSERT_TRUE(font) << font.error();
-    std::vector<std::uint8_t> variable;
-    expect_same_fonts(*font, peer_of(s), work_dir() / (std::string("ours-") + s.name), s.name, &variable);
+    const fs::path ours = ours_of(*font, s);
+    expect_same_fonts(*font, ours, peer_of(s), s.name);
+    const std::string variable = test::read_file(ours / "variable.ttf");
     ASSERT_FALSE(variable.empty());
 
     // Nothing is lost on save: the project reopened gives the same fonts.
@@ -587,7 +703,8 @@ TEST_P(Parity, ExportsMatchFontmake) {
     ASSERT_TRUE(again) << again.error();
     auto from_project = compile::compile(*again);
     ASSERT_TRUE(from_project) << from_project.error();
-    EXPECT_TRUE(without_dates(*from_project) == without_dates(variable)) << s.name << " variable from the saved project";
+    EXPECT_TRUE(without_dates(*from_project) == without_dates({variable.begin(), variable.end()}))
+        << s.name << " variable from the saved project";
     if (!font->instances.empty()) {
         auto a = compile::compile_instance(*again, again->instances.back());
         auto b = compile::compile_instance(*font, font->instances.back());
@@ -610,7 +727,12 @@ TEST_P(Parity, ExportedSourcesBuildWithFontmakeToOurFonts) {
     ASSERT_TRUE(designspace) << designspace.error();
     ASSERT_TRUE(designspace->ends_with(".designspace")) << *designspace;
     const Peer peer = build_with_fontmake(*designspace, "-m", dir / "peer");
-    expect_same_fonts(*font, peer, work_dir() / (std::string("ours-exported-") + s.name), std::string("exported ") + s.name);
+    // Our fonts of the source, under the name this road's deliberate differences read.
+    const fs::path ours = work_dir() / (std::string("ours-exported-") + s.name);
+    fs::create_directories(ours);
+    for (const auto& e : fs::directory_iterator(ours_of(*font, s)))
+        fs::copy_file(e.path(), ours / e.path().filename(), fs::copy_options::overwrite_existing);
+    expect_same_fonts(*font, ours, peer, std::string("exported ") + s.name);
 }
 
 // The .glyphs file we write from each corpus .glyphs source is a source a designer can build
@@ -633,9 +755,18 @@ TEST_P(Parity, ExportedGlyphsBuildsWithFontmakeAsTheSource) {
     fs::create_directories(file.parent_path());
     auto written = glyphs::write(*font, file);
     ASSERT_TRUE(written) << written.error();
-    const Peer& source_peer = peer_of(s);
+    const Peer source_peer = peer_of(s, false);
     ASSERT_EQ(source_peer.error, "");
-    const Peer exported = build_with_fontmake(file.string(), "-g", dir / "peer", s.glyph_data, false);
+    // fontmake builds the file written from a package as it builds the package: prepared alike.
+    fs::path built = file;
+    if (source_path(s).extension() == ".glyphspackage") {
+        built = dir / "prepared" / file.filename();
+        fs::create_directories(built.parent_path());
+        auto r = test::run_program({"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/join_glyphspackage.py",
+                                    file.string(), built.string()});
+        ASSERT_EQ(r.status, 0) << s.name << ": preparing the file written: " << r.err;
+    }
+    const Peer exported = build_with_fontmake(built.string(), "-g", dir / "peer", s.glyph_data, false);
     ASSERT_EQ(exported.error, "");
     EXPECT_EQ(joined(compare(exported.variable, source_peer.variable)), "") << s.name << " variable of the .glyphs written";
     std::string counts;
@@ -644,13 +775,7 @@ TEST_P(Parity, ExportedGlyphsBuildsWithFontmakeAsTheSource) {
     std::cout << s.name << " .glyphs written, variable: " << counts << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES),
-                         [](const ::testing::TestParamInfo<Source>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES), source_test_name);
 
 // The Source Sans 3 binaries opened and compiled again, against the binaries themselves.
 TEST(ParityBinaries, RebuiltSourceSansMatchesTheOriginal) {

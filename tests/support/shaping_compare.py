@@ -17,12 +17,15 @@
 #               those places and on lam-alef (a seeded sample of 5,000), both sets of digits;
 #   signs, conjuncts, reph, half forms  in a font with Devanagari consonants: every consonant
 #               with each sign, every consonant pair joined by virama, ra + virama before each
-#               consonant (alone and with the vowel sign i), each consonant + virama + ZWJ/ZWNJ.
+#               consonant (alone and with the vowel sign i), each consonant + virama + ZWJ/ZWNJ;
+#   bengali signs, conjuncts, pre-base, reph, half forms, vedic  likewise in a font with Bengali
+#               consonants, with each conjunct before the pre-base vowel sign i and the Vedic marks
+#               on each consonant, alone and after candrabindu and anusvara.
 # Each string is shaped with its script given (the first character of a script of its own) and
 # that script's direction; a paragraph whose label names a language (Latn-vi, Arab-fa) is shaped
-# in that language, and Devanagari strings are shaped as both `deva` and `dev2` are asked for.
-# The scripts each font's layout lists, with the features under each, are compared too
-# ("layout: GSUB dev2: ours … peer …").
+# in that language; Devanagari and Bengali strings are shaped twice, as `dev2` and `deva` (`bng2`
+# and `beng`). The scripts each font's layout lists, with the features under each, are compared
+# too ("layout: GSUB dev2: ours … peer …").
 # A glyph of ours the peer names apart is shown under the peer's name (glyph_match.py).
 #
 # A glyph each build names apart is given as --same=OURS=PEER; --within=N lets each glyph's
@@ -293,8 +296,37 @@ def devanagari_strings():
     strings["half forms"] += [(chr(c) + v + j, None) for c in consonants for j in joiners]
 
 
+# Bengali: every consonant with each vowel sign and sign, every consonant pair joined by virama,
+# alone and before the pre-base vowel sign i (whose length follows what it stands before), ra +
+# virama before each consonant (alone and with the sign i), each consonant + virama + ZWJ/ZWNJ,
+# and each Vedic mark on every consonant, alone and after candrabindu and anusvara.
+def bengali_strings():
+    virama, ra, i_sign, zwj, zwnj = 0x09CD, 0x09B0, 0x09BF, 0x200D, 0x200C
+    consonants = [cp for cp in list(range(0x0995, 0x09BA)) + [0x09DC, 0x09DD, 0x09DF, 0x09F0, 0x09F1] if usable((cp,))]
+    if not consonants or not usable((virama,)):
+        return
+    signs = [cp for cp in [0x0981, 0x0982, 0x0983, 0x09BC] + list(range(0x09BE, 0x09C5)) +
+             [0x09C7, 0x09C8, 0x09CB, 0x09CC, 0x09D7, 0x09E2, 0x09E3, 0x09FE] if usable((cp,))]
+    vedic = [cp for cp in [0x0951, 0x0952] + list(range(0x1CD0, 0x1CFA)) + [0xA8F1]
+             if usable((cp,)) and unicodedata.category(chr(cp)) == "Mn"]
+    v = chr(virama)
+    strings["bengali signs"] = [(chr(c) + chr(s), None) for c in consonants for s in signs]
+    strings["bengali conjuncts"] = [(chr(c) + v + chr(d), None) for c in consonants for d in consonants]
+    if usable((i_sign,)):
+        strings["bengali pre-base"] = [(chr(c) + v + chr(d) + chr(i_sign), None) for c in consonants for d in consonants]
+    if usable((ra,)):
+        i = chr(i_sign) if usable((i_sign,)) else ""
+        strings["bengali reph"] = [(chr(ra) + v + chr(c) + tail, None) for c in consonants for tail in ("", i)]
+    joiners = [chr(j) for j in (zwj, zwnj) if usable((j,))]
+    strings["bengali half forms"] = [(chr(c) + v + j + chr(d), None) for c in consonants for j in joiners for d in consonants[:3]]
+    strings["bengali half forms"] += [(chr(c) + v + j, None) for c in consonants for j in joiners]
+    carriers = [""] + [chr(m) for m in (0x0981, 0x0982) if usable((m,))]
+    strings["bengali vedic"] = [(chr(c) + m + chr(x), None) for c in consonants for m in carriers for x in vedic]
+
+
 arabic_strings()
 devanagari_strings()
+bengali_strings()
 strings["pairs"] += [(t, None) for t in sample(contextual_pairs(), PAIRS)]
 
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "paragraphs.txt"), encoding="utf-8") as f:
@@ -350,23 +382,25 @@ def shaped(path, location, text_file, run):
     if features:
         argv.append("--features=" + features)
     if script:
-        tag = "dev2" if script == "Deva2" else script
-        argv += ["--script=" + tag, "--direction=" + fontunicode.script_horizontal_direction(script.rstrip("2"), "LTR").lower()]
+        argv += ["--script=" + script, "--direction=" + fontunicode.script_horizontal_direction(script, "LTR").lower()]
     if lang:
         argv.append("--language=" + lang)
     return subprocess.run(argv, capture_output=True, text=True, env={"LANG": "C.UTF-8"}).stdout.splitlines()
 
 
 # One hb-shape run per font, location, set of features, script and language; the strings of a
-# run share a file. Devanagari strings are shaped a second time with the script asked for as
-# `dev2`.
+# run share a file. A script whose layout has two tags (Devanagari's `deva` and `dev2`, Bengali's
+# `beng` and `bng2`) is shaped as HarfBuzz chooses (the newer tag where the font has it), then a
+# second time with the older tag asked for (HarfBuzz's private language subtag `x-hbsc`).
+OLDER_TAG = {"Deva": "deva", "Beng": "beng"}
 runs = {}
 for topic, items in strings.items():
     for text, features in items:
-        script = script_of(text)
-        runs.setdefault((features, script, language.get(topic)), []).append((topic, text))
-        if script == "Deva":
-            runs.setdefault((features, "Deva2", language.get(topic)), []).append((topic + " (dev2)", text))
+        script, lang = script_of(text), language.get(topic)
+        runs.setdefault((features, script, lang), []).append((topic, text))
+        if script in OLDER_TAG:
+            older = (lang + "-" if lang else "") + "x-hbsc" + OLDER_TAG[script]
+            runs.setdefault((features, script, older), []).append((f"{topic} ({OLDER_TAG[script]})", text))
 
 with tempfile.TemporaryDirectory() as tmp:
     files = {}
@@ -458,5 +492,6 @@ print(f"strings: {sum(len(v) for v in strings.values())} at {len(locations)} loc
       f"{len(strings['composites'])} composites, {len(substitution)} features, "
       f"{sum(k.startswith('paragraph') for k in strings)} paragraphs, "
       f"{sum(len(strings.get(k, [])) for k in ('joining', 'lam-alef', 'arabic marks', 'arabic digits'))} Arabic, "
-      f"{sum(len(strings.get(k, [])) for k in ('signs', 'conjuncts', 'reph', 'half forms'))} Devanagari)")
+      f"{sum(len(strings.get(k, [])) for k in ('signs', 'conjuncts', 'reph', 'half forms'))} Devanagari, "
+      f"{sum(len(v) for k, v in strings.items() if k.startswith('bengali '))} Bengali)")
 print(f"bases: ours {len(bases(ours))} peer {len(bases(peer))}")
