@@ -155,6 +155,29 @@ void alternates_write(const fs::path& path, const compile::Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Google Sans Code Italic ties dzcaron's monospaced drawing to its axis rules on both axes
+// (Weight 300 to 800, Monospaced 0.5 to 1): the variable font draws it where Monospaced is 1,
+// the proportional one at 0. (glyphsLib 6.0.6 refuses rules on a second axis: no peer here.)
+TEST(GlyphsAlternates, RulesOnTwoAxesOfARealFamily) {
+    if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape missing";
+    auto f = glyphs::import((test::corpus_dir() / "googlesans-code" / "GoogleSansCode-Italic.glyphspackage").string());
+    ASSERT_TRUE(f) << f.error().message_in(true);
+    ASSERT_EQ(f->rules.size(), 1u);
+    const model::Rule& rule = f->rules.front();
+    EXPECT_EQ(rule.subs, (std::vector<std::pair<std::string, std::string>>{{"dzcaron", "dzcaron.BRACKET.varAlt01"}}));
+    ASSERT_EQ(rule.sets.size(), 1u);
+    EXPECT_EQ(rule.sets.front(), (std::vector<model::RuleCondition>{{"wght", 300, 800}, {"MONO", 0.5, 1}}));
+    const model::Glyph* alternate = f->glyph("dzcaron.BRACKET.varAlt01");
+    ASSERT_TRUE(alternate);
+    EXPECT_EQ(alternate->layers.size(), f->masters.size());
+    auto variable = compile::compile(*f);
+    ASSERT_TRUE(variable) << variable.error();
+    const test::TempDir dir;
+    alternates_write(dir / "italic.ttf", *variable);
+    EXPECT_EQ(alternates_shape(dir / "italic.ttf", "\u01C6", "wght=400,MONO=1"), "[uni01C6.BRACKET.varAlt01=0+1200]");
+    EXPECT_EQ(alternates_shape(dir / "italic.ttf", "\u01C6", "wght=400,MONO=0"), "[uni01C6=0+2244]");
+}
+
 // The variable font and each static instance shape as fontmake's builds of the source: the
 // alternates swapped in where their region holds, kerned as their glyphs.
 TEST(GlyphsAlternates, ShapeAsFontmakesBuilds) {
