@@ -307,6 +307,9 @@ struct Source {
     const char* glyph_data = nullptr;
 };
 
+// A source in the tests' messages: its name.
+void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
+
 // Where a source of the list is: the corpus, or the project's own fixtures.
 fs::path source_path(const Source& s) {
     const std::string_view path = s.path;
@@ -499,6 +502,7 @@ void build_peer(const Source& s, const char* build) {
         ASSERT_EQ(r.status, 0) << s.name << ": joining the package: " << r.err;
         source = joined;
     }
+    fs::create_directories(work / "fonts");  // a family without instances has no static font
     auto r = test::run_program(fontmake_argv(source.string(), s.flag, build, work / "fonts", work, s.glyph_data));
     ASSERT_EQ(r.status, 0) << s.name << " " << build << ": " << fontmake_error(r);
     fs::rename(work / "fonts", target);
