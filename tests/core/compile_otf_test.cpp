@@ -2,7 +2,10 @@
 // glyphs the model lacks, instances, and a font without a master.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+
+#include <fmt/format.h>
 
 #include "core/compile/compile.h"
 #include "core/files/files.h"
@@ -10,6 +13,7 @@
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/sfnt/sfnt.h"
+#include "core/ufo/ufo.h"
 #include "model_test_util.h"
 #include "support/test_support.h"
 
@@ -122,6 +126,73 @@ TEST(CompileOtf, AnOutlinePastTheCharstringLimitIsRefusedByName) {
         ASSERT_TRUE(files::write_atomic(dir / "f.otf", std::string_view(reinterpret_cast<const char*>(otf->data()), otf->size())));
         const auto ots = test::run_program({"/usr/bin/ots-sanitize", (dir / "f.otf").string(), (dir / "out.otf").string()});
         EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
+    }
+}
+
+// A charstring's stem hints stay within the 48 operands a Type 2 interpreter holds, the advance
+// included: a UFO whose "A" is one closed contour of 3,000 straight segments (a band stepping
+// up and down, 30 horizontal stems of one width at 30 heights) and whose "Aacute" is "A" with
+// "acutecomb" builds an OpenType font ots-sanitize passes, whichever glyph takes an advance
+// of its own, and every glyph keeps its outline.
+TEST(CompileOtf, StemHintsStayWithinTheArgumentStack) {
+    if (!std::filesystem::exists("/usr/bin/ots-sanitize")) GTEST_SKIP() << "ots-sanitize missing";
+    test::TempDir dir;
+    const auto ufo = dir / "Band.ufo";
+    auto plist = [](const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+    };
+    // The band: along the bottom in 750 steps of 20 units, each at its height (30 heights, 10
+    // apart), then back along the top 100 units above: two segments a step each way.
+    std::string points;
+    auto point = [&](int x, int y) { points += fmt::format("<point x=\"{}\" y=\"{}\" type=\"line\"/>", x, y); };
+    constexpr int steps = 750;
+    for (int i = 0; i < steps; ++i) point(i * 20, (i % 30) * 10), point(i * 20 + 20, (i % 30) * 10);
+    for (int i = steps; i-- > 0;) point(i * 20 + 20, (i % 30) * 10 + 100), point(i * 20, (i % 30) * 10 + 100);
+    auto glif = [](const char* name, const char* code, int width, const std::string& outline) {
+        return fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<glyph name=\"{}\" format=\"2\"><advance width=\"{}\"/>{}"
+                           "<outline>{}</outline></glyph>\n",
+                           name, width, *code ? fmt::format("<unicode hex=\"{}\"/>", code) : "", outline);
+    };
+    std::filesystem::create_directories(ufo / "glyphs");
+    test::write_file(ufo / "metainfo.plist", plist("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+    test::write_file(ufo / "fontinfo.plist", plist("<dict><key>familyName</key><string>Band</string><key>unitsPerEm</key>"
+                                                   "<integer>1000</integer></dict>"));
+    test::write_file(ufo / "glyphs" / "A_.glif", glif("A", "0041", 15000, "<contour>" + points + "</contour>"));
+    test::write_file(ufo / "glyphs" / "acutecomb.glif",
+                     glif("acutecomb", "0301", 0,
+                          "<contour><point x=\"-50\" y=\"800\" type=\"line\"/><point x=\"50\" y=\"900\" type=\"line\"/>"
+                          "<point x=\"0\" y=\"800\" type=\"line\"/></contour>"));
+    test::write_file(ufo / "glyphs" / "A_acute.glif",
+                     glif("Aacute", "00C1", 15000, "<component base=\"A\"/><component base=\"acutecomb\" xOffset=\"7500\"/>"));
+    // The advance most glyphs share is left out of their charstrings: with three glyphs of
+    // 15,000 units the band's charstring starts with no advance, with one it starts with its own.
+    for (const int space_count : {1, 3}) {
+        SCOPED_TRACE(space_count);
+        std::string contents = "<key>A</key><string>A_.glif</string><key>Aacute</key><string>A_acute.glif</string>"
+                               "<key>acutecomb</key><string>acutecomb.glif</string>";
+        for (int k = 0; k < space_count; ++k) {
+            contents += fmt::format("<key>space{}</key><string>space{}.glif</string>", k, k);
+            test::write_file(ufo / "glyphs" / fmt::format("space{}.glif", k),
+                             glif(fmt::format("space{}", k).c_str(), "", space_count == 1 ? 300 : 15000, ""));
+        }
+        test::write_file(ufo / "glyphs" / "contents.plist", plist("<dict>" + contents + "</dict>"));
+        auto font = ufo::import_ufo(ufo.string());
+        ASSERT_TRUE(font) << font.error();
+        auto otf = compile::compile_master_otf(*font, font->masters.front().id);
+        ASSERT_TRUE(otf) << otf.error();
+        const auto path = dir / "Band.otf";
+        ASSERT_TRUE(files::write_atomic(path, std::string_view(reinterpret_cast<const char*>(otf->data()), otf->size())));
+        const auto ots = test::run_program({"/usr/bin/ots-sanitize", path.string(), (dir / "out.otf").string()});
+        EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
+        auto compiled = sfnt::Compiled::create(*otf);
+        ASSERT_TRUE(compiled);
+        const auto& names = compiled->glyph_names();
+        for (const char* name : {"A", "Aacute"}) {
+            const auto at = std::find(names.begin(), names.end(), name);
+            ASSERT_NE(at, names.end()) << name;
+            const auto outline = compiled->outline(static_cast<unsigned>(at - names.begin()));
+            EXPECT_GE(outline.size(), 3000u) << name;
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/cff/cff.h"
 #include "core/compile/compile.h"
 #include "core/glyphs/glyphs.h"
+#include "core/lang/lang.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/tables.h"
@@ -262,6 +263,113 @@ TEST(CompileTableValues, OlderProjectFileReadsWithoutThem) {
     ASSERT_TRUE(back) << back.error();
     EXPECT_TRUE(back->info.tables->empty());
     EXPECT_TRUE(back->masters.front().declared.empty());
+}
+
+// head flags bit 1 (every left side bearing at its glyph's xMin) is the TrueType builder's to
+// say: set in every TrueType font here, static or variable, whatever the source states, as
+// fontmake writes it (2 where the source states no flag); a CFF font keeps the stated flags.
+TEST(CompileTableValues, HeadFlagsBitOneFollowsTheSideBearings) {
+    auto head_flags = [](std::span<const std::uint8_t> bytes) {
+        auto head = sfnt::FontRef::open(bytes)->table(cff::make_tag("head"));
+        return head && head->size() >= 18 ? unsigned((*head)[16] << 8 | (*head)[17]) : 0xFFFFFFFFu;
+    };
+    struct Case {
+        const char* what;
+        std::string ufo;     // fontinfo.plist entries
+        std::string glyphs;  // a .glyphs font's custom parameters
+        unsigned truetype, cff;
+    };
+    const Case cases[] = {
+        {"no flags stated", "", "", 3, 3},
+        {"an empty list", "<key>openTypeHeadFlags</key><array/>", "{name = openTypeHeadFlags; value = ();}", 2, 0},
+        {"bit 0", "<key>openTypeHeadFlags</key><array><integer>0</integer></array>", "{name = openTypeHeadFlags; value = (0);}", 3, 1},
+        {"bits 1 and 3", "<key>openTypeHeadFlags</key><array><integer>1</integer><integer>3</integer></array>",
+         "{name = openTypeHeadFlags; value = (1,3);}", 10, 10},
+    };
+    for (const Case& c : cases)
+        for (const bool glyphs : {false, true})
+            for (const bool variable : {false, true}) {
+                SCOPED_TRACE(fmt::format("{}, {}{}", c.what, glyphs ? ".glyphs" : "UFO", variable ? ", variable" : ""));
+                test::TempDir dir;
+                fs::path path;
+                if (glyphs) {
+                    path = table_values_glyphs_source(dir.path(), variable, false);
+                    std::string text = test::read_file(path);
+                    if (!c.glyphs.empty()) text.insert(text.find("familyName"), "customParameters = (" + c.glyphs + ");\n");
+                    test::write_file(path, text);
+                } else {
+                    path = table_values_ufo_source(dir.path(), variable, c.ufo);
+                }
+                auto read = table_values_read(path);
+                ASSERT_TRUE(read) << read.error();
+                auto ttf = compile::compile(*read);
+                ASSERT_TRUE(ttf) << ttf.error();
+                EXPECT_EQ(head_flags(*ttf), c.truetype) << "TrueType";
+                auto otf = compile::compile_master_otf(*read, read->masters.front().id);
+                ASSERT_TRUE(otf) << otf.error();
+                EXPECT_EQ(head_flags(*otf), c.cff) << "CFF";
+            }
+}
+
+// A value no table can hold, which fontmake refuses too, is refused by the build with the key the
+// source states it under and its value as written, never written as another value nor blamed on
+// a value the build makes from it; the version's minor part reads as the version string says it.
+TEST(CompileTableValues, ValuesNoTableHoldsAreRefusedByTheirOwnKey) {
+    struct Case {
+        const char* what;
+        std::string ufo;     // fontinfo.plist entries
+        std::string glyphs;  // replaces "versionMajor = 1;\nversionMinor = 0;" in a .glyphs font; empty: not stated there
+        const char* refusal;  // empty: built
+    };
+    const Case cases[] = {
+        {"versionMajor 65535", "<key>versionMajor</key><integer>65535</integer>", "versionMajor = 65535;\nversionMinor = 0;",
+         "versionMajor: the value 65535 does not fit the head table (0 to 32767)"},
+        {"italicAngle 1e308", "<key>italicAngle</key><real>1e308</real>", "",
+         "italicAngle: the value 1e+308 does not fit the post table (−90 to 90)"},
+        {"italicAngle -90", "<key>italicAngle</key><integer>-90</integer>", "",
+         "italicAngle: the value -90 does not fit the post table (−90 to 90)"},
+        {"xHeight 1e308", "<key>xHeight</key><real>1e308</real>", "", "xHeight: the value 1e+308 does not fit the OS/2 table (−32768 to 32767)"},
+        {"vendor É", "<key>openTypeOS2VendorID</key><string>É</string>",
+         "",
+         "openTypeOS2VendorID: “É” is not made of printable ASCII characters, the only ones the OS/2 table holds"},
+        {"versionMinor 1000", "<key>versionMajor</key><integer>1</integer><key>versionMinor</key><integer>1000</integer>",
+         "versionMajor = 1;\nversionMinor = 1000;", ""},
+    };
+    const lang::LanguageGuard english(true);
+    for (const Case& c : cases)
+        for (const bool glyphs : {false, true}) {
+            if (glyphs && c.glyphs.empty()) continue;
+            SCOPED_TRACE(fmt::format("{}, {}", c.what, glyphs ? ".glyphs" : "UFO"));
+            test::TempDir dir;
+            fs::path path;
+            if (glyphs) {
+                path = table_values_glyphs_source(dir.path(), false, false);
+                std::string text = test::read_file(path);
+                const std::string version = "versionMajor = 1;\nversionMinor = 0;";
+                text.replace(text.find(version), version.size(), c.glyphs);
+                test::write_file(path, text);
+            } else {
+                path = table_values_ufo_source(dir.path(), false, c.ufo);
+                // The case's own height in place of the small font's.
+                std::string info = test::read_file(path / "fontinfo.plist");
+                if (c.ufo.starts_with("<key>xHeight</key>")) info.erase(info.find("<key>xHeight</key><integer>1000</integer>"), 41);
+                test::write_file(path / "fontinfo.plist", info);
+            }
+            auto read = table_values_read(path);
+            ASSERT_TRUE(read) << read.error();
+            auto ttf = compile::compile(*read);
+            if (*c.refusal) {
+                ASSERT_FALSE(ttf);
+                EXPECT_EQ(ttf.error().message_in(true), c.refusal);
+                continue;
+            }
+            ASSERT_TRUE(ttf) << ttf.error();
+            auto head = sfnt::FontRef::open(*ttf)->table(cff::make_tag("head"));
+            ASSERT_TRUE(head && head->size() >= 8);
+            const std::uint32_t revision = std::uint32_t((*head)[4]) << 24 | std::uint32_t((*head)[5]) << 16 | (*head)[6] << 8 | (*head)[7];
+            EXPECT_NEAR(revision / 65536.0, 1.1, 1e-4);
+            EXPECT_EQ(sfnt::name_string(*ttf, 5), "Version 1.1000");
+        }
 }
 
 // What fontmake makes of the same sources when they state nothing, and when they state every

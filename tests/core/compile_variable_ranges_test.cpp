@@ -70,10 +70,10 @@ const RangeCase RANGE_CASES[] = {
      }, "Bold", "60000", "a variation delta does not fit in 16 bits in the glyph"},
     {"ascender far out in the Bold master", [](model::Font& f) { f.masters[1].ascender = 40000; }, "Bold", "40000",
      "a font metric does not fit in 16 bits"},
-    // The strikeout, worked out from the x-height, is named as the user knows it, not by its tag.
-    {"x-height far out in the Bold master", [](model::Font& f) { f.masters[1].x_height = 60000; }, "Bold", "36000",
-     "a font metric does not fit in 16 bits : strikeout position (openTypeOS2StrikeoutPosition, worked out from the other "
-     "metrics: the source states none)"},
+    // The x-height is named by the key the source states it under, not by the strikeout the
+    // build works out from it.
+    {"x-height far out in the Bold master", [](model::Font& f) { f.masters[1].x_height = 60000; }, "Bold", "60000",
+     "xHeight: the value 60000 does not fit the OS/2 table (−32768 to 32767)"},
     {"values at the ends of the range, deltas within it", [](model::Font& f) {
          ranges_first_node(f, "m02").x = 32767;
          ranges_first_node(f, "m01").x = 100;

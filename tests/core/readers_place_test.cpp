@@ -230,40 +230,28 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
     };
     const std::pair<std::string, const char*> refused[] = {
         {list("openTypeOS2Type", "<real>1.5</real>"), "openTypeOS2Type: 1.5 is not an integer"},
-        {list("openTypeOS2Type", "<integer>16</integer>"), "openTypeOS2Type: bit 16 is outside 0 to 15"},
-        {list("openTypeOS2Type", "<integer>-1</integer>"), "openTypeOS2Type: bit -1 is outside 0 to 15"},
-        {list("openTypeOS2Type", "<integer>99</integer>"), "openTypeOS2Type: bit 99 is outside 0 to 15"},
         {list("openTypeOS2Type", "<integer>1</integer><integer>2</integer><integer>3</integer>"),
          "openTypeOS2Type: bits 1, 2, 3 exclude each other"},
-        {list("openTypeOS2Selection", "<integer>16</integer>"), "openTypeOS2Selection: bit 16 is outside 0 to 15"},
         {list("openTypeOS2Panose", digits(10, "300")), "openTypeOS2Panose: 300 is outside 0 … 255"},
         {list("openTypeOS2Panose", digits(9)), "openTypeOS2Panose: 9 values, 10 expected"},
-        {list("openTypeOS2Panose", digits(11)), "openTypeOS2Panose: 11 values, 10 expected"},
         {"<key>postscriptUnderlinePosition</key><integer>70000</integer>",
          "postscriptUnderlinePosition: 70000 is outside -32768 … 32767"},
         {"<key>postscriptUnderlineThickness</key><real>1e308</real>",
          "postscriptUnderlineThickness: 1e+308 is outside -32768 … 32767"},
-        {list("openTypeOS2CodePageRanges", "<integer>64</integer>"), "openTypeOS2CodePageRanges: 64 is outside 0 … 63"},
-        {list("openTypeOS2UnicodeRanges", "<integer>128</integer>"), "openTypeOS2UnicodeRanges: 128 is outside 0 … 127"},
-        {list("openTypeHeadFlags", "<integer>16</integer>"), "openTypeHeadFlags: bit 16 is outside 0 to 15"},
         {"<key>openTypeHeadLowestRecPPEM</key><integer>65536</integer>",
          "openTypeHeadLowestRecPPEM: 65536 is outside 0 … 65535"},
         {"<key>openTypeHeadLowestRecPPEM</key><real>8.5</real>", "openTypeHeadLowestRecPPEM: 8.5 is not an integer"},
         {"<key>openTypeHheaCaretOffset</key><integer>40000</integer>", "openTypeHheaCaretOffset: 40000 is outside -32768 … 32767"},
-        {"<key>openTypeHeadCreated</key><string>yesterday</string>",
-         "openTypeHeadCreated: “yesterday” is not a date YYYY/MM/DD HH:MM:SS"},
-        {"<key>openTypeHeadCreated</key><string>2024/02/30 10:00:00</string>",
-         "openTypeHeadCreated: “2024/02/30 10:00:00” is not a date"},
         {"<key>openTypeGaspRangeRecords</key><array><dict><key>rangeMaxPPEM</key><integer>65536</integer>"
          "<key>rangeGaspBehavior</key><array><integer>0</integer></array></dict></array>",
          "openTypeGaspRangeRecords rangeMaxPPEM: 65536 is outside 0 … 65535"},
         {"<key>openTypeGaspRangeRecords</key><array><dict><key>rangeMaxPPEM</key><integer>8</integer>"
          "<key>rangeGaspBehavior</key><array><integer>16</integer></array></dict></array>",
          "openTypeGaspRangeRecords rangeGaspBehavior: bit 16 is outside 0 to 15"},
-        {"<key>openTypeNameRecords</key><array><dict><key>nameID</key><integer>32768</integer><key>platformID</key>"
+        {"<key>openTypeNameRecords</key><array><dict><key>nameID</key><integer>65536</integer><key>platformID</key>"
          "<integer>3</integer><key>encodingID</key><integer>1</integer><key>languageID</key><integer>1033</integer>"
          "<key>string</key><string>x</string></dict></array>",
-         "openTypeNameRecords nameID: 32768 is outside 0 … 32767"},
+         "openTypeNameRecords nameID: 65536 is outside 0 … 65535"},
     };
     for (const auto& [entries, expected] : refused) {
         auto font = read_with(entries);
@@ -300,10 +288,8 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
     }
     // The .glyphs values the UFO road refuses are refused the same, named as the file names them.
     const std::pair<const char*, const char*> glyphs_refused[] = {
-        {"{name = fsType; value = (99);}", "fsType: 99 is outside 0 … 15"},
+        {"{name = fsType; value = (1.5);}", "fsType: 1.5 is outside 0 … 15"},
         {"{name = panose; value = (2,0,300,0,0,0,0,0,0,0);}", "panose: 300 is outside 0 … 255"},
-        {"{name = openTypeHeadFlags; value = (16);}", "openTypeHeadFlags: 16 is outside 0 … 15"},
-        {"{name = unicodeRanges; value = (128);}", "unicodeRanges: 128 is outside 0 … 127"},
         {"{name = openTypeHeadLowestRecPPEM; value = 70000;}", "openTypeHeadLowestRecPPEM: 70000 is outside 0 … 65535"},
     };
     for (const auto& [parameter, expected] : glyphs_refused) {
@@ -315,11 +301,13 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
     }
 }
 
-// Each stated value its table cannot hold, fed through every road whose format can state it (a
-// UFO's fontinfo.plist, a .glyphs file's custom parameters and properties), is refused at reading
-// with its key and its value, never written as another value. The values at the ends of each
-// field are read as they stand.
-TEST(ReadersPlace, ValuesTheirTablesCannotHoldAreRefusedOnBothRoads) {
+// Each stated value, fed through every road whose format can state it (a UFO's fontinfo.plist, a
+// .glyphs file's custom parameters and properties), is read as fontmake builds it. What fontmake
+// builds with a value of its own (a bit past its field left out, digits past the tenth, a date it
+// cannot read as the start of 1970, a negative Windows ascent as its distance) is built so and
+// said in the reading's notes with the key and the value; what it refuses, and no table holds,
+// is refused at reading with its key and its value, never written as another value.
+TEST(ReadersPlace, ValuesAreBuiltAsThePeersBuildThemOrRefusedWithTheirKey) {
     TempDir dir;
     const lang::LanguageGuard english(true);
     auto ufo_with = [&](const std::string& entries) {
@@ -330,8 +318,8 @@ TEST(ReadersPlace, ValuesTheirTablesCannotHoldAreRefusedOnBothRoads) {
         put(font / "glyphs" / "contents.plist", plist_text("<dict/>"));
         return ufo::import_ufo(font.string());
     };
-    auto glyphs_with = [](const std::string& property) {
-        std::string text = glyphs_text("{glyphname = a;}");
+    auto glyphs_with = [](const std::string& property, const std::string& master = "{id = M1;}") {
+        std::string text = glyphs_text("{glyphname = a;}", master);
         text.insert(text.find('{') + 1, "\n" + property);
         return glyphs::import_text(text, "x.glyphs");
     };
@@ -339,83 +327,178 @@ TEST(ReadersPlace, ValuesTheirTablesCannotHoldAreRefusedOnBothRoads) {
     auto list = [](const char* key, const std::string& items) {
         return std::string("<key>") + key + "</key><array>" + items + "</array>";
     };
+    auto integers = [](std::initializer_list<int> ns) {
+        std::string out;
+        for (int n : ns) out += "<integer>" + std::to_string(n) + "</integer>";
+        return out;
+    };
     auto gasp = [](const char* ppem, const char* bit) {
         return std::string("<key>openTypeGaspRangeRecords</key><array><dict><key>rangeMaxPPEM</key><integer>") + ppem +
                "</integer><key>rangeGaspBehavior</key><array><integer>" + bit + "</integer></array></dict></array>";
     };
-    auto name_record = [](const char* id) {
+    auto name_record = [](const char* id, const std::string& text = "<string>x</string>") {
         return std::string("<key>openTypeNameRecords</key><array><dict><key>nameID</key><integer>") + id +
                "</integer><key>platformID</key><integer>3</integer><key>encodingID</key><integer>1</integer>"
-               "<key>languageID</key><integer>1033</integer><key>string</key><string>x</string></dict></array>";
+               "<key>languageID</key><integer>1033</integer><key>string</key>" + text + "</dict></array>";
     };
     auto glyphs_name_record = [](const char* id) {
         return std::string("{name = openTypeNameRecords; value = ({nameID = ") + id +
                "; platformID = 3; encodingID = 1; languageID = 1033; string = x;});}";
     };
-    struct Case {
+    auto date = [](const char* d) { return std::string("<key>openTypeHeadCreated</key><string>") + d + "</string>"; };
+    auto notes_of = [](const model::Font& font) {
+        std::string out;
+        for (const auto& r : font.load_notes.replaced) out += r + "\n";
+        return out;
+    };
+
+    // Refused: what fontmake refuses too, each with its key and its value as written.
+    struct Refused {
         const char* what;
-        std::string ufo;            // fontinfo.plist entries
+        std::string ufo;  // fontinfo.plist entries; empty where only the .glyphs format states it
         const char* ufo_refusal;
-        std::string glyphs;         // a .glyphs property; empty where the format states no such value
+        std::string glyphs;  // a .glyphs property; empty where the format states no such value
         const char* glyphs_refusal;
     };
-    const Case cases[] = {
-        {"code-page bit 64", list("openTypeOS2CodePageRanges", "<integer>64</integer>"), "openTypeOS2CodePageRanges: 64 is outside 0 … 63",
-         parameter("{name = codePageRanges; value = (\"bit 64\");}"), "codePageRanges: bit 64 is outside 0 … 63"},
-        {"head flags bit 16", list("openTypeHeadFlags", "<integer>16</integer>"), "openTypeHeadFlags: bit 16 is outside 0 to 15",
-         parameter("{name = openTypeHeadFlags; value = (16);}"), "openTypeHeadFlags: 16 is outside 0 … 15"},
-        {"Unicode-range bit 128", list("openTypeOS2UnicodeRanges", "<integer>128</integer>"),
-         "openTypeOS2UnicodeRanges: 128 is outside 0 … 127", parameter("{name = unicodeRanges; value = (128);}"),
-         "unicodeRanges: 128 is outside 0 … 127"},
+    const Refused refused[] = {
         {"gasp size past 65,535", gasp("65536", "0"), "openTypeGaspRangeRecords rangeMaxPPEM: 65536 is outside 0 … 65535",
          parameter("{name = \"gasp Table\"; value = {65536 = 15;};}"), "gasp Table: 65536 is outside 0 … 65535"},
         {"gasp flag past bit 15", gasp("8", "16"), "openTypeGaspRangeRecords rangeGaspBehavior: bit 16 is outside 0 to 15",
          parameter("{name = \"gasp Table\"; value = {8 = 65536;};}"), "gasp Table: 65536 is outside 0 … 65535"},
-        {"name ID past 32,767", name_record("32768"), "openTypeNameRecords nameID: 32768 is outside 0 … 32767",
-         parameter(glyphs_name_record("32768")), "openTypeNameRecords nameID: 32768 is outside 0 … 32767"},
+        {"name ID past 65,535", name_record("65536"), "openTypeNameRecords nameID: 65536 is outside 0 … 65535",
+         parameter(glyphs_name_record("65536")), "openTypeNameRecords nameID: 65536 is outside 0 … 65535"},
+        {"a name record whose text is a number", name_record("300", "<integer>5</integer>"),
+         "openTypeNameRecords string: 5 is not a text", "", ""},
         {"lowest size past 65,535", "<key>openTypeHeadLowestRecPPEM</key><integer>65536</integer>",
          "openTypeHeadLowestRecPPEM: 65536 is outside 0 … 65535", parameter("{name = openTypeHeadLowestRecPPEM; value = 65536;}"),
          "openTypeHeadLowestRecPPEM: 65536 is outside 0 … 65535"},
-        {"a creation date that is no date", "<key>openTypeHeadCreated</key><string>yesterday</string>",
-         "openTypeHeadCreated: “yesterday” is not a date YYYY/MM/DD HH:MM:SS", "date = \"yesterday\";",
-         "date: “yesterday” is not a date YYYY-MM-DD HH:MM:SS +ZZZZ"},
-        {"a creation date past its month", "<key>openTypeHeadCreated</key><string>2024/02/30 10:00:00</string>",
-         "openTypeHeadCreated: “2024/02/30 10:00:00” is not a date", "date = \"2024-02-30 10:00:00 +0000\";",
-         "date: “2024-02-30 10:00:00 +0000” is not a date"},
         {"caret offset past 16 bits", "<key>openTypeHheaCaretOffset</key><integer>40000</integer>",
          "openTypeHheaCaretOffset: 40000 is outside -32768 … 32767", "", ""},
-        {"fsType 99", list("openTypeOS2Type", "<integer>99</integer>"), "openTypeOS2Type: bit 99 is outside 0 to 15",
-         parameter("{name = fsType; value = (99);}"), "fsType: 99 is outside 0 … 15"},
-        {"PANOSE digit 300", list("openTypeOS2Panose", "<integer>2</integer><integer>0</integer><integer>300</integer>"
-                                                      "<integer>0</integer><integer>0</integer><integer>0</integer>"
-                                                      "<integer>0</integer><integer>0</integer><integer>0</integer><integer>0</integer>"),
-         "openTypeOS2Panose: 300 is outside 0 … 255", parameter("{name = panose; value = (2,0,300,0,0,0,0,0,0,0);}"),
-         "panose: 300 is outside 0 … 255"},
+        {"a caret offset of nan", "<key>openTypeHheaCaretOffset</key><real>nan</real>", "openTypeHheaCaretOffset: nan is not a number", "", ""},
+        {"a caret rise of nan", "<key>openTypeHheaCaretSlopeRise</key><real>nan</real>", "openTypeHheaCaretSlopeRise: nan is not a number",
+         "", ""},
+        {"a caret rise of inf", "<key>openTypeHheaCaretSlopeRise</key><real>inf</real>", "openTypeHheaCaretSlopeRise: inf is not a number",
+         "", ""},
+        {"a caret rise that is a text", "<key>openTypeHheaCaretSlopeRise</key><string>steep</string>",
+         "openTypeHheaCaretSlopeRise: “steep” is not a number", "", ""},
+        {"fsType 1.5", list("openTypeOS2Type", "<real>1.5</real>"), "openTypeOS2Type: 1.5 is not an integer",
+         parameter("{name = fsType; value = (1.5);}"), "fsType: 1.5 is outside 0 … 15"},
+        {"PANOSE digit 300", list("openTypeOS2Panose", integers({2, 0, 300, 0, 0, 0, 0, 0, 0, 0})), "openTypeOS2Panose: 300 is outside 0 … 255",
+         parameter("{name = panose; value = (2,0,300,0,0,0,0,0,0,0);}"), "panose: 300 is outside 0 … 255"},
+        {"a PANOSE of three digits", list("openTypeOS2Panose", integers({2, 0, 0})), "openTypeOS2Panose: 3 values, 10 expected",
+         parameter("{name = panose; value = (2,0,0);}"), "panose: 3 values, 10 expected"},
+        {"code page 9999", "", "", parameter("{name = codePageRanges; value = (9999);}"),
+         "codePageRanges: 9999 is neither a code page of the field nor “bit N” (0 to 63)"},
+        {"code page “bit x”", "", "", parameter("{name = codePageRanges; value = (\"bit x\");}"),
+         "codePageRanges: bit x is neither a code page of the field nor “bit N” (0 to 63)"},
+        {"code page “bit 64”", "", "", parameter("{name = codePageRanges; value = (\"bit 64\");}"),
+         "codePageRanges: bit 64 is outside 0 … 63"},
+        {"a creation date that is no date", "", "", "date = \"yesterday\";",
+         "date: “yesterday” is not a date YYYY-MM-DD HH:MM:SS +ZZZZ"},
+        {"a creation date past its month", "", "", "date = \"2024-02-30 10:00:00 +0000\";",
+         "date: “2024-02-30 10:00:00 +0000” is not a date"},
     };
-    for (const Case& c : cases) {
+    for (const Refused& c : refused) {
         SCOPED_TRACE(c.what);
-        auto from_ufo = ufo_with(c.ufo);
-        ASSERT_FALSE(from_ufo);
-        EXPECT_NE(from_ufo.error().message().find(c.ufo_refusal), std::string::npos) << from_ufo.error();
+        if (!c.ufo.empty()) {
+            auto from_ufo = ufo_with(c.ufo);
+            ASSERT_FALSE(from_ufo);
+            EXPECT_NE(from_ufo.error().message().find(c.ufo_refusal), std::string::npos) << from_ufo.error();
+        }
         if (c.glyphs.empty()) continue;
         auto from_glyphs = glyphs_with(c.glyphs);
         ASSERT_FALSE(from_glyphs);
         EXPECT_NE(from_glyphs.error().message().find(c.glyphs_refusal), std::string::npos) << from_glyphs.error();
     }
+
+    // Built as fontmake builds them, and named in the notes.
+    struct Built {
+        const char* what;
+        bool glyphs;
+        std::string stated;
+        std::function<bool(const model::TableValues&, const model::Master&)> holds;
+        const char* note;  // the note that names the key and the value; empty: nothing is changed
+    };
+    auto bits_of = [](const std::optional<std::uint16_t>& v) { return v.value_or(0xFFFF); };
+    const Built built[] = {
+        {"code-page bit 64", false, list("openTypeOS2CodePageRanges", integers({0, 64})),
+         [](const auto& t, const auto&) { return t.code_pages == std::array<std::uint32_t, 2>{1, 0}; },
+         "openTypeOS2CodePageRanges [0, 64] → [0]"},
+        {"Unicode range 128", false, list("openTypeOS2UnicodeRanges", integers({128})),
+         [](const auto& t, const auto&) { return t.unicode_ranges == std::array<std::uint32_t, 4>{}; },
+         "openTypeOS2UnicodeRanges [128] → []"},
+        {"Unicode range -1", false, list("openTypeOS2UnicodeRanges", integers({-1, 1})),
+         [](const auto& t, const auto&) { return t.unicode_ranges == std::array<std::uint32_t, 4>{2, 0, 0, 0}; },
+         "openTypeOS2UnicodeRanges [-1, 1] → [1]"},
+        {"fsType bit 16", false, list("openTypeOS2Type", integers({16})), [&](const auto& t, const auto&) { return bits_of(t.fs_type) == 0; },
+         "openTypeOS2Type [16] → []"},
+        {"fsSelection bit 16", false, list("openTypeOS2Selection", integers({8, 16})),
+         [&](const auto& t, const auto&) { return bits_of(t.selection) == 1u << 8; }, "openTypeOS2Selection [8, 16] → [8]"},
+        {"head flags bit 16", false, list("openTypeHeadFlags", integers({0, 16})),
+         [&](const auto& t, const auto&) { return bits_of(t.head_flags) == 1; }, "openTypeHeadFlags [0, 16] → [0]"},
+        {"name ID 32768", false, name_record("32768"), [](const auto& t, const auto&) { return !t.names.empty() && t.names.back().id == 32768; },
+         ""},
+        {"name ID 65535", false, name_record("65535"), [](const auto& t, const auto&) { return !t.names.empty() && t.names.back().id == 65535; },
+         ""},
+        {"a date past its month", false, date("2023/02/29 10:00:00"), [](const auto& t, const auto&) { return t.created == "1970/01/01 00:00:00"; },
+         "openTypeHeadCreated 2023/02/29 10:00:00 → 1970/01/01 00:00:00"},
+        {"a date at 24:00:00", false, date("2023/02/01 24:00:00"), [](const auto& t, const auto&) { return t.created == "1970/01/01 00:00:00"; },
+         "openTypeHeadCreated 2023/02/01 24:00:00 → 1970/01/01 00:00:00"},
+        {"a date in year 10000", false, date("10000/01/01 00:00:00"),
+         [](const auto& t, const auto&) { return t.created == "1970/01/01 00:00:00"; },
+         "openTypeHeadCreated 10000/01/01 00:00:00 → 1970/01/01 00:00:00"},
+        {"a date without seconds", false, date("2023/02/01 10:00"), [](const auto& t, const auto&) { return t.created == "1970/01/01 00:00:00"; },
+         "openTypeHeadCreated 2023/02/01 10:00 → 1970/01/01 00:00:00"},
+        {"a date that is a text", false, date("yesterday"), [](const auto& t, const auto&) { return t.created == "1970/01/01 00:00:00"; },
+         "openTypeHeadCreated yesterday → 1970/01/01 00:00:00"},
+        {"a PANOSE of eleven digits", false, list("openTypeOS2Panose", integers({2, 11, 0, 0, 0, 0, 0, 0, 0, 4, 7})),
+         [](const auto& t, const auto&) { return t.panose == std::array<std::uint8_t, 10>{2, 11, 0, 0, 0, 0, 0, 0, 0, 4}; },
+         "openTypeOS2Panose [2, 11, 0, 0, 0, 0, 0, 0, 0, 4, 7] → [2, 11, 0, 0, 0, 0, 0, 0, 0, 4]"},
+        {".glyphs fsType bit 16", true, parameter("{name = fsType; value = (16);}"),
+         [&](const auto& t, const auto&) { return bits_of(t.fs_type) == 0; }, "fsType (16) → ()"},
+        {".glyphs Unicode ranges 128 and -1", true, parameter("{name = unicodeRanges; value = (128, -1, 0);}"),
+         [](const auto& t, const auto&) { return t.unicode_ranges == std::array<std::uint32_t, 4>{1, 0, 0, 0}; },
+         "unicodeRanges (128, -1, 0) → (0)"},
+        {".glyphs head flags bit 16", true, parameter("{name = openTypeHeadFlags; value = (16);}"),
+         [&](const auto& t, const auto&) { return bits_of(t.head_flags) == 0; }, "openTypeHeadFlags (16) → ()"},
+        {".glyphs fsSelection bit 16", true, parameter("{name = openTypeOS2SelectionUnsupportedBits; value = (16);}"),
+         [&](const auto& t, const auto&) { return bits_of(t.selection) == 0; }, "openTypeOS2SelectionUnsupportedBits (16) → ()"},
+        {".glyphs name ID 32768", true, parameter(glyphs_name_record("32768")),
+         [](const auto& t, const auto&) { return !t.names.empty() && t.names.back().id == 32768; }, ""},
+        {".glyphs PANOSE of eleven digits", true, parameter("{name = panose; value = (2,11,0,0,0,0,0,0,0,4,7);}"),
+         [](const auto& t, const auto&) { return t.panose == std::array<std::uint8_t, 10>{2, 11, 0, 0, 0, 0, 0, 0, 0, 4}; },
+         "panose (2, 11, 0, 0, 0, 0, 0, 0, 0, 4, 7) → (2, 11, 0, 0, 0, 0, 0, 0, 0, 4)"},
+        {".glyphs winAscent -1", true, "{id = M1; custom = Bold; customParameters = ({name = winAscent; value = -1;});}",
+         [](const auto&, const auto& m) { return m.declared.win_ascent == 1.0; }, "winAscent -1 → 1"},
+    };
+    for (const Built& c : built) {
+        SCOPED_TRACE(c.what);
+        const bool master = c.stated.starts_with("{id");
+        auto font = c.glyphs ? (master ? glyphs_with("", c.stated) : glyphs_with(c.stated)) : ufo_with(c.stated);
+        ASSERT_TRUE(font) << font.error();
+        EXPECT_TRUE(c.holds(*font->info.tables, font->masters.front())) << notes_of(*font);
+        if (*c.note) EXPECT_NE(notes_of(*font).find(c.note), std::string::npos) << notes_of(*font);
+        else EXPECT_EQ(notes_of(*font), "");
+    }
+
     // The ends of each field, on the .glyphs road, are read as they stand.
-    auto kept = glyphs_with(parameter("{name = codePageRanges; value = (\"bit 63\");}, {name = \"gasp Table\"; value = "
+    auto kept = glyphs_with(parameter("{name = codePageRanges; value = (\"bit 63\", 1252);}, {name = \"gasp Table\"; value = "
                                       "{65535 = 65535;};}, " +
-                                      glyphs_name_record("32767")) +
+                                      glyphs_name_record("65535")) +
                             "\ndate = \"2024-02-29 23:59:59 +0000\";");
     ASSERT_TRUE(kept) << kept.error();
-    EXPECT_EQ(kept->info.tables->code_pages, (std::array<std::uint32_t, 2>{0, 1u << 31}));
+    EXPECT_EQ(kept->info.tables->code_pages, (std::array<std::uint32_t, 2>{1, 1u << 31}));
     EXPECT_EQ(kept->info.tables->gasp, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{65535, 65535}}));
     EXPECT_EQ(kept->info.tables->created, "2024/02/29 23:59:59");
     ASSERT_FALSE(kept->info.tables->names.empty());
-    EXPECT_EQ(kept->info.tables->names.back().id, 32767);
+    EXPECT_EQ(kept->info.tables->names.back().id, 65535);
+    EXPECT_TRUE(kept->load_notes.replaced.empty()) << notes_of(*kept);
     // In French, as the reader's other refusals.
     EXPECT_NE(glyphs_with("date = \"yesterday\";").error().message_in(false).find(
                   "date : « yesterday » n’est pas une date AAAA-MM-JJ HH:MM:SS +ZZZZ"),
+              std::string::npos);
+    EXPECT_NE(ufo_with("<key>openTypeHheaCaretSlopeRise</key><string>steep</string>").error().message_in(false).find(
+                  "openTypeHheaCaretSlopeRise : « steep » n’est pas un nombre"),
               std::string::npos);
 }
 

@@ -160,11 +160,13 @@ struct OverlongCharstring {
 // with parse_sfnt's texts, "hhea absente", "hmtx absente", "maxp absente", a text for a table
 // too short to read, or "{} glyphes dans la fonte compilée, {} tracés fournis"; or, when a
 // glyph's charstring is longer than the format allows, with "charstring trop long", the first
-// such glyph in `overlong` when it is given.
+// such glyph in `overlong` when it is given. `head_flags`, when given, replaces the head table's
+// flags (the TrueType build derives bit 1 from its own outlines).
 std::expected<Bytes, std::string> otf_from_ttf(std::span<const std::uint8_t> ttf, const std::vector<GlyphOutline>& outlines,
                                                std::string_view ps_name, std::string_view family, std::string_view full_name,
                                                std::uint16_t units_per_em, const std::optional<Hints>& hints,
-                                               std::optional<OverlongCharstring>* overlong = nullptr);
+                                               std::optional<OverlongCharstring>* overlong = nullptr,
+                                               std::optional<std::uint16_t> head_flags = std::nullopt);
 
 // The table; the first glyph whose charstring is too long, when there is one, in `overlong`.
 Bytes cff_table(std::string_view ps_name, std::string_view family, std::string_view full_name,

@@ -67,10 +67,18 @@ void snaps(Bytes& out, const std::vector<std::int32_t>& list, std::uint8_t op) {
     out.push_back(op);
 }
 
-void stems(Bytes& out, const std::vector<Stem>& list, std::uint8_t op) {
+// A Type 2 interpreter holds 48 operands at most: a stem operator takes its stems as pairs on
+// that stack, after the advance when the advance is the charstring's first operand.
+constexpr std::size_t ARGUMENT_STACK = 48;
+
+// The stems of one direction under one operator, as many as the argument stack takes beside
+// the `before` operands already on it (the first ones by position; the others are left out).
+void stems(Bytes& out, const std::vector<Stem>& list, std::uint8_t op, std::size_t before) {
     if (list.empty()) return;
+    const std::size_t room = (ARGUMENT_STACK - before) / 2;
     std::int64_t previous_end = 0;
-    for (const auto& [position, width] : list) {
+    for (std::size_t i = 0; i < list.size() && i < room; ++i) {
+        const auto& [position, width] = list[i];
         charstring_number(out, static_cast<std::int32_t>(position - previous_end));
         charstring_number(out, width);
         previous_end = std::int64_t{position} + width;
@@ -98,15 +106,14 @@ void delta(Bytes& out, IPoint from, IPoint to) {
 Bytes charstring(const Path& path, std::size_t index, std::uint16_t advance, std::int32_t default_width,
                  std::int32_t nominal_width, const std::optional<Hints>& hints) {
     Bytes out;
-    if (advance != default_width) charstring_number(out, advance - nominal_width);
-    if (hints && index < hints->stems.size()) {
-        stems(out, hints->stems[index].h_stems, 1);
-        stems(out, hints->stems[index].v_stems, 3);
-    } else if (hints && hints->glyph_stems) {
-        GlyphStems found = hints->glyph_stems(path);
-        stems(out, found.h_stems, 1);
-        stems(out, found.v_stems, 3);
-    }
+    const bool own_advance = advance != default_width;
+    if (own_advance) charstring_number(out, advance - nominal_width);
+    auto stem_hints = [&](const GlyphStems& found) {
+        stems(out, found.h_stems, 1, own_advance ? 1 : 0);
+        stems(out, found.v_stems, 3, own_advance && found.h_stems.empty() ? 1 : 0);
+    };
+    if (hints && index < hints->stems.size()) stem_hints(hints->stems[index]);
+    else if (hints && hints->glyph_stems) stem_hints(hints->glyph_stems(path));
     IPoint current;
     for (const auto& e : path) {
         switch (e.kind) {
@@ -434,7 +441,8 @@ Bytes cff_table(std::string_view ps_name, std::string_view family, std::string_v
 std::expected<Bytes, std::string> otf_from_ttf(std::span<const std::uint8_t> ttf, const std::vector<GlyphOutline>& outlines,
                                                std::string_view ps_name, std::string_view family, std::string_view full_name,
                                                std::uint16_t units_per_em, const std::optional<Hints>& hints,
-                                               std::optional<OverlongCharstring>* overlong) {
+                                               std::optional<OverlongCharstring>* overlong,
+                                               std::optional<std::uint16_t> head_flags) {
     auto font = parse_sfnt(ttf);
     if (!font) return std::unexpected(font.error());
     auto find = [&](const Tag& tag) -> const SfntTable* {
@@ -478,6 +486,10 @@ std::expected<Bytes, std::string> otf_from_ttf(std::span<const std::uint8_t> ttf
         if (std::find(std::begin(dropped), std::end(dropped), t.tag) != std::end(dropped)) continue;
         if (t.tag == make_tag("head")) {
             if (t.bytes.size() >= 54) t.bytes[50] = t.bytes[51] = 0;
+            if (head_flags && t.bytes.size() >= 18) {
+                t.bytes[16] = static_cast<std::uint8_t>(*head_flags >> 8);
+                t.bytes[17] = static_cast<std::uint8_t>(*head_flags & 0xFF);
+            }
         } else if (t.tag == make_tag("maxp")) {
             t.bytes = {0x00, 0x00, 0x50, 0x00, static_cast<std::uint8_t>(num_glyphs >> 8), static_cast<std::uint8_t>(num_glyphs)};
         } else if (t.tag == make_tag("post")) {

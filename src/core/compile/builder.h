@@ -108,6 +108,8 @@ struct HorizontalMetrics {
     int max_advance = 0, min_lsb = 0, min_rsb = 0, max_extent = 0;
     IntBox font_box;
     std::int64_t width_sum = 0, width_count = 0;  // the glyphs with an advance, for the OS/2 average
+    // Every glyph that has an outline has its left side bearing at its xMin (head flags bit 1).
+    bool lsb_at_x_min = true;
 };
 
 // ---- one build ----

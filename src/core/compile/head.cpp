@@ -1,7 +1,10 @@
 // The font header: revision, dates, the font's box and the index format of loca.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+
+#include <fmt/format.h>
 
 #include "core/compile/builder.h"
 
@@ -20,6 +23,14 @@ std::int64_t now_1904() {
     return unix + 2082844800;
 }
 
+// The revision a version makes: "major.minor" read as a decimal number, the minor part written
+// with three digits at least ("1.005" for 1 and 5, "1.1000" for 1 and 1000, as the version string
+// says it), rounded to three decimals as UFO compilers round it.
+double font_revision(int major, int minor) {
+    const double revision = std::strtod(fmt::format("{}.{:03}", major, std::max(minor, 0)).c_str(), nullptr);
+    return std::round(revision * 1000) / 1000;
+}
+
 }  // namespace
 
 Bytes Build::head_table(const HorizontalMetrics& hm, bool long_loca) const {
@@ -27,11 +38,13 @@ Bytes Build::head_table(const HorizontalMetrics& hm, bool long_loca) const {
     const IntBox& font_box = hm.font_box;
     Writer head;
     head.u32(0x00010000);
-    double revision = m.font_revision.value_or(info.version_major + std::max(info.version_minor, 0) / 1000.0);
+    double revision = m.font_revision.value_or(font_revision(info.version_major, info.version_minor));
     head.u32(static_cast<std::uint32_t>(fixed_16_16(revision)));
     head.u32(0);
     head.u32(0x5F0F3CF5);
-    head.u16(info.head_flags);
+    // Bit 1 says that every glyph's left side bearing is its xMin: a TrueType builder sets it when
+    // that holds and clears it otherwise, whatever the source states (fontTools' rule).
+    head.u16(hm.lsb_at_x_min ? info.head_flags | 2u : info.head_flags & ~2u);
     head.u16(u16_of(info.upm, "head", "unitsPerEm"));
     std::int64_t now = now_1904();
     head.i64(info.created.value_or(now));

@@ -22,6 +22,7 @@ HorizontalMetrics Build::horizontal_metrics() const {
         hm.max_advance = std::max(hm.max_advance, advances[i]);
         if (advances[i] > 0) hm.width_sum += advances[i], ++hm.width_count;
         if (b.empty) continue;
+        if (lsb != b.x0) hm.lsb_at_x_min = false;
         int rsb = advances[i] - lsb - (b.x1 - b.x0);
         int extent = lsb + (b.x1 - b.x0);
         if (!any_box) {

@@ -177,7 +177,8 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
         if (is_style_map_style(lower(style))) style.clear();
         f.style_map_family = f.preferred_family + (style.empty() ? "" : " " + style);
     }
-    f.version_major = static_cast<int>(number(info, "versionMajor").value_or(0));
+    // head's fontRevision is a signed 16.16 number: its whole part holds 32,767 at most.
+    f.version_major = static_cast<int>(whole_in(info, "versionMajor", 0, "head", 0, 32767));
     f.version_minor = static_cast<int>(number(info, "versionMinor").value_or(0));
     f.upm = number(info, "unitsPerEm").value_or(1000);
     if (!(f.upm >= 16 && f.upm <= 16384)) throw table_fault(Error::Kind::upm_out_of_range, "head");
@@ -185,7 +186,22 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     f.descender = number(info, "descender").value_or(-static_cast<double>(font_round(f.upm * 0.2)));
     f.x_height = number(info, "xHeight").value_or(static_cast<double>(font_round(f.upm * 0.5)));
     f.cap_height = number(info, "capHeight").value_or(static_cast<double>(font_round(f.upm * 0.7)));
+    // OS/2 holds both in 16 bits, and the strikeout is placed from the x-height: a height past
+    // them is refused by its own key, before any value made from it.
+    for (const auto& [key, v] : {std::pair{"xHeight", f.x_height}, std::pair{"capHeight", f.cap_height}})
+        if (!(font_round(v) >= -32768 && font_round(v) <= 32767)) {
+            Error e = table_fault(Error::Kind::table_value_out_of_range, "OS/2", {fmt::format("{}", v), "−32768", "32767"});
+            e.name = key;
+            throw e;
+        }
     f.italic_angle = number(info, "italicAngle").value_or(0);
+    // post's italicAngle is a 16.16 number, and the caret's slope follows the angle: an angle of
+    // 90° or more has no slope a caret can take.
+    if (!(std::abs(f.italic_angle) < 90)) {
+        Error e = table_fault(Error::Kind::table_value_out_of_range, "post", {fmt::format("{}", f.italic_angle), "−90", "90"});
+        e.name = "italicAngle";
+        throw e;
+    }
     f.hhea_ascender = number(info, "openTypeHheaAscender").value_or(f.ascender);
     f.hhea_descender = number(info, "openTypeHheaDescender").value_or(f.descender);
     f.hhea_line_gap = number(info, "openTypeHheaLineGap").value_or(0);
@@ -213,7 +229,15 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     f.width_class = static_cast<int>(whole_in(info, "openTypeOS2WidthClass", 5, "OS/2", 1, 9));
     f.fs_type = bit_word(bits(info, "openTypeOS2Type").value_or(std::vector<int>{2}), 0) & 0xFFFF;
     f.selection_bits = bit_word(bits(info, "openTypeOS2Selection").value_or(std::vector<int>{}), 0) & 0xFFFF;
-    if (auto v = text(info, "openTypeOS2VendorID")) f.vendor = *v;
+    if (auto v = text(info, "openTypeOS2VendorID")) {
+        // The vendor's four bytes hold printable ASCII only.
+        if (std::any_of(v->begin(), v->end(), [](char c) { return c < 0x20 || c > 0x7E; })) {
+            Error e = table_fault(Error::Kind::vendor_not_ascii, "OS/2", {*v});
+            e.name = "openTypeOS2VendorID";
+            throw e;
+        }
+        f.vendor = *v;
+    }
     if (const auto* v = info.find("openTypeOS2Panose"); v && v->is_array() && v->items.size() == 10)
         for (std::size_t i = 0; i < 10; ++i)
             f.panose[i] = static_cast<std::uint8_t>(v->items[i].is_number() ? whole_in(v->items[i].number, "openTypeOS2Panose", "OS/2", 0, 255) : 0);

@@ -123,6 +123,7 @@ Result road(const model::Font& font) {
         return build_aligned_ttf(font);
     }();
     if (!ttf) return ttf;
+
     auto compiled = sfnt::Compiled::create(*ttf);
     if (!compiled) return std::unexpected(Error::worded(std::move(compiled.error())));
     drawing_thread.join();
@@ -160,7 +161,10 @@ Result road(const model::Font& font) {
     auto font_wide = hint_ps::font_hints_from_stems(font, m, stems);
     cff::Hints hints{std::move(font_wide), &hint_ps::glyph_hints, std::move(stems)};
     std::optional<cff::OverlongCharstring> overlong;
-    auto otf = cff::otf_from_ttf(*ttf, outlines, ps_name, font.info.family, full_name, font.info.upm, hints, &overlong);
+    // The TrueType build sets head flags bit 1 from its own side bearings; a CFF font keeps the
+    // flags the source states, as fontmake writes them.
+    const auto head_flags = static_cast<std::uint16_t>(font.info.tables->head_flags.value_or(detail::FontInfo{}.head_flags));
+    auto otf = cff::otf_from_ttf(*ttf, outlines, ps_name, font.info.family, full_name, font.info.upm, hints, &overlong, head_flags);
     if (overlong) return std::unexpected(detail::fault(Error::Kind::charstring_too_long, names.at(overlong->glyph)));
     return detail::worded_result(std::move(otf));
 }

@@ -160,6 +160,16 @@ std::string fault_text(const ReadError& e) {
         return fmt::format(fmt::runtime(tr("{} : « {} » n’est pas une date AAAA-MM-JJ HH:MM:SS +ZZZZ",
                                            "{}: “{}” is not a date YYYY-MM-DD HH:MM:SS +ZZZZ")),
                            e.name, lang::quote(e.detail));
+    case K::info_not_number:
+        if (e.value != 0)
+            return fmt::format(fmt::runtime(tr("{} : « {} » n’est pas un nombre", "{}: “{}” is not a number")), e.name, lang::quote(e.detail));
+        return fmt::format(fmt::runtime(tr("{} : {} n’est pas un nombre", "{}: {} is not a number")), e.name, e.detail);
+    case K::info_not_text:
+        return fmt::format(fmt::runtime(tr("{} : {} n’est pas un texte", "{}: {} is not a text")), e.name, e.detail);
+    case K::info_unknown_code_page:
+        return fmt::format(fmt::runtime(tr("{} : {} n’est ni une page de code du champ ni « bit N » (0 à 63)",
+                                           "{}: {} is neither a code page of the field nor “bit N” (0 to 63)")),
+                           e.name, e.detail);
     default: break;
     }
     const bool quotes_input = e.kind == K::plist_bad_number || e.kind == K::plist_unknown_element;

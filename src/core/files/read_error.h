@@ -68,6 +68,9 @@ struct ReadError {
         info_out_of_range,       // the range in `within`
         info_not_date,           // a date that is not "YYYY/MM/DD HH:MM:SS"
         info_not_file_date,      // a .glyphs file's date that is not "YYYY-MM-DD HH:MM:SS +ZZZZ"
+        info_not_number,         // a value that is no finite number: as written in `detail`, `value` 1 when it is a text
+        info_not_text,           // a value that is no text: as written in `detail`
+        info_unknown_code_page,  // a code page no bit of the field stands for: as written in `detail`
         not_ufo,
         missing_metainfo,
         unsupported_ufo_version,

@@ -1439,9 +1439,13 @@ std::vector<model::NameRecord> name_records(const Node& top, const Names& names)
 }
 
 // The first of the OS/2 and head values of custom parameters (the font's, or an instance's) that
-// its field cannot hold: a bit past the field's, a PANOSE digit past 255, a lowest size past
-// 65,535. Refused, named as the file names it, rather than written as another value.
-std::optional<files::ReadError> table_value_fault(const Node& owner) {
+// its field cannot hold: a bit that is no whole number, a PANOSE of fewer than ten digits or a
+// digit past 255, a code page no bit stands for, a lowest size past 65,535. Refused, named as the
+// file names it, rather than written as another value. What the UFO compilers build with a
+// value of their own is read so, and said in `said` as "parameter value → value" (`owner_name`
+// before it for an instance): a bit past its field is left out, digits past the tenth.
+std::optional<files::ReadError> table_value_fault(const Node& owner, std::vector<std::string>& said, std::string_view owner_name = {}) {
+    const std::string prefix = owner_name.empty() ? std::string() : fmt::format("{}: ", owner_name);
     auto text_of = [](const Node& v, double n) { return v.is_text() ? std::string(v.text()) : fmt::format("{}", n); };
     // Whether a number is a whole one from 0 to `high`.
     auto whole_in = [](double n, double high) { return n >= 0 && n <= high && n == std::floor(n); };
@@ -1451,25 +1455,58 @@ std::optional<files::ReadError> table_value_fault(const Node& owner) {
         e.within = std::move(within);
         return e;
     };
+    auto list_text = [&](std::span<const Node> items) {
+        std::string out;
+        for (const Node& v : items) out += (out.empty() ? "" : ", ") + text_of(v, v.as_number().value_or(0));
+        return "(" + out + ")";
+    };
     static constexpr std::pair<const char*, int> bit_lists[] = {
         {"fsType", 15}, {"openTypeOS2SelectionUnsupportedBits", 15}, {"openTypeHeadFlags", 15}, {"unicodeRanges", 127}};
     for (const auto& [name, last] : bit_lists)
-        if (const Node* list = custom_parameter(owner, name); list && list->is_array())
-            for (const Node& b : list->items())
-                if (auto n = b.as_number(); n && !whole_in(*n, last))
-                    return out_of(name, b, *n, fmt::format("0 … {}", last));
-    if (const Node* panose = custom_parameter(owner, "panose"); panose && panose->is_array())
-        for (const Node& d : panose->items())
+        if (const Node* list = custom_parameter(owner, name); list && list->is_array()) {
+            std::vector<Node> kept;
+            for (const Node& b : list->items()) {
+                auto n = b.as_number();
+                if (!n) continue;
+                if (*n != std::floor(*n)) return out_of(name, b, *n, fmt::format("0 … {}", last));
+                if (whole_in(*n, last)) kept.push_back(b);
+            }
+            std::size_t numbers = 0;
+            for (const Node& b : list->items()) numbers += b.as_number() ? 1 : 0;
+            if (kept.size() != numbers)
+                said.push_back(fmt::format("{}{} {} → {}", prefix, name, list_text(list->items()), list_text(kept)));
+        }
+    if (const Node* panose = custom_parameter(owner, "panose"); panose && panose->is_array()) {
+        const auto digits = panose->items();
+        if (digits.size() < 10) {
+            files::ReadError e = refused(Fault::info_wrong_length, "10");
+            e.name = "panose";
+            e.value = digits.size();
+            return e;
+        }
+        for (const Node& d : digits.first(10))
             if (auto n = d.as_number(); n && !whole_in(*n, 255)) return out_of("panose", d, *n, "0 … 255");
+        if (digits.size() > 10) said.push_back(fmt::format("{}panose {} → {}", prefix, list_text(digits), list_text(digits.first(10))));
+    }
     if (const Node* ppem = custom_parameter(owner, "openTypeHeadLowestRecPPEM"))
         if (auto n = ppem->as_number(); n && !whole_in(*n, 65535))
             return out_of("openTypeHeadLowestRecPPEM", *ppem, *n, "0 … 65535");
-    // A code page named by its bit: one of the 64 bits of the field.
+    // A code page is one the field has a bit for, or named by its bit: one of the 64 bits of the
+    // field.
     if (const Node* pages = custom_parameter(owner, "codePageRanges"); pages && pages->is_array())
-        for (const Node& item : pages->items())
-            if (item.is_text() && item.text().starts_with("bit "))
-                if (auto n = detail::number_of_text(item.text().substr(4)); n && !whole_in(*n, 63))
-                    return out_of("codePageRanges", item, *n, "0 … 63");
+        for (const Node& item : pages->items()) {
+            if (item.is_text() && item.text().starts_with("bit ")) {
+                auto n = detail::number_of_text(item.text().substr(4));
+                if (n && !whole_in(*n, 63)) return out_of("codePageRanges", item, *n, "0 … 63");
+                if (n) continue;
+            } else if (auto n = item.as_number(); n && *n == std::floor(*n) && std::abs(*n) < 1e9 &&
+                                                    glyphdata::code_page_bit(static_cast<int>(*n))) {
+                continue;
+            }
+            files::ReadError e = refused(Fault::info_unknown_code_page, text_of(item, item.as_number().value_or(0)));
+            e.name = "codePageRanges";
+            return e;
+        }
     // The gasp table's sizes and behaviour flags are 16 bits each.
     if (const Node* gasp = custom_parameter(owner, "gasp Table"); gasp && gasp->is_dict())
         for (std::size_t i = 0; i < gasp->entries(); ++i) {
@@ -1488,12 +1525,10 @@ std::optional<files::ReadError> table_value_fault(const Node& owner) {
     if (const Node* records = custom_parameter(owner, "openTypeNameRecords"); records && records->is_array())
         for (const Node& r : records->items()) {
             if (!r.is_dict()) continue;
-            static constexpr std::pair<const char*, double> fields[] = {
-                {"nameID", 32767}, {"platformID", 65535}, {"encodingID", 65535}, {"languageID", 65535}};
-            for (const auto& [field, high] : fields)
+            for (const char* field : {"nameID", "platformID", "encodingID", "languageID"})
                 if (const Node* v = r.find(field))
-                    if (auto n = v->as_number(); n && !whole_in(*n, high))
-                        return out_of(fmt::format("openTypeNameRecords {}", field), *v, *n, fmt::format("0 … {}", high));
+                    if (auto n = v->as_number(); n && !whole_in(*n, 65535))
+                        return out_of(fmt::format("openTypeNameRecords {}", field), *v, *n, "0 … 65535");
         }
     return std::nullopt;
 }
@@ -1535,7 +1570,7 @@ model::TableValues table_values(const Node& top) {
     if (const Node* other = custom_parameter(top, "openTypeOS2SelectionUnsupportedBits"); other && other->is_array())
         selection |= bits(*other);
     out.selection = selection;
-    if (const Node* panose = custom_parameter(top, "panose"); panose && panose->is_array() && panose->items().size() == 10) {
+    if (const Node* panose = custom_parameter(top, "panose"); panose && panose->is_array() && panose->items().size() >= 10) {
         std::array<std::uint8_t, 10> p{};
         for (std::size_t i = 0; i < 10; ++i) {
             auto n = panose->items()[i].as_number();
@@ -2177,7 +2212,7 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
         std::string t = first_chars(trim(*v), 4);
         if (!t.empty()) font.info.vendor_id = t;
     }
-    if (auto fault = table_value_fault(top)) return std::unexpected(std::move(*fault));
+    if (auto fault = table_value_fault(top, r.notes.replaced)) return std::unexpected(std::move(*fault));
     font.info.tables = table_values(top);
     font.info.tables->names = name_records(top, names);
     // The file's date ("2020-07-30 11:15:21 +0000") is the font's creation date; one that is no
@@ -2200,6 +2235,13 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
         auto converted = convert_master(r, *r.masters[i], i);
         if (!converted) return std::unexpected(std::move(converted.error()));
         model::Master m = std::move(*converted);
+        // The Windows ascent and descent are distances: a negative one is taken as its distance,
+        // as the UFO compilers' conversion takes it, and said.
+        for (auto [name, field] : {std::pair{"winAscent", &model::LineMetrics::win_ascent}, std::pair{"winDescent", &model::LineMetrics::win_descent}})
+            if (auto& v = m.declared.*field; v && *v < 0) {
+                r.notes.replaced.push_back(fmt::format("{}: {} {} → {}", m.name, name, *v, -*v));
+                v = -*v;
+            }
         if (kerning) m.kerning = master_kerning(*kerning, r.ids[i].first);  // with `split`, read later
         font.masters.push_back(std::move(m));
     }
@@ -2264,7 +2306,7 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
         for (const Node& i : insts->items())
             if (i.is_dict())
                 if (auto inst = convert_instance(r, i)) {
-                    if (auto fault = table_value_fault(i)) {
+                    if (auto fault = table_value_fault(i, r.notes.replaced, inst->name)) {
                         fault->source = inst->name;
                         return std::unexpected(std::move(*fault));
                     }

@@ -21,6 +21,8 @@ namespace quillery::ufo::detail {
 void append_escaped(std::string& out, std::string_view text);
 // Shortest text that reads back to the same double; integral values without a fraction.
 std::string number_text(double v);
+// The element a property-list value is written as ("integer", "string", "true", ...).
+const char* plist_element(const Plist& value);
 std::optional<double> parse_number(std::string_view text);
 std::optional<double> attr_number(const pugi::xml_node& node, const char* name);
 std::optional<std::string> attr_text(const pugi::xml_node& node, const char* name);
@@ -71,7 +73,13 @@ constexpr std::string_view key_of() {
 }
 static_assert(key_of<&model::TableValues::variable_names>() == VARIABLE_NAMES_KEY);
 static_assert(key_of<&model::TableValues::production_names>() == USE_PRODUCTION_NAMES_KEY);
-void read_stated_values(const Plist& info, model::TableValues& tables);
+// The table values the info states; a value a UFO compiler builds otherwise than it is written
+// (a bit past its field, a creation date that is no date) is read as the compiler builds it,
+// "key value → value" in `replaced`.
+void read_stated_values(const Plist& info, model::TableValues& tables, std::vector<std::string>& replaced);
+// The bits of the bit list at `key`, from 0 to `below` - 1: those past the field left out and
+// said in `replaced`.
+std::optional<std::vector<int>> stated_bits(const Plist& info, std::string_view key, int below, std::vector<std::string>& replaced);
 void read_stated_metrics(const Plist& info, model::LineMetrics& declared);
 void set_stated_values(Plist& fi, const model::TableValues& tables);
 void set_stated_metrics(Plist& fi, const model::LineMetrics& declared);

@@ -532,7 +532,12 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     text("openTypeNameLicense", info.license);
     text("openTypeNameLicenseURL", info.license_url);
     text("openTypeNameDescription", info.description);
-    if (!info.vendor_id.empty()) fi.set("openTypeOS2VendorID", Plist::string(clean_vendor_id(info.vendor_id)));
+    // A vendor of printable ASCII takes the table's four characters; another is written as stated,
+    // for the build to refuse by its key rather than write as spaces.
+    if (!info.vendor_id.empty()) {
+        const bool ascii = std::all_of(info.vendor_id.begin(), info.vendor_id.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+        fi.set("openTypeOS2VendorID", Plist::string(ascii ? clean_vendor_id(info.vendor_id) : info.vendor_id));
+    }
     fi.set("openTypeOS2WeightClass", Plist::integer(weight_class(master)));
     // A static instance's width class is its place on the width axis it was made at.
     if (font.axes.empty())

@@ -21,20 +21,7 @@ namespace quillery::ufo {
 
 namespace {
 
-// The element a property-list value is written as.
-const char* plist_element(const Plist& value) {
-    switch (value.kind) {
-    case Plist::Kind::String: return "string";
-    case Plist::Kind::Integer: return "integer";
-    case Plist::Kind::Real: return "real";
-    case Plist::Kind::Bool: return value.flag ? "true" : "false";
-    case Plist::Kind::Array: return "array";
-    case Plist::Kind::Dict: return "dict";
-    case Plist::Kind::Data: return "data";
-    case Plist::Kind::Date: return "date";
-    }
-    return "?";
-}
+using detail::plist_element;
 
 // Reading is mostly waiting on the disk, so a few more threads than cores pay.
 constexpr std::size_t max_source_readers = 16;
@@ -51,12 +38,11 @@ std::optional<double> info_number(const UfoFont& ufo, std::string_view key) {
 }
 
 // A list of bit numbers below `bits` as a mask; none when the key is missing or not a list.
-std::optional<std::uint16_t> info_bits(const UfoFont& ufo, std::string_view key) {
-    const Plist* v = ufo.info.find(key);
-    if (!v || !v->is_array()) return std::nullopt;
+std::optional<std::uint16_t> info_bits(const UfoFont& ufo, std::string_view key, std::vector<std::string>& replaced) {
+    auto bits = detail::stated_bits(ufo.info, key, 16, replaced);
+    if (!bits) return std::nullopt;
     std::uint16_t mask = 0;
-    for (const auto& item : v->items)
-        if (item.is_number() && item.number >= 0 && item.number < 16) mask |= static_cast<std::uint16_t>(1u << static_cast<int>(item.number));
+    for (int b : *bits) mask |= static_cast<std::uint16_t>(1u << b);
     return mask;
 }
 
@@ -225,15 +211,26 @@ std::optional<std::vector<model::FeatureWriter>> feature_writers(const Plist& li
 
 namespace {
 
-// The panose and the monospaced flag a font information dictionary states.
-void read_own_values(const Plist& info, model::TableValues& tables) {
-    if (const Plist* v = info.find(detail::key_of<&model::TableValues::panose>()); v && v->is_array() && v->items.size() == 10) {
+// The panose and the monospaced flag a font information dictionary states. Digits past the
+// tenth are left out, as UFO compilers leave them out, and said in `replaced` when given.
+void read_own_values(const Plist& info, model::TableValues& tables, std::vector<std::string>* replaced = nullptr) {
+    const std::string_view key = detail::key_of<&model::TableValues::panose>();
+    if (const Plist* v = info.find(key); v && v->is_array() && v->items.size() >= 10) {
         std::array<std::uint8_t, 10> panose{};
         for (std::size_t i = 0; i < 10; ++i)
             panose[i] = static_cast<std::uint8_t>(v->items[i].is_number() && std::isfinite(v->items[i].number)
                                                       ? std::clamp(v->items[i].number, 0.0, 255.0)
                                                       : 0.0);
         tables.panose = panose;
+        if (replaced && v->items.size() > 10) {
+            auto digits = [&](std::size_t n) {
+                std::string out;
+                for (std::size_t i = 0; i < n; ++i)
+                    out += (i ? ", " : "") + (v->items[i].is_number() ? detail::number_text(v->items[i].number) : std::string("?"));
+                return "[" + out + "]";
+            };
+            replaced->push_back(fmt::format("{} {} → {}", key, digits(v->items.size()), digits(10)));
+        }
     }
     if (const Plist* v = info.find(detail::key_of<&model::TableValues::fixed_pitch>()); v && v->kind == Plist::Kind::Bool) tables.fixed_pitch = v->flag;
 }
@@ -285,10 +282,11 @@ void read_info(model::Font& font, const UfoFont& ufo) {
     // own, so a missing list states none; the embedding bits and the rest it derives.
     auto& tables = *info.tables;
     tables = {};
-    tables.fs_type = info_bits(ufo, detail::key_of<&model::TableValues::fs_type>());
-    tables.selection = info_bits(ufo, detail::key_of<&model::TableValues::selection>()).value_or(0);
-    read_own_values(ufo.info, tables);
-    detail::read_stated_values(ufo.info, tables);
+    auto& said = font.load_notes.replaced;
+    tables.fs_type = info_bits(ufo, detail::key_of<&model::TableValues::fs_type>(), said);
+    tables.selection = info_bits(ufo, detail::key_of<&model::TableValues::selection>(), said).value_or(0);
+    read_own_values(ufo.info, tables, &said);
+    detail::read_stated_values(ufo.info, tables, said);
     if (const Plist* names = ufo.lib.find(detail::key_of<&model::TableValues::variable_names>()); names && names->is_dict())
         for (const auto& [key, text] : names->dict) {
             char* end = nullptr;

@@ -92,6 +92,21 @@ void append_escaped(std::string& out, std::string_view text) {
     }
 }
 
+// The element a property-list value is written as.
+const char* plist_element(const Plist& value) {
+    switch (value.kind) {
+    case Plist::Kind::String: return "string";
+    case Plist::Kind::Integer: return "integer";
+    case Plist::Kind::Real: return "real";
+    case Plist::Kind::Bool: return value.flag ? "true" : "false";
+    case Plist::Kind::Array: return "array";
+    case Plist::Kind::Dict: return "dict";
+    case Plist::Kind::Data: return "data";
+    case Plist::Kind::Date: return "date";
+    }
+    return "?";
+}
+
 std::string number_text(double v) {
     if (!std::isfinite(v)) return "0";
     if (v == 0.0) return "0";

@@ -6,6 +6,10 @@
 #include <array>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/ufo/detail.h"
 
 namespace quillery::ufo::detail {
@@ -17,19 +21,15 @@ namespace {
 constexpr std::pair<std::uint16_t, std::string_view> NAME_KEYS[] = {
     {5, "openTypeNameVersion"}, {7, "trademark"}, {19, "openTypeNameSampleText"}};
 
-std::optional<std::vector<int>> bit_numbers(const Plist& info, std::string_view key, int below) {
-    const Plist* v = info.find(key);
-    if (!v || !v->is_array()) return std::nullopt;
-    std::vector<int> out;
-    for (const auto& item : v->items)
-        if (item.is_number() && item.number >= 0 && item.number < below && item.number == std::floor(item.number))
-            out.push_back(static_cast<int>(item.number));
-    return out;
+std::string list_text(const std::vector<double>& numbers) {
+    std::string out;
+    for (double n : numbers) out += (out.empty() ? "" : ", ") + number_text(n);
+    return "[" + out + "]";
 }
 
 template <std::size_t N>
-std::optional<std::array<std::uint32_t, N>> bit_words(const Plist& info, std::string_view key) {
-    auto bits = bit_numbers(info, key, static_cast<int>(32 * N));
+std::optional<std::array<std::uint32_t, N>> bit_words(const Plist& info, std::string_view key, std::vector<std::string>& replaced) {
+    auto bits = stated_bits(info, key, static_cast<int>(32 * N), replaced);
     if (!bits) return std::nullopt;
     std::array<std::uint32_t, N> out{};
     for (int b : *bits) out[static_cast<std::size_t>(b / 32)] |= 1u << (b % 32);
@@ -81,7 +81,30 @@ std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>> gasp_ranges(
     return out;
 }
 
+// The creation date UFO compilers write for a date they cannot read: the start of 1970.
+constexpr std::string_view UNREAD_DATE = "1970/01/01 00:00:00";
+
+bool is_head_date(std::string_view s) { return s.size() == 19 && files::starts_with_date_time(s, '/'); }
+
 }  // namespace
+
+std::optional<std::vector<int>> stated_bits(const Plist& info, std::string_view key, int below, std::vector<std::string>& replaced) {
+    const Plist* v = info.find(key);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::vector<int> out;
+    std::vector<double> stated, kept;
+    for (const auto& item : v->items) {
+        if (!item.is_number()) continue;
+        stated.push_back(item.number);
+        if (item.number >= 0 && item.number < below && item.number == std::floor(item.number)) {
+            out.push_back(static_cast<int>(item.number));
+            kept.push_back(item.number);
+        }
+    }
+    // A bit past the field's is left out, as UFO compilers leave it out, and said.
+    if (kept.size() != stated.size()) replaced.push_back(fmt::format("{} {} → {}", key, list_text(stated), list_text(kept)));
+    return out;
+}
 
 const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>>& stated_metric_keys() {
     static const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>> keys = {
@@ -115,17 +138,22 @@ bool stated_value_key(std::string_view key) {
     return table_value_key(model::UfoPlace::fontinfo, key);
 }
 
-void read_stated_values(const Plist& info, model::TableValues& tables) {
+void read_stated_values(const Plist& info, model::TableValues& tables, std::vector<std::string>& replaced) {
     tables.names = name_records(info);
-    if (auto bits = bit_numbers(info, key_of<&model::TableValues::head_flags>(), 16)) {
+    if (auto bits = stated_bits(info, key_of<&model::TableValues::head_flags>(), 16, replaced)) {
         std::uint16_t flags = 0;
         for (int b : *bits) flags |= static_cast<std::uint16_t>(1u << b);
         tables.head_flags = flags;
     }
-    if (const Plist* v = info.find(key_of<&model::TableValues::created>()); v && v->is_string()) tables.created = v->text;
+    // A creation date that is no date is the start of 1970, as UFO compilers write it, and said.
+    if (const Plist* v = info.find(key_of<&model::TableValues::created>()); v && v->is_string()) {
+        tables.created = is_head_date(v->text) ? v->text : std::string(UNREAD_DATE);
+        if (*tables.created != v->text)
+            replaced.push_back(fmt::format("{} {} → {}", key_of<&model::TableValues::created>(), lang::quote(v->text), UNREAD_DATE));
+    }
     tables.lowest_rec_ppem = u16_number(info.find(key_of<&model::TableValues::lowest_rec_ppem>()));
-    tables.unicode_ranges = bit_words<4>(info, key_of<&model::TableValues::unicode_ranges>());
-    tables.code_pages = bit_words<2>(info, key_of<&model::TableValues::code_pages>());
+    tables.unicode_ranges = bit_words<4>(info, key_of<&model::TableValues::unicode_ranges>(), replaced);
+    tables.code_pages = bit_words<2>(info, key_of<&model::TableValues::code_pages>(), replaced);
     tables.gasp = gasp_ranges(info);
 }
 
