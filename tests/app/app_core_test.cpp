@@ -239,6 +239,32 @@ TEST(AppCore, OpensGlyphsFilesUfoSourcesAndDesignspaces) {
     EXPECT_EQ(app.doc().font.masters.size(), 3u);
 }
 
+// Save As… opens beside the file the font came from: the project file, else the source it
+// was read from (a .glyphs file, a UFO folder named with its final slash); a new font has none.
+TEST(AppCore, SaveAsOpensInTheFolderOfTheFontsFile) {
+    HeadlessEnv env;
+    auto made = env.make();
+    app::App& app = *made.app;
+    const auto mulish = test::corpus_dir() / "mulish";
+    const auto projects = env.dir / "projects";
+    std::filesystem::create_directories(projects);
+    const auto project = test::write_sample(projects / "sample.quillery");
+    const std::pair<std::string, std::filesystem::path> cases[] = {
+        {(mulish / "Mulish.glyphs").string(), mulish},
+        {(mulish / "ufo" / "Mulish-Bold.ufo").string() + "/", mulish / "ufo"},
+        {project.string(), projects},
+    };
+    for (const auto& [file, folder] : cases) {
+        app.open_now(file);
+        ASSERT_TRUE(made.dialogs->errors.empty()) << file << ": " << app.status;
+        EXPECT_FALSE(app.save_as()) << "the window was cancelled";
+        EXPECT_EQ(made.dialogs->last_folder, folder.string()) << file;
+    }
+    app.new_document();
+    EXPECT_FALSE(app.save_as());
+    EXPECT_EQ(made.dialogs->last_folder, "") << "a new font has no folder of its own";
+}
+
 TEST(AppCore, OpeningInTheBackgroundQueuesFurtherPaths) {
     HeadlessEnv env;
     auto made = env.make();

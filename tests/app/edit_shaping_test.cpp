@@ -18,6 +18,7 @@
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/sfnt/sfnt.h"
+#include "support/khmer_font.h"
 #include "support/naskh_names.h"
 #include "support/test_support.h"
 
@@ -334,6 +335,47 @@ TEST(EditLineShaping, SeveralGlyphsOfALetterKeepTheCaretAndFollowTheDrawnAnchors
     items = ev::layout_edit_line(view, font, {master});
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[3].advance, 203.0);
+}
+
+// Khmer typed letter by letter: the split vowel oe becomes e before its consonant and ii above
+// it, coeng and ro the pre-base ro before ka with the u-sign below; each syllable's glyphs are
+// one cluster, laid left to right with its marks on their anchors, which the arrows step over
+// and Backspace takes away whole. A Latin word beside them stays as typed.
+TEST(EditLineShaping, KhmerSyllablesTakeTheirReorderedGlyphsAndAreEditedWhole) {
+    model::Font font = test::khmer_font();
+    font.add_glyph(model::Glyph::make("f", 'f'));
+    font.add_glyph(model::Glyph::make("i", 'i'));
+    font.add_glyph(model::Glyph::make("f_i"));
+    font.features += "feature liga { sub f i by f_i; } liga;\n";
+    font.reindex();
+    const std::optional<sfnt::Compiled> compiled = compiled_by_order(font);
+    ASSERT_TRUE(compiled);
+    ev::EditView view = typed_into_line(font, *compiled, "fi កើត ក្រុង");
+    EXPECT_EQ(view.edit_line, (EditShapingLine{"f", "i", "space", "eSign-khmer", "ka-khmer", "iiSign-khmer", "ta-khmer",
+                                               "space", "ro-khmer.pref", "ka-khmer", "uSign-khmer", "nga-khmer"}));
+    EXPECT_FALSE(view.awaiting_shaping);
+    EXPECT_EQ(view.cursor, view.edit_line.size());
+    const std::vector<std::u32string> texts = ev::line_texts(view, font);
+    EXPECT_EQ(texts[3], U"\u1780\u17BE");
+    EXPECT_EQ(texts[8], U"\u1780\u17D2\u179A\u17BB");
+    // Shaping again changes nothing.
+    const EditShapingLine before = view.edit_line;
+    ev::shape_edit_text(view, font, &*compiled);
+    EXPECT_EQ(view.edit_line, before);
+
+    // Left to right: e, then ka after its advance with ii on its top anchor (320 - 100), then ta.
+    const std::string master = font.masters.front().id;
+    const std::vector<ev::LineItem> items = ev::layout_edit_line(view, font, {master});
+    ASSERT_EQ(items.size(), view.edit_line.size());
+    EXPECT_EQ(items[4].x - items[3].x, 280.0);
+    EXPECT_EQ(marks_laid_out(items, {{5, 4, 0, 0}, {10, 9, 0, 0}}),
+              (std::vector<MarkPlace>{{5, 4, 220, 0}, {10, 9, 220, 0}}));
+    EXPECT_EQ(items[6].x - items[4].x, 640.0);
+    EXPECT_EQ(items[9].x - items[8].x, 300.0);
+
+    EXPECT_EQ(ev::letter_entries(view, 4), (std::pair<std::size_t, std::size_t>{3, 6}));
+    EXPECT_EQ(ev::letter_entries(view, 10), (std::pair<std::size_t, std::size_t>{8, 11}));
+    EXPECT_EQ(ev::letter_entries(view, 6), (std::pair<std::size_t, std::size_t>{6, 7}));
 }
 
 // Noto Naskh Arabic, compiled by our own compiler: its ccmp sets beh, teh, noon and yeh as

@@ -218,9 +218,11 @@ TEST(FontviewFilters, CountsOfEveryFilterAgreeWithTheirLists) {
             << int(filters[k].first) << ":" << int(filters[k].second);
 }
 
-// An Arabic font as its family names its glyphs: the counts follow each glyph's own category
-// (its glyph data, or what the source states), so the marks, contextual forms and ligatures
-// land where the designer looks for them, not among the lower-case letters and the others.
+// Arabic, Bengali and Khmer glyphs as their families name them: the counts follow each glyph's
+// own category (its glyph data, or what the source states), so the marks, contextual forms and
+// ligatures land where the designer looks for them; a letter of a script without case is a
+// letter of its own kind, never a lower-case one, while Latin keeps its uncased letters and
+// ligatures among the lower case.
 TEST(FontviewFilters, ArabicGlyphsCountByTheirOwnCategories) {
     model::Font font;
     const std::pair<const char*, std::vector<std::uint32_t>> glyphs[] = {
@@ -228,6 +230,8 @@ TEST(FontviewFilters, ArabicGlyphsCountByTheirOwnCategories) {
         {"lam_alef-ar", {0xFEFB}},   {"behDotless-ar", {0x066E}},
         {"fatha-ar", {0x064E}},      {"fatha-ar.small", {}},    {"shadda-ar", {0x0651}}, {"zero-ar", {0x0660}},
         {"comma-ar", {0x060C}},      {"space", {0x20}},          {".notdef", {}},        {"behDotless-ar.medi", {}},
+        {"ka-beng", {0x0995}},       {"k_ssa-beng", {}},         {"iMatra-beng", {0x09BF}}, {"ka-khmer", {0x1780}},
+        {"f_f", {}},                 {"ordfeminine", {0xAA}},    {"a", {'a'}},
     };
     for (const auto& [name, codes] : glyphs) {
         model::Glyph g = model::Glyph::make(name);
@@ -242,10 +246,12 @@ TEST(FontviewFilters, ArabicGlyphsCountByTheirOwnCategories) {
     const std::string m = font.masters.front().id;
     using V = std::vector<std::string>;
     const std::pair<std::uint8_t, V> cases[] = {
-        {1, {"kaf-ar", "kaf-ar.init", "beh-ar", "beh-ar.fina", "lam_alef-ar", "behDotless-ar", "behDotless-ar.medi"}},
+        {8, {"kaf-ar", "kaf-ar.init", "beh-ar", "beh-ar.fina", "lam_alef-ar", "behDotless-ar", "behDotless-ar.medi",
+             "ka-beng", "k_ssa-beng", "ka-khmer"}},
+        {1, {"f_f", "ordfeminine", "a"}},
         {2, {"zero-ar"}},
         {3, {"comma-ar"}},
-        {5, {"fatha-ar", "fatha-ar.small", "shadda-ar", "dotabove-ar.alt"}},
+        {5, {"fatha-ar", "fatha-ar.small", "shadda-ar", "iMatra-beng", "dotabove-ar.alt"}},
         {6, {"space"}},
         {7, {".notdef"}},
     };

@@ -180,7 +180,7 @@ TEST(PreviewBuild, FeatureSwitchesStartByTheDefaultListAndKeepTheUsersChoices) {
     EXPECT_FALSE(state.features.at("liga"));
     EXPECT_TRUE(state.features.at("ss01"));
     EXPECT_TRUE(state.features.at("gone"));
-    EXPECT_EQ(ui::preview::default_features().size(), 42u);
+    EXPECT_EQ(ui::preview::default_features().size(), 48u);
 }
 
 TEST(PreviewBuild, NewFontEmptiesTheGlyphCaches) {

@@ -1,4 +1,5 @@
 // The palettes, the toolkit style of each theme and the interface fonts.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -228,6 +229,37 @@ TEST(Fonts, ArabicAndHebrewAreCoveredWhole) {
                           ImWchar(0x05B4), ImWchar(0xFB2A)})
             EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << c;
     }
+}
+
+// The Preview's text box and the edit line's entry write Bengali, Devanagari, Khmer, Thai and
+// the other scripts of the glyph data with the system's Noto faces of those scripts, merged as
+// fallbacks into every family; a face that is not installed leaves only its script out.
+TEST(Fonts, TheOtherScriptsAreCoveredByTheirSystemFaces) {
+    const theme::FallbackCandidates candidates = theme::system_fallback_candidates();
+    test::HeadlessUi ui;
+    const std::pair<const char*, std::vector<ImWchar>> scripts[] = {
+        {"repli-bengali", {0x0995, 0x09BF, 0x09CD, 0x09B0}}, {"repli-devanagari", {0x0915, 0x093F, 0x094D}},
+        {"repli-khmer", {0x1780, 0x17BE, 0x17D2, 0x179A}},   {"repli-thai", {0x0E01, 0x0E33}},
+        {"repli-tamil", {0x0B95}},                           {"repli-birman", {0x1000}},
+    };
+    for (const auto& [face, characters] : scripts) {
+        const auto it = std::ranges::find(candidates.scripts, std::string(face), &theme::ScriptFallback::face);
+        ASSERT_NE(it, candidates.scripts.end()) << face;
+        if (!theme::first_usable_font(it->candidates)) {
+            ADD_FAILURE() << face << ": the Noto face of scripts/install-deps.sh is not installed";
+            continue;
+        }
+        for (ImFont* font : {theme::font(theme::TextStyle::Body), theme::font(theme::Family::Monospace, 11.f),
+                             theme::font(theme::Family::Semibold, 15.f)})
+            for (ImWchar c : characters) EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << face << " " << std::hex << c;
+    }
+    // Without those faces the interface still starts, with its other scripts.
+    theme::FallbackCandidates without = candidates;
+    for (theme::ScriptFallback& s : without.scripts) s.candidates = {"/nonexistent/none.ttf"};
+    theme::install_fonts(ImGui::GetCurrentContext(), 1.f, &without);
+    ImFont* body = theme::font(theme::TextStyle::Body);
+    EXPECT_EQ(body->FindGlyphNoFallback(0x0995), nullptr);
+    EXPECT_NE(body->FindGlyphNoFallback('a'), nullptr);
 }
 
 // The sizes the panels write in (the console's 11.5-point monospace, the status bar's 11,

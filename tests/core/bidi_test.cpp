@@ -86,6 +86,7 @@ TEST(Bidi, VisualOrder) {
 }
 
 TEST(Bidi, Runs) {
+    constexpr bidi::Script latin = bidi::script_code("Latn");
     struct Case {
         const char* name;
         std::u32string text;
@@ -99,7 +100,7 @@ TEST(Bidi, Runs) {
          U"abc \u05D0\u05D1\u05D2 def",
          Dir::Auto,
          false,
-         {{0, 4, 0, bidi::script_other, false}, {4, 10, 1, bidi::script_hebrew, true}, {10, 14, 0, bidi::script_other, false}}},
+         {{0, 4, 0, latin, false}, {4, 10, 1, bidi::script_hebrew, true}, {10, 14, 0, latin, false}}},
         {"empty, right to left", U"", Dir::Rtl, true, {}},
         {"empty, auto", U"", Dir::Auto, false, {}},
         {"no strong character", U"12 !", Dir::Auto, false, {{0, 4, 0, bidi::script_other, false}}},
@@ -113,7 +114,19 @@ TEST(Bidi, Runs) {
          Dir::Rtl,
          true,
          {{0, 7, 1, bidi::script_arabic, true}}},
-        {"Syriac is right to left of kind other", U"\u0710\u0711", Dir::Ltr, false, {{0, 4, 1, bidi::script_other, true}}},
+        {"Syriac is right to left, in a run of its own script", U"\u0710\u0711", Dir::Ltr, false,
+         {{0, 4, 1, bidi::script_code("Syrc"), true}}},
+        // "ab কি, ক্ষ ক" (Latin 0-3, Bengali 3-24): the shaper takes each script's run with its
+        // own rules; the comma and spaces go with the letters before them.
+        {"a Bengali word after a Latin one is a run of its own",
+         U"ab \u0995\u09BF, \u0995\u09CD\u09B7 \u0995",
+         Dir::Auto,
+         false,
+         {{0, 3, 0, latin, false}, {3, 24, 0, bidi::script_code("Beng"), false}}},
+        {"Khmer and Devanagari side by side", U"\u1780\u17BE \u0915\u093F", Dir::Ltr, false,
+         {{0, 7, 0, bidi::script_code("Khmr"), false}, {7, 13, 0, bidi::script_code("Deva"), false}}},
+        {"a combining mark and a joiner go with their letters", U"e\u0301\u0995\u200D", Dir::Ltr, false,
+         {{0, 3, 0, latin, false}, {3, 9, 0, bidi::script_code("Beng"), false}}},
         {"forced left to right on Hebrew", U"\u05D0\u05D1", Dir::Ltr, false, {{0, 4, 1, bidi::script_hebrew, true}}},
     };
     for (const Case& c : cases) {

@@ -54,6 +54,8 @@ TEST(GlyphClass, ScriptAndCategoryFromNames) {
         {"xyzcomb", Script::Other, Category::Mark},      // reads as nothing, but ends in "comb"
         {"foo", Script::Other, Category::Other},
         {"f_i", Script::Latin, Category::Other},
+        // A ligature named with its script's suffix: its parts carry it, "k" is "k-beng".
+        {"k_ssa-beng", Script::Other, Category::Other},
         {"_part", Script::Other, Category::Other},
         {"a.sc", Script::Latin, Category::Lowercase},
         {"Iishort-cy", Script::Cyrillic, Category::Uppercase},

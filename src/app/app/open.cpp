@@ -271,6 +271,7 @@ void App::open_file(const std::string& file, LoadResult result) {
     const std::string import_summary = result->import_report ? result->import_report->summary(!lang::english()) : std::string();
     const std::size_t count = result->glyphs.size();
     add_document(std::move(*result), project_file ? std::optional<std::string>(file) : std::nullopt);
+    if (!project_file) doc().source = file;
     const std::string name = display_name(file);
     if (newer) {
         report_error(fmt::format("{} {}", in_quotes(name),

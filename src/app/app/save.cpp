@@ -31,7 +31,15 @@ bool App::save_as() {
         if (c == '/' || c == '\\' || c == ':') c = '-';
     proposed += ".quillery";
     backup_now();
-    auto chosen = services.dialogs->save_file({{"Quillery", {"quillery"}}}, proposed);
+    // The window opens in the folder of the file the font is, or was read from.
+    std::string folder;
+    if (const std::optional<std::string>& beside = doc().path ? doc().path : doc().source) {
+        fs::path file(*beside);
+        if (!file.has_filename()) file = file.parent_path();  // a folder source named with its final slash
+        const fs::path parent = file.parent_path();
+        if (!parent.empty()) folder = parent.string();
+    }
+    auto chosen = services.dialogs->save_file({{"Quillery", {"quillery"}}}, proposed, folder);
     if (!chosen) {
         report_error(lang::tr("La fenêtre « Enregistrer » n’a pas pu s’ouvrir. Votre fonte est toujours ouverte et "
                               "une copie de secours a été faite. Réessayez Fichier › Enregistrer sous… ; si la "

@@ -167,6 +167,7 @@ void App::install_font(model::Font new_font, std::optional<std::string> new_path
     d.font = std::move(new_font);
     d.font.reindex();
     d.path = std::move(new_path);
+    d.source.reset();
     d.modified = false;
     ++revision;
     d.master_id = sfntimport::initial_master(d.font);

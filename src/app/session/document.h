@@ -68,6 +68,9 @@ struct Document {
     std::vector<UndoEntry> undo;
     std::vector<UndoEntry> redo;
     std::optional<std::string> path;
+    // The file the font was read from when it is not a project file (a .glyphs source, a UFO,
+    // a binary): Save As… starts beside it.
+    std::optional<std::string> source;
     std::optional<std::string> layer_override;
     // The document id: names its backup copy, tells the document apart from every other
     // open one, and changes when another font is installed in it.

@@ -1,5 +1,5 @@
-// The interface fonts: embedded faces, system fallbacks for Arabic and Hebrew, and the
-// families baked into the toolkit's font atlas.
+// The interface fonts: embedded faces, system fallbacks for Arabic, Hebrew and the other
+// scripts the glyph data knows, and the families baked into the toolkit's font atlas.
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -53,6 +53,37 @@ const ImWchar ranges[] = {
 // The Arabic script's blocks and Hebrew's, for the fallbacks that cover them.
 const ImWchar arabic_script[] = {0x0600, 0x06FF, 0x0750, 0x077F, 0x0870, 0x08FF, 0xFB50, 0xFDFF, 0xFE70, 0xFEFF, 0};
 const ImWchar hebrew_script[] = {0x0590, 0x05FF, 0xFB1D, 0xFB4F, 0};
+
+// The other scripts the glyph data names glyphs of, each with its blocks and the system's
+// Noto face that covers them (fonts-noto-core): what the Preview's text box, the edit line's
+// entry and the glyph lists write of a font of those scripts.
+struct ScriptFace {
+    const char* face;
+    const char* file;
+    ImWchar ranges[7];
+};
+constexpr ScriptFace script_faces[] = {
+    {"repli-devanagari", "NotoSansDevanagari-Regular.ttf", {0x0900, 0x097F, 0xA8E0, 0xA8FF, 0}},
+    {"repli-bengali", "NotoSansBengali-Regular.ttf", {0x0980, 0x09FF, 0}},
+    {"repli-gurmukhi", "NotoSansGurmukhi-Regular.ttf", {0x0A00, 0x0A7F, 0}},
+    {"repli-gujarati", "NotoSansGujarati-Regular.ttf", {0x0A80, 0x0AFF, 0}},
+    {"repli-oriya", "NotoSansOriya-Regular.ttf", {0x0B00, 0x0B7F, 0}},
+    {"repli-tamil", "NotoSansTamil-Regular.ttf", {0x0B80, 0x0BFF, 0}},
+    {"repli-telugu", "NotoSansTelugu-Regular.ttf", {0x0C00, 0x0C7F, 0}},
+    {"repli-kannada", "NotoSansKannada-Regular.ttf", {0x0C80, 0x0CFF, 0}},
+    {"repli-malayalam", "NotoSansMalayalam-Regular.ttf", {0x0D00, 0x0D7F, 0}},
+    {"repli-sinhala", "NotoSansSinhala-Regular.ttf", {0x0D80, 0x0DFF, 0}},
+    {"repli-thai", "NotoSansThai-Regular.ttf", {0x0E00, 0x0E7F, 0}},
+    {"repli-lao", "NotoSansLao-Regular.ttf", {0x0E80, 0x0EFF, 0}},
+    {"repli-tibetain", "NotoSerifTibetan-Regular.ttf", {0x0F00, 0x0FFF, 0}},
+    {"repli-birman", "NotoSansMyanmar-Regular.ttf", {0x1000, 0x109F, 0}},
+    {"repli-khmer", "NotoSansKhmer-Regular.ttf", {0x1780, 0x17FF, 0x19E0, 0x19FF, 0}},
+    {"repli-armenien", "NotoSansArmenian-Regular.ttf", {0x0530, 0x058F, 0xFB13, 0xFB17, 0}},
+    {"repli-georgien", "NotoSansGeorgian-Regular.ttf", {0x10A0, 0x10FF, 0x1C90, 0x1CBF, 0}},
+    {"repli-ethiopien", "NotoSansEthiopic-Regular.ttf", {0x1200, 0x139F, 0}},
+    {"repli-syriaque", "NotoSansSyriac-Regular.ttf", {0x0700, 0x074F, 0}},
+    {"repli-thaana", "NotoSansThaana-Regular.ttf", {0x0780, 0x07BF, 0}},
+};
 
 struct Baked {
     Family family;
@@ -121,6 +152,11 @@ FallbackCandidates system_fallback_candidates() {
     return FallbackCandidates{
         {noto / "NotoSansArabic-Regular.ttf", noto / "NotoNaskhArabic-Regular.ttf"},
         {noto / "NotoSansHebrew-Regular.ttf", noto / "NotoSerifHebrew-Regular.ttf"},
+        [&] {
+            std::vector<ScriptFallback> out;
+            for (const ScriptFace& f : script_faces) out.push_back({f.face, {noto / f.file}, f.ranges});
+            return out;
+        }(),
     };
 }
 
@@ -172,9 +208,11 @@ FontTable build_font_table(const FallbackCandidates& candidates,
     family(t, Family::MonoBold) = {"mono-bold", "mono"};
 
     fallback_storage.clear();
-    fallback_storage.reserve(2);
-    const std::tuple<const char*, const std::vector<std::filesystem::path>*, const ImWchar*> fallbacks[] = {
+    // The faces keep spans of the stored bytes: the storage never grows past this.
+    fallback_storage.reserve(2 + candidates.scripts.size());
+    std::vector<std::tuple<std::string, const std::vector<std::filesystem::path>*, const ImWchar*>> fallbacks = {
         {"repli-arabe", &candidates.arabic, arabic_script}, {"repli-hebreu", &candidates.hebrew, hebrew_script}};
+    for (const ScriptFallback& s : candidates.scripts) fallbacks.emplace_back(s.face, &s.candidates, s.ranges);
     for (const auto& [name, paths, script] : fallbacks) {
         auto bytes = first_usable_font(*paths);
         if (!bytes) continue;
@@ -185,7 +223,7 @@ FontTable build_font_table(const FallbackCandidates& candidates,
     return t;
 }
 
-void install_fonts(ImGuiContext* context, float pixel_scale) {
+void install_fonts(ImGuiContext* context, float pixel_scale, const FallbackCandidates* candidates) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context);
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
@@ -195,7 +233,8 @@ void install_fonts(ImGuiContext* context, float pixel_scale) {
 
     installed = Installed{};
     installed.atlas = atlas;
-    installed.table = build_font_table(system_fallback_candidates(), installed.fallback_bytes);
+    installed.table = build_font_table(candidates != nullptr ? *candidates : system_fallback_candidates(),
+                                       installed.fallback_bytes);
 
     const float scale = std::isfinite(pixel_scale) && pixel_scale > 0.f ? pixel_scale : 1.f;
     for (const Bake& bake : bakes) {

@@ -101,10 +101,19 @@ struct FontTable {
     const Face* face(std::string_view name) const;
 };
 
-// Where the system fallbacks for Arabic and Hebrew are looked for, first usable wins.
+// A script's system fallback: the face's name in the font table, where it is looked for
+// (first usable wins) and the characters taken from it.
+struct ScriptFallback {
+    std::string face;
+    std::vector<std::filesystem::path> candidates;
+    const ImWchar* ranges = nullptr;
+};
+// Where the system fallbacks for Arabic and Hebrew, and for the other scripts the interface
+// writes (the Indic scripts, Thai, Lao, Khmer, Myanmar, ...), are looked for.
 struct FallbackCandidates {
     std::vector<std::filesystem::path> arabic;
     std::vector<std::filesystem::path> hebrew;
+    std::vector<ScriptFallback> scripts;
 };
 FallbackCandidates system_fallback_candidates();
 
@@ -124,8 +133,9 @@ FontTable build_font_table(const FallbackCandidates& candidates,
 // Builds the font table, bakes every (family, size) the interface uses at `pixel_scale`
 // pixels per point into the context's font atlas, and makes the Body style the default.
 // Run once before the first frame; run again (with the renderer's font texture rebuilt)
-// when the interface zoom or the display scale changes.
-void install_fonts(ImGuiContext* context, float pixel_scale = 1.f);
+// when the interface zoom or the display scale changes. The fallbacks are looked for among
+// `candidates`, the system's (`system_fallback_candidates`) when none are given.
+void install_fonts(ImGuiContext* context, float pixel_scale = 1.f, const FallbackCandidates* candidates = nullptr);
 
 // The baked font of a family closest to `size` points (drawing at `size` scales it);
 // the toolkit's default font when none was baked.

@@ -2,6 +2,7 @@
 #include "core/bidi/bidi.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -23,16 +24,6 @@ bool in(char32_t c, std::initializer_list<Span> spans) {
 
 bool one_of(char32_t c, std::initializer_list<char32_t> points) {
     return std::find(points.begin(), points.end(), c) != points.end();
-}
-
-constexpr std::uint8_t script_undetermined = 3;
-
-std::uint8_t script_kind(char32_t c) {
-    if (in(c, {{0x0600, 0x06FF}, {0x0750, 0x077F}, {0x0870, 0x08FF}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF},
-               {0x10EC0, 0x10EFF}, {0x1EE00, 0x1EEFF}}))
-        return script_arabic;
-    if (in(c, {{0x0590, 0x05FF}, {0xFB1D, 0xFB4F}})) return script_hebrew;
-    return script_other;
 }
 
 // Neutrals look at their neighbours with numbers counted as right-to-left.
@@ -98,6 +89,27 @@ Class class_by_rules(char32_t c) {
 }
 
 }  // namespace
+
+Script script_of(char32_t c) {
+    if (c > 0x10FFFF) return script_other;
+    // The codes by ICU's script number, made once.
+    static const std::vector<Script> codes = [] {
+        std::vector<Script> out(USCRIPT_CODE_LIMIT, script_other);
+        for (int s = 0; s < USCRIPT_CODE_LIMIT; ++s) {
+            const auto code = static_cast<UScriptCode>(s);
+            if (code == USCRIPT_COMMON || code == USCRIPT_INHERITED || code == USCRIPT_UNKNOWN) continue;
+            const char* name = uscript_getShortName(code);
+            if (name == nullptr || std::char_traits<char>::length(name) != 4) continue;
+            char four[5] = {name[0], name[1], name[2], name[3], '\0'};
+            out[static_cast<std::size_t>(s)] = script_code(four);
+        }
+        return out;
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode code = uscript_getScript(static_cast<UChar32>(c), &status);
+    if (U_FAILURE(status) || code < 0 || code >= USCRIPT_CODE_LIMIT) return script_other;
+    return codes[static_cast<std::size_t>(code)];
+}
 
 Class class_of(char32_t c) {
     // Line shaping asks for every character of every line: the Basic Multilingual Plane is
@@ -204,18 +216,12 @@ Runs runs(std::string_view text, Dir direction) {
     if (chars.empty()) return result;
 
     const std::vector<Level> level = levels(classes, result.rtl);
-    std::vector<std::uint8_t> kind(chars.size());
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        kind[i] = script_kind(chars[i].c);
-        if (kind[i] == script_other && classes[i] != Class::L && classes[i] != Class::R && classes[i] != Class::AL)
-            kind[i] = script_undetermined;
-    }
+    std::vector<Script> kind(chars.size());
+    for (std::size_t i = 0; i < chars.size(); ++i) kind[i] = script_of(chars[i].c);
     for (std::size_t i = 1; i < kind.size(); ++i)
-        if (kind[i] == script_undetermined && level[i] == level[i - 1]) kind[i] = kind[i - 1];
+        if (kind[i] == script_other && level[i] == level[i - 1]) kind[i] = kind[i - 1];
     for (std::size_t i = kind.size() - 1; i-- > 0;)
-        if (kind[i] == script_undetermined && level[i] == level[i + 1]) kind[i] = kind[i + 1];
-    for (std::uint8_t& k : kind)
-        if (k == script_undetermined) k = script_other;
+        if (kind[i] == script_other && level[i] == level[i + 1]) kind[i] = kind[i + 1];
 
     std::vector<Run> logical;
     for (std::size_t i = 0; i < chars.size(); ++i) {

@@ -44,17 +44,31 @@ enum class Class : std::uint8_t {
 // 0, 1 or 2; odd levels are right-to-left.
 using Level = std::uint8_t;
 
-// Script kinds of a run.
-inline constexpr std::uint8_t script_arabic = 0;
-inline constexpr std::uint8_t script_hebrew = 1;
-inline constexpr std::uint8_t script_other = 2;
+// A script by its ISO 15924 code ("Beng"), its four letters packed big-endian; `script_other`
+// where no script is told (spaces, digits and signs shared by every script).
+using Script = std::uint32_t;
+constexpr Script script_code(const char (&code)[5]) {
+    return (static_cast<Script>(static_cast<unsigned char>(code[0])) << 24) |
+           (static_cast<Script>(static_cast<unsigned char>(code[1])) << 16) |
+           (static_cast<Script>(static_cast<unsigned char>(code[2])) << 8) |
+           static_cast<Script>(static_cast<unsigned char>(code[3]));
+}
+inline constexpr Script script_other = 0;
+inline constexpr Script script_arabic = script_code("Arab");
+inline constexpr Script script_hebrew = script_code("Hebr");
 
-// One directional run of a UTF-8 text: a byte range whose characters share a level and a script.
+// The script of a character by the Unicode Script property; `script_other` for the Common and
+// Inherited characters, which take their neighbours' script, and outside Unicode.
+Script script_of(char32_t c);
+
+// One directional run of a UTF-8 text: a byte range whose characters share a level and a
+// script; the characters of no script of their own take that of the characters before them
+// at the same level, else of those after.
 struct Run {
     std::size_t start = 0;  // byte offset of the first character
     std::size_t end = 0;    // byte offset just after the last character
     Level level = 0;
-    std::uint8_t script = script_other;
+    Script script = script_other;
     bool rtl = false;  // level is odd
     bool operator==(const Run&) const = default;
 };

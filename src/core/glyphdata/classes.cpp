@@ -95,7 +95,13 @@ Category own_category(const model::Glyph& glyph, const CodePoints& code_points) 
     // The data's subcategory goes with the data's category only.
     const bool data_sub = stated.sub_category.empty() && (stated.category.empty() || stated.category == data.category);
     const std::string& sub = data_sub ? data.sub_category : stated.sub_category;
-    if (category == "Letter") return sub == "Uppercase" ? Category::Uppercase : Category::Lowercase;
+    if (category == "Letter") {
+        if (sub == "Uppercase") return Category::Uppercase;
+        if (sub == "Lowercase" || sub == "Smallcaps") return Category::Lowercase;
+        const Script script = glyphdata::script(glyph);
+        const bool cased = script == Script::Latin || script == Script::Greek || script == Script::Cyrillic;
+        return cased ? Category::Lowercase : Category::Letter;
+    }
     if (category == "Mark") return Category::Mark;
     if (category == "Number") return Category::Figure;
     if (category == "Punctuation") return Category::Punctuation;

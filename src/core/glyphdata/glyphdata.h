@@ -40,6 +40,7 @@ enum class Category : std::uint8_t {
     Mark = 5,
     Space = 6,
     Other = 7,
+    Letter = 8,  // a letter of a script without case (`own_category` only)
 };
 
 // ---- Names ----
@@ -77,7 +78,9 @@ void make_tables();
 std::vector<std::uint32_t> canonical_decomposition(std::uint32_t code);
 Script script_of_char(std::uint32_t code);
 // The script of a glyph's character: its first code point, else the character of its name,
-// else that of the name's part before any "." and "_" ("f_i" is Latin); Other without one.
+// else, for a ligature named with a script's suffix, that of its first part that names a
+// character with the suffix ("k_ssa-beng": "ssa-beng"), else that of the name's part before any
+// "." and "_" ("f_i" is Latin); Other without one.
 Script script(const model::Glyph& glyph);
 // The category of a glyph's character (its first code point, else that of its name).
 Category category(const model::Glyph& glyph);
@@ -112,8 +115,10 @@ DataCategory data_category(const model::Glyph& glyph, const CodePoints& code_poi
 // The glyph's own category as a list of the font's glyphs sorts it: the category and
 // subcategory the source states, else those of the glyph data (`data_category`, which reads
 // "kaf-ar.init" and "fatha-ar" as the letter and the mark they vary), turned into a
-// `Category`: a letter is upper or lower case by its subcategory (a letter without case is
-// lower case), a mark of any kind is a mark, a number a figure, a separator a space; a glyph
+// `Category`: a letter is upper or lower case by its subcategory (Smallcaps is lower case);
+// a letter whose subcategory names no case is a lower-case letter in Latin, Greek and Cyrillic
+// ("f_f", "ordfeminine") and a letter of its own kind (`Letter`) in the other scripts (Bengali,
+// Khmer, Arabic); a mark of any kind is a mark, a number a figure, a separator a space; a glyph
 // of which neither says anything takes `category`.
 Category own_category(const model::Glyph& glyph, const CodePoints& code_points = {});
 

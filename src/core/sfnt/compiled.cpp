@@ -91,15 +91,18 @@ std::vector<ShaperFeature> shaper_features(std::span<const FeatureSetting> featu
 
 std::vector<ShapedGlyph> shape_run(void* font, std::string_view text, std::size_t start, std::size_t end,
                                    std::span<const ShaperFeature> features, std::optional<std::string_view> language,
-                                   std::uint8_t direction, std::uint8_t script) {
+                                   std::uint8_t direction, bidi::Script script, bool dotted_circles) {
     if (text.size() > INT_MAX || start > end || end > text.size()) return {};
     hb_buffer_t* buffer = hb_buffer_create();
+    if (!dotted_circles)
+        hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(hb_buffer_get_flags(buffer) |
+                                                                   HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE));
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
                        static_cast<int>(end - start));
     if (direction == run_ltr || direction == run_rtl) {
         hb_buffer_set_direction(buffer, direction == run_ltr ? HB_DIRECTION_LTR : HB_DIRECTION_RTL);
-        if (script == bidi::script_arabic) hb_buffer_set_script(buffer, HB_SCRIPT_ARABIC);
-        else if (script == bidi::script_hebrew) hb_buffer_set_script(buffer, HB_SCRIPT_HEBREW);
+        // HarfBuzz's scripts are the ISO 15924 codes with the first letter capital.
+        if (script != bidi::script_other) hb_buffer_set_script(buffer, hb_script_from_iso15924_tag(script));
     }
     hb_buffer_guess_segment_properties(buffer);
     if (language && !language->empty()) {
@@ -169,7 +172,7 @@ const std::string& Compiled::own_name(std::uint32_t glyph) const {
 
 ShapedLine Compiled::shape_line(std::string_view text, std::span<const FeatureSetting> features,
                                 std::span<const VariationSetting> variations, std::optional<std::string_view> language,
-                                bidi::Dir direction) const {
+                                bidi::Dir direction, bool dotted_circles) const {
     const bidi::Runs runs = bidi::runs(text, direction);
     ShapedLine line;
     line.rtl = runs.rtl;
@@ -178,7 +181,8 @@ ShapedLine Compiled::shape_line(std::string_view text, std::span<const FeatureSe
     const std::vector<ShaperFeature> shaper = shaper_features(features);
     for (const bidi::Run& run : runs.runs) {
         std::vector<ShapedGlyph> glyphs =
-            shape_run(font.font, text, run.start, run.end, shaper, language, run.rtl ? run_rtl : run_ltr, run.script);
+            shape_run(font.font, text, run.start, run.end, shaper, language, run.rtl ? run_rtl : run_ltr, run.script,
+                      dotted_circles);
         if (line.glyphs.empty()) line.glyphs = std::move(glyphs);
         else line.glyphs.insert(line.glyphs.end(), glyphs.begin(), glyphs.end());
     }

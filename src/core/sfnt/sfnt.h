@@ -187,10 +187,12 @@ public:
     Compiled(Compiled&&) noexcept = default;
     Compiled& operator=(Compiled&&) noexcept = default;
 
-    // Splits the line into directional runs and shapes each, in visual order.
+    // Splits the line into directional runs of one script and shapes each, in visual order.
+    // Without `dotted_circles` a mark that has no base stays alone, without the dotted circle
+    // the shaper would give it.
     ShapedLine shape_line(std::string_view text, std::span<const FeatureSetting> features,
                           std::span<const VariationSetting> variations, std::optional<std::string_view> language,
-                          bidi::Dir direction) const;
+                          bidi::Dir direction, bool dotted_circles = true) const;
     // The whole text as one run; direction and script are guessed by the shaper.
     std::vector<ShapedGlyph> shape_in(std::string_view text, std::span<const FeatureSetting> features,
                                       std::span<const VariationSetting> variations,
@@ -252,10 +254,12 @@ std::optional<Tag> setting_tag(std::string_view text);
 inline constexpr std::uint8_t run_ltr = 0, run_rtl = 1, run_unknown = 2;
 
 // Shapes text[start, end) with the rest of `text` as its context. `font` is an hb_font_t;
-// `direction` is one of run_*, `script` one of bidi::script_*. Clusters index the whole text.
+// `direction` is one of run_*; `script`, a script's code (bidi::script_code), sets the run's
+// script where the direction is given, `bidi::script_other` leaves it to the shaper's guess.
+// Clusters index the whole text.
 std::vector<ShapedGlyph> shape_run(void* font, std::string_view text, std::size_t start, std::size_t end,
                                    std::span<const ShaperFeature> features, std::optional<std::string_view> language,
-                                   std::uint8_t direction, std::uint8_t script);
+                                   std::uint8_t direction, bidi::Script script, bool dotted_circles = true);
 
 // ---- Import text operations ----
 

@@ -298,12 +298,16 @@ void pointer_shape(const EditView& view, const CanvasContext& ctx, const LaidOut
     }
 }
 
-// The camera in the registry: zoom, the line's origin and the current glyph's origin on screen.
-void record_camera(const EditView& view, const CanvasRect& r, double gx, double gy) {
+// The camera in the registry: zoom, the line's origin and the current glyph's origin on screen,
+// where each glyph of the line is laid (font units, one per glyph the font holds, in line order)
+// and the names of the line.
+void record_camera(const EditView& view, const CanvasRect& r, const std::vector<LineItem>& items, double gx, double gy) {
     const ImVec2 origin(r.min.x + view.pan.x, r.min.y + view.pan.y);
     const ImVec2 g = font_to_screen(view, r.min, gx, gy);
-    r.element->values = fmt::format("zoom={:.6g} origin={:.3f},{:.3f} glyph={:.3f},{:.3f} line={}", view.zoom, origin.x,
-                                    origin.y, g.x, g.y, fmt::join(view.edit_line, " "));
+    std::string placed;
+    for (const LineItem& item : items) placed += fmt::format("{}{},{}", placed.empty() ? "" : " ", std::lround(item.x), std::lround(item.y));
+    r.element->values = fmt::format("zoom={:.6g} origin={:.3f},{:.3f} glyph={:.3f},{:.3f} placed={} line={}", view.zoom,
+                                    origin.x, origin.y, g.x, g.y, placed, fmt::join(view.edit_line, " "));
     r.element->max = r.max;
 }
 
@@ -388,7 +392,7 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
     const double gx = line.gx(), gy = line.gy();
 
     if (live) pointer_shape(view, ctx, line, min, in_effect, solid);
-    if (r.element != nullptr) record_camera(view, r, gx, gy);
+    if (r.element != nullptr) record_camera(view, r, line.items, gx, gy);
 
     // The live outline of the edited glyph goes to the cache the other views draw from.
     // Its outline is built only when the cache lacks it: a drawing of a million nodes is not

@@ -113,11 +113,16 @@ struct SnapResult {
 };
 
 // What shaping made of letters that the compiled font sets as several glyphs (a letter and
-// its dots, a letter and its marks): the characters they stand for together and, for each
-// glyph in line order, where the compiled font puts its origin from the first one's.
+// its dots, a letter and its marks, a syllable with its reordered vowel sign or its reph): the
+// characters they stand for together and, for each glyph in line order, where the compiled
+// font puts its origin from the first one's, whether the font gives it no advance (it sits
+// on the glyphs before it, as a mark does) and the advance the font gives it (its width with
+// what the font's positioning adds, a syllable's room for its headline).
 struct ShapedCluster {
     std::u32string chars;
     std::vector<Vec2d> offsets;
+    std::vector<char> attached;
+    std::vector<double> advances;
     friend bool operator==(const ShapedCluster&, const ShapedCluster&) = default;
 };
 
@@ -269,8 +274,8 @@ double caret_x(const std::vector<LineItem>& items, std::size_t caret);
 std::optional<char32_t> char_for_glyph_name(const EditView& view, const model::Font& font, std::string_view name);
 // For each character of the text, the glyph the font maps it to (characters without one skipped).
 std::vector<std::string> glyph_names_for_text(std::string_view text, const model::Font& font);
-// Without a compiled font the Arabic runs of the line wait for one: the flag says whether
-// the line holds any.
+// Without a compiled font the runs of the line that shaping rewrites (Arabic, the Indic
+// scripts, Khmer...) wait for one: the flag says whether the line holds any.
 void shape_edit_text(EditView& view, const model::Font& font);
 
 // ---- Compare window ----
@@ -652,7 +657,8 @@ struct CanvasActions {
 
 // One frame of the glyph canvas in the current window's available area: camera, pointer,
 // tool in effect, then the drawing. Recorded in the widget registry as the canvas with its
-// camera and, last, the names of the edit line ("zoom=… origin=x,y glyph=x,y line=a b c").
+// camera, where each glyph of the line is laid in font units and, last, the names of the edit
+// line ("zoom=… origin=x,y glyph=x,y placed=x,y x,y line=a b c").
 CanvasActions canvas(EditView& view, const CanvasContext& context);
 
 // The drawing of one frame, from the state the interaction step left (exposed for tests).

@@ -1,5 +1,7 @@
-// The edit line shaped with the preview's compiled font: Arabic letters typed or opened one
-// by one are rewritten into the joined forms and ligatures the font makes of them.
+// The edit line shaped with the preview's compiled font: letters of Arabic, the Indic scripts,
+// Khmer and every script the shaper sets by its own rules, typed or opened one by one, are
+// rewritten into the joined forms, conjuncts, reordered vowel signs and ligatures the font
+// makes of them.
 #pragma once
 
 #include <string>
@@ -30,9 +32,12 @@ std::pair<std::size_t, std::size_t> letter_entries(const EditView& view, std::si
 // other entries stand for none.
 std::vector<std::u32string> line_texts(const EditView& view, const model::Font& font);
 
-// Rewrites the Arabic runs of the line into the glyphs the compiled font shapes them into
-// (one glyph for several entries replaces them all; the several glyphs of a letter with its
-// dots or marks replace its entries), keeping the caret and the current entry on the same
+// Rewrites the runs of the line whose script the shaper sets by its own rules (every script
+// but Latin, Greek, Cyrillic, Armenian and Georgian, whose letters stay as typed), each in its
+// script's direction, into the glyphs the compiled font shapes them into (one glyph for several
+// entries replaces them all; the several glyphs of a letter with its dots or marks, of a
+// syllable with its reordered vowel sign, its reph or its below-base forms replace its entries
+// in the order the font sets them), keeping the caret and the current entry on the same
 // letters, and records what each new name or cluster stands for. Without a compiled font the
 // runs wait: `awaiting_shaping` stays raised until the canvas finds one.
 void shape_edit_text(EditView& view, const model::Font& font, const sfnt::Compiled* compiled);

@@ -205,7 +205,8 @@ Metrics master_metrics(const model::Font& font, std::string_view master_id) {
 namespace {
 
 // One glyph of the line that the font holds. A mark of a shaped cluster (`cluster` set, not
-// its first glyph) has no advance and sits on an anchor of the glyphs before it.
+// its first glyph), or a glyph the compiled font set there with no advance (a reph, a
+// below-base form), has no advance and sits on an anchor of the glyphs before it.
 struct Placed {
     std::size_t glyph;
     std::size_t entry;
@@ -395,9 +396,16 @@ std::vector<LineItem> layout_edit_line(const EditView& view, const model::Font& 
         const auto& layers = font.glyphs[*g].layers;
         auto it = layers.find(context.master_id);
         Placed p{*g, e, it == layers.end() ? 0.0 : it->second.width, in, false};
-        if (in != nullptr && e > in->first && glyphdata::is_nonspacing_mark(font.glyphs[*g])) {
+        const std::size_t k = e - (in != nullptr ? in->first : e);
+        const bool attached = in != nullptr && k < in->cluster->attached.size() && in->cluster->attached[k] != 0;
+        if (in != nullptr && e > in->first && (attached || glyphdata::is_nonspacing_mark(font.glyphs[*g]))) {
             p.on_anchor = true;
             p.advance = 0.0;
+        } else if (in != nullptr && k < in->cluster->advances.size()) {
+            // What the font's positioning adds to the glyph's width in the cluster, as the
+            // compiled font (built at the default master) sets it.
+            const auto standard = layers.find(font.default_master().id);
+            if (standard != layers.end()) p.advance += in->cluster->advances[k] - standard->second.width;
         }
         glyphs.push_back(p);
     }

@@ -120,10 +120,10 @@ std::string number_text(double value) {
 
 namespace {
 
-constexpr std::string_view category_names[8][2] = {
+constexpr std::string_view category_names[9][2] = {
     {"Capitales", "Uppercase"}, {"Bas de casse", "Lowercase"}, {"Chiffres", "Figures"},
     {"Ponctuation", "Punctuation"}, {"Symboles", "Symbols"}, {"Signes diacritiques", "Marks"},
-    {"Espaces", "Spaces"}, {"Autres", "Other"},
+    {"Espaces", "Spaces"}, {"Autres", "Other"}, {"Lettres", "Letters"},
 };
 constexpr std::string_view script_names[5][2] = {
     {"Latin", "Latin"}, {"Grec", "Greek"}, {"Cyrillique", "Cyrillic"}, {"Signes communs", "Common signs"},
@@ -150,7 +150,7 @@ const model::Layer* layer_in(const model::Glyph& glyph, std::string_view master_
 std::string filter_name(std::uint8_t kind, std::uint8_t arg) {
     const int e = lang::tr(0, 1);
     switch (kind) {
-        case 1: return std::string(category_names[std::min<int>(arg, 7)][e]);
+        case 1: return std::string(category_names[std::min<int>(arg, 8)][e]);
         case 2: return std::string(script_names[std::min<int>(arg, 4)][e]);
         case 3: return lang::tr("Fantômes et vides", "Ghosts and empty");
         case 4: return lang::tr("Dessinés", "Drawn");

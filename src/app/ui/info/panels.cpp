@@ -11,6 +11,7 @@
 #include "app/ui/common/common.h"
 #include "app/ui/info/info.h"
 #include "app/ui/side/side.h"
+#include "core/glyphdata/glyphdata.h"
 #include "core/model/glyph.h"
 
 namespace quillery::ui::info {
@@ -249,7 +250,13 @@ DockActions category_filter(const DockContext& context) {
             out.filter = std::pair{row.kind, row.sub};
         ImGui::PopID();
     };
-    for (const CategoryRow& row : rows) draw(row);
+    // The letters of scripts without case are listed in a font that has some.
+    for (const CategoryRow& row : rows) {
+        const bool caseless = row.kind == 1 && row.sub == static_cast<std::uint8_t>(glyphdata::Category::Letter);
+        if (caseless && count_of(row) == 0 && !side::category_selected(row, context.glyph_filter, context.glyph_filter_arg))
+            continue;
+        draw(row);
+    }
     const bool any_script = std::any_of(scripts.begin(), scripts.end(), [&](const CategoryRow& r) { return count_of(r) > 0; });
     if (any_script) {
         framed(10.f, 10.f, 4.f, [&] { common::small_mono_label(p, lang::tr("ÉCRITURES", "SCRIPTS")); });

@@ -18,10 +18,15 @@ namespace quillery::ui::preview {
 
 namespace {
 
-constexpr std::array<std::string_view, 42> default_tags = {
-    "rvrn", "ccmp", "locl", "rlig", "liga", "clig", "calt", "rclt", "kern", "mark", "mkmk", "curs", "dist", "abvm",
-    "blwm", "ltra", "ltrm", "rtla", "rtlm", "init", "medi", "fina", "isol", "med2", "fin2", "fin3", "abvs", "akhn",
-    "blwf", "blws", "cjct", "half", "haln", "nukt", "pref", "pres", "pstf", "psts", "rkrf", "rphf", "vatu", "stch"};
+// The features the shaper applies by default, every script's included: a switch shown off
+// would be handed to the shaper as such and take away a form the script's rules ask for
+// (Khmer's split vowels are made in abvf, its conjuncts in cfar; Hangul's jamo in ljmo, vjmo
+// and tjmo; Arabic's mark placement in mset).
+constexpr std::array<std::string_view, 48> default_tags = {
+    "rvrn", "ccmp", "locl", "rlig", "liga", "clig", "calt", "rclt", "kern", "mark", "mkmk", "curs",
+    "dist", "abvm", "blwm", "ltra", "ltrm", "rtla", "rtlm", "init", "medi", "fina", "isol", "med2",
+    "fin2", "fin3", "abvs", "akhn", "blwf", "blws", "cjct", "half", "haln", "nukt", "pref", "pres",
+    "pstf", "psts", "rkrf", "rphf", "vatu", "stch", "abvf", "cfar", "ljmo", "vjmo", "tjmo", "mset"};
 
 // The workers alive, for the wait at the program's end.
 struct Workers {

@@ -102,6 +102,20 @@ void text_mode(const Context& context, PreviewState& state, std::span<const sfnt
         }
         ImGui::Dummy(r);
         common::record_last_item(common::Role::Canvas, lang::tr("Texte d’aperçu", "Preview text"), false, false, false);
+        // The registry lists the glyphs drawn, line after line, by glyph id and offset from
+        // the line's start in font units: "glyphs=12@0,0 40@560,0 | 7@0,0".
+        if (common::Element* e = common::registry().latest()) {
+            std::string drawn;
+            for (const sfnt::ShapedLine& line : shaped) {
+                if (!drawn.empty()) drawn += " |";
+                double pen = 0.0;
+                for (const auto& g : line.glyphs) {
+                    drawn += fmt::format(" {}@{},{}", g.glyph, std::lround(pen + g.x_offset), std::lround(g.y_offset));
+                    pen += g.x_advance + state.tracking;
+                }
+            }
+            e->values = "glyphs=" + drawn;
+        }
     }
     ImGui::EndChild();
 }

@@ -110,8 +110,14 @@ void focus_ring(const theme::Palette& p) {
     if (g.NavId == 0 || g.NavDisableHighlight || !g.NavIdIsAlive || g.NavWindow == nullptr) return;
     const ImRect r = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[g.NavLayer]);
     if (!(r.Min.x < r.Max.x && r.Min.y < r.Max.y)) return;
-    ImGui::GetForegroundDrawList()->AddRect(ImVec2(r.Min.x - 1.f, r.Min.y - 1.f), ImVec2(r.Max.x + 1.f, r.Max.y + 1.f),
-                                            p.u32(theme::Accent), 3.f, 0, 2.f);
+    // Drawn with the focused window's own drawing, within its frame: a window or dialog above
+    // it (the Export window over the font grid) covers the ring as it covers the window.
+    ImGuiWindow* window = g.NavWindow;
+    ImDrawList* list = window->DrawList;
+    list->PushClipRect(window->OuterRectClipped.Min, window->OuterRectClipped.Max, false);
+    list->AddRect(ImVec2(r.Min.x - 1.f, r.Min.y - 1.f), ImVec2(r.Max.x + 1.f, r.Max.y + 1.f), p.u32(theme::Accent), 3.f, 0,
+                  2.f);
+    list->PopClipRect();
 }
 
 float fitted_zoom(float zoom, int w, int h) {

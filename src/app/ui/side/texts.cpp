@@ -210,6 +210,7 @@ std::vector<CategoryRow> category_rows(std::size_t masters, bool colour, std::ui
         {0, 0, "All", "Tous"},
         {1, 0, "Uppercase", "Capitales"},
         {1, 1, "Lowercase", "Bas de casse"},
+        {1, 8, "Letters", "Lettres"},
         {1, 2, "Figures", "Chiffres"},
         {1, 3, "Punctuation", "Ponctuation"},
         {1, 4, "Symbols", "Symboles"},
