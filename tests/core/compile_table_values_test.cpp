@@ -308,6 +308,13 @@ TEST(CompileTableValues, HeadFlagsBitOneFollowsTheSideBearings) {
                 auto otf = compile::compile_master_otf(*read, read->masters.front().id);
                 ASSERT_TRUE(otf) << otf.error();
                 EXPECT_EQ(head_flags(*otf), c.cff) << "CFF";
+                if (!fs::exists("/usr/bin/ots-sanitize")) continue;
+                for (const auto* font : {&*ttf, &*otf}) {
+                    const fs::path written = dir.path() / "f.font";
+                    test::write_file(written, std::string(reinterpret_cast<const char*>(font->data()), font->size()));
+                    const auto ots = test::run_program({"/usr/bin/ots-sanitize", written.string(), (dir.path() / "out.font").string()});
+                    EXPECT_EQ(ots.status, 0) << ots.out << ots.err;
+                }
             }
 }
 

@@ -104,7 +104,10 @@ TEST(CompileVariableRanges, RefusedWithGlyphMasterAndValue) {
         for (const std::string& text : {from_model.error().text(), from_disk.error().text()}) {
             EXPECT_NE(text.find(c.english), std::string::npos) << text;
             EXPECT_NE(text.find(c.master), std::string::npos) << text;
-            EXPECT_NE(text.find(std::string(", ") + c.value + ")"), std::string::npos) << text;
+            // The value closes the place ("master Bold, 60000)"), or is the refused value itself.
+            EXPECT_TRUE(text.find(std::string(", ") + c.value + ")") != std::string::npos ||
+                        text.find(std::string("the value ") + c.value + " ") != std::string::npos)
+                << text;
             const bool metric = std::string_view(c.english) == "a font metric does not fit in 16 bits";
             // The metric as the user knows it, by its name and the key the source states it under.
             EXPECT_NE(text.find(metric ? "typographic ascender (openTypeOS2TypoAscender) (master" : "o"), std::string::npos) << text;

@@ -122,11 +122,13 @@ std::string table_fault(const Error& e) {
                                            "axis {}: the value {} does not fit the fvar table (−32768 to 32767.99998)")),
                            lang::quote(e.name), value(e, 0));
     case K::table_value_out_of_range:
-        // The master whose information states it, when the build read it there.
+        // The master whose information states it, when the build read it there and no file of
+        // the master's names it already.
         return fmt::format(fmt::runtime(tr("{} : la valeur {} ne tient pas dans la table {} (de {} à {})",
                                            "{}: the value {} does not fit the {} table ({} to {})")),
                            e.name, value(e, 0), e.table, value(e, 1), value(e, 2)) +
-               (e.master.empty() ? std::string() : fmt::format(" ({} {}, {})", tr("master", "master"), lang::quote(e.master), value(e, 0)));
+               (e.master.empty() || !e.file.empty() ? std::string()
+                                                    : fmt::format(" ({} {}, {})", tr("master", "master"), lang::quote(e.master), value(e, 0)));
     case K::vendor_not_ascii:
         return fmt::format(fmt::runtime(tr("{} : « {} » n’est pas fait de caractères ASCII imprimables, les seuls que la table {} tienne",
                                            "{}: “{}” is not made of printable ASCII characters, the only ones the {} table holds")),
