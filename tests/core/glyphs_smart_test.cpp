@@ -366,8 +366,9 @@ TEST(GlyphsSmartCorpus, BengaliLengthsFollowTheirValuesInEveryMaster) {
             }
         if (uses) ++users;
     }
-    // 21 glyph files of the package name them; the glyph order leaves out seven of those
-    // (iMatra-beng.ttaA_lt1 … lt5, .tthaA_lt1 and lt2), which the font therefore lacks.
+    // 21 glyph files of the package name them; seven of those (iMatra-beng.ttaAlt1 … 5,
+    // .tthaAlt1 and 2) only in their layers' backgrounds, which the import leaves out: their
+    // layers are drawn as contours of their own.
     EXPECT_EQ(users, 14u);
     EXPECT_EQ(layers, 14u * font->masters.size());
     // The i-matra's lengths in the default master: a longer value draws a wider glyph, where
