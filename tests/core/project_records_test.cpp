@@ -98,6 +98,8 @@ TEST(ProjectRecords, OutlineElements) {
          R"({"nodes":[],"closed":false,"ink":{"name":"Plume","nib":"Round","min":8.0,"max":130.0,"gamma":1.4,"taper":90.0,"angle":0.0,"edge":0.0,"smoothing":0.6,"melt":0.0}})"},
         {"component", R"({"base":"a","xform":[1,0,0,1,10,-5],"aligned":true})",
          R"({"base":"a","xform":[1.0,0.0,0.0,1.0,10.0,-5.0],"aligned":true})"},
+        {"component", R"({"base":"_s","xform":[1,0,0,1,0,0],"piece":{"Length":150}})",
+         R"({"base":"_s","xform":[1.0,0.0,0.0,1.0,0.0,0.0],"piece":{"Length":150.0}})"},
         {"component", R"({"base":"a","xform":[1,0,0,1,10]})",
          "error: invalid length 5, expected an array of length 6 at line 1 column 32"},
         {"component", R"({"base":"a","xform":[1,0,0,1,null,0]})",
@@ -205,7 +207,7 @@ TEST(ProjectRecords, GlyphsLayersAndScans) {
         {"glyph", R"({"modules":[],"liquid":[],"liquid_base":{},"color_layers":[]})",
          R"({"name":"","unicodes":[],"layers":{},"export":false,"mark":null,"note":""})"},
         {"glyph", "[1,2,3,4,5,6,7,8,9,10,11]", "error: invalid type: integer `1`, expected a string at line 1 column 2"},
-        {"glyph", R"(["",[],{},false,null,"",[],[],{},[],{},"",0])", "error: trailing characters at line 1 column 43"},
+        {"glyph", R"(["",[],{},false,null,"",[],[],{},[],{},"",{},0])", "error: trailing characters at line 1 column 46"},
         // The stated category, each part left out when empty; files without it still open.
         {"glyph", R"({"name":"a","category":{"category":"Mark","sub_category":"Spacing Combining"}})",
          R"({"name":"a","unicodes":[],"layers":{},"export":false,"mark":null,"note":"","category":{"category":"Mark","sub_category":"Spacing Combining"}})"},
@@ -215,6 +217,10 @@ TEST(ProjectRecords, GlyphsLayersAndScans) {
         {"glyph", R"({"category":{"category":1}})", "error: invalid type: integer `1`, expected a string at line 1 column 25"},
         {"glyph", R"({"name":"alef-hb","production":"uni05D0"})",
          R"({"name":"alef-hb","unicodes":[],"layers":{},"export":false,"mark":null,"note":"","production":"uni05D0"})"},
+        // A smart glyph's axes and poles, left out for a glyph that is none.
+        {"glyph", R"({"name":"_s","smart":{"axes":[{"name":"Length","bottom":0,"top":850,"top_name":"High"}],"selection":{"m01":{"Length":1}},"layers":[{"master":"m01","name":"long","selection":{"Length":2},"layer":{}}]}})",
+         R"({"name":"_s","unicodes":[],"layers":{},"export":false,"mark":null,"note":"","smart":{"axes":[{"name":"Length","bottom":0.0,"top":850.0,"top_name":"High"}],"selection":{"m01":{"Length":1}},"layers":[{"master":"m01","name":"long","selection":{"Length":2},"layer":{"width":0.0,"contours":[],"components":[],"anchors":[],"guides":[]}}]}})"},
+        {"glyph", R"({"name":"a","smart":{}})", R"({"name":"a","unicodes":[],"layers":{},"export":false,"mark":null,"note":""})"},
         {"layer", "{}", R"({"width":0.0,"contours":[],"components":[],"anchors":[],"guides":[]})"},
         {"layer", R"({"width":null,"lsb_key":null,"ink":null,"image":null})",
          R"({"width":null,"contours":[],"components":[],"anchors":[],"guides":[]})"},

@@ -131,6 +131,8 @@ Result compile(const model::Font& font) {
 }
 
 Result build_ttf(const model::Font& font) {
+    // Smart components are drawn in first: their outlines vary by their own axes.
+    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return build_ttf(*drawn);
     std::optional<model::Font> resolved = align::resolved(font);
     return build_aligned_ttf(resolved ? *resolved : font);
 }
@@ -191,11 +193,11 @@ model::Font with_one_layer(const model::Font& font, const std::string& id) {
     out.glyphs.reserve(glyphs.size());
     for (const model::Glyph& g : glyphs) {
         const auto& [name, unicodes, layers, export_, mark, note, glyph_modules, glyph_liquid, liquid_base, color_layers, stated,
-                     production] = g;
+                     production, smart] = g;
         model::Glyph& copy = out.glyphs.emplace_back();
         copy.name = name, copy.unicodes = unicodes, copy.export_ = export_, copy.mark = mark, copy.note = note;
         copy.modules = glyph_modules, copy.liquid = glyph_liquid, copy.liquid_base = liquid_base, copy.color_layers = color_layers;
-        copy.stated = stated, copy.production = production;
+        copy.stated = stated, copy.production = production, copy.smart = smart;
         if (auto it = layers.find(id); it != layers.end()) copy.layers.emplace(it->first, it->second);
     }
     return out;
@@ -204,6 +206,7 @@ model::Font with_one_layer(const model::Font& font, const std::string& id) {
 }  // namespace
 
 model::Font single_master(const model::Font& font, std::string_view master_id) {
+    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return single_master(*drawn, master_id);
     const model::Master* wanted = font.master(master_id);
     const model::Master* kept_master = wanted ? wanted : font.masters.empty() ? nullptr : &font.masters.front();
     // Rules copy whole layer sets from glyph to glyph, which commutes with keeping one layer
@@ -326,6 +329,8 @@ std::expected<model::Font, Error> instance_font(const model::Font& font, const m
     if (auto same = interp::same_location_masters(font))
         return std::unexpected(
             Error{.kind = Error::Kind::same_location, .master = same->second, .values = {same->first, same->second}});
+    // Smart components drawn in each master before the instance interpolates them.
+    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return instance_font(*drawn, instance);
     // Each master's components placed first, as the variable font places them: a component
     // that one master places by hand interpolates from the offsets the others align.
     std::optional<model::Font> resolved = align::resolved(font);

@@ -347,7 +347,10 @@ void decompose(const model::Font& font, model::Layer& layer, std::string_view ma
         const auto& layers = font.glyphs[*gi].layers;
         const auto it = layers.find(master_id);
         if (it == layers.end()) continue;
-        const auto path = geom::transform(font.layer_path(it->second, master_id), comp.xform);
+        // A smart component becomes the drawing it shows, at its values.
+        std::optional<model::Layer> drawn;
+        if (font.glyphs[*gi].smart.varies()) drawn = model::smart_drawing(font.glyphs[*gi], master_id, comp.piece);
+        const auto path = geom::transform(font.layer_path(drawn ? *drawn : it->second, master_id), comp.xform);
         for (auto& c : model::Contour::from_path_elements(path.elements)) layer.contours.push_back(std::move(c));
     }
 }

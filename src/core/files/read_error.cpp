@@ -218,6 +218,10 @@ std::string glyphs_text(const ReadError& e) {
                            e.file.value_or(""));
     if (e.kind == K::glyphs_invalid_value)
         return in_glyph(e, fmt::format(fmt::runtime(tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(e.detail)));
+    if (e.kind == K::glyphs_bad_smart_component)
+        return fmt::format(fmt::runtime(tr("Composant intelligent «\u00a0{}\u00a0» invalide dans le glyphe «\u00a0{}\u00a0»\u00a0: {}",
+                                           "Bad smart component '{}' in glyph '{}': {}")),
+                           lossy_utf8(e.name), lossy_utf8(e.within), lang::english() || e.detail_fr.empty() ? e.detail : e.detail_fr);
     std::string text;
     for (const Words& words : glyphs_words)
         if (words.kind == e.kind) text = fmt::format(fmt::runtime(tr(words.fr, words.en)), e.detail);

@@ -115,6 +115,7 @@ struct ReadError {
         glyphs_no_master,
         glyphs_invalid_node,
         glyphs_invalid_value,         // the value's text in `detail`
+        glyphs_bad_smart_component,   // the component's base in `name`, its glyph in `within`, why in `detail`
     };
     Kind kind = Kind::io;
     std::error_code io;

@@ -771,6 +771,11 @@ std::expected<PathResult, files::ReadError> convert_path(const Node& p) {
 model::Component convert_component(const Node& c, bool v3) {
     model::Component out;
     out.base = find_text(c, v3 ? "ref" : "name").value_or(find_text(c, v3 ? "name" : "ref").value_or(""));
+    // A smart component's values by axis name; a value that is no number stays out, and is
+    // refused by name once the font is read (`smart_component_fault`).
+    if (const Node* piece = find_dict(c, "piece"))
+        for (std::size_t i = 0; i < piece->entries(); ++i)
+            out.piece.insert_or_assign(std::string(piece->key(i)), coordinate(piece->value(i)).value_or(std::nan("")));
     if (const Node* t = c.find("transform")) {
         auto n = number_list(t);
         if (n.size() >= 6) out.xform = {n[0], n[1], n[2], n[3], n[4], n[5]};
@@ -1038,6 +1043,68 @@ std::optional<std::vector<AlternateBound>> alternate_bounds(const Reader& r, con
     return out;
 }
 
+// The poles a layer draws: format 3's `partSelection`, format 2's user data `PartSelection`;
+// axis name → 1 (bottom) or 2 (top). A value other than 2 is the bottom.
+std::optional<model::NameMap<std::uint8_t>> part_selection(const Node& l) {
+    const Node* sel = find_dict(l, "partSelection");
+    if (!sel)
+        if (const Node* user = find_dict(l, "userData")) sel = find_dict(*user, "PartSelection");
+    if (!sel) return std::nullopt;
+    model::NameMap<std::uint8_t> out;
+    for (std::size_t i = 0; i < sel->entries(); ++i)
+        out.insert_or_assign(std::string(sel->key(i)), sel->value(i).as_integer() == 2 ? 2 : 1);
+    return out;
+}
+
+// A smart glyph's axes (`partsSettings`, in both formats).
+std::vector<model::SmartAxis> smart_axes(const Node& g) {
+    std::vector<model::SmartAxis> out;
+    if (const Node* parts = find_array(g, "partsSettings"))
+        for (const Node& p : parts->items()) {
+            if (!p.is_dict()) continue;
+            model::SmartAxis axis;
+            axis.name = find_text(p, "name").value_or("");
+            axis.bottom = find_number(p, "bottomValue").value_or(0.0);
+            axis.top = find_number(p, "topValue").value_or(0.0);
+            axis.bottom_name = find_text(p, "bottomName").value_or("");
+            axis.top_name = find_text(p, "topName").value_or("");
+            out.push_back(std::move(axis));
+        }
+    return out;
+}
+
+// The first smart component of the font that cannot be drawn: one that names no glyph, names a
+// glyph without that axis, or states a value that is no number; named with its glyph and layer.
+std::optional<files::ReadError> smart_component_fault(const model::Font& font) {
+    for (const model::Glyph& g : font.glyphs)
+        for (const auto& [key, layer] : g.layers)
+            for (const model::Component& c : layer.components) {
+                if (c.piece.empty()) continue;
+                const model::Master* master = font.master(key);
+                const std::string layer_name = master && !master->name.empty() ? master->name : key;
+                auto fault = [&](std::string en, std::string fr) {
+                    files::ReadError e = refused(Fault::glyphs_bad_smart_component);
+                    e.name = c.base;
+                    e.within = g.name;
+                    e.detail = fmt::format("layer '{}': {}", layer_name, en);
+                    e.detail_fr = fmt::format("calque «\u00a0{}\u00a0»\u00a0: {}", layer_name, fr);
+                    return e;
+                };
+                const model::Glyph* base = font.glyph(c.base);
+                if (!base)
+                    return fault(fmt::format("no glyph '{}'", c.base), fmt::format("aucun glyphe «\u00a0{}\u00a0»", c.base));
+                for (const auto& [axis, value] : c.piece) {
+                    if (std::ranges::none_of(base->smart.axes, [&](const model::SmartAxis& a) { return a.name == axis; }))
+                        return fault(fmt::format("'{}' has no axis '{}'", c.base, axis),
+                                     fmt::format("«\u00a0{}\u00a0» n’a pas d’axe «\u00a0{}\u00a0»", c.base, axis));
+                    if (!std::isfinite(value))
+                        return fault(fmt::format("the value of axis '{}' is no number", axis),
+                                     fmt::format("la valeur de l’axe «\u00a0{}\u00a0» n’est pas un nombre", axis));
+                }
+            }
+    return std::nullopt;
+}
+
 // Reads only what `r` already holds, so that glyphs convert side by side; what it could not carry
 // over goes to `notes`, the layers tied to a region of the design space to `alternates`. The
 // alignment flags come from `table`, or with none from `g` itself.
@@ -1052,6 +1119,7 @@ std::expected<model::Glyph, files::ReadError> convert_glyph(const Reader& r, con
     if (auto c = find_text(g, "category")) glyph.stated.category = *c;
     if (auto c = find_text(g, "subCategory")) glyph.stated.sub_category = *c;
     if (auto production = find_text(g, "production")) glyph.production = std::move(*production);
+    glyph.smart.axes = smart_axes(g);
     if (const Node* layers = find_array(g, "layers")) {
         for (const Node& l : layers->items()) {
             if (!l.is_dict()) continue;
@@ -1090,6 +1158,17 @@ std::expected<model::Glyph, files::ReadError> convert_glyph(const Reader& r, con
                 for (std::size_t i = 0; i < std::min(coords.size(), r.axes.size()); ++i)
                     if (const model::Axis* axis = r.kept_axis(r.axes[i].tag)) loc[r.axes[i].tag] = axis->to_user(coords[i]);
                 if (loc.empty()) {
+                    // A smart glyph's pole layer: kept beside the layer of its master.
+                    auto selection = glyph.smart.axes.empty() ? std::nullopt : part_selection(l);
+                    auto master = std::find_if(r.ids.begin(), r.ids.end(), [&](const auto& p) { return p.first == *assoc; });
+                    if (selection && master != r.ids.end() && coords.empty()) {
+                        bool quadratic = false;
+                        auto layer = convert_layer(l, r.v3, quadratic);
+                        if (!layer) return std::unexpected(layer.error());
+                        if (quadratic) notes.quadratic_paths.push_back(fmt::format("{} ({})", name, find_text(l, "name").value_or(master->second)));
+                        glyph.smart.layers.push_back({master->second, find_text(l, "name").value_or(""), std::move(*selection), std::move(*layer)});
+                        continue;
+                    }
                     ++notes.left_count(model::ImportNotes::Left::other_layers);
                     continue;
                 }
@@ -1108,6 +1187,7 @@ std::expected<model::Glyph, files::ReadError> convert_glyph(const Reader& r, con
             if (quadratic) notes.quadratic_paths.push_back(fmt::format("{} ({})", name, key));
             if (table) apply_alignment(*table, name, layer_id, *layer);
             else apply_own_alignment(g, layer_id, *layer);
+            if (auto selection = part_selection(l)) glyph.smart.selection.insert_or_assign(key, std::move(*selection));
             glyph.layers.insert_or_assign(std::move(key), std::move(*layer));
         }
     }
@@ -2342,6 +2422,7 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
     font.feature_origin = std::move(origin);
     font.feature_writers = feature_writers(top, r.v3);
     font.reindex();
+    if (auto fault = smart_component_fault(font)) return std::unexpected(std::move(*fault));
 
     // Keep the aligned flag only where automatic alignment reproduces the stored positions.
     for (const auto& [glyph, key] : loaded::aligned_would_move(font, workers))

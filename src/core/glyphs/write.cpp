@@ -138,6 +138,11 @@ void write_layer(std::string& out, const model::Layer& layer) {
             out += linear.substr(0, nl + 1);
             linear.erase(0, nl + 1);
         }
+        if (!c.piece.empty()) {
+            out += "piece = {\n";
+            for (const auto& [axis, value] : c.piece) out += fmt::format("{} = {};\n", quote(axis), number(value));
+            out += "};\n";
+        }
         out += fmt::format("pos = ({},{});\nref = {};\n", number(t.e), number(t.f), quote(c.base));
         out += linear;
         out += "},\n";
@@ -335,6 +340,14 @@ void write_alternate_layers(std::string& out, const model::Font& font, const Wri
             write_one(first_master, key, layer, fmt::format("coordinates = ({});\n", axis_values(font.axes, *loc)));
 }
 
+// The poles a smart glyph's layer draws, where it states them.
+void write_part_selection(std::string& out, const model::NameMap<std::uint8_t>* selection) {
+    if (!selection) return;
+    out += "partSelection = {\n";
+    for (const auto& [axis, pole] : *selection) out += fmt::format("{} = {};\n", quote(axis), pole == 2 ? 2 : 1);
+    out += "};\n";
+}
+
 // One glyph with its master layers, its intermediate layers, its alternate layers and its code
 // points. A right-to-left glyph's first-side group is the group of its left side.
 void write_glyph(std::string& out, const model::Font& font, const WrittenMasters& written, const model::Glyph& g,
@@ -354,7 +367,18 @@ void write_glyph(std::string& out, const model::Font& font, const WrittenMasters
         auto it = g.layers.find(m->id);
         if (it == g.layers.end()) continue;
         out += fmt::format("{{\nlayerId = {};\n", quote(written.of(m->id)));
+        write_part_selection(out, model::smart_selection(g, m->id));
         write_layer(out, it->second);
+        out += "},\n";
+    }
+    // A smart glyph's pole layers, each beside its master's layer.
+    for (std::size_t i = 0; i < g.smart.layers.size(); ++i) {
+        const model::SmartLayer& pole = g.smart.layers[i];
+        if (!font.master(pole.master)) continue;
+        out += fmt::format("{{\nassociatedMasterId = {};\nlayerId = {};\nname = {};\n", quote(written.of(pole.master)),
+                           quote(fmt::format("{}-pole-{}", g.name, i + 1)), quote(pole.name));
+        write_part_selection(out, &pole.selection);
+        write_layer(out, pole.layer);
         out += "},\n";
     }
     for (const auto& [key, layer] : g.layers) {
@@ -363,6 +387,7 @@ void write_glyph(std::string& out, const model::Font& font, const WrittenMasters
         if (!loc) continue;
         out += fmt::format("{{\nassociatedMasterId = {};\nattr = {{\ncoordinates = ({});\n}};\nlayerId = {};\nname = {};\n",
                            first_master, axis_values(font.axes, *loc), quote(g.name + "-" + key), quote(key));
+        write_part_selection(out, model::smart_selection(g, key));
         write_layer(out, layer);
         out += "},\n";
     }
@@ -370,6 +395,18 @@ void write_glyph(std::string& out, const model::Font& font, const WrittenMasters
         if (a.parent == g.name) write_alternate_layers(out, font, written, a, alternates);
     out += ");\n";
     if (!g.note.empty()) out += fmt::format("note = {};\n", quote(g.note));
+    if (!g.smart.axes.empty()) {
+        out += "partsSettings = (\n";
+        for (std::size_t i = 0; i < g.smart.axes.size(); ++i) {
+            const model::SmartAxis& axis = g.smart.axes[i];
+            out += "{\n";
+            if (!axis.bottom_name.empty()) out += fmt::format("bottomName = {};\n", quote(axis.bottom_name));
+            out += fmt::format("bottomValue = {};\nname = {};\n", number(axis.bottom), quote(axis.name));
+            if (!axis.top_name.empty()) out += fmt::format("topName = {};\n", quote(axis.top_name));
+            out += fmt::format("topValue = {};\n}}{}\n", number(axis.top), i + 1 < g.smart.axes.size() ? "," : "");
+        }
+        out += ");\n";
+    }
     if (!sub_category.empty()) out += fmt::format("subCategory = {};\n", quote(sub_category));
     if (!g.production.empty()) out += fmt::format("production = {};\n", quote(g.production));
     // Every code point is written: a list when there are several, so none is lost.

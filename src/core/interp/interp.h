@@ -95,6 +95,24 @@ struct Interpolator {
     std::optional<model::Layer> layer(const model::Glyph& glyph, const model::Location& location) const;
 };
 
+// ---- smart components ----
+
+// The smart glyph `base` drawn at the values `piece` for the layer `key` of a glyph that names
+// it (`model::smart_drawing`): from its poles in that master, or at an intermediate location
+// from its own layer there (else its drawing interpolated there) and each pole interpolated
+// there from the masters' poles. None when it has no drawing for the key or its poles do not
+// interpolate: the component then draws as the base glyph's own layer.
+std::optional<model::Layer> smart_drawing(const model::Font& font, const Interpolator& masters, const model::Glyph& base,
+                                          const model::NameMap<double>& piece, std::string_view key);
+// Every component that names a smart glyph, in every master and intermediate layer, replaced by
+// its drawing (`smart_drawing`) placed by the component's transform: its contours added to the
+// layer's, its components (placed the same way) in the component's place. A TrueType or CFF
+// outline cannot vary a component by its own axes, so the export draws them in. False when the
+// font has none.
+bool draw_smart_components(model::Font& font);
+// A copy of the font with them drawn in; none when it has none.
+std::optional<model::Font> smart_drawn(const model::Font& font);
+
 // The whole font as a single-master font at a user location, and the names of the glyphs that
 // could not be interpolated (kept with the nearest master's drawing). Line metrics and kerning
 // are rounded to whole units; outlines, components, anchors and advances are not, so that a

@@ -122,6 +122,12 @@ void Font::append_layer_path(const Layer& layer, std::string_view master_id, con
         if (!base) continue;
         auto it = base->layers.find(master_id);
         if (it == base->layers.end()) continue;
+        // A smart glyph is drawn at the component's values, from its poles in this master.
+        if (base->smart.varies())
+            if (auto drawn = smart_drawing(*base, master_id, c.piece)) {
+                append_layer_path(*drawn, master_id, t * c.xform, depth + 1, out);
+                continue;
+            }
         append_layer_path(it->second, master_id, t * c.xform, depth + 1, out);
     }
 }

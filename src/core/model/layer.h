@@ -16,6 +16,7 @@
 #include "core/model/brush.h"
 #include "core/model/guide.h"
 #include "core/model/image.h"
+#include "core/model/maps.h"
 #include "core/model/seam.h"
 
 // `walk_numbers` lists the record's numbers once, for the repair of non-finite numbers and
@@ -96,6 +97,9 @@ struct Component {
     std::string base;
     Affine xform;
     bool aligned = false;
+    // A smart component's value on each axis of its base glyph (`Glyph::smart`), by axis name;
+    // an axis left out is drawn as the base glyph's own layer has it.
+    NameMap<double> piece;
 
     // One component per name: identity transform, not aligned.
     static std::vector<Component> list_from_names(const std::vector<std::string>& names);
@@ -169,7 +173,10 @@ void walk_numbers(L& l, W& w) {
     w.number(l.width, 0.0);
     w.contours(l.contours);
     w.contours(l.background);
-    for (auto& c : l.components) w.transform(c.xform);
+    for (auto& c : l.components) {
+        w.transform(c.xform);
+        w.location(c.piece);
+    }
     w.drop_bad(l.anchors);
     w.drop_bad(l.guides);
     w.drop_bad(l.notes);

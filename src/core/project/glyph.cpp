@@ -62,6 +62,61 @@ const Record<model::StatedCategory>& stated_category_record() {
     return rec;
 }
 
+const Record<model::SmartAxis>& smart_axis_record() {
+    using model::SmartAxis;
+    static const Record<SmartAxis> rec{
+        "struct SmartAxis",
+        {
+            field<&SmartAxis::name, Str>("name", req),
+            field<&SmartAxis::bottom, F64>("bottom", req),
+            field<&SmartAxis::top, F64>("top", req),
+            field<&SmartAxis::bottom_name, Str>("bottom_name", def, [](const SmartAxis& a) { return !a.bottom_name.empty(); }),
+            field<&SmartAxis::top_name, Str>("top_name", def, [](const SmartAxis& a) { return !a.top_name.empty(); }),
+        },
+    };
+    return rec;
+}
+bool read_smart_axis(Reader& r, model::SmartAxis& v) {
+    v = model::SmartAxis{};
+    return json::read_record(r, smart_axis_record(), v);
+}
+void write_smart_axis(std::string& o, const model::SmartAxis& v) { json::write_record(o, smart_axis_record(), v); }
+using SmartAxisC = json::Via<model::SmartAxis, read_smart_axis, write_smart_axis>;
+
+const Record<model::SmartLayer>& smart_layer_record() {
+    using model::SmartLayer;
+    static const Record<SmartLayer> rec{
+        "struct SmartLayer",
+        {
+            field<&SmartLayer::master, Str>("master", req),
+            field<&SmartLayer::name, Str>("name", def, [](const SmartLayer& l) { return !l.name.empty(); }),
+            field<&SmartLayer::selection, Map<U8>>("selection", req),
+            field<&SmartLayer::layer, LayerC>("layer", req),
+        },
+    };
+    return rec;
+}
+bool read_smart_layer(Reader& r, model::SmartLayer& v) {
+    v = model::SmartLayer{};
+    return json::read_record(r, smart_layer_record(), v);
+}
+void write_smart_layer(std::string& o, const model::SmartLayer& v) { json::write_record(o, smart_layer_record(), v); }
+using SmartLayerC = json::Via<model::SmartLayer, read_smart_layer, write_smart_layer>;
+
+// A smart glyph's axes and poles; a glyph that is none leaves the record out.
+const Record<model::SmartParts>& smart_parts_record() {
+    using model::SmartParts;
+    static const Record<SmartParts> rec{
+        "struct SmartParts",
+        {
+            field<&SmartParts::axes, List<SmartAxisC>>("axes", def, [](const SmartParts& p) { return !p.axes.empty(); }),
+            field<&SmartParts::selection, Map<Map<U8>>>("selection", def, [](const SmartParts& p) { return !p.selection.empty(); }),
+            field<&SmartParts::layers, List<SmartLayerC>>("layers", def, [](const SmartParts& p) { return !p.layers.empty(); }),
+        },
+    };
+    return rec;
+}
+
 const Record<model::Glyph>& glyph_record() {
     using model::Glyph;
     static const Record<Glyph> rec{
@@ -83,6 +138,7 @@ const Record<model::Glyph>& glyph_record() {
             // Files saved before glyphs kept their stated category have none.
             field<&Glyph::stated, StatedCategoryC>("category", def, [](const Glyph& g) { return !g.stated.empty(); }),
             field<&Glyph::production, Str>("production", def, [](const Glyph& g) { return !g.production.empty(); }),
+            field<&Glyph::smart, SmartPartsC>("smart", def, [](const Glyph& g) { return !g.smart.empty(); }),
         },
     };
     return rec;
@@ -143,6 +199,12 @@ bool read_stated_category(Reader& r, model::StatedCategory& v) {
     return json::read_record(r, stated_category_record(), v);
 }
 void write_stated_category(std::string& o, const model::StatedCategory& v) { json::write_record(o, stated_category_record(), v); }
+
+bool read_smart_parts(Reader& r, model::SmartParts& v) {
+    v = model::SmartParts{};
+    return json::read_record(r, smart_parts_record(), v);
+}
+void write_smart_parts(std::string& o, const model::SmartParts& v) { json::write_record(o, smart_parts_record(), v); }
 
 bool read_scan_image(Reader& r, scan::ScanImage& v) {
     v = scan::ScanImage{};

@@ -14,6 +14,7 @@ using json::F64;
 using json::F64OrNull;
 using json::field;
 using json::List;
+using json::Map;
 using json::Opt;
 using json::Presence;
 using json::Record;
@@ -95,6 +96,7 @@ const Record<model::Component>& component_record() {
             field<&Component::base, Str>("base", req),
             field<&Component::xform, AffineC>("xform", req),
             field<&Component::aligned, Bool>("aligned", def, [](const Component& c) { return c.aligned; }),
+            field<&Component::piece, Map<F64>>("piece", def, [](const Component& c) { return !c.piece.empty(); }),
         },
     };
     return rec;

@@ -135,6 +135,10 @@ bool read_stated_category(Reader& r, model::StatedCategory& v);
 void write_stated_category(std::string& o, const model::StatedCategory& v);
 using StatedCategoryC = json::Via<model::StatedCategory, read_stated_category, write_stated_category>;
 
+bool read_smart_parts(Reader& r, model::SmartParts& v);
+void write_smart_parts(std::string& o, const model::SmartParts& v);
+using SmartPartsC = json::Via<model::SmartParts, read_smart_parts, write_smart_parts>;
+
 bool read_color_layer(Reader& r, model::ColorLayer& v);
 void write_color_layer(std::string& o, const model::ColorLayer& v);
 using ColorLayerC = json::Via<model::ColorLayer, read_color_layer, write_color_layer>;

@@ -20,6 +20,7 @@
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
+#include "core/interp/interp.h"
 #include "core/model/glyph.h"
 #include "core/threads/threads.h"
 #include "core/ufo/detail.h"
@@ -944,6 +945,8 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
 }  // namespace
 
 std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
+    // A UFO has no smart components: they are written drawn in.
+    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return sources_for_build(*drawn);
     Sources out;
     auto built = features::build_code(font, font.auto_features ? features::regenerated(font) : font.features);
     if (!built) return std::unexpected(std::move(built.error()));
@@ -972,6 +975,7 @@ std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
 }
 
 std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder, bool for_build) {
+    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return export_sources(*drawn, folder, for_build);
     // The generated blocks follow the glyphs as they are now; the font itself is left as it is.
     auto code = features::build_code(font, font.auto_features ? features::regenerated(font) : font.features);
     if (!code) return std::unexpected(std::move(code.error()));

@@ -92,6 +92,14 @@ void component_row(const theme::Palette& p, const model::Component& c, std::size
     const std::string tip = fmt::format("{} {}", lang::tr("Retirer le composant", "Remove the component"), c.base);
     if (common::with_tooltip(common::icon_button(icons::Icon::Close, p[theme::SecondaryText]), false, tip).clicked)
         a.remove = i;
+    // A smart component's values on its base glyph's axes, shown as they stand.
+    if (!c.piece.empty()) {
+        std::string values;
+        for (const auto& [axis, value] : c.piece) values += fmt::format("{}{} {:g}", values.empty() ? "" : ", ", axis, value);
+        ImGui::AlignTextToFramePadding();
+        common::styled_label({fmt::format("{} {}", lang::tr("Intelligent\u00a0:", "Smart:"), values), p[theme::SecondaryText],
+                              Family::Proportional, 11.f});
+    }
 }
 
 }  // namespace
