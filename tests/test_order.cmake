@@ -8,31 +8,37 @@
 #   ctest runs it first, also for `ctest -R` naming one road, and does not run a road whose
 #   build failed.
 # - ctest starts the costliest tests first. Until it has timed a test in this build folder, a
-#   test's cost is the COST given here: the seconds each long test took on two processors, so that
-#   on a clean clone fontmake's builds and the long roads start first and the short tests run
-#   beside them instead of after them.
+#   test's cost is the COST given here (the seconds each long test took), so that on a clean
+#   clone fontmake's builds and the long roads start first and the short tests run beside them
+#   instead of after them.
 
-# Seconds on two processors (a clean clone, `taskset -c 0,1`), for the tests that take over a
-# minute; the parity tests by source below.
+# Seconds each test took in a run of the whole suite (ctest -j 8 on a shared machine: the figures
+# weigh the tests against each other; their sum, not their size, sets the time on two processors),
+# for the tests that take over a minute; the parity tests by source below.
 set(quillery_costs
+  "Compile/VariablePeer.InstancesAgreeWithFontmake/1 150"
+  "ParityBinaries.RebuiltSourceSansMatchesTheOriginal 130"
+  "Compile/VariablePeer.InstancesAgreeWithFontmake/0 100"
+  "SfntPeers.TablesAndOutlinesEqualFontTools 100"
+  "CompileStatedValues.EachStatedValueIsWrittenAsFontmakeWritesIt 80"
+  "SkeletonizeCorpus.MulishBoldInEveryMode 80"
 )
 
-# Seconds of fontmake's builds of each source and of its three roads, on two processors: the
-# variable build, the static build, the own road, the exported road, the .glyphs export road. A
+# The same for fontmake's builds of each source and its three roads: the variable build, the
+# static build, the own road, the exported road, the .glyphs export road (0: skipped or short). A
 # setup test's cost counts the longest road that waits for it, so that the longest chain starts
 # first.
 set(quillery_parity_costs
-  "NotoSansBengali_glyphspackage 200 450 400 0 350"
-  "NotoSerifDevanagari_glyphspackage 180 350 300 0 280"
-  "NotoNaskhArabic_glyphspackage 120 150 150 250 150"
-  "Mulish_glyphs 80 120 100 180 100"
-  "Mulish_Italic_glyphs 80 120 100 180 100"
-  "Mulish_designspace 80 120 100 180 0"
-  "Signika_glyphs 60 100 80 150 80"
-  "GoogleSansCode_glyphspackage 80 100 80 0 0"
-  "NotoSansHebrew_glyphs 50 80 60 120 60"
-  "Dosis_glyphs 40 60 50 0 50"
-  "Orbitron_glyphs 40 60 50 0 50"
+  "NotoSerifDevanagari_glyphspackage 180 1380 250 0 460"
+  "NotoSansBengali_glyphspackage 100 710 250 0 90"
+  "Signika_glyphs 110 490 240 630 250"
+  "Mulish_designspace 20 170 130 250 0"
+  "Mulish_Italic_glyphs 50 150 130 260 110"
+  "Mulish_glyphs 70 130 110 300 100"
+  "NotoNaskhArabic_glyphspackage 30 80 140 260 120"
+  "GoogleSansCode_glyphspackage 80 110 50 0 0"
+  "Dosis_glyphs 30 70 80 0 60"
+  "NotoSansHebrew_glyphs 10 70 80 100 30"
 )
 
 function(quillery_order_tests)
