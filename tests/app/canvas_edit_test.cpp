@@ -700,6 +700,7 @@ TEST(CanvasKeys, TextToolTakesALetterOfSeveralGlyphsWhole) {
     rig.view.tool = Tool::Text;
     rig.view.glyph_clusters[{"behDotless-ar.medi", "twodotshorizontalabove-ar"}] = {U"\u062A", {{0, 0}, {30, 420}}};
     rig.view.glyph_clusters[{"behDotless-ar.fina", "dotbelow-ar"}] = {U"\u0628", {{0, 0}, {50, -80}}};
+    rig.view.glyph_chars["kaf-ar.init"] = U'\u0643';  // as shaping recorded it
     rig.view.cursor = 5;
     // Right to left: the right arrow goes back.
     struct Step {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/glyphdata/glyphdata.h"
+#include "core/compile/compile.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/open/open.h"
@@ -25,16 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One glyph as hb-shape gives it: its name (or id), and its origin from the line's start.
+// One glyph as hb-shape gives it: its id (or name), and its origin from the line's start.
 struct HbGlyph {
     std::string glyph;
     long x = 0, y = 0;
 };
 
-// hb-shape's glyphs on `font` for `text` in `script` ("beng"), with names or glyph ids.
-std::vector<HbGlyph> hb_shape(const fs::path& font, const std::string& text, const std::string& script, bool names) {
-    std::vector<std::string> argv = {"/usr/bin/hb-shape", "--script=" + script, "--no-clusters", font.string(), text};
-    if (!names) argv.insert(argv.begin() + 1, "--no-glyph-names");
+// hb-shape's glyphs on `font` for `text` in `script` ("beng"), by glyph id.
+std::vector<HbGlyph> hb_shape(const fs::path& font, const std::string& text, const std::string& script) {
+    const std::vector<std::string> argv = {"/usr/bin/hb-shape", "--script=" + script, "--no-glyph-names",
+                                           "--no-clusters", font.string(), text};
     const test::RunResult run = test::run_program(argv, {"LC_ALL=C.UTF-8"});
     std::vector<HbGlyph> out;
     std::string s = run.out;
@@ -79,18 +79,25 @@ std::vector<std::string> words_after(const std::string& widget, const std::strin
     return out;
 }
 
-// The typed glyphs at the end of the edit line: their production names (as the binary names
-// them) and where the canvas lays them, from the first one's origin.
-std::vector<HbGlyph> typed_glyphs(const std::string& canvas, const model::Font& font, std::size_t count) {
+// The glyph order of the font's build: the font's own name of each glyph id of the binary.
+std::vector<std::string> build_order(const model::Font& font) {
+    compile::GlyphOrderRecord record;
+    auto bytes = compile::compile(font);
+    EXPECT_TRUE(bytes.has_value());
+    return record.take();
+}
+
+// The typed glyphs at the end of the edit line: their names and where the canvas lays them,
+// from the first one's origin.
+std::vector<HbGlyph> typed_glyphs(const std::string& canvas, std::size_t count) {
     const std::vector<std::string> line = words_after(canvas, "line");
     const std::vector<std::string> placed = words_after(canvas, "placed", "line");
     std::vector<HbGlyph> out;
     if (line.size() < count || placed.size() != line.size()) return out;
     long x0 = 0;
     for (std::size_t i = line.size() - count; i < line.size(); ++i) {
-        const model::Glyph* g = font.glyph(line[i]);
         HbGlyph h;
-        h.glyph = g != nullptr ? glyphdata::production_name(font, *g) : line[i];
+        h.glyph = line[i];
         long x = 0, y = 0;
         std::sscanf(placed[i].c_str(), "%ld,%ld", &x, &y);
         if (i == line.size() - count) x0 = x;
@@ -127,8 +134,15 @@ protected:
         auto font = open::open_font(source.string());
         ASSERT_TRUE(font) << font.error();
         const fs::path binary = exported(dir, source, script);
-        const std::vector<HbGlyph> want = hb_shape(binary, text, script, true);
+        // hb-shape's glyph ids named as the font names them, through the build's glyph order.
+        std::vector<HbGlyph> want = hb_shape(binary, text, script);
         ASSERT_FALSE(want.empty());
+        const std::vector<std::string> order = build_order(*font);
+        for (HbGlyph& g : want) {
+            const std::size_t id = std::stoul(g.glyph);
+            ASSERT_LT(id, order.size());
+            g.glyph = order[id];
+        }
         const test::GuiRun run = test::run_interface_script(
             dir, "wait 5\nclick \"Edit\"\nwaitfor \"Glyph canvas\"\nkey T\ntype " + text + "\nwait 150\n",
             {source.string()});
@@ -139,7 +153,7 @@ protected:
             fs::copy_file(dir / "screenshot.png", fs::path(keep) / shot, fs::copy_options::overwrite_existing);
         const std::string canvas = run.widget_line("canvas \"Glyph canvas\"");
         ASSERT_FALSE(canvas.empty()) << run.widgets;
-        const std::vector<HbGlyph> got = typed_glyphs(canvas, *font, want.size());
+        const std::vector<HbGlyph> got = typed_glyphs(canvas, want.size());
         ASSERT_EQ(got.size(), want.size()) << canvas;
         for (std::size_t i = 0; i < want.size(); ++i) {
             EXPECT_EQ(got[i].glyph, want[i].glyph) << i << "\n got " << shown(got) << "\nwant " << shown(want);
@@ -187,7 +201,7 @@ TEST_F(ScriptShaping, ThePreviewDrawsEachScriptAsTheExportedFontShapesIt) {
             continue;
         }
         const fs::path binary = exported(dir, c.source, c.script);
-        const std::vector<HbGlyph> want = hb_shape(binary, c.text, c.script, false);
+        const std::vector<HbGlyph> want = hb_shape(binary, c.text, c.script);
         ASSERT_FALSE(want.empty());
         const test::GuiRun run =
             test::run_interface_script(dir, "wait 3\n", {c.source.string(), "--view=preview", "--text=" + c.text});

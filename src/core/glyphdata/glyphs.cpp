@@ -85,23 +85,26 @@ Measures measure(const model::Font& font, const model::Layer& layer, std::string
 }  // namespace internal
 
 Script script(const model::Glyph& glyph) {
-    std::optional<std::uint32_t> c = internal::glyph_char(glyph);
-    if (!c) {
-        const std::string_view base = std::string_view(glyph.name).substr(0, glyph.name.find('.'));
-        // The parts of a ligature named with its script's suffix carry the suffix ("k_ssa-beng"
-        // is "k-beng" and "ssa-beng", not the Latin "k"): the first part that names a character so.
-        const std::size_t dash = base.rfind('-');
-        if (dash != std::string_view::npos && dash > 0 && base.find('_') < dash) {
-            const std::string_view suffix = base.substr(dash);
-            std::string_view rest = base.substr(0, dash);
-            while (!c && !rest.empty()) {
-                const std::size_t cut = rest.find('_');
-                c = char_for_name(std::string(rest.substr(0, cut)) + std::string(suffix));
-                rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
-            }
+    if (!glyph.unicodes.empty()) return script_of_char(glyph.unicodes.front());
+    std::optional<std::uint32_t> c;
+    const std::string_view base = std::string_view(glyph.name).substr(0, glyph.name.find('.'));
+    // The parts of a ligature named with its script's suffix carry the suffix ("k_ssa-beng" is
+    // "k-beng" and "ssa-beng", not the Latin "k"): the first part that names a character so.
+    const std::size_t dash = base.rfind('-');
+    if (dash != std::string_view::npos && dash > 0 && base.find('_') < dash) {
+        const std::string suffix(base.substr(dash));
+        std::string_view rest = base.substr(0, dash);
+        while (!c && !rest.empty()) {
+            const std::size_t cut = rest.find('_');
+            const std::string part(rest.substr(0, cut));
+            // A part the suffix does not change ("k-beng" read as "k") names no letter of the script.
+            const std::optional<std::uint32_t> suffixed = char_for_name(part + suffix);
+            if (suffixed != char_for_name(part)) c = suffixed;
+            rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
         }
-        if (!c) c = char_for_name(base.substr(0, base.find('_')));
     }
+    if (!c) c = internal::glyph_char(glyph);
+    if (!c) c = char_for_name(base.substr(0, base.find('_')));
     return c ? script_of_char(*c) : Script::Other;
 }
 
