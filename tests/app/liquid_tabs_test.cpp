@@ -12,6 +12,7 @@
 #include "app/ui/lab/gen.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
+#include "core/lang/lang.h"
 #include "core/model/glyph.h"
 #include "support/headless_ui.h"
 
@@ -130,6 +131,40 @@ TEST(LiquidSection, SideSectionKeepsItsMarginsAndTwelveBelow) {
         // The toolkit rounds its cursor down to whole points after an item.
         EXPECT_NEAR(end.y, bottom + 12.f + ImGui::GetStyle().ItemSpacing.y, 1.0);
         EXPECT_FLOAT_EQ(restored, outer);
+    }
+}
+
+// The canvas's metric lines: metrics of one height share a line, its label their names joined
+// (a master that leaves its cap height and x-height at 0 names them on the baseline's line).
+TEST(LiquidCanvas, MetricLinesOfOneHeightShareAJoinedLabel) {
+    using L = std::vector<lq::MetricLabel>;
+    struct Case {
+        const char* what;
+        double ascender, cap_height, x_height, descender;
+        L english, french;
+    };
+    const Case cases[] = {
+        {"each its own height", 800, 700, 500, -200,
+         L{{800, "ascender 800"}, {700, "cap height 700"}, {500, "x-height 500"}, {0, "baseline 0"}, {-200, "descender -200"}},
+         L{{800, "ascendante 800"}, {700, "capitales 700"}, {500, "hauteur d'x 500"}, {0, "ligne de base 0"},
+           {-200, "descendante -200"}}},
+        {"cap height and x-height at 0", 1100, 0, 0, -600,
+         L{{1100, "ascender 1100"}, {0, "cap height \u00b7 x-height \u00b7 baseline 0"}, {-600, "descender -600"}},
+         L{{1100, "ascendante 1100"}, {0, "capitales \u00b7 hauteur d'x \u00b7 ligne de base 0"}, {-600, "descendante -600"}}},
+        {"cap height at the ascender", 700, 700, 500, -200,
+         L{{700, "ascender \u00b7 cap height 700"}, {500, "x-height 500"}, {0, "baseline 0"}, {-200, "descender -200"}},
+         L{{700, "ascendante \u00b7 capitales 700"}, {500, "hauteur d'x 500"}, {0, "ligne de base 0"},
+           {-200, "descendante -200"}}},
+        {"all at one height", 0, 0, 0, 0,
+         L{{0, "ascender \u00b7 cap height \u00b7 x-height \u00b7 baseline \u00b7 descender 0"}},
+         L{{0, "ascendante \u00b7 capitales \u00b7 hauteur d'x \u00b7 ligne de base \u00b7 descendante 0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool english : {true, false}) {
+            lang::LanguageGuard guard(english);
+            EXPECT_EQ(lq::metric_labels(c.ascender, c.cap_height, c.x_height, c.descender), english ? c.english : c.french);
+        }
     }
 }
 

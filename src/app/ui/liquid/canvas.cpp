@@ -86,6 +86,27 @@ std::vector<std::pair<float, float>> strip_layout(const std::vector<StripCell>& 
     return out;
 }
 
+std::vector<MetricLabel> metric_labels(double ascender, double cap_height, double x_height, double descender) {
+    struct Metric {
+        double value;
+        std::string_view name;
+    };
+    const Metric metrics[] = {Metric{ascender, tr("ascendante", "ascender")}, Metric{cap_height, tr("capitales", "cap height")},
+                              Metric{x_height, tr("hauteur d'x", "x-height")}, Metric{0.0, tr("ligne de base", "baseline")},
+                              Metric{descender, tr("descendante", "descender")}};
+    // Metrics of one height share one line and one label, their names joined.
+    std::vector<MetricLabel> out;
+    for (std::size_t i = 0; i < std::size(metrics); ++i) {
+        const Metric& m = metrics[i];
+        if (std::any_of(metrics, metrics + i, [&](const Metric& o) { return o.value == m.value; })) continue;
+        std::string names;
+        for (const Metric& o : metrics)
+            if (o.value == m.value) names += (names.empty() ? "" : " \u00b7 ") + std::string(o.name);
+        out.push_back({m.value, fmt::format("{} {:.0f}", names, m.value)});
+    }
+    return out;
+}
+
 Placement place(double left, double top, double right, double bottom, double ascender, double descender, double width) {
     const double area_top = top + 50, area_bottom = bottom - 100;
     const double H = std::max(ascender - descender, 100.0);
@@ -145,25 +166,11 @@ void metric_lines(const CanvasInput& in, ImDrawList* dl, const editview::ViewMap
     auto sx = [&](double x) { return editview::glyph_to_screen(mapping, x, 0.0).x; };
     auto sy = [&](double y) { return editview::glyph_to_screen(mapping, 0.0, y).y; };
     const float oy = static_cast<float>(mapping.oy);
-    struct Metric {
-        double value;
-        std::string_view name;
-    };
-    const Metric metrics[] = {Metric{in.ascender, tr("ascendante", "ascender")}, Metric{in.cap_height, tr("capitales", "cap height")},
-                              Metric{in.x_height, tr("hauteur d'x", "x-height")}, Metric{0.0, tr("ligne de base", "baseline")},
-                              Metric{in.descender, tr("descendante", "descender")}};
-    // Metrics of one height share one line and one label, their names joined.
-    for (std::size_t i = 0; i < std::size(metrics); ++i) {
-        const Metric& m = metrics[i];
-        if (std::any_of(metrics, metrics + i, [&](const Metric& o) { return o.value == m.value; })) continue;
-        const float y = sy(m.value);
-        dl->AddLine(ImVec2(left, y), ImVec2(right, y), P.u32(m.value == 0 ? theme::Outline : theme::StrongLine));
-        std::string names;
-        for (const Metric& o : metrics)
-            if (o.value == m.value) names += (names.empty() ? "" : " \u00b7 ") + std::string(o.name);
-        const std::string label = fmt::format("{} {:.0f}", names, m.value);
-        const ImVec2 size = theme::font(theme::Family::Proportional, 11.f)->CalcTextSizeA(11.f, 1e9f, 0.f, label.c_str());
-        text(dl, 11.f, ImVec2(right - 20 - size.x, y - 14), P.u32(theme::FaintMark), label);
+    for (const MetricLabel& m : metric_labels(in.ascender, in.cap_height, in.x_height, in.descender)) {
+        const float y = sy(m.height);
+        dl->AddLine(ImVec2(left, y), ImVec2(right, y), P.u32(m.height == 0 ? theme::Outline : theme::StrongLine));
+        const ImVec2 size = theme::font(theme::Family::Proportional, 11.f)->CalcTextSizeA(11.f, 1e9f, 0.f, m.label.c_str());
+        text(dl, 11.f, ImVec2(right - 20 - size.x, y - 14), P.u32(theme::FaintMark), m.label);
     }
     for (double x : {0.0, in.width})
         dl->AddLine(ImVec2(sx(x), top + 50), ImVec2(sx(x), bottom - 100), P.u32(theme::StrongLine));

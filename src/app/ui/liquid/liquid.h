@@ -119,6 +119,16 @@ struct CanvasInput {
     std::function<void(ImDrawList*, float, float, float)> ghost;
 };
 
+// The canvas's metric lines, in the order ascender, cap height, x-height, baseline, descender:
+// one per height, labelled with the names of the metrics at that height joined by " · ", a
+// blank and the height without decimals ("ascender · cap height 700").
+struct MetricLabel {
+    double height = 0.0;
+    std::string label;
+    bool operator==(const MetricLabel&) const = default;
+};
+std::vector<MetricLabel> metric_labels(double ascender, double cap_height, double x_height, double descender);
+
 // The fitted placement: (x, y) in font units is drawn at (ox + x·s, oy − y·s).
 struct Placement {
     double ox = 0.0, oy = 0.0, s = 1.0;
