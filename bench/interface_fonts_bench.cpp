@@ -1,7 +1,8 @@
 // The interface fonts baked into the toolkit's atlas, as the window does once before its first
 // frame: with the Arabic and Hebrew fallbacks alone (Arg 0), and with the fallbacks of every
 // script the interface writes (Arg 1: the Indic scripts, Thai, Lao, Tibetan, Myanmar, Khmer,
-// Armenian, Georgian, Ethiopic, Syriac and Thaana). Reported: the time of one bake with its
+// Armenian, Georgian, Ethiopic, Syriac and Thaana, in the proportional family's sizes).
+// Reported: the time of one bake with its
 // texture (milliseconds) and the atlas's size in thousands of pixels. The bake is part of the
 // window's start time: the second must stay close to the first.
 #include <benchmark/benchmark.h>

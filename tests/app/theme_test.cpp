@@ -233,7 +233,8 @@ TEST(Fonts, ArabicAndHebrewAreCoveredWhole) {
 
 // The Preview's text box and the edit line's entry write Bengali, Devanagari, Khmer, Thai and
 // the other scripts of the glyph data with the system's Noto faces of those scripts, merged as
-// fallbacks into every family; a face that is not installed leaves only its script out.
+// fallbacks into the proportional family, at every size; a face that is not installed leaves
+// only its script out.
 TEST(Fonts, TheOtherScriptsAreCoveredByTheirSystemFaces) {
     const theme::FallbackCandidates candidates = theme::system_fallback_candidates();
     test::HeadlessUi ui;
@@ -249,8 +250,8 @@ TEST(Fonts, TheOtherScriptsAreCoveredByTheirSystemFaces) {
             ADD_FAILURE() << face << ": the Noto face of scripts/install-deps.sh is not installed";
             continue;
         }
-        for (ImFont* font : {theme::font(theme::TextStyle::Body), theme::font(theme::Family::Monospace, 11.f),
-                             theme::font(theme::Family::Semibold, 15.f)})
+        for (ImFont* font : {theme::font(theme::TextStyle::Body), theme::font(theme::Family::Proportional, 11.f),
+                             theme::font(theme::Family::Proportional, 15.f)})
             for (ImWchar c : characters) EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << face << " " << std::hex << c;
     }
     // Without those faces the interface still starts, with its other scripts.

@@ -213,12 +213,20 @@ FontTable build_font_table(const FallbackCandidates& candidates,
     std::vector<std::tuple<std::string, const std::vector<std::filesystem::path>*, const ImWchar*>> fallbacks = {
         {"repli-arabe", &candidates.arabic, arabic_script}, {"repli-hebreu", &candidates.hebrew, hebrew_script}};
     for (const ScriptFallback& s : candidates.scripts) fallbacks.emplace_back(s.face, &s.candidates, s.ranges);
-    for (const auto& [name, paths, script] : fallbacks) {
+    for (std::size_t k = 0; k < fallbacks.size(); ++k) {
+        const auto& [name, paths, script] = fallbacks[k];
         auto bytes = first_usable_font(*paths);
         if (!bytes) continue;
         fallback_storage.push_back(std::move(*bytes));
         t.faces.push_back({name, {std::span<const unsigned char>(fallback_storage.back())}, script});
-        for (auto& list : t.families) list.push_back(name);
+        // Arabic and Hebrew go into every family; the other scripts into the proportional one
+        // only, where text fields and labels write them: baked into every size of every family
+        // they would double the atlas's bake at start.
+        if (k < 2) {
+            for (auto& list : t.families) list.push_back(name);
+        } else {
+            family(t, Family::Proportional).push_back(name);
+        }
     }
     return t;
 }

@@ -102,6 +102,12 @@ Script script(const model::Glyph& glyph) {
             if (suffixed != char_for_name(part)) c = suffixed;
             rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
         }
+        // Parts the names do not know: the suffix says the script ("-beng", "-khmer", "-ar").
+        if (!c) {
+            if (suffix == "-cy") return Script::Cyrillic;
+            if (suffix == "-gr" || suffix == "-grek") return Script::Greek;
+            if (suffix != "-latn") return Script::Other;
+        }
     }
     if (!c) c = internal::glyph_char(glyph);
     if (!c) c = char_for_name(base.substr(0, base.find('_')));
