@@ -305,6 +305,11 @@ TEST(UfoImport, AReferenceToNoCharacterIsRefusedWithItsFileAndPlace) {
             << french;
         fs::remove_all(dir / "font.ufo");
     }
+    // Text between a dictionary's elements is passed over by every road, whatever it holds.
+    make_ufo(dir / "font.ufo", "", "", {{"a", ""}});
+    test::write_file(dir / "font.ufo" / "lib.plist", plist("<dict>\n 07'&#02164070170;<key>k</key><string>v</string></dict>"));
+    EXPECT_TRUE(ufo::read_ufo((dir / "font.ufo").string()));
+    fs::remove_all(dir / "font.ufo");
     // A designspace document's names reach the font's naming as well.
     const auto ds = ufo::parse_designspace(
         "<designspace format=\"4.1\">\n<axes><axis tag=\"wght\" name=\"Weight&#xDBFF;\" minimum=\"1\" maximum=\"2\" "

@@ -186,7 +186,7 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) return std::unexpected(detail::xml_error(res, text));
-    if (auto at = detail::non_character_reference(doc, text)) return std::unexpected(detail::non_character_fault(text, *at));
+    if (auto at = detail::non_character_reference(doc, text, true)) return std::unexpected(detail::non_character_fault(text, *at));
     auto root = doc.child("designspace");
     if (!root) return std::unexpected(detail::refused(detail::Fault::no_designspace_element));
     Designspace ds;

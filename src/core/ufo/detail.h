@@ -33,9 +33,10 @@ files::ReadError refused(Fault kind, std::string detail = {});
 // bytes that are not UTF-8 (such a text would be written on into every file exported after).
 std::optional<files::ReadError> not_text(std::string_view text);
 // The place (a byte offset in `text`, the text the library read) of a character reference
-// the library decoded into bytes that are no UTF-8 (a surrogate, a code past U+10FFFF), in
-// the document's text or attribute values; none when every value is UTF-8.
-std::optional<std::size_t> non_character_reference(const pugi::xml_document& doc, std::string_view text);
+// the library decoded into bytes that are no UTF-8 (a surrogate, a code past U+10FFFF), in the
+// text of an element that holds text alone or, with `attributes`, in an attribute value; none
+// when every such value is UTF-8.
+std::optional<std::size_t> non_character_reference(const pugi::xml_document& doc, std::string_view text, bool attributes);
 // The fault of such a reference, placed at `at` in `text`, the reference quoted.
 files::ReadError non_character_fault(std::string_view text, std::size_t at);
 // A property-list value from its element.

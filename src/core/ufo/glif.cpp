@@ -322,7 +322,7 @@ std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text) {
             if (at >= begin) at += end - begin;
         return std::unexpected(detail::xml_error(res, original, at));
     }
-    if (auto at = detail::non_character_reference(doc, text)) {
+    if (auto at = detail::non_character_reference(doc, text, true)) {
         for (const auto& [begin, end] : ranges)
             if (*at >= begin) *at += end - begin;
         return std::unexpected(detail::non_character_fault(original, *at));

@@ -374,14 +374,22 @@ std::size_t node_offset(const pugi::xml_node& node, std::string_view text) {
 
 }  // namespace
 
-std::optional<std::size_t> non_character_reference(const pugi::xml_document& doc, std::string_view text) {
+std::optional<std::size_t> non_character_reference(const pugi::xml_document& doc, std::string_view text, bool attributes) {
     // Walked without recursion: the library nests as deep as the file does.
     for (pugi::xml_node node = doc.first_child(); node;) {
-        if (node.type() == pugi::node_pcdata && !files::is_valid_utf8(node.value()))
-            return first_non_character(text, node_offset(node, text));
-        if (node.type() == pugi::node_element)
-            for (const pugi::xml_attribute a : node.attributes())
-                if (!files::is_valid_utf8(a.value())) return first_non_character(text, node_offset(node, text));
+        if (node.type() == pugi::node_element) {
+            // The text of an element of text alone: what a reader takes (the text between the
+            // elements of a dictionary or a glyph is passed over, by the scanners too).
+            bool elements = false;
+            for (const pugi::xml_node child : node.children()) elements = elements || child.type() == pugi::node_element;
+            if (!elements)
+                for (const pugi::xml_node child : node.children())
+                    if (child.type() == pugi::node_pcdata && !files::is_valid_utf8(child.value()))
+                        return first_non_character(text, node_offset(child, text));
+            if (attributes)
+                for (const pugi::xml_attribute a : node.attributes())
+                    if (!files::is_valid_utf8(a.value())) return first_non_character(text, node_offset(node, text));
+        }
         if (node.first_child()) {
             node = node.first_child();
             continue;
@@ -467,7 +475,7 @@ std::expected<Plist, files::ReadError> parse_plist(std::string_view text) {
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) return std::unexpected(detail::xml_error(res, text));
-    if (auto at = detail::non_character_reference(doc, text)) return std::unexpected(detail::non_character_fault(text, *at));
+    if (auto at = detail::non_character_reference(doc, text, false)) return std::unexpected(detail::non_character_fault(text, *at));
     auto root = doc.child("plist");
     if (!root) return std::unexpected(detail::refused(detail::Fault::not_plist));
     for (auto child : root.children())
