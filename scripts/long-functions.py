@@ -24,6 +24,10 @@ CONTROL = {"if", "for", "while", "switch", "catch", "do", "else", "return", "siz
            "requires", "noexcept"}
 # (file, function) -> why it stays one unit.
 LONG_ON_PURPOSE = {
+    ("src/core/compile/info.cpp", "read_info"):
+        "each stated value read under its key in the tables' order, its refusal or note beside it",
+    ("src/core/glyphs/import.cpp", "add_alternates"):
+        "each region's layers made one alternate glyph: its layers, names, kerning and rule in one pass",
     ("src/core/sfntimport/kerning.cpp", "import_pair_kerning"):
         "class rows turned into group pairs and glyph exceptions: signatures, totals and ranks share tables",
     ("src/core/sfntimport/import.cpp", "import"):

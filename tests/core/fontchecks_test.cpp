@@ -19,7 +19,7 @@ using test::on;
 using test::square;
 
 // Two masters on a weight axis: "a" has a contour more in Bold, "b" an exit anchor far to the
-// right of its drawing, and nine glyphs hold an open contour without ink.
+// right of its drawing, and nine glyphs hold an open contour without ink in each master.
 model::Font faulty_font() {
     model::Font f;
     f.axes.push_back({"wght", "Weight", 400, 400, 700, {}});
@@ -34,7 +34,7 @@ model::Font faulty_font() {
         }
     }
     f.glyphs[0].layers[bold].contours.push_back(square(0, 0, 5));
-    f.glyphs[1].layers["m01"].anchors.push_back({"exit", 900, 100});
+    for (auto& [id, layer] : f.glyphs[1].layers) layer.anchors.push_back({"exit", 900, 100});
     for (int i = 0; i < 9; ++i) {
         auto& g = test::add(f, "g" + std::to_string(i));
         for (const std::string& id : {std::string("m01"), bold}) g.layers[id].contours.push_back(contour({on(0, 0), on(10, 0)}, false));
@@ -64,7 +64,8 @@ TEST(FontChecks, FindingsAreDataInGlyphOrder) {
     EXPECT_EQ(found[1].check, "stale-anchors");
     EXPECT_EQ(found[1].glyphs, std::vector<std::string>{"b"});
     EXPECT_EQ(found[2].check, "open-contours");
-    EXPECT_EQ(found[2].count, 9u);
+    EXPECT_EQ(found[2].count, 18u);  // one in each master
+    EXPECT_EQ(found[2].glyphs.size(), 9u);
     EXPECT_EQ(found[2].glyphs.front(), "g0");
     // Every place is handed the same findings: the one table decides what each shows.
     EXPECT_EQ(fontchecks::run(f, fontchecks::INSPECT), found);
@@ -102,10 +103,10 @@ TEST(FontChecks, EachPlaceWordsAFindingInBothLanguages) {
          "1\u00a0glyphe a des ancres de liaison périmées (b)\u00a0: à la compilation, chaque lettre serait accrochée trop "
          "loin (ou trop près) de la précédente."},
         {2, fontchecks::INSPECT, false,
-         "9 contour(s) ouvert(s) non encré(s) dans 9 glyphe(s) (g0 g1 g2 g3 g4 g5 g6 g7 …) : ils ne seront pas remplis à "
+         "18 contour(s) ouvert(s) non encré(s) dans 9 glyphe(s) (g0 g1 g2 g3 g4 g5 g6 g7 …) : ils ne seront pas remplis à "
          "l'export. Fermer le contour (Édition › Fermer) ou encrer le calque."},
         {2, fontchecks::EXPORT_WINDOW, true,
-         "9 open contour(s) without ink in 9 glyph(s) (g0 g1 g2 g3 g4 g5 g6 g7 …): they will not be filled at export. "
+         "18 open contour(s) without ink in 9 glyph(s) (g0 g1 g2 g3 g4 g5 g6 g7 …): they will not be filled at export. "
          "Close the contour (Edit › Close) or ink the layer."},
     };
     for (const Case& c : cases)

@@ -234,7 +234,7 @@ TEST(ProjectRecords, GlyphsLayersAndScans) {
         // is refused, so a field put between two others fails here.
         {"layer", R"([5,[],[],[],[],null,[],"=a","=b","=c",[],null,[1,0,0,1,0,2],[]])",
          R"({"width":5.0,"contours":[],"components":[],"anchors":[],"guides":[],"lsb_key":"=a","rsb_key":"=b","width_key":"=c","scan_xform":[1.0,0.0,0.0,1.0,0.0,2.0]})"},
-        {"layer", R"([5,[],[],[],[],null,[],"=a","=b","=c",[],null,[1,0,0,1,0,2],[],0])", "error: trailing characters"},
+        {"layer", R"([5,[],[],[],[],null,[],"=a","=b","=c",[],null,[1,0,0,1,0,2],[],0])", "error: trailing characters at line 1 column 64"},
         {"scan_image", R"({"w":2,"h":2,"png":"","x":0,"y":2,"scale":1})", R"({"w":2,"h":2,"png":"","x":0.0,"y":2.0,"scale":1.0})"},
         {"scan_image", R"({"w":2,"h":2,"png":"iVBORw==","x":0,"y":2,"scale":1,"xform":null})",
          R"({"w":2,"h":2,"png":"iVBORw==","x":0.0,"y":2.0,"scale":1.0})"},
