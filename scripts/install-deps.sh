@@ -4,8 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-  # toolchain
-  g++ cmake ninja-build pkg-config make git
+  # toolchain (mold links the many test and benchmark programs in a fraction of ld's time)
+  g++ cmake ninja-build pkg-config make git mold
   # libraries of the program
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libglu1-mesa-dev
   # the pen tablet's events (XInput 2), and the RandR header that GLFW's X11 header reads
