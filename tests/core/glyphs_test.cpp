@@ -471,6 +471,30 @@ TEST(GlyphsWrite, DemoFontRoundTrip) {
     expect_round_trip(font);
 }
 
+// Readers of the format leave out an axis that the font's axis mappings do not list: where one
+// axis is mapped, an unmapped one is written with its user values as its design values, and
+// glyphsLib's designspace of the file has both axes with their ranges.
+TEST(GlyphsWrite, UnmappedAxisKeptBesideAMappedOne) {
+    model::Font font = demo::font();
+    font.axes[0].map = {{400, 80}, {700, 150}};
+    font.axes.push_back(model::Axis{"wdth", "Width", 75, 100, 100, {}});
+    for (model::Master& m : font.masters) m.location["wdth"] = 100;
+    font.masters.back().location["wdth"] = 75;
+    for (model::Instance& i : font.instances) i.location["wdth"] = 100;
+    expect_round_trip(font);
+    test::TempDir dir;
+    const fs::path path = dir / "two-axes.glyphs";
+    ASSERT_TRUE(glyphs::write(font, path));
+    auto run = test::run_program({"/usr/bin/python3", "-c",
+                                  "import sys, glyphsLib\n"
+                                  "ds = glyphsLib.to_designspace(glyphsLib.GSFont(sys.argv[1]))\n"
+                                  "for a in ds.axes: print(a.tag, a.minimum, a.default, a.maximum, a.map)",
+                                  path.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "wght 400.0 400.0 700.0 [(400.0, 80), (700.0, 150)]\n"
+                       "wdth 75.0 100.0 100.0 []\n");
+}
+
 // The feature code read back from the writer's file and written again is the same text: the
 // prefix the writer stores it in is named once, not once more at every round trip.
 TEST(GlyphsWrite, FeatureCodeStaysTheSameOverRoundTrips) {

@@ -330,11 +330,7 @@ const Source SOURCES[] = {
     // fontmake's build of it is made from the package joined, its classes substituted by a
     // sequence written glyph by glyph and its variable-settings instance left out
     // (tests/support/join_glyphspackage.py).
-    // Noto Sans Bengali is prepared for the comparison (its peer's preparation is in
-    // tests/support/join_glyphspackage.py, its strings in shaping_compare.py) but not yet in the
-    // list: its fonts still differ from fontmake's beyond reasons that can be listed (the Vedic
-    // marks each master's own "Replace Feature" places, mkmk on glyphs without a character,
-    // spacing marks classed by the glyph data, win metrics, the .glyphs export's base master).
+    {"NotoSansBengali.glyphspackage", "noto-sans-bengali/NotoSansBengali.glyphspackage", "-g", false},
     // Small families of our own, each showing values a build must write as fontmake writes
     // them: on a slant axis, a ligature's carets and the caret's slope and offset moving with
     // the masters, marks by their stated category, an anchor and kerning on half units, a pair

@@ -600,10 +600,17 @@ std::string to_text(const model::Font& font) {
     for (const auto& a : font.axes) mapped = mapped || a.map.size() >= 2;
     if (mapped) {
         params += "{\nname = \"Axis Mappings\";\nvalue = {\n";
+        // Readers leave out an axis the mappings do not list: one without a map of its own is
+        // listed with its user values as its design values.
         for (const auto& a : font.axes) {
-            if (a.map.size() < 2) continue;
+            std::vector<std::pair<double, double>> pairs = a.map;
+            if (pairs.size() < 2) {
+                pairs.clear();
+                for (double user : {a.min, a.default_, a.max})
+                    if (pairs.empty() || pairs.back().first != user) pairs.emplace_back(user, user);
+            }
             params += fmt::format("{} = {{\n", quote(a.tag));
-            for (const auto& [user, design] : a.map) params += fmt::format("{} = {};\n", quote(number(user)), number(design));
+            for (const auto& [user, design] : pairs) params += fmt::format("{} = {};\n", quote(number(user)), number(design));
             params += "};\n";
         }
         params += "};\n},\n";
