@@ -187,8 +187,9 @@ bool glyphs_anchors_fontmake() {
 }
 
 std::string glyphs_anchors_shape(const fs::path& font, const std::string& text, const std::string& variations) {
-    auto run = test::run_program({"/usr/bin/hb-shape", font.string(), text, "--variations=" + variations},
-                                 {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
+    std::vector<std::string> argv = {"/usr/bin/hb-shape", font.string(), text};
+    if (!variations.empty()) argv.push_back("--variations=" + variations);
+    auto run = test::run_program(argv, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
     EXPECT_EQ(run.status, 0) << run.err;
     std::string out = run.out;
     while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -197,6 +198,98 @@ std::string glyphs_anchors_shape(const fs::path& font, const std::string& text, 
 
 void glyphs_anchors_write(const fs::path& path, const compile::Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A ligature of several letters drawn as components (the bismillah, U+FDFD, a symbol and a
+// ligature): one anchor of each name per letter, numbered in their order; a mark component that
+// names the anchor it sits on ("bottom_3") replaces that anchor with its own last one and
+// leaves the others; the names of the components are kept by the project and the .glyphs text
+// we write. Marks typed after it attach to its last letter, as in fontmake's build.
+std::string glyphs_ligature_fixture() {
+    const auto glyph = [](const char* name, std::uint32_t unicode, const std::string& body, bool composite = false) {
+        return fmt::format("{{glyphname = \"{}\"; {}layers = ({{layerId = L; width = {}; {}{}}});}},\n", name,
+                           unicode ? fmt::format("unicode = {};", unicode) : "", composite ? 1200 : 500, body,
+                           composite ? "" : fmt::format("shapes = ({});", TRI));
+    };
+    const auto anchors = [](std::initializer_list<std::tuple<const char*, int, int>> list) {
+        std::string out = "anchors = (";
+        for (const auto& [n, x, y] : list) out += fmt::format("{{name = {}; pos = ({},{});}},", n, x, y);
+        return out + ");";
+    };
+    std::string glyphs = glyph("beh-ar.init", 0, anchors({{"top", 100, 500}, {"bottom", 100, -100}})) +
+                         glyph("lam-ar.medi", 0, anchors({{"top", 300, 800}, {"bottom", 300, -100}})) +
+                         glyph("heh-ar.fina", 0, anchors({{"top", 200, 500}, {"bottom", 200, -100}})) +
+                         glyph("fatha-ar", 0x64E, anchors({{"_top", 50, 500}, {"top", 50, 700}})) +
+                         glyph("kasra-ar", 0x650, anchors({{"_bottom", 50, 0}, {"bottom", 50, -200}})) +
+                         glyph("shadda-ar", 0x651, anchors({{"_top", 50, 500}, {"top", 50, 800}})) +
+                         glyph("basmalah-ar", 0xFDFD,
+                               "shapes = ({ref = \"beh-ar.init\";}, {pos = (400,0); ref = \"lam-ar.medi\";}, "
+                               "{pos = (800,0); ref = \"heh-ar.fina\";}, {pos = (60,10); ref = \"fatha-ar\";}, "
+                               "{anchor = bottom_3; pos = (900,-50); ref = \"kasra-ar\";}, "
+                               "{anchor = top_2; pos = (700,400); ref = \"shadda-ar\";});",
+                               true);
+    return fmt::format("{{\n.formatVersion = 3;\nfamilyName = Ligature;\nfontMaster = ({{id = L; name = Regular;}});\n"
+                       "glyphs = (\n{});\nunitsPerEm = 1000;\n}}\n",
+                       glyphs);
+}
+
+TEST(GlyphsAnchors, ALigatureOfLettersTakesNumberedAnchorsAndItsMarksNamedPlaces) {
+    const std::string source = glyphs_ligature_fixture();
+    auto f = glyphs::import_text(source, "Ligature.glyphs");
+    ASSERT_TRUE(f) << f.error();
+    const auto index = f->glyph_index("basmalah-ar");
+    ASSERT_TRUE(index);
+    // As glyphsLib's conversion of the source gives them.
+    const char* want = "bottom_1 100 -100, bottom_2 700 -100, bottom_3 950 -250, top_1 100 500, top_2 750 1200, top_3 1000 500";
+    EXPECT_EQ(glyphs_anchors_text(align::propagated_anchors(*f, f->masters[0].id)[*index]), want);
+
+    const auto named = [](const model::Font& font) {
+        std::string out;
+        for (const auto& c : font.glyph("basmalah-ar")->layers.begin()->second.components)
+            if (!c.anchor.empty()) out += (out.empty() ? "" : ", ") + c.base + " on " + c.anchor;
+        return out;
+    };
+    EXPECT_EQ(named(*f), "kasra-ar on bottom_3, shadda-ar on top_2");
+    auto json = project::to_json(*f);
+    ASSERT_TRUE(json) << json.error();
+    auto reopened = project::from_json(*json);
+    ASSERT_TRUE(reopened) << reopened.error();
+    EXPECT_EQ(named(*reopened), named(*f)) << "the project";
+    auto rewritten = glyphs::import_text(glyphs::to_text(*f), "Ligature.glyphs");
+    ASSERT_TRUE(rewritten) << rewritten.error();
+    EXPECT_EQ(named(*rewritten), named(*f)) << ".glyphs written and read";
+    EXPECT_EQ(glyphs_anchors_text(align::propagated_anchors(*rewritten, rewritten->masters[0].id)[*rewritten->glyph_index("basmalah-ar")]),
+              want);
+
+    if (!glyphs_anchors_fontmake()) GTEST_SKIP() << "fontmake or hb-shape missing";
+    const test::TempDir dir;
+    test::write_file(dir / "Ligature.glyphs", source);
+    auto ours = compile::compile(*f);
+    ASSERT_TRUE(ours) << ours.error();
+    glyphs_anchors_write(dir / "ours.ttf", *ours);
+    auto run = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Ligature.glyphs").string(), "-o", "ttf", "--output-path",
+                                  (dir / "peer.ttf").string(), "--master-dir", (dir / "master").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct Case {
+        const char* text;
+        const char* shaped;  // as fontmake's build shapes it
+    };
+    const Case cases[] = {
+        {"\uFDFD\u064E", "[uni064E=0@950,0+0|uniFDFD=0+1200]"},          // on the last letter's top
+        {"\uFDFD\u0650", "[uni0650=0@900,-250+0|uniFDFD=0+1200]"},       // on the kasra it holds
+        {"\uFDFD\u0651\u064E", "[uni064E=0@950,300+0|uni0651=0@950,0+0|uniFDFD=0+1200]"},
+    };
+    // fontmake names the ligature from its glyph name, which its data does not know; we from its
+    // character, as the family's own data names it.
+    const auto peer_shape = [&](const char* text) {
+        std::string out = glyphs_anchors_shape(dir / "peer.ttf", text, "");
+        if (auto at = out.find("basmalahar"); at != std::string::npos) out.replace(at, 10, "uniFDFD");
+        return out;
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(glyphs_anchors_shape(dir / "ours.ttf", c.text, ""), c.shaped) << c.text;
+        EXPECT_EQ(peer_shape(c.text), c.shaped) << c.text;
+    }
 }
 
 // A mark typed after a composite attaches to the anchor the composite takes, at both masters, in

@@ -101,8 +101,9 @@ void mark_aligned(model::Font& font, std::size_t glyph_index);
 // by glyph index, with the anchors a composite takes from its components, as a .glyphs source
 // is exported: the anchors of its base components through their transforms (an anchor that
 // several bases have numbered by base, "top_1", "top_2"), each replaced by the anchor of that
-// name of a mark component that attaches there ("_top"), the components' own anchors first
-// worked out the same way. A composite made of marks alone takes its base from the mark nearest
+// name of a mark component that attaches there ("_top"), or, for a mark component that names
+// the anchor it sits on ("top_2"), that anchor alone by the mark's last anchor; the components'
+// own anchors first worked out the same way. A composite made of marks alone takes its base from the mark nearest
 // the origin. Anchors drawn on the composite stay and win over a propagated one of that name or
 // of a name it begins. A component glyph without a layer under `key` is read in the layer under
 // `fallback` (the master an intermediate layer belongs to), else passed over. Glyphs without a

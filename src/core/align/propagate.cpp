@@ -95,7 +95,14 @@ struct Propagation {
             else
                 for (std::size_t i = 0; i < found.size(); ++i) added[n + "_" + std::to_string(i + 1)] = found[i];
         }
-        for (const Part& m : marks)
+        for (const Part& m : marks) {
+            // A mark that names the anchor it sits on ("top_2") gives that anchor its own last
+            // anchor, as fontmake's build of the source does, and replaces nothing else.
+            if (!m.component->anchor.empty() && !m.anchors->empty())
+                if (auto named = added.find(m.component->anchor); named != added.end()) {
+                    named->second = m.component->xform.apply({m.anchors->back().x, m.anchors->back().y});
+                    continue;
+                }
             for (const auto& a : *m.anchors) {
                 auto it = added.find(a.name);
                 if (it == added.end()) continue;
@@ -103,6 +110,7 @@ struct Propagation {
                 if (std::any_of(m.anchors->begin(), m.anchors->end(), [&](const model::Anchor& x) { return x.name == attach; }))
                     it->second = m.component->xform.apply({a.x, a.y});
             }
+        }
         for (const auto& [n, p] : added) own.push_back({n, p.x, p.y});
         return own;
     }

@@ -29,6 +29,10 @@ DataCategory category_of_char(std::uint32_t c) {
         return {"Punctuation", ""};
     case 'S':
         if (gc == "Sk") return {"Mark", "Spacing"};
+        // The bismillah, a whole phrase in one glyph, is a symbol and a ligature of its letters;
+        // the data keeps the phrase symbols encoded after it (U+FD40…, U+FDCF, U+FDFE, U+FDFF)
+        // as plain symbols.
+        if (c == 0xFDFD) return {"Symbol", "Ligature"};
         return {"Symbol", ""};
     case 'Z':
         return {"Separator", "Space"};

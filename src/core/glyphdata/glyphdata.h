@@ -101,7 +101,8 @@ bool is_nonspacing_mark(const model::Glyph& glyph);
 // "brevecomb_acutecomb" a mark); a part the system does not know by name is read from the
 // font's glyph of that name (`code_points`, as `glyph_directions` takes it, when given). A letter whose Unicode name says it is a ligature is one
 // ("fi", "vavvav-hb"), except the Latin and Cyrillic letters of that name, which the data classes
-// as cased letters ("IJ", "oe"). Spacing combining marks (Mc) of the Indic scripts are not all
+// as cased letters ("IJ", "oe"); so is the bismillah (U+FDFD), a phrase of letters in one glyph
+// (a symbol and a ligature), the other phrase symbols being plain symbols. Spacing combining marks (Mc) of the Indic scripts are not all
 // told apart from the spacing ones the data lists, nor the few ligature names the data lists
 // as letters ("Iacute_J.loclNLD").
 struct DataCategory {

@@ -776,6 +776,7 @@ model::Component convert_component(const Node& c, bool v3) {
     if (const Node* piece = find_dict(c, "piece"))
         for (std::size_t i = 0; i < piece->entries(); ++i)
             out.piece.insert_or_assign(std::string(piece->key(i)), coordinate(piece->value(i)).value_or(std::nan("")));
+    out.anchor = find_text(c, "anchor").value_or("");
     if (const Node* t = c.find("transform")) {
         auto n = number_list(t);
         if (n.size() >= 6) out.xform = {n[0], n[1], n[2], n[3], n[4], n[5]};

@@ -128,6 +128,7 @@ void write_layer(std::string& out, const model::Layer& layer) {
     for (const auto& c : layer.components) {
         out += "{\n";
         if (!c.aligned) out += "alignment = -1;\n";
+        if (!c.anchor.empty()) out += fmt::format("anchor = {};\n", quote(c.anchor));
         const auto& t = c.xform;
         // The angle key sorts before pos in the format's key order, so the linear part
         // is written first when it carries an angle.

@@ -100,6 +100,10 @@ struct Component {
     // A smart component's value on each axis of its base glyph (`Glyph::smart`), by axis name;
     // an axis left out is drawn as the base glyph's own layer has it.
     NameMap<double> piece;
+    // The anchor of the glyphs before it that the component attaches to, where the source names
+    // one ("top_2": the second part of a ligature); empty: the anchor its own attaching anchor
+    // names ("_top" on "top").
+    std::string anchor;
 
     // One component per name: identity transform, not aligned.
     static std::vector<Component> list_from_names(const std::vector<std::string>& names);

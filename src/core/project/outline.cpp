@@ -97,6 +97,7 @@ const Record<model::Component>& component_record() {
             field<&Component::xform, AffineC>("xform", req),
             field<&Component::aligned, Bool>("aligned", def, [](const Component& c) { return c.aligned; }),
             field<&Component::piece, Map<F64>>("piece", def, [](const Component& c) { return !c.piece.empty(); }),
+            field<&Component::anchor, Str>("anchor", def, [](const Component& c) { return !c.anchor.empty(); }),
         },
     };
     return rec;
