@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
+#include "core/sfnt/sfnt.h"
 #include "core/ufo/ufo.h"
 #include "model_test_util.h"
 #include "support/test_support.h"
@@ -182,9 +184,23 @@ TEST(UfoExport, CodePointsAndWindowsMetrics) {
     base.layers.at("m01").anchors.push_back({"top", 0, 700});
     auto ufo = ufo::to_ufo(font, font.masters[0], false);
     EXPECT_EQ(ufo.layers[0].find("acute")->unicodes, (std::vector<std::uint32_t>{0x301}));
-    EXPECT_GE(ufo.info.find("openTypeOS2WinAscent")->number, 820);
-    EXPECT_EQ(ufo.info.find("openTypeOS2WinDescent")->number, 200);
     EXPECT_EQ(ufo.info.find("postscriptFontName")->text, "Sanstitre-Regular");
+    // The Windows metrics are written where the source states them, and only there: the
+    // compilers (ours and fontmake's) take the ascender and line gap, and the descender, for
+    // those left out, however far a mark stacked on a base reaches.
+    EXPECT_EQ(ufo.info.find("openTypeOS2WinAscent"), nullptr);
+    EXPECT_EQ(ufo.info.find("openTypeOS2WinDescent"), nullptr);
+    auto built = compile::worded(compile::compile(font));
+    ASSERT_TRUE(built) << built.error();
+    auto read = sfnt::Reader::open(*built);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->metric(sfnt::Metric::win_ascent), font.masters[0].ascender + font.masters[0].line_gap);
+    EXPECT_EQ(read->metric(sfnt::Metric::win_descent), -font.masters[0].descender);
+    font.masters[0].declared.win_ascent = 910;
+    font.masters[0].declared.win_descent = 310;
+    ufo = ufo::to_ufo(font, font.masters[0], false);
+    EXPECT_EQ(ufo.info.find("openTypeOS2WinAscent")->number, 910);
+    EXPECT_EQ(ufo.info.find("openTypeOS2WinDescent")->number, 310);
 }
 
 TEST(UfoExport, FileNamesAndDesignspaceChoice) {

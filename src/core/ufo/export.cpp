@@ -43,11 +43,6 @@ double round_i32(double v) {
     return std::min<double>(std::numeric_limits<std::int32_t>::max(), std::max<double>(std::numeric_limits<std::int32_t>::min(), r));
 }
 
-double clamp_u32(double v) {
-    if (std::isnan(v) || v < 0) return 0.0;
-    return std::min(v, 4294967295.0);
-}
-
 bool side_ok(const model::Font& font, const std::string& side) {
     if (!model::valid_glyph_name(side)) return false;
     if (side.size() >= 11 && side.starts_with("public.kern")) {
@@ -79,47 +74,6 @@ UfoContour contour_points(const model::Contour& c) {
     for (std::size_t i = 0; i < out.points.size(); ++i)
         if (out.points[i].type == PointType::move && (c.closed || i > 0)) out.points[i].type = PointType::line;
     return out;
-}
-
-// Windows ascent and descent: the tallest ink, with the tallest mark stacked on the highest base anchor.
-std::pair<double, double> win_metrics(const model::Font& font, const model::Master& master) {
-    double top = 0, bottom = 0;
-    double highest_top = std::numeric_limits<double>::lowest(), lowest_bottom = std::numeric_limits<double>::max();
-    double top_reach = 0, bottom_reach = 0;
-    bool seen_top = false, seen_bottom = false;
-    // The exported glyphs' ink boxes, worked out side by side.
-    std::vector<const model::Layer*> layers;
-    for (const auto& g : font.glyphs) {
-        if (!g.export_) continue;
-        if (auto it = g.layers.find(master.id); it != g.layers.end()) layers.push_back(&it->second);
-    }
-    std::vector<geom::Rect> boxes(layers.size());
-    threads::parallel_for(layers.size(), [&](std::size_t k) { boxes[k] = geom::bbox(font.layer_path(*layers[k], master.id)); },
-                          {.per_thread = 64, .chunk = 16});
-    for (std::size_t k = 0; k < layers.size(); ++k) {
-        const geom::Rect& box = boxes[k];
-        if (box.is_empty()) continue;
-        top = std::max(top, box.y1);
-        bottom = std::min(bottom, box.y0);
-        for (const auto& a : layers[k]->anchors) {
-            if (a.name == "top") {
-                highest_top = std::max(highest_top, a.y);
-                seen_top = true;
-            } else if (a.name == "_top") {
-                top_reach = std::max(top_reach, box.y1 - a.y);
-            } else if (a.name == "bottom") {
-                lowest_bottom = std::min(lowest_bottom, a.y);
-                seen_bottom = true;
-            } else if (a.name == "_bottom") {
-                bottom_reach = std::max(bottom_reach, a.y - box.y0);
-            }
-        }
-    }
-    if (top_reach > 0 && seen_top) top = std::max(top, highest_top + top_reach);
-    if (bottom_reach > 0 && seen_bottom) bottom = std::min(bottom, lowest_bottom - bottom_reach);
-    double asc = std::isnan(master.ascender) ? top : std::max(master.ascender, top);
-    double desc = std::isnan(master.descender) ? bottom : std::min(master.descender, bottom);
-    return {clamp_u32(std::ceil(asc)), clamp_u32(std::ceil(-desc))};
 }
 
 // Outside [A-Za-z0-9_-] becomes "_", so an identifier can never leave its folder.
@@ -309,9 +263,10 @@ void set_line_metrics(Plist& fi, const model::Font& font, const model::Master& m
     fi.set("openTypeOS2TypoDescender", declared_or(declared.typo_descender, master.descender));
     fi.set("openTypeHheaLineGap", declared_or(declared.hhea_line_gap, master.line_gap));
     fi.set("openTypeOS2TypoLineGap", declared_or(declared.typo_line_gap, master.line_gap));
-    auto [win_ascent, win_descent] = win_metrics(font, master);
-    fi.set("openTypeOS2WinAscent", declared_or(declared.win_ascent, win_ascent));
-    fi.set("openTypeOS2WinDescent", declared_or(declared.win_descent, win_descent));
+    // The Windows ascent and descent only where stated: the compilers take a source's ascender
+    // and line gap, and its descender, for those it leaves out, as the build does.
+    if (declared.win_ascent) fi.set("openTypeOS2WinAscent", declared_or(declared.win_ascent, 0));
+    if (declared.win_descent) fi.set("openTypeOS2WinDescent", declared_or(declared.win_descent, 0));
     if (declared.underline_position) fi.set("postscriptUnderlinePosition", real(*declared.underline_position));
     if (declared.underline_thickness) fi.set("postscriptUnderlineThickness", real(*declared.underline_thickness));
     detail::set_stated_metrics(fi, declared);
