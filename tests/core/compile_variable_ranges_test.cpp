@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
@@ -111,6 +112,60 @@ TEST(CompileVariableRanges, RefusedWithGlyphMasterAndValue) {
             const bool metric = std::string_view(c.english) == "a font metric does not fit in 16 bits";
             // The metric as the user knows it, by its name and the key the source states it under.
             EXPECT_NE(text.find(metric ? "typographic ascender (openTypeOS2TypoAscender) (master" : "o"), std::string::npos) << text;
+        }
+    }
+}
+
+// A font metric past its field in one master, stated there (a UFO key of its line metrics): the
+// refusal names the key and the value as the master states it, never the value rounded into
+// some integer (1e308 read 9.223372036854776e+18, 1e19 read 2147483647); a delta past 16 bits
+// quotes both masters' values. The model's road says it as the variable font's metric; the
+// designspace's, read from disk, as that or as the reader's range of the key.
+TEST(CompileVariableRanges, MetricsRefusedByTheirKeyAndValueAsStated) {
+    struct Case {
+        const char* what;
+        std::optional<double> model::LineMetrics::* field;
+        std::optional<double> regular;  // none: the Regular master states nothing
+        double bold;
+        const char* key;
+        const char* written;  // the Bold master's value as the message quotes it
+        const char* english;  // the model's message, in part
+    };
+    const Case cases[] = {
+        {"caret rise of 1e308", &model::LineMetrics::caret_slope_rise, {}, 1e308, "openTypeHheaCaretSlopeRise", "1e+308",
+         "a font metric does not fit in 16 bits : caret slope rise (openTypeHheaCaretSlopeRise) (master Ranges Bold, 1e+308)"},
+        {"caret offset of -1e308", &model::LineMetrics::caret_offset, {}, -1e308, "openTypeHheaCaretOffset", "-1e+308",
+         "caret offset (openTypeHheaCaretOffset) (master Ranges Bold, -1e+308)"},
+        {"line gap past the 32-bit range", &model::LineMetrics::typo_line_gap, {}, 1e19, "openTypeOS2TypoLineGap", "1e+19",
+         "typographic line gap (openTypeOS2TypoLineGap) (master Ranges Bold, 1e+19)"},
+        {"ascender past the 64-bit range", &model::LineMetrics::typo_ascender, {}, 1e300, "openTypeOS2TypoAscender", "1e+300",
+         "typographic ascender (openTypeOS2TypoAscender) (master Ranges Bold, 1e+300)"},
+        {"an unsigned field far below 0", &model::LineMetrics::win_ascent, {}, -1e308, "openTypeOS2WinAscent", "-1e+308",
+         "Windows ascent (openTypeOS2WinAscent) (master Ranges Bold, -1e+308)"},
+        {"a fraction that rounds past the range", &model::LineMetrics::underline_position, {}, -32768.7,
+         "postscriptUnderlinePosition", "-32768.7", "underline position (postscriptUnderlinePosition) (master Ranges Bold, -32768.7)"},
+        {"two values within the range, their delta past it", &model::LineMetrics::caret_offset, -30000, 30001, "openTypeHheaCaretOffset",
+         "30001",
+         "caret offset (openTypeHheaCaretOffset): from the master Ranges Regular (-30000) to the master Ranges Bold (30001), the "
+         "variation delta 60001 does not fit the MVAR table"},
+    };
+    const lang::LanguageGuard english(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::Font f = ranges_font();
+        f.masters[0].declared.*c.field = c.regular;
+        f.masters[1].declared.*c.field = c.bold;
+        test::TempDir dir;
+        auto path = ufo::export_sources(f, (dir / "src").string(), true);
+        ASSERT_TRUE(path) << path.error();
+        const auto from_model = compile::compile(f);
+        const auto from_disk = compile::build_sources(*path);
+        ASSERT_FALSE(from_model);
+        ASSERT_FALSE(from_disk);
+        EXPECT_NE(from_model.error().text().find(c.english), std::string::npos) << from_model.error().text();
+        for (const std::string& text : {from_model.error().text(), from_disk.error().text()}) {
+            EXPECT_NE(text.find(c.key), std::string::npos) << text;
+            EXPECT_NE(text.find(c.written), std::string::npos) << text;
         }
     }
 }

@@ -4,8 +4,11 @@
 // export; against fontmake's builds of the same source.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "core/compile/compile.h"
@@ -173,6 +176,150 @@ TEST(InstanceValues, StaticInstancesTakeTheirOwnPlaceAndParameters) {
     }
     EXPECT_EQ(instance_values_advance(dir / "peer" / "FxSans-SemiBold.ttf"), "[1+573]");
     EXPECT_EQ(instance_values_facts(dir / "peer-vf.ttf"), "995 200 800 0 | A uni05D0 | mvar=") << "fontmake's variable font";
+}
+
+// Three masters on wght of which one states the caret whole (Light, 1000/100/10), one nothing
+// (Regular, the default, upright) and one its offset alone (Bold, slanted by 10°).
+fs::path caret_masters_source(const fs::path& dir) {
+    struct Master {
+        const char* style;
+        int weight;
+        const char* info;
+        int width;
+    };
+    const Master masters[] = {
+        {"Light", 100,
+         "<key>openTypeHheaCaretSlopeRise</key><integer>1000</integer><key>openTypeHheaCaretSlopeRun</key><integer>100</integer>"
+         "<key>openTypeHheaCaretOffset</key><integer>10</integer>",
+         500},
+        {"Regular", 400, "", 550},
+        {"Bold", 900, "<key>italicAngle</key><integer>-10</integer><key>openTypeHheaCaretOffset</key><integer>-20</integer>", 600},
+    };
+    std::string sources, instances;
+    for (const Master& m : masters) {
+        const fs::path ufo = dir / fmt::format("Caret-{}.ufo", m.style);
+        fs::create_directories(ufo / "glyphs");
+        test::write_file(ufo / "metainfo.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>creator</key><string>test</string><key>formatVersion</key><integer>3</integer></dict></plist>
+)");
+        test::write_file(ufo / "layercontents.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array><array><string>public.default</string><string>glyphs</string></array></array></plist>
+)");
+        test::write_file(ufo / "fontinfo.plist", fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>familyName</key><string>Caret</string><key>styleName</key><string>{}</string>
+<key>unitsPerEm</key><integer>1000</integer><key>ascender</key><integer>800</integer><key>descender</key><integer>-200</integer>
+<key>xHeight</key><integer>500</integer><key>capHeight</key><integer>700</integer>{}
+</dict></plist>
+)",
+                                                             m.style, m.info));
+        test::write_file(ufo / "glyphs" / "contents.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>a</key><string>a.glif</string></dict></plist>
+)");
+        test::write_file(ufo / "glyphs" / "a.glif", fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?>
+<glyph name="a" format="2"><advance width="{}"/><unicode hex="0061"/><outline><contour>
+<point x="100" y="0" type="line"/><point x="100" y="500" type="line"/><point x="{}" y="500" type="line"/><point x="{}" y="0" type="line"/>
+</contour></outline></glyph>
+)",
+                                                                m.width, m.width - 100, m.width - 100));
+        sources += fmt::format(R"(<source filename="Caret-{0}.ufo" familyname="Caret" stylename="{0}"><location><dimension name="Weight" xvalue="{1}"/></location></source>
+)",
+                               m.style, m.weight);
+    }
+    for (const auto& [style, weight] : {std::pair{"Light", 100}, {"Mid", 250}, {"Regular", 400}, {"SemiBold", 650}, {"Bold", 900}})
+        instances += fmt::format(R"(<instance familyname="Caret" stylename="{0}" filename="instances/Caret-{0}.ufo"><location><dimension name="Weight" xvalue="{1}"/></location></instance>
+)",
+                                 style, weight);
+    const fs::path path = dir / "Caret.designspace";
+    test::write_file(path, fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?>
+<designspace format="5.0">
+<axes><axis tag="wght" name="Weight" minimum="100" maximum="900" default="400"/></axes>
+<sources>
+{}</sources>
+<instances>
+{}</instances>
+</designspace>
+)",
+                                       sources, instances));
+    return path;
+}
+
+// hhea's caret, "rise run offset", of a binary as fontTools reads it; of a variable font at a
+// weight when one is given.
+std::string caret_of(const fs::path& font, std::optional<int> weight = std::nullopt) {
+    const char* script = R"PY(
+import sys
+from fontTools.ttLib import TTFont
+from fontTools.varLib.instancer import instantiateVariableFont
+f = TTFont(sys.argv[1])
+if len(sys.argv) > 2:
+    f = instantiateVariableFont(f, {'wght': float(sys.argv[2])})
+h = f['hhea']
+print(h.caretSlopeRise, h.caretSlopeRun, h.caretOffset)
+)PY";
+    std::vector<std::string> argv = {"/usr/bin/python3", "-c", script, font.string()};
+    if (weight) argv.push_back(std::to_string(*weight));
+    auto run = test::run_program(argv);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string out = run.out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// Where masters state the caret unevenly, each master takes its own, stated or derived as UFO
+// compilers derive it (from its italic angle), and both the variable font and the static
+// instances interpolate those: a static instance is the variable font at its place, never a
+// caret derived again from the instance's own angle nor one that forgets a master's. fontmake's
+// variable font agrees. The values derived are said on opening, master by master.
+TEST(InstanceValues, StaticInstancesTakeTheCaretTheVariableFontVaries) {
+    test::TempDir dir;
+    const fs::path source = caret_masters_source(dir.path());
+    auto font = open::open_font(source);
+    ASSERT_TRUE(font) << font.error().message();
+    const std::vector<std::string> derived = {
+        "Regular openTypeHheaCaretSlopeRise 1", "Regular openTypeHheaCaretSlopeRun 0", "Regular openTypeHheaCaretOffset 0",
+        "Bold openTypeHheaCaretSlopeRise 1000", "Bold openTypeHheaCaretSlopeRun 176"};
+    EXPECT_EQ(font->load_notes.derived, derived);
+    for (const bool english : {true, false}) {
+        const std::string notes = open::notes_summary(font->load_notes, english);
+        EXPECT_NE(notes.find(english ? "Values derived by the build for the masters that leave out what another master states"
+                                     : "Valeurs dérivées par la compilation pour les masters qui omettent ce qu’un autre master indique"),
+                  std::string::npos)
+            << notes;
+        EXPECT_NE(notes.find("Regular openTypeHheaCaretSlopeRise 1, Regular openTypeHheaCaretSlopeRun 0"), std::string::npos) << notes;
+    }
+
+    auto variable = compile::compile(*font);
+    ASSERT_TRUE(variable) << variable.error().text();
+    instance_values_write(dir / "vf.ttf", *variable);
+    const std::pair<const char*, const char*> places[] = {
+        {"Light", "1000 100 10"}, {"Mid", "501 50 5"}, {"Regular", "1 0 0"}, {"SemiBold", "501 88 -10"}, {"Bold", "1000 176 -20"},
+    };
+    for (const auto& [name, caret] : places) {
+        SCOPED_TRACE(name);
+        const model::Instance* inst = instance_values_named(*font, name);
+        ASSERT_NE(inst, nullptr);
+        auto bytes = compile::compile_instance(*font, *inst);
+        ASSERT_TRUE(bytes) << bytes.error().text();
+        const fs::path ttf = dir / (std::string(name) + ".ttf");
+        instance_values_write(ttf, *bytes);
+        const int weight = static_cast<int>(inst->location.at("wght"));
+        EXPECT_EQ(caret_of(ttf), caret) << "static";
+        EXPECT_EQ(caret_of(dir / "vf.ttf", weight), caret) << "variable";
+    }
+    // Masters that state the same keys (here none) have nothing derived to say.
+    for (model::Master& m : font->masters) m.declared.caret_slope_rise = m.declared.caret_slope_run = m.declared.caret_offset = std::nullopt;
+    EXPECT_TRUE(compile::derived_caret_values(*font).empty());
+
+    if (!fs::exists("/usr/bin/fontmake")) return;
+    auto vf = test::run_program(
+        {"/usr/bin/fontmake", "-m", source.string(), "-o", "variable", "--output-path", (dir / "peer-vf.ttf").string()});
+    ASSERT_EQ(vf.status, 0) << vf.err;
+    for (const auto& [name, caret] : places) {
+        SCOPED_TRACE(name);
+        const int weight = static_cast<int>(instance_values_named(*font, name)->location.at("wght"));
+        EXPECT_EQ(caret_of(dir / "peer-vf.ttf", weight), caret) << "fontmake's variable font";
+    }
 }
 
 // A family's SemiBold, which states no linking of its own, links as a style of its own family

@@ -203,6 +203,23 @@ Result compile_instance(const model::Font& font, const model::Instance& instance
 // overlaps are merged by the compile_instance functions (`merge_overlaps`). Refused as the
 // variable font is: no master, no master at the default location, two masters at one location.
 std::expected<model::Font, Error> instance_font(const model::Font& font, const model::Instance& instance);
+// The caret of a master's binary: hhea's slope (rise over run) and offset, which MVAR varies.
+// Each value the master states is kept; one it leaves out is derived as UFO compilers derive it,
+// from the master's italic angle and the values it states: upright, a rise of 1 and a run of 0;
+// slanted, a rise of 1,000 (or its stated run over the angle's tangent) and the run the angle
+// gives that rise; an offset of 0.
+struct Caret {
+    double rise = 1, run = 0, offset = 0;
+    friend bool operator==(const Caret&, const Caret&) = default;
+};
+Caret master_caret(double italic_angle, std::optional<double> rise, std::optional<double> run, std::optional<double> offset);
+Caret master_caret(const model::Master& master);
+// The caret values derived for masters that leave out a value another master states, one item
+// per value, "<master> <key> <value>" ("Bold openTypeHheaCaretSlopeRise 1"), in the masters'
+// order. Each master's own caret, stated or so derived, is what its binary takes and what the
+// variable font varies between the masters; a static instance interpolates the same values, so
+// that it is the variable font at its location. Empty when the masters state the same keys.
+std::vector<std::string> derived_caret_values(const model::Font& font);
 // Unites the overlapping contours of each exported glyph of a static font (its first master's
 // layers), as static fonts are published: a glyph of contours; a glyph of contours and
 // components, its components drawn in first (TrueType holds no such mix), or of components one

@@ -127,6 +127,13 @@ struct FontInfo {
 // `lib` none: the lib's values take their defaults.
 FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib = nullptr);
 
+// Whether some master states a caret value (the slope's rise or run, the offset) that another
+// leaves out.
+bool states_caret_unevenly(const model::Font& font);
+// Each master's caret stated whole: the values it leaves out set to those its binary takes
+// (`master_caret`).
+void state_derived_carets(model::Font& font);
+
 // One glyph's outline after conversion: quadratic contours with on-curve flags.
 struct QContour {
     std::vector<geom::Point> points;

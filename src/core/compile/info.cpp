@@ -10,6 +10,7 @@
 #include "core/compile/builder.h"
 #include "core/compile/detail.h"
 #include "core/lang/lang.h"
+#include "core/model/font.h"
 #include "core/model/tables.h"
 
 namespace quillery::compile::detail {
@@ -211,17 +212,11 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
                           .value_or(std::max(std::trunc(f.upm * 1.2) - f.ascender + f.descender, 0.0));
     f.win_ascent = number(info, "openTypeOS2WinAscent").value_or(f.ascender + f.typo_line_gap);
     f.win_descent = number(info, "openTypeOS2WinDescent").value_or(std::abs(f.descender));
-    auto rise = number(info, "openTypeHheaCaretSlopeRise");
-    auto run = number(info, "openTypeHheaCaretSlopeRun");
-    double tan = std::tan(-f.italic_angle * std::numbers::pi / 180.0);
-    if (f.italic_angle == 0) {
-        f.caret_slope_rise = rise.value_or(1);
-        f.caret_slope_run = run.value_or(0);
-    } else {
-        f.caret_slope_rise = rise ? *rise : run && tan != 0 ? static_cast<double>(font_round(*run / tan)) : 1000;
-        f.caret_slope_run = run ? *run : static_cast<double>(font_round(tan * f.caret_slope_rise));
-    }
-    f.caret_offset = number(info, "openTypeHheaCaretOffset").value_or(0);
+    const Caret caret = master_caret(f.italic_angle, number(info, "openTypeHheaCaretSlopeRise"),
+                                     number(info, "openTypeHheaCaretSlopeRun"), number(info, "openTypeHheaCaretOffset"));
+    f.caret_slope_rise = caret.rise;
+    f.caret_slope_run = caret.run;
+    f.caret_offset = caret.offset;
     f.underline_thickness = number(info, "postscriptUnderlineThickness").value_or(f.upm * 0.05);
     f.underline_position = number(info, "postscriptUnderlinePosition").value_or(f.upm * -0.075);
     if (const auto* v = info.find("postscriptIsFixedPitch"); v && v->kind == ufo::Plist::Kind::Bool) f.fixed_pitch = v->flag;
@@ -282,3 +277,78 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
 }
 
 }  // namespace quillery::compile::detail
+
+namespace quillery::compile {
+
+Caret master_caret(double italic_angle, std::optional<double> rise, std::optional<double> run, std::optional<double> offset) {
+    Caret c;
+    c.offset = offset.value_or(0);
+    if (italic_angle == 0) {
+        c.rise = rise.value_or(1);
+        c.run = run.value_or(0);
+        return c;
+    }
+    const double tan = std::tan(-italic_angle * std::numbers::pi / 180.0);
+    c.rise = rise ? *rise : run && tan != 0 ? static_cast<double>(detail::font_round(*run / tan)) : 1000;
+    c.run = run ? *run : static_cast<double>(detail::font_round(tan * c.rise));
+    return c;
+}
+
+Caret master_caret(const model::Master& master) {
+    const model::LineMetrics& d = master.declared;
+    return master_caret(master.italic_angle, d.caret_slope_rise, d.caret_slope_run, d.caret_offset);
+}
+
+namespace {
+
+// The caret's values by the keys the sources state them under.
+struct CaretKey {
+    const char* key;
+    std::optional<double> model::LineMetrics::* declared;
+    double Caret::* value;
+};
+constexpr CaretKey CARET_KEYS[] = {
+    {"openTypeHheaCaretSlopeRise", &model::LineMetrics::caret_slope_rise, &Caret::rise},
+    {"openTypeHheaCaretSlopeRun", &model::LineMetrics::caret_slope_run, &Caret::run},
+    {"openTypeHheaCaretOffset", &model::LineMetrics::caret_offset, &Caret::offset},
+};
+
+// Whether some master states the value and another leaves it out.
+bool stated_by_some(const std::vector<model::Master>& masters, std::optional<double> model::LineMetrics::* field) {
+    const auto states = [&](const model::Master& m) { return (m.declared.*field).has_value(); };
+    return std::any_of(masters.begin(), masters.end(), states) && !std::all_of(masters.begin(), masters.end(), states);
+}
+
+}  // namespace
+
+std::vector<std::string> derived_caret_values(const model::Font& font) {
+    std::vector<std::string> out;
+    for (const model::Master& m : font.masters) {
+        const Caret caret = master_caret(m);
+        for (const CaretKey& k : CARET_KEYS)
+            if (!(m.declared.*k.declared) && stated_by_some(font.masters, k.declared))
+                out.push_back(fmt::format("{} {} {}", m.name, k.key, caret.*k.value));
+    }
+    return out;
+}
+
+namespace detail {
+
+bool states_caret_unevenly(const model::Font& font) {
+    return std::any_of(std::begin(CARET_KEYS), std::end(CARET_KEYS),
+                       [&](const CaretKey& k) { return stated_by_some(font.masters, k.declared); });
+}
+
+void state_derived_carets(model::Font& font) {
+    // The whole caret of each master, so that an instance interpolates the very values the
+    // variable font varies, never a value it derives again from its own angle.
+    for (model::Master& m : font.masters) {
+        const Caret caret = master_caret(m);
+        for (const CaretKey& k : CARET_KEYS)
+            if (!(m.declared.*k.declared)) m.declared.*k.declared = caret.*k.value;
+    }
+}
+
+}  // namespace detail
+
+}  // namespace quillery::compile

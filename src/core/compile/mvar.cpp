@@ -89,13 +89,18 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
         // A value the source does not state is worked out by the build: a fault in it says so.
         const auto states_metric = [&](const ufo::Plist& info) { return info.find(key) != nullptr; };
         std::vector<std::vector<double>> values;
+        // Each master's value as its source states it (or as the build works it out), which a
+        // message quotes: the rounded one saturates far out of the range.
+        std::vector<double> stated_values;
         // The clipping heights are unsigned in OS/2, the other metrics signed; every master's
         // value must fit, or the instances between them would read it wrapped.
         const bool unsigned_field = std::string_view(tag) == "hcla" || std::string_view(tag) == "hcld";
         for (std::size_t m = 0; m < infos.size(); ++m) {
-            const double v = static_cast<double>(font_round(get(infos[m])));
+            const double written = get(infos[m]);
+            const double v = static_cast<double>(font_round(written));
+            stated_values.push_back(written);
             if (unsigned_field ? (v < 0 || v > 0xFFFF) : (v < -32768 || v > 32767)) {
-                Error e = master_value_fault(Error::Kind::metric_out_of_range, "MVAR", tag, *names[m], v);
+                Error e = master_value_fault(Error::Kind::metric_out_of_range, "MVAR", tag, *names[m], written);
                 if (!states_metric(*stated[m])) e.detail = "derived";
                 throw e;
             }
@@ -111,7 +116,7 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
             if (const int d = deltas[k][0]; d < -32768 || d > 32767) {
                 const std::size_t to = model.order[k];
                 Error e = table_fault(Error::Kind::metric_delta_out_of_range, "MVAR",
-                                      {*names[base], fmt::format("{}", values[base][0]), *names[to], fmt::format("{}", values[to][0]),
+                                      {*names[base], fmt::format("{}", stated_values[base]), *names[to], fmt::format("{}", stated_values[to]),
                                        fmt::format("{}", d)});
                 e.name = tag;
                 e.master = *names[to];

@@ -338,6 +338,13 @@ std::expected<model::Font, Error> instance_font(const model::Font& font, const m
         if (!resolved) resolved = font;
         propagate_in_masters(*resolved);
     }
+    // Masters that state the caret unevenly: each master's own caret, stated or derived, is
+    // interpolated, as the variable font varies it, where one value left out would otherwise
+    // leave the instance to derive the whole slope from its own angle.
+    if (detail::states_caret_unevenly(font)) {
+        if (!resolved) resolved = font;
+        detail::state_derived_carets(*resolved);
+    }
     auto made = interp::checked_instance(resolved ? *resolved : font, instance.location, instance.name);
     if (!made) return std::unexpected(Error::worded(std::move(made.error())));
     if (!instance.family.empty()) made->info.family = instance.family;

@@ -300,6 +300,7 @@ void ImportNotes::add(ImportNotes&& other) {
     if (doubled_group_example.empty()) doubled_group_example = std::move(other.doubled_group_example);
     doubled_group_glyphs += other.doubled_group_glyphs;
     append(replaced, other.replaced);
+    append(derived, other.derived);
     unbuilt_kerning_pairs += other.unbuilt_kerning_pairs;
     unbuilt_kerning_by_writers = unbuilt_kerning_by_writers || other.unbuilt_kerning_by_writers;
     if (other.glyph_data != GlyphData{}) glyph_data = std::move(other.glyph_data);

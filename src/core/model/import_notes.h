@@ -92,6 +92,9 @@ struct ImportNotes {
     std::string doubled_group_example;
     // Values read as other values: "key value → value".
     std::vector<std::string> replaced;
+    // Values a build derives for a master that leaves out what another master states, and that
+    // the static instances interpolate as the variable font varies them: "master key value".
+    std::vector<std::string> derived;
     // Kerning pairs the build leaves out, as the source asks (its kern feature takes their
     // place, or its feature writers make no kerning): their number in every master, and why.
     std::size_t unbuilt_kerning_pairs = 0;
@@ -117,7 +120,7 @@ struct ImportNotes {
     bool empty() const {
         return repaired == 0 && broken_cycles.empty() && quadratic_paths.empty() && lost_code_points.empty() &&
                dropped_conditions.empty() && left_instances.empty() && left == decltype(left){} && undefined_group_pairs == 0 &&
-               doubled_group_glyphs == 0 && replaced.empty() && unbuilt_kerning_pairs == 0 && glyph_data == GlyphData{};
+               doubled_group_glyphs == 0 && replaced.empty() && derived.empty() && unbuilt_kerning_pairs == 0 && glyph_data == GlyphData{};
     }
     friend bool operator==(const ImportNotes&, const ImportNotes&) = default;
 };

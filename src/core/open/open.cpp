@@ -51,10 +51,12 @@ std::vector<std::string> openable_extensions() {
 
 namespace {
 
-// A source whose kerning the build leaves out, as the source asks, is noted with its number of
-// pairs.
-std::expected<model::Font, files::ReadError> noting_unbuilt_kerning(std::expected<model::Font, files::ReadError> font) {
+// What the build makes of a source otherwise than it states, noted at opening: the kerning it
+// leaves out, as the source asks, with its number of pairs; the caret values it derives for the
+// masters that leave out what another master states.
+std::expected<model::Font, files::ReadError> noting_build(std::expected<model::Font, files::ReadError> font) {
     if (!font) return font;
+    font->load_notes.derived = compile::derived_caret_values(*font);
     const compile::Generated kern = compile::generated_features(font->features, font->feature_writers).kern;
     if (kern != compile::Generated::font_code && kern != compile::Generated::left_out) return font;
     std::size_t pairs = 0;
@@ -72,9 +74,9 @@ std::expected<model::Font, files::ReadError> open_font(const fs::path& path, con
     using Kind = files::ReadError::Kind;
     const std::string ext = extension_of(path.string());
     if (is_project_extension(ext)) return project::load(path);
-    if (ext == "glyphs" || ext == "glyphspackage") return noting_unbuilt_kerning(glyphs::import(path.string()));
-    if (ext == "ufo") return noting_unbuilt_kerning(ufo::import_ufo(path.string(), sources));
-    if (ext == "designspace") return noting_unbuilt_kerning(ufo::import_designspace(path.string(), sources));
+    if (ext == "glyphs" || ext == "glyphspackage") return noting_build(glyphs::import(path.string()));
+    if (ext == "ufo") return noting_build(ufo::import_ufo(path.string(), sources));
+    if (ext == "designspace") return noting_build(ufo::import_designspace(path.string(), sources));
     files::ReadError e;
     if (ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc" || ext == "woff" || ext == "woff2") {
         auto file = files::read_bytes(path);
@@ -310,6 +312,15 @@ std::string notes_summary(const model::ImportNotes& notes, bool english) {
     if (!notes.replaced.empty())
         sentence(fmt::format("{}{} {}.", english ? "Values read as others" : "Valeurs lues autrement", separator,
                              join(notes.replaced)));
+    if (!notes.derived.empty())
+        sentence(fmt::format("{}{} {}.",
+                             english ? "Values derived by the build for the masters that leave out what another master states, "
+                                       "from each one's italic angle, and interpolated by the instances as the variable font varies "
+                                       "them"
+                                     : "Valeurs dérivées par la compilation pour les masters qui omettent ce qu’un autre master "
+                                       "indique, de l’angle d’italique de chacun, et interpolées par les instances comme la fonte "
+                                       "variable les fait varier",
+                             separator, join(notes.derived)));
     if (const std::size_t n = notes.doubled_group_glyphs; n != 0) {
         const std::string count = count_text(n, english);
         const std::string& ex = notes.doubled_group_example;

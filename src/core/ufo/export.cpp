@@ -36,11 +36,12 @@ const char* style_map_style(const StyleMap& sm) {
     return sm.bold && sm.italic ? "bold italic" : sm.bold ? "bold" : sm.italic ? "italic" : "regular";
 }
 
-// Halves away from zero, saturated to the signed 32-bit range; NaN gives 0.
-double round_i32(double v) {
+// Halves away from zero; NaN gives 0. A value far out of any table's range stays as it is, so
+// that the build refuses it as the font states it, never as the nearest value some integer
+// holds.
+double round_whole(double v) {
     if (std::isnan(v)) return 0.0;
-    double r = std::trunc(v + std::copysign(0.49999999999999994, v));
-    return std::min<double>(std::numeric_limits<std::int32_t>::max(), std::max<double>(std::numeric_limits<std::int32_t>::min(), r));
+    return std::trunc(v + std::copysign(0.49999999999999994, v));
 }
 
 bool side_ok(const model::Font& font, const std::string& side) {
@@ -256,7 +257,7 @@ void set_line_metrics(Plist& fi, const model::Font& font, const model::Master& m
     fi.set("italicAngle", real(master.italic_angle));
     // Declared line metrics as they are; each one left out derived from the master's metrics.
     const model::LineMetrics& declared = master.declared;
-    auto declared_or = [](const std::optional<double>& v, double derived) { return Plist::integer(round_i32(v.value_or(derived))); };
+    auto declared_or = [](const std::optional<double>& v, double derived) { return Plist::integer(round_whole(v.value_or(derived))); };
     fi.set("openTypeHheaAscender", declared_or(declared.hhea_ascender, master.ascender));
     fi.set("openTypeOS2TypoAscender", declared_or(declared.typo_ascender, master.ascender));
     fi.set("openTypeHheaDescender", declared_or(declared.hhea_descender, master.descender));
