@@ -1,13 +1,15 @@
-// The interface fonts baked into the toolkit's atlas, as the window does once before its first
-// frame: with the Arabic and Hebrew fallbacks alone (Arg 0), and with the fallbacks of every
-// script the interface writes (Arg 1: the Indic scripts, Thai, Lao, Tibetan, Myanmar, Khmer,
+// The interface fonts baked into the toolkit's atlas, as the window does before its first
+// frame and again when a script is first shown: with the Arabic and Hebrew fallbacks alone (Arg 0: the window's start, before any text
+// of the other scripts is shown), and with the fallbacks of every script the interface writes
+// (Arg 1: once text of each was shown; the Indic scripts, Thai, Lao, Tibetan, Myanmar, Khmer,
 // Armenian, Georgian, Ethiopic, Syriac and Thaana, in the proportional family's sizes).
-// Reported: the time of one bake with its
-// texture (milliseconds) and the atlas's size in thousands of pixels. The bake is part of the
-// window's start time: the second must stay close to the first.
+// Reported: the time of one bake with its texture (milliseconds) and the atlas's size in
+// thousands of pixels. The first bake is part of the window's start time; the second is the
+// longest pause that showing new scripts can cost.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include "app/theme/scripts.h"
 #include "app/theme/theme.h"
 
 namespace {
@@ -20,6 +22,9 @@ void BM_InstallInterfaceFonts(benchmark::State& state) {
     theme::FallbackCandidates candidates = theme::system_fallback_candidates();
     if (state.range(0) == 0) candidates.scripts.clear();
     int w = 0, h = 0;
+    theme::install_fonts(context, 1.f, &candidates);
+    // One character of each script: every face is asked for.
+    if (state.range(0) == 1) theme::note_text("\u0915\u0995\u0A15\u0A95\u0B15\u0B95\u0C15\u0C95\u0D15\u0D9A\u0E01\u0E81\u0F40\u1000\u1780\u0531\u10D0\u1200\u0710\u0780");
     for (auto _ : state) {
         theme::install_fonts(context, 1.f, &candidates);
         unsigned char* pixels = nullptr;

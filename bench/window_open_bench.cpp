@@ -3,8 +3,10 @@
 // of it, from the request to the end of the first frame drawn with the font in the font
 // view, the file read on the background task as the window reads a file it is asked to
 // open. Reported: both times (medians of three), their ratio window_per_inspect (the aim is
-// 2 at most), the reading alone in this process (read_ms) and the longest frame while the
-// window opened the font (the time it could not answer).
+// 2 at most), the reading alone in this process (read_ms), the longest frame while the
+// window opened the font (the time it could not answer), and the window's start on its empty
+// document, from the call that opens it to its first frame on the screen (start_ms: the
+// interface fonts' bake is most of it).
 // Needs a display: `make bench` runs it under xvfb-run when there is none.
 #include <algorithm>
 #include <chrono>
@@ -44,6 +46,7 @@ double median(std::vector<double> v) {
 }
 
 struct WindowOpen {
+    double start_ms = 0.0;
     double open_ms = 0.0;
     double longest_frame_ms = 0.0;
     bool opened = false;
@@ -57,6 +60,8 @@ std::optional<WindowOpen> window_open(const fs::path& ufo) {
     Clock::time_point asked{};
     Clock::time_point last{};
     bool drawn = false;
+    int raw_inputs = 0;
+    const Clock::time_point started = Clock::now();
     platform::WindowOptions options;
     options.unattended = true;
     options.vsync = false;
@@ -69,6 +74,7 @@ std::optional<WindowOpen> window_open(const fs::path& ufo) {
     callbacks.on_raw_input = [&](platform::Frame& frame) {
         // The frame before this one is on the screen now.
         const Clock::time_point now = Clock::now();
+        if (++raw_inputs == 2) out.start_ms = std::chrono::duration<double, std::milli>(now - started).count();
         if (asked != Clock::time_point{})
             out.longest_frame_ms =
                 std::max(out.longest_frame_ms, std::chrono::duration<double, std::milli>(now - last).count());
@@ -110,7 +116,7 @@ void BM_WindowOpenAgainstInspect(benchmark::State& state) {
     const fs::path ufo = fs::path(folder) / "Big.ufo";
     bench::write_big_font_ufo(ufo, glyph_count);
     for (auto _ : state) {
-        std::vector<double> inspect, window, longest, read;
+        std::vector<double> inspect, window, longest, read, starts;
         for (int run = 0; run < 3; ++run) {
             const Clock::time_point start = Clock::now();
             const test::RunResult r = test::run_program({QUILLERY_EXE, "--inspect", ufo.string()});
@@ -133,6 +139,7 @@ void BM_WindowOpenAgainstInspect(benchmark::State& state) {
                 return;
             }
             window.push_back(opened->open_ms);
+            starts.push_back(opened->start_ms);
             longest.push_back(opened->longest_frame_ms);
         }
         state.SetIterationTime(median(window) / 1000.0);
@@ -141,6 +148,7 @@ void BM_WindowOpenAgainstInspect(benchmark::State& state) {
         state.counters["window_per_inspect"] = median(window) / median(inspect);
         state.counters["read_ms"] = median(read);
         state.counters["longest_frame_ms"] = median(longest);
+        state.counters["start_ms"] = median(starts);
     }
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/theme/scripts.h"
 #include "core/assets/assets.h"
 #include "app/theme/theme.h"
 #include "support/headless_ui.h"
@@ -234,10 +235,29 @@ TEST(Fonts, ArabicAndHebrewAreCoveredWhole) {
 // The Preview's text box and the edit line's entry write Bengali, Devanagari, Khmer, Thai and
 // the other scripts of the glyph data with the system's Noto faces of those scripts, merged as
 // fallbacks into the proportional family, at every size; a face that is not installed leaves
-// only its script out.
+// only its script out. A script's face is baked once text of that script was shown, not at
+// start: the start bakes none of them.
 TEST(Fonts, TheOtherScriptsAreCoveredByTheirSystemFaces) {
     const theme::FallbackCandidates candidates = theme::system_fallback_candidates();
     test::HeadlessUi ui;
+    ImFont* start = theme::font(theme::TextStyle::Body);
+    for (ImWchar c : {ImWchar(0x0995), ImWchar(0x0915), ImWchar(0x1780), ImWchar(0x0E01)})
+        EXPECT_EQ(start->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+    EXPECT_NE(start->FindGlyphNoFallback(0x0627), nullptr) << "Arabic is baked from the start";
+    EXPECT_FALSE(theme::take_rebake_request());
+
+    // Latin, Arabic and the scripts already asked for ask for nothing.
+    EXPECT_FALSE(theme::note_text("Hamburgefonstiv \u00e9\u0416 \u0643\u062a\u0628"));
+    EXPECT_FALSE(theme::take_rebake_request());
+    // Shown text of the other scripts (Bengali, Devanagari, Khmer, Thai, Tamil, Myanmar) asks for
+    // their faces, once; the rebuild bakes them.
+    EXPECT_TRUE(theme::note_text("\u0995\u09bf \u0915\u093f \u1780\u17be \u0e01 \u0b95 \u1000"));
+    EXPECT_FALSE(theme::note_text("\u0995\u09b0"));
+    EXPECT_TRUE(theme::take_rebake_request());
+    EXPECT_FALSE(theme::take_rebake_request());
+    theme::install_fonts(ImGui::GetCurrentContext(), 1.f);
+    // A script that only a cut sequence names asks for nothing.
+    EXPECT_FALSE(theme::note_text("\xe0\xa8"));
     const std::pair<const char*, std::vector<ImWchar>> scripts[] = {
         {"repli-bengali", {0x0995, 0x09BF, 0x09CD, 0x09B0}}, {"repli-devanagari", {0x0915, 0x093F, 0x094D}},
         {"repli-khmer", {0x1780, 0x17BE, 0x17D2, 0x179A}},   {"repli-thai", {0x0E01, 0x0E33}},
@@ -261,6 +281,9 @@ TEST(Fonts, TheOtherScriptsAreCoveredByTheirSystemFaces) {
     ImFont* body = theme::font(theme::TextStyle::Body);
     EXPECT_EQ(body->FindGlyphNoFallback(0x0995), nullptr);
     EXPECT_NE(body->FindGlyphNoFallback('a'), nullptr);
+    // A script asked for whose face is missing asks no more: the window does not bake again.
+    EXPECT_FALSE(theme::note_text("\u0995"));
+    EXPECT_FALSE(theme::take_rebake_request());
 }
 
 // The sizes the panels write in (the console's 11.5-point monospace, the status bar's 11,

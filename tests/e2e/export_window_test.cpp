@@ -4,6 +4,8 @@
 // On Mulish the progress widget's Cancel stops the run between two files.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -14,6 +16,7 @@
 #include "core/files/files.h"
 #include "core/model/font.h"
 #include "core/project/project.h"
+#include "app/theme/theme.h"
 #include "support/gui_support.h"
 
 namespace quillery {
@@ -196,6 +199,73 @@ TEST_F(ExportWindow, FeatureErrorsAreSummedUpAndFailedFontsAreNotListed) {
     EXPECT_NE(summary.find("QuilleryDemo-Variable.ttf"), std::string::npos) << summary;
     EXPECT_EQ(run.widgets.find("label \"QuilleryDemo-Variable.ttf"), std::string::npos) << run.widgets;
     EXPECT_TRUE(run.has_widget("label \"No file was written by this export.\""));
+}
+
+// The rectangle of a widget line of the dump ("kind \"label\" x y w h ..."), in points.
+struct DumpRect {
+    float x = 0.f, y = 0.f, w = 0.f, h = 0.f;
+};
+DumpRect export_dump_rect(const std::string& line) {
+    DumpRect r;
+    const auto close = line.find("\" ");
+    if (close != std::string::npos) std::sscanf(line.c_str() + close + 2, "%f %f %f %f", &r.x, &r.y, &r.w, &r.h);
+    return r;
+}
+
+// The Export window opened over the font grid keeps the grid's drawing under it: the cell the
+// arrows moved the grid's focus and selection to, under the window, shows through nowhere (its
+// pixels there are those of the same window over a grid whose focus is elsewhere), while the
+// same cell without the window draws its accent border there.
+TEST(ExportWindowOverGrid, TheFocusedCellIsDrawnUnderTheWindow) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    test::TempDir bare_dir, over_dir, elsewhere_dir;
+    const std::string to_n = "click \"o\"\nkey ArrowRight\nkey ArrowRight\nwait 3\n";
+    const std::string open_export = "waitfor \"H\"\nkey E cmd\nwaitfor \"FILES PRODUCED\"\n";
+    const test::GuiRun bare = test::run_interface_script(bare_dir, "waitfor \"H\"\n" + to_n, {"--demo"});
+    const test::GuiRun over = test::run_interface_script(over_dir, open_export + to_n, {"--demo"});
+    const test::GuiRun elsewhere = test::run_interface_script(elsewhere_dir, open_export + "click \"o\"\nwait 3\n", {"--demo"});
+    for (const test::GuiRun* run : {&bare, &over, &elsewhere}) {
+        ASSERT_EQ(run->run.status, 0) << run->run.err;
+        ASSERT_TRUE(run->screenshot) << run->run.err;
+    }
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        fs::copy_file(over_dir / "screenshot.png", fs::path(keep) / "export-over-grid.png", fs::copy_options::overwrite_existing);
+    const std::string cell_line = over.widget_line("list-row \"n  U+006E\"");
+    ASSERT_FALSE(cell_line.empty()) << over.widgets;
+    EXPECT_NE(cell_line.find(" selected"), std::string::npos) << cell_line;
+    EXPECT_NE(bare.widget_line("list-row \"n  U+006E\"").find(" selected"), std::string::npos) << bare.widgets;
+    EXPECT_NE(elsewhere.widget_line("list-row \"o  U+006F\"").find(" selected"), std::string::npos) << elsewhere.widgets;
+
+    // The cell lies inside the window: between its first section title and its Export button,
+    // and across its widest line.
+    const DumpRect cell = export_dump_rect(cell_line);
+    const DumpRect top = export_dump_rect(over.widget_line("label \"FORMATS\""));
+    const DumpRect bottom = export_dump_rect(over.widget_line("button \"Export\""));
+    const DumpRect wide = export_dump_rect(over.widget_line("label \"The variable font stays TrueType"));
+    ASSERT_GT(cell.w, 0.f) << cell_line;
+    ASSERT_TRUE(top.w > 0.f && bottom.w > 0.f && wide.w > 0.f) << over.widgets;
+    ASSERT_TRUE(cell.x - 4.f > wide.x && cell.x + cell.w + 4.f < wide.x + wide.w && cell.y - 4.f > top.y &&
+                cell.y + cell.h + 4.f < bottom.y)
+        << cell_line;
+
+    // The screenshots are in points at the window's scale of 1 on Xvfb. The band 4 points either
+    // side of the cell's edge holds its frame and the focus ring; the window's own widgets there
+    // (its accent-filled choices among them) are the same in both runs with the window.
+    const theme::Rgba accent = theme::palette(false)[theme::Accent];
+    const std::array<std::uint8_t, 3> accent_rgb = {accent.r, accent.g, accent.b};
+    std::size_t band = 0, accent_without_window = 0, differing = 0;
+    const int x0 = static_cast<int>(cell.x) - 4, x1 = static_cast<int>(cell.x + cell.w) + 4;
+    const int y0 = static_cast<int>(cell.y) - 4, y1 = static_cast<int>(cell.y + cell.h) + 4;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (x > x0 + 8 && x < x1 - 8 && y > y0 + 8 && y < y1 - 8) continue;
+            ++band;
+            if (test::pixel(*bare.screenshot, x, y) == accent_rgb) ++accent_without_window;
+            if (test::pixel(*over.screenshot, x, y) != test::pixel(*elsewhere.screenshot, x, y)) ++differing;
+        }
+    }
+    EXPECT_GT(accent_without_window, band / 10) << "the selected cell's border, drawn where no window covers it";
+    EXPECT_EQ(differing, 0u) << "of " << band << " pixels around the cell";
 }
 
 }  // namespace

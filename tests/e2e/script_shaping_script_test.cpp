@@ -226,5 +226,26 @@ TEST_F(ScriptShaping, ThePreviewDrawsEachScriptAsTheExportedFontShapesIt) {
     }
 }
 
+// The Preview's sample-text box writes Bengali with the interface's Bengali face, which the
+// window bakes only once Bengali text is shown: after that frame's rebuild of the fonts, no
+// character of the box is drawn with the stand-in glyph.
+TEST(ScriptShapingInterface, BengaliInThePreviewTextBoxIsWrittenWithItsFace) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path bengali = test::corpus_dir() / "noto-sans-bengali/NotoSansBengali.glyphspackage";
+    if (!fs::exists(bengali)) GTEST_SKIP() << "corpus missing";
+    test::TempDir dir;
+    const test::GuiRun run = test::run_interface_script(
+        dir, "wait 5\n", {bengali.string(), "--view=preview", "--text=\u0995\u09bf \u09b0\u09cd\u0995\u09bf \u0995\u09cd\u09b7"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    ASSERT_TRUE(run.screenshot) << run.run.err;
+    EXPECT_FALSE(test::is_blank(*run.screenshot));
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        fs::copy_file(dir / "screenshot.png", fs::path(keep) / "preview-bengali-text-box.png",
+                      fs::copy_options::overwrite_existing);
+    const std::string box = run.widget_line("text-field \"Sample text\"");
+    ASSERT_FALSE(box.empty()) << run.widgets;
+    EXPECT_TRUE(box.ends_with(" unshown=0")) << box;
+}
+
 }  // namespace
 }  // namespace quillery

@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/theme/scripts.h"
 #include "app/app/app.h"
 #include "app/ui/board/commands.h"
 #include "app/ui/cross/glue.h"
@@ -357,6 +358,12 @@ void App::frame_ui(platform::Frame& frame) {
     if (automation.hooks.after_widgets) automation.hooks.after_widgets(*this, frame);
 
     ui::shell::focus_ring(p);
+    // Text of a script whose interface face is not baked yet was shown: the fonts are baked
+    // again, with it, before the next frame, which comes at once to draw it.
+    if (theme::take_rebake_request()) {
+        frame.rebuild_font_texture();
+        frame.request_repaint();
+    }
     frame_zoom(*this, frame);
 }
 

@@ -1,14 +1,18 @@
 // The interface fonts: embedded faces, system fallbacks for Arabic, Hebrew and the other
 // scripts the glyph data knows, and the families baked into the toolkit's font atlas.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <imgui_freetype.h>
+#include <imgui_internal.h>
 
 #include "core/assets/assets.h"
+#include "app/theme/scripts.h"
 #include "app/theme/theme.h"
 #include "core/files/files.h"
 
@@ -90,6 +94,34 @@ struct Baked {
     float size;
     ImFont* font;
 };
+
+// The scripts of `script_faces` that text shown so far wrote: only their faces are baked (a
+// face's bake is asked for, with a rebuild of the atlas, the first time its script is shown).
+// Kept through the rebuilds of one atlas; a new atlas starts with none.
+struct Wanted {
+    std::array<bool, std::size(script_faces)> faces{};
+    bool rebake = false;
+};
+Wanted wanted;
+
+// The entry of `script_faces` whose blocks hold `c`; none for a character of no such script.
+std::optional<std::size_t> script_face_of(char32_t c) {
+    if (c < 0x0530) return std::nullopt;
+    for (std::size_t k = 0; k < std::size(script_faces); ++k) {
+        for (const ImWchar* r = script_faces[k].ranges; r[0] != 0; r += 2) {
+            if (c >= r[0] && c <= r[1]) return k;
+        }
+    }
+    return std::nullopt;
+}
+
+bool wanted_face(std::string_view name) {
+    for (std::size_t k = 0; k < std::size(script_faces); ++k) {
+        if (name == script_faces[k].face) return wanted.faces[k];
+    }
+    // A face of no script of the table (a caller's own): baked from the start.
+    return true;
+}
 
 // What `install_fonts` baked, for `font()` to find; tied to the atlas it lives in.
 struct Installed {
@@ -235,14 +267,20 @@ void install_fonts(ImGuiContext* context, float pixel_scale, const FallbackCandi
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context);
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    // A fresh atlas (a new context) bakes the scripts of the text it shows from then on.
+    if (atlas->Fonts.empty()) wanted = Wanted{};
+    wanted.rebake = false;
     atlas->Clear();
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
 
+    // The other scripts' faces are read and baked once text of their script was shown: each
+    // adds its share to the bake, and most fonts never show most scripts.
+    FallbackCandidates baked = candidates != nullptr ? *candidates : system_fallback_candidates();
+    std::erase_if(baked.scripts, [](const ScriptFallback& s) { return !wanted_face(s.face); });
     installed = Installed{};
     installed.atlas = atlas;
-    installed.table = build_font_table(candidates != nullptr ? *candidates : system_fallback_candidates(),
-                                       installed.fallback_bytes);
+    installed.table = build_font_table(baked, installed.fallback_bytes);
 
     const float scale = std::isfinite(pixel_scale) && pixel_scale > 0.f ? pixel_scale : 1.f;
     for (const Bake& bake : bakes) {
@@ -269,6 +307,48 @@ void install_fonts(ImGuiContext* context, float pixel_scale, const FallbackCandi
     for (const Baked& b : installed.fonts) b.font->Scale = 1.f / scale;
     ImGui::GetIO().FontDefault = font(TextStyle::Body);
     ImGui::SetCurrentContext(previous);
+}
+
+bool note_text(std::string_view text) {
+    bool asked = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        // The scripts of the table begin at U+0530: two-byte sequences from 0xD4 on, and longer.
+        if (lead < 0xD4) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (i + length > text.size()) break;
+        char32_t c = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += length;
+        const std::optional<std::size_t> face = script_face_of(c);
+        if (face && !wanted.faces[*face]) {
+            wanted.faces[*face] = true;
+            wanted.rebake = true;
+            asked = true;
+        }
+    }
+    return asked;
+}
+
+bool take_rebake_request() { return std::exchange(wanted.rebake, false); }
+
+std::size_t unshown_characters(const ImFont* font, std::string_view text) {
+    if (font == nullptr) return 0;
+    std::size_t count = 0;
+    const char* s = text.data();
+    const char* end = s + text.size();
+    while (s < end) {
+        unsigned int c = 0;
+        const int length = ImTextCharFromUtf8(&c, s, end);
+        if (length <= 0) break;
+        s += length;
+        if (c == '\n' || c == '\r' || c == '\t') continue;
+        if (c > IM_UNICODE_CODEPOINT_MAX || font->FindGlyphNoFallback(static_cast<ImWchar>(c)) == nullptr) ++count;
+    }
+    return count;
 }
 
 ImFont* font(Family f, float size) {

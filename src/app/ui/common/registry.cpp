@@ -2,6 +2,7 @@
 // record what a screen reader, the interface-script player and the state dump need.
 #include <fmt/format.h>
 
+#include "app/theme/scripts.h"
 #include "app/ui/common/internal.h"
 
 namespace quillery::ui::common {
@@ -92,6 +93,7 @@ Element* Registry::latest() { return current_.empty() ? nullptr : &current_.back
 Registry& registry() { return the_registry; }
 
 void announce(Element& element, std::string_view name, std::optional<Role> role) {
+    theme::note_text(name);
     if (element.painted.empty() && element.label != name) element.painted = element.label;
     element.label = std::string(name);
     if (role) element.role = *role;
@@ -128,6 +130,9 @@ void record(ImGuiID id, Role role, std::string_view label, const ImRect& bb, boo
             bool visible, std::optional<bool> selected) {
     const ImGuiContext& g = *GImGui;
     const ImGuiWindow* window = g.CurrentWindow;
+    // Every text a widget shows passes here: a script the interface fonts have not baked yet
+    // is asked for.
+    theme::note_text(label);
     Element e;
     e.id = id;
     e.role = role;

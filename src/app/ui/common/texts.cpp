@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "app/theme/scripts.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/internal.h"
 
@@ -31,6 +32,7 @@ Response field_after_label(std::string_view label, const char* id_text, std::str
     Response r;
     // Frames left for a requested edit to take the keyboard focus.
     const int edit_pending = storage->GetInt(want_edit, 0);
+    theme::note_text(text);
     if (shown_when_idle && GImGui->ActiveId != id && edit_pending == 0) {
         // Idle: a read-only field showing the cut text; a click or activation starts
         // editing the whole text in the next frame. It has an identifier of its own: the

@@ -9,6 +9,7 @@
 
 #include "app/lang/lang.h"
 #include "app/settings/settings.h"
+#include "app/theme/scripts.h"
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
 #include "app/ui/editview/brush.h"
@@ -687,6 +688,7 @@ void note_options(EditView& view, const theme::Palette& p) {
     common::tinted_label(p, lang::tr("Texte", "Text"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(220.f);
+    theme::note_text(view.note_text);
     ImGui::InputTextWithHint("##note-text", lang::tr("note à poser", "note to place"), &view.note_text);
     common::record_last_item(common::Role::TextField, lang::tr("Texte de la note",
                                                                "Note text"), true, false, true);

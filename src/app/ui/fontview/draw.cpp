@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/theme/scripts.h"
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
@@ -233,6 +234,7 @@ void cell_editor(State& state, ImVec2 min, float w, const model::Glyph& glyph, R
     const std::size_t n = std::min(edit.text.size(), sizeof buffer - 1);
     std::copy_n(edit.text.data(), n, buffer);
     buffer[n] = 0;
+    theme::note_text(edit.text);
     if (ImGui::InputText("##fv-edit", buffer, sizeof buffer)) edit.text = buffer;
     const std::string label = fmt::format("{} · {}", column_long_title(edit.column), glyph.name);
     common::record_last_item(common::Role::TextField, label, true, false, true);
@@ -888,6 +890,7 @@ TopBarActions top_bar(const Context& cx, State& state) {
     const std::size_t n = std::min(state.glyph_search.size(), sizeof buffer - 1);
     std::copy_n(state.glyph_search.data(), n, buffer);
     buffer[n] = 0;
+    theme::note_text(state.glyph_search);
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, p[theme::SecondaryText].vec4());
     if (ImGui::InputTextWithHint("##fv-search", lang::tr("Nom ou caractère", "Name or character"), buffer,
                                  sizeof buffer))

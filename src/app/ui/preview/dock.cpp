@@ -2,11 +2,13 @@
 // the preview, and the Build section with the outcome of the last build.
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "app/ui/common/common.h"
+#include "app/theme/scripts.h"
 #include "app/ui/preview/preview.h"
 #include "app/ui/preview/sentences.h"
 #include "core/lang/lang.h"
@@ -68,8 +70,12 @@ SentenceActions test_sentences_section(const theme::Palette& p, std::string& tex
     const auto lines = static_cast<float>(std::count(text.begin(), text.end(), '\n') + 1);
     const float height = std::max(7.f, lines + 1.f) * row + 2.f * ImGui::GetStyle().FramePadding.y;
     const std::string editor_label(lang::tr("Texte d’essai", "Sample text"));
+    theme::note_text(text);
     actions.edited = ImGui::InputTextMultiline("##sample-text", &text, ImVec2(width, height));
     common::record_last_item(common::Role::TextField, editor_label, true, false, true);
+    // The characters the box draws with the font's stand-in glyph, for the tests of its scripts.
+    if (common::Element* e = common::registry().find(ImGui::GetItemID()))
+        e->values = fmt::format("unshown={}", theme::unshown_characters(ImGui::GetFont(), text));
     actions.left_editor = ImGui::IsItemDeactivated();
     ImGui::Dummy(ImVec2(0.f, 4.f));
     const std::string_view caption = lang::tr("Phrases d’essai\u00a0: l’histoire de la typographie",
