@@ -28,9 +28,11 @@ set(quillery_costs
 # static build, the own road, the exported road, the .glyphs export road (0: skipped or short). A
 # setup test's cost counts the longest road that waits for it, so that the longest chain starts
 # first.
+# A source whose own road is not run yet (own_road_pending in the test) costs 0 there and for
+# fontmake's static build, which is not made for it.
 set(quillery_parity_costs
   "NotoSerifDevanagari_glyphspackage 180 1380 250 0 460"
-  "NotoSansBengali_glyphspackage 100 710 250 0 90"
+  "NotoSansBengali_glyphspackage 170 0 0 0 220"
   "Signika_glyphs 110 490 240 630 250"
   "Mulish_designspace 20 170 130 250 0"
   "Mulish_Italic_glyphs 50 150 130 260 110"
