@@ -154,9 +154,36 @@ TEST(Quote, ReadersAndBatchCutWhatTheyEcho) {
     }
 }
 
-// Includes made whole: only real statements are replaced, nested files follow their own
-// folder, and what cannot be read stays as written for the compiler to report.
-TEST(FeaInclude, InliningReplacesOnlyRealIncludes) {
+// Only real statements are found: not in comments or strings, not a longer word; the path is
+// the text between the parentheses, its blanks left out.
+TEST(FeaInclude, StatementsAreFoundOutsideCommentsAndStrings) {
+    struct Case {
+        const char* code;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"include(a.fea);", {"a.fea"}},
+        {"include ( lib/b.fea ) ;", {"lib/b.fea"}},
+        {"# include(a.fea)\nname \"include(a.fea)\"; @include = [a];", {}},
+        {"include(missing.fea); include(a.fea)", {"missing.fea", "a.fea"}},
+        {"includes(a.fea);", {}},
+        {"include(a.fea", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> paths;
+        for (const auto& st : fea::include_statements(c.code)) {
+            EXPECT_TRUE(std::string_view(c.code).substr(st.begin, st.end - st.begin).starts_with("include")) << c.code;
+            EXPECT_TRUE(std::string_view(c.code).substr(st.begin, st.end - st.begin).ends_with(")")) << c.code;
+            paths.push_back(st.path);
+        }
+        EXPECT_EQ(paths, c.paths) << c.code;
+    }
+}
+
+// Includes made whole for a build: only real statements are replaced, nested files follow
+// their own folder, what cannot be read stays as written for the compiler to report, and each
+// byte of the result is traced to the file and the offset it came from.
+TEST(FeaInclude, ExpandingReplacesOnlyRealIncludesAndTracesEachByte) {
     const std::map<std::string, std::string> files{
         {"/src/a.fea", "sub a by b; # a's own comment"},
         {"/src/lib/b.fea", "include(c.fea)"},
@@ -172,22 +199,47 @@ TEST(FeaInclude, InliningReplacesOnlyRealIncludes) {
     struct Case {
         const char* code;
         const char* want;
+        const char* unread;  // the first include left as written
     };
     const Case cases[] = {
-        {"include(a.fea);", "\nsub a by b; # a's own comment\n;"},
-        {"include ( lib/b.fea ) ;", "\n\nsub c by a;\n\n ;"},
-        {"# include(a.fea)\nname \"include(a.fea)\"; @include = [a];", "# include(a.fea)\nname \"include(a.fea)\"; @include = [a];"},
-        {"include(missing.fea); include(a.fea)", "include(missing.fea); \nsub a by b; # a's own comment\n"},
-        {"includes(a.fea);", "includes(a.fea);"},
+        {"include(a.fea);", "\nsub a by b; # a's own comment\n;", ""},
+        {"include ( lib/b.fea ) ;", "\n\nsub c by a;\n\n ;", ""},
+        {"# include(a.fea)\nname \"include(a.fea)\"; @include = [a];", "# include(a.fea)\nname \"include(a.fea)\"; @include = [a];", ""},
+        {"include(missing.fea); include(a.fea)", "include(missing.fea); \nsub a by b; # a's own comment\n", "missing.fea"},
+        {"includes(a.fea);", "includes(a.fea);", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(fea::inline_includes(c.code, "/src/features.fea", resolver), c.want) << c.code;
+    for (const auto& c : cases) {
+        const fea::Expanded e = fea::expand_includes(c.code, "/src/features.fea", resolver);
+        EXPECT_EQ(e.text, c.want) << c.code;
+        EXPECT_EQ(e.unread ? e.unread->path : "", c.unread) << c.code;
+        // Every byte of the result outside the line feeds put around an included text is the
+        // byte its origin names.
+        for (std::size_t k = 0; k < e.text.size(); ++k) {
+            const auto [file, at] = e.origin(k);
+            ASSERT_LT(file, e.files.size());
+            const std::string& from = *e.files[file].text;
+            if (at < from.size() && from[at] != e.text[k]) {
+                EXPECT_EQ(e.text[k], '\n') << c.code << " at " << k;
+            }
+        }
+    }
+    // A nested file is named by the path its own statement writes.
+    const fea::Expanded nested = fea::expand_includes("feature x {\ninclude(lib/b.fea);\n} x;", "/src/features.fea", resolver);
+    const auto [file, at] = nested.origin(nested.text.find("by a"));
+    EXPECT_EQ(nested.files[file].path, "c.fea");
+    EXPECT_EQ(at, 6u);
+    EXPECT_EQ(nested.origin(nested.text.find("} x")), (std::pair<std::size_t, std::size_t>{0, 32}));
     // A file that includes itself stops after 50 levels, its last statement kept.
-    const std::string self = fea::inline_includes("include(self.fea)", "/src/features.fea", resolver);
-    EXPECT_NE(self.find("include(self.fea)"), std::string::npos);
-    EXPECT_LT(self.size(), 200u);
+    const fea::Expanded self = fea::expand_includes("include(self.fea)", "/src/features.fea", resolver);
+    EXPECT_NE(self.text.find("include(self.fea)"), std::string::npos);
+    EXPECT_LT(self.text.size(), 200u);
+    ASSERT_TRUE(self.unread);
+    EXPECT_EQ(self.unread->path, "self.fea");
 }
 
-TEST(FeaInclude, FolderResolverStaysInsideItsFolders) {
+// A relative path is read inside the source's folder, as written and through links; an
+// absolute one where it names; what is not there is refused with the place looked at.
+TEST(FeaInclude, TheResolverReadsInsideTheSourceFolderOrWhereAnAbsolutePathSays) {
     lang::LanguageGuard english(true);
     test::TempDir dir;
     const auto src = dir / "src";
@@ -197,39 +249,43 @@ TEST(FeaInclude, FolderResolverStaysInsideItsFolders) {
     test::write_file(dir / "outside.fea", "OUT");
     std::filesystem::create_symlink(dir / "outside.fea", src / "link.fea");
     ASSERT_EQ(::mkfifo((src / "pipe.fea").c_str(), 0600), 0);
-    const fea::Resolver resolve = fea::folder_resolver({src});
-    const std::string from = (src / "features.fea").string();
+    const fea::Resolver resolve = fea::include_resolver(src);
+    const std::string absent = "not found at " + (src / "missing.fea").string();
     struct Case {
         std::string path;
         std::string text;   // read, or empty when refused
-        std::string cause;  // "absent" or "outside"
+        std::string cause;
     };
     const std::vector<Case> cases{
         {"a.fea", "A", ""},
         {"sub/b.fea", "B", ""},
         {"sub/../a.fea", "A", ""},
-        {"../outside.fea", "", "outside"},
-        {"sub/../../outside.fea", "", "outside"},
-        {(dir / "outside.fea").string(), "", "outside"},
-        {"link.fea", "", "outside"},
-        {"missing.fea", "", "absent"},
+        {(dir / "outside.fea").string(), "OUT", ""},
+        {"../outside.fea", "", "outside the source folder"},
+        {"sub/../../outside.fea", "", "outside the source folder"},
+        {"link.fea", "", "outside the source folder"},
+        {"missing.fea", "", absent},
+        {(dir / "gone.fea").string(), "", "not found at " + (dir / "gone.fea").string()},
         {"sub", "", "it is a folder, not a file"},
         {"pipe.fea", "", "it is a named pipe, not a file"},
     };
     for (const auto& c : cases) {
-        const auto got = resolve(c.path, from);
+        const auto got = resolve(c.path, "features.fea");
         if (!c.text.empty()) {
-            ASSERT_TRUE(got) << c.path;
+            ASSERT_TRUE(got) << c.path << ": " << got.error().cause;
             EXPECT_EQ(**got, c.text) << c.path;
             continue;
         }
         ASSERT_FALSE(got) << c.path;
-        EXPECT_EQ(got.error().cause, c.cause == "outside" ? std::string("outside the source folder") : c.cause)
-            << c.path;
+        EXPECT_EQ(got.error().cause, c.cause) << c.path;
     }
-    // A nested file's own folder comes first; the listed folders after it.
+    // A nested file's own folder comes after the source's folder.
     EXPECT_EQ(**resolve("b.fea", (src / "sub" / "x.fea").string()), "B");
     EXPECT_EQ(**resolve("a.fea", (src / "sub" / "x.fea").string()), "A");
+    // Without a folder, a relative path has nowhere to be read from.
+    const auto none = fea::include_resolver({})("a.fea", "features.fea");
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().cause, "the font has no folder to read it from");
 }
 
 }  // namespace

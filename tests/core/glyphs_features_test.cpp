@@ -156,8 +156,9 @@ TEST(GlyphsFeatureTokens, FaultsAreNamedWhereTheSourceHasThem) {
     }
 }
 
-// An included file is put in place when the source is read: beside the source or where an
-// absolute path names it; one that is not there is named at its place when the font is built.
+// An included file stays included, read when the font is built: beside the source or where an
+// absolute path names it; one that is not there is said when the source is read, and named at
+// its place when the font is built.
 TEST(GlyphsFeatureTokens, IncludesAreReadBesideTheSourceOrWhereTheirPathSays) {
     test::TempDir dir;
     test::write_file(dir / "beside.fea", "@beside = [a];\n");
@@ -169,14 +170,17 @@ TEST(GlyphsFeatureTokens, IncludesAreReadBesideTheSourceOrWhereTheirPathSays) {
     test::write_file(file, source(prefix, "pos @beside 10;\\npos @far 20;"));
     auto font = glyphs::import(file.string(), 1);
     ASSERT_TRUE(font) << font.error();
-    EXPECT_NE(font->features.find("@beside = [a];"), std::string::npos) << font->features;
-    EXPECT_NE(font->features.find("@far = [b];"), std::string::npos) << font->features;
+    EXPECT_NE(font->features.find("include(beside.fea);\ninclude(" + far + ");"), std::string::npos) << font->features;
+    EXPECT_EQ(font->features.find("@beside = [a];"), std::string::npos) << font->features;
+    EXPECT_TRUE(font->load_notes.unread_includes.empty());
     auto built = compile::compile(*font);
     EXPECT_TRUE(built) << built.error();
 
     test::write_file(file, source("languagesystem DFLT dflt;\\n\\ninclude(missing.fea);", "pos a 10;"));
     font = glyphs::import(file.string(), 1);
     ASSERT_TRUE(font) << font.error();
+    ASSERT_EQ(font->load_notes.unread_includes.size(), 1u);
+    EXPECT_EQ(font->load_notes.unread_includes[0].path, "missing.fea");
     built = compile::compile(*font);
     ASSERT_FALSE(built);
     const std::string said = built.error().message_in(true);

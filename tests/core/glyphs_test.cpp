@@ -382,7 +382,8 @@ TEST(GlyphsWrite, ValueForms) {
     EXPECT_EQ(glyphs::number(std::nan("")), "0");
 }
 
-// Feature files included from a .glyphs file's code are read from the file's own folder.
+// Feature files included from a .glyphs file's code stay included, read from the file's own
+// folder when the font is built.
 TEST(GlyphsImport, FeatureIncludesResolveBesideTheFile) {
     test::TempDir dir;
     model::Font font = demo::font();
@@ -392,8 +393,10 @@ TEST(GlyphsImport, FeatureIncludesResolveBesideTheFile) {
     test::write_file(dir / "extra.fea", "languagesystem latn dflt;");
     const auto back = glyphs::import(path.string());
     ASSERT_TRUE(back) << back.error();
-    EXPECT_NE(back->features.find("languagesystem latn dflt;"), std::string::npos) << back->features;
-    EXPECT_EQ(back->features.find("include("), std::string::npos) << back->features;
+    EXPECT_NE(back->features.find("include(extra.fea);"), std::string::npos) << back->features;
+    EXPECT_EQ(back->features.find("languagesystem latn dflt;"), std::string::npos) << back->features;
+    EXPECT_EQ(fs::path(back->include_folder), fs::canonical(dir.path()));
+    EXPECT_TRUE(back->load_notes.unread_includes.empty());
 }
 
 // Writes, reads back and compares what the format carries.

@@ -405,6 +405,8 @@ TEST(ProjectRecords, FontRecord) {
         R"({"format":"quillery/1","info":{"family":"Sans titre","designer":"","designer_url":"","manufacturer":"","manufacturer_url":"","copyright":"","license":"","license_url":"","description":"","vendor_id":"NONE","version_major":1,"version_minor":0,"upm":1000},"axes":[],"masters":[{"id":"m01","name":"Regular","location":{},"ascender":800.0,"descender":-200.0,"x_height":500.0,"cap_height":700.0,"italic_angle":0.0,"line_gap":0.0,"kerning":{},"guides":[]}],"instances":[],"glyphs":[],"groups":{},"features":"","rules":[],"fixes":[],"scans":[],"auto_features":false})";
     const std::string from_anchors =
         std::string(empty_font).insert(std::string_view(empty_font).size() - 1, R"(,"classes_from_anchors":true)");
+    const std::string with_folder =
+        std::string(empty_font).insert(std::string_view(empty_font).size() - 1, R"(,"include_folder":"/fonts/src")");
     check({
         {"font", "{}", empty_font},
         {"font", R"({"cross":null,"modules":null,"liquid":null,"spacing":null,"comment":{"a":[1,2]},"boards":[{"name":"Planche 1"}]})",
@@ -419,8 +421,10 @@ TEST(ProjectRecords, FontRecord) {
         {"font", R"({"cross":{"a":{}}})", "error: missing field `b` at line 1 column 17"},
         {"font", R"({"cross":{"a":null,"b":{}}})", "error: invalid type: null, expected struct Font at line 1 column 18"},
         {"font", R"({"cross":[{}]})", "error: invalid length 1, expected struct CrossSource with 2 elements at line 1 column 13"},
-        {"font", "[" "\"quillery/2.5\",{},[],[],[],[],{},\"\",[],[],[],false,null,null,null,null,null,{},[],[],[],false,null,1]",
-         "error: trailing characters at line 1 column 101"},
+        {"font", "[" "\"quillery/2.5\",{},[],[],[],[],{},\"\",[],[],[],false,null,null,null,null,null,{},[],[],[],false,null,\"\",1]",
+         "error: trailing characters at line 1 column 104"},
+        // The folder the feature code's includes are read from is kept when there is one.
+        {"font", R"({"include_folder":"/fonts/src"})", with_folder.c_str()},
         {"font", R"({"feature_writers":[{"mode":"append"}]})", "error: missing field `class` at line 1 column 37"},
         // Classes made from the anchors are said; files without the key class by the categories.
         {"font", R"({"classes_from_anchors":true})", from_anchors.c_str()},

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/cff/cff.h"
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 #include "core/open/open.h"
+#include "core/sfnt/sfnt.h"
 #include "core/ufo/ufo.h"
 #include "support/test_support.h"
 
@@ -348,22 +350,32 @@ TEST(UfoImport, LibKeysOfTheWrongKindAreNamed) {
     EXPECT_TRUE(plain->load_notes.replaced.empty());
 }
 
-// Feature files included from features.fea are read beside the UFO or inside it, as the
-// compilers of our field read them; a path that climbs out of both stays unread.
+// Feature files included from features.fea stay included, read beside the UFO (its parent
+// folder, as the compilers of our field read them) when the font is built; a path that climbs
+// out of that folder is said when the UFO is read.
 TEST(UfoImport, FeatureIncludesResolveBesideTheSource) {
+    const lang::LanguageGuard english(true);
     test::TempDir dir;
     make_ufo(dir / "fam" / "a.ufo", "", "", {{"a", ""}});
     test::write_file(dir / "fam" / "shared.fea", "languagesystem DFLT dflt;");
     test::write_file(dir / "fam" / "a.ufo" / "inner.fea", "feature liga { sub a a by a; } liga;");
     test::write_file(dir / "secret.fea", "SECRET");
-    test::write_file(dir / "fam" / "a.ufo" / "features.fea",
-                     "include(shared.fea);\ninclude(inner.fea);\ninclude(../../secret.fea);\n");
-    const auto font = ufo::import_ufo((dir / "fam" / "a.ufo").string());
+    const std::string code = "include(shared.fea);\ninclude(a.ufo/inner.fea);\n";
+    test::write_file(dir / "fam" / "a.ufo" / "features.fea", code + "include(../../secret.fea);\n");
+    auto font = ufo::import_ufo((dir / "fam" / "a.ufo").string());
     ASSERT_TRUE(font);
-    EXPECT_NE(font->features.find("languagesystem DFLT dflt;"), std::string::npos) << font->features;
-    EXPECT_NE(font->features.find("sub a a by a;"), std::string::npos) << font->features;
-    EXPECT_EQ(font->features.find("SECRET"), std::string::npos) << font->features;
-    EXPECT_NE(font->features.find("include(../../secret.fea)"), std::string::npos) << font->features;
+    EXPECT_EQ(font->features, code + "include(../../secret.fea);\n");
+    EXPECT_EQ(fs::path(font->include_folder), fs::canonical(dir / "fam"));
+    ASSERT_EQ(font->load_notes.unread_includes.size(), 1u);
+    EXPECT_EQ(font->load_notes.unread_includes[0].path, "../../secret.fea");
+    EXPECT_EQ(font->load_notes.unread_includes[0].cause, "outside the source folder");
+    font->features = code;
+    auto built = compile::compile(*font);
+    ASSERT_TRUE(built) << built.error();
+    // The included liga feature is built.
+    const auto sfnt = sfnt::FontRef::open(*built);
+    ASSERT_TRUE(sfnt);
+    EXPECT_TRUE(sfnt->table(cff::make_tag("GSUB")));
 }
 
 TEST(UfoImport, AddUfoMasterCompletesTheGrid) {

@@ -218,6 +218,10 @@ std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* t
         auto ufo = ufo::read_ufo(path, {.layers = std::set<std::string, std::less<>>{}});
         t.read = seconds_since(t0);
         if (!ufo) return std::unexpected(Error{.kind = Error::Kind::read, .read = std::move(ufo.error())});
+        // Its feature code's includes are read beside it.
+        std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path)).lexically_normal();
+        if (!folder.has_filename()) folder = folder.parent_path();
+        ufo->include_folder = folder.parent_path().string();
         Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};
         try {
             return b.run();

@@ -112,6 +112,9 @@ struct Error {
         // ("class", "prefix", "feature") and the compiler's message in `values`, the line within
         // the piece in `line`.
         source_feature_code,
+        // The same fault in a file the code includes: the file as the include names it in
+        // `name`, the line in that file in `line`, the compiler's message in `values`.
+        included_feature_code,
 
         // ---- Any stage. A fault of the program: its cause in `detail`; `internal_cause` is
         // the cause alone, as the builder of sources answers it. A text another module worded.

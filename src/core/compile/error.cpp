@@ -186,6 +186,10 @@ std::string model_fault(const Error& e) {
                                             : "feature code: feature {}, line {}: {}";
         return fmt::format(fmt::runtime(tr(fr, en)), e.name, e.line, value(e, 1));
     }
+    case K::included_feature_code:
+        return fmt::format(fmt::runtime(tr("code de features : fichier inclus {}, ligne {} : {}",
+                                           "feature code: included file {}, line {}: {}")),
+                           e.name, e.line, value(e, 0));
     case K::internal: return internal_error_message(e.detail);
     default: return {};
     }

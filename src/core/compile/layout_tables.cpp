@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/compile/builder.h"
+#include "core/fea/tree.h"
 #include "core/files/files.h"
 #include "core/threads/threads.h"
 
@@ -61,9 +62,14 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
             map_fault = std::current_exception();
         }
     };
+    // The font's code with its includes put in place, each read where the source's folder puts
+    // it: the writers look at the whole of it (its language systems, its features), and the
+    // compiler reads it.
+    const fea::Resolver included = fea::include_resolver(ufo.include_folder);
+    const fea::Expanded expanded = fea::expand_includes(ufo.features, {}, included);
     LayoutCode layout;
     auto write_code = [&] {
-        layout = layout_code(ufo, named, ufo.features, kern_masters);
+        layout = layout_code(ufo, named, expanded.text, kern_masters);
         if (variable_code)
             if (std::string more = variable_code(named); !more.empty()) {
                 const std::size_t begin = layout.code.size();
@@ -91,18 +97,45 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
             }
         return std::nullopt;
     };
-    const auto own_offset = [&](std::size_t offset) {
+    // The offset in the font's code whole (`expanded.text`) of one in the code compiled.
+    const auto whole_offset = [&](std::size_t offset) {
         std::size_t before = 0;
         for (const auto& [begin, end] : layout.written)
             if (end <= offset) before += end - begin;
-        return std::min(offset - std::min(offset, before), ufo.features.size());
+        return std::min(offset - std::min(offset, before), expanded.text.size());
+    };
+    // The offset in the font's own code, or the fault named by the included file it is in
+    // and the line there.
+    const auto own_offset = [&](std::size_t offset, const std::string& message) -> std::expected<std::size_t, Error> {
+        const auto [file, at] = expanded.origin(whole_offset(offset));
+        if (file == 0) return std::min(at, ufo.features.size());
+        const std::string& text = *expanded.files[file].text;
+        return std::unexpected(Error{.kind = Error::Kind::included_feature_code,
+                                     .line = files::place_of(text, std::min(at, text.size())).line,
+                                     .name = expanded.files[file].path, .values = {message}});
     };
     if (code.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
-    // The sources stand alone: an include has nothing to reach. The code is read on this
-    // thread alone: the outlines' loops keep the other processors busy meanwhile, and parts
-    // read on more threads came out slower (and slower to free).
+    // The code is read on this thread alone: the outlines' loops keep the other processors
+    // busy meanwhile, and parts read on more threads came out slower (and slower to free).
+    // An include left as written (its file could not be read) is tried again, so that the
+    // compiler says why where it stands.
     auto text = std::make_shared<const std::string>(code);
-    auto parsed = fea::parse(text, "features.fea", map, fea::memory_resolver("features.fea", text), 1);
+    const fea::Resolver own = fea::memory_resolver("features.fea", text);
+    const auto resolver = [&](std::string_view path, std::string_view from) {
+        if (path == "features.fea") return own(path, from);
+        return included(path, from == "features.fea" ? std::string_view() : from);
+    };
+    auto parsed = fea::parse(text, "features.fea", map, resolver, 1);
+    // A fault in a file the compiler read itself is named by that file and its own line.
+    const auto in_included = [&](const fea::Diagnostic& d) -> std::optional<Error> {
+        if (d.file == "features.fea" || !parsed.tree) return std::nullopt;
+        for (const auto& source : parsed.tree->sources)
+            if (source.name == d.file)
+                return Error{.kind = Error::Kind::included_feature_code,
+                             .line = files::place_of(source.text, std::min(d.begin, source.text.size())).line,
+                             .name = d.file, .values = {d.message}};
+        return std::nullopt;
+    };
     std::vector<std::uint16_t> existing;
     for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17}) existing.push_back(static_cast<std::uint16_t>(id));
     for (const auto& [id, text] : extra_names) existing.push_back(static_cast<std::uint16_t>(id));
@@ -110,12 +143,15 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
         Error e{.kind = Error::Kind::feature_code};
         if (!parsed.diagnostics.empty()) {
             const auto& d = parsed.diagnostics.front();
+            if (auto there = in_included(d)) return there;
             if (d.file == "features.fea")
                 if (auto written = fault_at(d.begin, d.message)) return written;
             fea::Diagnostic own = d;
-            own.begin = own_offset(d.begin), own.end = std::max(own.begin, own_offset(d.end));
-            e.detail = d.file == "features.fea" ? fea::describe(own, ufo.features) : d.file + " : " + d.message;
-            if (d.file == "features.fea") e.line = files::place_of(ufo.features, own.begin).line;
+            const auto begin = own_offset(d.begin, d.message);
+            if (!begin) return begin.error();
+            own.begin = *begin, own.end = std::max(own.begin, own_offset(d.end, d.message).value_or(own.begin));
+            e.detail = fea::describe(own, ufo.features);
+            e.line = files::place_of(ufo.features, own.begin).line;
             e.values = {d.message};
         }
         return e;
@@ -124,11 +160,16 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     if (!compiled) {
         Error e{.kind = compiled.error().kind == fea::ErrorKind::internal ? Error::Kind::internal_cause : Error::Kind::feature_code,
                 .detail = compiled.error().text};
+        if (const auto& said = compiled.error().diagnostics; !said.empty() && e.kind == Error::Kind::feature_code)
+            if (auto there = in_included(said.front())) return there;
         if (const auto& said = compiled.error().diagnostics; !said.empty() && said.front().file == "features.fea") {
             if (e.kind == Error::Kind::feature_code)
                 if (auto written = fault_at(said.front().begin, said.front().message)) return written;
             fea::Diagnostic own = said.front();
-            own.begin = own_offset(own.begin), own.end = std::max(own.begin, own_offset(own.end));
+            const auto begin = own_offset(own.begin, own.message);
+            // A fault of the program keeps its own words.
+            if (!begin) return e.kind == Error::Kind::feature_code ? begin.error() : e;
+            own.begin = *begin, own.end = std::max(own.begin, own_offset(own.end, own.message).value_or(own.begin));
             e.detail = fea::describe(own, ufo.features);
             e.line = files::place_of(ufo.features, own.begin).line;
             e.values = {said.front().message};

@@ -180,14 +180,15 @@ namespace {
 // font or to a glyph stops the build here until it is copied too.
 model::Font with_one_layer(const model::Font& font, const std::string& id) {
     const auto& [format, info, axes, masters, instances, glyphs, groups, features, rules, fixes, scans, auto_features, feature_writers,
-                 classes_from_anchors, cross, modules, liquid, spacing, liquid_masters, posters, boards, palettes, name_index,
-                 char_index, load_notes, import_report, feature_origin] = font;
+                 classes_from_anchors, cross, modules, liquid, spacing, liquid_masters, posters, boards, palettes, include_folder,
+                 name_index, char_index, load_notes, import_report, feature_origin] = font;
     model::Font out;
     out.format = format, out.info = info, out.axes = axes, out.masters = masters, out.instances = instances;
     out.groups = groups, out.features = features, out.rules = rules, out.fixes = fixes, out.scans = scans;
     out.auto_features = auto_features, out.feature_writers = feature_writers, out.classes_from_anchors = classes_from_anchors;
     out.cross = cross, out.modules = modules, out.liquid = liquid, out.spacing = spacing;
     out.liquid_masters = liquid_masters, out.posters = posters, out.boards = boards, out.palettes = palettes;
+    out.include_folder = include_folder;
     out.name_index = name_index, out.char_index = char_index, out.load_notes = load_notes, out.import_report = import_report;
     out.feature_origin = feature_origin;
     out.glyphs.reserve(glyphs.size());

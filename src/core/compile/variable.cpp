@@ -412,7 +412,10 @@ Bytes build_variable_file(const std::string& path, StageTimes& times) {
     }
     std::vector<std::optional<std::expected<ufo::UfoFont, files::ReadError>>> read(files.size());
     if (!doc->axes.empty())
-        threads::parallel_for(files.size(), [&](std::size_t i) { read[i] = ufo::read_ufo((folder / files[i]).string(), wanted[files[i]]); },
+        threads::parallel_for(files.size(), [&](std::size_t i) {
+            read[i] = ufo::read_ufo((folder / files[i]).string(), wanted[files[i]]);
+            if (*read[i]) (*read[i])->include_folder = std::filesystem::absolute(folder / files[i]).lexically_normal().parent_path().string();
+        },
                               {.workers = static_cast<unsigned>(std::min<std::size_t>(files.size(), 16))});
     std::map<std::string, const ufo::UfoFont*, std::less<>> ufos;
     for (std::size_t i = 0; i < files.size(); ++i)

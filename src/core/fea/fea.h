@@ -55,6 +55,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/model/import_notes.h"
+
 namespace quillery::fea {
 
 // Glyph names with their glyph identifiers (glyph order).
@@ -119,14 +121,69 @@ using Resolver = std::function<std::expected<std::shared_ptr<const std::string>,
 
 // Reads files from disk, relative paths against the including file's folder.
 Resolver file_resolver();
-// Reads files inside the given folders only: a relative path is tried against the including
-// file's folder, then against each folder in turn. Absolute paths, paths that climb out of
-// every folder and links that lead out are refused with the cause "outside the source folder".
-Resolver folder_resolver(std::vector<std::filesystem::path> folders);
-// The feature code with each `include(file)` statement (outside comments and strings) replaced
-// by the file's own code, itself made whole, nested at most 50 deep. `from` names the source
-// the code was read from. An include the resolver cannot answer is kept as written.
-std::string inline_includes(std::string_view text, std::string_view from, const Resolver& resolver);
+// Reads the files a font's feature code includes, as its build reads them: a relative path
+// against `folder` (the folder the font's source lies in), then against the including file's
+// own folder, never out of `folder`, as written or through a link; an absolute path where it
+// names. A file that is not there is refused with the path that was looked at. Without a
+// folder, a relative path is refused: the font has none to read it from.
+Resolver include_resolver(const std::filesystem::path& folder);
+
+// An `include(file)` statement of feature code, outside comments and strings: its bytes
+// (`include` to the closing parenthesis) and the path as written, blanks around it left out.
+struct IncludeStatement {
+    std::size_t begin = 0, end = 0;
+    std::string path;
+};
+std::vector<IncludeStatement> include_statements(std::string_view text);
+
+// Feature code with each `include(file)` statement replaced by the file's own code (itself
+// made whole, nested at most 50 deep), on a line of its own, and where each byte of the
+// result came from: what a build reads, so that what it makes of the code (the writers'
+// look at its language systems and features) sees the included code too. An include the
+// resolver cannot answer is kept as written, and the first such is named with its reason.
+struct Expanded {
+    std::string text;
+    // The code itself (first, `path` empty) and each file put in place, the path as its
+    // statement names it.
+    struct File {
+        std::string path;
+        std::shared_ptr<const std::string> text;
+    };
+    std::vector<File> files;
+    // Stretches of `text` copied from one of `files`, in order; the line feeds put around an
+    // included text belong to none.
+    struct Stretch {
+        std::size_t begin = 0, end = 0;  // in `text`
+        std::size_t file = 0;            // in `files`
+        std::size_t from = 0;            // the offset of `begin` in that file's text
+    };
+    std::vector<Stretch> stretches;
+    std::optional<LoadError> unread;
+    // The file byte `offset` of `text` came from and its offset there (a line feed put in
+    // place counts as the end of the stretch before it).
+    std::pair<std::size_t, std::size_t> origin(std::size_t offset) const;
+};
+// `from` names the source the code was read from, so that nested paths can be tried against
+// their including file's folder.
+Expanded expand_includes(std::string_view text, std::string_view from, const Resolver& resolver);
+
+// The files that feature code includes (itself or through the files it includes), copied from
+// the folder they are read from (as `include_resolver` reads them) into another one, each at
+// its path as written under `to`, so that the code reads them there as it did from `from`. A
+// file named by an absolute path is read where it names, from either folder, and is not
+// copied; a file that cannot be read is not copied and is named in `unread`. Files in place
+// already (the two folders are one) are left as they are. Fails only when a copy cannot be
+// written.
+struct CopiedIncludes {
+    std::vector<LoadError> unread;
+    std::vector<std::filesystem::path> written;
+};
+std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, const std::filesystem::path& from,
+                                                         const std::filesystem::path& to);
+// The files that feature code includes, itself or through the files it includes, that
+// `include_resolver(folder)` cannot read, each once, with the resolver's reason in English
+// and in French (what opening a source or a project says of them).
+std::vector<model::ImportNotes::UnreadInclude> unread_includes(std::string_view code, const std::filesystem::path& folder);
 // Serves `text` for `name` (compared as paths, so a trailing separator does not matter);
 // any other path fails with the cause "absent". Nothing on disk is touched.
 Resolver memory_resolver(std::string name, std::shared_ptr<const std::string> text);

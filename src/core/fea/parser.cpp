@@ -188,8 +188,7 @@ Resolver memory_resolver(std::string name, std::shared_ptr<const std::string> te
     return [name = std::move(name), text = std::move(text)](
                std::string_view path, std::string_view) -> std::expected<std::shared_ptr<const std::string>, LoadError> {
         if (path_components(path) == path_components(name)) return text;
-        // Nothing is read from disk here: the feature code is the font's own, its includes
-        // put in place when the font was imported.
+        // Nothing is read from disk here: the text held is all there is.
         return std::unexpected(LoadError{
             std::string(path), lang::tr("non lu : la compilation ne lit aucun fichier, les features viennent de la fonte",
                                         "not read: building reads no file, the features come from the font")});

@@ -110,8 +110,9 @@ using MasterIdMap = std::vector<std::pair<std::string, std::string>>;
 // Writing (format 3, no indentation)
 // ---------------------------------------------------------------------------------
 
-// Writes the whole text through a temporary sibling renamed over `path`; on failure
-// the old file stays and the message says why.
+// Writes the whole text through a temporary sibling renamed over `path`, the files its feature
+// code includes copied beside it (`fea::copy_includes`); on failure the old file stays and the
+// message says why.
 std::expected<void, std::string> write(const model::Font& font, const std::filesystem::path& path);
 // The text that `write` puts in the file.
 std::string to_text(const model::Font& font);

@@ -445,9 +445,9 @@ std::string labels_block(const Node& f) {
 }
 
 // The feature code of the file's classes, prefixes and features, in that order, with the place
-// of each one's own code and what the file states of it; `own` makes a piece's code whole (its
-// includes put in place). A disabled piece keeps its code as the file holds it, outside the text.
-model::FeatureOrigin feature_code(const Node& top, bool v3, const std::function<std::string(std::string)>& own) {
+// of each one's own code and what the file states of it (its includes as written). A disabled
+// piece keeps its code as the file holds it, outside the text.
+model::FeatureOrigin feature_code(const Node& top, bool v3) {
     model::FeatureOrigin out;
     using Kind = model::FeaturePiece::Kind;
     auto flag = [](const Node& x, const char* key) { return x.find(key) && x.find(key)->as_integer() == 1; };
@@ -466,7 +466,7 @@ model::FeatureOrigin feature_code(const Node& top, bool v3, const std::function<
         if (!out.text.empty()) out.text += '\n';
         out.text += lead + (piece.automatic ? "# automatic\n" : "") + head;
         piece.begin = out.text.size();
-        out.text += own(std::move(code));
+        out.text += code;
         piece.end = out.text.size();
         out.pieces.push_back(std::move(piece));
         out.text += tail;
@@ -496,17 +496,6 @@ model::FeatureOrigin feature_code(const Node& top, bool v3, const std::function<
             add(std::move(piece), f, "feature " + tag + " {\n" + labels_block(f), "", "\n} " + tag + ";");
         }
     return out;
-}
-
-// The files a source's feature code includes: an absolute path read where it names, as the
-// format's compilers read it; a relative one beside the source, never outside its folder.
-fea::Resolver include_resolver(const fs::path& folder) {
-    return [inside = fea::folder_resolver({folder})](std::string_view path,
-                                                      std::string_view from) -> std::expected<std::shared_ptr<const std::string>, fea::LoadError> {
-        const fs::path asked(path);
-        if (!asked.is_absolute()) return inside(path, from);
-        return fea::file_resolver()(path, from);
-    };
 }
 
 // The conversion of a source with a kern feature of its own (one that is neither automatic nor
@@ -2408,19 +2397,17 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
                 if (r.ids[i].second == m.id) m.kerning = std::move(split_kerning[i]);
     add_kern_groups(r, top, font);
     add_alternates(r, font);
-    // Included files are read beside the source file (or package), or where an absolute path
-    // names them.
-    std::function<std::string(std::string)> own = [](std::string code) { return code; };
+    // Included files stay included: the build reads them beside the source file (or package),
+    // or where an absolute path names them.
     if (std::error_code ec; !path.empty() && fs::exists(path, ec)) {
         fs::path source = fs::absolute(path, ec).lexically_normal();
         if (!source.has_filename()) source = source.parent_path();
-        own = [source, resolver = include_resolver(source.parent_path())](std::string code) {
-            return fea::inline_includes(code, source.string(), resolver);
-        };
+        font.include_folder = source.parent_path().string();
     }
-    auto origin = std::make_shared<model::FeatureOrigin>(feature_code(top, r.v3, own));
+    auto origin = std::make_shared<model::FeatureOrigin>(feature_code(top, r.v3));
     font.features = origin->text;
     font.feature_origin = std::move(origin);
+    r.notes.unread_includes = fea::unread_includes(font.features, font.include_folder);
     font.feature_writers = feature_writers(top, r.v3);
     font.reindex();
     if (auto fault = smart_component_fault(font)) return std::unexpected(std::move(*fault));

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/fea/fea.h"
 #include "core/files/files.h"
 #include "core/glyphs/detail.h"
 #include "core/glyphdata/glyphdata.h"
@@ -700,6 +701,10 @@ std::string written_otherwise_text(const model::Font& font, bool english) {
 }
 
 std::expected<void, std::string> write(const model::Font& font, const fs::path& path) {
+    // The files the code includes go beside the file, where its build reads them.
+    if (auto included = fea::copy_includes(font.features, font.include_folder, path.parent_path().empty() ? fs::path(".") : path.parent_path());
+        !included)
+        return std::unexpected(std::move(included.error()));
     if (auto written = files::write_atomic(path, to_text(font)); !written)
         return std::unexpected(lang::io_reason(written.error()));
     return {};

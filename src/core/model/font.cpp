@@ -304,6 +304,7 @@ void ImportNotes::add(ImportNotes&& other) {
     unbuilt_kerning_pairs += other.unbuilt_kerning_pairs;
     unbuilt_kerning_by_writers = unbuilt_kerning_by_writers || other.unbuilt_kerning_by_writers;
     if (other.glyph_data != GlyphData{}) glyph_data = std::move(other.glyph_data);
+    append(unread_includes, other.unread_includes);
 }
 
 std::optional<std::pair<const FeaturePiece*, std::size_t>> FeatureOrigin::place(std::size_t offset) const {

@@ -358,6 +358,10 @@ struct Font {
     std::vector<Poster> posters;
     std::vector<Board> boards;
     std::vector<std::vector<Rgba>> palettes;
+    // The folder the feature code's `include(file)` statements are read from, as the font's
+    // source has them: the folder its source lies in (absolute); empty for a font made here,
+    // whose relative includes have nowhere to be read from. The statements stay as written.
+    std::string include_folder;
 
     // Never saved.
     NameIndex name_index;  // a cache: lookups verify every entry they use

@@ -112,6 +112,15 @@ struct ImportNotes {
         friend bool operator==(const GlyphData&, const GlyphData&) = default;
     };
     GlyphData glyph_data;
+    // Files the feature code includes that could not be read where its source's folder puts
+    // them: the path as written and why (English and French). The code keeps the statement.
+    struct UnreadInclude {
+        std::string path;
+        std::string cause;
+        std::string cause_fr;
+        friend bool operator==(const UnreadInclude&, const UnreadInclude&) = default;
+    };
+    std::vector<UnreadInclude> unread_includes;
 
     // Merges the counts and lists of `other` after these.
     void add(ImportNotes&& other);
@@ -120,7 +129,8 @@ struct ImportNotes {
     bool empty() const {
         return repaired == 0 && broken_cycles.empty() && quadratic_paths.empty() && lost_code_points.empty() &&
                dropped_conditions.empty() && left_instances.empty() && left == decltype(left){} && undefined_group_pairs == 0 &&
-               doubled_group_glyphs == 0 && replaced.empty() && derived.empty() && unbuilt_kerning_pairs == 0 && glyph_data == GlyphData{};
+               doubled_group_glyphs == 0 && replaced.empty() && derived.empty() && unbuilt_kerning_pairs == 0 && glyph_data == GlyphData{} &&
+               unread_includes.empty();
     }
     friend bool operator==(const ImportNotes&, const ImportNotes&) = default;
 };

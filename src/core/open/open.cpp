@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/compile/compile.h"
+#include "core/fea/fea.h"
 #include "core/files/files.h"
 #include "core/files/read_error.h"
 #include "core/glyphs/glyphs.h"
@@ -73,7 +74,13 @@ std::expected<model::Font, files::ReadError> open_font(const fs::path& path, con
     const ufo::ImportOptions sources{.backgrounds = options.backgrounds};
     using Kind = files::ReadError::Kind;
     const std::string ext = extension_of(path.string());
-    if (is_project_extension(ext)) return project::load(path);
+    if (is_project_extension(ext)) {
+        // The project keeps its feature code's includes as written: a file no longer where its
+        // source's folder puts it is said.
+        auto font = project::load(path);
+        if (font) font->load_notes.unread_includes = fea::unread_includes(font->features, font->include_folder);
+        return font;
+    }
     if (ext == "glyphs" || ext == "glyphspackage") return noting_build(glyphs::import(path.string()));
     if (ext == "ufo") return noting_build(ufo::import_ufo(path.string(), sources));
     if (ext == "designspace") return noting_build(ufo::import_designspace(path.string(), sources));
@@ -380,6 +387,13 @@ std::string notes_summary(const model::ImportNotes& notes, bool english) {
                                        "intégrées classent les glyphes.",
                                        notes.glyph_data.fault_fr));
     }
+    for (const auto& unread : notes.unread_includes)
+        sentence(english ? fmt::format("The feature code includes {}, which cannot be read ({}): the code keeps the include, and "
+                                       "the build needs the file.",
+                                       unread.path, unread.cause)
+                         : fmt::format("Le code de features inclut {}, qui ne peut pas être lu ({})\u00a0: le code garde "
+                                       "l’inclusion, et la compilation a besoin du fichier.",
+                                       unread.path, unread.cause_fr));
     if (std::string left = left_out_text(notes, english); !left.empty()) sentence(left);
     return out;
 }

@@ -470,6 +470,8 @@ const Record<model::Font>& font_record() {
             // Written while the feature code is still the text of its source's pieces.
             field<&Font::feature_origin, FeatureOriginC>("feature_pieces", def,
                                                          [](const Font& f) { return f.feature_origin && f.feature_origin->text == f.features; }),
+            // Where the feature code's includes are read: the folder of the font's source.
+            field<&Font::include_folder, Str>("include_folder", def, [](const Font& f) { return !f.include_folder.empty(); }),
         },
     };
     return rec;

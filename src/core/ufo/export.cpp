@@ -16,6 +16,7 @@
 
 #include "core/align/align.h"
 #include "core/brush/brush.h"
+#include "core/fea/fea.h"
 #include "core/features/features.h"
 #include "core/files/files.h"
 #include "core/glyphdata/glyphdata.h"
@@ -529,6 +530,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
     }
     set_kerning(ufo, font, master, wide.crossed);
     ufo.features = features;
+    ufo.include_folder = font.include_folder;
     return ufo;
 }
 
@@ -823,6 +825,9 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(system_text(ec));
+    // The files the code includes go beside the UFOs, where a build of them reads them.
+    if (auto included = fea::copy_includes(features, font.include_folder, folder); !included)
+        return std::unexpected(std::move(included.error()));
 
     // Each UFO is written whole into a temporary folder beside its target; only when every
     // one is written do they replace the previous export, so a failure part-way (a full disk)
@@ -913,6 +918,7 @@ std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
         font, true, code, true,
         [&](std::size_t place, const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
             if (auto r = detail::read_back(ufo, file); !r) return std::unexpected(r.error().message());
+            ufo.include_folder = font.include_folder;
             made[place] = {file, std::move(ufo)};
             return {};
         },

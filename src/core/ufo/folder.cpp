@@ -350,19 +350,15 @@ std::expected<void, files::ReadError> read_lib(const fs::path& root, UfoFont& uf
     return {};
 }
 
-// The feature code, its inclusions inlined, where the folder has it.
+// The feature code, where the folder has it, its includes as written.
 std::expected<void, files::ReadError> read_features(const fs::path& root, UfoFont& ufo) {
     if (auto text = files::read_bytes(root / "features.fea"); text) {
         // Text that is not UTF-8 is refused where it stands, as in the other files of the folder
         // (a comment's stray byte would otherwise reach the font and refuse its save).
         if (auto fault = detail::not_text(*text)) return std::unexpected(error_in((root / "features.fea").string(), std::move(*fault)));
         files::strip_bom(*text);
-        // Included files are read beside the UFO (its parent folder, as the compilers of our
-        // field do) or inside it, never elsewhere.
-        fs::path folder = fs::absolute(root).lexically_normal();
-        if (!folder.has_filename()) folder = folder.parent_path();
-        ufo.features = fea::inline_includes(*text, (folder / "features.fea").string(),
-                                            fea::folder_resolver({folder.parent_path(), folder}));
+        // Included files stay included: the build reads them where the UFO's folder puts them.
+        ufo.features = std::move(*text);
     } else if (text.error() != std::errc::no_such_file_or_directory) {
         return std::unexpected(io_error_in((root / "features.fea").string(), text.error()));
     }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/align/align.h"
+#include "core/fea/fea.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/lang/lang.h"
 #include "core/loaded/loaded.h"
@@ -573,6 +574,14 @@ void read_layout_classes(model::Font& font, const Plist& lib) {
 
 namespace {
 
+// The folder a UFO's feature code includes are read from: the UFO's parent folder.
+std::string include_folder_of(const std::string& ufo_path) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(ufo_path), ec).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    return folder.parent_path().string();
+}
+
 // What a source is read with: every layer, or with `options` leaving the backgrounds out, the
 // default one and `layers`.
 ReadOptions read_options(const ImportOptions& options, std::set<std::string, std::less<>> layers = {}) {
@@ -588,6 +597,8 @@ std::expected<model::Font, files::ReadError> import_ufo(const std::string& path,
     model::Font font;
     font.masters = {master_from_info(*ufo, "m01")};
     read_info(font, *ufo);
+    font.include_folder = include_folder_of(path);
+    font.load_notes.unread_includes = fea::unread_includes(font.features, font.include_folder);
     count_left_in_ufo(font, *ufo, font.masters.front(), {});
     read_glyphs(font, *ufo, "m01", Outlines::release);
     fill_missing_layers(font);
@@ -898,8 +909,14 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
             },
             {.workers = static_cast<unsigned>(std::min<std::size_t>(full.size(), max_source_readers))});
     });
-    if (!full.empty())
-        if (const auto& info = *loaded[default_source(*doc, font.axes, full)]; info) read_info(font, *info);
+    if (!full.empty()) {
+        const std::size_t main = default_source(*doc, font.axes, full);
+        if (const auto& info = *loaded[main]; info) {
+            read_info(font, *info);
+            font.include_folder = include_folder_of((folder / doc->sources[main].filename).string());
+            font.load_notes.unread_includes = fea::unread_includes(font.features, font.include_folder);
+        }
+    }
     for (std::size_t p = 0; p < doc->sources.size(); ++p) {
         const auto& src = doc->sources[p];
         if (src.layer) continue;

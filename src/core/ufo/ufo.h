@@ -133,6 +133,10 @@ struct UfoFont {
     model::KerningMap kerning;
     std::string features;
     std::vector<UfoLayer> layers;  // the default layer first
+    // The folder the feature code's includes are read from (the UFO's parent folder, as the
+    // compilers of our field read it); neither written nor read with the UFO: its reader
+    // (`import_ufo`, a build from the files) or the font it is made from sets it.
+    std::string include_folder;
 
     const UfoLayer* layer(std::string_view name) const;
 
