@@ -82,6 +82,18 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
     for (const auto& a : axes) tags.push_back(a.axis.tag);
     fea::var::StoreBuilder store(tags);
     std::vector<std::pair<std::string, std::uint32_t>> records;
+    // The clipping heights are unsigned in OS/2, the other metrics signed; every master's value
+    // must fit, or the instances between them would read it wrapped.
+    const auto out_of_range = [](std::string_view tag, double written) {
+        const double v = static_cast<double>(font_round(written));
+        return tag == "hcla" || tag == "hcld" ? (v < 0 || v > 0xFFFF) : (v < -32768 || v > 32767);
+    };
+    // A value the source states is refused before any the build works out from it (a Windows
+    // ascent from a line gap past the range is the line gap's fault).
+    for (const MvarMetric& metric : MVAR_METRICS)
+        for (std::size_t m = 0; m < infos.size(); ++m)
+            if (stated[m]->find(metric.key) && out_of_range(metric.tag, metric.get(infos[m])))
+                throw master_value_fault(Error::Kind::metric_out_of_range, "MVAR", metric.tag, *names[m], metric.get(infos[m]));
     for (const MvarMetric& metric : MVAR_METRICS) {
         const char* const tag = metric.tag;
         const char* const key = metric.key;
@@ -92,14 +104,11 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
         // Each master's value as its source states it (or as the build works it out), which a
         // message quotes: the rounded one saturates far out of the range.
         std::vector<double> stated_values;
-        // The clipping heights are unsigned in OS/2, the other metrics signed; every master's
-        // value must fit, or the instances between them would read it wrapped.
-        const bool unsigned_field = std::string_view(tag) == "hcla" || std::string_view(tag) == "hcld";
         for (std::size_t m = 0; m < infos.size(); ++m) {
             const double written = get(infos[m]);
             const double v = static_cast<double>(font_round(written));
             stated_values.push_back(written);
-            if (unsigned_field ? (v < 0 || v > 0xFFFF) : (v < -32768 || v > 32767)) {
+            if (out_of_range(tag, written)) {
                 Error e = master_value_fault(Error::Kind::metric_out_of_range, "MVAR", tag, *names[m], written);
                 if (!states_metric(*stated[m])) e.detail = "derived";
                 throw e;
