@@ -208,17 +208,18 @@ std::expected<Bytes, Error> guarded(F&& build) {
 
 }  // namespace
 
-std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times) {
+std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times, std::vector<NameChange>* renamed) {
     StageTimes local;
     StageTimes& t = times ? *times : local;
     return guarded([&]() -> std::expected<Bytes, Error> {
-        if (path.ends_with(".designspace")) return build_variable_file(path, t);
+        if (path.ends_with(".designspace")) return build_variable_file(path, t, renamed);
         auto t0 = Clock::now();
         // The build draws from the default layer alone: the others are not read.
         auto ufo = ufo::read_ufo(path, {.layers = std::set<std::string, std::less<>>{}});
         t.read = seconds_since(t0);
         if (!ufo) return std::unexpected(Error{.kind = Error::Kind::read, .read = std::move(ufo.error())});
         Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};
+        b.renamed = renamed;
         try {
             return b.run();
         } catch (Error& e) {
@@ -228,13 +229,15 @@ std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* t
     });
 }
 
-std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times) {
+std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times,
+                                          std::vector<NameChange>* renamed) {
     StageTimes local;
     StageTimes& t = times ? *times : local;
     return guarded([&]() -> std::expected<Bytes, Error> {
         if (sources.ufos.empty()) throw Error{.kind = Error::Kind::no_source};
         if (!sources.designspace) {
             Build b{sources.ufos.front().second, t, {}, {}, {}, {}, {}, {}, {}};
+            b.renamed = renamed;
             return b.run();
         }
         try {
@@ -242,7 +245,7 @@ std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTime
                 for (const auto& [file, ufo] : sources.ufos)
                     if (file == filename) return ufo;
                 throw Error{.kind = Error::Kind::missing_source, .name = filename};
-            }, t, Clock::now());
+            }, t, Clock::now(), renamed);
         } catch (Error& e) {
             // Sources held in memory are no files: the caller names the one it read, if any.
             e.file.clear();
