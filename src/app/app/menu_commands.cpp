@@ -229,7 +229,7 @@ void flip_selection(Session& session, bool horizontal) {
         const double cx = (bounds->x0 + bounds->x1) / 2.0;
         const double cy = (bounds->y0 + bounds->y1) / 2.0;
         const geom::Affine m = horizontal ? geom::Affine{-1, 0, 0, 1, 2 * cx, 0} : geom::Affine{1, 0, 0, -1, 0, 2 * cy};
-        edit::transform(layer, selection, m);
+        edit::transform(layer, selection, m, session.settings.backdrop_follows);
         layer.round_nodes(whole_units ? 1 : 10);
         return std::nullopt;
     });
