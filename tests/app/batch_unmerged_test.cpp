@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/selftest/selftest.h"
 #include "app/settings/settings.h"
@@ -200,6 +201,32 @@ TEST(BatchUnmerged, TheExportWindowLogNamesTheGlyphOfAFailedUnion) {
         EXPECT_TRUE(line.ends_with(".ttf : x exported without merging overlaps (overlapping contours, the union failed)"))
             << line;
     }
+}
+
+// The export window's log says, for the file its build made, which glyphs the binary names
+// otherwise than their production names say.
+TEST(BatchUnmerged, TheExportWindowLogNamesTheGlyphsNamedOtherwise) {
+    test::TempDir dir;
+    namespace ex = ui::export_;
+    ex::ExportJob job;
+    job.font = crossed_font();
+    job.font.glyph("o")->production = "x";  // the name of the glyph before it
+    job.channel = std::make_shared<ex::ExportChannel>();
+    job.progress = std::make_shared<progress::Progress>();
+    job.folder = dir.path();
+    ex::ExportOptions options;
+    options.static_masters = true;
+    job.effective = ex::effective_switches(job.font, options, false);
+    job.progress->total = ex::progress_total(job.font, options, job.effective);
+    job.unit_text = "KB";
+    job.language = "en";
+    auto channel = job.channel;
+    ex::export_thread(std::move(job));
+    std::vector<std::string> reports;
+    for (const auto& m : channel->take())
+        if (!m.end && m.line.find("named otherwise") != std::string::npos) reports.push_back(m.line);
+    EXPECT_EQ(reports, (std::vector<std::string>{"! Crossed-Regular.ttf : 1 glyph(s) named otherwise in the binary: o as "
+                                                 "x.1 (the name x is already an earlier glyph’s)."}));
 }
 
 // The batch's export says, as it says an unmerged glyph, which glyphs the binary names otherwise

@@ -511,7 +511,7 @@ TEST(GlyphCommands, RotatingEveryGlyphOfMulishEqualsTheCoreOperation) {
         const auto c = bounds->center();
         const double s = std::sin(0.3);
         const double k = std::cos(0.3);
-        edit::transform(expected, {}, geom::Affine{k, s, -s, k, c.x - k * c.x + s * c.y, c.y - s * c.x - k * c.y});
+        edit::transform(expected, {}, geom::Affine{k, s, -s, k, c.x - k * c.x + s * c.y, c.y - s * c.x - k * c.y}, true);
         for (auto& contour : expected.contours)
             for (auto& node : contour.nodes) {
                 node.x = std::round(node.x) + 0.0;

@@ -249,7 +249,7 @@ TEST(BatchRunner, FailedLinesLeaveFontAndStateAsTheyWere) {
 }
 
 // A command of the test's own that changes glyphs, then fails or throws.
-batch::Result spoil(model::Font& font, BatchState& state, const batch::Words& words) {
+batch::Result spoil(model::Font& font, BatchState& state, const batch::Words& words, batch::Journal*) {
     for (auto& glyph : font.glyphs)
         for (auto& [key, layer] : glyph.layers) layer.width += 7;
     font.glyphs.pop_back();
@@ -293,14 +293,15 @@ TEST(BatchRunner, GuardPutsBackWhatAFailingCommandChanged) {
 
 // A layer command that reshapes every target layer and moves a component, then fails: undone
 // from the journal of what it touched, without a copy of the font.
-batch::Result reshape_then_fail(model::Font& font, BatchState& state, const batch::Words&) {
+batch::Result reshape_then_fail(model::Font& font, BatchState& state, const batch::Words&, batch::Journal* journal) {
     batch::for_each_target_layer("m01", font, state.targets, [](model::Layer& l) {
         l.width = 1;
         l.contours.clear();
         for (auto& c : l.components) c.xform.e = 999;
-    });
+    }, journal);
     // Twice over the same glyph: the first state is the one kept.
-    batch::for_each_target_layer("m01", font, state.targets, [](model::Layer& l) { l.anchors.push_back({"x", 1, 1}); });
+    batch::for_each_target_layer("m01", font, state.targets, [](model::Layer& l) { l.anchors.push_back({"x", 1, 1}); },
+                                 journal);
     return std::unexpected(batch::Error::worded("late failure"));
 }
 

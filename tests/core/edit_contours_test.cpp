@@ -98,28 +98,26 @@ TEST(EditShapes, TransformSelectionCarriesHandles) {
                      false);
     c.nodes[3].smooth = true;
     auto l = layer_of({c});
-    edit::transform(l, {{0, 3}}, geom::Affine::translate(0, 10));
+    edit::transform(l, {{0, 3}}, geom::Affine::translate(0, 10), true);
     EXPECT_EQ(l.contours[0].nodes[2].y, 10);
     EXPECT_EQ(l.contours[0].nodes[4].y, 10);
     EXPECT_EQ(l.contours[0].nodes[1].y, 0);
-    edit::transform(l, {{0, 1}}, geom::Affine::translate(0, 10));
+    edit::transform(l, {{0, 1}}, geom::Affine::translate(0, 10), true);
     EXPECT_EQ(l.contours[0].nodes[1].y, 10);
     EXPECT_EQ(l.contours[0].nodes[0].y, 0);
 }
 
-TEST(EditShapes, TransformMovesTheImageOnlyWhenAllIsSelectedAndTheSwitchIsSet) {
+TEST(EditShapes, TransformMovesTheImageOnlyWhenAllIsSelectedAndItFollows) {
     for (bool follows : {true, false}) {
-        model::BACKGROUND_FOLLOWS = follows;
         auto l = layer_of({square(0, 0, 10)});
         l.image = scan::ScanImage{};
-        edit::transform(l, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}, geom::Affine::translate(5, 0));
+        edit::transform(l, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}, geom::Affine::translate(5, 0), follows);
         EXPECT_EQ(l.image->xform.has_value(), follows);
         auto part = layer_of({square(0, 0, 10)});
         part.image = scan::ScanImage{};
-        edit::transform(part, {{0, 0}}, geom::Affine::translate(5, 0));
+        edit::transform(part, {{0, 0}}, geom::Affine::translate(5, 0), follows);
         EXPECT_FALSE(part.image->xform.has_value());
     }
-    model::BACKGROUND_FOLLOWS = true;
 }
 
 TEST(EditShapes, TransformCopiesRotate) {

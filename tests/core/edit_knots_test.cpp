@@ -276,7 +276,7 @@ TEST(EditHandles, ExtremesOnCircles) {
     edit::add_extremes(l);
     EXPECT_EQ(l.contours[0].nodes.size(), 12u);
     model::Layer turned = layer_of({edit::ellipse(-100, -100, 100, 100)});
-    turned.transform_all(geom::Affine::rotate(std::numbers::pi / 4));
+    turned.transform_all(geom::Affine::rotate(std::numbers::pi / 4), true);
     const auto before = geom::bbox(turned.outline());
     edit::add_extremes(turned);
     EXPECT_EQ(turned.contours[0].nodes.size(), 24u);

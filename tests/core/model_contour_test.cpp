@@ -234,21 +234,19 @@ TEST(Layers, TransformsAndBackdrop) {
     l.scan_xform = model::Affine::identity();
     const model::Affine t = model::Affine::translate(100, 0);
 
-    model::BACKGROUND_FOLLOWS = false;
     model::Layer a = l;
-    a.transform_all(t);
+    a.transform_all(t, false);
     EXPECT_EQ(a.contours[0].nodes[0].pos(), (Point{100, 0}));
     EXPECT_EQ(a.components[0].xform.e, 105);
     EXPECT_EQ(a.anchors[0].x, 101);
     EXPECT_EQ(a.background, l.background);
     EXPECT_EQ(a.guides, l.guides);
     EXPECT_EQ(a.width, 500);
-    EXPECT_EQ(a.image, l.image) << "the placed image stays while the switch is off";
+    EXPECT_EQ(a.image, l.image) << "the placed image stays when it does not follow";
     EXPECT_EQ(a.scan_xform, l.scan_xform);
 
-    model::BACKGROUND_FOLLOWS = true;
     model::Layer b = l;
-    b.transform_all(t);
+    b.transform_all(t, true);
     ASSERT_TRUE(b.image->xform);
     EXPECT_EQ(b.image->xform->e, 100);
     EXPECT_EQ(b.scan_xform->e, 100);

@@ -172,13 +172,14 @@ TEST(ProductionNames, BinaryNamesAreValidAndUnique) {
 TEST(ProductionNames, TheBuildSaysWhichGlyphsItNamesOtherwise) {
     model::Font f = production_fixture();
     f.glyph("foo")->production = std::string(64, 'q');
-    (void)compile::take_name_changes();
-    ASSERT_TRUE(compile::compile(f));
-    const auto changes = compile::take_name_changes();
+    std::vector<compile::NameChange> changes;
+    ASSERT_TRUE(compile::compile(f, &changes));
     using Kind = compile::NameChange::Kind;
-    EXPECT_EQ(changes, (std::vector<compile::NameChange>{{Kind::too_long, "foo", std::string(64, 'q'), "foo"},
-                                                         {Kind::taken, "twin", "uni05D0", "uni05D0.1"}}));
-    EXPECT_TRUE(compile::take_name_changes().empty()) << "taken once";
+    const std::vector<compile::NameChange> expected{{Kind::too_long, "foo", std::string(64, 'q'), "foo"},
+                                                    {Kind::taken, "twin", "uni05D0", "uni05D0.1"}};
+    EXPECT_EQ(changes, expected);
+    ASSERT_TRUE(compile::compile(f, &changes));
+    EXPECT_EQ(changes, expected) << "each change noted once";
     {
         const lang::LanguageGuard english(true);
         EXPECT_EQ(compile::name_changes_note(changes),

@@ -65,7 +65,7 @@ std::vector<Row> rows() {
          [](model::Layer& l) {
              const auto bounds = edit::selection_bounds(l, {});
              ASSERT_TRUE(bounds);
-             edit::transform(l, {}, geom::Affine{1, 0, 0, -1, 0, bounds->y0 + bounds->y1});
+             edit::transform(l, {}, geom::Affine{1, 0, 0, -1, 0, bounds->y0 + bounds->y1}, true);
              for (auto& c : l.contours)
                  for (auto& n : c.nodes) {
                      n.x = std::round(n.x) + 0.0;

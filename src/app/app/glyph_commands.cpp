@@ -141,7 +141,7 @@ void transform_selection(Session& session, const std::function<geom::Affine(geom
     const bool changed = on_target_layers(session, chosen, [&](std::size_t, model::Layer& layer) -> std::optional<std::string> {
         const auto bounds = edit::selection_bounds(layer, nodes);
         if (!bounds) return std::nullopt;
-        edit::transform(layer, nodes, map(bounds->center()));
+        edit::transform(layer, nodes, map(bounds->center()), session.settings.backdrop_follows);
         layer.round_nodes(whole_units ? 1 : 10);
         // A finite factor can still carry coordinates past the largest number.
         if (!finite_nodes(layer))

@@ -23,7 +23,7 @@ bool singular(std::size_t n) { return lang::tr(n < 2, n == 1); }
 
 void background_op(Session& session, std::uint8_t mode) {
     std::size_t changed = 0;
-    session.for_each_target_layer([&](model::Layer& layer) -> std::optional<std::string> {
+    session.run_target_layers_command([&](model::Layer& layer) -> std::optional<std::string> {
         const model::Layer before = layer;
         switch (mode) {
             case 0: layer.background = layer.contours; break;

@@ -41,7 +41,7 @@ std::set<std::pair<std::size_t, std::size_t>> applicable_selection(const Session
     return {};
 }
 
-bool for_each_target_layer(Session& session, const std::function<std::optional<std::string>(model::Layer&)>& operation) {
+bool run_target_layers_command(Session& session, const std::function<std::optional<std::string>(model::Layer&)>& operation) {
     const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return false;
     const std::string layer_id = session.edit_layer_id();
@@ -78,7 +78,7 @@ void ink_targets(Session& session, bool every_master) {
         if (layer.ink) layer = brush::ink_layer(layer, true);
     };
     if (!every_master) {
-        app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
+        app::run_target_layers_command(session, [&](model::Layer& layer) -> std::optional<std::string> {
             bake(layer);
             return std::nullopt;
         });
@@ -107,7 +107,7 @@ void ink_targets(Session& session, bool every_master) {
 
 void remove_overlap_command(Session& session) {
     const bool en = session.english;
-    app::for_each_target_layer(session, [en](model::Layer& layer) -> std::optional<std::string> {
+    app::run_target_layers_command(session, [en](model::Layer& layer) -> std::optional<std::string> {
         if (edit::remove_overlap(layer)) return std::nullopt;
         return std::string(lang::tr("L’union a échoué, le dessin est inchangé.", "The union failed, the drawing is unchanged."));
     });
@@ -116,7 +116,7 @@ void remove_overlap_command(Session& session) {
 void retract_handles_command(Session& session) {
     const auto selection = app::applicable_selection(session);
     std::size_t total = 0;
-    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
+    app::run_target_layers_command(session, [&](model::Layer& layer) -> std::optional<std::string> {
         total += edit::retract_handles(layer, selection);
         return std::nullopt;
     });
@@ -131,7 +131,7 @@ void make_selected_node_first(Session& session) {
         return;
     }
     const auto [c, n] = *selected.begin();
-    app::for_each_target_layer(session, [c, n](model::Layer& layer) -> std::optional<std::string> {
+    app::run_target_layers_command(session, [c, n](model::Layer& layer) -> std::optional<std::string> {
         if (c >= layer.contours.size()) return std::nullopt;
         model::Contour& contour = layer.contours[c];
         if (!contour.closed || n >= contour.nodes.size() || contour.nodes[n].kind == model::NodeKind::Off)
@@ -203,7 +203,7 @@ void add_anchors(Session& session) {
 void decompose_components(Session& session) {
     const std::string layer_id = session.edit_layer_id();
     const model::Font* font = &session.doc().font;
-    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
+    app::run_target_layers_command(session, [&](model::Layer& layer) -> std::optional<std::string> {
         // The layer lives in the font the decomposition reads: it works on a copy.
         model::Layer copy = layer;
         edit::decompose(*font, copy, layer_id);
@@ -213,7 +213,7 @@ void decompose_components(Session& session) {
 }
 
 void add_tangent_nodes_command(Session& session) {
-    app::for_each_target_layer(session, [](model::Layer& layer) -> std::optional<std::string> {
+    app::run_target_layers_command(session, [](model::Layer& layer) -> std::optional<std::string> {
         edit::add_tangent_nodes(layer, {45.0, 135.0});
         return std::nullopt;
     });
@@ -223,13 +223,13 @@ void flip_selection(Session& session, bool horizontal) {
     const auto selection = app::applicable_selection(session);
     const auto kept = session.doc().edit_view.selected_nodes;
     const bool whole_units = session.settings.int_coords;
-    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
+    app::run_target_layers_command(session, [&](model::Layer& layer) -> std::optional<std::string> {
         const auto bounds = edit::selection_bounds(layer, selection);
         if (!bounds) return std::nullopt;
         const double cx = (bounds->x0 + bounds->x1) / 2.0;
         const double cy = (bounds->y0 + bounds->y1) / 2.0;
         const geom::Affine m = horizontal ? geom::Affine{-1, 0, 0, 1, 2 * cx, 0} : geom::Affine{1, 0, 0, -1, 0, 2 * cy};
-        edit::transform(layer, selection, m);
+        edit::transform(layer, selection, m, session.settings.backdrop_follows);
         layer.round_nodes(whole_units ? 1 : 10);
         return std::nullopt;
     });
@@ -246,7 +246,7 @@ void align_contours_command(Session& session, std::uint8_t kind) {
     const double cap = master ? master->cap_height : 700.0;
     const auto kept = session.doc().edit_view.selected_nodes;
     std::size_t total = 0;
-    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
+    app::run_target_layers_command(session, [&](model::Layer& layer) -> std::optional<std::string> {
         std::optional<geom::Rect> frame;
         if (groups.size() == 1) frame = geom::Rect{0.0, 0.0, layer.width, cap};
         total += edit::align_contours(layer, groups, kind, frame);
@@ -263,7 +263,7 @@ void open_at_node(Session& session) {
         return;
     }
     const auto [c, n] = *selected.begin();
-    if (app::for_each_target_layer(session, [c, n](model::Layer& layer) -> std::optional<std::string> {
+    if (app::run_target_layers_command(session, [c, n](model::Layer& layer) -> std::optional<std::string> {
             edit::break_at(layer, c, n);
             return std::nullopt;
         }))
@@ -274,7 +274,7 @@ void open_selected_corners(Session& session) {
     const auto selection = app::applicable_selection(session);
     const auto kept = session.doc().edit_view.selected_nodes;
     std::size_t opened = 0;
-    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
+    app::run_target_layers_command(session, [&](model::Layer& layer) -> std::optional<std::string> {
         opened += edit::open_corners(layer, selection, 30.0);
         return std::nullopt;
     });
@@ -293,7 +293,7 @@ void reconnect_selected_nodes(Session& session) {
     const auto b = *std::next(selected.begin());
     const std::string refused = lang::tr("Les deux nœuds doivent être voisins sur un même contour, avec des tangentes qui se croisent.", "The two nodes must be neighbours on one contour, with tangents that cross.");
     // A refusal fails the command, so its step is never kept.
-    if (app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
+    if (app::run_target_layers_command(session, [&](model::Layer& layer) -> std::optional<std::string> {
             if (edit::reconnect_nodes(layer, a, b)) return std::nullopt;
             return refused;
         }))

@@ -29,7 +29,7 @@ void run_menus_hidden(App& app, ui::menus::MenuCtx& ctx);
 // The Path menu's road: a copy of each target glyph's edited layer changed by
 // `operation` (an error fails the whole command) and put back as one undo step kept
 // only when something changed; the editor's selection is cleared in every case.
-bool for_each_target_layer(Session& session, const std::function<std::optional<std::string>(model::Layer&)>& operation);
+bool run_target_layers_command(Session& session, const std::function<std::optional<std::string>(model::Layer&)>& operation);
 // The node selection a layer command honours: the editor's in the Edit view, else none.
 std::set<std::pair<std::size_t, std::size_t>> applicable_selection(const Session& session);
 // Subtracts (1), intersects (2) or excludes (3) the chosen contours of the open glyph.

@@ -72,8 +72,8 @@ const ui::fontview::GlyphSuggestions& Session::suggestions() {
         cache = App::SuggestionCache{d.backup_id, d.master_id, revision, ui::fontview::compute_suggestions(d.font, d.master_id)};
     return cache->value;
 }
-bool Session::for_each_target_layer(const std::function<std::optional<std::string>(model::Layer&)>& operation) {
-    return app::for_each_target_layer(app_, operation);
+bool Session::run_target_layers_command(const std::function<std::optional<std::string>(model::Layer&)>& operation) {
+    return app::run_target_layers_command(app_, operation);
 }
 void Session::hold_field_step(UndoEntry entry) { app_.hold_field_step(std::move(entry)); }
 bool Session::settle_field_step() { return app_.settle_field_step(); }

@@ -155,11 +155,7 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
     compile::Result bytes;
     std::vector<compile::NameChange> renamed;
     threads::beside([&] { report = inspect_report(*font); },
-                    [&] {
-                        (void)compile::take_name_changes();
-                        bytes = compile::compile(*font);
-                        renamed = compile::take_name_changes();
-                    });
+                    [&] { bytes = compile::compile(*font, &renamed); });
     print(report);
     if (!bytes) {
         // The record at fault is in the file the font was opened from.

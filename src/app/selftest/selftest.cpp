@@ -100,13 +100,13 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     const fs::path path = folder / name;
 
     compile::Result bytes;
-    (void)compile::take_name_changes();
+    std::vector<compile::NameChange> renamed;
     if (format == "otf") {
         bytes = compile::compile_master_otf(font, master_id);
     } else if (format == "variable") {
-        bytes = compile::compile(font);
+        bytes = compile::compile(font, &renamed);
     } else {
-        bytes = compile::compile_master(font, master_id);
+        bytes = compile::compile_master(font, master_id, &renamed);
         if (bytes && (format == "woff" || format == "woff2")) {
             auto packed = format == "woff" ? woff::woff1(*bytes) : woff::woff2(*bytes);
             if (!packed) return std::unexpected(woff::text(packed.error()));
@@ -124,7 +124,7 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     std::string message = lang::tr(fmt::format("écrit {} ({} o)", path.string(), bytes->size()),
                                    fmt::format("written {} ({} bytes)", path.string(), bytes->size()));
     // Glyphs the binary names otherwise than their production names say.
-    if (std::string note = compile::name_changes_note(compile::take_name_changes()); !note.empty()) message += "\n     ! " + note;
+    if (std::string note = compile::name_changes_note(renamed); !note.empty()) message += "\n     ! " + note;
     if (auto unmerged = brush::take_unmerged(); !unmerged.empty()) {
         const std::string names = fmt::format("{}", fmt::join(unmerged, " "));
         message += lang::tr(

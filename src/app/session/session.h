@@ -109,7 +109,7 @@ public:
                            std::optional<std::string> label = std::nullopt);
     // The operation on the edited layer of every target glyph, in one step; its error, if
     // any, on the status line. False when nothing changed.
-    bool for_each_target_layer(const std::function<std::optional<std::string>(model::Layer&)>& operation);
+    bool run_target_layers_command(const std::function<std::optional<std::string>(model::Layer&)>& operation);
     // The field gestures: the id of the field whose gesture already has its step (0: none),
     // that step while nothing changed yet, and the calls that hold, settle and end it.
     std::uint64_t& undo_field;

@@ -223,7 +223,7 @@ std::size_t auto_space_p(model::Font& font, std::string_view master_id, std::spa
         if (box.is_empty()) continue;
         const double l = box.x0, r = layer.width - box.x1;
         const double shift = sides->first - l;
-        layer.transform_all(geom::Affine::translate(shift, 0));
+        layer.transform_all(geom::Affine::translate(shift, 0), model::BACKGROUND_FOLLOWS.load());
         layer.width = std::round(layer.width + shift + (sides->second - r));
         ++count;
     }

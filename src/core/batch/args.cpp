@@ -220,14 +220,14 @@ std::vector<std::string> non_finite_glyphs(const model::Font& font, std::string_
 
 std::size_t for_each_target_layer(std::string_view master_id, model::Font& font,
                                   const std::optional<std::vector<std::string>>& names,
-                                  const std::function<void(model::Layer&)>& op) {
+                                  const std::function<void(model::Layer&)>& op, Journal* journal) {
     const auto indices = target_indices(font, names);
     std::size_t count = 0;
     for (std::size_t i : indices) {
         auto& layers = font.glyphs[i].layers;
         const auto layer = layers.find(master_id);
         if (layer == layers.end()) continue;
-        if (auto* journal = detail::active_journal()) journal->keep(font, i, master_id, layer->second);
+        if (journal) journal->keep(font, i, master_id, layer->second);
         op(layer->second);
         ++count;
     }

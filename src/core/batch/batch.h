@@ -25,6 +25,8 @@ namespace quillery::batch {
 namespace detail {
 struct Command;
 }
+// The layers a guarded line changed, kept to put them back when the line fails (internal.h).
+struct Journal;
 
 // What carries from one line to the next for as long as the caller holds it.
 struct BatchState {
@@ -94,8 +96,9 @@ Result run(model::Font& font, BatchState& state, std::string_view line);
 // commands under the same guard. The words of the commands that change only their target
 // layers in one master (`Word::layers_only`) are undone from a journal of the layers
 // `for_each_target_layer` visited and of the components the finishing steps moved, instead of
-// a copy of the whole font: an executor that answers those words changes nothing else.
-using Executor = std::function<Result(model::Font&, BatchState&, const Words&)>;
+// a copy of the whole font: the executor is handed that journal (null for any other line), and
+// one that answers those words changes nothing else and visits its layers with it.
+using Executor = std::function<Result(model::Font&, BatchState&, const Words&, Journal*)>;
 Result run_with(model::Font& font, BatchState& state, std::string_view line, const Executor& executor);
 
 // The words of a line: maximal runs of characters that are not Unicode white space.
@@ -106,8 +109,9 @@ bool is_direct(const Words& words);
 // ---- The executor ----
 
 // One command (at least one word): the non-finite guard, the command, then on success the
-// finishing steps (aligned components resolved, the name index rebuilt).
-Result execute(model::Font& font, BatchState& state, const Words& words);
+// finishing steps (aligned components resolved, the name index rebuilt). With a journal, the
+// layers the command changes and the components the finishing steps move are kept in it.
+Result execute(model::Font& font, BatchState& state, const Words& words, Journal* journal = nullptr);
 
 // ---- The table of words ----
 
@@ -162,11 +166,12 @@ std::string resolve_master(const model::Font& font, const BatchState& state);
 // node coordinate, component transform value or anchor coordinate.
 std::vector<std::string> non_finite_glyphs(const model::Font& font, std::string_view master_id,
                                            const std::vector<std::size_t>& targets);
-// Calls `op` on each target glyph's layer in the master (targets resolved first); glyphs
-// without such a layer are skipped. Returns the number of layers visited.
+// Calls `op` on each target glyph's layer in the master (targets resolved first), each layer
+// kept in the journal first when there is one; glyphs without such a layer are skipped.
+// Returns the number of layers visited.
 std::size_t for_each_target_layer(std::string_view master_id, model::Font& font,
                                   const std::optional<std::vector<std::string>>& names,
-                                  const std::function<void(model::Layer&)>& op);
+                                  const std::function<void(model::Layer&)>& op, Journal* journal);
 // Names, in target order, of the target glyphs with a component in some layer.
 std::vector<std::string> composite_target_names(const model::Font& font,
                                                 const std::optional<std::vector<std::string>>& names);

@@ -10,6 +10,33 @@
 #include "core/lang/lang.h"
 #include "core/model/layer.h"
 
+namespace quillery::batch {
+
+// What a guarded command that changes only the target layers of one master has changed, kept
+// in place of a copy of the whole font: the first state of each layer it touched, and the
+// components of every layer before the finishing steps moved them.
+struct Journal {
+    struct Saved {
+        std::size_t glyph = 0;
+        std::string key;
+        model::Layer layer;
+    };
+    struct Placed {
+        std::size_t glyph = 0;
+        std::string key;
+        std::vector<model::Component> components;
+    };
+    std::vector<Saved> layers;
+    std::vector<bool> seen;  // by glyph index
+    std::vector<Placed> components;
+
+    void keep(const model::Font& font, std::size_t glyph, std::string_view key, const model::Layer& layer);
+    void keep_components(const model::Font& font);
+    void put_back(model::Font& font);
+};
+
+}  // namespace quillery::batch
+
 namespace quillery::batch::detail {
 
 // The French or the English format by the interface-language flag, filled in order.
@@ -35,34 +62,11 @@ struct Command {
     const Words& words;
     std::string master;  // the resolved master id
     double upm = 1000.0;  // at least 1
+    Journal* journal = nullptr;  // the line's journal when it keeps one (a word that changes only its layers)
 
     std::string_view word(std::size_t i) const { return i < words.size() ? std::string_view(words[i]) : ""; }
 };
 
-// What a guarded command that changes only the target layers of one master has changed, kept
-// in place of a copy of the whole font: the first state of each layer it touched, and the
-// components of every layer before the finishing steps moved them.
-struct Journal {
-    struct Saved {
-        std::size_t glyph = 0;
-        std::string key;
-        model::Layer layer;
-    };
-    struct Placed {
-        std::size_t glyph = 0;
-        std::string key;
-        std::vector<model::Component> components;
-    };
-    std::vector<Saved> layers;
-    std::vector<bool> seen;  // by glyph index
-    std::vector<Placed> components;
-
-    void keep(const model::Font& font, std::size_t glyph, std::string_view key, const model::Layer& layer);
-    void keep_components(const model::Font& font);
-    void put_back(model::Font& font);
-};
-// The journal of the guarded line running on this thread, if it keeps one.
-Journal*& active_journal();
 // Whether a command of these words changes nothing but its target layers in one master.
 bool changes_layers_only(const Words& words);
 

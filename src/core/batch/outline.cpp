@@ -21,7 +21,7 @@ namespace {
 const edit::NodeSelection ALL;  // the empty selection: every node
 
 std::size_t each_layer(Command& c, const std::function<void(model::Layer&)>& op) {
-    return for_each_target_layer(c.master, c.font, c.state.targets, op);
+    return for_each_target_layer(c.master, c.font, c.state.targets, op, c.journal);
 }
 
 std::string join_names(const std::vector<std::string>& names) {
@@ -73,10 +73,10 @@ Result offset_command(Command& c) {
         return std::unexpected(refuse("offset : keep et grid s'excluent", "offset: keep and grid are mutually exclusive"));
     if (grid) {
         const auto targets = target_indices(c.font, c.state.targets);
-        if (auto* journal = active_journal())
+        if (c.journal)
             for (const std::size_t i : targets)
                 if (const auto layer = c.font.glyphs[i].layers.find(c.master); layer != c.font.glyphs[i].layers.end())
-                    journal->keep(c.font, i, c.master, layer->second);
+                    c.journal->keep(c.font, i, c.master, layer->second);
         const auto n = redraw::offset_on_grid(c.font, c.master, targets, mode, *dx, *dy, round_joins);
         return say("{} calque(s) décalé(s), grille gardée", "{} layer(s) offset, grid kept", n);
     }
@@ -86,7 +86,7 @@ Result offset_command(Command& c) {
         if (!changed || !keep) return;
         const double top1 = geom::bbox(l.outline()).y1;
         if (top0 > 1 && top1 > 1) {
-            l.transform_all(geom::Affine{1, 0, 0, top0 / top1, 0, 0});
+            l.transform_all(geom::Affine{1, 0, 0, top0 / top1, 0, 0}, model::BACKGROUND_FOLLOWS.load());
             l.round_coordinates();
         }
     });
@@ -104,7 +104,7 @@ Result simplify_command(Command& c) {
         auto& glyph = c.font.glyphs[i];
         const auto layer = glyph.layers.find(c.master);
         if (layer == glyph.layers.end()) continue;
-        if (auto* journal = active_journal()) journal->keep(c.font, i, c.master, layer->second);
+        if (c.journal) c.journal->keep(c.font, i, c.master, layer->second);
         const auto counts = edit::simplify_with(layer->second, {}, curves, *tolerance);
         total.simplified += counts.simplified;
         total.unchanged += counts.unchanged;
@@ -235,7 +235,7 @@ Result extremes_command(Command& c) {
         auto& glyph = c.font.glyphs[i];
         const auto layer = glyph.layers.find(c.master);
         if (layer == glyph.layers.end()) continue;
-        if (auto* journal = active_journal()) journal->keep(c.font, i, c.master, layer->second);
+        if (c.journal) c.journal->keep(c.font, i, c.master, layer->second);
         edit::add_extremes(layer->second);
         ++layers;
     }
@@ -296,7 +296,8 @@ Result transform_command(Command& c) {
         const double cy = (bounds->y0 + bounds->y1) / 2;
         edit::transform(l, ALL,
                         geom::Affine{m.a, m.b, m.c, m.d, m.e + cx - (m.a * cx + m.c * cy),
-                                     m.f + cy - (m.b * cx + m.d * cy)});
+                                     m.f + cy - (m.b * cx + m.d * cy)},
+                        model::BACKGROUND_FOLLOWS.load());
         l.round_coordinates();
     });
     return say("{} calque(s) transformé(s)", "{} layer(s) transformed", n);

@@ -129,9 +129,9 @@ bool is_direct(const Words& words) {
     return first == "language" && (words.size() == 1 || words[1] == "list");
 }
 
-Result execute(model::Font& font, BatchState& state, const Words& words) {
+Result execute(model::Font& font, BatchState& state, const Words& words, Journal* journal) {
     Command c{font, state, words, resolve_master(font, state),
-              std::max(1.0, static_cast<double>(font.info.upm))};
+              std::max(1.0, static_cast<double>(font.info.upm)), journal};
     const std::string& word = words.at(0);
     const Word* entry = find_word(word);
 
@@ -155,7 +155,7 @@ Result execute(model::Font& font, BatchState& state, const Words& words) {
     }
 
     // The finishing steps.
-    if (auto* journal = detail::active_journal()) journal->keep_components(font);
+    if (journal) journal->keep_components(font);
     align::resolve_all(font);
     if (font.auto_features) features::regenerate(font);
     font.reindex();
@@ -163,20 +163,6 @@ Result execute(model::Font& font, BatchState& state, const Words& words) {
 }
 
 namespace {
-
-thread_local detail::Journal* ACTIVE_JOURNAL = nullptr;
-
-// Sets the thread's journal for one command and clears it again, however the command ends.
-class JournalScope {
-public:
-    explicit JournalScope(detail::Journal* journal) : previous_(ACTIVE_JOURNAL) { ACTIVE_JOURNAL = journal; }
-    ~JournalScope() { ACTIVE_JOURNAL = previous_; }
-    JournalScope(const JournalScope&) = delete;
-    JournalScope& operator=(const JournalScope&) = delete;
-
-private:
-    detail::Journal* previous_;
-};
 
 Result guarded(model::Font& font, BatchState& state, const Words& words, const Executor& executor) {
     // The guard: a failed command, or one that throws, leaves no trace. A command that changes
@@ -186,11 +172,10 @@ Result guarded(model::Font& font, BatchState& state, const Words& words, const E
     std::optional<model::Font> font_copy;
     if (!journaled) font_copy = font;
     BatchState state_copy = state;
-    detail::Journal journal;
+    Journal journal;
     Result result;
     try {
-        JournalScope scope(journaled ? &journal : nullptr);
-        result = executor(font, state, words);
+        result = executor(font, state, words, journaled ? &journal : nullptr);
     } catch (const std::exception& e) {
         result = std::unexpected(Error{.kind = Error::Kind::internal, .values = {e.what()}});
     } catch (...) {
@@ -209,13 +194,11 @@ Result guarded(model::Font& font, BatchState& state, const Words& words, const E
 Result run_line(model::Font& font, BatchState& state, std::string_view line, const Executor& executor) {
     const Words words = split_words(line);
     if (words.empty() || words[0].starts_with('#')) return std::string();
-    if (is_direct(words)) return executor(font, state, words);
+    if (is_direct(words)) return executor(font, state, words, nullptr);
     return guarded(font, state, words, executor);
 }
 
 }  // namespace
-
-detail::Journal*& detail::active_journal() { return ACTIVE_JOURNAL; }
 
 bool detail::changes_layers_only(const Words& words) {
     if (words.empty()) return false;
@@ -223,7 +206,7 @@ bool detail::changes_layers_only(const Words& words) {
     return entry && entry->layers_only;
 }
 
-void detail::Journal::keep(const model::Font& font, std::size_t glyph, std::string_view key,
+void Journal::keep(const model::Font& font, std::size_t glyph, std::string_view key,
                            const model::Layer& layer) {
     if (seen.size() < font.glyphs.size()) seen.resize(font.glyphs.size(), false);
     // One master per command: the first visit of a glyph holds its layer as it was.
@@ -232,7 +215,7 @@ void detail::Journal::keep(const model::Font& font, std::size_t glyph, std::stri
     layers.push_back(Saved{glyph, std::string(key), layer});
 }
 
-void detail::Journal::keep_components(const model::Font& font) {
+void Journal::keep_components(const model::Font& font) {
     // The finishing steps move aligned components only.
     auto aligned = [](const model::Component& c) { return c.aligned; };
     for (std::size_t i = 0; i < font.glyphs.size(); ++i)
@@ -241,7 +224,7 @@ void detail::Journal::keep_components(const model::Font& font) {
                 components.push_back(Placed{i, key, layer.components});
 }
 
-void detail::Journal::put_back(model::Font& font) {
+void Journal::put_back(model::Font& font) {
     for (auto& placed : components) font.glyphs[placed.glyph].layers[placed.key].components = std::move(placed.components);
     for (auto& saved : layers) font.glyphs[saved.glyph].layers[saved.key] = std::move(saved.layer);
     font.reindex();

@@ -208,11 +208,11 @@ std::expected<Bytes, Error> guarded(F&& build) {
 
 }  // namespace
 
-std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times) {
+std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times, std::vector<NameChange>* renamed) {
     StageTimes local;
     StageTimes& t = times ? *times : local;
     return guarded([&]() -> std::expected<Bytes, Error> {
-        if (path.ends_with(".designspace")) return build_variable_file(path, t);
+        if (path.ends_with(".designspace")) return build_variable_file(path, t, renamed);
         auto t0 = Clock::now();
         // The build draws from the default layer alone: the others are not read.
         auto ufo = ufo::read_ufo(path, {.layers = std::set<std::string, std::less<>>{}});
@@ -223,6 +223,7 @@ std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* t
         if (!folder.has_filename()) folder = folder.parent_path();
         ufo->include_folder = folder.parent_path().string();
         Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};
+        b.renamed = renamed;
         try {
             return b.run();
         } catch (Error& e) {
@@ -232,13 +233,15 @@ std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* t
     });
 }
 
-std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times) {
+std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times,
+                                          std::vector<NameChange>* renamed) {
     StageTimes local;
     StageTimes& t = times ? *times : local;
     return guarded([&]() -> std::expected<Bytes, Error> {
         if (sources.ufos.empty()) throw Error{.kind = Error::Kind::no_source};
         if (!sources.designspace) {
             Build b{sources.ufos.front().second, t, {}, {}, {}, {}, {}, {}, {}};
+            b.renamed = renamed;
             return b.run();
         }
         try {
@@ -246,7 +249,7 @@ std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTime
                 for (const auto& [file, ufo] : sources.ufos)
                     if (file == filename) return ufo;
                 throw Error{.kind = Error::Kind::missing_source, .name = filename};
-            }, t, Clock::now());
+            }, t, Clock::now(), renamed);
         } catch (Error& e) {
             // Sources held in memory are no files: the caller names the one it read, if any.
             e.file.clear();

@@ -146,6 +146,8 @@ struct Build {
     std::vector<KernMaster> kern_masters;
     // Feature code of the variable font's own (its substitution rules), given the glyph order.
     std::function<std::string(const std::vector<TtGlyph>&)> variable_code;
+    // Where the glyphs the binary names otherwise are noted (`binary_names`), when the caller asks.
+    std::vector<NameChange>* renamed = nullptr;
 
     Bytes run();
 
@@ -273,7 +275,8 @@ Bytes stat_table(const std::vector<VarAxis>& axes, unsigned first_axis_name);
 // The UFO a designspace source names, read once however many sources name it.
 using UfoLookup = std::function<const ufo::UfoFont&(const std::string& filename)>;
 
-Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, StageTimes& times, Clock::time_point t0);
-Bytes build_variable_file(const std::string& path, StageTimes& times);
+Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, StageTimes& times, Clock::time_point t0,
+                     std::vector<NameChange>* renamed);
+Bytes build_variable_file(const std::string& path, StageTimes& times, std::vector<NameChange>* renamed);
 
 }  // namespace quillery::compile::detail

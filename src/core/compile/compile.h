@@ -33,6 +33,7 @@ struct Sources;
 namespace quillery::compile {
 
 using Bytes = std::vector<std::uint8_t>;
+struct NameChange;
 
 // Why no binary could be made, kept as data: what went wrong, where (the glyph, the master, the
 // table, the line of feature code) and the values its message quotes. It is worded where it is
@@ -163,13 +164,17 @@ inline std::expected<Bytes, std::string> worded(Result&& result) {
 // ---------------------------------------------------------------------------------------------
 // The pipeline
 
+// The TrueType builds take `renamed`: when given, each glyph the binary names otherwise than its
+// production name (or its own) says is added to it, each change once, in the order met, as the
+// export and `--inspect` report them (`name_changes_note`).
+
 // A variable font when the font has an axis and two masters, otherwise a static font of its
 // first master.
-Result compile(const model::Font& font);
+Result compile(const model::Font& font, std::vector<NameChange>* renamed = nullptr);
 // All masters and axes, the components aligned first.
-Result build_ttf(const model::Font& font);
+Result build_ttf(const model::Font& font, std::vector<NameChange>* renamed = nullptr);
 // The same for a font whose components are aligned already (`align::resolved` changes nothing).
-Result build_aligned_ttf(const model::Font& font);
+Result build_aligned_ttf(const model::Font& font, std::vector<NameChange>* renamed = nullptr);
 // While one lives, the builds of its thread write down the glyph order of the binary they make:
 // each glyph's own name by glyph id, where the binary names it by its production name. A road
 // that finds a compiled glyph in the font goes by this order, never by the binary's names.
@@ -196,11 +201,14 @@ private:
 model::Font single_master(const model::Font& font, std::string_view master_id);
 // The same with its components aligned.
 model::Font aligned_master(const model::Font& font, std::string_view master_id);
-Result compile_master(const model::Font& font, std::string_view master_id);
+Result compile_master(const model::Font& font, std::string_view master_id,
+                      std::vector<NameChange>* renamed = nullptr);
 // The static instance at a user location, interpolated from the masters.
-Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name);
+Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name,
+                        std::vector<NameChange>* renamed = nullptr);
 // The same for one of the font's instances, under its own family name when it has one.
-Result compile_instance(const model::Font& font, const model::Instance& instance);
+Result compile_instance(const model::Font& font, const model::Instance& instance,
+                        std::vector<NameChange>* renamed = nullptr);
 // The font an instance is built from: interpolated, its components aligned, their offsets and
 // the anchors rounded (`round_placements`), named as the instance (family and style). Its
 // overlaps are merged by the compile_instance functions (`merge_overlaps`). Refused as the
@@ -268,10 +276,8 @@ struct NameChange {
 std::vector<std::string> binary_glyph_names(const std::vector<std::string>& order,
                                             const std::function<std::optional<std::string>(const std::string&)>& production,
                                             std::vector<NameChange>* changes = nullptr);
-// The glyphs the builds of this thread have named otherwise in their binaries (each change once,
-// in the order met), taken away, as the export and `--inspect` say them.
-std::vector<NameChange> take_name_changes();
-// Those changes as one sentence in the thread's language, the first eight named; empty for none.
+// The changes a build noted (`renamed`) as one sentence in the thread's language, the first
+// eight named; empty for none.
 std::string name_changes_note(const std::vector<NameChange>& changes);
 
 struct OpenContours {
@@ -285,7 +291,7 @@ std::vector<OpenContours> open_contour_glyphs(const std::vector<model::Glyph>& g
 std::size_t cmap4_words(const model::Font& font);
 
 // The font's sources made in memory, then built.
-Result build_from_sources(const model::Font& font);
+Result build_from_sources(const model::Font& font, std::vector<NameChange>* renamed = nullptr);
 
 // How the build gives each feature it can generate, for a font whose feature code is `code` and
 // whose source names the feature writers `writers` (none: every writer in its default mode):
@@ -327,9 +333,11 @@ struct StageTimes {
 
 // Builds a static TrueType binary from a UFO folder, or a variable one from a designspace and
 // its sources (fvar, avar, gvar and HVAR beside the default master's tables). Never throws.
-std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times = nullptr);
+std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times = nullptr,
+                                          std::vector<NameChange>* renamed = nullptr);
 // The same from sources held in memory: nothing is read, `read` stays about 0.
-std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times = nullptr);
+std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times = nullptr,
+                                          std::vector<NameChange>* renamed = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Cubic to quadratic conversion

@@ -60,7 +60,7 @@ namespace {
 
 // The sources made in memory (what the UFO export would write and reading it would give
 // back), then built; a refusal turned into its message.
-Result build_in_memory(const model::Font& font) {
+Result build_in_memory(const model::Font& font, std::vector<NameChange>* renamed) {
     // A token of the feature code that cannot be made code is named in both languages.
     const std::string code = font.auto_features ? features::regenerated(font) : font.features;
     if (!features::expand_tokens(font, code)) {
@@ -74,7 +74,7 @@ Result build_in_memory(const model::Font& font) {
     }
     auto sources = ufo::sources_for_build(font);
     if (!sources) return std::unexpected(Error::worded(std::move(sources.error())));
-    auto built = build_sources(*sources);
+    auto built = build_sources(*sources, nullptr, renamed);
     if (built) return std::move(*built);
     Error& e = built.error();
     if (e.kind == Error::Kind::feature_code) {
@@ -103,7 +103,7 @@ Result build_in_memory(const model::Font& font) {
 
 }  // namespace
 
-Result compile(const model::Font& font) {
+Result compile(const model::Font& font, std::vector<NameChange>* renamed) {
     if (auto m = cycle_message(font)) return std::unexpected(*m);
     if (font.masters.empty()) return std::unexpected(no_master_text());
     if (!font.axes.empty() && font.masters.size() >= 2) {
@@ -125,16 +125,16 @@ Result compile(const model::Font& font) {
         if (auto same = interp::same_location_masters(font))
             return std::unexpected(
                 Error{.kind = Error::Kind::same_location, .master = same->second, .values = {same->first, same->second}});
-        return build_ttf(font);
+        return build_ttf(font, renamed);
     }
-    return build_ttf(single_master(font, font.masters.front().id));
+    return build_ttf(single_master(font, font.masters.front().id), renamed);
 }
 
-Result build_ttf(const model::Font& font) {
+Result build_ttf(const model::Font& font, std::vector<NameChange>* renamed) {
     // Smart components are drawn in first: their outlines vary by their own axes.
-    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return build_ttf(*drawn);
+    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return build_ttf(*drawn, renamed);
     std::optional<model::Font> resolved = align::resolved(font);
-    return build_aligned_ttf(resolved ? *resolved : font);
+    return build_aligned_ttf(resolved ? *resolved : font, renamed);
 }
 
 namespace {
@@ -160,15 +160,15 @@ model::Font named_as_binary(model::Font font, const Bytes& bytes, const std::vec
 
 }  // namespace
 
-Result build_aligned_ttf(const model::Font& source) {
+Result build_aligned_ttf(const model::Font& source, std::vector<NameChange>* renamed) {
     if (std::ranges::none_of(source.glyphs, [](const model::Glyph& g) { return !g.color_layers.empty(); }))
-        return build_from_sources(source);
+        return build_from_sources(source, renamed);
     // Glyphs used only as colour layers are compiled too, so that COLR can name them.
     model::Font copy = source;
     for (const auto& name : color::layer_glyphs(copy))
         if (model::Glyph* g = copy.glyph(name)) g->export_ = true;
     GlyphOrderRecord order;
-    auto built = build_from_sources(copy);
+    auto built = build_from_sources(copy, renamed);
     if (!built) return built;
     return detail::worded_result(color::add_tables(*built, named_as_binary(std::move(copy), *built, order.order())));
 }
@@ -234,12 +234,13 @@ model::Font aligned_master(const model::Font& font, std::string_view master_id) 
     return single;
 }
 
-Result compile_master(const model::Font& font, std::string_view master_id) {
+Result compile_master(const model::Font& font, std::string_view master_id, std::vector<NameChange>* renamed) {
     if (font.masters.empty()) return std::unexpected(no_master_text());
-    return build_aligned_ttf(aligned_master(font, master_id));
+    return build_aligned_ttf(aligned_master(font, master_id), renamed);
 }
 
-Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name) {
+Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name,
+                        std::vector<NameChange>* renamed) {
     if (font.masters.empty()) return std::unexpected(no_master_text());
     model::Instance instance;
     instance.name = std::string(name);
@@ -247,7 +248,7 @@ Result compile_instance(const model::Font& font, const model::Location& location
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
     merge_overlaps(*made, false);
-    return build_aligned_ttf(*made);
+    return build_aligned_ttf(*made, renamed);
 }
 
 namespace {
@@ -369,11 +370,11 @@ std::expected<model::Font, Error> instance_font(const model::Font& font, const m
     return std::move(*made);
 }
 
-Result compile_instance(const model::Font& font, const model::Instance& instance) {
+Result compile_instance(const model::Font& font, const model::Instance& instance, std::vector<NameChange>* renamed) {
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
     merge_overlaps(*made, false);
-    return build_aligned_ttf(*made);
+    return build_aligned_ttf(*made, renamed);
 }
 
 std::vector<OpenContours> open_contour_glyphs(const std::vector<model::Glyph>& glyphs) {
@@ -417,7 +418,7 @@ std::size_t cmap4_words(const model::Font& font) {
     return words;
 }
 
-Result build_from_sources(const model::Font& font) {
+Result build_from_sources(const model::Font& font, std::vector<NameChange>* renamed) {
     if (auto m = cycle_message(font)) return std::unexpected(*m);
     if (font.masters.empty()) return std::unexpected(no_master_text());
     if (std::none_of(font.glyphs.begin(), font.glyphs.end(), [](const model::Glyph& g) { return g.export_; }))
@@ -425,7 +426,7 @@ Result build_from_sources(const model::Font& font) {
     if (cmap4_words(font) > 32000) return std::unexpected(Error{.kind = Error::Kind::bmp_too_large, .table = "cmap"});
 
     try {
-        return build_in_memory(font);
+        return build_in_memory(font, renamed);
     } catch (const std::exception& e) {
         return std::unexpected(internal_error(e.what()));
     } catch (...) {

@@ -65,10 +65,7 @@ std::vector<std::string> binary_glyph_names(const std::vector<std::string>& orde
 
 namespace {
 thread_local GlyphOrderRecord* open_record = nullptr;
-thread_local std::vector<NameChange> name_changes;
 }  // namespace
-
-std::vector<NameChange> take_name_changes() { return std::exchange(name_changes, {}); }
 
 std::string name_changes_note(const std::vector<NameChange>& changes) {
     if (changes.empty()) return {};
@@ -132,12 +129,13 @@ std::vector<std::string> Build::binary_names() const {
             if (it == map.end()) return std::nullopt;
             return *it->second;
         },
-        &changes);
-    // Noted once for the thread's builds, as the export and --inspect say them.
-    // A thread whose builds no one asks about (a preview's) keeps a bounded list.
-    for (NameChange& c : changes)
-        if (name_changes.size() < 4096 && std::find(name_changes.begin(), name_changes.end(), c) == name_changes.end())
-            name_changes.push_back(std::move(c));
+        renamed ? &changes : nullptr);
+    // Noted once for the caller's builds, as the export and --inspect say them; the list stops
+    // at 4096 changes, so that the search for one noted before stays short.
+    if (renamed)
+        for (NameChange& c : changes)
+            if (renamed->size() < 4096 && std::find(renamed->begin(), renamed->end(), c) == renamed->end())
+                renamed->push_back(std::move(c));
     return out;
 }
 

@@ -313,7 +313,8 @@ struct VariableFont {
 
 }  // namespace
 
-Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, StageTimes& times, Clock::time_point t0) {
+Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, StageTimes& times, Clock::time_point t0,
+                     std::vector<NameChange>* renamed) {
     if (doc->axes.empty() || doc->sources.empty())
         throw Error{.kind = Error::Kind::designspace_empty};
     // An instance the reader left out, at a value that is not a number, is not built in silence.
@@ -369,6 +370,7 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
             }
         vf.decomposed = decomposed_glyphs(vb.sources, names);
         Build b{*vf.main, times, {}, {}, {}, {}, {}, {}, {}};
+        b.renamed = renamed;
         b.decomposed = &vf.decomposed;
         b.variable_code = [&](const std::vector<TtGlyph>& glyphs) { return rules_code(*doc, vb.axes, glyphs); };
         b.converted = &vf.converted[vb.default_source];
@@ -392,7 +394,7 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
     }
 }
 
-Bytes build_variable_file(const std::string& path, StageTimes& times) {
+Bytes build_variable_file(const std::string& path, StageTimes& times, std::vector<NameChange>* renamed) {
     auto t0 = Clock::now();
     auto doc = ufo::read_designspace(path);
     if (!doc) throw Error{.kind = Error::Kind::read, .read = std::move(doc.error())};
@@ -428,7 +430,7 @@ Bytes build_variable_file(const std::string& path, StageTimes& times) {
             Error e{.kind = Error::Kind::unreadable_source, .name = filename};
             if (i < files.size() && read[i] && !*read[i]) e.read = read[i]->error();
             throw e;
-        }, times, t0);
+        }, times, t0, renamed);
     } catch (Error& e) {
         // The UFO the record is in, beside the designspace; else the designspace itself.
         e.file = e.file.empty() ? path : (folder / e.file).string();

@@ -102,7 +102,7 @@ void thicken_scaled(const model::Font& font, std::string_view master_id, model::
     edit::offset_nodes(layer, b, 0.6 * b);
     const geom::Rect after = geom::bbox(layer.outline());
     if (!before.is_empty() && !after.is_empty() && before.y1 > 1.0 && after.y1 > 1.0) {
-        layer.transform_all({1, 0, 0, before.y1 / after.y1, 0, 0});
+        layer.transform_all({1, 0, 0, before.y1 / after.y1, 0, 0}, model::BACKGROUND_FOLLOWS.load());
     }
 }
 

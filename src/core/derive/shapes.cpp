@@ -21,7 +21,7 @@ constexpr double MIN_STEM_CORRECTION = 0.25;
 template <class F>
 void map_layer(model::Layer& layer, const geom::Affine& t, F offset) {
     std::vector<model::Component> components = layer.components;
-    layer.transform_all(t);
+    layer.transform_all(t, model::BACKGROUND_FOLLOWS.load());
     for (auto& c : components) offset(c.xform);
     layer.components = std::move(components);
 }

@@ -106,7 +106,7 @@ bool embolden_layer(model::Layer& layer, const EmboldenParams& params) {
     if (!params.keep_height) return true;
     const auto new_top = top_of(layer);
     if (old_top && new_top && *old_top > 1.0 && *new_top > 1.0) {
-        layer.transform_all({1, 0, 0, *old_top / *new_top, 0, 0});
+        layer.transform_all({1, 0, 0, *old_top / *new_top, 0, 0}, model::BACKGROUND_FOLLOWS.load());
         round_derived_layer(layer);
     }
     return true;

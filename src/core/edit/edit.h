@@ -184,7 +184,7 @@ model::Contour polygon(unsigned sides, bool star, double cx, double cy, double r
 
 enum class WarpStyle : std::uint8_t { Arc, Bulge, Perspective, Wave, Flag };
 // Empty selection: the whole layer. Handles of selected on-curve nodes travel with them.
-void transform(model::Layer& layer, const NodeSelection& sel, const geom::Affine& m);
+void transform(model::Layer& layer, const NodeSelection& sel, const geom::Affine& m, bool backdrop_follows);
 std::vector<std::size_t> transform_copies(model::Layer& layer, const std::set<std::size_t>& contours,
                                           const geom::Affine& m, unsigned copies);
 bool warp(model::Layer& layer, const NodeSelection& sel, WarpStyle style, double amount);

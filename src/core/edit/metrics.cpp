@@ -243,7 +243,7 @@ void set_lsb(const model::Font& font, model::Layer& layer, std::string_view mast
     const auto box = outline_box(font, layer, master_id);
     if (!box) return;
     const double d = value - box->x0;
-    layer.transform_all(geom::Affine::translate(d, 0));
+    layer.transform_all(geom::Affine::translate(d, 0), model::BACKGROUND_FOLLOWS.load());
     layer.width += d;
 }
 

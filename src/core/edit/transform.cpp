@@ -29,12 +29,12 @@ model::Contour polygon(unsigned sides, bool star, double cx, double cy, double r
     return c;
 }
 
-void transform(model::Layer& layer, const NodeSelection& sel, const geom::Affine& m) {
+void transform(model::Layer& layer, const NodeSelection& sel, const geom::Affine& m, bool backdrop_follows) {
     if (sel.empty()) {
-        layer.transform_all(m);
+        layer.transform_all(m, backdrop_follows);
         return;
     }
-    if (model::BACKGROUND_FOLLOWS.load()) {
+    if (backdrop_follows) {
         bool any = false, all = true;
         for (std::size_t ci = 0; ci < layer.contours.size() && all; ++ci) {
             const auto& c = layer.contours[ci];

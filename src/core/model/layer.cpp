@@ -107,9 +107,9 @@ void Layer::transform_backdrop(const Affine& t) {
     if (scan_xform) scan_xform = t * *scan_xform;
 }
 
-void Layer::transform_all(const Affine& t) {
+void Layer::transform_all(const Affine& t, bool backdrop_follows) {
     transform(t);
-    if (BACKGROUND_FOLLOWS.load(std::memory_order_relaxed)) transform_backdrop(t);
+    if (backdrop_follows) transform_backdrop(t);
 }
 
 void Font::append_layer_path(const Layer& layer, std::string_view master_id, const Affine& t, int depth,

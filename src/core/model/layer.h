@@ -34,8 +34,9 @@ using Brush = brush::Brush;
 using Seam = seam::Seam;
 using ScanImage = scan::ScanImage;
 
-// Process-wide: whether whole-layer transforms also move the placed image and scan
-// transform. On at start; the application copies its setting in before every frame.
+// Process-wide: whether the whole-layer transforms of the work that is not handed the
+// setting (`backdrop_follows`) also move the placed image and scan transform. On at start;
+// the application copies its setting in before every frame.
 extern std::atomic<bool> BACKGROUND_FOLLOWS;
 
 enum class NodeKind : std::uint8_t { Move, Line, Curve, Off };
@@ -159,8 +160,8 @@ struct Layer {
     void transform(const Affine& t);
     // Moves the placed image and a present scan transform.
     void transform_backdrop(const Affine& t);
-    // `transform`, then the backdrop while BACKGROUND_FOLLOWS is on.
-    void transform_all(const Affine& t);
+    // `transform`, then the backdrop when `backdrop_follows`.
+    void transform_all(const Affine& t, bool backdrop_follows);
     // Node coordinates to multiples of 1 / `steps_per_unit` (1: whole units, 10: tenths),
     // halves away from zero, never a negative zero.
     void round_nodes(int steps_per_unit = 1);

@@ -4,7 +4,7 @@
 // script word) here, so a command is wired in one place. The families live one per file
 // beside this header (file.cpp, edit.cpp, glyph.cpp, path.cpp, filters.cpp, view.cpp,
 // help.cpp, script.cpp); the undo step stays with the App's command roads
-// (`run_font_command`, `run_glyph_command`, `for_each_target_layer`).
+// (`run_font_command`, `run_glyph_command`, `run_target_layers_command`).
 #pragma once
 
 #include <cstdint>

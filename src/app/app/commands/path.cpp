@@ -1,5 +1,5 @@
 // The Path family: the commands on the contours and nodes of the target glyphs. The layer
-// commands take `app::for_each_target_layer`, one undo step for all the targets.
+// commands take `app::run_target_layers_command`, one undo step for all the targets.
 #include <algorithm>
 #include <set>
 
@@ -21,7 +21,7 @@ namespace {
 // A command that changes each target layer in the same way, without a failure of its own.
 std::function<void(App&, const Params&)> on_layers(void (*operation)(model::Layer&)) {
     return [operation](App& app, const Params&) {
-        app::for_each_target_layer(app, [operation](model::Layer& layer) -> std::optional<std::string> {
+        app::run_target_layers_command(app, [operation](model::Layer& layer) -> std::optional<std::string> {
             operation(layer);
             return std::nullopt;
         });
@@ -30,7 +30,7 @@ std::function<void(App&, const Params&)> on_layers(void (*operation)(model::Laye
 
 void reverse_contours(Session& session) {
     const auto selection = app::applicable_selection(session);
-    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
+    app::run_target_layers_command(session, [&](model::Layer& layer) -> std::optional<std::string> {
         for (std::size_t c = 0; c < layer.contours.size(); ++c) {
             const bool touched = selection.empty() || std::any_of(selection.begin(), selection.end(),
                                                                   [&](const auto& ref) { return ref.first == c; });
@@ -42,7 +42,7 @@ void reverse_contours(Session& session) {
 
 void smooth_nodes(Session& session) {
     const auto selection = app::applicable_selection(session);
-    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
+    app::run_target_layers_command(session, [&](model::Layer& layer) -> std::optional<std::string> {
         (void)edit::smooth_nodes(layer, selection);
         return std::nullopt;
     });
@@ -50,7 +50,7 @@ void smooth_nodes(Session& session) {
 
 void ink_open_paths(Session& session) {
     const brush::Brush chosen = session.settings.brush;
-    app::for_each_target_layer(session, [&](model::Layer& layer) -> std::optional<std::string> {
+    app::run_target_layers_command(session, [&](model::Layer& layer) -> std::optional<std::string> {
         layer.ink = chosen;
         for (model::Contour& contour : layer.contours) contour.ink.reset();
         return std::nullopt;

@@ -781,7 +781,7 @@ void apply_transform(Frame& f, const geom::Affine& m) {
     model::Layer* layer = edited_layer(f.ctx, f.glyph);
     if (layer == nullptr) return;
     model::Layer copy = *f.view.drag_snapshot;
-    edit::transform(copy, f.view.selected_nodes, m);
+    edit::transform(copy, f.view.selected_nodes, m, f.ctx.settings->backdrop_follows);
     for (model::Contour& c : copy.contours) {
         for (model::Node& n : c.nodes) {
             n.x = round_to(n.x, f.step);

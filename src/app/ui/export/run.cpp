@@ -94,9 +94,15 @@ void export_thread(ExportJob job) {
     const std::string stem = file_stem(font.info.family);
     const bool ttf = job.outlines != 1;
     const bool otf = job.outlines != 0;
+    // A TrueType build says which glyphs it named otherwise in the binary.
+    auto write_ttf = [&](std::string file_name, const auto& build) {
+        std::vector<compile::NameChange> renamed;
+        auto result = compile::worded(build(&renamed));
+        write_font_files(writer, std::move(file_name), std::move(result), renamed);
+    };
 
     if (job.effective.variable && !progress.cancelled())
-        write_font_files(writer, stem + "-Variable.ttf", compile::worded(compile::compile(font)));
+        write_ttf(stem + "-Variable.ttf", [&](auto* renamed) { return compile::compile(font, renamed); });
 
     if (job.effective.static_instances) {
         for (const model::Instance& instance : font.instances) {
@@ -104,7 +110,7 @@ void export_thread(ExportJob job) {
             const std::string family = instance.family.empty() ? stem : file_stem(instance.family);
             const std::string name = fmt::format("{}-{}", family, file_stem(instance.name));
             if (ttf && !progress.cancelled())
-                write_font_files(writer, name + ".ttf", compile::worded(compile::compile_instance(font, instance)));
+                write_ttf(name + ".ttf", [&](auto* renamed) { return compile::compile_instance(font, instance, renamed); });
             if (otf && !progress.cancelled())
                 write_font_files(writer, name + ".otf", compile::worded(compile::compile_instance_otf(font, instance)));
         }
@@ -115,7 +121,7 @@ void export_thread(ExportJob job) {
             const std::string name =
                 fmt::format("{}-{}", stem, master_file_style(font, master, job.effective.static_instances));
             if (ttf && !progress.cancelled())
-                write_font_files(writer, name + ".ttf", compile::worded(compile::compile_master(font, master.id)));
+                write_ttf(name + ".ttf", [&](auto* renamed) { return compile::compile_master(font, master.id, renamed); });
             if (otf && !progress.cancelled())
                 write_font_files(writer, name + ".otf", compile::worded(compile::compile_master_otf(font, master.id)));
         }

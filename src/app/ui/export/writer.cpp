@@ -73,7 +73,8 @@ std::string master_file_style(const model::Font& font, const model::Master& mast
     return style;
 }
 
-void write_font_files(ExportWriter& w, std::string file_name, std::expected<std::vector<std::uint8_t>, std::string> result) {
+void write_font_files(ExportWriter& w, std::string file_name, std::expected<std::vector<std::uint8_t>, std::string> result,
+                      const std::vector<compile::NameChange>& renamed) {
     if (w.progress) w.progress->step();
     std::string name = unique_name(w, file_name);
     // The glyphs whose overlapping ink could not be merged, noted on this thread while the
@@ -81,7 +82,7 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
     if (auto unmerged = brush::take_unmerged(); !unmerged.empty())
         say(w, fmt::format("! {} : {} {}", name, fmt::join(unmerged, " "), w.unmerged_text));
     // Glyphs the binary names otherwise than their production names say, noted as it was built.
-    if (std::string note = compile::name_changes_note(compile::take_name_changes()); !note.empty())
+    if (std::string note = compile::name_changes_note(renamed); !note.empty())
         say(w, fmt::format("! {} : {}", name, note));
     // Colour layers whose palette entry did not exist were compiled in the text colour.
     for (std::string& note : color::take_notes()) say(w, std::move(note));

@@ -90,7 +90,7 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
             if (p.mode == OffsetMode::Stroke || !p.keep_height) return;
             const auto new_top = outline_top(layer);
             if (!old_top || !new_top || !(*old_top > 1.0) || !(*new_top > 1.0)) return;
-            layer.transform_all(model::Affine::scale(1.0, *old_top / *new_top));
+            layer.transform_all(model::Affine::scale(1.0, *old_top / *new_top), model::BACKGROUND_FOLLOWS.load());
             layer.round_coordinates();
             return;
         }
@@ -118,7 +118,7 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
                 edit::transform_copies(layer, chosen, about,
                                        static_cast<unsigned>(std::min<std::uint64_t>(p.copies, UINT_MAX)));
             } else {
-                edit::transform(layer, sel, about);
+                edit::transform(layer, sel, about, model::BACKGROUND_FOLLOWS.load());
                 layer.round_nodes();
             }
             return;

@@ -261,7 +261,7 @@ void transform_command(const InspectorHost& host, std::uint8_t button, std::stri
     auto apply = [&](model::Layer& layer) {
         const auto bounds = edit::selection_bounds(layer, nodes);
         if (!bounds) return;
-        edit::transform(layer, nodes, button_affine(host.layout, button, bounds->center()));
+        edit::transform(layer, nodes, button_affine(host.layout, button, bounds->center()), session.settings.backdrop_follows);
         for (model::Contour& contour : layer.contours) {
             for (model::Node& node : contour.nodes) {
                 node.x = whole_units ? round_away(node.x) : round_away(node.x * 10.0) / 10.0;
@@ -312,7 +312,8 @@ void transform_section(const InspectorHost& host, std::size_t glyph_index, const
             const double dx = round_away(a.x) - context.bounds->x0;
             const double dy = round_away(a.y) - context.bounds->y0;
             if (model::Layer* target = edited_layer(session, glyph_index, layer_id))
-                edit::transform(*target, selection, geom::Affine{1.0, 0.0, 0.0, 1.0, dx, dy});
+                edit::transform(*target, selection, geom::Affine{1.0, 0.0, 0.0, 1.0, dx, dy},
+                                session.settings.backdrop_follows);
             field_edited(session);
         }
         end_field(session, a.x_field);
