@@ -24,6 +24,9 @@ CONTROL = {"if", "for", "while", "switch", "catch", "do", "else", "return", "siz
            "requires", "noexcept"}
 # (file, function) -> why it stays one unit.
 LONG_ON_PURPOSE = {
+    ("src/core/compile/layout_tables.cpp", "Build::compile_layout"):
+        "the code written, parsed and compiled in one road, each fault placed by lambdas over the same texts: "
+        "the written blocks, the font's own code and its included files",
     ("src/core/compile/info.cpp", "read_info"):
         "each stated value read under its key in the tables' order, its refusal or note beside it",
     ("src/core/glyphs/import.cpp", "add_alternates"):

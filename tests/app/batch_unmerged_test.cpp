@@ -170,21 +170,28 @@ TEST(BatchUnmerged, AFailedUnionIsReportedInBothLanguages) {
     }
 }
 
-TEST(BatchUnmerged, TheExportWindowLogNamesTheGlyphOfAFailedUnion) {
-    test::TempDir dir;
+// The export window's job writing `font`'s static masters into `folder`, in English.
+ui::export_::ExportJob static_masters_job(model::Font font, const std::filesystem::path& folder) {
     namespace ex = ui::export_;
     ex::ExportJob job;
-    job.font = crossed_font();
+    job.font = std::move(font);
     job.channel = std::make_shared<ex::ExportChannel>();
     job.progress = std::make_shared<progress::Progress>();
-    job.folder = dir.path();
+    job.folder = folder;
     ex::ExportOptions options;
     options.static_masters = true;
     job.effective = ex::effective_switches(job.font, options, false);
     job.progress->total = ex::progress_total(job.font, options, job.effective);
     job.unit_text = "KB";
-    job.unmerged_text = test::speaking(true, [] { return ex::unmerged_text(); });
     job.language = "en";
+    return job;
+}
+
+TEST(BatchUnmerged, TheExportWindowLogNamesTheGlyphOfAFailedUnion) {
+    test::TempDir dir;
+    namespace ex = ui::export_;
+    ex::ExportJob job = static_masters_job(crossed_font(), dir.path());
+    job.unmerged_text = test::speaking(true, [] { return ex::unmerged_text(); });
     auto channel = job.channel;
     brush::take_unmerged();
     {
@@ -208,18 +215,9 @@ TEST(BatchUnmerged, TheExportWindowLogNamesTheGlyphOfAFailedUnion) {
 TEST(BatchUnmerged, TheExportWindowLogNamesTheGlyphsNamedOtherwise) {
     test::TempDir dir;
     namespace ex = ui::export_;
-    ex::ExportJob job;
-    job.font = crossed_font();
-    job.font.glyph("o")->production = "x";  // the name of the glyph before it
-    job.channel = std::make_shared<ex::ExportChannel>();
-    job.progress = std::make_shared<progress::Progress>();
-    job.folder = dir.path();
-    ex::ExportOptions options;
-    options.static_masters = true;
-    job.effective = ex::effective_switches(job.font, options, false);
-    job.progress->total = ex::progress_total(job.font, options, job.effective);
-    job.unit_text = "KB";
-    job.language = "en";
+    model::Font font = crossed_font();
+    font.glyph("o")->production = "x";  // the name of the glyph before it
+    ex::ExportJob job = static_masters_job(std::move(font), dir.path());
     auto channel = job.channel;
     ex::export_thread(std::move(job));
     std::vector<std::string> reports;

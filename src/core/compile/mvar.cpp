@@ -51,6 +51,27 @@ const MvarMetricWords* mvar_metric_words(std::string_view tag) {
     return nullptr;
 }
 
+namespace {
+
+// The clipping heights are unsigned in OS/2, the other metrics signed; every master's value
+// must fit, or the instances between them would read it wrapped.
+bool out_of_range(std::string_view tag, double written) {
+    const double v = static_cast<double>(font_round(written));
+    return tag == "hcla" || tag == "hcld" ? (v < 0 || v > 0xFFFF) : (v < -32768 || v > 32767);
+}
+
+// A value a master's source states is refused before any the build works out from it (a
+// Windows ascent from a line gap past the range is the line gap's fault).
+void refuse_stated_out_of_range(const std::vector<FontInfo>& infos, const std::vector<const ufo::Plist*>& stated,
+                                const std::vector<const std::string*>& names) {
+    for (const MvarMetric& metric : MVAR_METRICS)
+        for (std::size_t m = 0; m < infos.size(); ++m)
+            if (stated[m]->find(metric.key) && out_of_range(metric.tag, metric.get(infos[m])))
+                throw master_value_fault(Error::Kind::metric_out_of_range, "MVAR", metric.tag, *names[m], metric.get(infos[m]));
+}
+
+}  // namespace
+
 // Font-wide metrics that differ between the masters, as deltas in an item variation store
 // built by the feature compiler's store builder. Nothing when no metric varies.
 std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vector<VarSource>& sources) {
@@ -82,18 +103,7 @@ std::optional<Bytes> mvar_table(const std::vector<VarAxis>& axes, const std::vec
     for (const auto& a : axes) tags.push_back(a.axis.tag);
     fea::var::StoreBuilder store(tags);
     std::vector<std::pair<std::string, std::uint32_t>> records;
-    // The clipping heights are unsigned in OS/2, the other metrics signed; every master's value
-    // must fit, or the instances between them would read it wrapped.
-    const auto out_of_range = [](std::string_view tag, double written) {
-        const double v = static_cast<double>(font_round(written));
-        return tag == "hcla" || tag == "hcld" ? (v < 0 || v > 0xFFFF) : (v < -32768 || v > 32767);
-    };
-    // A value the source states is refused before any the build works out from it (a Windows
-    // ascent from a line gap past the range is the line gap's fault).
-    for (const MvarMetric& metric : MVAR_METRICS)
-        for (std::size_t m = 0; m < infos.size(); ++m)
-            if (stated[m]->find(metric.key) && out_of_range(metric.tag, metric.get(infos[m])))
-                throw master_value_fault(Error::Kind::metric_out_of_range, "MVAR", metric.tag, *names[m], metric.get(infos[m]));
+    refuse_stated_out_of_range(infos, stated, names);
     for (const MvarMetric& metric : MVAR_METRICS) {
         const char* const tag = metric.tag;
         const char* const key = metric.key;

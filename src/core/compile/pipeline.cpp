@@ -26,12 +26,6 @@ namespace quillery::compile {
 
 namespace {
 
-std::string join(const std::vector<std::string>& names, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i) out += (i ? std::string(sep) : "") + names[i];
-    return out;
-}
-
 std::optional<Error> cycle_message(const model::Font& font) {
     auto cycle = font.component_cycle();
     if (!cycle) return std::nullopt;

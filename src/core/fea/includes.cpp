@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <system_error>
 
@@ -209,15 +210,14 @@ Resolver include_resolver(const fs::path& folder) {
     };
 }
 
-std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, const fs::path& from, const fs::path& to) {
-    CopiedIncludes out;
-    const Resolver resolve = include_resolver(from);
-    const fs::path source_folder = from.empty() ? fs::path() : real_folder(from);
-    const fs::path target = real_folder(to);
-    // Files in place already (the two folders are one) are left as they are.
-    const bool same_folder = !source_folder.empty() && source_folder == target;
-    std::set<std::string> seen;  // the paths as written, each looked at once
-    std::vector<std::pair<fs::path, std::shared_ptr<const std::string>>> copies;  // relative target, text
+namespace {
+
+// Each file the code includes, nested ones too, each path as written looked at once (at most
+// 10,000 files): `read` is told of a file the resolver reads, `unread` of one it cannot.
+void each_include(std::string_view code, const Resolver& resolve,
+                  const std::function<void(const IncludeStatement&, const std::shared_ptr<const std::string>&)>& read,
+                  const std::function<void(LoadError)>& unread) {
+    std::set<std::string> seen;
     std::vector<std::shared_ptr<const std::string>> pending{std::make_shared<const std::string>(code)};
     for (std::size_t k = 0; k < pending.size() && k < 10'000; ++k) {
         const auto text = pending[k];
@@ -225,14 +225,32 @@ std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, 
             if (!seen.insert(st.path).second) continue;
             auto loaded = resolve(st.path, {});
             if (!loaded) {
-                out.unread.push_back(std::move(loaded.error()));
+                unread(std::move(loaded.error()));
                 continue;
             }
             pending.push_back(*loaded);
-            // An absolute path is read where it names, from the export as from the source.
-            if (!fs::path(st.path).is_absolute() && !same_folder) copies.emplace_back(fs::path(st.path).lexically_normal(), *loaded);
+            read(st, *loaded);
         }
     }
+}
+
+}  // namespace
+
+std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, const fs::path& from, const fs::path& to) {
+    CopiedIncludes out;
+    const Resolver resolve = include_resolver(from);
+    const fs::path source_folder = from.empty() ? fs::path() : real_folder(from);
+    const fs::path target = real_folder(to);
+    // Files in place already (the two folders are one) are left as they are.
+    const bool same_folder = !source_folder.empty() && source_folder == target;
+    std::vector<std::pair<fs::path, std::shared_ptr<const std::string>>> copies;  // relative target, text
+    each_include(
+        code, resolve,
+        [&](const IncludeStatement& st, const std::shared_ptr<const std::string>& text) {
+            // An absolute path is read where it names, from the export as from the source.
+            if (!fs::path(st.path).is_absolute() && !same_folder) copies.emplace_back(fs::path(st.path).lexically_normal(), text);
+        },
+        [&](LoadError e) { out.unread.push_back(std::move(e)); });
     for (const auto& [place, text] : copies) {
         const fs::path file = target / place;
         std::error_code ec;
@@ -252,18 +270,9 @@ std::vector<model::ImportNotes::UnreadInclude> unread_includes(std::string_view 
     const auto unread = [&](bool english) {
         const lang::LanguageGuard language(english);
         std::vector<LoadError> found;
-        const Resolver resolve = include_resolver(folder);
-        std::set<std::string> seen;
-        std::vector<std::shared_ptr<const std::string>> pending{std::make_shared<const std::string>(code)};
-        for (std::size_t k = 0; k < pending.size() && k < 10'000; ++k) {
-            const auto text = pending[k];
-            for (const IncludeStatement& st : include_statements(*text)) {
-                if (!seen.insert(st.path).second) continue;
-                auto loaded = resolve(st.path, {});
-                if (loaded) pending.push_back(*loaded);
-                else found.push_back(std::move(loaded.error()));
-            }
-        }
+        each_include(
+            code, include_resolver(folder), [](const IncludeStatement&, const std::shared_ptr<const std::string>&) {},
+            [&](LoadError e) { found.push_back(std::move(e)); });
         return found;
     };
     const std::vector<LoadError> english = unread(true);

@@ -295,6 +295,40 @@ std::string repairs_text(const model::ImportNotes& notes, bool english) {
     return out;
 }
 
+// What the notes say of the glyph data beside the source: read (how many glyphs it classed, a
+// name it lists twice) or not read, and why.
+std::vector<std::string> glyph_data_sentences(const model::ImportNotes::GlyphData& data, bool english) {
+    std::vector<std::string> out;
+    if (data.read) {
+        const std::size_t n = data.classed;
+        const std::string count = count_text(n, english);
+        out.push_back(english ? fmt::format("The glyph data beside the source (GlyphData.xml) was read: it classed {} glyph{}.", count,
+                                       n == 1 ? "" : "s")
+                         : fmt::format("Les données de glyphes à côté de la source (GlyphData.xml) ont été lues\u00a0: elles ont "
+                                       "classé {} glyphe{}.",
+                                       count, n == 1 ? "" : "s"));
+        if (const std::size_t twice = data.doubled; twice != 0) {
+            const std::string ex = lang::quote(data.doubled_example);
+            out.push_back(english ? (twice == 1 ? fmt::format("It lists the name {} twice: the last record is taken.", ex)
+                                           : fmt::format("It lists {} names twice (as {}): the last record of each is taken.",
+                                                         count_text(twice, true), ex))
+                             : (twice == 1 ? fmt::format("Elles donnent deux fois le nom {}\u00a0: le dernier enregistrement est "
+                                                         "pris.",
+                                                         ex)
+                                           : fmt::format("Elles donnent {} noms deux fois (comme {})\u00a0: le dernier "
+                                                         "enregistrement de chacun est pris.",
+                                                         count_text(twice, false), ex)));
+        }
+    } else if (!data.fault.empty()) {
+        out.push_back(english ? fmt::format("The glyph data beside the source was not read ({}): the built-in data classes the glyphs.",
+                                       data.fault)
+                         : fmt::format("Les données de glyphes à côté de la source n’ont pas été lues ({})\u00a0: les données "
+                                       "intégrées classent les glyphes.",
+                                       data.fault_fr));
+    }
+    return out;
+}
+
 std::string notes_summary(const model::ImportNotes& notes, bool english) {
     const char* separator = english ? ":" : "\u00a0:";
     std::string out;
@@ -360,33 +394,7 @@ std::string notes_summary(const model::ImportNotes& notes, bool english) {
                                            "côté ses {} paire{} de crénage.",
                                            count, n == 1 ? "" : "s"));
     }
-    if (notes.glyph_data.read) {
-        const std::size_t n = notes.glyph_data.classed;
-        const std::string count = count_text(n, english);
-        sentence(english ? fmt::format("The glyph data beside the source (GlyphData.xml) was read: it classed {} glyph{}.", count,
-                                       n == 1 ? "" : "s")
-                         : fmt::format("Les données de glyphes à côté de la source (GlyphData.xml) ont été lues\u00a0: elles ont "
-                                       "classé {} glyphe{}.",
-                                       count, n == 1 ? "" : "s"));
-        if (const std::size_t twice = notes.glyph_data.doubled; twice != 0) {
-            const std::string ex = lang::quote(notes.glyph_data.doubled_example);
-            sentence(english ? (twice == 1 ? fmt::format("It lists the name {} twice: the last record is taken.", ex)
-                                           : fmt::format("It lists {} names twice (as {}): the last record of each is taken.",
-                                                         count_text(twice, true), ex))
-                             : (twice == 1 ? fmt::format("Elles donnent deux fois le nom {}\u00a0: le dernier enregistrement est "
-                                                         "pris.",
-                                                         ex)
-                                           : fmt::format("Elles donnent {} noms deux fois (comme {})\u00a0: le dernier "
-                                                         "enregistrement de chacun est pris.",
-                                                         count_text(twice, false), ex)));
-        }
-    } else if (!notes.glyph_data.fault.empty()) {
-        sentence(english ? fmt::format("The glyph data beside the source was not read ({}): the built-in data classes the glyphs.",
-                                       notes.glyph_data.fault)
-                         : fmt::format("Les données de glyphes à côté de la source n’ont pas été lues ({})\u00a0: les données "
-                                       "intégrées classent les glyphes.",
-                                       notes.glyph_data.fault_fr));
-    }
+    for (const std::string& text : glyph_data_sentences(notes.glyph_data, english)) sentence(text);
     for (const auto& unread : notes.unread_includes)
         sentence(english ? fmt::format("The feature code includes {}, which cannot be read ({}): the code keeps the include, and "
                                        "the build needs the file.",

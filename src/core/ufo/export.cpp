@@ -249,7 +249,7 @@ void set_table_values(Plist& fi, const model::TableValues& tables) {
 
 // The master's vertical metrics, its declared line metrics as they are and each one left out
 // derived from the master's metrics, and the underline it declares.
-void set_line_metrics(Plist& fi, const model::Font& font, const model::Master& master) {
+void set_line_metrics(Plist& fi, const model::Master& master) {
     auto real = [](double v) { return Plist::real(std::isfinite(v) ? v : 0.0); };
     fi.set("ascender", real(master.ascender));
     fi.set("descender", real(master.descender));
@@ -502,7 +502,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
         if (auto width = width_class(master)) fi.set("openTypeOS2WidthClass", Plist::integer(*width));
     set_table_values(fi, *info.tables);
     detail::set_stated_values(fi, *info.tables);
-    set_line_metrics(fi, font, master);
+    set_line_metrics(fi, master);
     fi.set("postscriptFontName", Plist::string(postscript_name(info.family, master.name)));
 
     Plist order = Plist::array();

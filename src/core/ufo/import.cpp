@@ -582,6 +582,14 @@ std::string include_folder_of(const std::string& ufo_path) {
     return folder.parent_path().string();
 }
 
+// The font's information from the UFO at `ufo_path` that it is read from (its default source),
+// and the folder its feature code's includes are read from, the files there it cannot read noted.
+void read_source_info(model::Font& font, const UfoFont& ufo, const std::string& ufo_path) {
+    read_info(font, ufo);
+    font.include_folder = include_folder_of(ufo_path);
+    font.load_notes.unread_includes = fea::unread_includes(font.features, font.include_folder);
+}
+
 // What a source is read with: every layer, or with `options` leaving the backgrounds out, the
 // default one and `layers`.
 ReadOptions read_options(const ImportOptions& options, std::set<std::string, std::less<>> layers = {}) {
@@ -596,9 +604,7 @@ std::expected<model::Font, files::ReadError> import_ufo(const std::string& path,
     if (!ufo) return std::unexpected(ufo.error());
     model::Font font;
     font.masters = {master_from_info(*ufo, "m01")};
-    read_info(font, *ufo);
-    font.include_folder = include_folder_of(path);
-    font.load_notes.unread_includes = fea::unread_includes(font.features, font.include_folder);
+    read_source_info(font, *ufo, path);
     count_left_in_ufo(font, *ufo, font.masters.front(), {});
     read_glyphs(font, *ufo, "m01", Outlines::release);
     fill_missing_layers(font);
@@ -909,14 +915,9 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
             },
             {.workers = static_cast<unsigned>(std::min<std::size_t>(full.size(), max_source_readers))});
     });
-    if (!full.empty()) {
-        const std::size_t main = default_source(*doc, font.axes, full);
-        if (const auto& info = *loaded[main]; info) {
-            read_info(font, *info);
-            font.include_folder = include_folder_of((folder / doc->sources[main].filename).string());
-            font.load_notes.unread_includes = fea::unread_includes(font.features, font.include_folder);
-        }
-    }
+    if (!full.empty())
+        if (const std::size_t main = default_source(*doc, font.axes, full); *loaded[main])
+            read_source_info(font, **loaded[main], (folder / doc->sources[main].filename).string());
     for (std::size_t p = 0; p < doc->sources.size(); ++p) {
         const auto& src = doc->sources[p];
         if (src.layer) continue;
