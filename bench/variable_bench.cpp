@@ -219,19 +219,22 @@ void BM_InspectMulishWholeProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_InspectMulishWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The whole process on an Arabic family: `quillery --inspect NotoNaskhArabic.glyphspackage OUT.ttf`
-// (the package and the family's GlyphData.xml read, the report and the variable font) beside the
-// whole fontmake process building the same variable font from the package joined into one
-// .glyphs text (joined once, before the timing: fontmake reads no package) with the family's
-// glyph data handed to glyphsLib (tests/support/fontmake_glyph_data.py), each the median of five.
-void BM_InspectNaskhWholeProcess(benchmark::State& state) {
-    char folder[] = "/tmp/quillery-bench-naskh-XXXXXX";
+// The whole process on a family of the corpus kept as a package: `quillery --inspect
+// <family>.glyphspackage OUT.ttf` (the package read, the family's GlyphData.xml too where it has
+// one, the report and the variable font) beside the whole fontmake process building the same
+// variable font from the package joined into one .glyphs text (joined once, before the timing:
+// fontmake reads no package; tests/support/join_glyphspackage.py also prepares what fontmake
+// cannot read), the family's glyph data handed to glyphsLib where it has one
+// (tests/support/fontmake_glyph_data.py), each the median of five.
+void inspect_package_whole_process(benchmark::State& state, const std::string& folder_name, const std::string& family,
+                                   bool own_glyph_data) {
+    char folder[] = "/tmp/quillery-bench-package-XXXXXX";
     if (::mkdtemp(folder) == nullptr) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string dir = folder, corpus = std::string(QUILLERY_CORPUS_DIR) + "/noto-naskh-arabic/";
-    const std::string package = corpus + "NotoNaskhArabic.glyphspackage", joined = dir + "/NotoNaskhArabic.glyphs";
+    const std::string dir = folder, corpus = std::string(QUILLERY_CORPUS_DIR) + "/" + folder_name + "/";
+    const std::string package = corpus + family + ".glyphspackage", joined = dir + "/" + family + ".glyphs";
     const std::string support = std::string(QUILLERY_SOURCE_DIR) + "/tests/support/";
     auto join = test::run_program({"/usr/bin/python3", support + "join_glyphspackage.py", package, joined});
     if (join.status != 0) {
@@ -247,9 +250,13 @@ void BM_InspectNaskhWholeProcess(benchmark::State& state) {
         }
         return median_of(runs);
     };
-    const double fontmake = median_seconds({"/usr/bin/python3", support + "fontmake_glyph_data.py", corpus + "GlyphData.xml",
-                                            "-g", joined, "-o", "variable", "--output-path", dir + "/peer.ttf",
-                                            "--master-dir", dir + "/master_ufo"});
+    std::vector<std::string> peer = own_glyph_data
+                                        ? std::vector<std::string>{"/usr/bin/python3", support + "fontmake_glyph_data.py", corpus + "GlyphData.xml"}
+                                        : std::vector<std::string>{"/usr/bin/python3", "-m", "fontmake"};
+    for (const std::string& a : {std::string("-g"), joined, std::string("-o"), std::string("variable"), std::string("--output-path"),
+                                 dir + "/peer.ttf", std::string("--master-dir"), dir + "/master_ufo"})
+        peer.push_back(a);
+    const double fontmake = median_seconds(peer);
     double ours = 0.0;
     for (auto _ : state) {
         ours = median_seconds({QUILLERY_EXE, "--inspect", package, dir + "/ours.ttf"});
@@ -265,6 +272,17 @@ void BM_InspectNaskhWholeProcess(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
+
+// An Arabic family with its own glyph data.
+void BM_InspectNaskhWholeProcess(benchmark::State& state) {
+    inspect_package_whole_process(state, "noto-naskh-arabic", "NotoNaskhArabic", true);
+}
 BENCHMARK(BM_InspectNaskhWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A Bengali family: six masters on two axes, smart components, feature code with an include.
+void BM_InspectBengaliWholeProcess(benchmark::State& state) {
+    inspect_package_whole_process(state, "noto-sans-bengali", "NotoSansBengali", false);
+}
+BENCHMARK(BM_InspectBengaliWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
