@@ -309,8 +309,11 @@ TEST(UfoImport, AReferenceToNoCharacterIsRefusedWithItsFileAndPlace) {
     }
     // Text between a dictionary's elements is passed over by every road, whatever it holds.
     make_ufo(dir / "font.ufo", "", "", {{"a", ""}});
-    test::write_file(dir / "font.ufo" / "lib.plist", plist("<dict>\n 07'&#02164070170;<key>k</key><string>v</string></dict>"));
-    EXPECT_TRUE(ufo::read_ufo((dir / "font.ufo").string()));
+    for (const char* lib : {"<dict>\n 07'&#02164070170;<key>k</key><string>v</string></dict>", "<dict>&#xdddd;</dict>",
+                            "<dict><key>k</key><array>&#xdddd;</array></dict>"}) {
+        test::write_file(dir / "font.ufo" / "lib.plist", plist(lib));
+        EXPECT_TRUE(ufo::read_ufo((dir / "font.ufo").string())) << lib;
+    }
     fs::remove_all(dir / "font.ufo");
     // A designspace document's names reach the font's naming as well.
     const auto ds = ufo::parse_designspace(

@@ -379,10 +379,13 @@ std::optional<std::size_t> non_character_reference(const pugi::xml_document& doc
     for (pugi::xml_node node = doc.first_child(); node;) {
         if (node.type() == pugi::node_element) {
             // The text of an element of text alone: what a reader takes (the text between the
-            // elements of a dictionary or a glyph is passed over, by the scanners too).
+            // elements of a dictionary or a glyph is passed over, by the scanners too, and so is
+            // all the text of a property list's dictionary, array or document that holds no
+            // element).
             bool elements = false;
             for (const pugi::xml_node child : node.children()) elements = elements || child.type() == pugi::node_element;
-            if (!elements)
+            const std::string_view name = node.name();
+            if (!elements && name != "dict" && name != "array" && name != "plist")
                 for (const pugi::xml_node child : node.children())
                     if (child.type() == pugi::node_pcdata && !files::is_valid_utf8(child.value()))
                         return first_non_character(text, node_offset(child, text));
