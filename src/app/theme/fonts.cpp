@@ -318,12 +318,11 @@ bool note_text(std::string_view text) {
             ++i;
             continue;
         }
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        if (i + length > text.size()) break;
-        char32_t c = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        i += length;
-        const std::optional<std::size_t> face = script_face_of(c);
+        unsigned int c = 0;
+        const int length = ImTextCharFromUtf8(&c, text.data() + i, text.data() + text.size());
+        if (length <= 0) break;
+        i += static_cast<std::size_t>(length);
+        const std::optional<std::size_t> face = script_face_of(static_cast<char32_t>(c));
         if (face && !wanted.faces[*face]) {
             wanted.faces[*face] = true;
             wanted.rebake = true;
