@@ -25,7 +25,6 @@ std::string counted(std::size_t n, std::string_view en_one, std::string_view en_
     return fmt::format("{}\u00a0{}", n, lang::tr((one ? fr_one : fr_many), (one ? en_one : en_many)));
 }
 
-std::string separator() { return lang::tr("\u00a0:", ":"); }
 
 bool has_drawing(const model::Glyph& glyph) {
     return std::ranges::any_of(glyph.layers, [](const auto& entry) {
@@ -101,7 +100,7 @@ void add_usual_ligatures(Session& session, const std::vector<std::string>& names
     session.doc().edit_view.sync_with_font(session.doc().font);
     // The count says what happened, 0 included, so it replaces the "nothing changed" line.
     session.status = counted(added, "ligature added", "ligatures added", "ligature ajoutée", "ligatures ajoutées") +
-             separator() + " " +
+             std::string(lang::colon()) + " " +
              lang::tr("lettres côte à côte, la jonction reste à dessiner",
                        "letters side by side, the join is still to draw");
 }
@@ -122,7 +121,7 @@ void add_alternates(Session& session, const std::vector<std::string>& names) {
                      "alternates created, to be modified so that they differ",
                      "alternative créée, à modifier pour qu’elle diffère",
                      "alternatives créées, à modifier pour qu’elles diffèrent") +
-             separator() + " " + joined;
+             std::string(lang::colon()) + " " + joined;
 }
 
 void create_alternates_for_targets(Session& session) {

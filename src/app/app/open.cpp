@@ -36,12 +36,6 @@ const char* failed_open_en =
     "and .woff2 files. Check that the file is complete and readable, or open it in the app that made it and "
     "export it to one of these formats.";
 
-std::string separator() { return lang::tr("\u00a0:", ":"); }
-
-std::string in_quotes(std::string_view name) {
-    return lang::tr(fmt::format("«\u00a0{}\u00a0»", name), fmt::format("“{}”", name));
-}
-
 std::string display_name(const std::string& file) {
     const std::string name = fs::path(file).filename().string();
     return settings::lossy_utf8(name.empty() ? file : name);
@@ -126,10 +120,10 @@ void App::report_error(std::string_view message) {
 }
 
 void App::show_error(std::string_view title, std::string_view message, std::string_view detail) {
-    status = fmt::format("{}{} {}", title, separator(), detail);
+    status = fmt::format("{}{} {}", title, std::string(lang::colon()), detail);
     std::string text = detail.empty() ? std::string(message)
                                       : fmt::format("{}\n\n{}{} {}", message, lang::tr("Détail", "Details"),
-                                                    separator(), detail);
+                                                    std::string(lang::colon()), detail);
     if (automation.run() || automation_mode.load()) {
         std::fprintf(stderr, "erreur : %s : %.*s\n", std::string(title).c_str(), static_cast<int>(detail.size()),
                      detail.data());
@@ -140,7 +134,7 @@ void App::show_error(std::string_view title, std::string_view message, std::stri
 
 void App::report_open_error(const std::string& file, std::string_view error) {
     const std::string title =
-        fmt::format("{} {}", lang::tr("Impossible d’ouvrir", "Couldn’t open"), in_quotes(display_name(file)));
+        fmt::format("{} {}", lang::tr("Impossible d’ouvrir", "Couldn’t open"), lang::in_quotes(display_name(file)));
     const std::string detail = selftest::french_error(error);
     show_error(title, lang::tr(failed_open_fr, failed_open_en), detail);
 }
@@ -149,7 +143,7 @@ std::optional<std::string> App::focus_if_open(const std::string& file) {
     const std::string canonical = canonical_or_same(file);
     if (auto index = find_document(canonical)) {
         switch_document(*index);
-        status = fmt::format("{}{} {}", display_name(canonical), separator(),
+        status = fmt::format("{}{} {}", display_name(canonical), std::string(lang::colon()),
                              lang::tr("déjà ouverte", "already open"));
         return std::nullopt;
     }
@@ -227,7 +221,7 @@ void App::poll_open_task() {
             break;
         case tache::TacheState::Cancelled:
             bg.pending_opens.clear();
-            status = fmt::format("{}{} {}", label, separator(), lang::tr("annulée.", "cancelled."));
+            status = fmt::format("{}{} {}", label, std::string(lang::colon()), lang::tr("annulée.", "cancelled."));
             break;
         case tache::TacheState::Failed: report_open_error(file, answer.error); break;
         case tache::TacheState::Pending: break;
@@ -274,7 +268,7 @@ void App::open_file(const std::string& file, LoadResult result) {
     if (!project_file) doc().source = file;
     const std::string name = display_name(file);
     if (newer) {
-        report_error(fmt::format("{} {}", in_quotes(name),
+        report_error(fmt::format("{} {}", lang::in_quotes(name),
                                  lang::tr("a été écrit par une version plus récente de Quillery. Il s’ouvre, mais ce "
                                           "que cette version ne connaît pas sera perdu si vous l’enregistrez : "
                                           "enregistrez plutôt une copie (Enregistrer sous…).",
@@ -288,14 +282,14 @@ void App::open_file(const std::string& file, LoadResult result) {
     }
     if (!newer) {
         const char* word = lang::tr((count < 2 ? "glyphe" : "glyphes"), (count == 1 ? "glyph" : "glyphs"));
-        status = fmt::format("{}{} {}\u00a0{}", name, separator(), count, word);
+        status = fmt::format("{}{} {}\u00a0{}", name, std::string(lang::colon()), count, word);
     }
     if (!import_summary.empty()) {
-        status = fmt::format("{}{} {}", name, separator(), import_summary);
+        status = fmt::format("{}{} {}", name, std::string(lang::colon()), import_summary);
         if (automation.run() || automation_mode.load()) std::fprintf(stderr, "import : %s\n", status.c_str());
     }
     if (!summary.empty()) {
-        status = fmt::format("{}{} {}", name, separator(), summary);
+        status = fmt::format("{}{} {}", name, std::string(lang::colon()), summary);
         if (automation.run() || automation_mode.load()) std::fprintf(stderr, "import : %s\n", status.c_str());
     }
     if (repairs > 0) {
@@ -310,7 +304,7 @@ void App::open_file(const std::string& file, LoadResult result) {
         report_error(fmt::format("{}{} {}. {}",
                                  lang::tr("Composants en cycle rompus à l’ouverture",
                                           "Component cycles broken on opening"),
-                                 separator(), cycles,
+                                 std::string(lang::colon()), cycles,
                                  lang::tr("Le dernier composant de chaque boucle a été retiré : vérifiez ces glyphes et "
                                           "réenregistrez.",
                                           "The last component of each loop was removed: check these glyphs and save again.")));

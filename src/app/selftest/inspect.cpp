@@ -27,18 +27,7 @@ void print(std::string_view text) {
     std::fflush(stdout);
 }
 
-void print_line(std::string_view text) {
-    print(text);
-    print("\n");
-}
-
 std::string number(double value) { return vmetrics::number_text(value); }
-
-long long elapsed_ms(std::chrono::steady_clock::time_point start) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < start) return 0;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
-}
 
 bool holds_drawing(const model::Layer& layer) { return !layer.contours.empty() || !layer.components.empty(); }
 

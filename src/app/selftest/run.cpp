@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void print_line(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 std::expected<void, std::string> write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (auto written = files::write_atomic(path, data); !written) return std::unexpected(error_text(written.error()));
@@ -49,11 +43,6 @@ std::string advance_list(std::span<const sfnt::ShapedGlyph> run) {
 std::string unexpected_shaping(std::span<const sfnt::ShapedGlyph> run, const sfnt::Compiled& font) {
     const std::vector<std::string> names = shaped_names(run, font);
     return fmt::format("shaping inattendu : {} {}", list_form(names), advance_list(run));
-}
-
-long long elapsed_ms(std::chrono::steady_clock::time_point start) {
-    const auto now = std::chrono::steady_clock::now();
-    return now < start ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
 }
 
 }  // namespace

@@ -29,12 +29,6 @@ namespace {
 
 bool settings_english() { return settings::Settings::load().lang == settings::Lang::En; }
 
-void print_line(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 // The lines of a text without their line feeds and one carriage return before each.
 std::vector<std::string_view> text_lines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -138,6 +132,17 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
 }
 
 }  // namespace
+
+void print_line(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+long long elapsed_ms(std::chrono::steady_clock::time_point start) {
+    const auto now = std::chrono::steady_clock::now();
+    return now < start ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+}
 
 std::string language_code() { return settings_english() ? "en" : "fr"; }
 

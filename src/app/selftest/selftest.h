@@ -1,6 +1,7 @@
 // The command-line runners of the program's windowless modes and their small services.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -21,6 +22,12 @@ class Compiled;
 }  // namespace quillery::sfnt
 
 namespace quillery::selftest {
+
+// Writes `text` and a line feed to standard output at once (a run's lines reach a pipe as they
+// are printed).
+void print_line(std::string_view text);
+// The milliseconds since `start` (0 if the clock reads earlier).
+long long elapsed_ms(std::chrono::steady_clock::time_point start);
 
 // "en" when the saved settings speak English, else "fr": the language of `--lua` runs.
 std::string language_code();

@@ -106,6 +106,10 @@ std::string io_reason(const std::error_code& error) {
     return fmt::format("erreur du système ({})", system_text);
 }
 
+std::string in_quotes(std::string_view name) {
+    return english() ? fmt::format("\u201c{}\u201d", name) : fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name);
+}
+
 std::string quote(std::string_view input, std::size_t max_chars) {
     std::size_t chars = 0, at = 0;
     while (at < input.size()) {

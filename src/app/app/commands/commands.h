@@ -25,6 +25,7 @@ using namespace ui::menus;
 namespace quillery::app {
 
 class App;
+class Session;
 
 // Where a command was fired from. A few commands do a little more or less from the
 // keyboard than from their menu entry (a key toggles the window the entry opens).
@@ -108,6 +109,12 @@ void handle_keys(App& app, std::span<const Command> in);
 // One interface-script line: its first word names the command, the others are its arguments.
 // A word the table lacks does nothing.
 void run_line(App& app, std::span<const Command> in, std::string_view line);
+
+// The argument word `i` of a command, empty past the last.
+inline std::string arg(const Params& p, std::size_t i) { return i < p.words.size() ? p.words[i] : std::string(); }
+
+// Saves the settings; a failure shows on the status line.
+void save_settings(Session& session);
 
 // The argument words of script lines (app/script/words.h).
 using script::decimal_number;

@@ -80,10 +80,6 @@ void choose_edit_tool(Session& session, ui::editview::Tool tool) {
     session.doc().edit_view.tool = tool;
 }
 
-void save_settings(Session& session) {
-    if (auto saved = session.settings.save(); !saved) session.status = saved.error();
-}
-
 struct AlignContours {
     std::string_view id;
     std::string_view english;

@@ -9,7 +9,6 @@ namespace commands {
 
 namespace {
 
-std::string arg(const Params& p, std::size_t i) { return i < p.words.size() ? p.words[i] : std::string(); }
 
 Command word(std::string_view id, std::string_view w, decltype(Command::run) run) {
     return {.id = id, .run = std::move(run), .word = w};

@@ -42,7 +42,6 @@ namespace quillery::app::commands {
 namespace {
 
 // The argument at `i`, empty past the last.
-std::string arg(const Params& p, std::size_t i) { return i < p.words.size() ? p.words[i] : std::string(); }
 
 // "on" unless the argument at `i` is "off".
 bool switched_on(const Params& p, std::size_t i) { return p.words.size() <= i || p.words[i] != "off"; }

@@ -13,10 +13,6 @@ namespace quillery::app::commands {
 
 namespace {
 
-void save_settings(Session& session) {
-    if (auto saved = session.settings.save(); !saved) session.status = saved.error();
-}
-
 // The sample replaced whole, the document's temporary sample dropped, the Preview shown.
 void show_preview_sample(Session& session, std::string sample) {
     session.settings.sample = std::move(sample);
@@ -181,6 +177,10 @@ void add_view_cells_zoom_and_snap(std::vector<Command>& out) {
 }
 
 }  // namespace
+
+void save_settings(Session& session) {
+    if (auto saved = session.settings.save(); !saved) session.status = saved.error();
+}
 
 void add_view(std::vector<Command>& out) {
     add_view_reference_and_displays(out);

@@ -32,7 +32,6 @@ std::string first_ten(const std::vector<std::uint32_t>& chars) {
 
 std::string all_chars(const std::vector<std::uint32_t>& chars) { return joined(chars, chars.size()); }
 
-std::string_view colon() { return lang::tr("\u00a0:", ":"); }
 
 }  // namespace
 
@@ -68,7 +67,7 @@ std::string preview_text(const std::vector<RequestEntry>& fresh) {
     }
     if (n > 40) names += fmt::format(" \u2026 +{}", n - 40);
     const std::string_view word = lang::tr((n < 2 ? "nouveau" : "nouveaux"), "new");
-    return fmt::format("{}\u00a0{}{} {}", n, word, colon(), names);
+    return fmt::format("{}\u00a0{}{} {}", n, word, lang::colon(), names);
 }
 
 std::string present_text(std::size_t n) {
@@ -94,11 +93,11 @@ std::string language_status_text(const Coverage& c) {
     if (!c.absent.empty()) {
         const std::size_t m = c.absent.size();
         if (lang::english())
-            return fmt::format("{}\u00a0{} missing{} {}", m, glyph_noun(m), colon(), first_ten(c.absent));
-        return fmt::format("il manque {}\u00a0{}{} {}", m, glyph_noun(m), colon(), first_ten(c.absent));
+            return fmt::format("{}\u00a0{} missing{} {}", m, glyph_noun(m), lang::colon(), first_ten(c.absent));
+        return fmt::format("il manque {}\u00a0{}{} {}", m, glyph_noun(m), lang::colon(), first_ten(c.absent));
     }
     if (!c.undrawn.empty())
-        return fmt::format("{}{} {}", to_draw_text(c.undrawn.size()), colon(), first_ten(c.undrawn));
+        return fmt::format("{}{} {}", to_draw_text(c.undrawn.size()), lang::colon(), first_ten(c.undrawn));
     return lang::tr("complet", "complete");
 }
 
@@ -107,10 +106,10 @@ std::string language_button_tip(const Coverage& c) {
     if (!c.absent.empty()) {
         const std::size_t m = c.absent.size();
         return fmt::format("{} {}\u00a0{} {}{} {}", lang::tr("Ajouter les", "Add the"), m, glyph_noun(m),
-                           lang::tr("manquants", "missing"), colon(), name);
+                           lang::tr("manquants", "missing"), lang::colon(), name);
     }
-    if (!c.undrawn.empty()) return fmt::format("{}{} {}", name, colon(), to_draw_text(c.undrawn.size()));
-    return fmt::format("{}{} {}", name, colon(), lang::tr("complet", "complete"));
+    if (!c.undrawn.empty()) return fmt::format("{}{} {}", name, lang::colon(), to_draw_text(c.undrawn.size()));
+    return fmt::format("{}{} {}", name, lang::colon(), lang::tr("complet", "complete"));
 }
 
 std::vector<Coverage> sorted_status(const model::Font& font) {

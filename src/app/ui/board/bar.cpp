@@ -22,7 +22,6 @@ namespace {
 
 using quillery::board::Board;
 
-std::string_view colon() { return lang::tr("\u00a0:", ":"); }
 
 void window_at(ImVec2 offset, float width = 0.f) {
     const ImVec2 o = ImGui::GetMainViewport()->Pos;
@@ -71,7 +70,7 @@ void board_pick(const BarContext& context, BoardView& view, const BarRow& row, B
     const theme::Palette& p = *context.palette;
     const model::Font& font = *context.font;
     ImGui::SetNextItemWidth(150.f);
-    const std::string closed = fmt::format("{}{} {}", lang::tr("Planche", "Board"), colon(), context.board->name);
+    const std::string closed = fmt::format("{}{} {}", lang::tr("Planche", "Board"), lang::colon(), context.board->name);
     if (ImGui::BeginCombo("##board-pick", closed.c_str())) {
         std::optional<std::size_t> chosen;
         for (std::size_t i = 0; i < font.boards.size(); ++i) {
@@ -107,7 +106,7 @@ void tool_options(const BarContext& context, BoardView& view, const BarRow& row,
                 row.next();
                 const model::Master* current = font.master(context.master_id);
                 const std::string text =
-                    fmt::format("{}{} {}", lang::tr("Master", "Master"), colon(), current ? current->name : "");
+                    fmt::format("{}{} {}", lang::tr("Master", "Master"), lang::colon(), current ? current->name : "");
                 ImGui::SetNextItemWidth(110.f);
                 if (ImGui::BeginCombo("##board-text-master", text.c_str())) {
                     for (const model::Master& m : font.masters)

@@ -26,7 +26,6 @@ using quillery::board::Picture;
 using quillery::board::TextLine;
 
 // French puts a no-break space before the colon.
-std::string_view colon() { return lang::tr("\u00a0:", ":"); }
 
 std::string lossy(std::string_view bytes) {
     std::string out;
@@ -63,7 +62,7 @@ bool place_glyph(const BoardSession& ctx, std::string_view text, geom::Point at)
     ensure_board(ctx);
     auto copy = quillery::board::glyph_copy(ctx.doc().font, text, ctx.doc().master_id, at.x, at.y);
     if (!copy) {
-        ctx.view.board_message = fmt::format("{}{} {}", lang::tr("Glyphe introuvable", "Glyph not found"), colon(),
+        ctx.view.board_message = fmt::format("{}{} {}", lang::tr("Glyphe introuvable", "Glyph not found"), lang::colon(),
                                               quillery::board::resolve_glyph_name(text).name);
         return false;
     }
@@ -103,7 +102,7 @@ void place_image(const BoardSession& ctx, const std::string& path, geom::Point a
 bool import_svg_file(const BoardSession& ctx, const std::string& path) {
     auto bytes = files::read_bytes(path);
     if (!bytes) {
-        ctx.session.report_error(fmt::format("{}{} {}", path, colon(), bytes.error().message()));
+        ctx.session.report_error(fmt::format("{}{} {}", path, lang::colon(), bytes.error().message()));
         return false;
     }
     const std::filesystem::path p(path);
@@ -230,7 +229,7 @@ std::size_t apply_guides(const BoardSession& ctx, const std::optional<Staff>& st
         const auto index = quillery::board::target_glyph(ctx.doc().font, *target);
         if (!index) {
             ctx.view.board_message = fmt::format("{}{} {}", lang::tr("Glyphe introuvable", "Glyph not found"),
-                                                  colon(), quillery::board::trim_space(*target));
+                                                  lang::colon(), quillery::board::trim_space(*target));
             return 0;
         }
         name = ctx.doc().font.glyphs[*index].name;
@@ -263,7 +262,7 @@ bool import_svg(const BoardSession& ctx, std::string_view text, std::string_view
     };
     auto parsed = svg::parse(text);
     if (!parsed) {
-        report(fmt::format("SVG{} {}", colon(), parsed.error().message(!lang::english())));
+        report(fmt::format("SVG{} {}", lang::colon(), parsed.error().message(!lang::english())));
         return false;
     }
     const svg::Fitted fitted = svg::fit_counted(*parsed, svg::Fit::units());
@@ -272,7 +271,7 @@ bool import_svg(const BoardSession& ctx, std::string_view text, std::string_view
                            svgimport::ignored_summary(parsed->ignored, !lang::english()));
     };
     if (fitted.contours.empty()) {
-        std::string message = fmt::format("{}{} {}", display_name, colon(),
+        std::string message = fmt::format("{}{} {}", display_name, lang::colon(),
                                           lang::tr("aucun contour dans ce SVG", "no contour in this SVG"));
         if (!parsed->ignored.empty()) message += fmt::format(" ({})", ignored_label());
         report(std::move(message));
@@ -294,7 +293,7 @@ bool import_svg(const BoardSession& ctx, std::string_view text, std::string_view
     append_item(ctx, "Importer un SVG", "Import SVG", Drawing{std::move(name), std::move(layer), false});
     select_only(ctx.view, current_board(ctx).items.size() - 1);
     std::string message = fmt::format(
-        "{}{} {}\u00a0{} {}", display_name, colon(), count,
+        "{}{} {}\u00a0{} {}", display_name, lang::colon(), count,
         lang::tr(count == 1 ? "contour posé" : "contours posés", count == 1 ? "contour placed" : "contours placed"),
         lang::tr("au centre de la vue, 1 unité = 1 unité", "at the view centre, 1 unit = 1 unit"));
     if (!parsed->ignored.empty()) message += fmt::format(" · {}", ignored_label());

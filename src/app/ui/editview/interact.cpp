@@ -751,7 +751,7 @@ bool delete_selection(EditView& view, const CanvasContext& ctx, std::size_t glyp
 
 namespace {
 
-struct Frame {
+struct PointerFrame {
     EditView& view;
     const CanvasContext& ctx;
     const PointerInput& in;
@@ -770,13 +770,13 @@ double frame_seconds() {
     return static_cast<double>(ImGui::GetIO().DeltaTime);
 }
 
-void once(Frame& f, const char* en, const char* fr) {
+void once(PointerFrame& f, const char* en, const char* fr) {
     if (f.view.drag_recorded) return;
     f.ctx.host->checkpoint_glyph(f.glyph, lang::tr(fr, en));
     f.view.drag_recorded = true;
 }
 
-void apply_transform(Frame& f, const geom::Affine& m) {
+void apply_transform(PointerFrame& f, const geom::Affine& m) {
     if (!f.view.drag_snapshot) return;
     model::Layer* layer = edited_layer(f.ctx, f.glyph);
     if (layer == nullptr) return;
@@ -796,7 +796,7 @@ geom::Affine about(Vec2d pivot, const geom::Affine& m) {
     return geom::Affine::translate(pivot.x, pivot.y) * m * geom::Affine::translate(-pivot.x, -pivot.y);
 }
 
-void move_drag(Frame& f) {
+void move_drag(PointerFrame& f) {
     EditView& view = f.view;
     if (!view.moved || !f.R) return;
     const Vec2d R = *f.R;
@@ -869,7 +869,7 @@ void move_drag(Frame& f) {
     f.ctx.host->touch_glyph(f.glyph);
 }
 
-void pen_handle_drag(Frame& f) {
+void pen_handle_drag(PointerFrame& f) {
     EditView& view = f.view;
     if (!view.moved || !f.R || !view.pen_contour) return;
     model::Layer* layer = edited_layer(f.ctx, f.glyph);
@@ -924,7 +924,7 @@ void pen_handle_drag(Frame& f) {
     f.ctx.host->touch_glyph(f.glyph);
 }
 
-void guide_drag(Frame& f) {
+void guide_drag(PointerFrame& f) {
     EditView& view = f.view;
     // A click on a guide (the first of a double click) leaves it where it is.
     if (!f.R || view.selected_guide.kind > 1 || !view.moved) return;
@@ -966,7 +966,7 @@ void guide_drag(Frame& f) {
     else f.ctx.host->touch_glyph(f.glyph);
 }
 
-void transform_drag(Frame& f) {
+void transform_drag(PointerFrame& f) {
     EditView& view = f.view;
     if (!f.P) return;
     const Vec2d P = *f.P;
@@ -1028,7 +1028,7 @@ void transform_drag(Frame& f) {
     }
 }
 
-void drag_frame(Frame& f) {
+void drag_frame(PointerFrame& f) {
     EditView& view = f.view;
     switch (view.drag) {
         case DragKind::Move: move_drag(f); break;
@@ -1095,7 +1095,7 @@ bool point_in_polygon(const std::vector<Vec2d>& poly, double x, double y) {
     return inside;
 }
 
-void shape_release(Frame& f) {
+void shape_release(PointerFrame& f) {
     EditView& view = f.view;
     if (!view.moved || !f.R) return;
     const Vec2d S = view.press_point;
@@ -1141,7 +1141,7 @@ void shape_release(Frame& f) {
 }
 
 // The nodes and anchors inside the marquee join the selection.
-void marquee_release(Frame& f, const model::Layer& layer) {
+void marquee_release(PointerFrame& f, const model::Layer& layer) {
     EditView& view = f.view;
     const ImVec2 canvas_origin(f.in.min.x + view.pan.x, f.in.min.y + view.pan.y);
     auto to_font = [&](ImVec2 s) {
@@ -1175,7 +1175,7 @@ void lasso_release(EditView& view, const model::Layer& layer) {
 }
 
 // The knife's line cuts the contours it crosses.
-void knife_release(Frame& f) {
+void knife_release(PointerFrame& f) {
     EditView& view = f.view;
     const auto line = std::exchange(view.tool_line, std::nullopt);
     if (!line || std::hypot(line->second.x - line->first.x, line->second.y - line->first.y) <= 1.0) return;
@@ -1189,7 +1189,7 @@ void knife_release(Frame& f) {
 }
 
 // The eraser's trace wipes what it went over.
-void eraser_release(Frame& f) {
+void eraser_release(PointerFrame& f) {
     EditView& view = f.view;
     std::vector<Vec2d> trace = std::exchange(view.trace, {});
     if (trace.empty()) return;
@@ -1202,7 +1202,7 @@ void eraser_release(Frame& f) {
 }
 
 // The angle or the scale a rotation or scaling ended at, in the status line.
-void transform_status(Frame& f) {
+void transform_status(PointerFrame& f) {
     const EditView& view = f.view;
     if (view.drag == DragKind::Rotate || view.drag == DragKind::BoxRotate) {
         f.ctx.host->set_status(fmt::format("{} {}{}\u00b0", lang::tr("Rotation", "Rotated"),
@@ -1216,7 +1216,7 @@ void transform_status(Frame& f) {
 }
 
 // A guide dropped outside the canvas (or on a ruler) is removed.
-void guide_release(Frame& f, model::Layer* layer) {
+void guide_release(PointerFrame& f, model::Layer* layer) {
     EditView& view = f.view;
     if (!f.in.pointer_screen || view.selected_guide.kind > 1) return;
     const float inset = f.ctx.settings->show_rulers ? 16.f : 0.f;
@@ -1236,7 +1236,7 @@ void guide_release(Frame& f, model::Layer* layer) {
 
 // After a move or a brush stroke: moved nodes dropped on a neighbour merge with it, and two
 // stroke ends that touch are pointed out.
-void dropped_nodes(Frame& f, model::Layer& layer) {
+void dropped_nodes(PointerFrame& f, model::Layer& layer) {
     EditView& view = f.view;
     const std::size_t merged = view.drag == DragKind::Move ? edit::merge_dropped(layer, view.selected_nodes, 1.0) : 0;
     if (merged > 0) {
@@ -1256,7 +1256,7 @@ void dropped_nodes(Frame& f, model::Layer& layer) {
     }
 }
 
-void release(Frame& f) {
+void release(PointerFrame& f) {
     EditView& view = f.view;
     view.grab_target.reset();
     view.grab.reset();
@@ -1295,7 +1295,7 @@ void release(Frame& f) {
 
 // A press in a ruler band creates a guide there (an Alt press, a guide of the master), slanted
 // with the italic angle on the left ruler when snapping follows it. False outside the bands.
-bool ruler_press(Frame& f) {
+bool ruler_press(PointerFrame& f) {
     EditView& view = f.view;
     const PointerInput& in = f.in;
     const ImVec2 p = *in.pointer_screen;
@@ -1331,7 +1331,7 @@ bool ruler_press(Frame& f) {
 
 // A Select press on a handle of the selection's box starts scaling it (about the opposite
 // handle, or the centre with Alt), on its rotation ring rotating it. False elsewhere.
-bool box_press(Frame& f, const model::Layer& copy) {
+bool box_press(PointerFrame& f, const model::Layer& copy) {
     EditView& view = f.view;
     const PointerInput& in = f.in;
     const ImVec2 canvas_origin(in.min.x + view.pan.x, in.min.y + view.pan.y);
@@ -1360,7 +1360,7 @@ bool box_press(Frame& f, const model::Layer& copy) {
 }
 
 // A press of the Pen or Spiro on the glyph's box or on nothing snaps, unless Ctrl is held.
-Vec2d snapped_press(const Frame& f, const Hit& hit, const model::Layer& copy, Vec2d point) {
+Vec2d snapped_press(const PointerFrame& f, const Hit& hit, const model::Layer& copy, Vec2d point) {
     if (!f.in.mods.control && (hit.kind == HitKind::Cell || hit.kind == HitKind::Nothing)) {
         const SnapResult s = snap_point(f.ctx.host->font(), *f.ctx.settings, f.ctx.master_id, copy, {}, std::nullopt, point,
                                         tolerance(f.view));
@@ -1371,7 +1371,7 @@ Vec2d snapped_press(const Frame& f, const Hit& hit, const model::Layer& copy, Ve
 
 // Where a Pen press puts its node: with Shift, in a constrained direction from the last
 // on-curve node of the contour in progress; then snapped.
-Vec2d pen_point(const Frame& f, const Hit& hit, const model::Layer& copy) {
+Vec2d pen_point(const PointerFrame& f, const Hit& hit, const model::Layer& copy) {
     const EditView& view = f.view;
     const model::Font& font = f.ctx.host->font();
     Vec2d point = *f.R;
@@ -1390,7 +1390,7 @@ Vec2d pen_point(const Frame& f, const Hit& hit, const model::Layer& copy) {
 }
 
 // A Brush press starts a stroke with its first sample.
-void brush_press(Frame& f) {
+void brush_press(PointerFrame& f) {
     EditView& view = f.view;
     view.stroke_samples.clear();
     view.speed_pressure = 1.0;
@@ -1404,7 +1404,7 @@ void brush_press(Frame& f) {
 
 // A Shape builder press merges the overlapping closed contours under it (Alt: carves the
 // area out); a press where none overlap says how the tool works.
-void shape_builder_press(Frame& f) {
+void shape_builder_press(PointerFrame& f) {
     const bool carve = f.in.mods.alt;
     if (edit_layer(f.ctx, f.glyph, lang::tr("Constructeur de formes", "Shape builder"),
                    [&](model::Layer& l) { edit::shape_builder(l, carve, f.P->x, f.P->y); })) {
@@ -1418,7 +1418,7 @@ void shape_builder_press(Frame& f) {
     }
 }
 
-void press(Frame& f, const Hit& hit) {
+void press(PointerFrame& f, const Hit& hit) {
     EditView& view = f.view;
     const PointerInput& in = f.in;
     view.press_screen = in.pointer_screen;
@@ -1513,7 +1513,7 @@ void interact(EditView& view, const CanvasContext& ctx, const std::vector<LineIt
         if (it.entry == view.current) origin = {it.x, it.y};
     }
     const double step = in.mods.control || !ctx.settings->int_coords ? 0.1 : 1.0;
-    Frame f{view, ctx, in, glyph.value_or(0), origin, step, std::nullopt, std::nullopt};
+    PointerFrame f{view, ctx, in, glyph.value_or(0), origin, step, std::nullopt, std::nullopt};
     if (in.pointer) {
         f.P = Vec2d{in.pointer->x - origin.x, in.pointer->y - origin.y};
         f.R = round_point(*f.P, step);

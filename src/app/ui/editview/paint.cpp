@@ -94,10 +94,10 @@ std::string utf8_of(char32_t c) {
     return out;
 }
 
-std::string whole(double v) { return fmt::format("{:.0f}", std::round(v) == 0.0 ? 0.0 : std::round(v)); }
+std::string whole_text(double v) { return fmt::format("{:.0f}", std::round(v) == 0.0 ? 0.0 : std::round(v)); }
 
 // Everything one frame's drawing reads, gathered once.
-struct Frame {
+struct PaintFrame {
     ImDrawList* painter;
     const EditView& view;
     const CanvasContext& ctx;
@@ -127,7 +127,7 @@ struct Frame {
 };
 
 // Fills a glyph of the line at its origin: colour meshes in their colours, else its plain mesh.
-void fill_glyph(const Frame& f, std::size_t glyph, std::string_view layer_id, double x, double y, ImU32 ink) {
+void fill_glyph(const PaintFrame& f, std::size_t glyph, std::string_view layer_id, double x, double y, ImU32 ink) {
     if (f.ctx.meshes == nullptr) return;
     const float px = static_cast<float>(f.ox + x * f.zoom);
     const float py = static_cast<float>(f.oy - y * f.zoom);
@@ -139,7 +139,7 @@ void fill_glyph(const Frame& f, std::size_t glyph, std::string_view layer_id, do
     draw::place_mesh(f.painter, *mesh, ink, px, py, f.zoom);
 }
 
-std::string_view layer_for(const Frame& f, const LineItem& item) {
+std::string_view layer_for(const PaintFrame& f, const LineItem& item) {
     if (&item == f.current && item.glyph < f.font.glyphs.size() && f.font.glyphs[item.glyph].layers.contains(f.ctx.layer_id)) {
         return f.ctx.layer_id;
     }
@@ -150,7 +150,7 @@ std::string_view layer_for(const Frame& f, const LineItem& item) {
 // so metric lines stay sharp whatever fraction the camera's origin has.
 float crisp(double y) { return static_cast<float>(std::floor(y)); }
 
-void cells(const Frame& f) {
+void cells(const PaintFrame& f) {
     for (const LineItem& it : f.items) {
         if (it.kind != LineItem::Kind::Cell) continue;
         const bool cur = &it == f.current;
@@ -177,7 +177,7 @@ void cells(const Frame& f) {
     }
 }
 
-void kerning_labels(const Frame& f) {
+void kerning_labels(const PaintFrame& f) {
     for (std::size_t i = 1; i < f.items.size(); ++i) {
         const std::string& left = f.font.glyphs[f.items[i - 1].glyph].name;
         const std::string& right = f.font.glyphs[f.items[i].glyph].name;
@@ -193,10 +193,10 @@ void kerning_labels(const Frame& f) {
     }
 }
 
-float label_column(const Frame& f) { return f.min.x + (f.settings.show_rulers ? 24.f : 8.f); }
+float label_column(const PaintFrame& f) { return f.min.x + (f.settings.show_rulers ? 24.f : 8.f); }
 
 // The unit grid when zoomed in far enough, and the grid of the settings.
-void grids(const Frame& f) {
+void grids(const PaintFrame& f) {
     const float left = f.min.x, right = f.max.x, top = f.min.y, bottom = f.max.y;
     // Unit grid.
     if (unit_grid_shown(f.zoom, f.settings.int_coords)) {
@@ -227,7 +227,7 @@ void grids(const Frame& f) {
 }
 
 // The metric lines with their names, the sidebearings and the width label.
-void draw_metric_lines(const Frame& f) {
+void draw_metric_lines(const PaintFrame& f) {
     const float left = f.min.x, right = f.max.x;
     const double width = f.layer->width;
     for (const MetricLine& line : metric_lines(f.metrics)) {
@@ -250,7 +250,7 @@ void draw_metric_lines(const Frame& f) {
         draw::dashed_polyline(f.painter, {f.g(x + t * y0, y0), f.g(x + t * y1, y1)}, false, f.P(theme::Outline), 1.f, 6.f, 5.f);
     }
     // Width label.
-    const std::string label = fmt::format("{}  \u00b7  {}", f.glyph ? f.glyph->name : std::string(), whole(width));
+    const std::string label = fmt::format("{}  \u00b7  {}", f.glyph ? f.glyph->name : std::string(), whole_text(width));
     text_at(f.painter, Family::Monospace, 10.f,
             ImVec2(static_cast<float>(f.ox + (f.gx + width / 2.0) * f.zoom),
                    static_cast<float>(f.oy - (f.gy + f.metrics.descender) * f.zoom + 18.0)),
@@ -258,7 +258,7 @@ void draw_metric_lines(const Frame& f) {
 }
 
 // One guide across the canvas with its label (`kind` 1: the master's, 0: the layer's).
-void guide_line(const Frame& f, const model::Guide& gd, std::uint8_t kind, std::size_t index) {
+void guide_line(const PaintFrame& f, const model::Guide& gd, std::uint8_t kind, std::size_t index) {
     const double width = f.layer->width;
     const bool selected = f.view.selected_guide == GuideRef{kind, index};
     ImVec2 a, b;
@@ -268,16 +268,16 @@ void guide_line(const Frame& f, const model::Guide& gd, std::uint8_t kind, std::
         horizontal = true;
         a = f.g(-3000.0, gd.y);
         b = f.g(width + 3000.0, gd.y);
-        value = whole(gd.y);
+        value = whole_text(gd.y);
     } else if (std::fabs(gd.angle - 90.0) < 1e-6) {
         a = f.g(gd.x, -3000.0);
         b = f.g(gd.x, 3000.0);
-        value = whole(gd.x);
+        value = whole_text(gd.x);
     } else {
         const double r = gd.angle * std::numbers::pi / 180.0;
         a = f.g(gd.x - 3000.0 * std::cos(r), gd.y - 3000.0 * std::sin(r));
         b = f.g(gd.x + 3000.0 * std::cos(r), gd.y + 3000.0 * std::sin(r));
-        value = whole(gd.angle) + "\u00b0";
+        value = whole_text(gd.angle) + "\u00b0";
     }
     const ImU32 stroke = selected ? f.P(theme::Accent)
                          : kind == 1 ? draw::faded(f.P(theme::Accent), 0.55f)
@@ -295,7 +295,7 @@ void guide_line(const Frame& f, const model::Guide& gd, std::uint8_t kind, std::
     }
 }
 
-void metrics_and_guides(const Frame& f) {
+void metrics_and_guides(const PaintFrame& f) {
     grids(f);
     if (f.settings.show_metrics && !f.view.board_mode) draw_metric_lines(f);
     // Other masters.
@@ -329,7 +329,7 @@ void metrics_and_guides(const Frame& f) {
 
 // A placed image: its corners (with `m` after its own transform) at the glyph origin, the
 // whole texture tinted white at `alpha`.
-void placed_image(const Frame& f, const scan::ScanImage& image, const geom::Affine& m, const std::string& key,
+void placed_image(const PaintFrame& f, const scan::ScanImage& image, const geom::Affine& m, const std::string& key,
                   const std::string& name, std::uint8_t alpha) {
     if (f.ctx.images == nullptr) return;
     const auto decode = [&image](std::span<const std::uint8_t>) -> std::optional<draw::ImageCache::Grey> {
@@ -343,7 +343,7 @@ void placed_image(const Frame& f, const scan::ScanImage& image, const geom::Affi
     draw::image_quad(f.painter, *texture, corners.data(), IM_COL32(255, 255, 255, alpha));
 }
 
-void images(const Frame& f) {
+void images(const PaintFrame& f) {
     if (f.settings.show_background && f.layer->image) {
         const std::string key = f.glyph->name + "#image";
         placed_image(f, *f.layer->image, geom::Affine{}, key, "image-" + key, 110);
@@ -357,7 +357,7 @@ void images(const Frame& f) {
     }
 }
 
-void components(const Frame& f) {
+void components(const PaintFrame& f) {
     for (std::size_t i = 0; i < f.layer->components.size(); ++i) {
         const model::Component& c = f.layer->components[i];
         geom::BezPath path;
@@ -377,7 +377,7 @@ void components(const Frame& f) {
 
 // The ghost of the edited glyph behind its drawing, with a caption naming its source and
 // advance width above the ascender (and above the anchors).
-void ghost(const Frame& f) {
+void ghost(const PaintFrame& f) {
     if (!f.settings.show_ghost || f.view.board_mode || !f.ctx.ghost || !f.current) return;
     const bool contours = !f.layer->contours.empty();
     const bool drawn = contours || !f.layer->components.empty();
@@ -394,12 +394,12 @@ void ghost(const Frame& f) {
         commercial = ref.licence_kind().kind == propose::LicenceKind::Commercial;
         const std::string licence = commercial ? std::string() : " \u00b7 " + ref.licence_short(!lang::english());
         from = fmt::format("{}, {} {}{}", ref.family, lang::tr("graisse", "weight"),
-                           whole(std::isfinite(source.weight) ? source.weight : 0.f), licence);
+                           whole_text(std::isfinite(source.weight) ? source.weight : 0.f), licence);
     } else {
         from = ui::proposal_label(lang::english(), source);
     }
     const std::string caption = fmt::format("{} {} \u00b7 {} {}", lang::tr("fantôme\u00a0:", "ghost:"), from,
-                                            lang::tr("chasse", "width"), whole(g->width));
+                                            lang::tr("chasse", "width"), whole_text(g->width));
     const float x = f.glyph_ox();
     const float wrap = std::max(f.max.x - x - 12.f, 120.f);
     float bottom = static_cast<float>(f.oy - (f.gy + f.metrics.ascender) * f.zoom - 10.0);
@@ -441,7 +441,7 @@ struct ScreenBox {
 // building its whole path: only the contours that reach the canvas, each distinct one once (a
 // stack of copies of one contour is one outline on screen), leaving out those smaller than a
 // pixel (the fill shows them), until the budget is spent.
-void stroke_within(const Frame& f, const std::vector<model::Contour>& contours, ImU32 colour, float width) {
+void stroke_within(const PaintFrame& f, const std::vector<model::Contour>& contours, ImU32 colour, float width) {
     const float ox = f.glyph_ox(), oy = f.glyph_oy();
     std::unordered_set<std::size_t> seen;
     geom::BezPath kept;
@@ -499,7 +499,7 @@ std::optional<ImU32> font_colour(const model::Font& font, std::uint16_t index) {
     return draw::colour_from_rgba(font.palettes.front()[index]);
 }
 
-void outline(const Frame& f) {
+void outline(const PaintFrame& f) {
     // Inked strokes show as their outline, prepared once per revision by the host. A big
     // drawing is read from that layer's contours, never copied into one path per frame.
     std::shared_ptr<const model::Layer> held;
@@ -594,7 +594,7 @@ void outline(const Frame& f) {
 
 // The joints of the edited layer's seams: a bridge as orange dashes along all its pieces
 // between two rings, a tangent seam as a ring with a short dashed line along its direction.
-void seams(const Frame& f) {
+void seams(const PaintFrame& f) {
     const ImU32 orange = f.P(theme::Warning);
     for (const model::Seam& s : f.layer->seams) {
         const seam::SeamShape shape = seam::shape(*f.layer, s);
@@ -626,7 +626,7 @@ void seams(const Frame& f) {
 
 // The rubber bands of the Seam tool (from the first pick) and the Spiro tool (from the last
 // point of the contour in progress) to the pointer.
-void seam_and_spiro_bands(const Frame& f, std::optional<ImVec2> pointer) {
+void seam_and_spiro_bands(const PaintFrame& f, std::optional<ImVec2> pointer) {
     const EditView& view = f.view;
     if (!pointer) return;
     const auto& contours = f.layer->contours;
@@ -650,7 +650,7 @@ void seam_and_spiro_bands(const Frame& f, std::optional<ImVec2> pointer) {
     }
 }
 
-void curvature_displays(const Frame& f) {
+void curvature_displays(const PaintFrame& f) {
     const double em = f.font.info.upm < 17 ? 16.0 : static_cast<double>(f.font.info.upm);
     if (f.settings.show_comb) {
         const ImU32 tooth = draw::faded(f.P(theme::Accent), 0.45f);
@@ -698,14 +698,14 @@ void curvature_displays(const Frame& f) {
                 if (lit) {
                     const char* pc = lang::tr("\u00a0%", "%");
                     text_at(f.painter, Family::Monospace, 10.f, ImVec2(mid.x + 8.f, mid.y + 4.f), Anchor::TopLeft, f.P(theme::Text),
-                            fmt::format("{}{} \u00b7 {}{}", whole(ratios->r1 * 100.0), pc, whole(ratios->r2 * 100.0), pc));
+                            fmt::format("{}{} \u00b7 {}{}", whole_text(ratios->r1 * 100.0), pc, whole_text(ratios->r2 * 100.0), pc));
                 }
             }
         }
     }
 }
 
-void kink_boxes(const Frame& f, std::optional<ImVec2> pointer) {
+void kink_boxes(const PaintFrame& f, std::optional<ImVec2> pointer) {
     if (!f.settings.show_comb || !f.settings.comb_marks || !pointer) return;
     for (const curvature::CurvatureJump& j : curvature::collect_jumps(f.layer->contours)) {
         const ImVec2 at = f.g(j.x, j.y);
@@ -742,7 +742,7 @@ void star_points(ImVec2 c, float r, ImVec2 out[8]) {
 
 // The marker of a node that is not a spiro point: a circle off the curve, a star, a circle
 // for a smooth node, a square for a corner.
-void node_marker(const Frame& f, ImVec2 at, const model::Node& node, bool sel) {
+void node_marker(const PaintFrame& f, ImVec2 at, const model::Node& node, bool sel) {
     const ImU32 p1 = f.P(theme::WorkArea), p10 = f.P(theme::StrongText), p12 = f.P(theme::SecondaryText),
                 p14 = f.P(theme::Accent);
     const ImU32 fill = sel ? p14 : p1;
@@ -776,7 +776,7 @@ void node_marker(const Frame& f, ImVec2 at, const model::Node& node, bool sel) {
 // marker winning its pixel), without handle lines or start arrows; when even the distinct
 // places pass the budget, the selected nodes alone (up to the budget), as the fill and the
 // outline already show the drawing. False, drawing nothing, for a layer within the budget.
-bool dense_nodes(const Frame& f) {
+bool dense_nodes(const PaintFrame& f) {
     std::size_t total = 0;
     for (const model::Contour& c : f.layer->contours) total += c.nodes.size();
     if (total <= marker_budget) return false;
@@ -830,7 +830,7 @@ bool dense_nodes(const Frame& f) {
 }
 
 // The lines from the on-curve nodes of a contour to their off-curve handles.
-void handle_lines(const Frame& f, const model::Contour& c, ImU32 colour) {
+void handle_lines(const PaintFrame& f, const model::Contour& c, ImU32 colour) {
     const std::size_t n = c.nodes.size();
     auto on = [&](std::size_t i) { return model::is_on_curve(c.nodes[i].kind); };
     auto pos = [&](std::size_t i) { return f.g(c.nodes[i].x, c.nodes[i].y); };
@@ -855,7 +855,7 @@ void handle_lines(const Frame& f, const model::Contour& c, ImU32 colour) {
 }
 
 // The arrow at a contour's start, along its first segment.
-void start_arrow(const Frame& f, const model::Contour& c, ImU32 colour) {
+void start_arrow(const PaintFrame& f, const model::Contour& c, ImU32 colour) {
     const auto segs = c.segments();
     if (!segs.empty()) {
         const model::Segment& s = segs.front();
@@ -885,7 +885,7 @@ void start_arrow(const Frame& f, const model::Contour& c, ImU32 colour) {
 
 // A spiro point: a diamond where it is smooth, a square at a corner; outlined in the accent
 // while selected or under the pointer.
-void spiro_marker(const Frame& f, ImVec2 at, const model::Node& node, bool sel, bool hovered) {
+void spiro_marker(const PaintFrame& f, ImVec2 at, const model::Node& node, bool sel, bool hovered) {
     const ImU32 p1 = f.P(theme::WorkArea), p10 = f.P(theme::StrongText), p14 = f.P(theme::Accent);
     const ImU32 fill = sel ? p14 : p1;
     const float sz = sel ? 6.f : 5.f;
@@ -904,7 +904,7 @@ void spiro_marker(const Frame& f, ImVec2 at, const model::Node& node, bool sel, 
 }
 
 // The dashed box around two or more selected nodes, with its handles under the Select tool.
-void selection_box(const Frame& f) {
+void selection_box(const PaintFrame& f) {
     const ImU32 p1 = f.P(theme::WorkArea), p14 = f.P(theme::Accent);
     if (f.view.selected_nodes.size() >= 2) {
         if (auto box = edit::selection_bounds(*f.layer, f.view.selected_nodes)) {
@@ -924,7 +924,7 @@ void selection_box(const Frame& f) {
 }
 
 // Anchors, their labels stacked where anchors lie close together (bottom and ogonek).
-void anchors(const Frame& f) {
+void anchors(const PaintFrame& f) {
     const ImU32 p1 = f.P(theme::WorkArea), p20 = f.P(theme::Warning);
     std::vector<ImVec2> label_at;
     std::vector<ImVec2> label_size;
@@ -950,7 +950,7 @@ void anchors(const Frame& f) {
 }
 
 // The notes, each a dot with its text in a box.
-void notes(const Frame& f) {
+void notes(const PaintFrame& f) {
     const ImU32 p10 = f.P(theme::StrongText), p14 = f.P(theme::Accent), p20 = f.P(theme::Warning);
     for (std::size_t i = 0; i < f.layer->notes.size(); ++i) {
         const model::Note& note = f.layer->notes[i];
@@ -966,7 +966,7 @@ void notes(const Frame& f) {
     }
 }
 
-void nodes(const Frame& f) {
+void nodes(const PaintFrame& f) {
     const ImU32 p13 = f.P(theme::FaintMark);
     const std::set<std::size_t> spiro = spiro_contours(*f.layer);
     // A spiro point under the pointer is outlined in the accent, as a selected one is.
@@ -1003,17 +1003,17 @@ void nodes(const Frame& f) {
     notes(f);
 }
 
-void coordinates(const Frame& f) {
+void coordinates(const PaintFrame& f) {
     if (!f.settings.show_coords || f.view.selected_nodes.size() != 1) return;
     const auto [ci, ni] = *f.view.selected_nodes.begin();
     if (ci >= f.layer->contours.size() || ni >= f.layer->contours[ci].nodes.size()) return;
     const model::Node& node = f.layer->contours[ci].nodes[ni];
     const ImVec2 at = f.g(node.x, node.y);
     text_at(f.painter, Family::Monospace, 10.f, ImVec2(at.x + 10.f, at.y + 10.f), Anchor::TopLeft, f.P(theme::Text),
-            whole(node.x) + ", " + whole(node.y));
+            whole_text(node.x) + ", " + whole_text(node.y));
 }
 
-void rulers(const Frame& f) {
+void rulers(const PaintFrame& f) {
     const float left = f.min.x, top = f.min.y, right = f.max.x, bottom = f.max.y;
     const ImU32 band = f.P(theme::Panel);
     f.painter->AddRectFilled(ImVec2(left, top), ImVec2(right, top + 16.f), band);
@@ -1028,7 +1028,7 @@ void rulers(const Frame& f) {
         if (x < left + 16.f) continue;
         if (std::fabs(step * std::round(v / step) - v) < 1e-6) {
             f.painter->AddLine(ImVec2(x, top + 9.f), ImVec2(x, top + 16.f), tick, 1.f);
-            text_at(f.painter, Family::Monospace, 10.f, ImVec2(x + 3.f, top + 1.f), Anchor::TopLeft, f.P(theme::SecondaryText), whole(v));
+            text_at(f.painter, Family::Monospace, 10.f, ImVec2(x + 3.f, top + 1.f), Anchor::TopLeft, f.P(theme::SecondaryText), whole_text(v));
         } else {
             f.painter->AddLine(ImVec2(x, top + 13.f), ImVec2(x, top + 16.f), tick, 1.f);
         }
@@ -1039,7 +1039,7 @@ void rulers(const Frame& f) {
         if (std::fabs(step * std::round(v / step) - v) < 1e-6) {
             f.painter->AddLine(ImVec2(left + 9.f, y), ImVec2(left + 16.f, y), tick, 1.f);
             // The label reads upwards: its vertices are turned by −90° about its anchor.
-            const std::string label = whole(v);
+            const std::string label = whole_text(v);
             const int first = f.painter->VtxBuffer.Size;
             const ImVec2 anchor(left + 1.f, y - 3.f);
             text_at(f.painter, Family::Monospace, 10.f, anchor, Anchor::TopLeft, f.P(theme::SecondaryText), label);
@@ -1057,7 +1057,7 @@ void rulers(const Frame& f) {
 
 // Where the drag in progress snapped: a line along the guide, metric or grid line it came
 // from, a ring on a node, a dot on a grid point; and its description beside the pointer.
-void snap_indicator(const Frame& f, std::optional<ImVec2> pointer) {
+void snap_indicator(const PaintFrame& f, std::optional<ImVec2> pointer) {
     if (!f.view.snap_hint) return;
     const SnapResult& r = *f.view.snap_hint;
     const ImU32 colour = f.P(theme::Accent);
@@ -1102,7 +1102,7 @@ void snap_indicator(const Frame& f, std::optional<ImVec2> pointer) {
 
 // The brush stroke being drawn: its samples smoothed and resampled as the stroke will be,
 // each a disc (round nib) or a nib footprint (broad), joined by quadrilaterals.
-void brush_preview(const Frame& f) {
+void brush_preview(const PaintFrame& f) {
     const std::vector<BrushSample>& captured = f.view.stroke_samples;
     if (f.view.drag != DragKind::BrushStroke || captured.empty()) return;
     const brush::Brush& b = f.settings.brush;
@@ -1156,7 +1156,7 @@ void brush_preview(const Frame& f) {
 }
 
 // The brush's footprint under the pointer at the pressure in force.
-void brush_cursor(const Frame& f, ImVec2 pointer) {
+void brush_cursor(const PaintFrame& f, ImVec2 pointer) {
     const brush::Brush& b = f.settings.brush;
     const bool stroking = f.view.drag == DragKind::BrushStroke;
     double p = 1.0;
@@ -1197,7 +1197,7 @@ void brush_cursor(const Frame& f, ImVec2 pointer) {
 void paint(ImDrawList* painter, const PaintInput& input) {
     const EditView& view = *input.view;
     const CanvasContext& ctx = *input.context;
-    Frame f{painter, view, ctx, *ctx.font, *ctx.settings, *ctx.palette, *input.items, input.min, input.max,
+    PaintFrame f{painter, view, ctx, *ctx.font, *ctx.settings, *ctx.palette, *input.items, input.min, input.max,
             input.min.x + view.pan.x, input.min.y + view.pan.y, view.zoom};
     f.metrics = master_metrics(f.font, ctx.master_id);
     for (const LineItem& it : f.items) {
@@ -1276,7 +1276,7 @@ void paint(ImDrawList* painter, const PaintInput& input) {
             const ImVec2 sb = f.g(b.x, b.y);
             painter->AddLine(f.g(a.x, a.y), sb, f.P(theme::Warning), 1.f);
             text_at(painter, Family::Monospace, 10.f, ImVec2(sb.x + 10.f, sb.y - 10.f), Anchor::BottomLeft, f.P(theme::Text),
-                    fmt::format("{:.1f}  (\u0394x {}, \u0394y {}, {:.1f}\u00b0)", d, whole(dx), whole(dy),
+                    fmt::format("{:.1f}  (\u0394x {}, \u0394y {}, {:.1f}\u00b0)", d, whole_text(dx), whole_text(dy),
                                 std::atan2(dy, dx) * 180.0 / std::numbers::pi));
         }
     }
@@ -1307,7 +1307,7 @@ std::vector<MetricLine> metric_lines(const Metrics& metrics) {
         }
     }
     for (MetricLine& line : out)
-        if (line.y != 0.0) line.label += " " + whole(line.y);
+        if (line.y != 0.0) line.label += " " + whole_text(line.y);
     return out;
 }
 

@@ -99,16 +99,13 @@ bool checkbox(const Texts& label, bool& value) {
     return changed;
 }
 
-std::string in_quotes(std::string_view name) {
-    return lang::tr(fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name), fmt::format("\u201c{}\u201d", name));
-}
 
 void source_lines(AutomationForm& form, const model::Font& font, const theme::Palette& p) {
     if (!font.master(form.source)) form.source = automate::automation_source(font);
     const model::Master* source = font.master(form.source);
     const std::string name = source ? source->name : std::string();
     common::colored_label(p[theme::Text],
-                          fmt::format("{} {}", lang::tr("Dérivé de", "Derived from"), in_quotes(name)));
+                          fmt::format("{} {}", lang::tr("Dérivé de", "Derived from"), lang::in_quotes(name)));
     if (font.masters.size() < 2) return;
     common::colored_label(p[theme::SecondaryText], lang::tr("Master source", "Source master"));
     ImGui::SetNextItemWidth(200.f);

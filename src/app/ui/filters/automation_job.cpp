@@ -15,9 +15,6 @@ namespace quillery::ui::filters {
 
 namespace {
 
-std::string in_quotes(std::string_view name) {
-    return lang::tr(fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name), fmt::format("\u201c{}\u201d", name));
-}
 
 std::string_view note() {
     return lang::tr("(le master courant reste affiché)", "(the current master stays displayed)");
@@ -44,9 +41,9 @@ void weight_master(model::Font& font, const AutomationRequest& request, progress
         return;
     }
     const model::Master* source = font.master(request.master);
-    std::string message = fmt::format("Master {} {} wght {} ({} {}) {}", in_quotes(f.name),
+    std::string message = fmt::format("Master {} {} wght {} ({} {}) {}", lang::in_quotes(f.name),
                                       lang::tr("créé à", "created at"), batch::shortest_text(f.wght),
-                                      lang::tr("depuis", "from"), in_quotes(source ? source->name : ""), note());
+                                      lang::tr("depuis", "from"), lang::in_quotes(source ? source->name : ""), note());
     if (inked > 0) {
         message += fmt::format(" · {} {}", inked,
                                lang::tr("calque(s) encré(s) : pinceau élargi, squelette inchangé",
@@ -95,7 +92,7 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
             fail(id.error());
             break;
         }
-        out.message = fmt::format("Master {} {} {}° {}", in_quotes(f.name), lang::tr("créé, pente", "created, slant"),
+        out.message = fmt::format("Master {} {} {}° {}", lang::in_quotes(f.name), lang::tr("créé, pente", "created, slant"),
                                   batch::shortest_text(f.slant), note());
         break;
     }
@@ -106,7 +103,7 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
             fail(id.error());
             break;
         }
-        out.message = fmt::format("Master {} {} {}{}% {}", in_quotes(f.name), lang::tr("créé à", "created at"),
+        out.message = fmt::format("Master {} {} {}{}% {}", lang::in_quotes(f.name), lang::tr("créé à", "created at"),
                                   batch::shortest_text(f.width_percent), lang::tr("\u00a0", ""), note());
         break;
     }

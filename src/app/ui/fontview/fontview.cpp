@@ -282,11 +282,6 @@ std::vector<std::pair<std::string, std::optional<std::uint32_t>>> missing_reques
 
 namespace {
 
-std::string in_quotes(std::string_view text) {
-    if (lang::english()) return fmt::format("\u201c{}\u201d", text);
-    return fmt::format("\u00ab\u00a0{}\u00a0\u00bb", text);
-}
-
 }  // namespace
 
 EmptyPanel empty_panel_texts(const model::Font& font, std::string_view trimmed_search) {
@@ -294,12 +289,12 @@ EmptyPanel empty_panel_texts(const model::Font& font, std::string_view trimmed_s
     if (!trimmed_search.empty()) {
         panel.which = EmptyPanel::Case::NoMatch;
         panel.label = fmt::format("{} {}", lang::tr("Aucun glyphe ne correspond à", "No glyph matches"),
-                                  in_quotes(trimmed_search));
+                                  lang::in_quotes(trimmed_search));
         const auto missing = missing_requested(font, trimmed_search);
         if (!missing.empty()) {
             panel.accent = true;
             if (missing.size() == 1) {
-                panel.button = fmt::format("{} {}", lang::tr("Ajouter", "Add"), in_quotes(missing.front().first));
+                panel.button = fmt::format("{} {}", lang::tr("Ajouter", "Add"), lang::in_quotes(missing.front().first));
             } else {
                 panel.button = fmt::format("{} {}\u00a0{}", lang::tr("Ajouter", "Add"), missing.size(),
                                            lang::tr("glyphes", "glyphs"));

@@ -27,7 +27,6 @@ std::string fmtr(std::string_view f, const A&... args) {
     return fmt::vformat(f, fmt::make_format_args(args...));
 }
 
-std::string_view colon() { return lang::tr("\u00a0:", ":"); }
 
 std::string_view trim(std::string_view s) {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -248,7 +247,7 @@ std::optional<std::string> new_master_status(const model::Font& font, std::strin
     return fmt::format("{} « {} »{} {}",
                        lang::tr("Nouveau master à la même position d'axe que",
                                 "New master at the same axis position as"),
-                       source_name, colon(),
+                       source_name, lang::colon(),
                        lang::tr("donnez-lui sa position dans la liste ci-dessus avant de dessiner.",
                                 "set its position in the list above before drawing."));
 }
@@ -285,7 +284,7 @@ std::optional<std::string> same_name_warning(const model::Font& font) {
     if (names.empty()) return std::nullopt;
     return fmt::format("{} {}{} {}", lang::tr("Instance et master de même nom",
                                               "Instance and master with the same name"),
-                       names, colon(),
+                       names, lang::colon(),
                        lang::tr("si vous exportez les deux, le fichier du master prend le suffixe -Master.",
                                 "if you export both, the master's file gets the -Master suffix."));
 }

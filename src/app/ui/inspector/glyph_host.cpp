@@ -16,6 +16,7 @@
 #include "app/ui/inspector/fields.h"
 #include "app/ui/inspector/host.h"
 #include "app/ui/inspector/inspector.h"
+#include "app/ui/inspector/parts.h"
 #include "core/compile/compile.h"
 #include "app/ui/side/side.h"
 #include "core/edit/edit.h"
@@ -27,7 +28,7 @@ namespace quillery::ui::side {
 namespace {
 
 // Halves away from zero; never a negative zero.
-double round_away(double v) { return std::round(v) + 0.0; }
+using inspector::round_away;
 
 std::string trimmed(std::string_view text) { return std::string(fontview::trim_white(text)); }
 

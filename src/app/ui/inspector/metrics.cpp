@@ -11,6 +11,7 @@
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/inspector/inspector.h"
+#include "app/ui/inspector/parts.h"
 #include "app/ui/side/side.h"
 #include "core/model/font.h"
 #include "core/model/layer.h"
@@ -21,19 +22,13 @@ using theme::Family;
 
 namespace {
 
-constexpr float label_column = 56.f;
 
 // Halves away from zero; never a negative zero.
-double round_away(double v) { return std::round(v) + 0.0; }
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n\v\f");
     return first == std::string::npos ? std::string()
                                       : text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
-
-void tooltip_on_hover(std::string_view text) {
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
 }
 
 // A labelled drag field `width` wide (label column included).
@@ -98,7 +93,7 @@ KeyField key_field(const theme::Palette& p, const std::optional<std::string>& ke
     common::record_last_item(common::Role::TextField, fmt::format("{} {}", lang::tr("Clés", "Keys"), hint), true, false,
                              true);
     if (drifted)
-        tooltip_on_hover(lang::tr("La valeur ne suit pas la clé\u00a0: Glyphe › Mettre à jour les métriques.",
+        hover_tooltip(lang::tr("La valeur ne suit pas la clé\u00a0: Glyphe › Mettre à jour les métriques.",
                                   "The value does not follow the key: Glyph › Update metrics."));
     if (f.field.changed) f.text = trimmed(f.text);
     return f;

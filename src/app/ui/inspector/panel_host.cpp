@@ -16,6 +16,7 @@
 #include "app/ui/inspector/fields.h"
 #include "app/ui/inspector/host.h"
 #include "app/ui/inspector/inspector.h"
+#include "app/ui/inspector/parts.h"
 #include "app/ui/side/side.h"
 #include "core/edit/edit.h"
 #include "core/interp/interp.h"
@@ -27,7 +28,7 @@ namespace common = ui::common;
 namespace {
 
 // Halves away from zero; never a negative zero.
-double round_away(double v) { return std::round(v) + 0.0; }
+using inspector::round_away;
 
 model::Layer* edited_layer(app::Session& session, std::size_t glyph_index, const std::string& layer_id) {
     model::Font& font = session.doc().font;

@@ -1,6 +1,7 @@
 // Helpers the inspector's sections share (not part of the module's interface).
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,12 @@
 #include "core/model/font.h"
 
 namespace quillery::ui::inspector {
+
+// The width of the labels before a section's fields.
+inline constexpr float label_column = 56.f;
+
+// A value rounded to a whole number, half away from zero, never a negative zero.
+inline double round_away(double v) { return std::round(v) + 0.0; }
 
 inline theme::Rgba as_theme(const model::Rgba& c) { return theme::Rgba{c[0], c[1], c[2], c[3]}; }
 

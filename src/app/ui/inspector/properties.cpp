@@ -9,6 +9,7 @@
 #include "app/lang/lang.h"
 #include "app/ui/common/common.h"
 #include "app/ui/inspector/inspector.h"
+#include "app/ui/inspector/parts.h"
 #include "app/ui/side/side.h"
 #include "core/model/layer.h"
 
@@ -18,11 +19,6 @@ using theme::Family;
 
 namespace {
 
-constexpr float label_column = 56.f;
-
-void tooltip_on_hover(std::string_view text) {
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
-}
 
 // A text button keeps its label as its name; `text` only shows on hover.
 common::Response hover_text(common::Response response, std::string_view text) {
@@ -71,7 +67,7 @@ bool harmonize_settings(const theme::Palette& p, CurvatureSettings& s) {
     changed |= ImGui::SliderFloat("##fidelity", &s.harmonize_fidelity, 0.f, 100.f, "", ImGuiSliderFlags_AlwaysClamp);
     common::record_last_item(common::Role::TextField, lang::tr("Fidélité à la forme", "Shape fidelity"), true, true,
                              true);
-    tooltip_on_hover(lang::tr("Borne l’écart au dessin d’origine\u00a0: à 0, la correction est entière.",
+    hover_tooltip(lang::tr("Borne l’écart au dessin d’origine\u00a0: à 0, la correction est entière.",
                               "Limits the departure from the original drawing: at 0 the correction is complete."));
     ImGui::SameLine(0.f, theme::item_spacing.x);
     common::mono_label(p, percent);

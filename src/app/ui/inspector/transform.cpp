@@ -10,14 +10,11 @@
 #include "app/ui/common/common.h"
 #include "app/ui/icons/icons.h"
 #include "app/ui/inspector/inspector.h"
+#include "app/ui/inspector/parts.h"
 
 namespace quillery::ui::inspector {
 
 namespace {
-
-void tooltip_on_hover(std::string_view text) {
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
-}
 
 // X and Y of the box's corner, editable, then its width and height.
 void position_grid(const TransformContext& c, TransformActions& a) {
@@ -55,11 +52,11 @@ void move_row(const theme::Palette& p, float row, InspectorLayout& layout, Trans
     const float field = std::max(std::floor((row - button - 2.f * theme::item_spacing.x) / 2.f), 30.f);
     common::drag_value(lang::tr("Déplacement x", "Move x"), "##move-x", layout.move_delta[0], 1.f, "x %.0f", 0.0, 0.0,
                        field);
-    tooltip_on_hover(lang::tr("Déplacement x", "Move x"));
+    hover_tooltip(lang::tr("Déplacement x", "Move x"));
     ImGui::SameLine(0.f, theme::item_spacing.x);
     common::drag_value(lang::tr("Déplacement y", "Move y"), "##move-y", layout.move_delta[1], 1.f, "y %.0f", 0.0, 0.0,
                        field);
-    tooltip_on_hover(lang::tr("Déplacement y", "Move y"));
+    hover_tooltip(lang::tr("Déplacement y", "Move y"));
     ImGui::SameLine(0.f, theme::item_spacing.x);
     if (common::palette_button(p, move).clicked) a.fired = {0, move};
 }
@@ -70,7 +67,7 @@ void scale_row(const theme::Palette& p, float row, InspectorLayout& layout, Tran
     const float button = ImGui::CalcTextSize(scale.c_str()).x + 2.f * theme::button_padding.x;
     common::drag_value(lang::tr("Échelle", "Scale"), "##scale-percent", layout.scale_percent, 1.f,
                        lang::tr("%.0f\u00a0%%", "%.0f%%"), 1.0, 1000.0, std::max(row - button - theme::item_spacing.x, 30.f));
-    tooltip_on_hover(lang::tr("Échelle", "Scale"));
+    hover_tooltip(lang::tr("Échelle", "Scale"));
     ImGui::SameLine(0.f, theme::item_spacing.x);
     if (common::palette_button(p, scale).clicked) a.fired = {1, scale};
 }
@@ -83,7 +80,7 @@ void rotate_slant_row(const theme::Palette& p, float row, InspectorLayout& layou
     const float field = std::max(std::floor((row - icons - 12.f - button - 3.f * theme::item_spacing.x) / 2.f), 30.f);
     common::drag_value(lang::tr("Angle de rotation", "Rotation angle"), "##rotation-angle", layout.rotation_angle, 0.5f,
                        lang::tr("%.1f\u00a0°", "%.1f°"), 0.0, 0.0, field);
-    tooltip_on_hover(lang::tr("Angle de rotation", "Rotation angle"));
+    hover_tooltip(lang::tr("Angle de rotation", "Rotation angle"));
     ImGui::SameLine(0.f, theme::item_spacing.x);
     const std::string left = lang::tr("Tourner à gauche", "Rotate left");
     const std::string right = lang::tr("Tourner à droite", "Rotate right");
@@ -94,7 +91,7 @@ void rotate_slant_row(const theme::Palette& p, float row, InspectorLayout& layou
     ImGui::SameLine(0.f, 12.f);
     common::drag_value(lang::tr("Angle d’inclinaison", "Slant angle"), "##slant-angle", layout.slant_angle, 0.5f,
                        lang::tr("%.1f\u00a0°", "%.1f°"), -60.0, 60.0, field);
-    tooltip_on_hover(lang::tr("Angle d’inclinaison", "Slant angle"));
+    hover_tooltip(lang::tr("Angle d’inclinaison", "Slant angle"));
     ImGui::SameLine(0.f, theme::item_spacing.x);
     if (common::palette_button(p, slant).clicked) a.fired = {4, slant};
 }

@@ -11,6 +11,7 @@
 #include "app/platform/platform.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/poster/glue.h"
+#include "app/ui/poster/poster.h"
 #include "app/ui/preview/preview.h"
 #include "core/model/glyph.h"
 
@@ -19,10 +20,6 @@ namespace quillery::ui::poster {
 namespace qp = quillery::poster;
 
 namespace {
-
-PageRect item_rect(const Item& item) {
-    return std::visit([](const auto& it) { return PageRect{it.x, it.y, it.x + it.w, it.y + it.h}; }, item);
-}
 
 PageRect ordered(double ax, double ay, double bx, double by) {
     return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
@@ -204,7 +201,6 @@ geom::BezPath bez_of(const sfnt::Path& path, bool flip) {
     return out;
 }
 
-ImU32 opaque(const qp::Rgb& c) { return theme::Rgba{c[0], c[1], c[2], 255}.u32(); }
 
 }  // namespace
 

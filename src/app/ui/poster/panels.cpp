@@ -63,10 +63,6 @@ common::Response drag_field(std::string_view label, const char* id, double& valu
     return common::drag_value(label, id, value, speed, format, min, max, width);
 }
 
-PageRect item_rect(const Item& item) {
-    return std::visit([](const auto& it) { return PageRect{it.x, it.y, it.x + it.w, it.y + it.h}; }, item);
-}
-
 // ---- The posters panel ----
 
 // The menu of the "+" button: the request chosen.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/theme/theme.h"
@@ -30,6 +31,14 @@ namespace quillery::ui::poster {
 using quillery::poster::PageRect;
 using quillery::poster::Item;
 using quillery::poster::Poster;
+
+// An item's box on the page.
+inline PageRect item_rect(const Item& item) {
+    return std::visit([](const auto& it) { return PageRect{it.x, it.y, it.x + it.w, it.y + it.h}; }, item);
+}
+
+// A poster colour as the toolkit draws it, fully opaque.
+inline ImU32 opaque(const quillery::poster::Rgb& c) { return theme::Rgba{c[0], c[1], c[2], 255}.u32(); }
 
 // ---- Paper ----
 

@@ -22,11 +22,6 @@ namespace {
 
 constexpr float rail_width = 40.f;
 
-PageRect item_rect(const Item& item) {
-    return std::visit([](const auto& it) { return PageRect{it.x, it.y, it.x + it.w, it.y + it.h}; }, item);
-}
-
-ImU32 opaque(const qp::Rgb& c) { return theme::Rgba{c[0], c[1], c[2], 255}.u32(); }
 ImU32 rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return theme::Rgba{r, g, b, a}.u32(); }
 
 void rail(const theme::Palette& p, ViewState& view, ImVec2 min, ImVec2 max) {

@@ -28,7 +28,7 @@ bool is_card_image(const fs::path& path) {
     return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "tif" || ext == "tiff" || ext == "bmp";
 }
 
-bool never_cancel(std::uint64_t, std::uint64_t) { return true; }
+bool never_stopped(std::uint64_t, std::uint64_t) { return true; }
 
 // The family name and designer that the card's "meta.json" gives, beside its transcription or in
 // "source/" there.
@@ -116,7 +116,7 @@ CardRecord font_from_card(const CardImage& image, const fs::path& output, const 
     }
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     auto made = fiche::font_from_image(data, found ? std::string_view(found->text) : std::string_view(), naming,
-                                       params, never_cancel);
+                                       params, never_stopped);
     if (!made) {
         record["erreur"] = made.error();
         record["image"] = image_text;

@@ -26,7 +26,6 @@ namespace quillery::ui::svgimport {
 namespace {
 
 // French puts a no-break space before the colon.
-std::string_view colon() { return lang::tr("\u00a0:", ":"); }
 
 std::string lossy(std::string_view bytes) {
     std::string out;
@@ -45,7 +44,7 @@ std::string lossy(std::string_view bytes) {
 }
 
 std::string no_contour_status(std::string_view source, const std::vector<svg::Ignored>& ignored) {
-    std::string s = fmt::format("{}{} {}", source, colon(), lang::tr("aucun contour dans ce SVG",
+    std::string s = fmt::format("{}{} {}", source, lang::colon(), lang::tr("aucun contour dans ce SVG",
                                                                             "no contour in this SVG"));
     if (!ignored.empty())
         s += fmt::format(" ({} {})", lang::tr("ignoré\u00a0:", "ignored:"), ignored_summary(ignored, !lang::english()));
@@ -171,7 +170,7 @@ void import_file(app::Session& session, Paste& paste) {
 void import_path(app::Session& session, Paste& paste, const std::string& path) {
     auto text = files::read_text(path);
     if (!text) {
-        session.report_error(fmt::format("{}{} {}", lossy(path), colon(), lang::io_reason(text.error())));
+        session.report_error(fmt::format("{}{} {}", lossy(path), lang::colon(), lang::io_reason(text.error())));
         return;
     }
     open(session, paste, *text, file_name(path));
@@ -200,7 +199,7 @@ void paste_from_clipboard(app::Session& session, Paste& paste) {
 void open(app::Session& session, Paste& paste, std::string_view text, std::string source) {
     auto drawing = svg::parse(text);
     if (!drawing) {
-        session.status = fmt::format("SVG{} {}", colon(), drawing.error().message(!lang::english()));
+        session.status = fmt::format("SVG{} {}", lang::colon(), drawing.error().message(!lang::english()));
         return;
     }
     if (drawing->contours.empty()) {
@@ -250,7 +249,7 @@ std::size_t apply(app::Session& session, const svg::ParsedSvg& drawing, std::uin
     std::string_view mode = scale == 1   ? lang::tr("à la hauteur de capitale", "to cap height")
                             : scale == 2 ? lang::tr("à la hauteur d'x", "to x-height")
                                          : lang::tr("en unités", "in units");
-    session.status = fmt::format("{}{} {}\u00a0{} {}", source, colon(), n, noun, mode);
+    session.status = fmt::format("{}{} {}\u00a0{} {}", source, lang::colon(), n, noun, mode);
     if (!ignored.empty())
         session.status += fmt::format(" · {} {}", lang::tr("ignoré\u00a0:", "ignored:"), ignored_summary(ignored, !lang::english()));
     return n;
