@@ -520,10 +520,13 @@ void build_peer(const Source& s, const char* build) {
     fs::remove_all(work, ec);
 }
 
-// The comparison's lines that are not deliberate.
+// The comparison's lines that are not deliberate. The glyph facts of each font at each location
+// are kept in the build folder's parity-facts, named by the font's bytes: our variable font and
+// fontmake's are each compared on two roads, and drawn once.
 std::vector<std::string> compare(const fs::path& ours, const fs::path& peer) {
     auto r = test::run_program({"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/parity_compare.py",
-                                ours.string(), peer.string(), TEXT});
+                                ours.string(), peer.string(), TEXT,
+                                (fs::path(QUILLERY_BUILD_DIR) / "parity-facts").string()});
     std::vector<std::string> out;
     if (r.status != 0) out.push_back("comparison failed: " + r.err);
     std::size_t start = 0;
@@ -557,10 +560,11 @@ const SameGlyph SAME_GLYPHS[] = {
 // axis end. The strings that shape differently and are not deliberate; what was compared and the
 // count of mark-to-base bases of each font in `counts`.
 // In a static instance each glyph's offset and advance may differ by a unit, as its advances
-// may (static_rounding, above).
+// may (static_rounding, above). The shaping runs are kept beside the glyph facts (compare, above).
 std::vector<std::string> compare_shaping(const fs::path& ours, const fs::path& peer, std::string& counts, bool is_static = false) {
     std::vector<std::string> argv{"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/shaping_compare.py",
-                                  ours.string(), peer.string()};
+                                  ours.string(), peer.string(),
+                                  "--cache=" + (fs::path(QUILLERY_BUILD_DIR) / "parity-facts").string()};
     if (is_static) argv.push_back("--within=1");
     for (const SameGlyph& same : SAME_GLYPHS)
         if (ours.string().find(same.where) != std::string::npos) argv.push_back(fmt::format("--same={}={}", same.ours, same.peer));

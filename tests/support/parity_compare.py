@@ -6,13 +6,23 @@
 # text in several scripts.
 # Prints one line per difference ("topic: detail"), nothing when the fonts agree.
 #
-#   parity_compare.py OURS PEER TEXT
+#   parity_compare.py OURS PEER TEXT [FACTS]
+#
+# FACTS, a folder, keeps each font's glyph facts at each location, named by the font's bytes,
+# the location and this script's own text: a font that several comparisons of a run read (our
+# variable font, fontmake's) is drawn once.
+import hashlib
+import os
+import pickle
 import subprocess
 import sys
+import tempfile
 from collections import defaultdict
 
 from fontTools.pens.areaPen import AreaPen
 from fontTools.pens.boundsPen import BoundsPen
+from fontTools.pens.recordingPen import RecordingPen
+from fontTools.pens.transformPen import TransformPen
 from fontTools.ttLib import TTFont
 from fontTools.varLib.models import normalizeLocation, piecewiseLinearMap
 from fontTools.varLib.varStore import VarStoreInstancer
@@ -21,6 +31,7 @@ from glyph_match import renamed_glyphs
 from gpos_lookups import gpos_subtables
 
 ours_path, peer_path, text = sys.argv[1], sys.argv[2], sys.argv[3]
+facts_dir = sys.argv[4] if len(sys.argv) > 4 else None
 ours, peer = TTFont(ours_path), TTFont(peer_path)
 diffs = defaultdict(list)
 
@@ -203,15 +214,64 @@ check("glyphs", "glyph set", sorted(set(ours.getGlyphOrder()) - set(as_peer)),
 compare_classes(ours, peer, common, as_peer)
 
 
-def glyph_facts(font, location, own_name=lambda g: g):
+def facts_file(path, location):
+    if not facts_dir:
+        return None
+    key = hashlib.sha256()
+    for part in (open(path, "rb").read(), repr(sorted(location.items())).encode(), open(__file__, "rb").read()):
+        key.update(hashlib.sha256(part).digest())
+    return os.path.join(facts_dir, key.hexdigest() + ".pickle")
+
+
+def glyph_facts(font, path, location, own_name=lambda g: g):
+    """Each common glyph's advance, box and area at the location, by the peer's name."""
+    every = font_facts(font, path, location)
+    return {g: every[own_name(g)] for g in common}
+
+
+def font_facts(font, path, location):
+    """Each glyph's advance, box and area at the location, kept in FACTS when it is given."""
+    kept = facts_file(path, location)
+    if kept and os.path.exists(kept):
+        with open(kept, "rb") as f:
+            return pickle.load(f)
+    out = drawn_facts(font, location)
+    if kept:
+        os.makedirs(facts_dir, exist_ok=True)
+        with tempfile.NamedTemporaryFile(dir=facts_dir, delete=False) as f:
+            pickle.dump(out, f)
+        os.replace(f.name, kept)
+    return out
+
+
+def drawn_facts(font, location):
+    """Each glyph is drawn once at the location (a variable font's glyph is worked out anew at
+    each drawing, which is most of the cost), its components replayed from their own drawings."""
     gs = font.getGlyphSet(location=location, normalized=False) if location else font.getGlyphSet()
+    drawn = {}
+
+    def drawing(name):
+        if name not in drawn:
+            glyph = gs[name]
+            pen = RecordingPen()
+            glyph.draw(pen)
+            drawn[name] = (glyph.width, pen.value)
+        return drawn[name]
+
+    def replay(name, pen, depth=0):
+        for op, args in drawing(name)[1]:
+            if op == "addComponent":
+                if depth < 64 and args[0] in gs:
+                    replay(args[0], TransformPen(pen, args[1]), depth + 1)
+            else:
+                getattr(pen, op)(*args)
+
     out = {}
-    for g in common:
-        glyph = gs[own_name(g)]
-        bounds, area = BoundsPen(gs), AreaPen(gs)
-        glyph.draw(bounds)
-        glyph.draw(area)
-        out[g] = (glyph.width, bounds.bounds, abs(area.value))
+    for g in font.getGlyphOrder():
+        bounds, area = BoundsPen(None), AreaPen(None)
+        replay(g, bounds)
+        replay(g, area)
+        out[g] = (drawing(g)[0], bounds.bounds, abs(area.value))
     return out
 
 
@@ -289,7 +349,7 @@ for loc in locations:
     check("carets", f"ligature carets @{where}", ligature_carets(ours, loc, lambda g: as_peer.get(g, g)),
           ligature_carets(peer, loc))
     check("MVAR", f"metric variations @{where}", metric_variations(ours, loc), metric_variations(peer, loc))
-    a, b = glyph_facts(ours, loc, lambda g: ours_of[g]), glyph_facts(peer, loc)
+    a, b = glyph_facts(ours, ours_path, loc, lambda g: ours_of[g]), glyph_facts(peer, peer_path, loc)
     for g in common:
         (wa, ba, aa), (wb, bb, ab) = a[g], b[g]
         if round(wa) != round(wb):

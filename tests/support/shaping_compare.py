@@ -32,7 +32,12 @@
 # offset and advance differ by up to N units (static instances, which each tool interpolates and
 # rounds on its own).
 #
-#   shaping_compare.py OURS PEER [--same=OURS=PEER]… [--within=N]
+# --cache=FOLDER keeps each hb-shape run's output there, named by the font's bytes, the run's
+# options and its strings: a font that several comparisons of a run shape (our variable font,
+# fontmake's) is shaped once.
+#
+#   shaping_compare.py OURS PEER [--same=OURS=PEER]… [--within=N] [--cache=FOLDER]
+import hashlib
 import os
 import random
 import subprocess
@@ -50,6 +55,7 @@ from gpos_lookups import gpos_subtables
 ours_path, peer_path = sys.argv[1], sys.argv[2]
 same = dict(arg[len("--same="):].split("=", 1) for arg in sys.argv[3:] if arg.startswith("--same="))
 within = max([int(arg[len("--within="):]) for arg in sys.argv[3:] if arg.startswith("--within=")] or [0])
+cache = next((arg[len("--cache="):] for arg in sys.argv[3:] if arg.startswith("--cache=")), None)
 ours, peer = TTFont(ours_path), TTFont(peer_path)
 SEED = 20261229
 PAIRS, MARKS = 20000, 5000
@@ -385,7 +391,34 @@ def shaped(path, location, text_file, run):
         argv += ["--script=" + script, "--direction=" + fontunicode.script_horizontal_direction(script, "LTR").lower()]
     if lang:
         argv.append("--language=" + lang)
-    return subprocess.run(argv, capture_output=True, text=True, env={"LANG": "C.UTF-8"}).stdout.splitlines()
+    kept = cached_run(path, argv, text_file)
+    if kept and os.path.exists(kept):
+        with open(kept, encoding="utf-8") as f:
+            return f.read().splitlines()
+    out = subprocess.run(argv, capture_output=True, text=True, env={"LANG": "C.UTF-8"}).stdout
+    if kept:
+        with tempfile.NamedTemporaryFile("w", encoding="utf-8", dir=cache, delete=False) as f:
+            f.write(out)
+        os.replace(f.name, kept)
+    return out.splitlines()
+
+
+font_keys = {}
+
+
+def cached_run(path, argv, text_file):
+    """Where the output of one hb-shape run is kept (None without --cache): named by the font's
+    bytes, the options and the strings, never by the strings' temporary file."""
+    if not cache:
+        return None
+    if path not in font_keys:
+        with open(path, "rb") as f:
+            font_keys[path] = hashlib.sha256(f.read()).hexdigest()
+    key = hashlib.sha256("\0".join([font_keys[path]] + [a for a in argv[2:] if not a.startswith("--text-file=")]).encode())
+    with open(text_file, "rb") as f:
+        key.update(f.read())
+    os.makedirs(cache, exist_ok=True)
+    return os.path.join(cache, "shaped-" + key.hexdigest() + ".txt")
 
 
 # One hb-shape run per font, location, set of features, script and language; the strings of a
