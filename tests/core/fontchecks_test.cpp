@@ -19,7 +19,8 @@ using test::on;
 using test::square;
 
 // Two masters on a weight axis: "a" has a contour more in Bold, "b" an exit anchor far to the
-// right of its drawing, and nine glyphs hold an open contour without ink in each master.
+// right of its drawing, nine glyphs hold an open contour without ink in each master, and "c" a
+// component of a glyph the font does not hold in each master.
 model::Font faulty_font() {
     model::Font f;
     f.axes.push_back({"wght", "Weight", 400, 400, 700, {}});
@@ -39,6 +40,8 @@ model::Font faulty_font() {
         auto& g = test::add(f, "g" + std::to_string(i));
         for (const std::string& id : {std::string("m01"), bold}) g.layers[id].contours.push_back(contour({on(0, 0), on(10, 0)}, false));
     }
+    auto& c = test::add(f, "c");
+    for (const std::string& id : {std::string("m01"), bold}) c.layers[id].components.push_back(test::component("gone"));
     f.reindex();
     return f;
 }
@@ -88,6 +91,7 @@ TEST(FontChecks, FindingsAreDataInGlyphOrder) {
         {"interpolation", 1, {"a"}},
         {"stale-anchors", 1, {"b"}},
         {"open-contours", 18, {"g0", "g1", "g2", "g3", "g4", "g5", "g6", "g7", "g8"}},  // one in each master
+        {"missing-bases", 2, {"c"}},
     };
     ASSERT_EQ(found.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -138,6 +142,12 @@ TEST(FontChecks, EachPlaceWordsAFindingInBothLanguages) {
         {"open-contours", fontchecks::EXPORT_WINDOW, true,
          "18 open contour(s) without ink in 9 glyph(s) (g0 g1 g2 g3 g4 g5 g6 g7 …): they will not be filled at export. "
          "Close the contour (Edit › Close) or ink the layer."},
+        {"missing-bases", fontchecks::INSPECT, false,
+         "2 composant(s) dont le glyphe de base n'est pas dans la fonte, dans 1 glyphe(s) (c) : ils ne dessineront rien à "
+         "l'export. Ajouter le glyphe de base ou retirer le composant."},
+        {"missing-bases", fontchecks::EXPORT_WINDOW, true,
+         "2 component(s) whose base glyph is not in the font, in 1 glyph(s) (c): they will draw nothing at export. Add the "
+         "base glyph or remove the component."},
     };
     for (const Case& c : cases) {
         const fontchecks::Finding* finding = finding_of(found, c.check);
