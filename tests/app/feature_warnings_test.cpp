@@ -11,6 +11,7 @@
 #include "app/selftest/selftest.h"
 #include "app/settings/settings.h"
 #include "app/ui/export/export.h"
+#include "app/ui/export/summary.h"
 #include "app_test_util.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
@@ -61,11 +62,15 @@ TEST(FeatureWarnings, TheExportWindowLogSaysWhatTheFeatureCodeLeftOut) {
         job.language = english ? "en" : "fr";
         auto channel = job.channel;
         ex::export_thread(std::move(job));
-        std::vector<std::string> warned;
+        std::vector<std::string> lines, warned;
         for (const auto& m : channel->take())
-            if (!m.end && m.line.find("aalt") != std::string::npos) warned.push_back(m.line);
+            if (!m.end) lines.push_back(m.line);
+        for (const std::string& line : lines)
+            if (line.find("aalt") != std::string::npos) warned.push_back(line);
         const std::string words = english ? WARNING_EN : WARNING_FR;
         EXPECT_EQ(warned, (std::vector<std::string>{"! Warned-Regular.ttf : " + words, "! Warned-Regular.otf : " + words}));
+        // Written fonts: the window's summary lists no error of their code.
+        EXPECT_EQ(ex::feature_errors(lines), std::vector<ex::FeatureError>{});
         EXPECT_TRUE(std::filesystem::exists(dir / "Warned-Regular.ttf"));
         EXPECT_TRUE(std::filesystem::exists(dir / "Warned-Regular.otf"));
     }
