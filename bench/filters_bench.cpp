@@ -94,7 +94,7 @@ void BM_FilterGlyphsInline(benchmark::State& state) {
             auto it = g.layers.find(master);
             if (it == g.layers.end()) continue;
             model::Layer copy = it->second;
-            ui::filters::apply_filter(kind, params, copy, std::nullopt, 2000);
+            ui::filters::apply_filter(kind, params, copy, std::nullopt, 2000, true);
             benchmark::DoNotOptimize(copy);
             ++done;
         }

@@ -72,7 +72,7 @@ void BM_AutoSpace(benchmark::State& state) {
         // Parameters that differ in the last bits each round keep the memo from answering.
         const automate::SpacingParams params{60.0 + 1e-9 * ++round, 15};
         state.ResumeTiming();
-        spaced = automate::auto_space_p(copy, m, {}, params, progress::none());
+        spaced = automate::auto_space_p(copy, m, {}, params, true, progress::none());
     }
     state.counters["glyphs"] = static_cast<double>(spaced);
 }

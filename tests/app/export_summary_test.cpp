@@ -34,6 +34,11 @@ TEST(ExportSummary, FeatureErrorsSayWhereTheyStoppedOncePerError) {
          {{"../shared.fea", 0, 0, "absent", {"Demo-Variable.ttf"}}}},
         {"two errors", {"! A.ttf : code de features : features.fea:1:2: x", "! B.ttf : code de features : features.fea:3:4: y"},
          {{"features.fea", 1, 2, "x", {"A.ttf"}}, {"features.fea", 3, 4, "y", {"B.ttf"}}}},
+        // What the compiler passed over in a font it built is said as its errors are.
+        {"a warning of a font written",
+         {"! Demo-Regular.ttf : code de features : feature aalt, ligne 2 : la feature half n’est pas définie",
+          "Demo-Regular.ttf  (12\u00a0KB)", "! Demo-Bold.ttf : code de features : features.fea:1:2: x"},
+         {{"features.fea", 1, 2, "x", {"Demo-Bold.ttf"}}}},
         {"other failures and written files are no feature errors",
          {"Demo-Regular.ttf  (12\u00a0KB)", "! Demo-Bold.ttf : chasse négative ou hors des 16 bits : a",
           "! hinting Demo-Regular.ttf : ttfautohint failed", "! sources : disque plein",

@@ -62,7 +62,7 @@ double top_of(const model::Layer& layer) { return geom::bbox(layer.outline()).y1
 
 model::Layer filtered(FilterKind kind, const FiltersParams& p, model::Layer layer, std::optional<Selection> sel = std::nullopt,
                       double upm = 1000) {
-    ui::filters::apply_filter(kind, p, layer, sel, upm);
+    ui::filters::apply_filter(kind, p, layer, sel, upm, true);
     return layer;
 }
 

@@ -1,10 +1,13 @@
 // The commands that prepare joined scripts (connection anchors, initial and final forms) and
-// the export window's notices that read the font: stale connection anchors and the vertical
-// metrics summary with its button row.
+// the export window's notices that read the font: stale connection anchors and the other font
+// checks (which --inspect and scripts report alike), and the vertical metrics summary with its
+// button row.
 #include <gtest/gtest.h>
 
 #include "app/app/keys_backgrounds.h"
 #include "app/platform/platform.h"
+#include "app/selftest/selftest.h"
+#include "core/lua/lua.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "inspector_support.h"
@@ -173,6 +176,60 @@ TEST(ExportNotices, StaleAnchorsAreRecomputedFromTheWindow) {
     EXPECT_EQ(w.steps(), steps + 1);
     EXPECT_EQ(w.anchors("b")[0].x, 200);
     EXPECT_FALSE(w.shows("stale connection anchors"));
+}
+
+// The font checks reach every road alike: a letter whose connection anchors were left behind by
+// its drawing and a glyph holding an open contour without ink are named by `--inspect`'s report,
+// the Export window's notices and the scripts' `font_checks()`, with the same counts and glyphs.
+TEST(ExportNotices, EveryRoadReportsTheSameFindings) {
+    ExportFrames w;
+    app::place_connection_anchors(w.app);
+    w.font().glyph("b")->layers.at(w.master().id).contours[0] = test::polygon({{200, 0}, {200, 600}, {400, 600}, {400, 0}});
+    auto stroke = model::Glyph::make("stroke");
+    model::Contour open = test::polygon({{100, 100}, {300, 100}, {300, 300}});
+    open.closed = false;
+    stroke.layers[w.master().id].contours.push_back(open);
+    w.font().add_glyph(std::move(stroke));
+    w.font().reindex();
+    w.app.touch();
+    w.frames.idle(2);
+
+    const std::string stale_en =
+        "1\u00a0glyph has stale connection anchors (b): when compiled, each letter would be attached too far from (or too "
+        "close to) the previous one.";
+    const std::string open_en =
+        "1 open contour(s) without ink in 1 glyph(s) (stroke): they will not be filled at export. Close the contour "
+        "(Edit › Close) or ink the layer.";
+    EXPECT_TRUE(w.shows(stale_en)) << ui::common::dump(ui::common::registry().last_frame());
+    EXPECT_TRUE(w.shows(open_en)) << ui::common::dump(ui::common::registry().last_frame());
+
+    const std::string report = selftest::inspect_report(w.font());
+    EXPECT_NE(report.find("\n  ancres de liaison périmées sur 1 glyphe(s) (b) : la feature curs placera mal les lettres. "
+                          "`--batch \"anchors refresh\"` les recalcule, `--batch \"anchors off\"` les retire (lettres "
+                          "détachées).\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\n  1 contour(s) ouvert(s) non encré(s) dans 1 glyphe(s) (stroke) : ils ne seront pas remplis "
+                          "à l'export. Fermer le contour (Édition › Fermer) ou encrer le calque.\n"),
+              std::string::npos)
+        << report;
+
+    const char* script =
+        "for _, f in ipairs(font_checks()) do print(f.check, f.count, table.concat(f.glyphs, ' '), f.text) end";
+    for (bool english : {true, false}) {
+        auto ran = lua::run_hosted(w.font(), script, english ? "en" : "fr", std::chrono::seconds(10), lua::ScriptHost{});
+        auto* done = std::get_if<lua::ScriptSuccess>(&ran);
+        ASSERT_NE(done, nullptr) << std::get<lua::ScriptFailure>(ran).message;
+        if (english) {
+            EXPECT_EQ(done->output, "stale-anchors\t1\tb\t" + stale_en + "\nopen-contours\t1\tstroke\t" + open_en + "\n");
+        } else {
+            EXPECT_EQ(done->output,
+                      "stale-anchors\t1\tb\t1\u00a0glyphe a des ancres de liaison périmées (b)\u00a0: à la compilation, "
+                      "chaque lettre serait accrochée trop loin (ou trop près) de la précédente.\n"
+                      "open-contours\t1\tstroke\t1 contour(s) ouvert(s) non encré(s) dans 1 glyphe(s) (stroke) : ils ne "
+                      "seront pas remplis à l'export. Fermer le contour (Édition › Fermer) ou encrer le calque.\n");
+        }
+    }
 }
 
 TEST(ExportNotices, VerticalMetricsSummaryOpensTheFontInfoOnItsTab) {

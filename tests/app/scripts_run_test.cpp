@@ -34,6 +34,7 @@ struct ScriptsRunFakeHost final : scripts::Host {
     const model::Font& font() const override { return font_; }
     std::vector<std::string> selection() const override { return {"A"}; }
     std::string current_master() const override { return font_.masters.front().id; }
+    bool backdrop_follows() const override { return true; }
     scripts::StartRevision revision() const override { return rev; }
     void set_status(std::string text) override { statuses.push_back(std::move(text)); }
     void report_error(std::string_view message) override { errors.emplace_back(message); }

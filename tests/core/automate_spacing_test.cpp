@@ -78,7 +78,7 @@ TEST(AutoSpacing, ComponentsAreMeasuredButNotRespaced) {
     c.width = 130;
     EXPECT_EQ(automate::spacing_for(f.font, f.font.glyphs[1], f.m, {}), (std::pair{60.0, 60.0}));
     const std::size_t both[] = {0, 1};
-    EXPECT_EQ(automate::auto_space_p(f.font, f.m, both, {}, progress::none()), 1u);
+    EXPECT_EQ(automate::auto_space_p(f.font, f.m, both, {}, true, progress::none()), 1u);
     const auto& spaced = f.font.glyphs[0].layers[f.m];
     EXPECT_EQ(spaced.contours[0].nodes[0].x, 60);
     EXPECT_EQ(spaced.width, 220);
@@ -97,7 +97,7 @@ TEST(AutoSpacing, RespacingMeasuresTheFontAsItWasBefore) {
     b.components = {test::component("A")};
     b.width = 150;
     progress::Progress p;
-    EXPECT_EQ(automate::auto_space_p(f.font, f.m, {}, {}, p), 2u);
+    EXPECT_EQ(automate::auto_space_p(f.font, f.m, {}, {}, true, p), 2u);
     EXPECT_EQ(p.total.load(), 2u);
     EXPECT_EQ(p.done.load(), 2u);
     const auto& B = f.font.glyphs[1].layers[f.m];
@@ -106,11 +106,11 @@ TEST(AutoSpacing, RespacingMeasuresTheFontAsItWasBefore) {
 
     AutomateSpacingFont punct;
     punct.layer("period", '.').contours = {square(0, 0, 100)};
-    EXPECT_EQ(automate::auto_space_p(punct.font, punct.m, {}, {}, progress::none()), 0u);
+    EXPECT_EQ(automate::auto_space_p(punct.font, punct.m, {}, {}, true, progress::none()), 0u);
 
     progress::Progress cancelled;
     cancelled.cancel = true;
-    EXPECT_EQ(automate::auto_space_p(f.font, f.m, {}, {}, cancelled), 0u);
+    EXPECT_EQ(automate::auto_space_p(f.font, f.m, {}, {}, true, cancelled), 0u);
 }
 
 TEST(AutoSpacing, MemoAnswersUnchangedGlyphsAndRecomputesChangedOnes) {
@@ -194,13 +194,13 @@ TEST(AutoSpacing, AutoKeysFollowTheDrawing) {
     EXPECT_EQ(I.rsb_key, "=auto");
 
     f.font.spacing = automate::SpacingParams{80, 15};
-    edit::apply_metric_keys(f.font, f.m);
+    edit::apply_metric_keys(f.font, f.m, true);
     EXPECT_EQ(edit::sidebearings(f.font, f.font.glyphs[0].layers[f.m], f.m), (std::pair{80.0, 80.0}));
     // The drawing changes; resolving the keys again gives it its new sides.
     auto& c = f.font.glyphs[0].layers[f.m].contours[0];
     c.nodes[1].x += 40;
     c.nodes[2].x += 40;
-    edit::apply_metric_keys(f.font, f.m);
+    edit::apply_metric_keys(f.font, f.m, true);
     const auto& after = f.font.glyphs[0].layers[f.m];
     EXPECT_EQ(edit::sidebearings(f.font, after, f.m), (std::pair{80.0, 80.0}));
     EXPECT_EQ(after.width, 80 + 140 + 80);

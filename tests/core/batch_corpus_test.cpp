@@ -96,7 +96,7 @@ TEST_P(BatchCorpus, FontWideCommandsReportTheOperationsCounts) {
              return std::to_string(r.zero + r.missing + r.redundant + r.below_threshold) + " pair(s) removed";
          }},
         {"metrics-update",
-         [&](model::Font& f) { return std::to_string(edit::apply_metric_keys(f, master)) + " metric(s) updated"; }},
+         [&](model::Font& f) { return std::to_string(edit::apply_metric_keys(f, master, true)) + " metric(s) updated"; }},
         {"components resolve",
          [](model::Font& f) { return std::to_string(align::resolve_all(f)) + " layer(s) repositioned"; }},
     };

@@ -111,39 +111,39 @@ TEST(BatchMasters, LinesEqualTheDirectCalls) {
     const Case cases[] = {
         {"weight",
          [&](model::Font& f) {
-             return made(automate::weight_master_p(f, m, "Bold", 700, {30, 20, true, false, true}, progress::none()),
+             return made(automate::weight_master_p(f, m, "Bold", 700, {30, 20, true, false, true}, true, progress::none()),
                          "Bold");
          },
          "master m02 « Bold » créé"},
         {"weight Black 900 12 8 exact",
          [&](model::Font& f) {
-             return made(automate::weight_master_p(f, m, "Black", 900, {12, 8, true, false, false}, progress::none()),
+             return made(automate::weight_master_p(f, m, "Black", 900, {12, 8, true, false, false}, true, progress::none()),
                          "Black");
          },
          "master m02 « Black » créé"},
         {"italic Oblique -12",
-         [&](model::Font& f) { return made(automate::italic_master_p(f, m, "Oblique", -12, progress::none()), "Oblique"); },
+         [&](model::Font& f) { return made(automate::italic_master_p(f, m, "Oblique", -12, true, progress::none()), "Oblique"); },
          "master m02 « Oblique » créé"},
         {"width Narrow 75 nostems",
          [&](model::Font& f) {
-             return made(automate::width_master_p(f, m, "Narrow", 0.75, false, progress::none()), "Narrow");
+             return made(automate::width_master_p(f, m, "Narrow", 0.75, false, true, progress::none()), "Narrow");
          },
          "master m02 « Narrow » créé"},
         {"width",
          [&](model::Font& f) {
-             return made(automate::width_master_p(f, m, "Condensed", 0.8, true, progress::none()), "Condensed");
+             return made(automate::width_master_p(f, m, "Condensed", 0.8, true, true, progress::none()), "Condensed");
          },
          "master m02 « Condensed » créé"},
         {"weightaxis 0.5 2",
          [&](model::Font& f) {
-             const auto r = automate::weight_axis_from_brush(f, m, true, true, 0.5, 2);
+             const auto r = automate::weight_axis_from_brush(f, m, true, true, 0.5, 2, true);
              EXPECT_TRUE(r) << r.error();
              return fmt::format("wght axis: masters created {}, {}", r->at(0), r->at(1));
          },
          "axe wght : masters créés m02, m03"},
         {"smallcaps 70 compensate",
          [](model::Font& f) {
-             const auto n = automate::small_caps_p(f, {0.7, true}, progress::none());
+             const auto n = automate::small_caps_p(f, {0.7, true}, true, progress::none());
              f.auto_features = true;
              return fmt::format("{} small cap(s)", n);
          },
@@ -151,7 +151,7 @@ TEST(BatchMasters, LinesEqualTheDirectCalls) {
         {"smallforms sups",
          [](model::Font& f) {
              const std::uint8_t kinds[] = {automate::Superior};
-             const auto n = automate::small_forms_p(f, kinds, {0.6, true}, progress::none());
+             const auto n = automate::small_forms_p(f, kinds, {0.6, true}, true, progress::none());
              f.auto_features = true;
              return fmt::format("{} glyph(s) created", n);
          },
@@ -159,7 +159,7 @@ TEST(BatchMasters, LinesEqualTheDirectCalls) {
         {"smallforms frac",
          [](model::Font& f) {
              const std::uint8_t kinds[] = {automate::Numerator, automate::Denominator};
-             const auto n = automate::small_forms_p(f, kinds, {0.6, true}, progress::none());
+             const auto n = automate::small_forms_p(f, kinds, {0.6, true}, true, progress::none());
              f.auto_features = true;
              return fmt::format("{} glyph(s) created", n);
          },
@@ -167,7 +167,7 @@ TEST(BatchMasters, LinesEqualTheDirectCalls) {
         {"smallforms",
          [](model::Font& f) {
              const std::uint8_t kinds[] = {0, 1, 2, 3};
-             const auto n = automate::small_forms_p(f, kinds, {0.6, true}, progress::none());
+             const auto n = automate::small_forms_p(f, kinds, {0.6, true}, true, progress::none());
              f.auto_features = true;
              return fmt::format("{} glyph(s) created", n);
          },
@@ -260,12 +260,12 @@ TEST(BatchMasters, MulishLinesEqualTheDirectCalls) {
     const Case cases[] = {
         {"weight Medium 500",
          [&](model::Font& f) {
-             ASSERT_TRUE(automate::weight_master_p(f, m, "Medium", 500, {30, 20, true, false, true}, progress::none()));
+             ASSERT_TRUE(automate::weight_master_p(f, m, "Medium", 500, {30, 20, true, false, true}, true, progress::none()));
          }},
-        {"italic", [&](model::Font& f) { ASSERT_TRUE(automate::italic_master_p(f, m, "Italic", 10, progress::none())); }},
+        {"italic", [&](model::Font& f) { ASSERT_TRUE(automate::italic_master_p(f, m, "Italic", 10, true, progress::none())); }},
         {"smallcaps",
          [](model::Font& f) {
-             automate::small_caps_p(f, {0, false}, progress::none());
+             automate::small_caps_p(f, {0, false}, true, progress::none());
              f.auto_features = true;
          }},
         {"tabular",

@@ -631,7 +631,7 @@ TEST(BatchCommands, SpacingKerningAndAnchorsCallTheirOperations) {
     };
     auto autospace_on = [](std::vector<std::size_t> glyphs, double space, double depth) {
         return [=](model::Font& f) {
-            const auto n = automate::auto_space_p(f, "m01", glyphs, {space, depth}, progress::none());
+            const auto n = automate::auto_space_p(f, "m01", glyphs, {space, depth}, true, progress::none());
             return fmt::format("{} glyph(s) spaced", n);
         };
     };

@@ -38,7 +38,7 @@ model::Master master_at(std::string id, std::string name, model::Location loc) {
 TEST(DerivedLocations, FirstBoldCreatesTheAxisAndASecondIsRefused) {
     lang::LanguageGuard en(true);
     model::Font font = one_master_font();
-    auto id = automate::weight_master_p(font, "m01", "Bold", 700, {}, progress::none());
+    auto id = automate::weight_master_p(font, "m01", "Bold", 700, {}, true, progress::none());
     ASSERT_TRUE(id) << id.error();
     EXPECT_EQ(*id, "m02");
     ASSERT_EQ(font.axes.size(), 1u);
@@ -51,16 +51,16 @@ TEST(DerivedLocations, FirstBoldCreatesTheAxisAndASecondIsRefused) {
     EXPECT_EQ(font.masters[1].location.at("wght"), 700);
 
     const model::Font before = font;
-    auto again = automate::weight_master_p(font, "m01", "Bold 2", 700, {}, progress::none());
+    auto again = automate::weight_master_p(font, "m01", "Bold 2", 700, {}, true, progress::none());
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error(), "a master already exists at wght 700: \"Bold\"");
     EXPECT_EQ(font.masters, before.masters);
     EXPECT_EQ(font.axes, before.axes);
     EXPECT_EQ(font.glyphs, before.glyphs);
     lang::LanguageGuard fr(false);
-    EXPECT_EQ(automate::weight_master_p(font, "m01", "Bold 2", 700, {}, progress::none()).error(),
+    EXPECT_EQ(automate::weight_master_p(font, "m01", "Bold 2", 700, {}, true, progress::none()).error(),
               "un master existe déjà à wght 700 : « Bold »");
-    EXPECT_EQ(automate::weight_master_p(font, "nope", "X", 300, {}, progress::none()).error(), "master introuvable");
+    EXPECT_EQ(automate::weight_master_p(font, "nope", "X", 300, {}, true, progress::none()).error(), "master introuvable");
 }
 
 TEST(DerivedLocations, CheckFreeLocationCases) {
@@ -176,7 +176,7 @@ TEST(WeightMasters, InkedLayersKeepTheirSkeletonAndPullTheirEnds) {
                       test::contour({on(0, 300), on(0, 400), on(100, 400), on(100, 300)}, true)};
     layer.contours[1].nodes[0].cap = 1.0;
     model::Layer copy = layer;
-    ASSERT_TRUE(automate::embolden_layer(layer, {20, 10, true, false, true}));
+    ASSERT_TRUE(automate::embolden_layer(layer, {20, 10, true, false, true}, true));
     EXPECT_EQ(layer.ink->min, 50);
     EXPECT_EQ(layer.ink->max, 50);
     // Each end moves in by half the growth of 40.
@@ -188,7 +188,7 @@ TEST(WeightMasters, InkedLayersKeepTheirSkeletonAndPullTheirEnds) {
     EXPECT_EQ(layer.contours[3], copy.contours[3]);
     // keep_height off: the brush widens, nothing moves.
     model::Layer loose = copy;
-    ASSERT_TRUE(automate::embolden_layer(loose, {20, 10, false, false, true}));
+    ASSERT_TRUE(automate::embolden_layer(loose, {20, 10, false, false, true}, true));
     EXPECT_EQ(loose.contours, copy.contours);
     model::Layer plain;
     EXPECT_FALSE(automate::widen_inked_layer(plain, automate::BrushChange::widen(3, 3), true));
@@ -198,17 +198,17 @@ TEST(WeightMasters, OutlineLayersGrowAndKeepTheirTopUnlessBelowTheBaseline) {
     model::Layer stem;
     stem.contours = {test::contour({on(100, 0), on(200, 0), on(200, 500), on(100, 500)})};
     model::Layer grown = stem;
-    ASSERT_TRUE(automate::embolden_layer(grown, {10, 6, true, false, true}));
+    ASSERT_TRUE(automate::embolden_layer(grown, {10, 6, true, false, true}, true));
     const geom::Rect box = geom::bbox(grown.outline());
     EXPECT_EQ(box.x0, 90);
     EXPECT_EQ(box.x1, 210);
     EXPECT_EQ(box.y1, 500);  // scaled back to its old top
     model::Layer below;
     below.contours = {test::contour({on(100, -300), on(200, -300), on(200, 0), on(100, 0)})};
-    ASSERT_TRUE(automate::embolden_layer(below, {10, 6, true, false, true}));
+    ASSERT_TRUE(automate::embolden_layer(below, {10, 6, true, false, true}, true));
     EXPECT_EQ(geom::bbox(below.outline()).y1, 6);  // offset, not rescaled
     model::Layer empty;
-    EXPECT_FALSE(automate::embolden_layer(empty, {}));
+    EXPECT_FALSE(automate::embolden_layer(empty, {}, true));
 }
 
 // A font whose masters' thickness is the brush width of one inked glyph.
@@ -279,13 +279,13 @@ TEST(WeightMasters, AxisFromBrush) {
     lang::LanguageGuard en(true);
     model::Font font = thickness_font({{"Regular", 400, 40, 0}});
     font.glyphs[0].layers["m1"].contours = {test::contour({on(0, 0), on(0, 500)}, false)};
-    auto made = automate::weight_axis_from_brush(font, "m1", false, true, 0.6, 1.6);
+    auto made = automate::weight_axis_from_brush(font, "m1", false, true, 0.6, 1.6, true);
     ASSERT_TRUE(made) << made.error();
     EXPECT_EQ(*made, std::vector<std::string>{"m02"});
     EXPECT_EQ(font.masters.back().name, "Bold");
     EXPECT_EQ(font.glyphs[0].layers.at("m02").ink->min, 64);
     model::Font bare;
-    EXPECT_EQ(automate::weight_axis_from_brush(bare, "m01", true, true, 0.6, 1.6).error(),
+    EXPECT_EQ(automate::weight_axis_from_brush(bare, "m01", true, true, 0.6, 1.6, true).error(),
               "no inked layer in this master: skeletonise the drawing first (Path › Skeletonise the drawing)");
 }
 
@@ -299,7 +299,7 @@ TEST(WidthItalic, WidthMasters) {
     e.layers["m01"].components = {test::component("e", 120, 0)};
     font.masters[0].kerning["l"]["l"] = -35;
     font.masters[0].kerning["e"]["l"] = 10;
-    auto id = automate::width_master_p(font, "m01", "Condensed", 0.8, true, progress::none());
+    auto id = automate::width_master_p(font, "m01", "Condensed", 0.8, true, true, progress::none());
     ASSERT_TRUE(id) << id.error();
     EXPECT_EQ(font.axes[0].tag, "wdth");
     EXPECT_EQ(font.axes[0].min, 80);
@@ -317,8 +317,8 @@ TEST(WidthItalic, WidthMasters) {
     EXPECT_EQ(font.masters[1].kerning.at("l").at("l"), -28);
     EXPECT_EQ(font.masters[1].kerning.at("e").at("l"), 8);
     // Factor 1 from the same source is refused; 0.9 rounds −35 to −32.
-    EXPECT_FALSE(automate::width_master_p(font, "m01", "Same", 1.0, true, progress::none()));
-    auto ninety = automate::width_master_p(font, "m01", "Semi", 0.9, false, progress::none());
+    EXPECT_FALSE(automate::width_master_p(font, "m01", "Same", 1.0, true, true, progress::none()));
+    auto ninety = automate::width_master_p(font, "m01", "Semi", 0.9, false, true, progress::none());
     ASSERT_TRUE(ninety);
     EXPECT_EQ(font.master(*ninety)->kerning.at("l").at("l"), -32);
 }
@@ -332,7 +332,7 @@ TEST(WidthItalic, ItalicMasters) {
     a.layers["m01"].components = {test::component("acute", 200, 500)};
     const double h = 0.2;
     const double angle = std::atan(h) * 180.0 / M_PI;
-    auto id = automate::italic_master_p(font, "m01", "Italic", 10, progress::none());
+    auto id = automate::italic_master_p(font, "m01", "Italic", 10, true, progress::none());
     ASSERT_TRUE(id);
     const auto& nodes = font.glyphs[0].layers.at(*id).contours[0].nodes;
     EXPECT_EQ(nodes[0].pos(), (geom::Point{100, 250}));
@@ -341,10 +341,10 @@ TEST(WidthItalic, ItalicMasters) {
     EXPECT_EQ(font.masters[1].location.at("ital"), 1);
     EXPECT_EQ(font.masters[0].location.at("ital"), 0);
     // Angle 0 is refused only when a master stands at ital 1 already.
-    EXPECT_FALSE(automate::italic_master_p(font, "m01", "Again", 0, progress::none()));
+    EXPECT_FALSE(automate::italic_master_p(font, "m01", "Again", 0, true, progress::none()));
     model::Font upright;
     test::add(upright, "aacute").layers["m01"].components = {test::component("acute", 200, 500)};
-    auto slanted = automate::italic_master_p(upright, "m01", "Italic", angle, progress::none());
+    auto slanted = automate::italic_master_p(upright, "m01", "Italic", angle, true, progress::none());
     ASSERT_TRUE(slanted);
     const auto& x = upright.glyphs[0].layers.at(*slanted).components[0].xform;
     EXPECT_NEAR(x.e, 300, 1e-9);
@@ -358,7 +358,7 @@ TEST(WidthItalic, CancelledDerivationStillReturnsTheMaster) {
     test::add(font, "a").layers["m01"].contours = {test::square(0, 0, 100)};
     progress::Progress p;
     p.cancel = true;
-    auto id = automate::width_master_p(font, "m01", "C", 0.5, false, p);
+    auto id = automate::width_master_p(font, "m01", "C", 0.5, false, true, p);
     ASSERT_TRUE(id);
     EXPECT_EQ(p.done.load(), 0u);
     EXPECT_EQ(font.glyphs[0].layers.at(*id).width, font.glyphs[0].layers.at("m01").width);
@@ -395,7 +395,7 @@ TEST(WeightMasters, MulishDerivedMasterInterpolatesAndCompiles) {
         model::Font font = *source;
         automate::EmboldenParams params;
         params.dx = c.dx;
-        auto id = automate::weight_master_p(font, "m01", "Derived", 450, params, progress::none());
+        auto id = automate::weight_master_p(font, "m01", "Derived", 450, params, true, progress::none());
         ASSERT_TRUE(id) << id.error();
         const auto warning = automate::weight_warning(font, *id);
         if (c.warning_start) {

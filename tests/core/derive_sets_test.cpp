@@ -41,7 +41,7 @@ TEST(SmallCaps, NamesAndSkips) {
     drawn(font, "a", U'a', 500);
     drawn(font, "eacute.sc", std::nullopt, 1);  // exists already: skipped, not counted
     progress::Progress p;
-    EXPECT_EQ(automate::small_caps_p(font, {0, false}, p), 2u);
+    EXPECT_EQ(automate::small_caps_p(font, {0, false}, true, p), 2u);
     EXPECT_EQ(p.total.load(), 3u);
     for (const char* name : {"a.sc", "ae.sc"}) {
         const model::Glyph* g = font.glyph(name);
@@ -51,7 +51,7 @@ TEST(SmallCaps, NamesAndSkips) {
     EXPECT_EQ(font.glyph("eacute.sc")->layers.at("m01").width, 1);
     EXPECT_FALSE(font.glyph("b.sc"));
     EXPECT_FALSE(font.glyph("a.alt.sc"));
-    EXPECT_EQ(automate::small_caps_p(font, {0, false}, progress::none()), 0u);
+    EXPECT_EQ(automate::small_caps_p(font, {0, false}, true, progress::none()), 0u);
 }
 
 TEST(SmallCaps, ScaleFactorPerMaster) {
@@ -67,7 +67,7 @@ TEST(SmallCaps, ScaleFactorPerMaster) {
         font.masters[0].x_height = c.x_height;
         font.masters[0].cap_height = c.cap_height;
         drawn(font, "H", U'H', 1000, 1000);
-        automate::small_caps_p(font, {c.scale, false}, progress::none());
+        automate::small_caps_p(font, {c.scale, false}, true, progress::none());
         const model::Layer& l = font.glyph("h.sc")->layers.at("m01");
         EXPECT_EQ(l.width, c.expected_width);
         EXPECT_EQ(geom::bbox(l.outline()).y1, c.expected_width);  // shrunk towards the origin
@@ -85,7 +85,7 @@ TEST(SmallCaps, BraceLayerTakesTheNearestMaster) {
     font.masters.push_back(bold);
     auto& h = drawn(font, "H", U'H', 1000, 1000);
     h.layers["{wght=800}"] = h.layers.at("m01");
-    automate::small_caps_p(font, {0, false}, progress::none());
+    automate::small_caps_p(font, {0, false}, true, progress::none());
     const model::Glyph* sc = font.glyph("h.sc");
     EXPECT_EQ(sc->layers.at("m01").width, 750);
     EXPECT_EQ(sc->layers.at("{wght=800}").width, 950);
@@ -100,7 +100,7 @@ TEST(SmallForms, ShiftsScalesAndTheFraction) {
     const std::uint8_t kinds[] = {automate::Superior, automate::Inferior, automate::Numerator,
                                   automate::Denominator, automate::Superior};
     progress::Progress p;
-    EXPECT_EQ(automate::small_forms_p(font, kinds, {0.6, false}, p), 9u);  // 8 forms and the fraction
+    EXPECT_EQ(automate::small_forms_p(font, kinds, {0.6, false}, true, p), 9u);  // 8 forms and the fraction
     EXPECT_EQ(p.total.load(), 10u);
     struct Case {
         const char* name;
@@ -123,8 +123,8 @@ TEST(SmallForms, ShiftsScalesAndTheFraction) {
     drawn(again, "zero", U'0', 500);
     drawn(again, "fraction", 0x2044u, 100);
     const std::uint8_t nd[] = {automate::Numerator, automate::Denominator};
-    EXPECT_EQ(automate::small_forms_p(again, nd, {0.6, false}, progress::none()), 2u);
-    EXPECT_EQ(automate::small_forms_p(again, {}, {0.6, false}, progress::none()), 0u);
+    EXPECT_EQ(automate::small_forms_p(again, nd, {0.6, false}, true, progress::none()), 2u);
+    EXPECT_EQ(automate::small_forms_p(again, {}, {0.6, false}, true, progress::none()), 0u);
 }
 
 TEST(SmallForms, Thickening) {
@@ -139,7 +139,7 @@ TEST(SmallForms, Thickening) {
         l.layers["m01"].contours = {test::contour({on(0, 0), on(c.stem, 0), on(c.stem, 600), on(0, 600)})};
         model::Layer layer;
         layer.contours = {test::square(100, 0, 200)};
-        automate::thicken_scaled(font, "m01", layer, c.scale);
+        automate::thicken_scaled(font, "m01", layer, c.scale, true);
         const geom::Rect box = geom::bbox(layer.outline());
         EXPECT_NEAR(box.x0, c.expected_x0, 1e-9);
         EXPECT_NEAR(box.y1, 200, 1e-9);  // the top comes back
@@ -205,10 +205,10 @@ TEST_P(DerivedSetsCorpus, CountsAndCompatibility) {
         predicted_tabular += font->glyph(std::string(f) + ".tf") ? 0 : 1;
     }
     const std::size_t before = font->glyphs.size();
-    const std::size_t caps = automate::small_caps_p(*font, {0, true}, progress::none());
+    const std::size_t caps = automate::small_caps_p(*font, {0, true}, true, progress::none());
     EXPECT_GE(caps, capitals);
     const std::uint8_t kinds[] = {0, 1, 2, 3};
-    const std::size_t forms = automate::small_forms_p(*font, kinds, {0.6, true}, progress::none());
+    const std::size_t forms = automate::small_forms_p(*font, kinds, {0.6, true}, true, progress::none());
     const std::size_t tabular = automate::tabular_figures_p(*font, progress::none());
     EXPECT_EQ(forms, predicted_forms);
     EXPECT_EQ(tabular, predicted_tabular);
@@ -244,7 +244,7 @@ TEST(SmallCaps, SignikaAgainstTheDesignersSmallCaps) {
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus missing";
     auto font = open::open_font(path);
     ASSERT_TRUE(font) << font.error();
-    automate::small_caps_p(*font, {0, true}, progress::none());
+    automate::small_caps_p(*font, {0, true}, true, progress::none());
     std::vector<double> scores;
     for (const auto& g : font->glyphs) {
         if (!g.name.ends_with(".sc")) continue;

@@ -24,7 +24,7 @@ using model::Font;
 edit::KeysOutcome apply_all(Font& font, const std::vector<std::size_t>* glyphs) {
     edit::KeysOutcome sum;
     for (const std::string& id : model::master_ids(font.masters)) {
-        edit::KeysOutcome one = edit::apply_metric_keys_in(font, id, glyphs);
+        edit::KeysOutcome one = edit::apply_metric_keys_in(font, id, glyphs, true);
         sum.count += one.count;
         sum.settled = sum.settled && one.settled;
         sum.changed.insert(sum.changed.end(), one.changed.begin(), one.changed.end());

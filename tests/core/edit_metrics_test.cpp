@@ -113,13 +113,13 @@ TEST(EditMetricKeys, ApplyingLeftAndRightKeys) {
     g.contours = {square(50, 0, 100)};
     g.width = 200;
     g.lsb_key = "=H";
-    EXPECT_EQ(edit::apply_metric_keys(f.font, f.m), 1u);
+    EXPECT_EQ(edit::apply_metric_keys(f.font, f.m, true), 1u);
     const auto sb = edit::sidebearings(f.font, f.layer("O"), f.m);
     EXPECT_EQ(*sb, (std::pair{20.0, 50.0}));
     EXPECT_EQ(f.layer("O").width, 170);
     f.layer("O").lsb_key.reset();
     f.layer("O").rsb_key = "=H";
-    EXPECT_EQ(edit::apply_metric_keys(f.font, f.m), 1u);
+    EXPECT_EQ(edit::apply_metric_keys(f.font, f.m, true), 1u);
     EXPECT_EQ(f.layer("O").width, 150);
     EXPECT_EQ(f.layer("O").contours[0].nodes[0].x, 20);
 }
@@ -135,7 +135,7 @@ TEST(EditMetricKeys, ChainSettlesInOneCall) {
     make("A", 1, "=B");
     make("B", 2, "=C");
     make("C", 3, nullptr);
-    EXPECT_EQ(edit::apply_metric_keys(f.font, f.m), 3u);
+    EXPECT_EQ(edit::apply_metric_keys(f.font, f.m, true), 3u);
     for (const char* n : {"A", "B"}) EXPECT_EQ(edit::sidebearings(f.font, f.layer(n), f.m)->first, 3) << n;
     EXPECT_TRUE(edit::metric_key_drift_in(f.font, f.m).empty());
 }
@@ -148,7 +148,7 @@ TEST(EditMetricKeys, ContradictingKeysStopAfterSixPasses) {
     g.rsb_key = "=H";  // asks for width 40
     g.width_key = "=n";  // asks for 500
     // The first pass sets both; each later pass finds only the key the other one broke.
-    EXPECT_EQ(edit::apply_metric_keys(f.font, f.m), 7u);
+    EXPECT_EQ(edit::apply_metric_keys(f.font, f.m, true), 7u);
 }
 
 TEST(EditMetricKeys, InfiniteAmountsGiveNoValue) {
@@ -162,20 +162,20 @@ TEST(EditMetricKeys, InfiniteAmountsGiveNoValue) {
     g.lsb_key = "=H+inf";
     g.width_key = "=n*1e308";
     EXPECT_TRUE(edit::metric_key_drift_in(f.font, f.m, "J").empty());
-    EXPECT_EQ(edit::apply_metric_keys(f.font, f.m), 0u);
+    EXPECT_EQ(edit::apply_metric_keys(f.font, f.m, true), 0u);
     EXPECT_EQ(f.layer("J").contours[0], square(0, 0, 10));
 }
 
 TEST(EditMetricKeys, SettingSideBearings) {
     Fixture f;
     auto& h = f.layer("H");
-    edit::set_lsb(f.font, h, f.m, 30.5);
+    edit::set_lsb(f.font, h, f.m, 30.5, true);
     EXPECT_EQ(*edit::sidebearings(f.font, h, f.m), (std::pair{30.5, 30.0}));
     edit::set_rsb(f.font, h, f.m, 10);
     EXPECT_EQ(h.width, 140.5);
     auto& sp = f.layer("space");
     const auto before = sp;
-    edit::set_lsb(f.font, sp, f.m, 10);
+    edit::set_lsb(f.font, sp, f.m, 10, true);
     edit::set_rsb(f.font, sp, f.m, 10);
     EXPECT_EQ(sp, before);
     EXPECT_FALSE(edit::sidebearings(f.font, sp, f.m));

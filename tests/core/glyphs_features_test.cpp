@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/compile/compile.h"
 #include "core/features/features.h"
@@ -12,6 +14,7 @@
 #include "core/lang/lang.h"
 #include "core/model/font.h"
 #include "core/project/project.h"
+#include "core/ufo/ufo.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -186,6 +189,91 @@ TEST(GlyphsFeatureTokens, IncludesAreReadBesideTheSourceOrWhereTheirPathSays) {
     const std::string said = built.error().message_in(true);
     EXPECT_TRUE(said.starts_with("feature code: prefix Base, line 3: ")) << said;
     EXPECT_NE(said.find("missing.fea"), std::string::npos) << said;
+}
+
+// An aalt that names a feature the code does not define builds, as the peer compiler builds it:
+// the feature it names is passed over, the others give their alternates, and the build says
+// what it passed over where the source has it (the source's piece, a file the code includes,
+// the font's own code), once however often it is built; an aalt of defined features says
+// nothing.
+TEST(GlyphsFeatureTokens, AnAaltNamingAFeatureTheCodeLacksBuildsAndSaysWhere) {
+    struct Case {
+        const char* name;
+        const char* prefix;
+        const char* aalt;       // the automatic aalt's stored code; none without
+        const char* included;   // the text of aalt.fea beside the source
+        const char* features;   // the font's own code in place of the source's pieces
+        const char* english;
+        const char* french;
+    } cases[] = {
+        {"the source's automatic aalt", "", "feature salt;\\nfeature half;\\n", "", "",
+         "feature code: feature aalt, line 2: feature half has not been defined",
+         "code de features : feature aalt, ligne 2 : la feature half n’est pas définie"},
+        {"an aalt of a prefix", "languagesystem DFLT dflt;\\nfeature aalt {\\n  feature half;\\n  feature salt;\\n} aalt;", "", "",
+         "", "feature code: prefix Base, line 3: feature half has not been defined",
+         "code de features : préfixe Base, ligne 3 : la feature half n’est pas définie"},
+        {"an aalt of an included file", "include(aalt.fea);", "", "feature aalt {\n  feature salt;\n\n  feature half;\n} aalt;\n", "",
+         "feature code: included file aalt.fea, line 4: feature half has not been defined",
+         "code de features : fichier inclus aalt.fea, ligne 4 : la feature half n’est pas définie"},
+        // Code the source does not keep in pieces is named by its own line.
+        {"the font's own code", "", "", "", "feature aalt {\n  feature salt;\n  feature half;\n} aalt;\nfeature salt {\n  sub a by b;\n} salt;\n",
+         "code de features : features.fea:3:3: feature half has not been defined",
+         "code de features : features.fea:3:3: la feature half n’est pas définie"},
+        {"an aalt of defined features", "", "feature salt;\\n", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir dir;
+        std::string text = source(c.prefix, "sub a by b;");
+        text.replace(text.find("tag = mark;"), std::string_view("tag = mark;").size(), "tag = salt;");
+        if (*c.aalt)
+            text.replace(text.find("features = ("), std::string_view("features = (").size(),
+                         fmt::format("features = ({{automatic = 1; code = \"{}\"; tag = aalt;}}, ", c.aalt));
+        test::write_file(dir / "T.glyphs", text);
+        test::write_file(dir / "aalt.fea", c.included);
+        auto font = glyphs::import((dir / "T.glyphs").string(), 1);
+        ASSERT_TRUE(font) << font.error();
+        if (*c.features) font->features = c.features;
+        for (const bool english : {true, false}) {
+            const lang::LanguageGuard language(english);
+            std::vector<compile::Error> warnings;
+            for (int run = 0; run < 2; ++run) {
+                auto built = compile::compile(*font, nullptr, &warnings);
+                ASSERT_TRUE(built) << built.error();
+                std::vector<std::string> said;
+                for (const compile::Error& w : warnings) said.push_back(w.text());
+                const std::string expected = english ? c.english : c.french;
+                EXPECT_EQ(said, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected})
+                    << "run " << run;
+                if (run > 0 || !fs::exists("/usr/bin/hb-shape")) continue;
+                test::write_file(dir / "T.ttf", std::string(built->begin(), built->end()));
+                auto shaped = test::run_program({"/usr/bin/hb-shape", (dir / "T.ttf").string(), "a", "--features=aalt", "--no-positions"});
+                EXPECT_EQ(shaped.out, "[b=0]\n") << "the alternates of salt";
+            }
+        }
+    }
+}
+
+// Built from sources on disk, the warning names the UFO whose code it is in, as a fault does:
+// the default master's, beside the designspace.
+TEST(GlyphsFeatureTokens, TheWarningOfSourcesOnDiskNamesTheirFile) {
+    std::string text = source("", "sub a by b;");
+    text.replace(text.find("tag = mark;"), std::string_view("tag = mark;").size(), "tag = salt;");
+    text.replace(text.find("features = ("), std::string_view("features = (").size(),
+                 "features = ({automatic = 1; code = \"feature half;\\nfeature salt;\\n\"; tag = aalt;}, ");
+    auto font = glyphs::import_text(text, "T.glyphs", 1);
+    ASSERT_TRUE(font) << font.error();
+    const test::TempDir dir;
+    auto written = ufo::export_sources(*font, (dir / "sources").string(), true);
+    ASSERT_TRUE(written) << written.error();
+    ASSERT_TRUE(written->ends_with(".designspace")) << *written;
+    const lang::LanguageGuard english(true);
+    std::vector<compile::Error> warnings;
+    auto built = compile::build_sources(*written, nullptr, nullptr, &warnings);
+    ASSERT_TRUE(built) << built.error();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings.front().text(),
+              (dir / "sources" / "T-Light.ufo").string() + " : features.fea:5:1: feature half has not been defined");
 }
 
 // Families of the corpus whose feature code stopped the build: a lookup of single and multiple

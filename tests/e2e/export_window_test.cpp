@@ -201,6 +201,42 @@ TEST_F(ExportWindow, FeatureErrorsAreSummedUpAndFailedFontsAreNotListed) {
     EXPECT_TRUE(run.has_widget("label \"No file was written by this export.\""));
 }
 
+// An aalt that names a feature the code lacks: both files are written and listed, the log says
+// what their code left out, in the window's language, and the summary counts no error.
+TEST_F(ExportWindow, AWarningOfTheFeatureCodeIsLoggedAndTheFontIsWritten) {
+    const fs::path file = dir / "Warned.glyphs";
+    test::write_file(file, R"({
+.formatVersion = 3;
+familyName = Warned;
+features = (
+{automatic = 1; code = "feature salt;\nfeature half;\n"; tag = aalt;},
+{code = "sub a by b;"; tag = salt;}
+);
+fontMaster = ({id = m; name = Regular;});
+glyphs = (
+{glyphname = a; layers = ({layerId = m; width = 500;}); unicode = 97;},
+{glyphname = b; layers = ({layerId = m; width = 500;}); unicode = 98;}
+);
+unitsPerEm = 1000;
+})");
+    const std::string script = "key E cmd\nwaitfor \"FICHIERS PRODUITS\"\nclick \"les deux\"\nwait 3\naction export " +
+                               out.string() + "\nwaitfor \"Ouvrir le dossier\" 20000\nwait 3\n";
+    const test::GuiRun run = test::run_interface_script(dir, script, {file.string()}, {"LANG=fr_FR.UTF-8"});
+    ASSERT_EQ(run.run.status, 0) << run.run.err;
+    if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+        fs::copy_file(dir / "screenshot.png", fs::path(keep) / "export-feature-warning.png", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"Warned-Regular.ttf", "Warned-Regular.otf"}));
+    expect_sane(out);
+    const std::string warning = "code de features : feature aalt, ligne 2 : la feature half n’est pas définie";
+    std::vector<std::string> warned;
+    for (const std::string& line : echoed(run.run.err))
+        if (line.starts_with("! ")) warned.push_back(line);
+    EXPECT_EQ(warned, (std::vector<std::string>{"! Warned-Regular.ttf : " + warning, "! Warned-Regular.otf : " + warning}))
+        << run.run.err;
+    EXPECT_TRUE(run.has_widget("label \"! Warned-Regular.ttf : " + warning + "\"")) << run.widgets;
+    EXPECT_FALSE(run.has_widget("label \"ERREURS DU CODE DE FEATURES\"")) << run.widgets;
+}
+
 // The rectangle of a widget line of the dump ("kind \"label\" x y w h ..."), in points.
 struct DumpRect {
     float x = 0.f, y = 0.f, w = 0.f, h = 0.f;

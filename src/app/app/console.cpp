@@ -74,6 +74,7 @@ void run_console(App& app, std::string_view text) {
     std::unique_ptr<model::Font> before;
     {
         FontEdit edit(app.doc().font);
+        app.console.batch.backdrop_follows = app.settings.backdrop_follows;
         result = batch::run(edit.whole(), app.console.batch, line);
         if (!result) {
             edit.revert();

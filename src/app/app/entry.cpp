@@ -85,6 +85,7 @@ int run_lua(const std::vector<std::string>& args) {
     // The file's own font is judged before the script takes it over.
     const bool in_place = args.size() < 5;
     const std::optional<std::string> refusal = in_place ? in_place_refusal(*font, font_path) : std::nullopt;
+    const bool backdrop_follows = host.backdrop_follows;
     lua::ScriptRun result = lua::run_hosted(std::move(*font), *script, selftest::language_code(),
                                             std::chrono::seconds(120), std::move(host));
     if (auto* failure = std::get_if<lua::ScriptFailure>(&result)) {
@@ -103,7 +104,7 @@ int run_lua(const std::vector<std::string>& args) {
         return 1;
     }
     // Saved as the window would hold it once it took the script's font back.
-    settle_font(success.font);
+    settle_font(success.font, backdrop_follows);
     const auto announce = [&](const std::filesystem::path& kept) {
         print_err_line(fmt::format("{} : {}", target,
                                    fmt::format(fmt::runtime(lang::tr("le dossier n’accepte pas de nouveau fichier ; la "

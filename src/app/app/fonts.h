@@ -35,8 +35,9 @@ model::Font untitled_font();
 // What a change in the window brings along, run over a whole font that no window holds: the
 // generated feature code, the metric keys of every master, component alignment, star nodes
 // and live seams. The `--lua` mode settles a script's font so before saving it, as the
-// window does when it takes a script's font back.
-void settle_font(model::Font& font);
+// window does when it takes a script's font back. A key that moves a drawing moves its
+// backdrop too when `backdrop_follows`.
+void settle_font(model::Font& font, bool backdrop_follows);
 std::optional<std::string> localized_untitled(std::string_view family, const std::optional<std::string>& path,
                                               bool english);
 // The font list's sort key of a glyph for a column.

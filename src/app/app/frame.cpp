@@ -217,7 +217,6 @@ void App::raw_input_hook(platform::Frame& frame) {
 void App::update(platform::Frame& frame) {
     // Whatever ran on this thread since the last frame, the frame speaks the settings' language.
     lang::set_english(english);
-    model::BACKGROUND_FOLLOWS.store(settings.backdrop_follows);
     background.last_input = services.clock->now();
     board::unmount_all(doc().font);
     common::registry().begin_frame();

@@ -361,7 +361,8 @@ void retouch(App& app, const std::vector<std::size_t>* changed, TouchPriors* pri
     bool keys_settled = true;
     if (!keys_from_change || !weighed.empty()) {
         for (const std::string& id : masters) {
-            edit::KeysOutcome outcome = edit::apply_metric_keys_in(font, id, keys_from_change ? &weighed : nullptr);
+            edit::KeysOutcome outcome = edit::apply_metric_keys_in(font, id, keys_from_change ? &weighed : nullptr,
+                                                                   app.settings.backdrop_follows);
             keys_settled = keys_settled && outcome.settled;
             keyed = merged(std::move(keyed), outcome.changed);
         }
@@ -399,9 +400,10 @@ void retouch(App& app, const std::vector<std::size_t>* changed, TouchPriors* pri
 
 }  // namespace
 
-void settle_font(model::Font& font) {
+void settle_font(model::Font& font, bool backdrop_follows) {
     if (font.auto_features) features::regenerate(font);
-    for (const std::string& id : model::master_ids(font.masters)) edit::apply_metric_keys_in(font, id, nullptr);
+    for (const std::string& id : model::master_ids(font.masters))
+        edit::apply_metric_keys_in(font, id, nullptr, backdrop_follows);
     align::resolve_font(font, nullptr);
     solve_layers(font, nullptr, nullptr);
 }

@@ -111,14 +111,14 @@ std::size_t update_metric_keys(Session& session, bool loud) {
     }
     if (!loud) {
         std::size_t n = 0;
-        for (const std::string& id : masters) n += edit::apply_metric_keys(font, id);
+        for (const std::string& id : masters) n += edit::apply_metric_keys(font, id, session.settings.backdrop_follows);
         return n;
     }
     // The step is pending until a metric moved.
     const std::string label = session.step_label();
     auto before = std::make_unique<model::Font>(font);
     std::size_t n = 0;
-    for (const std::string& id : masters) n += edit::apply_metric_keys(font, id);
+    for (const std::string& id : masters) n += edit::apply_metric_keys(font, id, session.settings.backdrop_follows);
     ++session.revision;
     if (n > 0) {
         session.push_undo(label, FontSnapshot{std::move(before)});

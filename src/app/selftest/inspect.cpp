@@ -143,8 +143,9 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
     std::string report;
     compile::Result bytes;
     std::vector<compile::NameChange> renamed;
+    std::vector<compile::Error> warnings;
     threads::beside([&] { report = inspect_report(*font); },
-                    [&] { bytes = compile::compile(*font, &renamed); });
+                    [&] { bytes = compile::compile(*font, &renamed, &warnings); });
     print(report);
     if (!bytes) {
         // The record at fault is in the file the font was opened from.
@@ -156,6 +157,8 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
         const lang::LanguageGuard language(false);
         if (std::string note = compile::name_changes_note(renamed); !note.empty()) print_line("  " + note);
     }
+    // What the feature compiler passed over, in the language of its errors.
+    for (const compile::Error& warning : warnings) print_line("  " + warning.text());
     const std::size_t size = bytes->size();
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), size);
     // The font, no longer needed, is let go while the file is written and synchronised to disk.

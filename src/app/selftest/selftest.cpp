@@ -95,12 +95,13 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
 
     compile::Result bytes;
     std::vector<compile::NameChange> renamed;
+    std::vector<compile::Error> warnings;
     if (format == "otf") {
-        bytes = compile::compile_master_otf(font, master_id);
+        bytes = compile::compile_master_otf(font, master_id, &warnings);
     } else if (format == "variable") {
-        bytes = compile::compile(font, &renamed);
+        bytes = compile::compile(font, &renamed, &warnings);
     } else {
-        bytes = compile::compile_master(font, master_id, &renamed);
+        bytes = compile::compile_master(font, master_id, &renamed, &warnings);
         if (bytes && (format == "woff" || format == "woff2")) {
             auto packed = format == "woff" ? woff::woff1(*bytes) : woff::woff2(*bytes);
             if (!packed) return std::unexpected(woff::text(packed.error()));
@@ -114,11 +115,15 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     }
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = files::write_atomic(path, data); !written) return std::unexpected(write_error(n, path, written.error()));
+    // What the feature compiler passed over is its own word, in the language of its errors.
+    std::string warned;
+    for (const compile::Error& warning : warnings) warned += "\n     ! " + warning.text();
     const lang::LanguageGuard language(english);
     std::string message = lang::tr(fmt::format("écrit {} ({} o)", path.string(), bytes->size()),
                                    fmt::format("written {} ({} bytes)", path.string(), bytes->size()));
     // Glyphs the binary names otherwise than their production names say.
     if (std::string note = compile::name_changes_note(renamed); !note.empty()) message += "\n     ! " + note;
+    message += warned;
     if (auto unmerged = brush::take_unmerged(); !unmerged.empty()) {
         const std::string names = fmt::format("{}", fmt::join(unmerged, " "));
         message += lang::tr(

@@ -52,9 +52,10 @@ std::vector<std::size_t> letters_and_figures(const model::Font& font);
 // Gives the glyphs (positions in glyph order; empty: letters and figures) the side bearings of
 // `spacing_for` in the master, measured on a copy of the font taken first so that glyphs spaced
 // earlier do not move later ones. Glyphs without a contour in the master are skipped. Returns
-// how many glyphs were re-spaced; stops at a cancel request.
+// how many glyphs were re-spaced; stops at a cancel request. Each glyph's backdrop moves with its
+// outline when `backdrop_follows`.
 std::size_t auto_space_p(model::Font& font, std::string_view master_id, std::span<const std::size_t> glyphs,
-                         const SpacingParams& params, progress::Progress& progress);
+                         const SpacingParams& params, bool backdrop_follows, progress::Progress& progress);
 
 // Sets both side-bearing keys of every layer with a contour to "=auto" (empty list: letters and
 // figures). Returns how many glyphs had at least one layer set.

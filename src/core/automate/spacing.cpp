@@ -203,7 +203,7 @@ std::vector<std::size_t> letters_and_figures(const model::Font& font) {
 }
 
 std::size_t auto_space_p(model::Font& font, std::string_view master_id, std::span<const std::size_t> glyphs,
-                         const SpacingParams& params, progress::Progress& progress) {
+                         const SpacingParams& params, bool backdrop_follows, progress::Progress& progress) {
     const auto list = positions_or_letters(font, glyphs);
     const model::Font copy = font;
     progress.total.store(list.size(), std::memory_order_relaxed);
@@ -223,7 +223,7 @@ std::size_t auto_space_p(model::Font& font, std::string_view master_id, std::spa
         if (box.is_empty()) continue;
         const double l = box.x0, r = layer.width - box.x1;
         const double shift = sides->first - l;
-        layer.transform_all(geom::Affine::translate(shift, 0), model::BACKGROUND_FOLLOWS.load());
+        layer.transform_all(geom::Affine::translate(shift, 0), backdrop_follows);
         layer.width = std::round(layer.width + shift + (sides->second - r));
         ++count;
     }

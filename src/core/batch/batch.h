@@ -36,6 +36,9 @@ struct BatchState {
     std::optional<std::vector<std::string>> targets;
     // The master chosen by `master`; absent (or removed since) means the font's first master.
     std::optional<std::string> master;
+    // Whether the commands that move or reshape whole layers take each layer's backdrop
+    // (placed image, scan transform) along: the caller's setting, which no line changes.
+    bool backdrop_follows = true;
 
     friend bool operator==(const BatchState&, const BatchState&) = default;
 };

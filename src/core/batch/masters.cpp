@@ -42,14 +42,16 @@ Result weight_command(Command& c) {
     const auto wght = number_arg(c.words, 2, "weight wght", 700, 1, 1000);
     if (!wght) return std::unexpected(wght.error());
     const automate::EmboldenParams params{*dx, *dy, true, false, !exact};
-    return master_made(automate::weight_master_p(c.font, c.master, name, *wght, params, progress::none()), name);
+    return master_made(automate::weight_master_p(c.font, c.master, name, *wght, params, c.state.backdrop_follows,
+                                                                  progress::none()), name);
 }
 
 Result italic_command(Command& c) {
     const std::string name = name_or(c, "Italic");
     const auto angle = number_arg_strict(c.words, 2, lang::tr("italic degrés", "italic degrees"), 10, -60, 60);
     if (!angle) return std::unexpected(angle.error());
-    return master_made(automate::italic_master_p(c.font, c.master, name, *angle, progress::none()), name);
+    return master_made(automate::italic_master_p(c.font, c.master, name, *angle, c.state.backdrop_follows,
+                                                                  progress::none()), name);
 }
 
 Result width_command(Command& c) {
@@ -58,7 +60,8 @@ Result width_command(Command& c) {
     if (!pct) return std::unexpected(pct.error());
     const bool keep_stems = !has_switch(c.words, "nostems");
     return master_made(
-        automate::width_master_p(c.font, c.master, name, *pct / 100.0, keep_stems, progress::none()), name);
+        automate::width_master_p(c.font, c.master, name, *pct / 100.0, keep_stems, c.state.backdrop_follows,
+                                 progress::none()), name);
 }
 
 Result weightaxis_command(Command& c) {
@@ -66,7 +69,8 @@ Result weightaxis_command(Command& c) {
     if (!light) return std::unexpected(light.error());
     const auto bold = number_arg_strict(c.words, 2, "weightaxis bold", 1.6, 1, 10);
     if (!bold) return std::unexpected(bold.error());
-    const auto made = automate::weight_axis_from_brush(c.font, c.master, true, true, *light, *bold);
+    const auto made = automate::weight_axis_from_brush(c.font, c.master, true, true, *light, *bold,
+                                                       c.state.backdrop_follows);
     if (!made) return std::unexpected(Error::worded(made.error()));
     return say("axe wght : masters créés {}", "wght axis: masters created {}", join_ids(*made));
 }
@@ -75,7 +79,7 @@ Result smallcaps_command(Command& c) {
     const auto pct = number_arg(c.words, 1, "smallcaps pct", 0, 0, 100);
     if (!pct) return std::unexpected(pct.error());
     const automate::ScaleParams params{*pct / 100.0, has_switch(c.words, "compensate")};
-    const auto made = automate::small_caps_p(c.font, params, progress::none());
+    const auto made = automate::small_caps_p(c.font, params, c.state.backdrop_follows, progress::none());
     c.font.auto_features = true;
     return say("{} petite(s) capitale(s)", "{} small cap(s)", made);
 }
@@ -90,7 +94,7 @@ Result smallforms_command(Command& c) {
         kinds.push_back(automate::Denominator);
     }
     const automate::ScaleParams params{0.6, true};
-    const auto made = automate::small_forms_p(c.font, kinds, params, progress::none());
+    const auto made = automate::small_forms_p(c.font, kinds, params, c.state.backdrop_follows, progress::none());
     c.font.auto_features = true;
     return say("{} glyphe(s) créé(s)", "{} glyph(s) created", made);
 }

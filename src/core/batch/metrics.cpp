@@ -125,7 +125,7 @@ Result autospace_command(Command& c) {
         if (glyphs.empty()) return say("{} glyphe(s) espacé(s)", "{} glyph(s) spaced", 0);
     }
     const auto n = automate::auto_space_p(c.font, c.master, glyphs, automate::SpacingParams{*space, *depth},
-                                          progress::none());
+                                          c.state.backdrop_follows, progress::none());
     return say("{} glyphe(s) espacé(s)", "{} glyph(s) spaced", n);
 }
 
@@ -187,7 +187,7 @@ Result anchors_command(Command& c) {
 }
 
 Result metrics_update_command(Command& c) {
-    const auto n = edit::apply_metric_keys(c.font, c.master);
+    const auto n = edit::apply_metric_keys(c.font, c.master, c.state.backdrop_follows);
     return say("{} métrique(s) mise(s) à jour", "{} metric(s) updated", n);
 }
 

@@ -86,7 +86,7 @@ Result offset_command(Command& c) {
         if (!changed || !keep) return;
         const double top1 = geom::bbox(l.outline()).y1;
         if (top0 > 1 && top1 > 1) {
-            l.transform_all(geom::Affine{1, 0, 0, top0 / top1, 0, 0}, model::BACKGROUND_FOLLOWS.load());
+            l.transform_all(geom::Affine{1, 0, 0, top0 / top1, 0, 0}, c.state.backdrop_follows);
             l.round_coordinates();
         }
     });
@@ -297,7 +297,7 @@ Result transform_command(Command& c) {
         edit::transform(l, ALL,
                         geom::Affine{m.a, m.b, m.c, m.d, m.e + cx - (m.a * cx + m.c * cy),
                                      m.f + cy - (m.b * cx + m.d * cy)},
-                        model::BACKGROUND_FOLLOWS.load());
+                        c.state.backdrop_follows);
         l.round_coordinates();
     });
     return say("{} calque(s) transformé(s)", "{} layer(s) transformed", n);

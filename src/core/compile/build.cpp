@@ -183,6 +183,8 @@ Bytes Build::run() {
     own_names.reserve(glyphs.size());
     for (const TtGlyph& g : glyphs) own_names.push_back(g.name);
     GlyphOrderRecord::note(std::move(own_names));
+    if (warnings)
+        for (Error& warning : feature_warnings) note_warning(*warnings, std::move(warning));
     return out;
 }
 
@@ -208,11 +210,12 @@ std::expected<Bytes, Error> guarded(F&& build) {
 
 }  // namespace
 
-std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times, std::vector<NameChange>* renamed) {
+std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times, std::vector<NameChange>* renamed,
+                                          std::vector<Error>* warnings) {
     StageTimes local;
     StageTimes& t = times ? *times : local;
     return guarded([&]() -> std::expected<Bytes, Error> {
-        if (path.ends_with(".designspace")) return build_variable_file(path, t, renamed);
+        if (path.ends_with(".designspace")) return build_variable_file(path, t, renamed, warnings);
         auto t0 = Clock::now();
         // The build draws from the default layer alone: the others are not read.
         auto ufo = ufo::read_ufo(path, {.layers = std::set<std::string, std::less<>>{}});
@@ -224,8 +227,16 @@ std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* t
         ufo->include_folder = folder.parent_path().string();
         Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};
         b.renamed = renamed;
+        // Its warnings name the UFO, as its faults do.
+        std::vector<Error> warned;
+        b.warnings = warnings ? &warned : nullptr;
         try {
-            return b.run();
+            Bytes out = b.run();
+            for (Error& warning : warned) {
+                warning.file = path;
+                note_warning(*warnings, std::move(warning));
+            }
+            return out;
         } catch (Error& e) {
             e.file = path;  // the one UFO every record is in
             throw;
@@ -234,7 +245,7 @@ std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* t
 }
 
 std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times,
-                                          std::vector<NameChange>* renamed) {
+                                          std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
     StageTimes local;
     StageTimes& t = times ? *times : local;
     return guarded([&]() -> std::expected<Bytes, Error> {
@@ -242,14 +253,21 @@ std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTime
         if (!sources.designspace) {
             Build b{sources.ufos.front().second, t, {}, {}, {}, {}, {}, {}, {}};
             b.renamed = renamed;
+            b.warnings = warnings;
             return b.run();
         }
+        std::vector<Error> warned;
         try {
-            return build_variable(&*sources.designspace, [&](const std::string& filename) -> const ufo::UfoFont& {
+            Bytes out = build_variable(&*sources.designspace, [&](const std::string& filename) -> const ufo::UfoFont& {
                 for (const auto& [file, ufo] : sources.ufos)
                     if (file == filename) return ufo;
                 throw Error{.kind = Error::Kind::missing_source, .name = filename};
-            }, t, Clock::now(), renamed);
+            }, t, Clock::now(), renamed, warnings ? &warned : nullptr);
+            for (Error& warning : warned) {
+                warning.file.clear();
+                note_warning(*warnings, std::move(warning));
+            }
+            return out;
         } catch (Error& e) {
             // Sources held in memory are no files: the caller names the one it read, if any.
             e.file.clear();

@@ -148,6 +148,10 @@ struct Build {
     std::function<std::string(const std::vector<TtGlyph>&)> variable_code;
     // Where the glyphs the binary names otherwise are noted (`binary_names`), when the caller asks.
     std::vector<NameChange>* renamed = nullptr;
+    // Where the feature compiler's warnings go once the binary is made, when the caller asks;
+    // `feature_warnings` holds them meanwhile, each placed as a fault of the code would be.
+    std::vector<Error>* warnings = nullptr;
+    std::vector<Error> feature_warnings;
 
     Bytes run();
 
@@ -276,7 +280,8 @@ Bytes stat_table(const std::vector<VarAxis>& axes, unsigned first_axis_name);
 using UfoLookup = std::function<const ufo::UfoFont&(const std::string& filename)>;
 
 Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, StageTimes& times, Clock::time_point t0,
-                     std::vector<NameChange>* renamed);
-Bytes build_variable_file(const std::string& path, StageTimes& times, std::vector<NameChange>* renamed);
+                     std::vector<NameChange>* renamed, std::vector<Error>* warnings);
+Bytes build_variable_file(const std::string& path, StageTimes& times, std::vector<NameChange>* renamed,
+                          std::vector<Error>* warnings);
 
 }  // namespace quillery::compile::detail

@@ -2,6 +2,7 @@
 // fixed tables of the formats.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,12 @@ extern const std::vector<UnicodeBlock> UNICODE_BLOCKS;
 inline Result worded_result(std::expected<Bytes, std::string>&& result) {
     if (!result) return std::unexpected(Error::worded(std::move(result.error())));
     return std::move(*result);
+}
+
+// A warning of the build added to the caller's list unless it holds one that reads the same:
+// the masters and instances of one export, or a build asked twice, say each once.
+inline void note_warning(std::vector<Error>& noted, Error warning) {
+    if (std::find(noted.begin(), noted.end(), warning) == noted.end()) noted.push_back(std::move(warning));
 }
 
 // Every value the build writes rounds with `geom::font_round` (halves up).

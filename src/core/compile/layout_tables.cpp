@@ -136,25 +136,25 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
                              .name = d.file, .values = {d.message}};
         return std::nullopt;
     };
+    // A fault of the code, or a warning, placed where it is: in a file the code includes, in the
+    // code the build writes, or at its line of the font's own code ("features.fea:12:5: …").
+    const auto placed = [&](const fea::Diagnostic& d) -> Error {
+        if (auto there = in_included(d)) return std::move(*there);
+        if (d.file == "features.fea")
+            if (auto written = fault_at(d.begin, d.message)) return std::move(*written);
+        const auto begin = own_offset(d.begin, d.message);
+        if (!begin) return begin.error();
+        fea::Diagnostic own = d;
+        own.begin = *begin, own.end = std::max(own.begin, own_offset(d.end, d.message).value_or(own.begin));
+        return Error{.kind = Error::Kind::feature_code, .line = files::place_of(ufo.features, own.begin).line,
+                     .values = {d.message}, .detail = fea::describe(own, ufo.features)};
+    };
     std::vector<std::uint16_t> existing;
     for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17}) existing.push_back(static_cast<std::uint16_t>(id));
     for (const auto& [id, text] : extra_names) existing.push_back(static_cast<std::uint16_t>(id));
     if (parsed.has_errors() || !parsed.tree) {
-        Error e{.kind = Error::Kind::feature_code};
-        if (!parsed.diagnostics.empty()) {
-            const auto& d = parsed.diagnostics.front();
-            if (auto there = in_included(d)) return there;
-            if (d.file == "features.fea")
-                if (auto written = fault_at(d.begin, d.message)) return written;
-            fea::Diagnostic own = d;
-            const auto begin = own_offset(d.begin, d.message);
-            if (!begin) return begin.error();
-            own.begin = *begin, own.end = std::max(own.begin, own_offset(d.end, d.message).value_or(own.begin));
-            e.detail = fea::describe(own, ufo.features);
-            e.line = files::place_of(ufo.features, own.begin).line;
-            e.values = {d.message};
-        }
-        return e;
+        if (parsed.diagnostics.empty()) return Error{.kind = Error::Kind::feature_code};
+        return placed(parsed.diagnostics.front());
     }
     auto compiled = fea::compile(*parsed.tree, map, existing, fea_axes);
     if (!compiled) {
@@ -177,6 +177,8 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
         return e;
     }
     features = std::move(*compiled);
+    // What the compiler passed over and built on without, said once the binary is made.
+    for (const fea::Diagnostic& d : features.warnings) feature_warnings.push_back(placed(d));
     return std::nullopt;
 }
 

@@ -101,7 +101,7 @@ std::vector<std::string> production_names(const model::Font& font, const std::ve
 }
 
 // `font` has its components aligned already.
-Result road(const model::Font& font) {
+Result road(const model::Font& font, std::vector<Error>* warnings) {
     if (font.masters.empty()) return std::unexpected(no_master_message());
     const model::Master& master = font.masters.front();
     const std::string& m = master.id;
@@ -120,7 +120,7 @@ Result road(const model::Font& font) {
     // charset takes their production names.
     auto ttf = [&] {
         const detail::DesignNames own_names;
-        return build_aligned_ttf(font);
+        return build_aligned_ttf(font, nullptr, warnings);
     }();
     if (!ttf) return ttf;
 
@@ -213,28 +213,29 @@ geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, 
 }
 
 Result otf_from_compiled(const model::Font& font) {
-    if (auto resolved = align::resolved(font)) return road(*resolved);
-    return road(font);
+    if (auto resolved = align::resolved(font)) return road(*resolved, nullptr);
+    return road(font, nullptr);
 }
 
-Result compile_master_otf(const model::Font& font, std::string_view master_id) {
+Result compile_master_otf(const model::Font& font, std::string_view master_id, std::vector<Error>* warnings) {
     if (font.masters.empty()) return std::unexpected(no_master_message());
-    return road(aligned_master(font, master_id));
+    return road(aligned_master(font, master_id), warnings);
 }
 
-Result compile_instance_otf(const model::Font& font, const model::Location& location, std::string_view name) {
+Result compile_instance_otf(const model::Font& font, const model::Location& location, std::string_view name,
+                            std::vector<Error>* warnings) {
     if (font.masters.empty()) return std::unexpected(no_master_message());
     model::Instance instance;
     instance.name = std::string(name);
     instance.location = location;
-    return compile_instance_otf(font, instance);
+    return compile_instance_otf(font, instance, warnings);
 }
 
-Result compile_instance_otf(const model::Font& font, const model::Instance& instance) {
+Result compile_instance_otf(const model::Font& font, const model::Instance& instance, std::vector<Error>* warnings) {
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
     merge_overlaps(*made, true);
-    return road(*made);
+    return road(*made, warnings);
 }
 
 }  // namespace quillery::compile

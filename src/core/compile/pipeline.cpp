@@ -54,7 +54,7 @@ namespace {
 
 // The sources made in memory (what the UFO export would write and reading it would give
 // back), then built; a refusal turned into its message.
-Result build_in_memory(const model::Font& font, std::vector<NameChange>* renamed) {
+Result build_in_memory(const model::Font& font, std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
     // A token of the feature code that cannot be made code is named in both languages.
     const std::string code = font.auto_features ? features::regenerated(font) : font.features;
     if (!features::expand_tokens(font, code)) {
@@ -68,19 +68,29 @@ Result build_in_memory(const model::Font& font, std::vector<NameChange>* renamed
     }
     auto sources = ufo::sources_for_build(font);
     if (!sources) return std::unexpected(Error::worded(std::move(sources.error())));
-    auto built = build_sources(*sources, nullptr, renamed);
+    // A fault in the font's own code, or a warning, is placed in the source's piece of it, where
+    // its source keeps the code in pieces; the tokens made plain keep every line where it was.
+    const auto in_source_piece = [&](const Error& e) -> std::optional<Error> {
+        auto place = features::source_place(font, code, e.line);
+        if (!place || e.values.empty()) return std::nullopt;
+        using Kind = model::FeaturePiece::Kind;
+        return Error{.kind = Error::Kind::source_feature_code, .line = place->line, .name = place->name,
+                     .values = {place->kind == Kind::class_ ? "class" : place->kind == Kind::prefix ? "prefix" : "feature",
+                                e.values.front()}};
+    };
+    std::vector<Error> warned;
+    auto built = build_sources(*sources, nullptr, renamed, warnings ? &warned : nullptr);
+    for (Error& w : warned) {
+        if (w.kind == Error::Kind::feature_code) {
+            if (auto placed = in_source_piece(w)) w = std::move(*placed);
+            else w.kind = Error::Kind::font_feature_code;
+        }
+        detail::note_warning(*warnings, std::move(w));
+    }
     if (built) return std::move(*built);
     Error& e = built.error();
     if (e.kind == Error::Kind::feature_code) {
-        // A fault in the font's own code is placed in the source's piece of it, where its
-        // source keeps the code in pieces; the tokens made plain keep every line where it was.
-        if (auto place = features::source_place(font, code, e.line); place && !e.values.empty()) {
-            using Kind = model::FeaturePiece::Kind;
-            Error placed{.kind = Error::Kind::source_feature_code, .line = place->line, .name = place->name,
-                         .values = {place->kind == Kind::class_ ? "class" : place->kind == Kind::prefix ? "prefix" : "feature",
-                                    e.values.front()}};
-            return std::unexpected(std::move(placed));
-        }
+        if (auto placed = in_source_piece(e)) return std::unexpected(std::move(*placed));
         auto plain = features::expand_tokens(font, font.features);
         if (auto line = features::syntax_error(plain ? *plain : font.features)) {
             Error syntax{.kind = Error::Kind::font_feature_syntax, .detail = std::move(*line)};
@@ -97,7 +107,7 @@ Result build_in_memory(const model::Font& font, std::vector<NameChange>* renamed
 
 }  // namespace
 
-Result compile(const model::Font& font, std::vector<NameChange>* renamed) {
+Result compile(const model::Font& font, std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
     if (auto m = cycle_message(font)) return std::unexpected(*m);
     if (font.masters.empty()) return std::unexpected(no_master_text());
     if (!font.axes.empty() && font.masters.size() >= 2) {
@@ -119,16 +129,16 @@ Result compile(const model::Font& font, std::vector<NameChange>* renamed) {
         if (auto same = interp::same_location_masters(font))
             return std::unexpected(
                 Error{.kind = Error::Kind::same_location, .master = same->second, .values = {same->first, same->second}});
-        return build_ttf(font, renamed);
+        return build_ttf(font, renamed, warnings);
     }
-    return build_ttf(single_master(font, font.masters.front().id), renamed);
+    return build_ttf(single_master(font, font.masters.front().id), renamed, warnings);
 }
 
-Result build_ttf(const model::Font& font, std::vector<NameChange>* renamed) {
+Result build_ttf(const model::Font& font, std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
     // Smart components are drawn in first: their outlines vary by their own axes.
-    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return build_ttf(*drawn, renamed);
+    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return build_ttf(*drawn, renamed, warnings);
     std::optional<model::Font> resolved = align::resolved(font);
-    return build_aligned_ttf(resolved ? *resolved : font, renamed);
+    return build_aligned_ttf(resolved ? *resolved : font, renamed, warnings);
 }
 
 namespace {
@@ -154,15 +164,15 @@ model::Font named_as_binary(model::Font font, const Bytes& bytes, const std::vec
 
 }  // namespace
 
-Result build_aligned_ttf(const model::Font& source, std::vector<NameChange>* renamed) {
+Result build_aligned_ttf(const model::Font& source, std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
     if (std::ranges::none_of(source.glyphs, [](const model::Glyph& g) { return !g.color_layers.empty(); }))
-        return build_from_sources(source, renamed);
+        return build_from_sources(source, renamed, warnings);
     // Glyphs used only as colour layers are compiled too, so that COLR can name them.
     model::Font copy = source;
     for (const auto& name : color::layer_glyphs(copy))
         if (model::Glyph* g = copy.glyph(name)) g->export_ = true;
     GlyphOrderRecord order;
-    auto built = build_from_sources(copy, renamed);
+    auto built = build_from_sources(copy, renamed, warnings);
     if (!built) return built;
     return detail::worded_result(color::add_tables(*built, named_as_binary(std::move(copy), *built, order.order())));
 }
@@ -228,13 +238,14 @@ model::Font aligned_master(const model::Font& font, std::string_view master_id) 
     return single;
 }
 
-Result compile_master(const model::Font& font, std::string_view master_id, std::vector<NameChange>* renamed) {
+Result compile_master(const model::Font& font, std::string_view master_id, std::vector<NameChange>* renamed,
+                      std::vector<Error>* warnings) {
     if (font.masters.empty()) return std::unexpected(no_master_text());
-    return build_aligned_ttf(aligned_master(font, master_id), renamed);
+    return build_aligned_ttf(aligned_master(font, master_id), renamed, warnings);
 }
 
 Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name,
-                        std::vector<NameChange>* renamed) {
+                        std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
     if (font.masters.empty()) return std::unexpected(no_master_text());
     model::Instance instance;
     instance.name = std::string(name);
@@ -242,7 +253,7 @@ Result compile_instance(const model::Font& font, const model::Location& location
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
     merge_overlaps(*made, false);
-    return build_aligned_ttf(*made, renamed);
+    return build_aligned_ttf(*made, renamed, warnings);
 }
 
 namespace {
@@ -364,11 +375,12 @@ std::expected<model::Font, Error> instance_font(const model::Font& font, const m
     return std::move(*made);
 }
 
-Result compile_instance(const model::Font& font, const model::Instance& instance, std::vector<NameChange>* renamed) {
+Result compile_instance(const model::Font& font, const model::Instance& instance, std::vector<NameChange>* renamed,
+                        std::vector<Error>* warnings) {
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
     merge_overlaps(*made, false);
-    return build_aligned_ttf(*made, renamed);
+    return build_aligned_ttf(*made, renamed, warnings);
 }
 
 std::vector<OpenContours> open_contour_glyphs(const std::vector<model::Glyph>& glyphs) {
@@ -412,7 +424,7 @@ std::size_t cmap4_words(const model::Font& font) {
     return words;
 }
 
-Result build_from_sources(const model::Font& font, std::vector<NameChange>* renamed) {
+Result build_from_sources(const model::Font& font, std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
     if (auto m = cycle_message(font)) return std::unexpected(*m);
     if (font.masters.empty()) return std::unexpected(no_master_text());
     if (std::none_of(font.glyphs.begin(), font.glyphs.end(), [](const model::Glyph& g) { return g.export_; }))
@@ -420,7 +432,7 @@ Result build_from_sources(const model::Font& font, std::vector<NameChange>* rena
     if (cmap4_words(font) > 32000) return std::unexpected(Error{.kind = Error::Kind::bmp_too_large, .table = "cmap"});
 
     try {
-        return build_in_memory(font, renamed);
+        return build_in_memory(font, renamed, warnings);
     } catch (const std::exception& e) {
         return std::unexpected(internal_error(e.what()));
     } catch (...) {

@@ -72,23 +72,26 @@ struct BrushChange {
     void apply(brush::Brush& brush) const;
 };
 
+// The derivations below map whole layers; a layer's backdrop (placed image, scan transform) goes
+// along when `backdrop_follows`, the caller's setting.
 MasterResult weight_master_p(model::Font& font, std::string_view source_id, std::string_view name, double weight,
-                             const EmboldenParams& params, progress::Progress& progress);
-bool embolden_layer(model::Layer& layer, const EmboldenParams& params);
+                             const EmboldenParams& params, bool backdrop_follows, progress::Progress& progress);
+bool embolden_layer(model::Layer& layer, const EmboldenParams& params, bool backdrop_follows);
 bool widen_inked_layer(model::Layer& layer, const BrushChange& change, bool pull_ends);
 std::optional<double> master_thickness(const model::Font& font, std::string_view master_id);
 std::optional<std::string> weight_warning(const model::Font& font, std::string_view new_master_id);
 std::expected<std::vector<std::string>, std::string> weight_axis_from_brush(model::Font& font,
                                                                             std::string_view source_id,
                                                                             bool make_light, bool make_bold,
-                                                                            double light_factor, double bold_factor);
+                                                                            double light_factor, double bold_factor,
+                                                                            bool backdrop_follows);
 
 // ---- Width and italic masters ----
 
 MasterResult width_master_p(model::Font& font, std::string_view source_id, std::string_view name, double factor,
-                            bool compensate, progress::Progress& progress);
+                            bool compensate, bool backdrop_follows, progress::Progress& progress);
 MasterResult italic_master_p(model::Font& font, std::string_view source_id, std::string_view name, double angle,
-                             progress::Progress& progress);
+                             bool backdrop_follows, progress::Progress& progress);
 
 // ---- Small caps, small forms, tabular figures ----
 
@@ -106,10 +109,12 @@ using LayerAdjust = std::function<void(const model::Font&, std::string_view, mod
 // Adds base name + "." + suffix as a decomposed, adjusted, rounded copy of the base glyph;
 // 0 without change when that glyph exists. The caller reindexes.
 int derive_suffixed_glyph(model::Font& font, std::size_t base, std::string_view suffix, const LayerAdjust& adjust);
-void thicken_scaled(const model::Font& font, std::string_view master_id, model::Layer& layer, double scale);
-std::size_t small_caps_p(model::Font& font, const ScaleParams& params, progress::Progress& progress);
+void thicken_scaled(const model::Font& font, std::string_view master_id, model::Layer& layer, double scale,
+                    bool backdrop_follows);
+std::size_t small_caps_p(model::Font& font, const ScaleParams& params, bool backdrop_follows,
+                         progress::Progress& progress);
 std::size_t small_forms_p(model::Font& font, std::span<const std::uint8_t> kinds, const ScaleParams& params,
-                          progress::Progress& progress);
+                          bool backdrop_follows, progress::Progress& progress);
 std::size_t tabular_figures_p(model::Font& font, progress::Progress& progress);
 void centre_in_width(const std::map<std::string, double, std::less<>>& table, const model::Font& font,
                      std::string_view key, model::Layer& layer);

@@ -93,7 +93,8 @@ int derive_suffixed_glyph(model::Font& font, std::size_t base, std::string_view 
     return derive_named(font, base, font.glyphs[base].name + "." + std::string(suffix), adjust);
 }
 
-void thicken_scaled(const model::Font& font, std::string_view master_id, model::Layer& layer, double scale) {
+void thicken_scaled(const model::Font& font, std::string_view master_id, model::Layer& layer, double scale,
+                    bool backdrop_follows) {
     const auto s = propose::stem_width(font, master_id);
     if (!s) return;
     const double b = (1.0 - scale) * *s / 2.0;
@@ -102,11 +103,12 @@ void thicken_scaled(const model::Font& font, std::string_view master_id, model::
     edit::offset_nodes(layer, b, 0.6 * b);
     const geom::Rect after = geom::bbox(layer.outline());
     if (!before.is_empty() && !after.is_empty() && before.y1 > 1.0 && after.y1 > 1.0) {
-        layer.transform_all({1, 0, 0, before.y1 / after.y1, 0, 0}, model::BACKGROUND_FOLLOWS.load());
+        layer.transform_all({1, 0, 0, before.y1 / after.y1, 0, 0}, backdrop_follows);
     }
 }
 
-std::size_t small_caps_p(model::Font& font, const ScaleParams& params, progress::Progress& progress) {
+std::size_t small_caps_p(model::Font& font, const ScaleParams& params, bool backdrop_follows,
+                         progress::Progress& progress) {
     std::vector<std::string> candidates;
     for (const auto& g : font.glyphs) {
         if (g.export_ && g.name.find('.') == std::string::npos &&
@@ -115,7 +117,8 @@ std::size_t small_caps_p(model::Font& font, const ScaleParams& params, progress:
         }
     }
     progress.total.store(candidates.size(), std::memory_order_relaxed);
-    const LayerAdjust adjust = [&params](const model::Font& f, std::string_view key, model::Layer& layer) {
+    const LayerAdjust adjust = [&params, backdrop_follows](const model::Font& f, std::string_view key,
+                                                           model::Layer& layer) {
         const model::Master* m = metrics_master(f, key);
         double factor = 0.72;
         if (params.scale > 0.0) {
@@ -124,7 +127,7 @@ std::size_t small_caps_p(model::Font& font, const ScaleParams& params, progress:
             factor = std::min(m->x_height * 1.05 / m->cap_height, 0.95);
         }
         scale_layer(layer, factor, 0.0);
-        if (params.compensate) thicken_scaled(f, key, layer, factor);
+        if (params.compensate) thicken_scaled(f, key, layer, factor, backdrop_follows);
     };
     std::size_t count = 0;
     for (const auto& name : candidates) {
@@ -138,7 +141,7 @@ std::size_t small_caps_p(model::Font& font, const ScaleParams& params, progress:
 }
 
 std::size_t small_forms_p(model::Font& font, std::span<const std::uint8_t> kinds, const ScaleParams& params,
-                          progress::Progress& progress) {
+                          bool backdrop_follows, progress::Progress& progress) {
     const std::vector<std::size_t> figures = figures_of(font);
     progress.total.store(kinds.size() * figures.size(), std::memory_order_relaxed);
     std::size_t count = 0;
@@ -146,11 +149,12 @@ std::size_t small_forms_p(model::Font& font, std::span<const std::uint8_t> kinds
     for (std::uint8_t kind : kinds) {
         if (kind >= FORMS.size()) continue;
         const FormKind form = FORMS[kind];
-        const LayerAdjust adjust = [&params, form](const model::Font& f, std::string_view key, model::Layer& layer) {
+        const LayerAdjust adjust = [&params, form, backdrop_follows](const model::Font& f, std::string_view key,
+                                                                 model::Layer& layer) {
             const model::Master* m = f.master(key);
             const double cap = m ? m->cap_height : FALLBACK_CAP_HEIGHT;
             scale_layer(layer, params.scale, cap * form.shift);
-            if (params.compensate) thicken_scaled(f, key, layer, params.scale);
+            if (params.compensate) thicken_scaled(f, key, layer, params.scale, backdrop_follows);
         };
         for (std::size_t figure : figures) {
             if (progress.cancelled()) {

@@ -19,9 +19,9 @@ constexpr double MIN_STEM_CORRECTION = 0.25;
 // The layer's nodes, anchors and placed image through `t`; each component keeps its transform
 // with its offset set by `offset`.
 template <class F>
-void map_layer(model::Layer& layer, const geom::Affine& t, F offset) {
+void map_layer(model::Layer& layer, const geom::Affine& t, bool backdrop_follows, F offset) {
     std::vector<model::Component> components = layer.components;
-    layer.transform_all(t, model::BACKGROUND_FOLLOWS.load());
+    layer.transform_all(t, backdrop_follows);
     for (auto& c : components) offset(c.xform);
     layer.components = std::move(components);
 }
@@ -29,7 +29,7 @@ void map_layer(model::Layer& layer, const geom::Affine& t, F offset) {
 }  // namespace
 
 MasterResult width_master_p(model::Font& font, std::string_view source_id, std::string_view name, double factor,
-                            bool compensate, progress::Progress& progress) {
+                            bool compensate, bool backdrop_follows, progress::Progress& progress) {
     const double c = detail::coordinate(font, source_id, "wdth", 100.0);
     const double value = std::round(factor * c);
     const double s = font.master(source_id) ? propose::stem_width(font, source_id).value_or(0.0) : 0.0;
@@ -37,7 +37,7 @@ MasterResult width_master_p(model::Font& font, std::string_view source_id, std::
     auto id = detail::derive_master(
         font, source_id, name, "wdth", "Width", c, value,
         [&](model::Layer& layer) {
-            map_layer(layer, {factor, 0, 0, 1, 0, 0}, [&](geom::Affine& x) { x.e *= factor; });
+            map_layer(layer, {factor, 0, 0, 1, 0, 0}, backdrop_follows, [&](geom::Affine& x) { x.e *= factor; });
             layer.width = std::round(layer.width * factor);
             if (std::abs(o) > MIN_STEM_CORRECTION && !layer.contours.empty()) edit::offset_nodes(layer, o, 0.0);
             round_derived_layer(layer);
@@ -53,14 +53,14 @@ MasterResult width_master_p(model::Font& font, std::string_view source_id, std::
 }
 
 MasterResult italic_master_p(model::Font& font, std::string_view source_id, std::string_view name, double angle,
-                             progress::Progress& progress) {
+                             bool backdrop_follows, progress::Progress& progress) {
     const double h = std::tan(angle * std::numbers::pi / 180.0);
     const model::Master* source = font.master(source_id);
     const double xh = source ? source->x_height : 0.0;
     auto id = detail::derive_master(
         font, source_id, name, "ital", "Italic", 0.0, 1.0,
         [&](model::Layer& layer) {
-            map_layer(layer, {1, 0, h, 1, -h * xh / 2.0, 0}, [&](geom::Affine& x) { x.e += h * x.f; });
+            map_layer(layer, {1, 0, h, 1, -h * xh / 2.0, 0}, backdrop_follows, [&](geom::Affine& x) { x.e += h * x.f; });
             round_derived_layer(layer);
         },
         progress);

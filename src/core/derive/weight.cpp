@@ -87,7 +87,7 @@ bool widen_inked_layer(model::Layer& layer, const BrushChange& change, bool pull
     return true;
 }
 
-bool embolden_layer(model::Layer& layer, const EmboldenParams& params) {
+bool embolden_layer(model::Layer& layer, const EmboldenParams& params, bool backdrop_follows) {
     if (layer.contours.empty()) return false;
     const double v = std::copysign(std::abs(params.dy), params.dx);
     if (layer.ink) {
@@ -106,18 +106,18 @@ bool embolden_layer(model::Layer& layer, const EmboldenParams& params) {
     if (!params.keep_height) return true;
     const auto new_top = top_of(layer);
     if (old_top && new_top && *old_top > 1.0 && *new_top > 1.0) {
-        layer.transform_all({1, 0, 0, *old_top / *new_top, 0, 0}, model::BACKGROUND_FOLLOWS.load());
+        layer.transform_all({1, 0, 0, *old_top / *new_top, 0, 0}, backdrop_follows);
         round_derived_layer(layer);
     }
     return true;
 }
 
 MasterResult weight_master_p(model::Font& font, std::string_view source_id, std::string_view name, double weight,
-                             const EmboldenParams& params, progress::Progress& progress) {
+                             const EmboldenParams& params, bool backdrop_follows, progress::Progress& progress) {
     const double source = detail::coordinate(font, source_id, "wght", DEFAULT_WEIGHT);
     return detail::derive_master(
         font, source_id, name, "wght", "Weight", source, weight,
-        [&](model::Layer& layer) { embolden_layer(layer, params); }, progress);
+        [&](model::Layer& layer) { embolden_layer(layer, params, backdrop_follows); }, progress);
 }
 
 std::optional<double> master_thickness(const model::Font& font, std::string_view master_id) {
@@ -202,7 +202,8 @@ std::optional<std::string> weight_warning(const model::Font& font, std::string_v
 std::expected<std::vector<std::string>, std::string> weight_axis_from_brush(model::Font& font,
                                                                             std::string_view source_id,
                                                                             bool make_light, bool make_bold,
-                                                                            double light_factor, double bold_factor) {
+                                                                            double light_factor, double bold_factor,
+                                                                            bool backdrop_follows) {
     const double s = detail::coordinate(font, source_id, "wght", DEFAULT_WEIGHT);
     std::vector<double> values;
     for (const auto& g : font.glyphs) {
@@ -234,7 +235,7 @@ std::expected<std::vector<std::string>, std::string> weight_axis_from_brush(mode
             if (layer.ink) {
                 widen_inked_layer(layer, BrushChange::scale(factor), true);
             } else if (!layer.contours.empty()) {
-                embolden_layer(layer, params);
+                embolden_layer(layer, params, backdrop_follows);
             }
         }
         made.push_back(*id);

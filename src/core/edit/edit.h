@@ -118,7 +118,9 @@ std::optional<double> resolve_metric_key(const model::Font& font, std::string_vi
                                          std::string_view holder, const MetricKey& key, Side side);
 std::vector<MetricDrift> metric_key_drift_in(const model::Font& font, std::string_view master_id,
                                              std::optional<std::string_view> glyph = std::nullopt);
-std::size_t apply_metric_keys(model::Font& font, std::string_view master_id);
+// A side bearing set through a key moves the whole layer; its backdrop goes along when
+// `backdrop_follows` (the caller's setting).
+std::size_t apply_metric_keys(model::Font& font, std::string_view master_id, bool backdrop_follows);
 // What an application of the keys did: how many metrics moved, the glyphs whose layer in
 // the master it rewrote (ascending), and whether its last pass found nothing left to move
 // (false when the passes ran out first).
@@ -130,7 +132,8 @@ struct KeysOutcome {
 // `apply_metric_keys` weighing only the listed glyphs (ascending; all when none), pass for
 // pass. When no glyph outside the list drifts nor can follow a listed one, the font ends
 // exactly as the whole-font application leaves it.
-KeysOutcome apply_metric_keys_in(model::Font& font, std::string_view master_id, const std::vector<std::size_t>* glyphs);
+KeysOutcome apply_metric_keys_in(model::Font& font, std::string_view master_id, const std::vector<std::size_t>* glyphs,
+                                 bool backdrop_follows);
 
 // Who names whom in metric keys, kept between edits so that an edit of a few glyphs weighs
 // only the keys that can follow them. Valid while the glyph order and names stay as they
@@ -164,7 +167,9 @@ std::vector<std::size_t> key_closure(const align::Users& components, const KeyUs
                                      const std::vector<std::size_t>& glyphs);
 std::optional<std::pair<double, double>> sidebearings(const model::Font& font, const model::Layer& layer,
                                                       std::string_view master_id);
-void set_lsb(const model::Font& font, model::Layer& layer, std::string_view master_id, double value);
+// Moves the whole layer to the left side bearing, the backdrop too when `backdrop_follows`.
+void set_lsb(const model::Font& font, model::Layer& layer, std::string_view master_id, double value,
+             bool backdrop_follows);
 void set_rsb(const model::Font& font, model::Layer& layer, std::string_view master_id, double value);
 
 // ---- Shapes ----

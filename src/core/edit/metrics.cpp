@@ -191,7 +191,8 @@ std::vector<MetricDrift> metric_key_drift_in(const model::Font& font, std::strin
     return out;
 }
 
-KeysOutcome apply_metric_keys_in(model::Font& font, std::string_view master_id, const std::vector<std::size_t>* glyphs) {
+KeysOutcome apply_metric_keys_in(model::Font& font, std::string_view master_id, const std::vector<std::size_t>* glyphs,
+                                 bool backdrop_follows) {
     KeysOutcome outcome;
     outcome.settled = false;
     std::vector<MetricDrift> drift;
@@ -216,7 +217,7 @@ KeysOutcome apply_metric_keys_in(model::Font& font, std::string_view master_id, 
             const auto it = layers.find(master_id);
             if (it == layers.end()) continue;
             auto& layer = it->second;
-            if (d.side == "gauche") set_lsb(font, layer, master_id, d.target);
+            if (d.side == "gauche") set_lsb(font, layer, master_id, d.target, backdrop_follows);
             else if (d.side == "droite") set_rsb(font, layer, master_id, d.target);
             else layer.width = d.target;
             ++outcome.count;
@@ -228,8 +229,8 @@ KeysOutcome apply_metric_keys_in(model::Font& font, std::string_view master_id, 
     return outcome;
 }
 
-std::size_t apply_metric_keys(model::Font& font, std::string_view master_id) {
-    return apply_metric_keys_in(font, master_id, nullptr).count;
+std::size_t apply_metric_keys(model::Font& font, std::string_view master_id, bool backdrop_follows) {
+    return apply_metric_keys_in(font, master_id, nullptr, backdrop_follows).count;
 }
 
 std::optional<std::pair<double, double>> sidebearings(const model::Font& font, const model::Layer& layer,
@@ -239,11 +240,12 @@ std::optional<std::pair<double, double>> sidebearings(const model::Font& font, c
     return std::pair{box->x0, layer.width - box->x1};
 }
 
-void set_lsb(const model::Font& font, model::Layer& layer, std::string_view master_id, double value) {
+void set_lsb(const model::Font& font, model::Layer& layer, std::string_view master_id, double value,
+             bool backdrop_follows) {
     const auto box = outline_box(font, layer, master_id);
     if (!box) return;
     const double d = value - box->x0;
-    layer.transform_all(geom::Affine::translate(d, 0), model::BACKGROUND_FOLLOWS.load());
+    layer.transform_all(geom::Affine::translate(d, 0), backdrop_follows);
     layer.width += d;
 }
 

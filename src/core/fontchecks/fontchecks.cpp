@@ -10,6 +10,7 @@
 #include "core/cursive/cursive.h"
 #include "core/interp/interp.h"
 #include "core/model/font.h"
+#include "core/model/glyph.h"
 
 namespace quillery::fontchecks {
 namespace {
@@ -106,6 +107,30 @@ std::string interpolation_words(const Finding& f, Place place, bool english) {
                        f.count);
 }
 
+std::optional<Finding> missing_bases(const model::Font& font) {
+    Finding out;
+    for (const model::Glyph& g : font.glyphs) {
+        std::size_t count = 0;
+        for (const auto& [id, layer] : g.layers)
+            for (const model::Component& c : layer.components) count += font.glyph(c.base) ? 0 : 1;
+        if (count == 0) continue;
+        out.count += count;
+        out.glyphs.push_back(g.name);
+    }
+    if (out.glyphs.empty()) return std::nullopt;
+    return out;
+}
+
+std::string missing_bases_words(const Finding& f, Place, bool english) {
+    if (english)
+        return fmt::format("{} component(s) whose base glyph is not in the font, in {} glyph(s) ({}): they will draw nothing "
+                           "at export. Add the base glyph or remove the component.",
+                           f.count, f.glyphs.size(), listed(f.glyphs, 8));
+    return fmt::format("{} composant(s) dont le glyphe de base n'est pas dans la fonte, dans {} glyphe(s) ({}) : ils ne "
+                       "dessineront rien à l'export. Ajouter le glyphe de base ou retirer le composant.",
+                       f.count, f.glyphs.size(), listed(f.glyphs, 8));
+}
+
 // The table: a new check is one entry here (README: "How to add a font check").
 constexpr std::array CHECKS{
     Check{"interpolation", "glyphs whose layers do not interpolate between the masters", INSPECT | EXPORT_WINDOW | SCRIPTS,
@@ -114,6 +139,8 @@ constexpr std::array CHECKS{
           INSPECT | EXPORT_WINDOW | SCRIPTS, stale_anchors, stale_anchors_words},
     Check{"open-contours", "open contours without ink, which the export cannot fill", INSPECT | EXPORT_WINDOW | SCRIPTS,
           open_contours, open_contours_words},
+    Check{"missing-bases", "components whose base glyph is not in the font, which draw nothing at export",
+          INSPECT | EXPORT_WINDOW | SCRIPTS, missing_bases, missing_bases_words},
 };
 
 }  // namespace

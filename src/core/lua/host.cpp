@@ -437,6 +437,7 @@ ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_vi
         run.folders = std::move(host.folders);
         run.keep_folder = std::move(host.keep_folder);
         run.notice = std::move(host.notice);
+        run.batch_state.backdrop_follows = host.backdrop_follows;
 
         lua_pushcfunction(L, set_up);
         lua_pushlightuserdata(L, &run.working_font);

@@ -81,7 +81,8 @@ struct Run {
     bool aligned_settled = false;
     std::string current_master_id;
     std::vector<std::string> selected_names;
-    // What `batch` carries from one command to the next; empty at the start of every run.
+    // What `batch` carries from one command to the next; empty at the start of every run but
+    // for the host's backdrop setting.
     batch::BatchState batch_state;
     UiCallback ui_callback;
     std::string output_buffer;

@@ -134,6 +134,9 @@ struct ScriptHost {
     std::optional<std::string> current_master;
     std::shared_ptr<std::atomic<bool>> stop_flag;
     UiCallback ui_callback;
+    // Whether the `batch` lines that move whole layers take their backdrop along: the
+    // application's setting; on for the command line.
+    bool backdrop_follows = true;
 };
 
 struct ScriptSuccess {

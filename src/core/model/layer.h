@@ -2,7 +2,6 @@
 // that holds them with its brush, seams and placed image.
 #pragma once
 
-#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -33,11 +32,6 @@ using geom::Point;
 using Brush = brush::Brush;
 using Seam = seam::Seam;
 using ScanImage = scan::ScanImage;
-
-// Process-wide: whether the whole-layer transforms of the work that is not handed the
-// setting (`backdrop_follows`) also move the placed image and scan transform. On at start;
-// the application copies its setting in before every frame.
-extern std::atomic<bool> BACKGROUND_FOLLOWS;
 
 enum class NodeKind : std::uint8_t { Move, Line, Curve, Off };
 

@@ -7,8 +7,6 @@
 
 namespace quillery::model {
 
-std::atomic<bool> BACKGROUND_FOLLOWS{true};
-
 namespace {
 
 // Strictly closer than 1e-9 to the identity in each of the six numbers.

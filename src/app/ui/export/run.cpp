@@ -94,15 +94,17 @@ void export_thread(ExportJob job) {
     const std::string stem = file_stem(font.info.family);
     const bool ttf = job.outlines != 1;
     const bool otf = job.outlines != 0;
-    // A TrueType build says which glyphs it named otherwise in the binary.
-    auto write_ttf = [&](std::string file_name, const auto& build) {
+    // A build says what its feature code left out; a TrueType build also which glyphs it named
+    // otherwise in the binary.
+    auto write_built = [&](std::string file_name, const auto& build) {
         std::vector<compile::NameChange> renamed;
-        auto result = compile::worded(build(&renamed));
-        write_font_files(writer, std::move(file_name), std::move(result), renamed);
+        std::vector<compile::Error> warnings;
+        auto result = compile::worded(build(&renamed, &warnings));
+        write_font_files(writer, std::move(file_name), std::move(result), renamed, warnings);
     };
 
     if (job.effective.variable && !progress.cancelled())
-        write_ttf(stem + "-Variable.ttf", [&](auto* renamed) { return compile::compile(font, renamed); });
+        write_built(stem + "-Variable.ttf", [&](auto* renamed, auto* warnings) { return compile::compile(font, renamed, warnings); });
 
     if (job.effective.static_instances) {
         for (const model::Instance& instance : font.instances) {
@@ -110,9 +112,11 @@ void export_thread(ExportJob job) {
             const std::string family = instance.family.empty() ? stem : file_stem(instance.family);
             const std::string name = fmt::format("{}-{}", family, file_stem(instance.name));
             if (ttf && !progress.cancelled())
-                write_ttf(name + ".ttf", [&](auto* renamed) { return compile::compile_instance(font, instance, renamed); });
+                write_built(name + ".ttf", [&](auto* renamed, auto* warnings) {
+                    return compile::compile_instance(font, instance, renamed, warnings);
+                });
             if (otf && !progress.cancelled())
-                write_font_files(writer, name + ".otf", compile::worded(compile::compile_instance_otf(font, instance)));
+                write_built(name + ".otf", [&](auto*, auto* warnings) { return compile::compile_instance_otf(font, instance, warnings); });
         }
     }
 
@@ -121,9 +125,11 @@ void export_thread(ExportJob job) {
             const std::string name =
                 fmt::format("{}-{}", stem, master_file_style(font, master, job.effective.static_instances));
             if (ttf && !progress.cancelled())
-                write_ttf(name + ".ttf", [&](auto* renamed) { return compile::compile_master(font, master.id, renamed); });
+                write_built(name + ".ttf", [&](auto* renamed, auto* warnings) {
+                    return compile::compile_master(font, master.id, renamed, warnings);
+                });
             if (otf && !progress.cancelled())
-                write_font_files(writer, name + ".otf", compile::worded(compile::compile_master_otf(font, master.id)));
+                write_built(name + ".otf", [&](auto*, auto* warnings) { return compile::compile_master_otf(font, master.id, warnings); });
         }
     }
 

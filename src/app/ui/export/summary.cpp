@@ -83,13 +83,26 @@ FeatureError read_feature_error(std::string_view reason) {
     return e;
 }
 
+// The files the run wrote ("{name}  ({size} {unit})").
+std::set<std::string, std::less<>> written_files(std::span<const std::string> log) {
+    std::set<std::string, std::less<>> written;
+    for (const std::string& line : log) {
+        std::string_view name, reason;
+        if (failure(line, name, reason)) continue;
+        if (const auto gap = line.find("  ("); gap != std::string::npos) written.emplace(line.substr(0, gap));
+    }
+    return written;
+}
+
 }  // namespace
 
 std::vector<FeatureError> feature_errors(std::span<const std::string> log) {
     std::vector<FeatureError> out;
+    // A font written after its line was warned about its code, not stopped by it.
+    const std::set<std::string, std::less<>> written = written_files(log);
     for (const std::string& line : log) {
         std::string_view name, reason;
-        if (!failure(line, name, reason) || !reason.starts_with(feature_code)) continue;
+        if (!failure(line, name, reason) || !reason.starts_with(feature_code) || written.contains(name)) continue;
         FeatureError e = read_feature_error(reason.substr(feature_code.size()));
         auto same = std::find_if(out.begin(), out.end(), [&](const FeatureError& o) {
             return o.file == e.file && o.line == e.line && o.column == e.column && o.message == e.message;
@@ -114,14 +127,11 @@ std::string feature_error_text(const FeatureError& e) {
 }
 
 std::vector<std::string> without_failed(const std::vector<std::string>& produced, std::span<const std::string> log) {
-    std::set<std::string, std::less<>> failed, written;
+    const std::set<std::string, std::less<>> written = written_files(log);
+    std::set<std::string, std::less<>> failed;
     for (const std::string& line : log) {
         std::string_view name, reason;
-        if (failure(line, name, reason)) {
-            failed.emplace(name);
-        } else if (const auto gap = line.find("  ("); gap != std::string::npos) {
-            written.emplace(line.substr(0, gap));
-        }
+        if (failure(line, name, reason)) failed.emplace(name);
     }
     // A font that failed takes its packages with it: they are made from its bytes.
     std::set<std::string, std::less<>> failed_stems;

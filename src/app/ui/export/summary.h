@@ -20,8 +20,8 @@ struct FeatureError {
     bool operator==(const FeatureError&) const = default;
 };
 
-// The feature-code errors of a run's log ("! Font.ttf : code de features…" lines), one entry
-// per distinct error.
+// The feature-code errors of a run's log ("! Font.ttf : code de features…" lines of a font the
+// run did not write: one it wrote was only warned about its code), one entry per distinct error.
 std::vector<FeatureError> feature_errors(std::span<const std::string> log);
 // "features.fea, line 4, column 14: message (Font-Variable.ttf, Font-Bold.otf)", in the
 // thread's language.

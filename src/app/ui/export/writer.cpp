@@ -74,7 +74,7 @@ std::string master_file_style(const model::Font& font, const model::Master& mast
 }
 
 void write_font_files(ExportWriter& w, std::string file_name, std::expected<std::vector<std::uint8_t>, std::string> result,
-                      const std::vector<compile::NameChange>& renamed) {
+                      const std::vector<compile::NameChange>& renamed, const std::vector<compile::Error>& warnings) {
     if (w.progress) w.progress->step();
     std::string name = unique_name(w, file_name);
     // The glyphs whose overlapping ink could not be merged, noted on this thread while the
@@ -84,6 +84,8 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
     // Glyphs the binary names otherwise than their production names say, noted as it was built.
     if (std::string note = compile::name_changes_note(renamed); !note.empty())
         say(w, fmt::format("! {} : {}", name, note));
+    // What the feature compiler passed over and built on without, in the run's language.
+    for (const compile::Error& warning : warnings) say(w, fmt::format("! {} : {}", name, warning.text()));
     // Colour layers whose palette entry did not exist were compiled in the text colour.
     for (std::string& note : color::take_notes()) say(w, std::move(note));
     if (!result) {

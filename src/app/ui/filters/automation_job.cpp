@@ -34,7 +34,7 @@ void weight_master(model::Font& font, const AutomationRequest& request, progress
         inked += it != g.layers.end() && it->second.ink ? 1 : 0;
     }
     const automate::EmboldenParams params{f.dx, f.dy, f.keep_height, f.round_corners, f.keep_structure};
-    auto id = automate::weight_master_p(font, request.master, f.name, f.wght, params, progress);
+    auto id = automate::weight_master_p(font, request.master, f.name, f.wght, params, request.backdrop_follows, progress);
     if (!id) {
         out.failed = true;
         out.message = id.error();
@@ -87,7 +87,8 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
     switch (request.kind) {
     case AutomationKind::Weight: weight_master(font, request, progress, out); break;
     case AutomationKind::Italic: {
-        auto id = automate::italic_master_p(font, request.master, f.name, f.slant, progress);
+        auto id = automate::italic_master_p(font, request.master, f.name, f.slant, request.backdrop_follows,
+                                            progress);
         if (!id) {
             fail(id.error());
             break;
@@ -98,7 +99,7 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
     }
     case AutomationKind::Width: {
         auto id = automate::width_master_p(font, request.master, f.name, f.width_percent / 100.0, f.keep_stems,
-                                           progress);
+                                           request.backdrop_follows, progress);
         if (!id) {
             fail(id.error());
             break;
@@ -108,7 +109,8 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
         break;
     }
     case AutomationKind::SmallCaps: {
-        const auto n = automate::small_caps_p(font, {f.caps_height_percent / 100.0, f.compensate}, progress);
+        const auto n = automate::small_caps_p(font, {f.caps_height_percent / 100.0, f.compensate},
+                                              request.backdrop_follows, progress);
         font.auto_features = true;
         out.message = counted(n, "small cap(s) created", "petite(s) capitale(s) créée(s)");
         break;
@@ -127,7 +129,8 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
             kinds.push_back(automate::Numerator);
             kinds.push_back(automate::Denominator);
         }
-        const auto n = automate::small_forms_p(font, kinds, {f.scale_percent / 100.0, f.compensate}, progress);
+        const auto n = automate::small_forms_p(font, kinds, {f.scale_percent / 100.0, f.compensate},
+                                               request.backdrop_follows, progress);
         font.auto_features = true;
         out.message = counted(n, "glyph(s) created", "glyphe(s) créé(s)");
         break;
@@ -135,7 +138,8 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
     case AutomationKind::Spacing: {
         const automate::SpacingParams params{f.space, f.depth};
         font.spacing = params;
-        const auto n = automate::auto_space_p(font, request.master, request.glyphs, params, progress);
+        const auto n = automate::auto_space_p(font, request.master, request.glyphs, params, request.backdrop_follows,
+                                              progress);
         out.message = counted(n, "glyph(s) spaced", "glyphe(s) espacé(s)");
         break;
     }

@@ -63,6 +63,7 @@ void apply(app::Session& session, const AutomationForm& form) {
     request.kind = form.kind;
     request.master = master_kind && font.master(form.source) ? form.source : session.doc().master_id;
     request.form = form;
+    request.backdrop_follows = session.settings.backdrop_follows;
     if (form.kind == AutomationKind::Spacing && session.doc().view == app::View::Font) request.glyphs = session.targets();
     std::string label(automation_title(form.kind));
     while (label.ends_with("…")) label.resize(label.size() - std::string_view("…").size());

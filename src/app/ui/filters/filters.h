@@ -219,6 +219,7 @@ struct AutomationRequest {
     std::string master;
     AutomationForm form;
     std::vector<std::size_t> glyphs;  // spacing targets; empty: letters and figures
+    bool backdrop_follows = true;     // the layers' backdrops move with their drawings
 };
 // What it sends back: the changed copy, or the failure with its text.
 struct AutomationOutcome {

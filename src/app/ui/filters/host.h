@@ -60,9 +60,11 @@ void filter_command(const Host& host, const std::vector<std::string>& words);
 // One filter with `params` on one layer, in place. `selection` is the editor's node
 // selection for the glyph shown in the editor, none for the other targets; `upm` is the
 // font's units per em (1 when 0). Kinds without an operation in this build (redraw,
-// trace) change nothing; a kind above 9 rounds corners.
+// trace) change nothing; a kind above 9 rounds corners. The offset that keeps the height and
+// the transform move the layer's backdrop too when `backdrop_follows`.
 void apply_filter(FilterKind kind, const Params& params, model::Layer& layer,
-                  const std::optional<std::set<std::pair<std::size_t, std::size_t>>>& selection, double upm);
+                  const std::optional<std::set<std::pair<std::size_t, std::size_t>>>& selection, double upm,
+                  bool backdrop_follows);
 // Apply goes through the background task from this many target glyphs on.
 inline constexpr std::size_t filter_task_threshold = 150;
 

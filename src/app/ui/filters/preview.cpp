@@ -79,7 +79,7 @@ void trace_background(const Params& p, model::Layer& layer) {
 
 
 void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const std::optional<Selection>& selection,
-                  double upm) {
+                  double upm, bool backdrop_follows) {
     const Selection sel = selection.value_or(Selection{});
     std::set<std::size_t> contours;
     for (const auto& [contour, node] : sel) contours.insert(contour);
@@ -90,7 +90,7 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
             if (p.mode == OffsetMode::Stroke || !p.keep_height) return;
             const auto new_top = outline_top(layer);
             if (!old_top || !new_top || !(*old_top > 1.0) || !(*new_top > 1.0)) return;
-            layer.transform_all(model::Affine::scale(1.0, *old_top / *new_top), model::BACKGROUND_FOLLOWS.load());
+            layer.transform_all(model::Affine::scale(1.0, *old_top / *new_top), backdrop_follows);
             layer.round_coordinates();
             return;
         }
@@ -118,7 +118,7 @@ void apply_filter(FilterKind kind, const Params& p, model::Layer& layer, const s
                 edit::transform_copies(layer, chosen, about,
                                        static_cast<unsigned>(std::min<std::uint64_t>(p.copies, UINT_MAX)));
             } else {
-                edit::transform(layer, sel, about, model::BACKGROUND_FOLLOWS.load());
+                edit::transform(layer, sel, about, backdrop_follows);
                 layer.round_nodes();
             }
             return;
@@ -199,7 +199,8 @@ void filter_step(const Host& host, std::optional<bool> answer) {
     }
     model::Layer filtered = host.preview->layer;
     const double upm = d.font.info.upm == 0 ? 1.0 : static_cast<double>(d.font.info.upm);
-    apply_filter(host.dialog.kind, host.dialog.params, filtered, host.preview->selection, upm);
+    apply_filter(host.dialog.kind, host.dialog.params, filtered, host.preview->selection, upm,
+                 session.settings.backdrop_follows);
     it->second = std::move(filtered);
     ++session.revision;
     host.preview_key = std::move(key);
@@ -226,6 +227,7 @@ void apply_pending_filter(const Host& host) {
     std::optional<std::size_t> selected_glyph;
     if (d.view == app::View::Edit) selected_glyph = session.open_glyph();
     const Selection selection = d.edit_view.selected_nodes;
+    const bool follows = session.settings.backdrop_follows;
     const std::string title(kind_title(kind));
     plantage::set_last_action(title);
 
@@ -241,7 +243,8 @@ void apply_pending_filter(const Host& host) {
                     if (it != font.glyphs[g].layers.end()) {
                         model::Layer copy = it->second;
                         apply_filter(kind, params, copy,
-                                     selected_glyph == g ? std::optional<Selection>(selection) : std::nullopt, upm);
+                                     selected_glyph == g ? std::optional<Selection>(selection) : std::nullopt, upm,
+                                     follows);
                         if (!(copy == it->second)) {
                             it->second = std::move(copy);
                             ++changed;
@@ -260,7 +263,8 @@ void apply_pending_filter(const Host& host) {
     std::size_t changed = 0;
     auto filter_one = [&](std::size_t g, model::Layer& layer) {
         const model::Layer before = layer;
-        apply_filter(kind, params, layer, selected_glyph == g ? std::optional<Selection>(selection) : std::nullopt, upm);
+        apply_filter(kind, params, layer, selected_glyph == g ? std::optional<Selection>(selection) : std::nullopt, upm,
+                     follows);
         if (!(before == layer)) ++changed;
     };
     if (chosen.size() == 1) {

@@ -198,7 +198,8 @@ void weight_axis_from_brush(Session& session) {
     session.cancel_preview();
     auto before = std::make_unique<model::Font>(session.doc().font);
     const std::string master = session.doc().master_id;
-    auto made = automate::weight_axis_from_brush(session.doc().font, master, true, true, 0.6, 1.6);
+    auto made = automate::weight_axis_from_brush(session.doc().font, master, true, true, 0.6, 1.6,
+                                                 session.settings.backdrop_follows);
     if (!made) {
         session.doc().font = *before;
         session.report_error(made.error());

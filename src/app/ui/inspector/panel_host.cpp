@@ -207,22 +207,25 @@ void metrics_section(app::Session& session, std::size_t glyph_index, const std::
     const ui::inspector::MetricsActions a = ui::inspector::draw_metrics(context, session.doc().inspector);
 
     // A sidebearing is set on a copy of the layer, which then replaces it.
-    using SetBearing = void (*)(const model::Font&, model::Layer&, std::string_view, double);
-    const auto bearing = [&](SetBearing set) {
-        return [&session, &layer_id, set](model::Layer& target, double value) {
+    // The left one moves the drawing, and the backdrop with it when the setting says so.
+    const auto bearing = [&](bool left) {
+        return [&session, &layer_id, left](model::Layer& target, double value) {
             model::Layer copy = target;
-            set(session.doc().font, copy, layer_id, value);
+            if (left)
+                edit::set_lsb(session.doc().font, copy, layer_id, value, session.settings.backdrop_follows);
+            else
+                edit::set_rsb(session.doc().font, copy, layer_id, value);
             target = std::move(copy);
         };
     };
     if (a.left)
         metric_field(session, *a.left, glyph_index, layer_id, lang::tr("Approche gauche", "Left sidebearing"),
-                     bearing(&edit::set_lsb));
+                     bearing(true));
     metric_field(session, a.width, glyph_index, layer_id, lang::tr("Chasse", "Width"),
                  [](model::Layer& target, double value) { target.width = round_away(std::max(value, 0.0)); });
     if (a.right)
         metric_field(session, *a.right, glyph_index, layer_id, lang::tr("Approche droite", "Right sidebearing"),
-                     bearing(&edit::set_rsb));
+                     bearing(false));
     if (a.group) {
         session.checkpoint_font(lang::tr("Groupe de crénage", "Kerning group"));
         session.doc().font.set_kern_group(context.glyph, a.group->first, a.group->second);

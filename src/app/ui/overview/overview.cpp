@@ -216,7 +216,7 @@ void metric_field(app::Session& session, std::size_t glyph_index, ListColumn col
         if (std::abs(*value - layer.width) < 0.5) return;
         copy.width = *value;
     } else if (column == ListColumn::Lsb) {
-        edit::set_lsb(font, copy, master, *value);
+        edit::set_lsb(font, copy, master, *value, session.settings.backdrop_follows);
     } else {
         edit::set_rsb(font, copy, master, *value);
     }

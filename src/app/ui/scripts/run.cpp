@@ -210,6 +210,7 @@ void run(ScriptsState& state, Host& host, std::string source, std::string script
     record.folders = {scripts_dir(), plugins_dir()};
     if (folder && !folder->empty()) record.folders.push_back(*folder);
     record.current_master = host.current_master();
+    record.backdrop_follows = host.backdrop_follows();
     // A script's save into a folder that takes no new file keeps the previous version beside
     // the backups first, as the window's own save does.
     record.keep_folder = secours::backup_dir();

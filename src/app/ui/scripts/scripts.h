@@ -153,6 +153,8 @@ public:
     // The names of the glyphs the application's commands would target now, in order.
     virtual std::vector<std::string> selection() const = 0;
     virtual std::string current_master() const = 0;
+    // Whether a run's `batch` lines that move whole layers take their backdrop along.
+    virtual bool backdrop_follows() const = 0;
     virtual StartRevision revision() const = 0;
     virtual void set_status(std::string text) = 0;
     virtual void report_error(std::string_view message) = 0;

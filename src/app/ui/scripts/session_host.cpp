@@ -62,6 +62,7 @@ public:
     }
 
     std::string current_master() const override { return session_.doc().master_id; }
+    bool backdrop_follows() const override { return session_.settings.backdrop_follows; }
     StartRevision revision() const override { return {session_.doc().backup_id, session_.revision}; }
     void set_status(std::string text) override { session_.status = std::move(text); }
     void report_error(std::string_view message) override { session_.report_error(message); }

@@ -82,7 +82,7 @@ bool set_side(app::Session& session, std::size_t glyph, const std::string& layer
         undo_taken = true;
     }
     switch (side) {
-        case SpacingSide::Left: edit::set_lsb(font, copy, layer_id, target); break;
+        case SpacingSide::Left: edit::set_lsb(font, copy, layer_id, target, session.settings.backdrop_follows); break;
         case SpacingSide::Right: edit::set_rsb(font, copy, layer_id, target); break;
         case SpacingSide::Width: copy.width = target; break;
     }
