@@ -24,6 +24,15 @@ std::string plist(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
 }
 
+// A property list read by the XML library's road: a document type with an internal subset turns
+// the scanner away, and changes nothing else.
+std::expected<ufo::Plist, files::ReadError> plist_through_library(std::string_view text) {
+    std::string out(text);
+    const auto decl = out.starts_with("<?xml") ? out.find("?>") : std::string::npos;
+    out.insert(decl == std::string::npos ? 0 : decl + 2, "<!DOCTYPE plist [ ]>");
+    return ufo::parse_plist(out);
+}
+
 // A small UFO written by hand: `info` and `lib` are dictionary bodies, `glyphs` name → glif body.
 void make_ufo(const fs::path& dir, const std::string& info, const std::string& lib,
               const std::vector<std::pair<std::string, std::string>>& glyphs, const std::string& extra_layer = "") {
@@ -274,7 +283,8 @@ TEST(UfoImport, TextThatIsNotUtf8IsRefusedWithItsFileAndPlace) {
 
 // A character reference to no character (a surrogate, a code past U+10FFFF) would put bytes that
 // are not UTF-8 into the font, as stray bytes would: it is refused at reading, with its file and
-// its place, in a glyph file's note or attribute and in a property list.
+// its place, in a glyph file's note or attribute and in the text of a property-list value the
+// reader takes (a key, a string, a number), whichever road the file takes.
 TEST(UfoImport, AReferenceToNoCharacterIsRefusedWithItsFileAndPlace) {
     test::TempDir dir;
     struct Case {
@@ -290,6 +300,14 @@ TEST(UfoImport, AReferenceToNoCharacterIsRefusedWithItsFileAndPlace) {
          "<?xml version=\"1.0\"?>\n<glyph name=\"a\" format=\"2\">\n  <anchor x=\"0\" y=\"0\" name=\"top&#57343;\"/>\n</glyph>",
          "&#57343;", "line 3, column 32"},
         {"lib.plist", plist("<dict><key>k</key><string>&#x110000;</string></dict>"), "&#x110000;", "line 3, column 27"},
+        {"lib.plist", plist("<dict><key>k</key><real>1&#xD800;</real></dict>"), "&#xD800;", "line 3, column 26"},
+        {"lib.plist", plist("<dict><key>&#xDFFF;</key><true/></dict>"), "&#xDFFF;", "line 3, column 12"},
+        // The text the reader takes from a string that holds an element too.
+        {"fontinfo.plist", plist("<dict><key>note</key><string>a&#xDC00;<b/></string></dict>"), "&#xDC00;", "line 3, column 31"},
+        {"glyphs/g0.glif",
+         "<glyph name=\"a\" format=\"2\">\n<outline><contour><point x=\"0\" y=\"0\"/></contour></outline>\n"
+         "<lib><dict><key>k</key><string>&#xD801;<b/></string></dict></lib></glyph>",
+         "&#xD801;", "line 3, column 32"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -307,11 +325,26 @@ TEST(UfoImport, AReferenceToNoCharacterIsRefusedWithItsFileAndPlace) {
             << french;
         fs::remove_all(dir / "font.ufo");
     }
-    // Text between a dictionary's elements is passed over by every road, whatever it holds.
+    // Text no value is read from is passed over by every road, whatever it holds: between a
+    // dictionary's elements, in an empty dictionary or array, in a true or false, in an element
+    // after the root value.
+    const std::string passed_over[] = {
+        plist("<dict>\n 07'&#02164070170;<key>k</key><string>v</string></dict>"),
+        plist("<dict>&#xdddd;</dict>"),
+        plist("<dict><key>k</key><array>&#xdddd;</array></dict>"),
+        plist("<dict><key>k</key><true>&#xD800;</true><key>n</key><false>&#x110000;</false></dict>"),
+        "<plist><array></array><k>&#xdaad;</k></plist>",
+        plist("<dict><key>k</key><string>v</string></dict>\n<string>&#xD800;</string><dict><key>&#xDFFF;</key></dict>"),
+    };
     make_ufo(dir / "font.ufo", "", "", {{"a", ""}});
-    for (const char* lib : {"<dict>\n 07'&#02164070170;<key>k</key><string>v</string></dict>", "<dict>&#xdddd;</dict>",
-                            "<dict><key>k</key><array>&#xdddd;</array></dict>"}) {
-        test::write_file(dir / "font.ufo" / "lib.plist", plist(lib));
+    for (const std::string& lib : passed_over) {
+        const auto scanned = ufo::parse_plist(lib);
+        const auto library = plist_through_library(lib);
+        ASSERT_TRUE(scanned) << lib << "\n" << scanned.error();
+        ASSERT_TRUE(library) << lib << "\n" << library.error();
+        EXPECT_TRUE(*scanned == *library) << lib;
+        if (!scanned->is_dict()) continue;
+        test::write_file(dir / "font.ufo" / "lib.plist", lib);
         EXPECT_TRUE(ufo::read_ufo((dir / "font.ufo").string())) << lib;
     }
     fs::remove_all(dir / "font.ufo");
@@ -879,12 +912,6 @@ TEST(UfoGlif, TheScannerReadsAsTheLibrary) {
 // internal subset turns the scanner away); what the library refuses the scanner refuses, and
 // the messages are the library's.
 TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
-    auto through_library = [](std::string_view text) {
-        std::string out(text);
-        const auto decl = out.starts_with("<?xml") ? out.find("?>") : std::string::npos;
-        out.insert(decl == std::string::npos ? 0 : decl + 2, "<!DOCTYPE plist [ ]>");
-        return ufo::parse_plist(out);
-    };
     std::vector<std::string> texts;
     for (const char* body : {
              // Read.
@@ -932,7 +959,7 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
     ASSERT_GT(texts.size(), 10u);
     for (const auto& text : texts) {
         auto scanned = ufo::parse_plist(text);
-        auto library = through_library(text);
+        auto library = plist_through_library(text);
         ASSERT_EQ(scanned.has_value(), library.has_value()) << text;
         if (scanned) {
             EXPECT_TRUE(*scanned == *library) << text;

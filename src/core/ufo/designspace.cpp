@@ -227,7 +227,7 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
         inst.stylemapstylename = attr_text(i, "stylemapstylename");
         for (auto key = i.child("lib").child("dict").child("key"); key; key = key.next_sibling("key"))
             if (std::string_view(key.child_value()) == INSTANCE_FONT_INFO_KEY)
-                if (auto info = detail::plist_from_node(key.next_sibling(), 0); info && info->is_dict()) inst.font_info = std::move(*info);
+                if (auto info = detail::plist_from_node(key.next_sibling(), 0, text); info && info->is_dict()) inst.font_info = std::move(*info);
         std::optional<std::string> unreadable;
         auto loc = read_location(i, unreadable);
         if (!loc) return std::unexpected(loc.error());
@@ -249,7 +249,7 @@ std::expected<Designspace, files::ReadError> parse_designspace(std::string_view 
         else if (k == FEATURE_VARIATIONS_TAG_KEY && std::string_view(value.name()) == "string")
             ds.rules_feature = value.child_value();
         else if (k == FEATURE_WRITERS_KEY)
-            if (auto list = detail::plist_from_node(value, 0)) {
+            if (auto list = detail::plist_from_node(value, 0, text)) {
                 Plist lib = Plist::dictionary();
                 lib.set(std::string(FEATURE_WRITERS_KEY), std::move(*list));
                 ds.feature_writers = feature_writers(lib);

@@ -39,8 +39,11 @@ std::optional<files::ReadError> not_text(std::string_view text);
 std::optional<std::size_t> non_character_reference(const pugi::xml_document& doc, std::string_view text, bool attributes);
 // The fault of such a reference, placed at `at` in `text`, the reference quoted.
 files::ReadError non_character_fault(std::string_view text, std::size_t at);
-// A property-list value from its element.
-std::expected<Plist, files::ReadError> plist_from_node(const pugi::xml_node& node, int depth);
+// A property-list value from its element. Only the text of the values it takes (keys, strings,
+// numbers, data and dates) is read, and refused when a character reference in it names no
+// character, the fault placed in `text`, the text the library read; the text of anything else
+// (between elements, in an empty dictionary or array, in a true or false) is passed over.
+std::expected<Plist, files::ReadError> plist_from_node(const pugi::xml_node& node, int depth, std::string_view text);
 void append_plist(std::string& out, const Plist& value, int indent);
 // The file's bytes; a failure names the file.
 std::expected<std::string, files::ReadError> read_file(const std::string& path);

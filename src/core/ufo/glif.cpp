@@ -314,19 +314,17 @@ std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text) {
     if (files::is_utf16(text)) return std::unexpected(detail::refused(detail::Fault::utf16));
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!res) {
-        // The library's offset is in the text left once the outlines were taken out: put it
-        // back where it stands in the file.
-        auto at = static_cast<std::size_t>(std::max<std::ptrdiff_t>(res.offset, 0));
+    // The library's offsets are in the text left once the outlines were taken out: put back
+    // where they stand in the file.
+    auto in_file = [&](std::size_t at) {
         for (const auto& [begin, end] : ranges)
             if (at >= begin) at += end - begin;
-        return std::unexpected(detail::xml_error(res, original, at));
-    }
-    if (auto at = detail::non_character_reference(doc, text, true)) {
-        for (const auto& [begin, end] : ranges)
-            if (*at >= begin) *at += end - begin;
-        return std::unexpected(detail::non_character_fault(original, *at));
-    }
+        return at;
+    };
+    if (!res)
+        return std::unexpected(detail::xml_error(res, original, in_file(static_cast<std::size_t>(std::max<std::ptrdiff_t>(res.offset, 0)))));
+    if (auto at = detail::non_character_reference(doc, text, true))
+        return std::unexpected(detail::non_character_fault(original, in_file(*at)));
     auto root = doc.child("glyph");
     if (!root) return std::unexpected(detail::refused(detail::Fault::not_glif));
     UfoGlyph g;
@@ -366,8 +364,12 @@ std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text) {
         } else if (tag == "lib") {
             auto d = el.child("dict");
             if (d) {
-                auto v = detail::plist_from_node(d, 0);
-                if (!v) return std::unexpected(v.error());
+                auto v = detail::plist_from_node(d, 0, text);
+                if (!v) {
+                    files::ReadError e = std::move(v.error());
+                    if (e.kind == detail::Fault::xml) files::place_at(e, original, in_file(e.offset));
+                    return std::unexpected(std::move(e));
+                }
                 g.lib = std::move(*v);
             }
         }

@@ -200,7 +200,63 @@ std::optional<std::string> attr_text(const pugi::xml_node& node, const char* nam
     return std::string(a.value());
 }
 
-std::expected<Plist, files::ReadError> plist_from_node(const pugi::xml_node& node, int depth) {
+namespace {
+
+// The code a character reference at `at` ("&#…;") names; none when no reference of digits
+// and a ";" starts there.
+std::optional<std::uint64_t> reference_code(std::string_view text, std::size_t at) {
+    if (text.substr(at, 2) != "&#") return std::nullopt;
+    std::size_t i = at + 2;
+    const bool hex = i < text.size() && text[i] == 'x';
+    if (hex) ++i;
+    std::uint64_t code = 0;
+    const std::size_t first = i;
+    for (; i < text.size() && text[i] != ';'; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                        : -1;
+        if (digit < 0) return std::nullopt;
+        code = std::min<std::uint64_t>(code * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit), UINT64_MAX / 16);
+    }
+    if (i == first || i == text.size()) return std::nullopt;
+    return code;
+}
+
+bool names_no_character(std::uint64_t code) { return code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF); }
+
+// The first reference naming no character in `text` from `from` to the end of the markup or
+// text that starts there (the next '<' past it); `from` itself when there is none.
+std::size_t first_non_character(std::string_view text, std::size_t from) {
+    const std::size_t end = std::min(text.size(), text.find('<', std::min(text.size(), from + 1)));
+    for (std::size_t at = text.find("&#", from); at < end; at = text.find("&#", at + 1))
+        if (auto code = reference_code(text, at); code && names_no_character(*code)) return at;
+    return from;
+}
+
+// The offset the library gives a node, as a byte offset of its text (an element's is that of
+// its name: its "<" is one before).
+std::size_t node_offset(const pugi::xml_node& node, std::string_view text) {
+    const std::ptrdiff_t at = node.offset_debug();
+    if (at < 0) return 0;
+    const auto offset = static_cast<std::size_t>(at);
+    return std::min(text.size(), node.type() == pugi::node_element && offset > 0 ? offset - 1 : offset);
+}
+
+// The text of a value's element as the property-list reader takes it (the element's first
+// character data); a character reference in it to no character is refused, placed in `text`.
+std::expected<const char*, files::ReadError> taken_text(const pugi::xml_node& node, std::string_view text) {
+    const pugi::xml_text data = node.text();
+    const char* value = data.get();
+    if (!files::is_valid_utf8(value))
+        return std::unexpected(non_character_fault(text, first_non_character(text, node_offset(data.data(), text))));
+    return value;
+}
+
+}  // namespace
+
+std::expected<Plist, files::ReadError> plist_from_node(const pugi::xml_node& node, int depth, std::string_view text) {
     if (depth > MAX_DEPTH) return std::unexpected(refused(Fault::plist_too_deep));
     std::string_view tag = node.name();
     Plist p;
@@ -211,12 +267,14 @@ std::expected<Plist, files::ReadError> plist_from_node(const pugi::xml_node& nod
         for (auto child : node.children()) {
             if (child.type() != pugi::node_element) continue;
             if (std::string_view(child.name()) == "key") {
-                key = child.text().get();
+                auto taken = taken_text(child, text);
+                if (!taken) return std::unexpected(std::move(taken.error()));
+                key = *taken;
                 have_key = true;
                 continue;
             }
             if (!have_key) return std::unexpected(refused(Fault::plist_value_without_key));
-            auto v = plist_from_node(child, depth + 1);
+            auto v = plist_from_node(child, depth + 1, text);
             if (!v) return v;
             p.dict.emplace_back(std::move(key), std::move(*v));
             have_key = false;
@@ -226,24 +284,25 @@ std::expected<Plist, files::ReadError> plist_from_node(const pugi::xml_node& nod
         p.kind = Plist::Kind::Array;
         for (auto child : node.children()) {
             if (child.type() != pugi::node_element) continue;
-            auto v = plist_from_node(child, depth + 1);
+            auto v = plist_from_node(child, depth + 1, text);
             if (!v) return v;
             p.items.push_back(std::move(*v));
         }
-    } else if (tag == "string") {
-        p.kind = Plist::Kind::String;
-        p.text = node.text().get();
-    } else if (tag == "integer" || tag == "real") {
-        p.kind = tag == "integer" ? Plist::Kind::Integer : Plist::Kind::Real;
-        auto v = parse_number(node.text().get());
-        if (!v) return std::unexpected(refused(Fault::plist_bad_number, node.text().get()));
-        p.number = *v;
     } else if (tag == "true" || tag == "false") {
         p.kind = Plist::Kind::Bool;
         p.flag = tag == "true";
-    } else if (tag == "data" || tag == "date") {
-        p.kind = tag == "data" ? Plist::Kind::Data : Plist::Kind::Date;
-        p.text = node.text().get();
+    } else if (tag == "string" || tag == "data" || tag == "date" || tag == "integer" || tag == "real") {
+        auto taken = taken_text(node, text);
+        if (!taken) return std::unexpected(std::move(taken.error()));
+        if (tag == "integer" || tag == "real") {
+            p.kind = tag == "integer" ? Plist::Kind::Integer : Plist::Kind::Real;
+            auto v = parse_number(*taken);
+            if (!v) return std::unexpected(refused(Fault::plist_bad_number, *taken));
+            p.number = *v;
+        } else {
+            p.kind = tag == "string" ? Plist::Kind::String : tag == "data" ? Plist::Kind::Data : Plist::Kind::Date;
+            p.text = *taken;
+        }
     } else {
         return std::unexpected(refused(Fault::plist_unknown_element, std::string(tag)));
     }
@@ -327,52 +386,6 @@ std::optional<files::ReadError> not_text(std::string_view text) {
     files::place_at(e, text, *at);
     return e;
 }
-
-namespace {
-
-// The code a character reference at `at` ("&#…;") names; none when no reference of digits
-// and a ";" starts there.
-std::optional<std::uint64_t> reference_code(std::string_view text, std::size_t at) {
-    if (text.substr(at, 2) != "&#") return std::nullopt;
-    std::size_t i = at + 2;
-    const bool hex = i < text.size() && text[i] == 'x';
-    if (hex) ++i;
-    std::uint64_t code = 0;
-    const std::size_t first = i;
-    for (; i < text.size() && text[i] != ';'; ++i) {
-        const char c = text[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0'
-                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                        : -1;
-        if (digit < 0) return std::nullopt;
-        code = std::min<std::uint64_t>(code * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit), UINT64_MAX / 16);
-    }
-    if (i == first || i == text.size()) return std::nullopt;
-    return code;
-}
-
-bool names_no_character(std::uint64_t code) { return code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF); }
-
-// The first reference naming no character in `text` from `from` to the end of the markup or
-// text that starts there (the next '<' past it); `from` itself when there is none.
-std::size_t first_non_character(std::string_view text, std::size_t from) {
-    const std::size_t end = std::min(text.size(), text.find('<', std::min(text.size(), from + 1)));
-    for (std::size_t at = text.find("&#", from); at < end; at = text.find("&#", at + 1))
-        if (auto code = reference_code(text, at); code && names_no_character(*code)) return at;
-    return from;
-}
-
-// The offset the library gives a node, as a byte offset of its text (an element's is that of
-// its name: its "<" is one before).
-std::size_t node_offset(const pugi::xml_node& node, std::string_view text) {
-    const std::ptrdiff_t at = node.offset_debug();
-    if (at < 0) return 0;
-    const auto offset = static_cast<std::size_t>(at);
-    return std::min(text.size(), node.type() == pugi::node_element && offset > 0 ? offset - 1 : offset);
-}
-
-}  // namespace
 
 std::optional<std::size_t> non_character_reference(const pugi::xml_document& doc, std::string_view text, bool attributes) {
     // Walked without recursion: the library nests as deep as the file does.
@@ -478,11 +491,10 @@ std::expected<Plist, files::ReadError> parse_plist(std::string_view text) {
     pugi::xml_document doc;
     auto res = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!res) return std::unexpected(detail::xml_error(res, text));
-    if (auto at = detail::non_character_reference(doc, text, false)) return std::unexpected(detail::non_character_fault(text, *at));
     auto root = doc.child("plist");
     if (!root) return std::unexpected(detail::refused(detail::Fault::not_plist));
     for (auto child : root.children())
-        if (child.type() == pugi::node_element) return detail::plist_from_node(child, 0);
+        if (child.type() == pugi::node_element) return detail::plist_from_node(child, 0, text);
     return std::unexpected(detail::refused(detail::Fault::empty_plist));
 }
 
