@@ -280,8 +280,10 @@ GeneratedFeatures generated_features(std::string_view code, const std::optional<
     return detail::generated_from_code(code, detail::bare_code(code), writers);
 }
 
-std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers) {
+std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers,
+                                    const std::vector<std::string>* built) {
     const GeneratedFeatures generated = generated_features(code, writers);
+    const auto was_built = [&](std::string_view tag) { return std::find(built->begin(), built->end(), tag) != built->end(); };
     const auto mark_clause = [](std::string_view tag, Generated how) {
         switch (how) {
         case Generated::font_code:
@@ -323,9 +325,17 @@ std::string generated_features_note(std::string_view code, const std::optional<s
         kern = lang::tr("kern est généré d’après les paires de crénage", "kern is generated from the kerning pairs");
         break;
     }
+    // With the last build's features, whether the font gets a mkmk feature at all.
+    std::string mkmk = mark_clause("mkmk", generated.mkmk);
+    if (built && generated.mkmk == Generated::from_sources && !was_built("mkmk"))
+        mkmk = was_built("abvm") || was_built("blwm")
+                   ? lang::tr("cette fonte n’a pas de mkmk : ses signes s’empilent dans abvm et blwm",
+                              "this font gets no mkmk: its marks stack in abvm and blwm")
+                   : lang::tr("cette fonte n’a pas de mkmk : aucun de ses signes n’en reçoit un autre sur ses ancres",
+                              "this font gets no mkmk: none of its marks takes another on its anchors");
     const char* between = lang::tr(" ; ", "; ");
     return fmt::format("{}{} {}{}{}{}{}.", lang::tr("À la compilation", "At build time"), lang::tr(" :", ":"), kern,
-                       between, mark_clause("mark", generated.mark), between, mark_clause("mkmk", generated.mkmk));
+                       between, mark_clause("mark", generated.mark), between, mkmk);
 }
 
 }  // namespace quillery::compile
