@@ -393,6 +393,38 @@ TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocksAndWriters)
               "source ne le demande pas)\u00a0; mkmk n’est pas généré (la source ne le demande pas).");
 }
 
+// With the features of the font's last build, the note says whether the font gets a mkmk feature:
+// marks that stack only in abvm and blwm, or take no other mark on their anchors, make none; a
+// mkmk the font's own block writes is the font's whatever was built.
+TEST(InfoFeatures, TheNoteSaysWhetherTheLastBuildHasAMkmkFeature) {
+    const std::string mkmk_block = "feature mkmk {\n    pos mark a <anchor 0 0> mark @TOP;\n} mkmk;\n";
+    struct Case {
+        std::string code;
+        std::vector<std::string> built;
+        const char* english;
+        const char* french;
+    };
+    const Case cases[] = {
+        {"", {"abvm", "blwm", "kern", "mark", "mkmk"}, "mkmk is generated from the anchors.", "mkmk est généré d’après les ancres."},
+        {"", {"abvm", "blwm", "dist", "mark"}, "this font gets no mkmk: its marks stack in abvm and blwm.",
+         "cette fonte n’a pas de mkmk\u00a0: ses signes s’empilent dans abvm et blwm."},
+        {"", {"kern", "liga", "mark"}, "this font gets no mkmk: none of its marks takes another on its anchors.",
+         "cette fonte n’a pas de mkmk\u00a0: aucun de ses signes n’en reçoit un autre sur ses ancres."},
+        {"", {}, "this font gets no mkmk: none of its marks takes another on its anchors.",
+         "cette fonte n’a pas de mkmk\u00a0: aucun de ses signes n’en reçoit un autre sur ses ancres."},
+        {mkmk_block, {"abvm", "mark"}, "mkmk is taken from the font's code.", "mkmk est repris du code de la fonte."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        const std::string english = test::speaking(true, [&] { return compile::generated_features_note(c.code, std::nullopt, &c.built); });
+        const std::string french = test::speaking(false, [&] { return compile::generated_features_note(c.code, std::nullopt, &c.built); });
+        EXPECT_TRUE(english.ends_with(std::string("; ") + c.english)) << english;
+        EXPECT_TRUE(french.ends_with(std::string("\u00a0; ") + c.french)) << french;
+    }
+    // Before any build, the note says what the build generates.
+    EXPECT_TRUE(compile::generated_features_note("", std::nullopt).ends_with("mkmk is generated from the anchors."));
+}
+
 TEST(InfoFeatures, SizesSnippetsAndGeneratedBlock) {
     const std::pair<std::size_t, const char*> sizes[] = {{2000, "2 ko"}, {51200, "50 ko"}, {1536, "2 ko"}, {1535, "1 ko"}, {0, "0 ko"}};
     for (auto [bytes, text] : sizes) EXPECT_EQ(size_text(bytes), text) << bytes;

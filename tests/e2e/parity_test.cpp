@@ -227,22 +227,6 @@ bool dosis_scaled_component(const std::string& font, const std::string& line) {
            (font.find("NotoSerifDevanagari") != std::string::npos && box_or_area_of(line, DEVANAGARI_SCALED_COMPONENTS));
 }
 
-// Noto Serif Devanagari: fontmake tells the script of a glyph by its character and by the
-// substitutions that reach it, and classes three of its marks with no script (rakar_nukta-deva,
-// nukta_uMatra-deva.01, nukta_uuMatra-deva.01): they take their marks in mkmk, a feature of every
-// script. We tell the script of an unencoded glyph by its name's suffix, so they take them in
-// blwm with the other Devanagari marks, and no mkmk is written: the lists of features differ by
-// mkmk alone, and the text shapes alike.
-bool unscripted_marks_mkmk(const std::string& font, const std::string& line) {
-    if (font.find("NotoSerifDevanagari") == std::string::npos || !line.starts_with("layout: GPOS ")) return false;
-    const auto ours = line.find(": ours "), peer = line.find(" peer ");
-    if (ours == std::string::npos || peer == std::string::npos || peer < ours) return false;
-    std::string with_mkmk = line.substr(ours + 7, peer - ours - 7);
-    if (!with_mkmk.ends_with("]")) return false;
-    with_mkmk.insert(with_mkmk.size() - 1, ", 'mkmk'");
-    return line.substr(peer + 6) == with_mkmk;
-}
-
 // Static instances are interpolated by each tool on its own, converted to quadratics and
 // rounded once, as fontmake does: boxes and areas are held to the same bounds as the variable
 // font's. Advances may differ by one unit: a composite whose components are aligned takes its
@@ -289,7 +273,7 @@ bool deliberate(const std::string& font, const std::string& line) {
     if (naskh_scaled_component(font, line)) return true;
     const bool is_static_instance = font.find("/ours-") != std::string::npos && !font.ends_with("variable.ttf");
     if (is_static_instance && (static_rounding(line) || default_master_carets(font, line))) return true;
-    if (dosis_scaled_component(font, line) || unscripted_marks_mkmk(font, line)) return true;
+    if (dosis_scaled_component(font, line)) return true;
     return std::any_of(std::begin(DELIBERATE), std::end(DELIBERATE), [&](const Deliberate& d) {
         return font.find(d.where) != std::string::npos && line.starts_with(d.prefix);
     });
@@ -337,7 +321,7 @@ const Source SOURCES[] = {
     {"NotoSansBengali.glyphspackage", "noto-sans-bengali/NotoSansBengali.glyphspackage", "-g", false, nullptr,
      "the anusvara and the visarga (U+0982, U+0983) are classed as marks where fontmake's glyph data makes them "
      "bases, so that the marks after them attach to the letter before (every string of a consonant, one of them and a "
-     "Vedic sign); the Vedic marks of glyphs without a character get no mkmk; in static instances the halant after a "
+     "Vedic sign); in static instances the halant after a "
      "nukta sits 50 units lower (the masters' own Replace Feature code) and half forms are 2 units narrower; at the "
      "Thin master a few glyphs with intermediate layers (quoteleft, raphalabeng) differ in area by 1 %. The smart "
      "components' lengths differ by design: fontmake draws every i-matra as its default pole, we draw each length "

@@ -195,5 +195,26 @@ TEST_F(PreviewScript, ATestSentenceOfTheViewMenuBringsThePreviewForward) {
     EXPECT_TRUE(run.has_widget("canvas \"Preview text\"")) << run.widgets;
 }
 
+// The build panel says what the font gets: the Devanagari fixture's marks stack in abvm and blwm
+// alone, and it gets no mkmk; in French too.
+TEST(PreviewBuildNote, TheBuildPanelSaysTheFontGetsNoMkmk) {
+    if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path source = fs::path(QUILLERY_FIXTURES_DIR) / "values" / "devanagari" / "QuilleryDeva.glyphs";
+    const std::pair<const char*, const char*> languages[] = {
+        {"LANG=en_US.UTF-8", "this font gets no mkmk: its marks stack in abvm and blwm."},
+        {"LANG=fr_FR.UTF-8", "cette fonte n’a pas de mkmk\u00a0: ses signes s’empilent dans abvm et blwm."}};
+    for (const auto& [language, said] : languages) {
+        test::TempDir dir;
+        const test::GuiRun run = test::run_interface_script(dir, "waitfor \"Preview text\" 2000\nwait 6\n",
+                                                            {source.string(), "--view=preview", "--text=\u0915\u0947\u0902"}, {language});
+        ASSERT_EQ(run.run.status, 0) << run.run.err;
+        ASSERT_TRUE(run.screenshot);
+        if (const char* keep = std::getenv("QUILLERY_SHOTS"))
+            fs::copy_file(dir / "screenshot.png", fs::path(keep) / (std::string("build-note-") + (language + 5) + ".png"),
+                          fs::copy_options::overwrite_existing);
+        EXPECT_NE(run.widgets.find(said), std::string::npos) << run.widgets;
+    }
+}
+
 }  // namespace
 }  // namespace quillery

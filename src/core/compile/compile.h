@@ -324,8 +324,11 @@ struct GeneratedFeatures {
 GeneratedFeatures generated_features(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers);
 // What the build does with kern, mark and mkmk for such a font, as one sentence in the thread's
 // language: each generated, generated after the font's own block, taken from its code, or not
-// generated.
-std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers);
+// generated. With `built`, the feature tags of the font's last build, it says whether the font
+// gets a mkmk feature: a font whose marks stack only in abvm and blwm, or take no other mark on
+// their anchors, gets none.
+std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers,
+                                    const std::vector<std::string>* built = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // The font builder

@@ -6,9 +6,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,8 +199,21 @@ struct LayoutCode {
     std::string code;
     std::vector<std::pair<std::size_t, std::size_t>> written;
 };
+// `own_gsub` gives the GSUB of the font's own code compiled alone (null where it has none),
+// whose substitutions tell the scripts of the glyphs that mark attachment reads
+// (`marks_read_substitutions`); it is called once, beside the kerning's writing, if given.
+using OwnSubstitutions = std::function<const Bytes*()>;
 LayoutCode layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
-                       const std::vector<KernMaster>& masters = {});
+                       const std::vector<KernMaster>& masters = {}, const OwnSubstitutions& own_gsub = {});
+// Whether the mark attachment written for the font reads the scripts of its glyphs from the
+// substitutions of its own code: where it generates mark attachment, declares (or leaves to
+// all) a script positioned in abvm and blwm, has a character of one, and has substitutions.
+bool marks_read_substitutions(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code);
+// `glyphs` (a flag per glyph identifier) grows by the glyphs the substitutions of a compiled
+// GSUB reach from them: the lookups of its features, every script's and language's, applied
+// until it grows no more, a contextual rule followed into the lookups it calls where the set
+// holds a glyph for each of its positions.
+void close_over_substitutions(std::span<const std::uint8_t> gsub, std::vector<std::uint8_t>& glyphs);
 
 // The longest context of the layout tables' lookups (OS/2 usMaxContext).
 unsigned max_context(const Bytes* gsub, const Bytes* gpos);

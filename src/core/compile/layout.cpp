@@ -280,8 +280,10 @@ GeneratedFeatures generated_features(std::string_view code, const std::optional<
     return detail::generated_from_code(code, detail::bare_code(code), writers);
 }
 
-std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers) {
+std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers,
+                                    const std::vector<std::string>* built) {
     const GeneratedFeatures generated = generated_features(code, writers);
+    const auto was_built = [&](std::string_view tag) { return std::find(built->begin(), built->end(), tag) != built->end(); };
     const auto mark_clause = [](std::string_view tag, Generated how) {
         switch (how) {
         case Generated::font_code:
@@ -323,9 +325,17 @@ std::string generated_features_note(std::string_view code, const std::optional<s
         kern = lang::tr("kern est généré d’après les paires de crénage", "kern is generated from the kerning pairs");
         break;
     }
+    // With the last build's features, whether the font gets a mkmk feature at all.
+    std::string mkmk = mark_clause("mkmk", generated.mkmk);
+    if (built && generated.mkmk == Generated::from_sources && !was_built("mkmk"))
+        mkmk = was_built("abvm") || was_built("blwm")
+                   ? lang::tr("cette fonte n’a pas de mkmk : ses signes s’empilent dans abvm et blwm",
+                              "this font gets no mkmk: its marks stack in abvm and blwm")
+                   : lang::tr("cette fonte n’a pas de mkmk : aucun de ses signes n’en reçoit un autre sur ses ancres",
+                              "this font gets no mkmk: none of its marks takes another on its anchors");
     const char* between = lang::tr(" ; ", "; ");
     return fmt::format("{}{} {}{}{}{}{}.", lang::tr("À la compilation", "At build time"), lang::tr(" :", ":"), kern,
-                       between, mark_clause("mark", generated.mark), between, mark_clause("mkmk", generated.mkmk));
+                       between, mark_clause("mark", generated.mark), between, mkmk);
 }
 
 }  // namespace quillery::compile
@@ -435,53 +445,85 @@ std::set<std::string_view> above_below_scripts(const std::string& bare) {
 }
 
 // Whether a glyph takes its marks in abvm and blwm (a glyph of those scripts), in mark and mkmk
-// (a glyph of any other), or in both, as ufo2ft's mark writer tells them: by the scripts of its
-// characters (their Script_Extensions: a sign of several scripts, as the Vedic udatta of
-// Devanagari and Latin, is in both; a character every script shares in neither, so in mark and
-// mkmk); a glyph without characters by those of the font's glyph that the part of its name
-// before the first "." names, else by the script suffix of that part ("ka-deva.alt",
-// "kssa-deva"), where ufo2ft follows the substitutions that reach it. A font with no character
-// of those scripts takes every mark in mark and mkmk.
+// (a glyph of any other, or of none), or in both, as ufo2ft's mark writer tells them: by the
+// scripts of its characters (their Script_Extensions: a sign of several scripts, as the Vedic
+// udatta of Devanagari and Latin, is in both; a character every script shares is of none) and
+// by those of the characters from which the substitutions of the font's own code (`own_gsub`)
+// reach it. A script reaches the glyphs of its characters and those the substitutions reach
+// from them together with the glyphs of the shared characters, less those the shared ones reach
+// alone; a glyph no script reaches, as an alternate no feature substitutes, is of none. A font
+// with no character of those scripts takes every mark in mark and mkmk.
 struct MarkScripts {
     bool above_below = false;
     bool elsewhere = true;
 };
-std::unordered_map<std::string_view, MarkScripts> mark_scripts(const std::vector<TtGlyph>& glyphs, const std::string& bare) {
+std::unordered_map<std::string_view, MarkScripts> mark_scripts(const std::vector<TtGlyph>& glyphs, const std::string& bare,
+                                                               const Bytes* own_gsub) {
     std::unordered_map<std::string_view, MarkScripts> out;
     const std::set<std::string_view> scripts = above_below_scripts(bare);
     if (scripts.empty()) return out;
     const auto of_the_table = [](std::string_view code) {
         return std::any_of(std::begin(ABOVE_BELOW_SCRIPTS), std::end(ABOVE_BELOW_SCRIPTS), [&](const ShapedScript& s) { return s.code == code; });
     };
-    std::unordered_map<std::string_view, const std::vector<std::uint32_t>*> code_points;
-    for (const auto& gl : glyphs) code_points.emplace(gl.name, &gl.unicodes);
+    // A flag per glyph: the glyphs of each script's characters (a script of the table the code
+    // does not declare counts for neither side, and is left out), and those of the shared ones.
+    const std::size_t n = glyphs.size();
+    std::map<std::string, std::vector<std::uint8_t>, std::less<>> of_script;
+    std::vector<std::uint8_t> shared(n, 0);
     bool any_character = false;
-    for (const auto& gl : glyphs) {
-        const std::string_view stem = std::string_view(gl.name).substr(0, gl.name.find('.'));
-        const std::vector<std::uint32_t>* codes = &gl.unicodes;
-        if (codes->empty())
-            if (auto it = code_points.find(stem); it != code_points.end()) codes = it->second;
-        MarkScripts m;
-        if (!codes->empty()) {
-            bool other = false;
-            for (const std::uint32_t c : *codes) {
-                const std::vector<std::string> scx = glyphdata::script_extensions_of_char(c);
-                if (std::find(scx.begin(), scx.end(), "zyyy") != scx.end()) continue;
-                for (const std::string& x : scx) {
-                    m.above_below = m.above_below || scripts.contains(x);
-                    other = other || !of_the_table(x);
-                }
+    for (std::size_t i = 0; i < n; ++i)
+        for (const std::uint32_t c : glyphs[i].unicodes) {
+            const std::vector<std::string> scx = glyphdata::script_extensions_of_char(c);
+            if (std::find(scx.begin(), scx.end(), "zyyy") != scx.end()) {
+                shared[i] = 1;
+                continue;
             }
-            m.elsewhere = other || !m.above_below;
-            any_character = any_character || (!gl.unicodes.empty() && m.above_below);
-        } else if (const auto dash = stem.rfind('-'); dash != std::string_view::npos) {
-            m.above_below = scripts.contains(stem.substr(dash + 1));
-            m.elsewhere = !m.above_below;
+            for (const std::string& x : scx) {
+                const bool above_below = scripts.contains(x);
+                if (!above_below && of_the_table(x)) continue;
+                auto& set = of_script[x];
+                if (set.empty()) set.assign(n, 0);
+                set[i] = 1;
+                any_character = any_character || above_below;
+            }
         }
-        if (m.above_below) out.emplace(gl.name, m);
+    if (!any_character) return out;
+    if (own_gsub) {
+        close_over_substitutions(*own_gsub, shared);
+        for (auto& [x, set] : of_script) {
+            std::vector<std::uint8_t> reached = set;
+            for (std::size_t i = 0; i < n; ++i) reached[i] |= shared[i];
+            close_over_substitutions(*own_gsub, reached);
+            for (std::size_t i = 0; i < n; ++i)
+                if (reached[i] && !shared[i]) set[i] = 1;
+        }
     }
-    if (!any_character) out.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        MarkScripts m;
+        bool other = false;
+        for (const auto& [x, set] : of_script) {
+            if (!set[i]) continue;
+            if (scripts.contains(x)) m.above_below = true;
+            else other = true;
+        }
+        m.elsewhere = other;
+        if (m.above_below) out.emplace(glyphs[i].name, m);
+    }
     return out;
+}
+
+bool marks_read_substitutions_of(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
+                                 const std::string& bare) {
+    const GeneratedFeatures generated = generated_from_code(code, bare, ufo::feature_writers(ufo.lib));
+    if (!generates(generated.mark) && !generates(generated.mkmk) && !generates(generated.abvm) && !generates(generated.blwm)) return false;
+    if (bare.find("sub") == std::string::npos) return false;
+    const std::set<std::string_view> scripts = above_below_scripts(bare);
+    return std::any_of(glyphs.begin(), glyphs.end(), [&](const TtGlyph& gl) {
+        return std::any_of(gl.unicodes.begin(), gl.unicodes.end(), [&](std::uint32_t c) {
+            const std::vector<std::string> scx = glyphdata::script_extensions_of_char(c);
+            return std::any_of(scx.begin(), scx.end(), [&](const std::string& x) { return scripts.contains(x); });
+        });
+    });
 }
 
 // Whether a base's anchor takes its marks above the base (abvm) rather than below (blwm), by
@@ -1248,8 +1290,12 @@ LayoutCode placed(std::string_view code, const std::vector<std::pair<const Write
 
 }  // namespace
 
+bool marks_read_substitutions(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code) {
+    return marks_read_substitutions_of(ufo, glyphs, code, bare_code(code));
+}
+
 LayoutCode layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyphs, std::string_view code,
-                       const std::vector<KernMaster>& masters) {
+                       const std::vector<KernMaster>& masters, const OwnSubstitutions& own_gsub) {
     const std::string bare = bare_code(code);
     const auto writers = ufo::feature_writers(ufo.lib);
     const GeneratedFeatures generated = generated_from_code(code, bare, writers);
@@ -1265,7 +1311,9 @@ LayoutCode layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyp
     for (const auto& [tag, how] : {std::pair{"mark", generated.mark}, {"mkmk", generated.mkmk}, {"abvm", generated.abvm}, {"blwm", generated.blwm}})
         if (generates(how)) want_marks.insert(tag);
     const std::optional<StatedClasses> classes = stated_classes(ufo);
-    const std::unordered_map<std::string_view, MarkScripts> scripts_of = mark_scripts(glyphs, bare);
+    // The scripts of the glyphs are read on the marks' thread, where the font's own
+    // substitutions are compiled (beside the kerning).
+    std::unordered_map<std::string_view, MarkScripts> scripts_of;
     // In a variable font each coordinate of an anchor takes every master's value (the default
     // master's where a master lacks the glyph or the anchor), as one variable value when they
     // differ. `drawn` holds the glyph in each master (null where a master lacks it).
@@ -1375,6 +1423,7 @@ LayoutCode layout_code(const ufo::UfoFont& ufo, const std::vector<TtGlyph>& glyp
     std::exception_ptr marks_fault;
     auto write_marks = [&] {
         try {
+            scripts_of = mark_scripts(glyphs, bare, own_gsub ? own_gsub() : nullptr);
             marks = mark_code(gathered_anchors(), want_marks, classes.has_value());
         } catch (...) {
             marks_fault = std::current_exception();

@@ -47,6 +47,29 @@ WrittenPlace written_place(std::string_view code, std::size_t written_from, std:
     return {open.back().kind, open.back().name, line - open.back().line + 1};
 }
 
+namespace {
+
+// The GSUB of the font's own code (its includes in place) compiled alone; none where the code
+// does not compile, whose fault the build of the whole code reports, or makes no GSUB.
+std::optional<Bytes> own_substitutions(const std::string& code, const fea::GlyphMap& map, const fea::Resolver& included,
+                                       const std::vector<fea::Axis>& axes) {
+    auto text = std::make_shared<const std::string>(code);
+    const fea::Resolver own = fea::memory_resolver("features.fea", text);
+    const auto resolver = [&](std::string_view path, std::string_view from) {
+        if (path == "features.fea") return own(path, from);
+        return included(path, from == "features.fea" ? std::string_view() : from);
+    };
+    auto parsed = fea::parse(text, "features.fea", map, resolver, 1);
+    if (parsed.has_errors() || !parsed.tree) return std::nullopt;
+    auto compiled = fea::compile(*parsed.tree, map, {}, axes);
+    if (!compiled) return std::nullopt;
+    auto gsub = compiled->tables.find("GSUB");
+    if (gsub == compiled->tables.end()) return std::nullopt;
+    return std::move(gsub->second);
+}
+
+}  // namespace
+
 std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     std::vector<std::string> names;
     names.reserve(named.size());
@@ -68,8 +91,16 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     const fea::Resolver included = fea::include_resolver(ufo.include_folder);
     const fea::Expanded expanded = fea::expand_includes(ufo.features, {}, included);
     LayoutCode layout;
+    // Where mark attachment reads the scripts of the glyphs from the substitutions of the
+    // font's own code, that code is compiled alone, on the map, while the code is written.
+    const bool own_first = marks_read_substitutions(ufo, named, expanded.text);
+    std::optional<Bytes> own_gsub;
+    const OwnSubstitutions compile_own = [&]() -> const Bytes* {
+        own_gsub = own_substitutions(expanded.text, map, included, fea_axes);
+        return own_gsub ? &*own_gsub : nullptr;
+    };
     auto write_code = [&] {
-        layout = layout_code(ufo, named, expanded.text, kern_masters);
+        layout = layout_code(ufo, named, expanded.text, kern_masters, own_first ? compile_own : OwnSubstitutions{});
         if (variable_code)
             if (std::string more = variable_code(named); !more.empty()) {
                 const std::size_t begin = layout.code.size();
@@ -78,7 +109,11 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
                 layout.written.emplace_back(begin, layout.code.size());
             }
     };
-    if (threads::worker_count(0) > 1) {
+    if (own_first) {
+        make_map();
+        if (map_fault) std::rethrow_exception(map_fault);
+        write_code();
+    } else if (threads::worker_count(0) > 1) {
         threads::beside(make_map, write_code);
     } else {
         make_map();

@@ -22,10 +22,13 @@ void show_dock_upper(app::Session& session, std::size_t tab, const Fire& fire) {
 }
 
 void show_dock_lower(app::Session& session, const Fire& fire) {
-    // What the build makes of kern, mark and mkmk for this font, above the build's state.
+    // What the build makes of kern, mark and mkmk for this font, above the build's state: with a
+    // build, whether the font gets a mkmk feature.
     ImGui::Dummy(ImVec2(0.f, 4.f));
     ImGui::Indent(10.f);
-    common::paragraph(session.palette, compile::generated_features_note(session.doc().font.features, session.doc().font.feature_writers));
+    const auto& compiled = session.doc().preview.compiled;
+    common::paragraph(session.palette, compile::generated_features_note(session.doc().font.features, session.doc().font.feature_writers,
+                                                                        compiled ? &compiled->features() : nullptr));
     ImGui::Unindent(10.f);
     if (dock_lower(session.palette, session.doc().preview)) fire("file.export");
 }
