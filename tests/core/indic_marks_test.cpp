@@ -53,20 +53,26 @@ std::string indic_layout(const fs::path& font, const std::vector<const char*>& t
     return out;
 }
 
+// Our variable font of the .glyphs `source` and fontmake's, written in `dir` as ours.ttf and
+// peer.ttf; the build's fault, or fontmake's, when either fails.
+std::string build_both(const fs::path& source, const fs::path& dir) {
+    auto font = glyphs::import(source.string());
+    if (!font) return ::testing::PrintToString(font.error());
+    auto ours = compile::compile(*font);
+    if (!ours) return ::testing::PrintToString(ours.error());
+    test::write_file(dir / "ours.ttf", std::string(ours->begin(), ours->end()));
+    const auto built = test::run_program({"/usr/bin/fontmake", "-g", source.string(), "-o", "variable", "--master-dir",
+                                          (dir / "master_ufo").string(), "--instance-dir", (dir / "instance_ufo").string(),
+                                          "--output-path", (dir / "peer.ttf").string()});
+    return built.status == 0 ? "" : "fontmake: " + built.err;
+}
+
 TEST(IndicMarks, AboveAndBelowMarksAndDistKerningMatchFontmake) {
     if (!fs::exists("/usr/bin/fontmake") || !fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "fontmake or hb-shape missing";
     const fs::path source = fs::path(QUILLERY_FIXTURES_DIR) / "values" / "devanagari" / "QuilleryDeva.glyphs";
-    auto font = glyphs::import(source.string());
-    ASSERT_TRUE(font) << font.error();
-    auto ours = compile::compile(*font);
-    ASSERT_TRUE(ours) << ours.error();
     const test::TempDir dir;
     const fs::path ours_path = dir / "ours.ttf", peer_path = dir / "peer.ttf";
-    test::write_file(ours_path, std::string(ours->begin(), ours->end()));
-    const auto built = test::run_program({"/usr/bin/fontmake", "-g", source.string(), "-o", "variable", "--master-dir",
-                                          (dir / "master_ufo").string(), "--instance-dir", (dir / "instance_ufo").string(),
-                                          "--output-path", peer_path.string()});
-    ASSERT_EQ(built.status, 0) << built.err;
+    ASSERT_EQ(build_both(source, dir.path()), "");
     const std::string peer = indic_layout(peer_path);
     EXPECT_NE(peer.find("dev2 dflt ['abvm', 'blwm', 'dist'"), std::string::npos) << peer;
     EXPECT_EQ(indic_layout(ours_path), peer);
@@ -82,17 +88,9 @@ TEST(IndicMarks, AboveAndBelowMarksAndDistKerningMatchFontmake) {
 TEST(IndicMarks, TheSourcesInsertionMarkersPlaceTheGeneratedAttachmentsAsFontmakeDoes) {
     if (!fs::exists("/usr/bin/fontmake") || !fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "fontmake or hb-shape missing";
     const fs::path source = fs::path(QUILLERY_FIXTURES_DIR) / "values" / "devanagari-markers" / "QuilleryDevaMarkers.glyphs";
-    auto font = glyphs::import(source.string());
-    ASSERT_TRUE(font) << font.error();
-    auto ours = compile::compile(*font);
-    ASSERT_TRUE(ours) << ours.error();
     const test::TempDir dir;
     const fs::path ours_path = dir / "ours.ttf", peer_path = dir / "peer.ttf";
-    test::write_file(ours_path, std::string(ours->begin(), ours->end()));
-    const auto built = test::run_program({"/usr/bin/fontmake", "-g", source.string(), "-o", "variable", "--master-dir",
-                                          (dir / "master_ufo").string(), "--instance-dir", (dir / "instance_ufo").string(),
-                                          "--output-path", peer_path.string()});
-    ASSERT_EQ(built.status, 0) << built.err;
+    ASSERT_EQ(build_both(source, dir.path()), "");
     const std::vector<const char*> texts = {"\u0915\u093C", "\u0915\u0902", "\u25CC\u0951", "\u0915\u0951\u0951",
                                             "\u25CC\u0951\u0951", "\u0915\u0947\u0951", "\u25CC\u0902", "\u0915\u0941\u093C"};
     const std::string peer = indic_layout(peer_path, texts);
@@ -112,17 +110,9 @@ TEST(IndicMarks, TheSourcesInsertionMarkersPlaceTheGeneratedAttachmentsAsFontmak
 TEST(IndicMarks, UnencodedGlyphsTakeTheScriptsTheSubstitutionsReachThemFromAsFontmakeDoes) {
     if (!fs::exists("/usr/bin/fontmake") || !fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "fontmake or hb-shape missing";
     const fs::path source = fs::path(QUILLERY_FIXTURES_DIR) / "values" / "devanagari-alternates" / "QuilleryDevaAlternates.glyphs";
-    auto font = glyphs::import(source.string());
-    ASSERT_TRUE(font) << font.error();
-    auto ours = compile::compile(*font);
-    ASSERT_TRUE(ours) << ours.error();
     const test::TempDir dir;
     const fs::path ours_path = dir / "ours.ttf", peer_path = dir / "peer.ttf";
-    test::write_file(ours_path, std::string(ours->begin(), ours->end()));
-    const auto built = test::run_program({"/usr/bin/fontmake", "-g", source.string(), "-o", "variable", "--master-dir",
-                                          (dir / "master_ufo").string(), "--instance-dir", (dir / "instance_ufo").string(),
-                                          "--output-path", peer_path.string()});
-    ASSERT_EQ(built.status, 0) << built.err;
+    ASSERT_EQ(build_both(source, dir.path()), "");
     const auto mark_features = [](const fs::path& font) {
         auto r = test::run_program({"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/mark_features.py", font.string()});
         EXPECT_EQ(r.status, 0) << r.err;

@@ -315,157 +315,164 @@ private:
 
     // Contextual (`chain` false) and chained contextual substitution, in its three formats.
     void context(bool chain, unsigned format, std::size_t st, const std::vector<std::uint8_t>* cur, int depth) {
-        if (format == 1) {
-            for (const auto& [first, i] : coverage(r_.off16(st, st + 2))) {
-                if (!current(cur, first) || i >= r_.u16(st + 4)) continue;
-                const std::size_t set = r_.off16(st, st + 6 + 2 * i);
-                if (!set) continue;
-                for (unsigned k = 0, n = r_.u16(set); k < n; ++k) {
-                    std::size_t at = r_.off16(set, set + 2 + 2 * k);
-                    if (!at) continue;
-                    bool all = true;
-                    const auto glyphs = [&](std::size_t from, unsigned count) {
-                        for (unsigned j = 0; j < count; ++j) all = all && has(static_cast<GlyphIndex>(r_.u16(from + 2 * j)));
-                    };
-                    unsigned input = 0, calls = 0;
-                    std::size_t input_at = 0, calls_from = 0;
-                    if (chain) {
-                        const unsigned back = r_.u16(at);
-                        glyphs(at + 2, back);
-                        at += 2 + 2 * back;
-                        input = r_.u16(at);
-                        input_at = at + 2;
-                        glyphs(input_at, input ? input - 1 : 0);
-                        at = input_at + 2 * (input ? input - 1 : 0);
-                        const unsigned ahead = r_.u16(at);
-                        glyphs(at + 2, ahead);
-                        at += 2 + 2 * ahead;
-                        calls = r_.u16(at);
-                        calls_from = at + 2;
-                    } else {
-                        input = r_.u16(at);
-                        calls = r_.u16(at + 2);
-                        input_at = at + 4;
-                        glyphs(input_at, input ? input - 1 : 0);
-                        calls_from = input_at + 2 * (input ? input - 1 : 0);
-                    }
-                    if (!all) continue;
-                    call(calls_at(calls_from, calls), input, [&](unsigned p) {
-                        return p == 0 ? just(first) : just(static_cast<GlyphIndex>(r_.u16(input_at + 2 * (p - 1))));
-                    }, depth);
+        if (format == 1) context_glyphs(chain, st, cur, depth);
+        else if (format == 2) context_classes(chain, st, cur, depth);
+        else if (format == 3) context_coverages(chain, st, cur, depth);
+    }
+
+    // Format 1: rules of glyphs, by their first glyph.
+    void context_glyphs(bool chain, std::size_t st, const std::vector<std::uint8_t>* cur, int depth) {
+        for (const auto& [first, i] : coverage(r_.off16(st, st + 2))) {
+            if (!current(cur, first) || i >= r_.u16(st + 4)) continue;
+            const std::size_t set = r_.off16(st, st + 6 + 2 * i);
+            if (!set) continue;
+            for (unsigned k = 0, n = r_.u16(set); k < n; ++k) {
+                std::size_t at = r_.off16(set, set + 2 + 2 * k);
+                if (!at) continue;
+                bool all = true;
+                const auto glyphs = [&](std::size_t from, unsigned count) {
+                    for (unsigned j = 0; j < count; ++j) all = all && has(static_cast<GlyphIndex>(r_.u16(from + 2 * j)));
+                };
+                unsigned input = 0, calls = 0;
+                std::size_t input_at = 0, calls_from = 0;
+                if (chain) {
+                    const unsigned back = r_.u16(at);
+                    glyphs(at + 2, back);
+                    at += 2 + 2 * back;
+                    input = r_.u16(at);
+                    input_at = at + 2;
+                    glyphs(input_at, input ? input - 1 : 0);
+                    at = input_at + 2 * (input ? input - 1 : 0);
+                    const unsigned ahead = r_.u16(at);
+                    glyphs(at + 2, ahead);
+                    at += 2 + 2 * ahead;
+                    calls = r_.u16(at);
+                    calls_from = at + 2;
+                } else {
+                    input = r_.u16(at);
+                    calls = r_.u16(at + 2);
+                    input_at = at + 4;
+                    glyphs(input_at, input ? input - 1 : 0);
+                    calls_from = input_at + 2 * (input ? input - 1 : 0);
                 }
+                if (!all) continue;
+                call(calls_at(calls_from, calls), input, [&](unsigned p) {
+                    return p == 0 ? just(first) : just(static_cast<GlyphIndex>(r_.u16(input_at + 2 * (p - 1))));
+                }, depth);
             }
-            return;
         }
-        if (format == 2) {
-            const std::size_t cov = r_.off16(st, st + 2);
-            std::size_t back_def = 0, input_def = 0, ahead_def = 0, sets_at = 0;
-            if (chain) {
-                back_def = r_.off16(st, st + 4), input_def = r_.off16(st, st + 6), ahead_def = r_.off16(st, st + 8);
-                sets_at = st + 10;
-            } else {
-                input_def = r_.off16(st, st + 4);
-                sets_at = st + 6;
-            }
-            const std::vector<std::uint16_t>& back_cls = classes(back_def);
-            const std::vector<std::uint16_t>& input_cls = classes(input_def);
-            const std::vector<std::uint16_t>& ahead_cls = classes(ahead_def);
-            // The glyphs it is applied to that the coverage holds, and their classes.
-            std::vector<std::uint8_t> firsts(in_.size(), 0);
-            std::vector<bool> first_classes;
-            for (const auto& [g, i] : coverage(cov))
-                if (current(cur, g) && g < firsts.size()) {
-                    firsts[g] = 1;
-                    if (input_cls[g] >= first_classes.size()) first_classes.resize(input_cls[g] + 1u, false);
-                    first_classes[input_cls[g]] = true;
-                }
-            for (unsigned c = 0, n = r_.u16(sets_at); c < n && c < first_classes.size(); ++c) {
-                if (!first_classes[c]) continue;
-                const std::size_t set = r_.off16(st, sets_at + 2 + 2 * c);
-                if (!set) continue;
-                for (unsigned k = 0, m = r_.u16(set); k < m; ++k) {
-                    std::size_t at = r_.off16(set, set + 2 + 2 * k);
-                    if (!at) continue;
-                    bool all = true;
-                    const auto meet = [&](const std::vector<std::uint16_t>& cls, std::size_t from, unsigned count) {
-                        for (unsigned j = 0; j < count && all; ++j) all = class_meets(cls, r_.u16(from + 2 * j));
-                    };
-                    unsigned input = 0, calls = 0;
-                    std::size_t input_at = 0, calls_from = 0;
-                    if (chain) {
-                        const unsigned back = r_.u16(at);
-                        meet(back_cls, at + 2, back);
-                        at += 2 + 2 * back;
-                        input = r_.u16(at);
-                        input_at = at + 2;
-                        meet(input_cls, input_at, input ? input - 1 : 0);
-                        at = input_at + 2 * (input ? input - 1 : 0);
-                        const unsigned ahead = r_.u16(at);
-                        meet(ahead_cls, at + 2, ahead);
-                        at += 2 + 2 * ahead;
-                        calls = r_.u16(at);
-                        calls_from = at + 2;
-                    } else {
-                        input = r_.u16(at);
-                        calls = r_.u16(at + 2);
-                        input_at = at + 4;
-                        meet(input_cls, input_at, input ? input - 1 : 0);
-                        calls_from = input_at + 2 * (input ? input - 1 : 0);
-                    }
-                    if (!all) continue;
-                    call(calls_at(calls_from, calls), input, [&](unsigned p) {
-                        return p == 0 ? of_class(input_cls, c, &firsts) : of_class(input_cls, r_.u16(input_at + 2 * (p - 1)));
-                    }, depth);
-                }
-            }
-            return;
+    }
+
+    // Format 2: rules of classes, by the class of their first glyph.
+    void context_classes(bool chain, std::size_t st, const std::vector<std::uint8_t>* cur, int depth) {
+        const std::size_t cov = r_.off16(st, st + 2);
+        std::size_t back_def = 0, input_def = 0, ahead_def = 0, sets_at = 0;
+        if (chain) {
+            back_def = r_.off16(st, st + 4), input_def = r_.off16(st, st + 6), ahead_def = r_.off16(st, st + 8);
+            sets_at = st + 10;
+        } else {
+            input_def = r_.off16(st, st + 4);
+            sets_at = st + 6;
         }
-        if (format == 3) {
-            std::size_t at = st + 2;
-            std::vector<std::size_t> input;
-            bool all = true;
-            const auto coverages = [&](std::size_t from, unsigned count, std::vector<std::size_t>* keep) {
-                for (unsigned j = 0; j < count; ++j) {
-                    const std::size_t c = r_.off16(st, from + 2 * j);
-                    all = all && c && meets(c);
-                    if (keep) keep->push_back(c);
-                }
-            };
-            unsigned calls = 0;
-            std::size_t calls_from = 0;
-            if (chain) {
-                const unsigned back = r_.u16(at);
-                coverages(at + 2, back, nullptr);
-                at += 2 + 2 * back;
-                const unsigned n = r_.u16(at);
-                coverages(at + 2, n, &input);
-                at += 2 + 2 * n;
-                const unsigned ahead = r_.u16(at);
-                coverages(at + 2, ahead, nullptr);
-                at += 2 + 2 * ahead;
-                calls = r_.u16(at);
-                calls_from = at + 2;
-            } else {
-                const unsigned n = r_.u16(at);
-                calls = r_.u16(at + 2);
-                coverages(at + 4, n, &input);
-                calls_from = at + 4 + 2 * n;
+        const std::vector<std::uint16_t>& back_cls = classes(back_def);
+        const std::vector<std::uint16_t>& input_cls = classes(input_def);
+        const std::vector<std::uint16_t>& ahead_cls = classes(ahead_def);
+        // The glyphs it is applied to that the coverage holds, and their classes.
+        std::vector<std::uint8_t> firsts(in_.size(), 0);
+        std::vector<bool> first_classes;
+        for (const auto& [g, i] : coverage(cov))
+            if (current(cur, g) && g < firsts.size()) {
+                firsts[g] = 1;
+                if (input_cls[g] >= first_classes.size()) first_classes.resize(input_cls[g] + 1u, false);
+                first_classes[input_cls[g]] = true;
             }
-            if (!all || input.empty()) return;
-            std::vector<std::uint8_t> firsts(in_.size(), 0);
-            bool any = false;
-            for (const auto& [g, i] : coverage(input[0]))
-                if (current(cur, g) && g < firsts.size()) firsts[g] = 1, any = true;
-            if (!any) return;
-            call(calls_at(calls_from, calls), input.size() - 1, [&](unsigned p) {
-                if (p == 0) return firsts;
-                std::vector<std::uint8_t> out(in_.size(), 0);
-                if (p < input.size())
-                    for (const auto& [g, i] : coverage(input[p]))
-                        if (has(g)) out[g] = 1;
-                return out;
-            }, depth);
+        for (unsigned c = 0, n = r_.u16(sets_at); c < n && c < first_classes.size(); ++c) {
+            if (!first_classes[c]) continue;
+            const std::size_t set = r_.off16(st, sets_at + 2 + 2 * c);
+            if (!set) continue;
+            for (unsigned k = 0, m = r_.u16(set); k < m; ++k) {
+                std::size_t at = r_.off16(set, set + 2 + 2 * k);
+                if (!at) continue;
+                bool all = true;
+                const auto meet = [&](const std::vector<std::uint16_t>& cls, std::size_t from, unsigned count) {
+                    for (unsigned j = 0; j < count && all; ++j) all = class_meets(cls, r_.u16(from + 2 * j));
+                };
+                unsigned input = 0, calls = 0;
+                std::size_t input_at = 0, calls_from = 0;
+                if (chain) {
+                    const unsigned back = r_.u16(at);
+                    meet(back_cls, at + 2, back);
+                    at += 2 + 2 * back;
+                    input = r_.u16(at);
+                    input_at = at + 2;
+                    meet(input_cls, input_at, input ? input - 1 : 0);
+                    at = input_at + 2 * (input ? input - 1 : 0);
+                    const unsigned ahead = r_.u16(at);
+                    meet(ahead_cls, at + 2, ahead);
+                    at += 2 + 2 * ahead;
+                    calls = r_.u16(at);
+                    calls_from = at + 2;
+                } else {
+                    input = r_.u16(at);
+                    calls = r_.u16(at + 2);
+                    input_at = at + 4;
+                    meet(input_cls, input_at, input ? input - 1 : 0);
+                    calls_from = input_at + 2 * (input ? input - 1 : 0);
+                }
+                if (!all) continue;
+                call(calls_at(calls_from, calls), input, [&](unsigned p) {
+                    return p == 0 ? of_class(input_cls, c, &firsts) : of_class(input_cls, r_.u16(input_at + 2 * (p - 1)));
+                }, depth);
+            }
         }
+    }
+
+    // Format 3: one rule of a coverage at each position.
+    void context_coverages(bool chain, std::size_t st, const std::vector<std::uint8_t>* cur, int depth) {
+        std::size_t at = st + 2;
+        std::vector<std::size_t> input;
+        bool all = true;
+        const auto coverages = [&](std::size_t from, unsigned count, std::vector<std::size_t>* keep) {
+            for (unsigned j = 0; j < count; ++j) {
+                const std::size_t c = r_.off16(st, from + 2 * j);
+                all = all && c && meets(c);
+                if (keep) keep->push_back(c);
+            }
+        };
+        unsigned calls = 0;
+        std::size_t calls_from = 0;
+        if (chain) {
+            const unsigned back = r_.u16(at);
+            coverages(at + 2, back, nullptr);
+            at += 2 + 2 * back;
+            const unsigned n = r_.u16(at);
+            coverages(at + 2, n, &input);
+            at += 2 + 2 * n;
+            const unsigned ahead = r_.u16(at);
+            coverages(at + 2, ahead, nullptr);
+            at += 2 + 2 * ahead;
+            calls = r_.u16(at);
+            calls_from = at + 2;
+        } else {
+            const unsigned n = r_.u16(at);
+            calls = r_.u16(at + 2);
+            coverages(at + 4, n, &input);
+            calls_from = at + 4 + 2 * n;
+        }
+        if (!all || input.empty()) return;
+        std::vector<std::uint8_t> firsts(in_.size(), 0);
+        bool any = false;
+        for (const auto& [g, i] : coverage(input[0]))
+            if (current(cur, g) && g < firsts.size()) firsts[g] = 1, any = true;
+        if (!any) return;
+        call(calls_at(calls_from, calls), input.size() - 1, [&](unsigned p) {
+            if (p == 0) return firsts;
+            std::vector<std::uint8_t> out(in_.size(), 0);
+            if (p < input.size())
+                for (const auto& [g, i] : coverage(input[p]))
+                    if (has(g)) out[g] = 1;
+            return out;
+        }, depth);
     }
 };
 

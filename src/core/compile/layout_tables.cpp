@@ -49,16 +49,21 @@ WrittenPlace written_place(std::string_view code, std::size_t written_from, std:
 
 namespace {
 
+// The font's own code as "features.fea", the files it includes read by `included` (a file it
+// includes asks from the folder of the source, not from the code's own name).
+fea::Resolver own_code_resolver(const std::shared_ptr<const std::string>& text, const fea::Resolver& included) {
+    return [own = fea::memory_resolver("features.fea", text), &included](std::string_view path, std::string_view from) {
+        if (path == "features.fea") return own(path, from);
+        return included(path, from == "features.fea" ? std::string_view() : from);
+    };
+}
+
 // The GSUB of the font's own code (its includes in place) compiled alone; none where the code
 // does not compile, whose fault the build of the whole code reports, or makes no GSUB.
 std::optional<Bytes> own_substitutions(const std::string& code, const fea::GlyphMap& map, const fea::Resolver& included,
                                        const std::vector<fea::Axis>& axes) {
     auto text = std::make_shared<const std::string>(code);
-    const fea::Resolver own = fea::memory_resolver("features.fea", text);
-    const auto resolver = [&](std::string_view path, std::string_view from) {
-        if (path == "features.fea") return own(path, from);
-        return included(path, from == "features.fea" ? std::string_view() : from);
-    };
+    const fea::Resolver resolver = own_code_resolver(text, included);
     auto parsed = fea::parse(text, "features.fea", map, resolver, 1);
     if (parsed.has_errors() || !parsed.tree) return std::nullopt;
     auto compiled = fea::compile(*parsed.tree, map, {}, axes);
@@ -155,11 +160,7 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     // An include left as written (its file could not be read) is tried again, so that the
     // compiler says why where it stands.
     auto text = std::make_shared<const std::string>(code);
-    const fea::Resolver own = fea::memory_resolver("features.fea", text);
-    const auto resolver = [&](std::string_view path, std::string_view from) {
-        if (path == "features.fea") return own(path, from);
-        return included(path, from == "features.fea" ? std::string_view() : from);
-    };
+    const fea::Resolver resolver = own_code_resolver(text, included);
     auto parsed = fea::parse(text, "features.fea", map, resolver, 1);
     // A fault in a file the compiler read itself is named by that file and its own line.
     const auto in_included = [&](const fea::Diagnostic& d) -> std::optional<Error> {
