@@ -324,9 +324,13 @@ private:
     }
 };
 
+// A value as feature code writes a number: a whole number in full (past 64 bits too, where the
+// code's reader refuses it by its value), else its shortest decimal.
 std::string number_text(double v) {
-    if (std::abs(v - std::round(v)) < 1e-9) return fmt::format("{}", static_cast<long long>(std::round(v)));
-    return fmt::format("{}", v);
+    if (std::abs(v - std::round(v)) >= 1e-9) return fmt::format("{}", v);
+    const double whole = std::round(v);
+    if (std::abs(whole) < 9223372036854775808.0) return fmt::format("{}", static_cast<long long>(whole));
+    return fmt::format("{:.0f}", whole);
 }
 
 // The masters' values of an expression: one number, or a variable value at the masters' user
