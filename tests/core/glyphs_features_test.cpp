@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
 #include "core/lang/lang.h"
+#include "core/lua/lua.h"
 #include "core/model/font.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"
@@ -254,6 +256,26 @@ TEST(GlyphsFeatureTokens, AnAaltNamingAFeatureTheCodeLacksBuildsAndSaysWhere) {
                 EXPECT_EQ(shaped.out, "[b=0]\n") << "the alternates of salt";
             }
         }
+    }
+}
+
+// A script's compile() and export_ttf() say it in the run's output, in the run's language.
+TEST(GlyphsFeatureTokens, AScriptsBuildSaysWhatTheFeatureCodeLeftOut) {
+    std::string text = source("", "sub a by b;");
+    text.replace(text.find("tag = mark;"), std::string_view("tag = mark;").size(), "tag = salt;");
+    text.replace(text.find("features = ("), std::string_view("features = (").size(),
+                 "features = ({automatic = 1; code = \"feature salt;\\nfeature half;\\n\"; tag = aalt;}, ");
+    const test::TempDir dir;
+    test::write_file(dir / "T.glyphs", text);
+    auto font = glyphs::import((dir / "T.glyphs").string(), 1);
+    ASSERT_TRUE(font) << font.error();
+    const std::string script = "local b = compile()\nprint(export_ttf('" + (dir / "T.ttf").string() + "') == #b)\n";
+    for (const auto& [language, warning] :
+         {std::pair{"en", "feature code: feature aalt, line 2: feature half has not been defined"},
+          std::pair{"fr", "code de features : feature aalt, ligne 2 : la feature half n’est pas définie"}}) {
+        auto r = lua::run_hosted(*font, script, language, std::chrono::seconds(60), lua::ScriptHost{});
+        ASSERT_TRUE(std::holds_alternative<lua::ScriptSuccess>(r)) << std::get<lua::ScriptFailure>(r).message;
+        EXPECT_EQ(std::get<lua::ScriptSuccess>(r).output, fmt::format("{0}\n{0}\ntrue\n", warning)) << language;
     }
 }
 

@@ -40,11 +40,15 @@ void log_compile_notes(lua_State* L) {
     for (const std::string& note : color::take_notes()) append_output(L, note + "\n");
 }
 
+// What the feature compiler passed over and built on without goes to the run's output too,
+// one line each, placed in the source as the export log places it.
 compile::Bytes compiled(lua_State* L, const model::Font& font) {
     (void)color::take_notes();
-    auto bytes = compile::compile(font);
+    std::vector<compile::Error> warnings;
+    auto bytes = compile::compile(font, nullptr, &warnings);
     log_compile_notes(L);
     if (!bytes) throw failure(bytes.error().text());
+    for (const compile::Error& warning : warnings) append_output(L, warning.text() + "\n");
     return std::move(*bytes);
 }
 
