@@ -320,6 +320,36 @@ private:
         else if (format == 3) context_coverages(chain, st, cur, depth);
     }
 
+    // Where the sequences of a rule of format 1 or 2 are: the backtrack and the lookahead
+    // (chained rules alone), the input after its first glyph or class, and the lookups it calls.
+    struct Rule {
+        std::size_t back_at = 0, input_at = 0, ahead_at = 0, calls_from = 0;
+        unsigned back = 0, input = 0, ahead = 0, calls = 0;
+    };
+
+    Rule rule_at(std::size_t at, bool chain) {
+        Rule rule;
+        if (!chain) {
+            rule.input = r_.u16(at);
+            rule.calls = r_.u16(at + 2);
+            rule.input_at = at + 4;
+            rule.calls_from = rule.input_at + 2 * (rule.input ? rule.input - 1 : 0);
+            return rule;
+        }
+        rule.back = r_.u16(at);
+        rule.back_at = at + 2;
+        at = rule.back_at + 2 * rule.back;
+        rule.input = r_.u16(at);
+        rule.input_at = at + 2;
+        at = rule.input_at + 2 * (rule.input ? rule.input - 1 : 0);
+        rule.ahead = r_.u16(at);
+        rule.ahead_at = at + 2;
+        at = rule.ahead_at + 2 * rule.ahead;
+        rule.calls = r_.u16(at);
+        rule.calls_from = at + 2;
+        return rule;
+    }
+
     // Format 1: rules of glyphs, by their first glyph.
     void context_glyphs(bool chain, std::size_t st, const std::vector<std::uint8_t>* cur, int depth) {
         for (const auto& [first, i] : coverage(r_.off16(st, st + 2))) {
@@ -327,37 +357,19 @@ private:
             const std::size_t set = r_.off16(st, st + 6 + 2 * i);
             if (!set) continue;
             for (unsigned k = 0, n = r_.u16(set); k < n; ++k) {
-                std::size_t at = r_.off16(set, set + 2 + 2 * k);
+                const std::size_t at = r_.off16(set, set + 2 + 2 * k);
                 if (!at) continue;
+                const Rule rule = rule_at(at, chain);
                 bool all = true;
                 const auto glyphs = [&](std::size_t from, unsigned count) {
                     for (unsigned j = 0; j < count; ++j) all = all && has(static_cast<GlyphIndex>(r_.u16(from + 2 * j)));
                 };
-                unsigned input = 0, calls = 0;
-                std::size_t input_at = 0, calls_from = 0;
-                if (chain) {
-                    const unsigned back = r_.u16(at);
-                    glyphs(at + 2, back);
-                    at += 2 + 2 * back;
-                    input = r_.u16(at);
-                    input_at = at + 2;
-                    glyphs(input_at, input ? input - 1 : 0);
-                    at = input_at + 2 * (input ? input - 1 : 0);
-                    const unsigned ahead = r_.u16(at);
-                    glyphs(at + 2, ahead);
-                    at += 2 + 2 * ahead;
-                    calls = r_.u16(at);
-                    calls_from = at + 2;
-                } else {
-                    input = r_.u16(at);
-                    calls = r_.u16(at + 2);
-                    input_at = at + 4;
-                    glyphs(input_at, input ? input - 1 : 0);
-                    calls_from = input_at + 2 * (input ? input - 1 : 0);
-                }
+                glyphs(rule.back_at, rule.back);
+                glyphs(rule.input_at, rule.input ? rule.input - 1 : 0);
+                glyphs(rule.ahead_at, rule.ahead);
                 if (!all) continue;
-                call(calls_at(calls_from, calls), input, [&](unsigned p) {
-                    return p == 0 ? just(first) : just(static_cast<GlyphIndex>(r_.u16(input_at + 2 * (p - 1))));
+                call(calls_at(rule.calls_from, rule.calls), rule.input, [&](unsigned p) {
+                    return p == 0 ? just(first) : just(static_cast<GlyphIndex>(r_.u16(rule.input_at + 2 * (p - 1))));
                 }, depth);
             }
         }
@@ -391,37 +403,19 @@ private:
             const std::size_t set = r_.off16(st, sets_at + 2 + 2 * c);
             if (!set) continue;
             for (unsigned k = 0, m = r_.u16(set); k < m; ++k) {
-                std::size_t at = r_.off16(set, set + 2 + 2 * k);
+                const std::size_t at = r_.off16(set, set + 2 + 2 * k);
                 if (!at) continue;
+                const Rule rule = rule_at(at, chain);
                 bool all = true;
                 const auto meet = [&](const std::vector<std::uint16_t>& cls, std::size_t from, unsigned count) {
                     for (unsigned j = 0; j < count && all; ++j) all = class_meets(cls, r_.u16(from + 2 * j));
                 };
-                unsigned input = 0, calls = 0;
-                std::size_t input_at = 0, calls_from = 0;
-                if (chain) {
-                    const unsigned back = r_.u16(at);
-                    meet(back_cls, at + 2, back);
-                    at += 2 + 2 * back;
-                    input = r_.u16(at);
-                    input_at = at + 2;
-                    meet(input_cls, input_at, input ? input - 1 : 0);
-                    at = input_at + 2 * (input ? input - 1 : 0);
-                    const unsigned ahead = r_.u16(at);
-                    meet(ahead_cls, at + 2, ahead);
-                    at += 2 + 2 * ahead;
-                    calls = r_.u16(at);
-                    calls_from = at + 2;
-                } else {
-                    input = r_.u16(at);
-                    calls = r_.u16(at + 2);
-                    input_at = at + 4;
-                    meet(input_cls, input_at, input ? input - 1 : 0);
-                    calls_from = input_at + 2 * (input ? input - 1 : 0);
-                }
+                meet(back_cls, rule.back_at, rule.back);
+                meet(input_cls, rule.input_at, rule.input ? rule.input - 1 : 0);
+                meet(ahead_cls, rule.ahead_at, rule.ahead);
                 if (!all) continue;
-                call(calls_at(calls_from, calls), input, [&](unsigned p) {
-                    return p == 0 ? of_class(input_cls, c, &firsts) : of_class(input_cls, r_.u16(input_at + 2 * (p - 1)));
+                call(calls_at(rule.calls_from, rule.calls), rule.input, [&](unsigned p) {
+                    return p == 0 ? of_class(input_cls, c, &firsts) : of_class(input_cls, r_.u16(rule.input_at + 2 * (p - 1)));
                 }, depth);
             }
         }
