@@ -214,12 +214,23 @@ check("glyphs", "glyph set", sorted(set(ours.getGlyphOrder()) - set(as_peer)),
 compare_classes(ours, peer, common, as_peer)
 
 
+file_keys = {}
+
+
+def file_key(path):
+    """The digest of a file's bytes, read once per run of this script."""
+    if path not in file_keys:
+        with open(path, "rb") as f:
+            file_keys[path] = hashlib.sha256(f.read()).digest()
+    return file_keys[path]
+
+
 def facts_file(path, location):
     if not facts_dir:
         return None
     key = hashlib.sha256()
-    for part in (open(path, "rb").read(), repr(sorted(location.items())).encode(), open(__file__, "rb").read()):
-        key.update(hashlib.sha256(part).digest())
+    for part in (file_key(path), hashlib.sha256(repr(sorted(location.items())).encode()).digest(), file_key(__file__)):
+        key.update(part)
     return os.path.join(facts_dir, key.hexdigest() + ".pickle")
 
 
