@@ -29,6 +29,7 @@ from fontTools.varLib.varStore import VarStoreInstancer
 
 from glyph_match import renamed_glyphs
 from gpos_lookups import gpos_subtables
+from hb_batch import Shaper
 
 ours_path, peer_path, text = sys.argv[1], sys.argv[2], sys.argv[3]
 facts_dir = sys.argv[4] if len(sys.argv) > 4 else None
@@ -286,12 +287,22 @@ def drawn_facts(font, location):
     return out
 
 
+# The text is shaped at each location in each font, by one hb-shape process per font
+# (hb_batch.py), from a file of its one line (a text of several lines is given as it stands).
+shaper = Shaper()
+text_dir = tempfile.TemporaryDirectory()
+text_file = os.path.join(text_dir.name, "text.txt")
+with open(text_file, "w", encoding="utf-8") as f:
+    f.write(text + "\n")
+
+
 def shaped(path, location):
-    argv = ["hb-shape", path, "--no-glyph-names", "--no-clusters", "--text=" + text]
+    argv = ["hb-shape", path, "--no-glyph-names", "--no-clusters"]
     if location:
         argv.append("--variations=" + ",".join(f"{k}={v}" for k, v in location.items()))
-    gids = subprocess.run(argv, capture_output=True, text=True).stdout.strip()
-    return gids
+    if "\n" in text or "\r" in text:
+        return subprocess.run(argv + ["--text=" + text], capture_output=True, text=True).stdout.strip()
+    return shaper.run(argv[1:] + ["--text-file=" + text_file], text_file).strip()
 
 
 # Each shaped glyph by name, its offset and advance after it ("a@0,0+500", "b+500"), so that two
@@ -371,6 +382,9 @@ for loc in locations:
             diffs["area"].append(f"area {g} @{where}: ours {round(aa)} peer {round(ab)}")
     check("shaping", f"shaping @{where}", by_name(ours, shaped(ours_path, loc), lambda g: as_peer.get(g, g)),
           by_name(peer, shaped(peer_path, loc)))
+
+shaper.close()
+text_dir.cleanup()
 
 for topic, lines in diffs.items():
     for line in lines:

@@ -34,13 +34,13 @@
 #
 # --cache=FOLDER keeps each hb-shape run's output there, named by the font's bytes, the run's
 # options and its strings: a font that several comparisons of a run shape (our variable font,
-# fontmake's) is shaped once.
+# fontmake's) is shaped once. The runs of each font go through one hb-shape process per thread
+# (hb_batch.py).
 #
 #   shaping_compare.py OURS PEER [--same=OURS=PEER]… [--within=N] [--cache=FOLDER]
 import hashlib
 import os
 import random
-import subprocess
 import sys
 import tempfile
 import unicodedata
@@ -51,12 +51,14 @@ from fontTools.ttLib import TTFont
 
 from glyph_match import renamed_glyphs
 from gpos_lookups import gpos_subtables
+from hb_batch import Shaper
 
 ours_path, peer_path = sys.argv[1], sys.argv[2]
 same = dict(arg[len("--same="):].split("=", 1) for arg in sys.argv[3:] if arg.startswith("--same="))
 within = max([int(arg[len("--within="):]) for arg in sys.argv[3:] if arg.startswith("--within=")] or [0])
 cache = next((arg[len("--cache="):] for arg in sys.argv[3:] if arg.startswith("--cache=")), None)
 ours, peer = TTFont(ours_path), TTFont(peer_path)
+shaper = Shaper(env={"LANG": "C.UTF-8"})  # hb-shape's runs, one process per font and thread
 SEED = 20261229
 PAIRS, MARKS = 20000, 5000
 
@@ -246,7 +248,7 @@ def glyphs_shaped(path, texts, script):
     direction = fontunicode.script_horizontal_direction(script, "LTR").lower()
     argv = ["hb-shape", path, "--text-file=" + f.name, "--no-clusters", "--no-positions", "--script=" + script,
             "--direction=" + direction]
-    lines = subprocess.run(argv, capture_output=True, text=True, env={"LANG": "C.UTF-8"}).stdout.splitlines()
+    lines = shaper.run(argv[1:], f.name).splitlines()
     os.unlink(f.name)
     out = [line.strip("[]").split("|") for line in lines]
     return [g[::-1] if direction == "rtl" else g for g in out]
@@ -395,7 +397,7 @@ def shaped(path, location, text_file, run):
     if kept and os.path.exists(kept):
         with open(kept, encoding="utf-8") as f:
             return f.read().splitlines()
-    out = subprocess.run(argv, capture_output=True, text=True, env={"LANG": "C.UTF-8"}).stdout
+    out = shaper.run(argv[1:], text_file)
     if kept:
         with tempfile.NamedTemporaryFile("w", encoding="utf-8", dir=cache, delete=False) as f:
             f.write(out)
@@ -480,6 +482,7 @@ with tempfile.TemporaryDirectory() as tmp:
         for lines in pool.map(compare, jobs):
             for line in lines:
                 print(line)
+shaper.close()
 
 def moves_nothing(table, feature):
     """A feature of pair lookups whose every value is zero: it positions nothing."""
