@@ -12,6 +12,7 @@
 # the location and this script's own text: a font that several comparisons of a run read (our
 # variable font, fontmake's) is drawn once.
 import hashlib
+import operator
 import os
 import pickle
 import subprocess
@@ -19,12 +20,17 @@ import sys
 import tempfile
 from collections import defaultdict
 
+from fontTools.misc.roundTools import otRound
+from fontTools.misc.bezierTools import calcQuadraticBounds
+from fontTools.misc.transform import Transform
 from fontTools.pens.areaPen import AreaPen
 from fontTools.pens.boundsPen import BoundsPen
 from fontTools.pens.recordingPen import RecordingPen
 from fontTools.pens.transformPen import TransformPen
 from fontTools.ttLib import TTFont
-from fontTools.varLib.models import normalizeLocation, piecewiseLinearMap
+from fontTools.ttLib.tables._g_l_y_f import GlyphCoordinates, flagOnCurve
+from fontTools.varLib.iup import iup_delta
+from fontTools.varLib.models import normalizeLocation, piecewiseLinearMap, supportScalar
 from fontTools.varLib.varStore import VarStoreInstancer
 
 from glyph_match import renamed_glyphs
@@ -256,18 +262,174 @@ def font_facts(font, path, location):
     return out
 
 
+class GlyphVariations:
+    """A variable font's glyphs as its glyph set at a location draws them, worked out the way
+    fontTools does: each glyph's points and variations are read once per font, each variation's
+    deltas interpolated once (they do not depend on the location), and at a location the points
+    are the default ones plus each variation's deltas times its scalar, in the same order and
+    with the same float arithmetic, so that every number drawn is the glyph set's own."""
+
+    def __init__(self, font):
+        global numpy  # loaded for variable fonts only: a static font's comparison is spared it
+        import numpy
+        self.glyf, self.gvar = font["glyf"], font["gvar"]
+        self.hmtx = font["hmtx"].metrics
+        self.vmtx = getattr(font.get("vmtx"), "metrics", None)
+        self.read = {}
+
+    def prepared(self, name):
+        if name in self.read:
+            return self.read[name]
+        glyf = self.glyf
+        coordinates, control = glyf._getCoordinatesAndControls(name, self.hmtx, self.vmtx)
+        end_points = control[1] if control[0] >= 1 else list(range(len(control[1])))
+        base = numpy.array(coordinates.array, dtype=numpy.float64).reshape(-1, 2)
+        variations = []
+        for var in self.gvar.variations[name]:
+            delta = var.coordinates
+            if None in delta:
+                delta = iup_delta(delta, coordinates, end_points)
+            variations.append((tuple(sorted(var.axes.items())), var.axes,
+                               numpy.array(GlyphCoordinates(delta).array, dtype=numpy.float64).reshape(-1, 2)))
+        glyph = glyf[name]
+        if glyph.isComposite():
+            if not all(hasattr(c, "x") for c in glyph.components):
+                kept = None  # placed by points: drawn by the glyph set itself
+            else:
+                kept = ("composite", [(c.glyphName, c.transform if hasattr(c, "transform") else None)
+                                      for c in glyph.components])
+        elif glyph.numberOfContours > 0:
+            count = len(glyph.coordinates)
+            kept = ("simple", count, contour_template(count, list(glyph.endPtsOfContours),
+                                                      [flagOnCurve & f for f in glyph.flags]))
+        else:
+            kept = ("empty",)
+        self.read[name] = (kept, base, variations)
+        return self.read[name]
+
+    def drawing(self, name, location, scalars):
+        """The glyph's width from its phantom points and its recording, as _TTGlyphGlyf's draw
+        gives them at the (normalized) location; None when the glyph set must draw it."""
+        kept, base, variations = self.prepared(name)
+        if kept is None:
+            return None
+        coords = base.copy()
+        for key, axes, delta in variations:
+            scalar = scalars.get(key)
+            if scalar is None:
+                scalar = scalars[key] = supportScalar(location, axes)
+            if not scalar:
+                continue
+            coords += delta * scalar
+        left, right = as_point(coords[-4, 0]), as_point(coords[-3, 0])
+        width = otRound(right - left)
+        value = []
+        if kept[0] == "composite":
+            for (component, transform), (x, y) in zip(kept[1], coords[:-4].tolist()):
+                x, y = as_point(x), as_point(y)
+                if transform is not None:
+                    [[xx, xy], [yx, yy]] = transform
+                    value.append(("addComponent", (component, (xx, xy, yx, yy, x, y))))
+                else:
+                    value.append(("addComponent", (component, (1, 0, 0, 1, x, y))))
+        elif kept[0] == "simple":
+            _, count, template = kept
+            x_min = otRound(coords[:count, 0].min())
+            offset = otRound(x_min - left) - x_min
+            if offset:
+                coords[:count, 0] += offset
+            points = as_points(coords[:count])
+            points.append(None)
+            value = [(op, at(points)) for op, at in template]
+        return width, value
+
+
+def as_point(v):
+    """A coordinate as GlyphCoordinates hands it out: an int when it is whole."""
+    v = float(v)
+    return int(v) if v.is_integer() else v
+
+
+def as_points(coords):
+    """Points as GlyphCoordinates hands them out, (x, y) with an int for a whole number."""
+    whole = numpy.trunc(coords) == coords
+    if whole.all():
+        coords = coords.astype(numpy.int64)
+    elif whole.any():
+        coords = numpy.where(whole, coords.astype(numpy.int64).astype(object), coords.astype(object))
+    return list(zip(coords[:, 0].tolist(), coords[:, 1].tolist()))
+
+
+def contour_template(count, end_points, on_curve):
+    """The ops Glyph.draw sends for a simple glyph's contours, each with what picks its points
+    out of the glyph's points (count stands for None): a list of none or one point, a tuple of
+    several."""
+    value = []
+    draw_contours(value, list(range(count)), end_points, on_curve)
+    template = []
+    for op, args in value:
+        if len(args) < 2:
+            at = operator.itemgetter(slice(args[0], args[0] + 1) if args else slice(0, 0))
+        else:
+            at = operator.itemgetter(*[count if i is None else i for i in args])
+        template.append((op, at))
+    return template
+
+
+def draw_contours(value, coordinates, endPts, flags):
+    """A simple glyph's contours recorded as Glyph.draw sends them to a pen."""
+    start = 0
+    for end in endPts:
+        end = end + 1
+        contour = coordinates[start:end]
+        cFlags = flags[start:end]
+        start = end
+        if 1 not in cFlags:
+            contour.append(None)
+            value.append(("qCurveTo", tuple(contour)))
+        else:
+            firstOnCurve = cFlags.index(1) + 1
+            contour = contour[firstOnCurve:] + contour[:firstOnCurve]
+            cFlags = cFlags[firstOnCurve:] + cFlags[:firstOnCurve]
+            value.append(("moveTo", (contour[-1],)))
+            while contour:
+                nextOnCurve = cFlags.index(1) + 1
+                if nextOnCurve == 1:
+                    if len(contour) > 1:
+                        value.append(("lineTo", (contour[0],)))
+                else:
+                    value.append(("qCurveTo", tuple(contour[:nextOnCurve])))
+                contour = contour[nextOnCurve:]
+                cFlags = cFlags[nextOnCurve:]
+        value.append(("closePath", ()))
+
+
+glyph_variations = {}
+
+
 def drawn_facts(font, location):
-    """Each glyph is drawn once at the location (a variable font's glyph is worked out anew at
-    each drawing, which is most of the cost), its components replayed from their own drawings."""
+    """Each glyph is drawn once at the location, its components replayed from their own
+    drawings; a variable font's glyphs are worked out by GlyphVariations."""
     gs = font.getGlyphSet(location=location, normalized=False) if location else font.getGlyphSet()
+    varied = getattr(gs, "glyfTable", None) is not None and gs.location and gs.gvarTable is not None
+    if varied and id(font) not in glyph_variations:
+        glyph_variations[id(font)] = GlyphVariations(font)
+    scalars = {}
     drawn = {}
 
     def drawing(name):
         if name not in drawn:
-            glyph = gs[name]
-            pen = RecordingPen()
-            glyph.draw(pen)
-            drawn[name] = (glyph.width, pen.value)
+            made = glyph_variations[id(font)].drawing(name, gs.location, scalars) if varied else None
+            if made is None:
+                glyph = gs[name]
+                pen = RecordingPen()
+                glyph.draw(pen)
+                drawn[name] = (glyph.width, pen.value)
+            else:
+                width, value = made
+                if gs.hvarTable is not None:
+                    width = gs[name].width
+                drawn[name] = (width, value)
         return drawn[name]
 
     def replay(name, pen, depth=0):
@@ -278,13 +440,122 @@ def drawn_facts(font, location):
             else:
                 getattr(pen, op)(*args)
 
+    def flattened(name, out, transforms=(), depth=0):
+        """The glyph's contours with its components in place, each point moved by the
+        components' transforms innermost first, as the replay's TransformPens move it."""
+        for op, args in drawing(name)[1]:
+            if op == "addComponent":
+                if depth < 64 and args[0] in gs:
+                    flattened(args[0], out, (Transform(*args[1]).transformPoint,) + transforms, depth + 1)
+            elif not transforms or op == "closePath":
+                out.append((op, args))
+            else:
+                moved = []
+                for pt in args:
+                    if pt is not None:
+                        for move in transforms:
+                            pt = move(pt)
+                    moved.append(pt)
+                out.append((op, tuple(moved)))
+        return out
+
     out = {}
     for g in font.getGlyphOrder():
-        bounds, area = BoundsPen(None), AreaPen(None)
-        replay(g, bounds)
-        replay(g, area)
-        out[g] = (drawing(g)[0], bounds.bounds, abs(area.value))
+        ops = drawing(g)[1]
+        if any(op == "addComponent" for op, _ in ops):
+            ops = flattened(g, [])
+        facts = bounds_and_area(ops)
+        if facts is None:
+            bounds, area = BoundsPen(None), AreaPen(None)
+            replay(g, bounds)
+            replay(g, area)
+            facts = bounds.bounds, area.value
+        out[g] = (drawing(g)[0], facts[0], abs(facts[1]))
     return out
+
+
+def bounds_and_area(ops):
+    """What BoundsPen's bounds and AreaPen's value come to once the ops are drawn on them, by the
+    same arithmetic in the same order (None for an op they are not written out for here)."""
+    bounds, area = None, 0
+    current = p0 = start = None
+    for op, args in ops:
+        if op == "qCurveTo":
+            points = args
+            if points[-1] is None:
+                x, y = points[-2]
+                nx, ny = points[0]
+                current = p0 = start = implied = (0.5 * (x + nx), 0.5 * (y + ny))
+                x, y = implied
+                if bounds:
+                    xMin, yMin, xMax, yMax = bounds
+                    bounds = (x if x < xMin else xMin, y if y < yMin else yMin,
+                              x if x > xMax else xMax, y if y > yMax else yMax)
+                else:
+                    bounds = (x, y, x, y)
+                points = tuple(points[:-1]) + (implied,)
+            if len(points) == 1:
+                op, args = "lineTo", points
+            else:
+                xMin, yMin, xMax, yMax = bounds
+                last = len(points) - 1
+                for i in range(last):
+                    bcp = points[i]
+                    if i < last - 1:
+                        x, y = bcp
+                        nx, ny = points[i + 1]
+                        pt = (0.5 * (x + nx), 0.5 * (y + ny))
+                    else:
+                        pt = points[-1]
+                    x, y = pt
+                    if x < xMin:
+                        xMin = x
+                    if y < yMin:
+                        yMin = y
+                    if x > xMax:
+                        xMax = x
+                    if y > yMax:
+                        yMax = y
+                    bx, by = bcp
+                    if not ((xMin <= bx <= xMax) and (yMin <= by <= yMax)):
+                        qxMin, qyMin, qxMax, qyMax = calcQuadraticBounds(current, bcp, pt)
+                        xMin, yMin = min(xMin, qxMin), min(yMin, qyMin)
+                        xMax, yMax = max(xMax, qxMax), max(yMax, qyMax)
+                    x0, y0 = p0[0], p0[1]
+                    x1, y1 = bx - x0, by - y0
+                    x2, y2 = x - x0, y - y0
+                    area -= (x2 * y1 - x1 * y2) / 3
+                    area -= (x - x0) * (y + y0) * .5
+                    current = p0 = pt
+                bounds = (xMin, yMin, xMax, yMax)
+                continue
+        if op == "moveTo":
+            pt = args[0]
+            x, y = pt
+            if bounds:
+                xMin, yMin, xMax, yMax = bounds
+                bounds = (x if x < xMin else xMin, y if y < yMin else yMin,
+                          x if x > xMax else xMax, y if y > yMax else yMax)
+            else:
+                bounds = (x, y, x, y)
+            current = p0 = start = pt
+        elif op == "lineTo":
+            pt = args[0]
+            x, y = pt
+            xMin, yMin, xMax, yMax = bounds
+            bounds = (x if x < xMin else xMin, y if y < yMin else yMin,
+                      x if x > xMax else xMax, y if y > yMax else yMax)
+            x0, y0 = p0
+            area -= (x - x0) * (y + y0) * .5
+            current = p0 = pt
+        elif op == "closePath":
+            x0, y0 = p0
+            x1, y1 = start
+            area -= (x1 - x0) * (y1 + y0) * .5
+            current = p0 = start = None
+        else:
+            return None
+    return bounds, area
 
 
 # The text is shaped at each location in each font, by one hb-shape process per font
