@@ -259,7 +259,7 @@ TEST(GlyphsFeatureTokens, AnAaltNamingAFeatureTheCodeLacksBuildsAndSaysWhere) {
     }
 }
 
-// A script's compile() and export_ttf() say it in the run's output, in the run's language.
+// A script's compile(), export_ttf() and export_otf() say it in the run's output, in the run's language.
 TEST(GlyphsFeatureTokens, AScriptsBuildSaysWhatTheFeatureCodeLeftOut) {
     std::string text = source("", "sub a by b;");
     text.replace(text.find("tag = mark;"), std::string_view("tag = mark;").size(), "tag = salt;");
@@ -269,13 +269,14 @@ TEST(GlyphsFeatureTokens, AScriptsBuildSaysWhatTheFeatureCodeLeftOut) {
     test::write_file(dir / "T.glyphs", text);
     auto font = glyphs::import((dir / "T.glyphs").string(), 1);
     ASSERT_TRUE(font) << font.error();
-    const std::string script = "local b = compile()\nprint(export_ttf('" + (dir / "T.ttf").string() + "') == #b)\n";
+    const std::string script = "local b = compile()\nprint(export_ttf('" + (dir / "T.ttf").string() + "') == #b)\n" +
+                               "print(export_otf('" + (dir / "T.otf").string() + "') > 0)\n";
     for (const auto& [language, warning] :
          {std::pair{"en", "feature code: feature aalt, line 2: feature half has not been defined"},
           std::pair{"fr", "code de features : feature aalt, ligne 2 : la feature half n’est pas définie"}}) {
         auto r = lua::run_hosted(*font, script, language, std::chrono::seconds(60), lua::ScriptHost{});
         ASSERT_TRUE(std::holds_alternative<lua::ScriptSuccess>(r)) << std::get<lua::ScriptFailure>(r).message;
-        EXPECT_EQ(std::get<lua::ScriptSuccess>(r).output, fmt::format("{0}\n{0}\ntrue\n", warning)) << language;
+        EXPECT_EQ(std::get<lua::ScriptSuccess>(r).output, fmt::format("{0}\n{0}\ntrue\n{0}\ntrue\n", warning)) << language;
     }
 }
 

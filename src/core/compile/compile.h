@@ -373,8 +373,9 @@ namespace quillery::compile {
 
 // A CFF-flavoured OpenType binary of a font whose first master is the one to publish (a font
 // made by `single_master` or an instance): the TrueType binary's glyph order, names and tables,
-// the model's own cubic outlines rounded to whole units, and PostScript hints.
-Result otf_from_compiled(const model::Font& font);
+// the model's own cubic outlines rounded to whole units, and PostScript hints. What the feature
+// code left out as it built goes to `warnings`, as for the TrueType binary.
+Result otf_from_compiled(const model::Font& font, std::vector<Error>* warnings = nullptr);
 Result compile_master_otf(const model::Font& font, std::string_view master_id, std::vector<Error>* warnings = nullptr);
 Result compile_instance_otf(const model::Font& font, const model::Location& location, std::string_view name,
                             std::vector<Error>* warnings = nullptr);

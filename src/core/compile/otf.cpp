@@ -212,9 +212,9 @@ geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, 
     return named_outline(font, layer, name, master_id, depth);
 }
 
-Result otf_from_compiled(const model::Font& font) {
-    if (auto resolved = align::resolved(font)) return road(*resolved, nullptr);
-    return road(font, nullptr);
+Result otf_from_compiled(const model::Font& font, std::vector<Error>* warnings) {
+    if (auto resolved = align::resolved(font)) return road(*resolved, warnings);
+    return road(font, warnings);
 }
 
 Result compile_master_otf(const model::Font& font, std::string_view master_id, std::vector<Error>* warnings) {

@@ -108,9 +108,11 @@ int export_otf_body(lua_State* L) {
     if (font.masters.empty())
         throw failure(tr("export_otf : la fonte n'a pas de master", "export_otf: the font has no master"));
     (void)color::take_notes();
-    auto bytes = compile::otf_from_compiled(compile::single_master(font, font.masters.front().id));
+    std::vector<compile::Error> warnings;
+    auto bytes = compile::otf_from_compiled(compile::single_master(font, font.masters.front().id), &warnings);
     log_compile_notes(L);
     if (!bytes) throw failure(bytes.error().text());
+    for (const compile::Error& warning : warnings) append_output(L, warning.text() + "\n");
     write_font(path, *bytes);
     lua_pushinteger(L, static_cast<lua_Integer>(bytes->size()));
     return 1;
