@@ -1,7 +1,7 @@
 // Our variable fonts against fontmake's, both built from the sources our export writes: the
 // instances fontTools makes of each at several locations agree in advances, vertical metrics
 // and outline boxes within a unit; fvar and avar agree; gvar is within 5 % of fontmake's size;
-// both pass ots-sanitize. fontmake is slow: the peers are built in parallel, once.
+// both pass ots-sanitize. fontmake is slow: each source's peer is built once, while ours compiles.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -35,65 +35,72 @@ struct CompileVariablePeersPair {
     std::vector<std::string> locations;  // "wght=400,wdth=100" forms for the instancer
 };
 
-const std::map<std::string, CompileVariablePeersPair>& compile_variable_peers_pairs() {
-    static const std::map<std::string, CompileVariablePeersPair> built = [] {
-        std::map<std::string, CompileVariablePeersPair> out;
-        std::vector<std::pair<std::string, std::future<test::RunResult>>> runs;
-        auto add = [&](const std::string& name, std::expected<model::Font, std::string> font, std::vector<std::string> locations) {
-            CompileVariablePeersPair& p = out[name];
-            p.locations = std::move(locations);
-            if (!font) {
-                p.error = font.error();
-                return;
+// The locations of Signika's two axes: their ends and a point inside each, in every pairing.
+std::vector<std::string> signika_locations(const model::Font& font) {
+    std::vector<std::string> out;
+    const auto& axes = font.axes;
+    for (double f : {0.0, 0.3, 1.0})
+        for (double g : {0.0, 0.5, 1.0}) {
+            std::string loc;
+            for (std::size_t i = 0; i < axes.size(); ++i) {
+                const double t = i == 0 ? f : g;
+                loc += fmt::format("{}{}={}", i ? "," : "", axes[i].tag, axes[i].min + t * (axes[i].max - axes[i].min));
             }
-            p.ours = compile_variable_peers_work_dir() / (name + "-ours.ttf");
-            p.unexported = compile_variable_peers_work_dir() / (name + "-unexported.txt");
-            std::string names;
-            for (const auto& g : font->glyphs)
-                if (!g.export_) names += g.name + "\n";
-            test::write_file(p.unexported, names);
-            p.peer = compile_variable_peers_work_dir() / (name + "-peer.ttf");
-            auto sources = ufo::export_sources(*font, (compile_variable_peers_work_dir() / (name + "-src")).string(), true);
-            if (!sources) {
-                p.error = sources.error();
-                return;
-            }
-            runs.emplace_back(name, std::async(std::launch::async, test::run_program,
-                                               std::vector<std::string>{"/usr/bin/fontmake", "-m", *sources, "-o", "variable",
-                                                                        "--output-path", p.peer.string()},
-                                               std::vector<std::string>{}));
-            auto bytes = compile::compile(*font);
-            if (!bytes) {
-                p.error = bytes.error().text();
-                return;
-            }
-            std::ofstream(p.ours, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-        };
-        add("Mulish", files::worded(ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string())),
-            {"wght=200", "wght=250", "wght=400", "wght=700", "wght=1000"});
-        auto signika = glyphs::import((test::corpus_dir() / "signika" / "Signika.glyphs").string());
-        std::vector<std::string> signika_locations;
-        if (signika) {
-            const auto& axes = signika->axes;
-            for (double f : {0.0, 0.3, 1.0})
-                for (double g : {0.0, 0.5, 1.0}) {
-                    std::string loc;
-                    for (std::size_t i = 0; i < axes.size(); ++i) {
-                        const double t = i == 0 ? f : g;
-                        loc += fmt::format("{}{}={}", i ? "," : "", axes[i].tag, axes[i].min + t * (axes[i].max - axes[i].min));
-                    }
-                    signika_locations.push_back(loc);
-                }
+            out.push_back(loc);
         }
-        add("Signika", files::worded(std::move(signika)), signika_locations);
-        for (auto& [name, run] : runs) {
-            auto r = run.get();
-            if (r.status != 0) out[name].error += "fontmake: " + r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
-        }
-        return out;
-    }();
-    return built;
+    return out;
+}
+
+// Ours and fontmake's of one source, fontmake running while ours compiles.
+CompileVariablePeersPair build_compile_variable_peers_pair(const std::string& name) {
+    CompileVariablePeersPair p;
+    std::expected<model::Font, std::string> font;
+    if (name == "Mulish") {
+        font = files::worded(ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string()));
+        p.locations = {"wght=200", "wght=250", "wght=400", "wght=700", "wght=1000"};
+    } else {
+        font = files::worded(glyphs::import((test::corpus_dir() / "signika" / "Signika.glyphs").string()));
+        if (font) p.locations = signika_locations(*font);
+    }
+    if (!font) {
+        p.error = font.error();
+        return p;
+    }
+    p.ours = compile_variable_peers_work_dir() / (name + "-ours.ttf");
+    p.unexported = compile_variable_peers_work_dir() / (name + "-unexported.txt");
+    std::string names;
+    for (const auto& g : font->glyphs)
+        if (!g.export_) names += g.name + "\n";
+    test::write_file(p.unexported, names);
+    p.peer = compile_variable_peers_work_dir() / (name + "-peer.ttf");
+    auto sources = ufo::export_sources(*font, (compile_variable_peers_work_dir() / (name + "-src")).string(), true);
+    if (!sources) {
+        p.error = sources.error();
+        return p;
+    }
+    auto run = std::async(std::launch::async, test::run_program,
+                          std::vector<std::string>{"/usr/bin/fontmake", "-m", *sources, "-o", "variable", "--output-path",
+                                                   p.peer.string()},
+                          std::vector<std::string>{});
+    auto bytes = compile::compile(*font);
+    if (!bytes) {
+        p.error = bytes.error().text();
+    } else {
+        std::ofstream(p.ours, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    }
+    auto r = run.get();
+    if (r.status != 0) p.error += "fontmake: " + r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+    return p;
+}
+
+// Each source's pair is built the first time a test asks for it: ctest runs each parameter in
+// a process of its own, which then pays for its own source's fontmake build alone.
+const CompileVariablePeersPair& compile_variable_peers_pair(const std::string& name) {
+    static std::map<std::string, CompileVariablePeersPair> built;
+    auto it = built.find(name);
+    if (it == built.end()) it = built.emplace(name, build_compile_variable_peers_pair(name)).first;
+    return it->second;
 }
 
 const char* COMPARE = R"PY(
@@ -144,7 +151,7 @@ for arg in sys.argv[4:]:
 class VariablePeer : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(VariablePeer, InstancesAgreeWithFontmake) {
-    const CompileVariablePeersPair& p = compile_variable_peers_pairs().at(GetParam());
+    const CompileVariablePeersPair& p = compile_variable_peers_pair(GetParam());
     ASSERT_TRUE(p.error.empty()) << p.error;
     auto ots = test::run_program({"/usr/bin/ots-sanitize", p.ours.string()});
     EXPECT_EQ(ots.status, 0) << ots.out << ots.err;

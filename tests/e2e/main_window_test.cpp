@@ -19,6 +19,7 @@
 #include "core/model/font.h"
 #include "core/project/project.h"
 #include "core/files/files.h"
+#include "support/gui_support.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -36,9 +37,9 @@ struct Windowed {
 // race for its number is tried again.
 Windowed run_windowed(const test::TempDir& dir, std::vector<std::string> program, const std::string& lang = "en_US.UTF-8") {
     Windowed r;
-    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                          "QUILLERY_SECOURS_DIR=" + (dir / "secours").string(), "LANG=" + lang,
-                                          "LC_ALL"};
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                    "QUILLERY_SECOURS_DIR=" + (dir / "secours").string(), "LANG=" + lang, "LC_ALL"};
+    test::default_xvfb_env(env);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int first_server = 100 + static_cast<int>((::getpid() * 11 + attempt * 137) % 800);
         std::vector<std::string> argv = {xvfb_run, "-a", "-n", std::to_string(first_server), "-s", "-screen 0 1400x900x24"};

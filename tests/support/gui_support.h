@@ -44,14 +44,28 @@ protected:
     }
 };
 
+// Puts `name=value` at the front of `env` unless `env` or the test's own environment already
+// names the variable.
+inline void default_env(std::vector<std::string>& env, const std::string& name, const std::string& value) {
+    if (std::getenv(name.c_str()) != nullptr) return;
+    if (std::any_of(env.begin(), env.end(), [&](const std::string& e) { return e == name || e.starts_with(name + "="); }))
+        return;
+    env.insert(env.begin(), name + "=" + value);
+}
+
+// The environment of a program run under Xvfb. Mesa's software renderer starts a rendering
+// thread per processor of the machine; the tests' windows draw the same pixels on one, for
+// less processor time, and the tests run side by side anyway, so it gets one (LP_NUM_THREADS).
+inline void default_xvfb_env(std::vector<std::string>& env) { default_env(env, "LP_NUM_THREADS", "1"); }
+
 // Runs `argv` (the program first) under `xvfb-run` on a 1400 × 900 screen. The tests read
 // the window only through its screenshots, so frames that take none are not painted (the
 // software renderer's time is most of a run's), unless `env` or the test's own environment
-// says otherwise (QUILLERY_PAINT_ONLY_SHOTS=0 paints every frame).
+// says otherwise (QUILLERY_PAINT_ONLY_SHOTS=0 paints every frame). The renderer draws on
+// one thread, as above.
 inline RunResult run_under_xvfb(const std::vector<std::string>& argv, std::vector<std::string> env = {}) {
-    if (std::getenv("QUILLERY_PAINT_ONLY_SHOTS") == nullptr &&
-        std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("QUILLERY_PAINT_ONLY_SHOTS="); }))
-        env.insert(env.begin(), "QUILLERY_PAINT_ONLY_SHOTS=1");
+    default_env(env, "QUILLERY_PAINT_ONLY_SHOTS", "1");
+    default_xvfb_env(env);
     RunResult run;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int first_server = 100 + static_cast<int>((::getpid() * 7 + attempt * 131) % 800);
