@@ -83,6 +83,31 @@ void BM_InkSampled(benchmark::State& state) {
 }
 BENCHMARK(BM_InkSampled)->Arg(4)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The check of a fitted silhouette: the largest distance between an ink polygon of 2,000 points
+// (a wavy ring) and a candidate outline of 200 cubics near it, both ways.
+void BM_OutlineDeviation(benchmark::State& state) {
+    const double pi = std::acos(-1.0);
+    std::vector<geom::Point> reference;
+    for (int i = 0; i < 2000; ++i) {
+        const double a = 2 * pi * i / 2000;
+        const double r = 400 + 20 * std::sin(12 * a);
+        reference.push_back({500 + r * std::cos(a), 500 + r * std::sin(a)});
+    }
+    std::vector<geom::PathSeg> reference_segments;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        reference_segments.push_back(geom::Line{reference[i], reference[(i + 1) % reference.size()]});
+    geom::BezPath candidate;
+    candidate.move_to({900, 500});
+    for (int i = 1; i <= 200; ++i) {
+        const double a0 = 2 * pi * (i - 1) / 200, a1 = 2 * pi * i / 200;
+        auto at = [&](double a) { return geom::Point{500 + 401 * std::cos(a), 500 + 401 * std::sin(a)}; };
+        candidate.curve_to(at(a0 + (a1 - a0) / 3), at(a0 + 2 * (a1 - a0) / 3), at(a1));
+    }
+    candidate.close_path();
+    for (auto _ : state) benchmark::DoNotOptimize(brush::outline_deviation(reference, reference_segments, candidate));
+}
+BENCHMARK(BM_OutlineDeviation)->Unit(benchmark::kMillisecond);
+
 const char* SHAPELY = R"PY(
 import sys, time
 from shapely.geometry import LineString

@@ -82,14 +82,29 @@ struct Verdict {
 
 double outline_deviation(const std::vector<Point>& reference, const std::vector<geom::PathSeg>& reference_segments,
                          const BezPath& candidate) {
+    // Each side's largest distance to the other: a point whose nearest distance cannot raise the
+    // largest one so far stops its search as soon as some segment is that close, and the search
+    // starts at the segment nearest to the point before (neighbours are near one another). The
+    // nearest distance of every point that raises the largest is found in full, so the result
+    // is the same as the search over every pair.
     const auto flat = flat_segments(candidate, 0.2);
     double e = 0.0;
     if (flat.empty()) {
         e = HUGE_DEVIATION;
     } else {
+        std::size_t start = 0;
         for (const Point& p : reference) {
             double best = HUGE_DEVIATION;
-            for (const auto& s : flat) best = std::min(best, point_segment(p, s.p[0], s.p[1]));
+            const std::size_t from = start;
+            for (std::size_t k = 0; k < flat.size(); ++k) {
+                const std::size_t i = (from + k) % flat.size();
+                const double dist = point_segment(p, flat[i].p[0], flat[i].p[1]);
+                if (dist < best) {
+                    best = dist;
+                    start = i;
+                }
+                if (best <= e) break;
+            }
             e = std::max(e, best);
         }
     }
@@ -97,17 +112,28 @@ double outline_deviation(const std::vector<Point>& reference, const std::vector<
     if (reference_segments.empty()) {
         d = HUGE_DEVIATION;
     } else {
-        auto nearest_r = [&](Point p) {
+        std::size_t start = 0;
+        auto nearest_r = [&](Point p, double enough) {
             double best = HUGE_DEVIATION;
-            for (const auto& s : reference_segments) {
+            const std::size_t from = start;
+            for (std::size_t k = 0; k < reference_segments.size(); ++k) {
+                const std::size_t i = (from + k) % reference_segments.size();
+                const auto& s = reference_segments[i];
                 const double dist = s.kind == geom::PathSeg::Kind::Line
                                         ? point_segment(p, s.p[0], s.p[1])
                                         : std::sqrt(geom::nearest(s, p, 0.1).distance_sq);
-                best = std::min(best, dist);
+                if (dist < best) {
+                    best = dist;
+                    start = i;
+                }
+                if (best <= enough) break;
             }
             return best;
         };
-        for (const auto& s : flat) d = std::max({d, nearest_r(s.p[0]), nearest_r(s.p[1])});
+        for (const auto& s : flat) {
+            d = std::max(d, nearest_r(s.p[0], d));
+            d = std::max(d, nearest_r(s.p[1], d));
+        }
     }
     return std::max(d, e);
 }
