@@ -203,11 +203,11 @@ TEST(CompileGlyphClasses, GlyphsCategoriesMakeTheClasses) {
     // fontmake builds the source, and our exported UFO, to the same classes and shaping.
     if (!glyph_classes_fontmake()) return;
     const fs::path peer = dir / "peer.ttf", peer_ufo = dir / "peer-ufo.ttf";
-    auto run = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Classes.glyphs").string(), "-o", "ttf", "--no-production-names",
+    auto run = test::run_program({test::fontmake_program(), "-g", (dir / "Classes.glyphs").string(), "-o", "ttf", "--no-production-names",
                                   "--output-path", peer.string(), "--master-dir", (dir / "master_ufo").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     expect_classes(peer, std::begin(GLYPHS_CASES), std::end(GLYPHS_CASES), "fontmake");
-    run = test::run_program({"/usr/bin/fontmake", "-u", *ufo_path, "-o", "ttf", "--no-production-names", "--output-path", peer_ufo.string()});
+    run = test::run_program({test::fontmake_program(), "-u", *ufo_path, "-o", "ttf", "--no-production-names", "--output-path", peer_ufo.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     expect_classes(peer_ufo, std::begin(GLYPHS_CASES), std::end(GLYPHS_CASES), "fontmake on the UFO export");
     for (const char* text : SHAPED_TEXTS) EXPECT_EQ(glyph_classes_shape(ours, text), glyph_classes_shape(peer, text)) << text;
@@ -339,7 +339,7 @@ TEST(CompileGlyphClasses, UfoCategoriesOrAnchorsMakeTheClasses) {
         if (!peer) continue;
         const fs::path ours = dir / "ufo.ttf";
         for (const auto& [source, out] : {std::pair{(dir / "Classes.ufo").string(), dir / "peer.ttf"}, std::pair{*exported, dir / "peer-export.ttf"}}) {
-            auto run = test::run_program({"/usr/bin/fontmake", "-u", source, "-o", "ttf", "--no-production-names", "--output-path", out.string()});
+            auto run = test::run_program({test::fontmake_program(), "-u", source, "-o", "ttf", "--no-production-names", "--output-path", out.string()});
             ASSERT_EQ(run.status, 0) << run.err;
             expect_classes(out, expected.data(), expected.data() + expected.size(), "fontmake on " + source);
             for (const char* text : {"Y\u0327", "Y\u0301", "A\u0384", "X\u0301", "\u00D2\u0301", "\uFB00\u0301"})

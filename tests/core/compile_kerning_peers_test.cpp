@@ -142,7 +142,7 @@ TEST(CompileKerningPeers, KerningAndMarksBesideTheFontsOwnFeatures) {
             auto ufo = ufo::export_sources(font, (dir / "src").string(), true);
             ASSERT_TRUE(ufo) << ufo.error();
             theirs = dir / "peer.ttf";
-            auto built = test::run_program({"/usr/bin/fontmake", "-u", *ufo, "-o", "ttf", "--output-path", theirs.string()});
+            auto built = test::run_program({test::fontmake_program(), "-u", *ufo, "-o", "ttf", "--output-path", theirs.string()});
             ASSERT_EQ(built.status, 0) << built.err;
         }
         for (const auto& [text, expected] : c.shaped) {
@@ -185,7 +185,7 @@ TEST(CompileKerningPeers, GlyphsSourceWithAKernFeatureOfItsOwn) {
     fs::path theirs;
     if (kerning_peers_fontmake()) {
         theirs = dir / "peer.ttf";
-        auto built = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Kern.glyphs").string(), "-o", "ttf", "--master-dir",
+        auto built = test::run_program({test::fontmake_program(), "-g", (dir / "Kern.glyphs").string(), "-o", "ttf", "--master-dir",
                                         (dir / "master_ufo").string(), "--output-path", theirs.string()});
         ASSERT_EQ(built.status, 0) << built.err;
     }
@@ -264,7 +264,7 @@ TEST(CompileKerningPeers, AUfosKernFeatureBesideItsKerningFollowsItsWriters) {
         EXPECT_EQ(to, c.to);
         if (peer) {
             const fs::path theirs = dir / "peer.ttf";
-            auto built = test::run_program({"/usr/bin/fontmake", "-u", written, "-o", "ttf", "--output-path", theirs.string()});
+            auto built = test::run_program({test::fontmake_program(), "-u", written, "-o", "ttf", "--output-path", theirs.string()});
             ASSERT_EQ(built.status, 0) << built.err;
             EXPECT_EQ(av, kerning_peers_shape(theirs, "AV")) << "(fontmake)";
             EXPECT_EQ(to, kerning_peers_shape(theirs, "TO")) << "(fontmake)";
@@ -330,7 +330,7 @@ TEST(CompileKerningPeers, AUfosMarkFeatureBesideItsAnchorsFollowsItsWriters) {
         fs::path theirs;
         if (peer) {
             theirs = dir / "peer.ttf";
-            auto built = test::run_program({"/usr/bin/fontmake", "-u", written, "-o", "ttf", "--output-path", theirs.string()});
+            auto built = test::run_program({test::fontmake_program(), "-u", written, "-o", "ttf", "--output-path", theirs.string()});
             ASSERT_EQ(built.status, 0) << built.err;
         }
         for (const auto& [text, expected] : c.shaped) {
@@ -399,7 +399,7 @@ TEST(CompileKerningPeers, LigatureCaretsFollowTheWriters) {
         EXPECT_EQ(kerning_peers_carets(dir / "ours.ttf"), c.carets);
         if (peer) {
             const fs::path theirs = dir / "peer.ttf";
-            auto built = test::run_program({"/usr/bin/fontmake", "-u", written, "-o", "ttf", "--output-path", theirs.string()});
+            auto built = test::run_program({test::fontmake_program(), "-u", written, "-o", "ttf", "--output-path", theirs.string()});
             ASSERT_EQ(built.status, 0) << built.err;
             EXPECT_EQ(kerning_peers_carets(theirs), c.carets) << "fontmake";
         }
@@ -440,7 +440,7 @@ TEST(CompileKerningPeers, AProjectsKerningFollowsItsOwnKernBlock) {
         const std::string written = kerning_peers_sources(*reread, dir.path(), "");
         ASSERT_FALSE(written.empty());
         const fs::path theirs = dir / "peer.ttf";
-        auto built = test::run_program({"/usr/bin/fontmake", "-u", written, "-o", "ttf", "--output-path", theirs.string()});
+        auto built = test::run_program({test::fontmake_program(), "-u", written, "-o", "ttf", "--output-path", theirs.string()});
         ASSERT_EQ(built.status, 0) << built.err;
         EXPECT_EQ(kerning_peers_shape(theirs, "AV"), "[A=0+450|V=1+600]") << "(fontmake)";
     }
@@ -472,7 +472,7 @@ TEST(CompileKerningPeers, AVariableBuildLeavesTheKerningToTheSourcesKernFeature)
     fs::path theirs;
     if (kerning_peers_fontmake()) {
         theirs = dir / "peer.ttf";
-        auto built = test::run_program({"/usr/bin/fontmake", "-m", written, "-o", "variable", "--output-path", theirs.string()});
+        auto built = test::run_program({test::fontmake_program(), "-m", written, "-o", "variable", "--output-path", theirs.string()});
         ASSERT_EQ(built.status, 0) << built.err;
     }
     for (const char* at : {"wght=400", "wght=700"})
@@ -529,7 +529,7 @@ TEST(CompileKerningPeers, MastersKerningAPairAtDifferentLevels) {
         auto designspace = ufo::export_sources(font, (dir / "src").string(), true);
         ASSERT_TRUE(designspace) << designspace.error();
         theirs = dir / "peer.ttf";
-        auto built = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "-o", "variable", "--output-path", theirs.string()});
+        auto built = test::run_program({test::fontmake_program(), "-m", *designspace, "-o", "variable", "--output-path", theirs.string()});
         ASSERT_EQ(built.status, 0) << built.err;
     }
     const int weights[] = {400, 550, 700};
@@ -652,7 +652,7 @@ TEST(CompileKerningPeers, RightToLeftPairs) {
     auto ufo_path = ufo::export_sources(declared, (dir / "declared").string(), false);
     ASSERT_TRUE(ufo_path) << ufo_path.error();
     const fs::path theirs = dir / "peer.ttf";
-    auto built = test::run_program({"/usr/bin/fontmake", "-u", *ufo_path, "-o", "ttf", "--output-path",
+    auto built = test::run_program({test::fontmake_program(), "-u", *ufo_path, "-o", "ttf", "--output-path",
                                     theirs.string()});
     ASSERT_EQ(built.status, 0) << built.err;
     for (const auto& [text, expected] : cases) EXPECT_EQ(kerning_peers_shape(theirs, text), expected) << text << " (fontmake)";
@@ -674,7 +674,7 @@ TEST(CompileKerningPeers, NotoSansHebrewRightToLeftKerning) {
         auto designspace = ufo::export_sources(*font, (dir / "sources").string(), false);
         ASSERT_TRUE(designspace) << designspace.error();
         theirs = dir / "peer.ttf";
-        auto built = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "-o", "variable",
+        auto built = test::run_program({test::fontmake_program(), "-m", *designspace, "-o", "variable",
                                         "--output-path", theirs.string()});
         ASSERT_EQ(built.status, 0) << built.err;
     }

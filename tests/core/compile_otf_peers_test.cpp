@@ -171,7 +171,7 @@ TEST(CompileOtfPeers, MulishMatchesFontmake) {
         auto ufo = ufo::export_sources(single, (dir / (c.name + "-src")).string(), true);
         ASSERT_TRUE(ufo) << ufo.error();
         c.run = std::async(std::launch::async, test::run_program,
-                           std::vector<std::string>{"/usr/bin/fontmake", "-u", *ufo, "-o", "otf",
+                           std::vector<std::string>{test::fontmake_program(), "-u", *ufo, "-o", "otf",
                                                     "--output-path", c.peer.string()},
                            std::vector<std::string>{});
         cases.push_back(std::move(c));

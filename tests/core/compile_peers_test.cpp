@@ -56,7 +56,7 @@ const std::map<std::string, CompilePeersPair>& pairs() {
             if (!ufo) p.error += "sources: " + ufo.error();
             else
                 runs.emplace_back(name, std::async(std::launch::async, test::run_program,
-                                                   std::vector<std::string>{"/usr/bin/fontmake", "-u", *ufo, "-o", "ttf",
+                                                   std::vector<std::string>{test::fontmake_program(), "-u", *ufo, "-o", "ttf",
                                                                             "--output-path", p.peer.string()},
                                                    std::vector<std::string>{}));
             out.emplace(name, p);

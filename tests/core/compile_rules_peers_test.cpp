@@ -129,7 +129,7 @@ const std::vector<RulesPeerBuild>& rules_peer_builds() {
             b.peer = b.designspace.parent_path() / "peer.ttf";
             b.ours = b.designspace.parent_path() / "ours.ttf";
             peers.push_back(std::async(std::launch::async, test::run_program,
-                                       std::vector<std::string>{"/usr/bin/fontmake", "-m", b.designspace.string(), "-o", "variable",
+                                       std::vector<std::string>{test::fontmake_program(), "-m", b.designspace.string(), "-o", "variable",
                                                                 "--output-path", b.peer.string()},
                                        std::vector<std::string>{}));
             auto font = files::worded(ufo::import_designspace(b.designspace.string()));

@@ -228,7 +228,7 @@ Built build_case(const StatedCase& c) {
     }
     Built out;
     out.fonts = {dir / "peer.ttf", dir / "ours.ttf", dir / "project.ttf", dir / "exported.ttf", dir / "written.ttf"};
-    std::vector<std::string> argv{"/usr/bin/fontmake", flag, source.string(), "-o", c.kind == Kind::designspace ? "variable" : "ttf",
+    std::vector<std::string> argv{test::fontmake_program(), flag, source.string(), "-o", c.kind == Kind::designspace ? "variable" : "ttf",
                                   "--no-production-names", "--output-path", out.fonts[0].string()};
     if (c.kind == Kind::glyphs3 || c.kind == Kind::glyphs2)
         argv.insert(argv.end(), {"--master-dir", (dir / "master_ufo").string()});

@@ -221,7 +221,7 @@ TEST(CompileStatics, InstancesAgreeWithFontmake) {
     test::TempDir dir;
     auto designspace = ufo::export_sources(font, (dir / "sources").string(), true);
     ASSERT_TRUE(designspace) << designspace.error();
-    auto built = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "-o", "ttf", "otf", "-i", "--no-production-names",
+    auto built = test::run_program({test::fontmake_program(), "-m", *designspace, "-o", "ttf", "otf", "-i", "--no-production-names",
                                     "--output-dir", (dir / "peer").string()});
     ASSERT_EQ(built.status, 0) << built.err.substr(built.err.size() > 2000 ? built.err.size() - 2000 : 0);
     for (const model::Instance& instance : font.instances) {

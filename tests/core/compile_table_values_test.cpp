@@ -394,7 +394,7 @@ TEST(CompileTableValues, AgreesWithFontmake) {
             auto ours = compile::compile(*read);
             ASSERT_TRUE(ours) << ours.error();
             const fs::path peer = dir.path() / "peer.ttf";
-            std::vector<std::string> argv = {"/usr/bin/fontmake", glyphs ? "-g" : "-u", path.string(), "-o", "ttf",
+            std::vector<std::string> argv = {test::fontmake_program(), glyphs ? "-g" : "-u", path.string(), "-o", "ttf",
                                              "--output-path", peer.string()};
             // A .glyphs source goes through UFO masters, written in the test's own folder.
             if (glyphs) argv.insert(argv.end(), {"--master-dir", (dir.path() / "master_ufo").string()});

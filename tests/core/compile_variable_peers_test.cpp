@@ -79,7 +79,7 @@ CompileVariablePeersPair build_compile_variable_peers_pair(const std::string& na
         return p;
     }
     auto run = std::async(std::launch::async, test::run_program,
-                          std::vector<std::string>{"/usr/bin/fontmake", "-m", *sources, "-o", "variable", "--output-path",
+                          std::vector<std::string>{test::fontmake_program(), "-m", *sources, "-o", "variable", "--output-path",
                                                    p.peer.string()},
                           std::vector<std::string>{});
     auto bytes = compile::compile(*font);

@@ -292,7 +292,7 @@ TEST(CompileCursiveVariable, EntryAndExitAnchorsVaryWithTheMasters) {
     if (!fs::exists("/usr/bin/fontmake")) return;
     auto designspace = ufo::export_sources(f, (dir / "sources").string(), false);
     ASSERT_TRUE(designspace) << designspace.error();
-    auto run = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "-o", "variable", "--output-path", (dir / "peer.ttf").string()});
+    auto run = test::run_program({test::fontmake_program(), "-m", *designspace, "-o", "variable", "--output-path", (dir / "peer.ttf").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(cursive_variable_shape(dir / "peer.ttf", "ab", "wght=400"), light) << "fontmake";
     EXPECT_EQ(cursive_variable_shape(dir / "peer.ttf", "ab", "wght=700"), bold) << "fontmake";

@@ -191,7 +191,7 @@ TEST(GlyphsAlternates, ShapeAsFontmakesBuilds) {
     ASSERT_TRUE(variable) << variable.error();
     alternates_write(dir / "ours.ttf", *variable);
     for (const char* build : {"variable", "ttf"}) {
-        auto run = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Alternates.glyphs").string(), "-o", build, "--output-dir",
+        auto run = test::run_program({test::fontmake_program(), "-g", (dir / "Alternates.glyphs").string(), "-o", build, "--output-dir",
                                       (dir / build).string(), "--master-dir", (dir / "master").string(), "--instance-dir",
                                       (dir / "instances").string(), build == std::string_view("ttf") ? "-i" : "--keep-overlaps"});
         ASSERT_EQ(run.status, 0) << run.err;

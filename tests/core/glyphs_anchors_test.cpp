@@ -267,7 +267,7 @@ TEST(GlyphsAnchors, ALigatureOfLettersTakesNumberedAnchorsAndItsMarksNamedPlaces
     auto ours = compile::compile(*f);
     ASSERT_TRUE(ours) << ours.error();
     glyphs_anchors_write(dir / "ours.ttf", *ours);
-    auto run = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Ligature.glyphs").string(), "-o", "ttf", "--output-path",
+    auto run = test::run_program({test::fontmake_program(), "-g", (dir / "Ligature.glyphs").string(), "-o", "ttf", "--output-path",
                                   (dir / "peer.ttf").string(), "--master-dir", (dir / "master").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     struct Case {
@@ -342,7 +342,7 @@ TEST(GlyphsAnchors, MarksAfterCompositesShapeAsFontmakesBuild) {
         glyphs_anchors_write(dir / "reopened.ttf", *again);
         EXPECT_EQ(glyphs_anchors_shape(dir / "reopened.ttf", texts[0], "wght=700"), c.bold) << "the reopened project";
 
-        auto run = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Anchors.glyphs").string(), "-o", "variable",
+        auto run = test::run_program({test::fontmake_program(), "-g", (dir / "Anchors.glyphs").string(), "-o", "variable",
                                       "--output-path", (dir / "peer.ttf").string(), "--master-dir", (dir / "master").string()});
         ASSERT_EQ(run.status, 0) << run.err;
         for (const std::string& t : texts)

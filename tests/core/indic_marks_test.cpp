@@ -61,7 +61,7 @@ std::string build_both(const fs::path& source, const fs::path& dir) {
     auto ours = compile::compile(*font);
     if (!ours) return ::testing::PrintToString(ours.error());
     test::write_file(dir / "ours.ttf", std::string(ours->begin(), ours->end()));
-    const auto built = test::run_program({"/usr/bin/fontmake", "-g", source.string(), "-o", "variable", "--master-dir",
+    const auto built = test::run_program({test::fontmake_program(), "-g", source.string(), "-o", "variable", "--master-dir",
                                           (dir / "master_ufo").string(), "--instance-dir", (dir / "instance_ufo").string(),
                                           "--output-path", (dir / "peer.ttf").string()});
     return built.status == 0 ? "" : "fontmake: " + built.err;

@@ -161,10 +161,10 @@ TEST(InstanceValues, StaticInstancesTakeTheirOwnPlaceAndParameters) {
     // wherever they stand (SemiBold 573), where ours follow the variable font.
     if (!fs::exists("/usr/bin/fontmake")) return;
     test::write_file(dir / "Fx.glyphs", instance_values_source);
-    auto vf = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Fx.glyphs").string(), "-o", "variable", "--output-path",
+    auto vf = test::run_program({test::fontmake_program(), "-g", (dir / "Fx.glyphs").string(), "-o", "variable", "--output-path",
                                  (dir / "peer-vf.ttf").string(), "--master-dir", (dir / "m").string()});
     ASSERT_EQ(vf.status, 0) << vf.err;
-    auto statics = test::run_program({"/usr/bin/fontmake", "-g", (dir / "Fx.glyphs").string(), "-i", "-o", "ttf", "--output-dir",
+    auto statics = test::run_program({test::fontmake_program(), "-g", (dir / "Fx.glyphs").string(), "-i", "-o", "ttf", "--output-dir",
                                       (dir / "peer").string(), "--master-dir", (dir / "m2").string(), "--instance-dir",
                                       (dir / "i").string()});
     ASSERT_EQ(statics.status, 0) << statics.err;
@@ -313,7 +313,7 @@ TEST(InstanceValues, StaticInstancesTakeTheCaretTheVariableFontVaries) {
 
     if (!fs::exists("/usr/bin/fontmake")) return;
     auto vf = test::run_program(
-        {"/usr/bin/fontmake", "-m", source.string(), "-o", "variable", "--output-path", (dir / "peer-vf.ttf").string()});
+        {test::fontmake_program(), "-m", source.string(), "-o", "variable", "--output-path", (dir / "peer-vf.ttf").string()});
     ASSERT_EQ(vf.status, 0) << vf.err;
     for (const auto& [name, caret] : places) {
         SCOPED_TRACE(name);

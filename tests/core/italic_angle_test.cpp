@@ -187,7 +187,7 @@ TEST(ItalicAngle, AgreesWithFontmake) {
         const fs::path path = s.write(dir.path());
         const fs::path peer = dir.path() / "peer.ttf";
         const bool glyphs = path.extension() == ".glyphs";
-        std::vector<std::string> argv = {"/usr/bin/fontmake", glyphs ? "-g" : "-u", path.string(), "-o", "ttf",
+        std::vector<std::string> argv = {test::fontmake_program(), glyphs ? "-g" : "-u", path.string(), "-o", "ttf",
                                          "--output-path", peer.string()};
         if (glyphs) argv.insert(argv.end(), {"--master-dir", (dir.path() / "master_ufo").string()});
         auto run = test::run_program(argv);

@@ -184,7 +184,7 @@ TEST(KernCompress, PeerBuildKernsAlike) {
     test::TempDir dir;
     const auto ufo = ufo::export_sources(f, (dir / "src").string(), true);
     ASSERT_TRUE(ufo) << ufo.error();
-    const auto built = test::run_program({"/usr/bin/fontmake", "-u", *ufo, "-o", "ttf", "--output-path",
+    const auto built = test::run_program({test::fontmake_program(), "-u", *ufo, "-o", "ttf", "--output-path",
                                           (dir / "peer.ttf").string()});
     ASSERT_EQ(built.status, 0) << built.err;
     test::write_file(dir / "texts.txt", "A\nAV\nAW\nAY\nAT\n");

@@ -542,7 +542,7 @@ TEST(ModuleAlphabet, TwoMasterFontInterpolatesAndBuilds) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "2 \n");
     if (!fs::exists("/usr/bin/fontmake")) GTEST_SKIP() << "fontmake missing";
-    const auto make = test::run_program({"/usr/bin/fontmake", "-m", *ds, "-o", "variable", "--output-dir",
+    const auto make = test::run_program({test::fontmake_program(), "-m", *ds, "-o", "variable", "--output-dir",
                                          (dir.path() / "out").string()});
     EXPECT_EQ(make.status, 0) << make.err;
     bool built = false;

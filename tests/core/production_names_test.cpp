@@ -320,7 +320,7 @@ TEST(ProductionNames, MatchFontmake) {
     f.reindex();
     test::TempDir dir;
     test::write_file(dir / "prod.glyphs", glyphs::to_text(f));
-    auto run = test::run_program({"/usr/bin/fontmake", "-g", (dir / "prod.glyphs").string(), "-o", "ttf", "--output-path",
+    auto run = test::run_program({test::fontmake_program(), "-g", (dir / "prod.glyphs").string(), "-o", "ttf", "--output-path",
                                   (dir / "peer.ttf").string(), "--master-dir", (dir / "master").string(), "--instance-dir",
                                   (dir / "instance").string()});
     ASSERT_EQ(run.status, 0) << run.err;

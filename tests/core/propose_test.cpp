@@ -307,7 +307,7 @@ TEST(Stems, MulishMastersAgainstFontmakeRasters) {
     test::TempDir tmp;
     for (const auto& m : font->masters) {
         const auto ttf = tmp / (m.name + ".ttf");
-        const auto made = test::run_program({"/usr/bin/fontmake", "-u", (dir / ("Mulish-" + m.name + ".ufo")).string(),
+        const auto made = test::run_program({test::fontmake_program(), "-u", (dir / ("Mulish-" + m.name + ".ufo")).string(),
                                              "-o", "ttf", "--output-path", ttf.string()});
         ASSERT_EQ(made.status, 0) << made.err;
         const auto raster = raster_stem(ttf, m.x_height);

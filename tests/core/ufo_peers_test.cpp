@@ -131,7 +131,7 @@ TEST(UfoPeers, FontmakeCompilesOurExportIntoAVariableFont) {
     auto path = ufo::export_sources(*font, (dir / "sources").string(), true);
     ASSERT_TRUE(path) << path.error();
     auto out = dir / "Mulish-VF.ttf";
-    auto run = test::run_program({"/usr/bin/fontmake", "-m", *path, "-o", "variable", "--output-path", out.string()});
+    auto run = test::run_program({test::fontmake_program(), "-m", *path, "-o", "variable", "--output-path", out.string()});
     ASSERT_EQ(run.status, 0) << run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
     auto check = test::run_program({"/usr/bin/python3", "-c",
                                     "import sys\nfrom fontTools.ttLib import TTFont\nf=TTFont(sys.argv[1])\n"

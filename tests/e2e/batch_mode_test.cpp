@@ -252,7 +252,7 @@ TEST(BatchMode, CorpusFontThroughPeers) {
     EXPECT_GT(std::stoul(read.out), 100u);
     const std::string first_ufo = read.out.substr(read.out.find('\n') + 1, read.out.size() - read.out.find('\n') - 2);
     if (!fs::exists("/usr/bin/fontmake")) GTEST_SKIP() << "fontmake is not installed; the compile check was skipped";
-    auto built = test::run_program({"/usr/bin/fontmake", "-u", first_ufo, "-o", "ttf", "--output-path",
+    auto built = test::run_program({test::fontmake_program(), "-u", first_ufo, "-o", "ttf", "--output-path",
                                     (dir / "first.ttf").string()});
     ASSERT_EQ(built.status, 0) << built.err.substr(built.err.size() > 4000 ? built.err.size() - 4000 : 0);
     EXPECT_TRUE(fs::exists(dir / "first.ttf"));

@@ -182,7 +182,7 @@ for glyph, problems in sorted(test(sets, names=[s.filename for s in ds.sources])
         }
     }
     EXPECT_LT(guesses, 40u) << checked.out;
-    const auto built = test::run_program({"/usr/bin/fontmake", "-m", *designspace, "--no-production-names",
+    const auto built = test::run_program({test::fontmake_program(), "-m", *designspace, "--no-production-names",
                                           "--keep-overlaps", "-o", "variable", "--output-dir",
                                           (dir / "fontmake").string()});
     ASSERT_EQ(built.status, 0) << built.err.substr(built.err.size() > 4000 ? built.err.size() - 4000 : 0);

@@ -395,7 +395,7 @@ std::vector<std::string> fontmake_argv(const std::string& source, const char* fl
         fs::copy(fs::path(source).parent_path(), copy, fs::copy_options::recursive);
         from = (copy / fs::path(source).filename()).string();
     }
-    std::vector<std::string> argv{"/usr/bin/fontmake", flag, from, "--output-dir", fonts.string()};
+    std::vector<std::string> argv{test::fontmake_program(), flag, from, "--output-dir", fonts.string()};
     if (glyph_data)
         argv = {"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/fontmake_glyph_data.py",
                 (test::corpus_dir() / glyph_data).string(), flag, from, "--output-dir", fonts.string()};

@@ -50,4 +50,11 @@ std::string quillery_exe();
 
 std::filesystem::path corpus_dir();
 
+#ifdef QUILLERY_SOURCE_DIR
+// fontmake as the tests run it, its argv[0]: fontmake's own code, unchanged, started by
+// tests/support/fontmake_run.py, which only raises Python's garbage-collection thresholds (the
+// fonts are byte for byte the same; collecting took a fifth of a large build's time).
+inline std::string fontmake_program() { return QUILLERY_SOURCE_DIR "/tests/support/fontmake_run.py"; }
+#endif
+
 }  // namespace quillery::test
