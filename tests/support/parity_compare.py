@@ -11,6 +11,7 @@
 # FACTS, a folder, keeps each font's glyph facts at each location, named by the font's bytes,
 # the location and this script's own text: a font that several comparisons of a run read (our
 # variable font, fontmake's) is drawn once.
+import gc
 import hashlib
 import operator
 import os
@@ -19,6 +20,10 @@ import subprocess
 import sys
 import tempfile
 from collections import defaultdict
+
+# A variable font's glyph facts are many small objects kept to the end: the collector's walks
+# over them were a fifth of the run (tests/support/fontmake_run.py says the same of fontmake).
+gc.set_threshold(200_000, 50, 1000)
 
 from fontTools.misc.roundTools import otRound
 from fontTools.misc.bezierTools import calcQuadraticBounds
