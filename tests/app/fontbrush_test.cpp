@@ -38,7 +38,7 @@ model::Contour stroke(double x, std::optional<model::Brush> own = std::nullopt) 
 
 // Two masters m01 and m02. "a" and "b" are inked in both (in m02 with brushes twice as
 // wide); "a"'s second stroke carries a brush of its own; "c" is a plain square.
-model::Font family() {
+model::Font inked_family() {
     model::Font font;
     model::Master bold = font.masters.front();
     bold.id = "m02";
@@ -72,7 +72,7 @@ struct FontbrushBench {
     HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
 
-    explicit FontbrushBench(model::Font font = family(), bool english = true) {
+    explicit FontbrushBench(model::Font font = inked_family(), bool english = true) {
         app.english = english;
         app.doc().font = std::move(font);
         app.doc().master_id = "m01";
@@ -186,7 +186,7 @@ TEST(FontBrush, ScriptWords) {
 // brush, the other master follows in proportion, the own brush keeps its difference, one step.
 TEST(FontBrush, ApplyCarriesTheBrushToEveryMasterInOneStep) {
     for (bool english : {true, false}) {
-        FontbrushBench b(family(), english);
+        FontbrushBench b(inked_family(), english);
         b.run("fontbrush pinceau 0.3 apply");
         EXPECT_FALSE(b.state().open);
         EXPECT_EQ(b.steps(), 1u);
@@ -202,7 +202,7 @@ TEST(FontBrush, ApplyCarriesTheBrushToEveryMasterInOneStep) {
         EXPECT_EQ(b.layer("a", "m02").contours[1].ink->min, 8);  // 40 / 20 · 4
         EXPECT_FALSE(b.layer("c", "m01").ink);
         b.app.undo_step();
-        EXPECT_EQ(b.app.doc().font.glyphs, family().glyphs);
+        EXPECT_EQ(b.app.doc().font.glyphs, inked_family().glyphs);
     }
 }
 
@@ -223,10 +223,10 @@ TEST(FontBrush, SessionsLeaveOneStepOrNone) {
              EXPECT_EQ(b.layer("a", "m01").ink->max, 200);
              fb::cancel(b.app, b.app.fontbrush);
          },
-         0, [](FontbrushBench& b) { return b.app.doc().font.glyphs == family().glyphs; }},
+         0, [](FontbrushBench& b) { return b.app.doc().font.glyphs == inked_family().glyphs; }},
         {"Apply that changes nothing: no step",
          [](FontbrushBench& b) { b.run("fontbrush apply"); }, 0,
-         [](FontbrushBench& b) { return b.app.doc().font.glyphs == family().glyphs; }},
+         [](FontbrushBench& b) { return b.app.doc().font.glyphs == inked_family().glyphs; }},
         {"a factor that is no finite number is refused",
          [](FontbrushBench& b) { b.run("fontbrush inf apply"); }, 0,
          [](FontbrushBench& b) { return b.layer("a", "m01").ink->max == 100; }},
@@ -272,7 +272,7 @@ TEST(FontBrush, SessionsLeaveOneStepOrNone) {
              b.run("fontbrush 2 apply");
              EXPECT_EQ(b.app.status, "No inked layer in this master: ink open paths or skeletonise the drawing first.");
          },
-         0, [](FontbrushBench& b) { return !b.state().open && b.app.doc().font.glyphs == family().glyphs; }},
+         0, [](FontbrushBench& b) { return !b.state().open && b.app.doc().font.glyphs == inked_family().glyphs; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,7 +297,7 @@ TEST(FontBrush, WindowClosesWhenItsDocumentOrGlyphsGo) {
         fb::frame_window(b.app, b.app.fontbrush);
         EXPECT_FALSE(b.state().open);
         b.app.switch_document(first);
-        EXPECT_EQ(b.app.doc().font.glyphs, family().glyphs);
+        EXPECT_EQ(b.app.doc().font.glyphs, inked_family().glyphs);
     }
     {
         FontbrushBench b;

@@ -21,7 +21,8 @@ using testing::HasSubstr;
 using clip::ClipSelection;
 using clip::PasteKind;
 
-Contour square(double x, bool closed = true) {
+// A square of 10 units at x on the baseline, open unless `closed`.
+Contour square_at(double x, bool closed = true) {
     Contour c;
     c.closed = closed;
     for (auto [dx, dy] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}})
@@ -45,7 +46,7 @@ brush::Brush named_brush(const std::string& name) {
 // Three contours (the middle one open), two components.
 Layer sample_layer() {
     Layer layer;
-    layer.contours = {square(0), square(100, false), square(200)};
+    layer.contours = {square_at(0), square_at(100, false), square_at(200)};
     layer.components = {clip_component("a"), clip_component("b")};
     layer.anchors = {model::Anchor{"top", 0, 700}};
     return layer;
@@ -89,7 +90,7 @@ TEST(GlyphClip, CopyChoosesWholeContoursAndSelectedComponents) {
 TEST(GlyphClip, OpenBrushlessContoursCarryTheLayerBrush) {
     Layer layer = sample_layer();
     layer.ink = named_brush("layer");
-    layer.contours.push_back(square(300, false));
+    layer.contours.push_back(square_at(300, false));
     layer.contours.back().ink = named_brush("own");
     auto clip = clip::parse_clip(clip::copy_clip(layer, {}));
     ASSERT_TRUE(clip.has_value()) << clip.error();
@@ -102,7 +103,7 @@ TEST(GlyphClip, OpenBrushlessContoursCarryTheLayerBrush) {
 TEST(GlyphClip, CutRemovesWhatWasCopied) {
     Layer layer = sample_layer();
     clip::cut_selection(layer, {.nodes = {{1, 0}, {1, 3}}, .components = {0}});
-    EXPECT_EQ(layer.contours, (std::vector<Contour>{square(0), square(200)}));
+    EXPECT_EQ(layer.contours, (std::vector<Contour>{square_at(0), square_at(200)}));
     EXPECT_EQ(layer.components, (std::vector<Component>{clip_component("b")}));
     Layer untouched = sample_layer();
     clip::cut_selection(untouched, {.anchors = {0}});
@@ -116,10 +117,10 @@ TEST(GlyphClip, PasteAppendsSelectsAndLendsTheBrush) {
     ASSERT_EQ(request.kind, PasteKind::Clip);
 
     Layer target;
-    target.contours = {square(-50)};
+    target.contours = {square_at(-50)};
     auto selection = clip::paste_into_layer(target, request.clip);
     ASSERT_EQ(target.contours.size(), 3u);
-    EXPECT_EQ(target.contours[0], square(-50));
+    EXPECT_EQ(target.contours[0], square_at(-50));
     EXPECT_EQ(target.ink, named_brush("ink"));  // from the first open contour with a brush
     std::set<std::pair<std::size_t, std::size_t>> expected;
     for (std::size_t i = 1; i < 3; ++i)
@@ -137,7 +138,7 @@ TEST(GlyphClip, PasteAppendsSelectsAndLendsTheBrush) {
 
 TEST(GlyphClip, NonFiniteCoordinatesComeBackAsNaN) {
     Layer layer;
-    layer.contours = {square(0)};
+    layer.contours = {square_at(0)};
     layer.contours[0].nodes[1].x = std::numeric_limits<double>::infinity();
     layer.contours[0].nodes[2].y = std::numeric_limits<double>::quiet_NaN();
     std::string text = clip::copy_clip(layer, {});

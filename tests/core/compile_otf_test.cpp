@@ -138,9 +138,6 @@ TEST(CompileOtf, StemHintsStayWithinTheArgumentStack) {
     if (!std::filesystem::exists("/usr/bin/ots-sanitize")) GTEST_SKIP() << "ots-sanitize missing";
     test::TempDir dir;
     const auto ufo = dir / "Band.ufo";
-    auto plist = [](const std::string& body) {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
-    };
     // The band: along the bottom in 750 steps of 20 units, each at its height (30 heights, 10
     // apart), then back along the top 100 units above: two segments a step each way.
     std::string points;
@@ -154,8 +151,8 @@ TEST(CompileOtf, StemHintsStayWithinTheArgumentStack) {
                            name, width, *code ? fmt::format("<unicode hex=\"{}\"/>", code) : "", outline);
     };
     std::filesystem::create_directories(ufo / "glyphs");
-    test::write_file(ufo / "metainfo.plist", plist("<dict><key>formatVersion</key><integer>3</integer></dict>"));
-    test::write_file(ufo / "fontinfo.plist", plist("<dict><key>familyName</key><string>Band</string><key>unitsPerEm</key>"
+    test::write_file(ufo / "metainfo.plist", test::plist_file("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+    test::write_file(ufo / "fontinfo.plist", test::plist_file("<dict><key>familyName</key><string>Band</string><key>unitsPerEm</key>"
                                                    "<integer>1000</integer></dict>"));
     test::write_file(ufo / "glyphs" / "A_.glif", glif("A", "0041", 15000, "<contour>" + points + "</contour>"));
     test::write_file(ufo / "glyphs" / "acutecomb.glif",
@@ -175,7 +172,7 @@ TEST(CompileOtf, StemHintsStayWithinTheArgumentStack) {
             test::write_file(ufo / "glyphs" / fmt::format("space{}.glif", k),
                              glif(fmt::format("space{}", k).c_str(), "", space_count == 1 ? 300 : 15000, ""));
         }
-        test::write_file(ufo / "glyphs" / "contents.plist", plist("<dict>" + contents + "</dict>"));
+        test::write_file(ufo / "glyphs" / "contents.plist", test::plist_file("<dict>" + contents + "</dict>"));
         auto font = ufo::import_ufo(ufo.string());
         ASSERT_TRUE(font) << font.error();
         auto otf = compile::compile_master_otf(*font, font->masters.front().id);

@@ -93,14 +93,11 @@ TEST(GlyphNameRules, EachRuleAnswersTheSameNames) {
 // A UFO with one glyph "a" whose layer's contents list is `contents` (a dictionary body); its
 // glyphs folder holds a.glif and b.glif, and a readable glyph file lies beside the UFO.
 fs::path glyph_names_ufo(const fs::path& dir, const std::string& contents) {
-    const auto plist = [](const std::string& body) {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
-    };
     const fs::path ufo = dir / "font.ufo";
     fs::remove_all(ufo);
     fs::create_directories(ufo / "glyphs" / "sub");
-    test::write_file(ufo / "metainfo.plist", plist("<dict><key>formatVersion</key><integer>3</integer></dict>"));
-    test::write_file(ufo / "glyphs" / "contents.plist", plist("<dict>" + contents + "</dict>"));
+    test::write_file(ufo / "metainfo.plist", test::plist_file("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+    test::write_file(ufo / "glyphs" / "contents.plist", test::plist_file("<dict>" + contents + "</dict>"));
     for (const fs::path& glif : {ufo / "glyphs" / "a.glif", ufo / "glyphs" / "b.glif", ufo / "glyphs" / "sub" / "a.glif",
                                  dir / "outside.glif"})
         test::write_file(glif, "<?xml version=\"1.0\"?>\n<glyph name=\"a\" format=\"2\"><advance width=\"321\"/></glyph>");

@@ -37,10 +37,6 @@ std::string glyphs_text(const std::string& glyphs, const std::string& master = "
     return "{\nfontMaster = (" + master + ");\nglyphs = (" + glyphs + ");\nunitsPerEm = 1000;\n}";
 }
 
-std::string plist_text(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
-}
-
 const char* designspace_text =
     "<?xml version=\"1.0\"?>\n<designspace format=\"4.1\">\n<axes><axis name=\"Weight\" tag=\"wght\" "
     "minimum=\"100\" default=\"400\" maximum=\"900\"/></axes>\n<sources><source filename=\"a.ufo\"/></sources>\n"
@@ -99,7 +95,7 @@ TEST(ReadersPlace, ByteOrderMarkIsReadPastAndUtf16IsRefusedByName) {
              EXPECT_EQ(*r, "select upper\n");
              return std::nullopt;
          }},
-        {"property list", plist_text("<dict/>"), [&](const std::string& t) { return fault(ufo::parse_plist(t)); }},
+        {"property list", test::plist_file("<dict/>"), [&](const std::string& t) { return fault(ufo::parse_plist(t)); }},
         {"designspace", designspace_text, [&](const std::string& t) { return fault(ufo::parse_designspace(t)); }},
         {"glif", glif_text, [&](const std::string& t) { return fault(ufo::parse_glif(t)); }},
     };
@@ -132,7 +128,7 @@ TEST(ReadersPlace, FaultsGiveLineAndColumnInCharacters) {
              return project::load(dir / "bad.quillery").error().message();
          },
          "invalid UTF-8 text at line 2, column 6", "texte UTF-8 invalide à la ligne 2, colonne 6"},
-        {"property list", [] { return ufo::parse_plist(plist_text("<dict>\n  <é a=1/>\n</dict>")).error().message(); },
+        {"property list", [] { return ufo::parse_plist(test::plist_file("<dict>\n  <é a=1/>\n</dict>")).error().message(); },
          "(line 4, column", "(ligne 4, colonne"},
         {"designspace",
          [] { return ufo::parse_designspace("<?xml version=\"1.0\"?>\n<designspace>\n<axes>é<axis =/>").error().message(); },
@@ -190,9 +186,9 @@ TEST(ReadersPlace, FaultsInsideAGlyphNameIt) {
          [&] {
              const auto font = dir / "f.ufo";
              put(font / "metainfo.plist",
-                              plist_text("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+                              test::plist_file("<dict><key>formatVersion</key><integer>3</integer></dict>"));
              put(font / "glyphs" / "contents.plist",
-                              plist_text("<dict><key>A.sc</key><string>A_.sc.glif</string></dict>"));
+                              test::plist_file("<dict><key>A.sc</key><string>A_.sc.glif</string></dict>"));
              put(font / "glyphs" / "A_.sc.glif", std::string(glif_text) + "<extra");
              return ufo::import_ufo(font.string()).error().message();
          },
@@ -215,9 +211,9 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
     auto read_with = [&](const std::string& entries) {
         const auto font = dir / "i.ufo";
         std::filesystem::remove_all(font);
-        put(font / "metainfo.plist", plist_text("<dict><key>formatVersion</key><integer>3</integer></dict>"));
-        put(font / "fontinfo.plist", plist_text("<dict>" + entries + "</dict>"));
-        put(font / "glyphs" / "contents.plist", plist_text("<dict/>"));
+        put(font / "metainfo.plist", test::plist_file("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+        put(font / "fontinfo.plist", test::plist_file("<dict>" + entries + "</dict>"));
+        put(font / "glyphs" / "contents.plist", test::plist_file("<dict/>"));
         return ufo::import_ufo(font.string());
     };
     auto list = [](const char* key, const std::string& items) {
@@ -313,9 +309,9 @@ TEST(ReadersPlace, ValuesAreBuiltAsThePeersBuildThemOrRefusedWithTheirKey) {
     auto ufo_with = [&](const std::string& entries) {
         const auto font = dir / "i.ufo";
         std::filesystem::remove_all(font);
-        put(font / "metainfo.plist", plist_text("<dict><key>formatVersion</key><integer>3</integer></dict>"));
-        put(font / "fontinfo.plist", plist_text("<dict>" + entries + "</dict>"));
-        put(font / "glyphs" / "contents.plist", plist_text("<dict/>"));
+        put(font / "metainfo.plist", test::plist_file("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+        put(font / "fontinfo.plist", test::plist_file("<dict>" + entries + "</dict>"));
+        put(font / "glyphs" / "contents.plist", test::plist_file("<dict/>"));
         return ufo::import_ufo(font.string());
     };
     auto glyphs_with = [](const std::string& property, const std::string& master = "{id = M1;}") {

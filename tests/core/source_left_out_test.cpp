@@ -163,34 +163,30 @@ TEST(SourceLeftOut, GlyphsReaderCountsWhatItLeavesOut) {
               "/ public.kern2.H): the font keeps them, but the build and the UFO export leave them out.");
 }
 
-std::string plist(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
-}
-
 // A UFO written by hand with what the reader leaves out: guidelines of the font and of a glyph,
 // an image, blue values, stem snaps, font information and lib keys (beside the ones it reads; a
 // feature writer's option besides its mode among them), a layer besides the
 // default and the background, a glyph in two first-side groups and a pair on a missing group.
-void make_ufo(const fs::path& dir, const std::string& info) {
+void make_ufo_with_left_out(const fs::path& dir, const std::string& info) {
     fs::create_directories(dir / "glyphs");
     fs::create_directories(dir / "glyphs.sketch");
-    test::write_file(dir / "metainfo.plist", plist("<dict><key>formatVersion</key><integer>3</integer></dict>"));
-    test::write_file(dir / "fontinfo.plist", plist("<dict>" + info + "</dict>"));
+    test::write_file(dir / "metainfo.plist", test::plist_file("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+    test::write_file(dir / "fontinfo.plist", test::plist_file("<dict>" + info + "</dict>"));
     test::write_file(dir / "lib.plist",
-                     plist("<dict><key>public.glyphOrder</key><array><string>O</string></array>"
+                     test::plist_file("<dict><key>public.glyphOrder</key><array><string>O</string></array>"
                            "<key>com.example.filters</key><array/>"
                            "<key>com.marblecove.quillery.variableNames</key><dict/>"
                            "<key>com.github.googlei18n.ufo2ft.featureWriters</key><array><dict><key>class</key>"
                            "<string>KernFeatureWriter</string><key>options</key><dict><key>mode</key><string>append</string>"
                            "<key>quantization</key><integer>10</integer></dict></dict></array></dict>"));
     test::write_file(dir / "groups.plist",
-                     plist("<dict><key>public.kern1.O</key><array><string>O</string><string>Q</string></array>"
+                     test::plist_file("<dict><key>public.kern1.O</key><array><string>O</string><string>Q</string></array>"
                            "<key>public.kern1.round</key><array><string>O</string></array></dict>"));
     test::write_file(dir / "kerning.plist",
-                     plist("<dict><key>public.kern1.O</key><dict><key>public.kern2.missing</key><integer>-10</integer>"
+                     test::plist_file("<dict><key>public.kern1.O</key><dict><key>public.kern2.missing</key><integer>-10</integer>"
                            "<key>Q</key><integer>5</integer></dict></dict>"));
     test::write_file(dir / "glyphs" / "contents.plist",
-                     plist("<dict><key>O</key><string>O_.glif</string><key>Q</key><string>Q_.glif</string></dict>"));
+                     test::plist_file("<dict><key>O</key><string>O_.glif</string><key>Q</key><string>Q_.glif</string></dict>"));
     test::write_file(dir / "glyphs" / "O_.glif",
                      "<?xml version=\"1.0\"?>\n<glyph name=\"O\" format=\"2\"><advance width=\"600\"/>"
                      "<guideline x=\"10\" y=\"0\" angle=\"90\"/><image fileName=\"sketch.png\"/>"
@@ -198,16 +194,16 @@ void make_ufo(const fs::path& dir, const std::string& info) {
                      "<key>com.schriftgestaltung.Glyphs.glyph.leftMetricsKey</key><string>=H</string></dict></lib>"
                      "</glyph>");
     test::write_file(dir / "glyphs" / "Q_.glif", "<?xml version=\"1.0\"?>\n<glyph name=\"Q\" format=\"2\"/>");
-    test::write_file(dir / "glyphs.sketch" / "contents.plist", plist("<dict></dict>"));
+    test::write_file(dir / "glyphs.sketch" / "contents.plist", test::plist_file("<dict></dict>"));
     test::write_file(dir / "layercontents.plist",
-                     plist("<array><array><string>public.default</string><string>glyphs</string></array>"
+                     test::plist_file("<array><array><string>public.default</string><string>glyphs</string></array>"
                            "<array><string>sketch</string><string>glyphs.sketch</string></array></array>"));
 }
 
 TEST(SourceLeftOut, UfoReaderCountsWhatItLeavesOut) {
     test::TempDir dir;
     const fs::path ufo = dir / "T.ufo";
-    make_ufo(ufo,
+    make_ufo_with_left_out(ufo,
              "<key>familyName</key><string>T</string><key>styleName</key><string>Regular</string>"
              "<key>versionMajor</key><integer>-5</integer><key>openTypeOS2WeightClass</key><integer>70000</integer>"
              "<key>styleMapStyleName</key><string>regular</string>"

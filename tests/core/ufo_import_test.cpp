@@ -20,10 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string plist(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
-}
-
 // A property list read by the XML library's road: a document type with an internal subset turns
 // the scanner away, and changes nothing else.
 std::expected<ufo::Plist, files::ReadError> plist_through_library(std::string_view text) {
@@ -37,9 +33,9 @@ std::expected<ufo::Plist, files::ReadError> plist_through_library(std::string_vi
 void make_ufo(const fs::path& dir, const std::string& info, const std::string& lib,
               const std::vector<std::pair<std::string, std::string>>& glyphs, const std::string& extra_layer = "") {
     fs::create_directories(dir / "glyphs");
-    test::write_file(dir / "metainfo.plist", plist("<dict><key>formatVersion</key><integer>3</integer></dict>"));
-    test::write_file(dir / "fontinfo.plist", plist("<dict>" + info + "</dict>"));
-    test::write_file(dir / "lib.plist", plist("<dict>" + lib + "</dict>"));
+    test::write_file(dir / "metainfo.plist", test::plist_file("<dict><key>formatVersion</key><integer>3</integer></dict>"));
+    test::write_file(dir / "fontinfo.plist", test::plist_file("<dict>" + info + "</dict>"));
+    test::write_file(dir / "lib.plist", test::plist_file("<dict>" + lib + "</dict>"));
     std::string contents = "<dict>";
     int n = 0;
     for (const auto& [name, body] : glyphs) {
@@ -47,12 +43,12 @@ void make_ufo(const fs::path& dir, const std::string& info, const std::string& l
         contents += "<key>" + name + "</key><string>" + file + "</string>";
         test::write_file(dir / "glyphs" / file, "<?xml version=\"1.0\"?>\n<glyph name=\"" + name + "\" format=\"2\">" + body + "</glyph>");
     }
-    test::write_file(dir / "glyphs" / "contents.plist", plist(contents + "</dict>"));
+    test::write_file(dir / "glyphs" / "contents.plist", test::plist_file(contents + "</dict>"));
     std::string layers = "<array><array><string>public.default</string><string>glyphs</string></array>";
     if (!extra_layer.empty()) {
         fs::create_directories(dir / "glyphs.extra");
         test::write_file(dir / "glyphs.extra" / "contents.plist",
-                         plist("<dict><key>a</key><string>a.glif</string><key>zz</key><string>zz.glif</string></dict>"));
+                         test::plist_file("<dict><key>a</key><string>a.glif</string><key>zz</key><string>zz.glif</string></dict>"));
         test::write_file(dir / "glyphs.extra" / "a.glif",
                          "<glyph name=\"a\" format=\"2\"><advance width=\"333\"/>"
                          "<outline><contour><point x=\"1\" y=\"2\" type=\"line\"/><point x=\"5\" y=\"2\" type=\"line\"/>"
@@ -60,7 +56,7 @@ void make_ufo(const fs::path& dir, const std::string& info, const std::string& l
         test::write_file(dir / "glyphs.extra" / "zz.glif", "<glyph name=\"zz\" format=\"2\"/>");
         layers += "<array><string>" + extra_layer + "</string><string>glyphs.extra</string></array>";
     }
-    test::write_file(dir / "layercontents.plist", plist(layers + "</array>"));
+    test::write_file(dir / "layercontents.plist", test::plist_file(layers + "</array>"));
 }
 
 std::string pt(double x, double y, const char* type) {
@@ -195,7 +191,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
     // A contents list that points outside its folder is refused.
     make_ufo(dir / "escape.ufo", "", "", {});
     test::write_file(dir / "escape.ufo" / "glyphs" / "contents.plist",
-                     plist("<dict><key>a</key><string>../../secret.glif</string></dict>"));
+                     test::plist_file("<dict><key>a</key><string>../../secret.glif</string></dict>"));
     EXPECT_FALSE(ufo::import_ufo((dir / "escape.ufo").string()));
     // The font's own files are read beside the layers: a broken kerning list is still named
     // before a broken glyph file (g0.glif) or a broken layer list.
@@ -231,7 +227,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
     // scanner or the XML library would read it.
     lang::LanguageGuard english(true);
     const std::pair<std::string, const char*> not_utf8[] = {
-        {plist("<dict><key>k</key><string>\xE9</string></dict>"), "lib.plist : invalid UTF-8 text at line 3, column 27"},
+        {test::plist_file("<dict><key>k</key><string>\xE9</string></dict>"), "lib.plist : invalid UTF-8 text at line 3, column 27"},
         {"<!DOCTYPE plist [ ]>\xFF\xFE<plist><dict/></plist>", "lib.plist : invalid UTF-8 text at line 1, column 21"},
     };
     for (const auto& [text, error] : not_utf8) {
@@ -254,12 +250,12 @@ TEST(UfoImport, TextThatIsNotUtf8IsRefusedWithItsFileAndPlace) {
         const char* where;    // the place in it
     };
     const Case cases[] = {
-        {"fontinfo.plist", plist("<dict><key>familyName</key>\n<string>Caf\xe9</string></dict>"), "line 4, column 12"},
-        {"groups.plist", plist("<dict><key>public.kern1.\xff</key><array><string>a</string></array></dict>"),
+        {"fontinfo.plist", test::plist_file("<dict><key>familyName</key>\n<string>Caf\xe9</string></dict>"), "line 4, column 12"},
+        {"groups.plist", test::plist_file("<dict><key>public.kern1.\xff</key><array><string>a</string></array></dict>"),
          "line 3, column 25"},
         {"glyphs/g0.glif", "<?xml version=\"1.0\"?>\n<glyph name=\"a\" format=\"2\"><note>\xc3(</note></glyph>",
          "line 2, column 34"},
-        {"lib.plist", plist("<dict><key>public.glyphOrder</key><array><string>a\xed\xa0\x80</string></array></dict>"),
+        {"lib.plist", test::plist_file("<dict><key>public.glyphOrder</key><array><string>a\xed\xa0\x80</string></array></dict>"),
          "line 3, column 51"},
         // The feature code, in a comment: a stray byte, an overlong form, a surrogate.
         {"features.fea", "languagesystem DFLT dflt;\n# caf\xff\n", "line 2, column 6"},
@@ -299,11 +295,11 @@ TEST(UfoImport, AReferenceToNoCharacterIsRefusedWithItsFileAndPlace) {
         {"glyphs/g0.glif",
          "<?xml version=\"1.0\"?>\n<glyph name=\"a\" format=\"2\">\n  <anchor x=\"0\" y=\"0\" name=\"top&#57343;\"/>\n</glyph>",
          "&#57343;", "line 3, column 32"},
-        {"lib.plist", plist("<dict><key>k</key><string>&#x110000;</string></dict>"), "&#x110000;", "line 3, column 27"},
-        {"lib.plist", plist("<dict><key>k</key><real>1&#xD800;</real></dict>"), "&#xD800;", "line 3, column 26"},
-        {"lib.plist", plist("<dict><key>&#xDFFF;</key><true/></dict>"), "&#xDFFF;", "line 3, column 12"},
+        {"lib.plist", test::plist_file("<dict><key>k</key><string>&#x110000;</string></dict>"), "&#x110000;", "line 3, column 27"},
+        {"lib.plist", test::plist_file("<dict><key>k</key><real>1&#xD800;</real></dict>"), "&#xD800;", "line 3, column 26"},
+        {"lib.plist", test::plist_file("<dict><key>&#xDFFF;</key><true/></dict>"), "&#xDFFF;", "line 3, column 12"},
         // The text the reader takes from a string that holds an element too.
-        {"fontinfo.plist", plist("<dict><key>note</key><string>a&#xDC00;<b/></string></dict>"), "&#xDC00;", "line 3, column 31"},
+        {"fontinfo.plist", test::plist_file("<dict><key>note</key><string>a&#xDC00;<b/></string></dict>"), "&#xDC00;", "line 3, column 31"},
         {"glyphs/g0.glif",
          "<glyph name=\"a\" format=\"2\">\n<outline><contour><point x=\"0\" y=\"0\"/></contour></outline>\n"
          "<lib><dict><key>k</key><string>&#xD801;<b/></string></dict></lib></glyph>",
@@ -329,12 +325,12 @@ TEST(UfoImport, AReferenceToNoCharacterIsRefusedWithItsFileAndPlace) {
     // dictionary's elements, in an empty dictionary or array, in a true or false, in an element
     // after the root value.
     const std::string passed_over[] = {
-        plist("<dict>\n 07'&#02164070170;<key>k</key><string>v</string></dict>"),
-        plist("<dict>&#xdddd;</dict>"),
-        plist("<dict><key>k</key><array>&#xdddd;</array></dict>"),
-        plist("<dict><key>k</key><true>&#xD800;</true><key>n</key><false>&#x110000;</false></dict>"),
+        test::plist_file("<dict>\n 07'&#02164070170;<key>k</key><string>v</string></dict>"),
+        test::plist_file("<dict>&#xdddd;</dict>"),
+        test::plist_file("<dict><key>k</key><array>&#xdddd;</array></dict>"),
+        test::plist_file("<dict><key>k</key><true>&#xD800;</true><key>n</key><false>&#x110000;</false></dict>"),
         "<plist><array></array><k>&#xdaad;</k></plist>",
-        plist("<dict><key>k</key><string>v</string></dict>\n<string>&#xD800;</string><dict><key>&#xDFFF;</key></dict>"),
+        test::plist_file("<dict><key>k</key><string>v</string></dict>\n<string>&#xD800;</string><dict><key>&#xDFFF;</key></dict>"),
     };
     make_ufo(dir / "font.ufo", "", "", {{"a", ""}});
     for (const std::string& lib : passed_over) {
@@ -419,12 +415,12 @@ TEST(UfoImport, AddUfoMasterCompletesTheGrid) {
     make_ufo(dir / "a.ufo", "<key>familyName</key><string>A</string>", "", {{"a", "<advance width=\"100\"/>"}, {"b", ""}});
     make_ufo(dir / "b.ufo", "<key>familyName</key><string>B</string><key>unitsPerEm</key><integer>2000</integer>", "",
              {{"a", "<advance width=\"200\"/>"}, {"c", "<unicode hex=\"0063\"/>"}});
-    test::write_file(dir / "b.ufo" / "kerning.plist", plist("<dict><key>a</key><dict><key>c</key><integer>-5</integer></dict></dict>"));
+    test::write_file(dir / "b.ufo" / "kerning.plist", test::plist_file("<dict><key>a</key><dict><key>c</key><integer>-5</integer></dict></dict>"));
     auto font = ufo::import_ufo((dir / "a.ufo").string());
     ASSERT_TRUE(font);
     font->groups["public.kern1.x"] = {"a"};
     test::write_file(dir / "b.ufo" / "groups.plist",
-                     plist("<dict><key>public.kern1.x</key><array><string>c</string></array></dict>"));
+                     test::plist_file("<dict><key>public.kern1.x</key><array><string>c</string></array></dict>"));
     auto id = ufo::add_ufo_master(*font, (dir / "b.ufo").string());
     ASSERT_TRUE(id) << id.error();
     EXPECT_EQ(*id, "m02");
@@ -931,7 +927,7 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
              "<string>a</strin>", "<dict a=\"1\"b=\"2\"/>", "<dict a=1/>", "<dict/ >", "<dict><? x?></dict>", "<dict><!x></dict>",
              "<dict><!DOCTYPE x></dict>", "<dict></dict",
          })
-        texts.push_back(plist(body));
+        texts.push_back(test::plist_file(body));
     for (const char* text : {
              "<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE plist PUBLIC \"-//Apple//EN\" \"http://x/>y.dtd\">\n<!-- c -->\n"
              "<plist version=\"1.0\"><dict/></plist>\n\n",
@@ -944,12 +940,12 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
              "<plist><string>caf\xC3</string></plist>", "\xEF\xBB\xBF<plist><string>\xFF</string></plist>",
          })
         texts.push_back(text);
-    texts.push_back(plist("<dict/>") + '\0' + "<");
+    texts.push_back(test::plist_file("<dict/>") + '\0' + "<");
     std::string deep, shallow;
     for (int i = 0; i < 300; ++i) deep = "<array>" + deep + "</array>";
     for (int i = 0; i < 150; ++i) shallow = "<array>" + shallow + "</array>";
-    texts.push_back(plist(deep));
-    texts.push_back(plist(shallow));
+    texts.push_back(test::plist_file(deep));
+    texts.push_back(test::plist_file(shallow));
     for (const char* corpus : {"mulish", "fealib"}) {
         const fs::path sources = test::corpus_dir() / corpus;
         if (fs::exists(sources))
@@ -967,15 +963,15 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
     }
     lang::LanguageGuard english(true);
     const std::pair<std::string, const char*> refused[] = {
-        {plist("<dict><key>a</key></dict>"), "key without a value in a dictionary"},
-        {plist("<integer>1x</integer>"), "unreadable number: 1x"},
-        {plist("<array><foo/></array>"), "unknown property-list element: foo"},
-        {plist(deep), "property list nested too deeply"},
+        {test::plist_file("<dict><key>a</key></dict>"), "key without a value in a dictionary"},
+        {test::plist_file("<integer>1x</integer>"), "unreadable number: 1x"},
+        {test::plist_file("<array><foo/></array>"), "unknown property-list element: foo"},
+        {test::plist_file(deep), "property list nested too deeply"},
         {"<plist></plist>", "empty property list"},
-        {plist("<dict a=1/>"), "Error parsing element attribute (line 3, column 9)"},
-        {plist("<dict><? x?></dict>"), "Error parsing document declaration/processing instruction (line 3, column 9)"},
+        {test::plist_file("<dict a=1/>"), "Error parsing element attribute (line 3, column 9)"},
+        {test::plist_file("<dict><? x?></dict>"), "Error parsing document declaration/processing instruction (line 3, column 9)"},
         {"\xFF\xFE<plist><true/></plist>", "UTF-16 text: only UTF-8 is read"},
-        {plist("<string>caf\xC3</string>"), "invalid UTF-8 text at line 3, column 12"},
+        {test::plist_file("<string>caf\xC3</string>"), "invalid UTF-8 text at line 3, column 12"},
         {"<!DOCTYPE plist [ ]>\xFF\xFE<plist><true/></plist>", "invalid UTF-8 text at line 1, column 21"},
     };
     for (const auto& [text, error] : refused) {

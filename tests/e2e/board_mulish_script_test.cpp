@@ -3,7 +3,6 @@
 // selection through the staff and names what the typed target designates, and every view's
 // options bar shows its own controls. The screenshots are kept in QUILLERY_SHOTS when it
 // names a folder.
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -16,6 +15,7 @@
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -23,13 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path mulish = test::corpus_dir() / "mulish" / "Mulish.glyphs";
-
-void keep_shot(const fs::path& dir, const std::string& name) {
-    if (const char* keep = std::getenv("QUILLERY_SHOTS")) {
-        fs::create_directories(keep);
-        fs::copy_file(dir / "screenshot.png", fs::path(keep) / name, fs::copy_options::overwrite_existing);
-    }
-}
 
 std::vector<std::string> language(bool english) {
     return {english ? "LANG=en_US.UTF-8" : "LANG=fr_FR.UTF-8"};
@@ -61,7 +54,7 @@ TEST_F(BoardOnMulish, SendWindowFromTheViewMenuPreviewsAndSends) {
             english ? "Send to glyph…" : "Envoyer vers le glyphe…", dir.path().string());
         const test::GuiRun run = test::run_interface_script(dir, script, {mulish.string()}, language(english));
         ASSERT_EQ(run.run.status, 0) << run.run.err;
-        keep_shot(dir.path(), english ? "board-send-en.png" : "board-send-fr.png");
+        test::keep_screenshot(dir.path(), english ? "board-send-en.png" : "board-send-fr.png");
         // Mulish has an eacute: the line says so.
         EXPECT_TRUE(run.has_widget(english ? "label \"eacute · exists\"" : "label \"eacute · existe\"")) << run.widgets;
         // The preview counts the one rectangle.
@@ -104,7 +97,7 @@ TEST_F(BoardOnMulish, ViewMenuBoardEntriesSwitchToTheBoard) {
             menu, english ? "Staff from master" : "Portée depuis le master", english ? "Export…" : "Exporter…");
         const test::GuiRun run = test::run_interface_script(dir, script, {mulish.string()}, language(english));
         ASSERT_EQ(run.run.status, 0) << run.run.err;
-        keep_shot(dir.path(), english ? "board-export-en.png" : "board-export-fr.png");
+        test::keep_screenshot(dir.path(), english ? "board-export-en.png" : "board-export-fr.png");
         EXPECT_NE(run.run.err.find("1 objet(s)"), std::string::npos) << run.run.err;
         EXPECT_TRUE(run.has_widget(english ? "canvas \"Board canvas\"" : "canvas \"Zone de dessin de la planche\""))
             << run.widgets;
@@ -137,7 +130,7 @@ TEST_F(BoardOnMulish, OptionsBarOfEachView) {
             const std::string script = fmt::format("{}action view {}\nwait 4\n", open, c.view);
             const test::GuiRun run = test::run_interface_script(dir, script, {mulish.string()}, language(english));
             ASSERT_EQ(run.run.status, 0) << run.run.err;
-            keep_shot(dir.path(), fmt::format("bar-{}-{}.png", c.name, english ? "en" : "fr"));
+            test::keep_screenshot(dir.path(), fmt::format("bar-{}-{}.png", c.name, english ? "en" : "fr"));
             for (const std::string& w : english ? c.en : c.fr) EXPECT_TRUE(run.has_widget(w)) << w << "\n" << run.widgets;
         }
     }

@@ -1,7 +1,6 @@
 // The Brush tool played by interface scripts on the demonstration font's O: a stroke laid in
 // as an outline, a stroke kept as a skeleton of the inked layer, Path › Bake the ink, and
 // Ctrl+Z giving back the bytes; screenshots of the stroke being drawn in both languages.
-#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "core/model/layer.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -23,13 +23,6 @@ class BrushToolScript : public test::GuiTest {};
 
 // The O opened in the Edit view, in either language.
 const std::string open_o = "action text O\nwait 5\n";
-
-void keep_shot(const fs::path& dir, const char* name) {
-    if (const char* keep = std::getenv("QUILLERY_SHOTS")) {
-        fs::create_directories(keep);
-        fs::copy_file(dir / "screenshot.png", fs::path(keep) / name, fs::copy_options::overwrite_existing);
-    }
-}
 
 model::Layer o_of(const fs::path& file) {
     auto font = project::load(file);
@@ -130,7 +123,7 @@ TEST_F(BrushToolScript, MidStrokeShotsInBothLanguages) {
         const test::GuiRun run = test::run_interface_script(dir, script, {"--demo"}, {c.lang});
         ASSERT_EQ(run.run.status, 0) << run.run.err;
         ASSERT_TRUE(run.screenshot) << run.run.err;
-        keep_shot(dir.path(), c.shot);
+        test::keep_screenshot(dir.path(), c.shot);
         EXPECT_TRUE(run.has_widget(c.preset)) << c.lang << "\n" << run.widgets;
         EXPECT_TRUE(run.has_widget(c.merge)) << c.lang << "\n" << run.widgets;
         EXPECT_FALSE(test::is_blank(*run.screenshot));

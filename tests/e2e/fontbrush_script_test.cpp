@@ -2,7 +2,6 @@
 // rescales every inked layer and the other master in proportion, and the saved file holds it;
 // the open window in English and French. The Select tool's fields for a skeleton node of an
 // inked layer: its pressure typed in, its end cut at a typed angle, and Alt + wheel notches.
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "core/model/layer.h"
 #include "core/project/project.h"
 #include "support/gui_support.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -50,14 +50,6 @@ std::filesystem::path inked_fixture(const test::TempDir& dir) {
     const auto path = dir / "inked.quillery";
     EXPECT_TRUE(project::save(font, path));
     return path;
-}
-
-void keep_shot(const test::TempDir& dir, const char* name) {
-    const char* keep = std::getenv("QUILLERY_SHOTS");
-    if (!keep) return;
-    std::filesystem::create_directories(keep);
-    std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / name,
-                               std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST(FontBrushScript, ApplyRescalesEveryInkedLayerAndTheOtherMaster) {
@@ -106,7 +98,7 @@ TEST(FontBrushScript, TheWindowInEnglishAndFrench) {
             test::run_interface_script(dir, "wait 3\naction fontbrush 1.5\nwait 10\n", {input.string()}, {c.env});
         ASSERT_EQ(run.run.status, 0) << run.run.err;
         ASSERT_TRUE(run.screenshot) << run.run.err;
-        keep_shot(dir, c.shot);
+        test::keep_screenshot(dir.path(), c.shot);
         EXPECT_TRUE(run.has_widget(c.apply)) << run.widgets;
         EXPECT_NE(run.widgets.find(c.count), std::string::npos) << run.widgets;
         EXPECT_TRUE(run.has_widget(c.melt)) << run.widgets;

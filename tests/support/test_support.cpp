@@ -58,6 +58,18 @@ std::string read_file(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string plist_file(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+}
+
+void keep_screenshot(const std::filesystem::path& dir, const std::string& name) {
+    const char* keep = std::getenv("QUILLERY_SHOTS");
+    if (!keep) return;
+    std::filesystem::create_directories(keep);
+    std::filesystem::copy_file(dir / "screenshot.png", std::filesystem::path(keep) / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 int run_as_ordinary_user(const std::function<bool()>& work, std::uint64_t file_limit, bool killed_at_limit) {
     const pid_t pid = ::fork();
     if (pid == 0) {

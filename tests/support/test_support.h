@@ -26,6 +26,11 @@ private:
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 // The whole file as bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
+// A property list file (XML declaration, plist element) around `body`.
+std::string plist_file(const std::string& body);
+// Copies the screenshot a window run left in `dir` (screenshot.png) to the folder
+// QUILLERY_SHOTS names, as `name`, when the variable is set.
+void keep_screenshot(const std::filesystem::path& dir, const std::string& name);
 
 struct RunResult {
     int status = -1;  // exit status, or -1 when the process did not exit normally
