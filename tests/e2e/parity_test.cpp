@@ -504,25 +504,52 @@ void build_peer(const Source& s, const char* build) {
     fs::remove_all(work, ec);
 }
 
-// The comparison's lines that are not deliberate. The glyph facts of each font at each location
-// are kept in the build folder's parity-facts, named by the font's bytes: our variable font and
-// fontmake's are each compared on two roads, and drawn once.
-std::vector<std::string> compare(const fs::path& ours, const fs::path& peer) {
-    auto r = test::run_program({"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/parity_compare.py",
-                                ours.string(), peer.string(), TEXT,
-                                (fs::path(QUILLERY_BUILD_DIR) / "parity-facts").string()});
-    std::vector<std::string> out;
-    if (r.status != 0) out.push_back("comparison failed: " + r.err);
+using FontPairs = std::vector<std::pair<fs::path, fs::path>>;
+
+// A comparison script's output for each pair of fonts (ours, the peer's), the script run once per
+// pair in one Python process (tests/support/each_pair.py), its lines split; a run that did not
+// reach its end says so first, with the script's error stream.
+std::vector<std::vector<std::string>> run_each_pair(const char* script, const FontPairs& pairs,
+                                                    const std::vector<std::string>& arguments) {
+    const test::TempDir dir;
+    std::string list;
+    for (const auto& [ours, peer] : pairs) list += ours.string() + "\t" + peer.string() + "\n";
+    test::write_file(dir / "pairs.txt", list);
+    std::vector<std::string> argv{"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/each_pair.py",
+                                  std::string(QUILLERY_SOURCE_DIR) + "/tests/support/" + script, (dir / "pairs.txt").string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto r = test::run_program(argv);
+    std::vector<std::vector<std::string>> out(1);
     std::size_t start = 0;
-    while (start < r.out.size()) {
+    while (start < r.out.size() && out.size() <= pairs.size()) {
         std::size_t end = r.out.find('\n', start);
         if (end == std::string::npos) end = r.out.size();
-        std::string line = r.out.substr(start, end - start);
-        if (!line.empty() && !deliberate(ours.string(), line)) out.push_back(line);
+        const std::string line = r.out.substr(start, end - start);
         start = end + 1;
+        if (line.starts_with("\x1e ")) {
+            if (line != "\x1e 0") out.back().insert(out.back().begin(), fmt::format("comparison failed ({}): {}", script, r.err));
+            out.emplace_back();
+        } else if (!line.empty()) {
+            out.back().push_back(line);
+        }
     }
+    out.pop_back();  // what follows the last pair's end: nothing, or a run that ended early
+    while (out.size() < pairs.size()) out.push_back({fmt::format("comparison failed ({}): {}", script, r.err)});
     return out;
 }
+
+// Each pair's lines that are not deliberate: tables, classes, each glyph's advance, box and area,
+// at each location. The glyph facts of each font at each location are kept in the build
+// folder's parity-facts, named by the font's bytes: our variable font and fontmake's are each
+// compared on two roads, and drawn once.
+std::vector<std::vector<std::string>> compare_each(const FontPairs& pairs) {
+    auto out = run_each_pair("parity_compare.py", pairs, {TEXT, (fs::path(QUILLERY_BUILD_DIR) / "parity-facts").string()});
+    for (std::size_t i = 0; i < out.size(); ++i)
+        std::erase_if(out[i], [&](const std::string& line) { return deliberate(pairs[i].first.string(), line); });
+    return out;
+}
+
+std::vector<std::string> compare(const fs::path& ours, const fs::path& peer) { return compare_each({{ours, peer}}).front(); }
 
 // Glyphs each build names apart, drawn alike: the comparison of shaped strings reads our name as
 // the peer's. Each with its reason.
@@ -545,25 +572,32 @@ const SameGlyph SAME_GLYPHS[] = {
 // count of mark-to-base bases of each font in `counts`.
 // In a static instance each glyph's offset and advance may differ by a unit, as its advances
 // may (static_rounding, above). The shaping runs are kept beside the glyph facts (compare, above).
-std::vector<std::string> compare_shaping(const fs::path& ours, const fs::path& peer, std::string& counts, bool is_static = false) {
-    std::vector<std::string> argv{"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/shaping_compare.py",
-                                  ours.string(), peer.string(),
-                                  "--cache=" + (fs::path(QUILLERY_BUILD_DIR) / "parity-facts").string()};
-    if (is_static) argv.push_back("--within=1");
+// The pairs' strings shaped alike, each pair's lines; what each pair compared in `counts` (one
+// entry a pair). The pairs' fonts of ours are in one folder (the deliberate names read it).
+std::vector<std::vector<std::string>> compare_shaping_each(const FontPairs& pairs, std::vector<std::string>& counts,
+                                                           bool is_static = false) {
+    std::vector<std::string> arguments{"--cache=" + (fs::path(QUILLERY_BUILD_DIR) / "parity-facts").string()};
+    if (is_static) arguments.push_back("--within=1");
     for (const SameGlyph& same : SAME_GLYPHS)
-        if (ours.string().find(same.where) != std::string::npos) argv.push_back(fmt::format("--same={}={}", same.ours, same.peer));
-    auto r = test::run_program(argv);
-    std::vector<std::string> out;
-    if (r.status != 0) out.push_back("shaping comparison failed: " + r.err);
-    std::size_t start = 0;
-    while (start < r.out.size()) {
-        std::size_t end = r.out.find('\n', start);
-        if (end == std::string::npos) end = r.out.size();
-        std::string line = r.out.substr(start, end - start);
-        if (line.starts_with("bases: ") || line.starts_with("strings: ")) counts += (counts.empty() ? "" : ", ") + line;
-        else if (!line.empty() && !deliberate(ours.string(), line)) out.push_back(line);
-        start = end + 1;
-    }
+        if (!pairs.empty() && pairs.front().first.string().find(same.where) != std::string::npos)
+            arguments.push_back(fmt::format("--same={}={}", same.ours, same.peer));
+    auto out = run_each_pair("shaping_compare.py", pairs, arguments);
+    counts.assign(out.size(), "");
+    for (std::size_t i = 0; i < out.size(); ++i)
+        std::erase_if(out[i], [&](const std::string& line) {
+            if (line.starts_with("bases: ") || line.starts_with("strings: ")) {
+                counts[i] += (counts[i].empty() ? "" : ", ") + line;
+                return true;
+            }
+            return deliberate(pairs[i].first.string(), line);
+        });
+    return out;
+}
+
+std::vector<std::string> compare_shaping(const fs::path& ours, const fs::path& peer, std::string& counts) {
+    std::vector<std::string> each;
+    auto out = compare_shaping_each({{ours, peer}}, each).front();
+    counts = each.front();
     return out;
 }
 
@@ -654,6 +688,9 @@ void expect_same_fonts(const model::Font& font, const fs::path& ours, const Peer
     EXPECT_EQ(joined(compare_shaping(ours / "variable.ttf", peer.variable, counts)), "") << label << " variable, shaped";
     std::cout << label << " variable: " << counts << "\n";
 
+    // The static instances, each against fontmake's of the same name, compared in one process.
+    FontPairs statics;
+    std::vector<std::string> names;
     for (const model::Instance& instance : font.instances) {
         const std::string family = instance.family.empty() ? font.info.family : instance.family;
         const fs::path peer_file = peer.statics / peer_file_name(family, instance.name);
@@ -661,10 +698,16 @@ void expect_same_fonts(const model::Font& font, const fs::path& ours, const Peer
         if (!fs::exists(peer_file)) continue;
         const fs::path ours_file = ours / peer_file.filename();
         ASSERT_TRUE(fs::exists(ours_file)) << ours_file;
-        EXPECT_EQ(joined(compare(ours_file, peer_file)), "") << label << " " << family << " " << instance.name;
-        std::string static_counts;
-        EXPECT_EQ(joined(compare_shaping(ours_file, peer_file, static_counts, true)), "")
-            << label << " " << family << " " << instance.name << ", shaped";
+        statics.emplace_back(ours_file, peer_file);
+        names.push_back(family + " " + instance.name);
+    }
+    if (statics.empty()) return;
+    const auto facts = compare_each(statics);
+    std::vector<std::string> static_counts;
+    const auto shaped = compare_shaping_each(statics, static_counts, true);
+    for (std::size_t i = 0; i < statics.size(); ++i) {
+        EXPECT_EQ(joined(facts[i]), "") << label << " " << names[i];
+        EXPECT_EQ(joined(shaped[i]), "") << label << " " << names[i] << ", shaped";
     }
 }
 
