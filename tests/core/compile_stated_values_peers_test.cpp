@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <future>
+#include <sstream>
 
 #include "core/compile/compile.h"
 #include "core/glyphs/glyphs.h"
@@ -215,66 +216,106 @@ void write_font(const fs::path& path, const compile::Bytes& bytes) {
     test::write_file(path, std::string(bytes.begin(), bytes.end()));
 }
 
-// Our three fonts of a source, beside fontmake's (first).
-Built build_case(const StatedCase& c) {
-    const fs::path dir = stated_dir() / c.name;
+// A case's source written, the paths of its fonts, and fontmake's arguments for it.
+struct Prepared {
     fs::path source;
+    std::vector<std::string> fontmake_args;
+    Built built;
+};
+
+Prepared prepare_case(const StatedCase& c) {
+    const fs::path dir = stated_dir() / c.name;
+    Prepared p;
     const char* flag = "-u";
     switch (c.kind) {
-    case Kind::ufo: source = write_ufo(dir / "Stated-Regular.ufo", "Regular", 400, c.stated, 700); break;
-    case Kind::designspace: source = write_designspace(dir, c.stated), flag = "-m"; break;
-    case Kind::glyphs3: source = write_glyphs(dir / "Stated.glyphs", c.stated, true), flag = "-g"; break;
-    case Kind::glyphs2: source = write_glyphs(dir / "Stated.glyphs", c.stated, false), flag = "-g"; break;
+    case Kind::ufo: p.source = write_ufo(dir / "Stated-Regular.ufo", "Regular", 400, c.stated, 700); break;
+    case Kind::designspace: p.source = write_designspace(dir, c.stated), flag = "-m"; break;
+    case Kind::glyphs3: p.source = write_glyphs(dir / "Stated.glyphs", c.stated, true), flag = "-g"; break;
+    case Kind::glyphs2: p.source = write_glyphs(dir / "Stated.glyphs", c.stated, false), flag = "-g"; break;
     }
-    Built out;
-    out.fonts = {dir / "peer.ttf", dir / "ours.ttf", dir / "project.ttf", dir / "exported.ttf", dir / "written.ttf"};
-    std::vector<std::string> argv{test::fontmake_program(), flag, source.string(), "-o", c.kind == Kind::designspace ? "variable" : "ttf",
-                                  "--no-production-names", "--output-path", out.fonts[0].string()};
+    p.built.fonts = {dir / "peer.ttf", dir / "ours.ttf", dir / "project.ttf", dir / "exported.ttf", dir / "written.ttf"};
+    p.fontmake_args = {flag, p.source.string(), "-o", c.kind == Kind::designspace ? "variable" : "ttf",
+                       "--no-production-names", "--output-path", p.built.fonts[0].string()};
     if (c.kind == Kind::glyphs3 || c.kind == Kind::glyphs2)
-        argv.insert(argv.end(), {"--master-dir", (dir / "master_ufo").string()});
-    auto peer = std::async(std::launch::async, [argv] { return test::run_program(argv); });
+        p.fontmake_args.insert(p.fontmake_args.end(), {"--master-dir", (dir / "master_ufo").string()});
+    return p;
+}
 
-    auto font = open::open_font(source);
-    if (!font) return {{}, "open: " + font.error().message()};
+// Our four fonts of a prepared source; the error of the step that failed.
+std::string build_ours(const Prepared& p) {
+    const std::vector<fs::path>& fonts = p.built.fonts;
+    auto font = open::open_font(p.source);
+    if (!font) return "open: " + font.error().message();
     auto ours = compile::compile(*font);
-    if (!ours) return {{}, "ours: " + ours.error().text()};
-    write_font(out.fonts[1], *ours);
+    if (!ours) return "ours: " + ours.error().text();
+    write_font(fonts[1], *ours);
     auto text = project::to_json(*font);
-    if (!text) return {{}, "project: " + text.error()};
+    if (!text) return "project: " + text.error();
     auto again = project::from_json(*text);
-    if (!again) return {{}, "project: " + again.error().message()};
+    if (!again) return "project: " + again.error().message();
     auto saved = compile::compile(*again);
-    if (!saved) return {{}, "project: " + saved.error().text()};
-    write_font(out.fonts[2], *saved);
+    if (!saved) return "project: " + saved.error().text();
+    write_font(fonts[2], *saved);
+    const fs::path dir = fonts[0].parent_path();
     auto exported = ufo::export_sources(*font, (dir / "exported").string(), false);
-    if (!exported) return {{}, "export: " + exported.error()};
+    if (!exported) return "export: " + exported.error();
     auto reopened = open::open_font(*exported);
-    if (!reopened) return {{}, "reopened: " + reopened.error().message()};
+    if (!reopened) return "reopened: " + reopened.error().message();
     auto from_export = compile::compile(*reopened);
-    if (!from_export) return {{}, "exported: " + from_export.error().text()};
-    write_font(out.fonts[3], *from_export);
+    if (!from_export) return "exported: " + from_export.error().text();
+    write_font(fonts[3], *from_export);
     auto read_again = glyphs::import_text(glyphs::to_text(*font), (dir / "written.glyphs").string());
-    if (!read_again) return {{}, "written: " + read_again.error().message()};
+    if (!read_again) return "written: " + read_again.error().message();
     auto from_written = compile::compile(*read_again);
-    if (!from_written) return {{}, "written: " + from_written.error().text()};
-    write_font(out.fonts[4], *from_written);
-    const auto r = peer.get();
-    if (r.status != 0) out.error = "fontmake: " + r.err.substr(r.err.size() > 1500 ? r.err.size() - 1500 : 0);
-    return out;
+    if (!from_written) return "written: " + from_written.error().text();
+    write_font(fonts[4], *from_written);
+    return {};
+}
+
+// Our fonts of every case beside fontmake's (first). fontmake is slow to start: it builds the
+// cases in four processes, each taking every fourth case, while ours are built four at a time.
+std::vector<Built> build_cases() {
+    std::vector<Prepared> prepared;
+    for (const StatedCase& c : CASES) prepared.push_back(prepare_case(c));
+    constexpr std::size_t batches = 4;
+    std::vector<std::future<test::RunResult>> peers;
+    for (std::size_t b = 0; b < batches; ++b) {
+        std::vector<std::string> argv{std::string(QUILLERY_SOURCE_DIR) + "/tests/support/fontmake_runs.py"};
+        for (std::size_t i = b; i < prepared.size(); i += batches) {
+            if (i != b) argv.push_back("--then");
+            argv.insert(argv.end(), prepared[i].fontmake_args.begin(), prepared[i].fontmake_args.end());
+        }
+        peers.push_back(std::async(std::launch::async, [argv] { return test::run_program(argv); }));
+    }
+    std::vector<Built> built(prepared.size());
+    for (std::size_t first = 0; first < prepared.size(); first += 4) {
+        std::vector<std::future<std::string>> runs;
+        for (std::size_t i = first; i < std::min(first + 4, prepared.size()); ++i)
+            runs.push_back(std::async(std::launch::async, [&prepared, i] { return build_ours(prepared[i]); }));
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            built[first + k] = prepared[first + k].built;
+            built[first + k].error = runs[k].get();
+            if (!built[first + k].error.empty()) built[first + k].fonts.clear();
+        }
+    }
+    for (std::size_t b = 0; b < batches; ++b) {
+        const test::RunResult r = peers[b].get();
+        std::istringstream lines(r.out);
+        std::string line;
+        for (std::size_t i = b; i < prepared.size(); i += batches) {
+            if (!std::getline(lines, line)) line = "missing";
+            if (line != "ok" && built[i].error.empty())
+                built[i].error = "fontmake: " + r.err.substr(r.err.size() > 1500 ? r.err.size() - 1500 : 0);
+        }
+    }
+    return built;
 }
 
 bool stated_peers_present() { return fs::exists("/usr/bin/fontmake") && fs::exists("/usr/bin/python3"); }
 
 TEST(CompileStatedValues, EachStatedValueIsWrittenAsFontmakeWritesIt) {
     if (!stated_peers_present()) GTEST_SKIP() << "fontmake or python3 missing";
-    // fontmake is slow to start: the cases are built four at a time.
-    std::vector<Built> built(std::size(CASES));
-    for (std::size_t first = 0; first < std::size(CASES); first += 4) {
-        std::vector<std::future<Built>> runs;
-        for (std::size_t i = first; i < std::min(first + 4, std::size(CASES)); ++i)
-            runs.push_back(std::async(std::launch::async, [i] { return build_case(CASES[i]); }));
-        for (std::size_t k = 0; k < runs.size(); ++k) built[first + k] = runs[k].get();
-    }
+    const std::vector<Built> built = build_cases();
     const char* const roads[] = {"fontmake", "opened", "saved project", "exported sources", "written .glyphs"};
     for (std::size_t i = 0; i < std::size(CASES); ++i) {
         const StatedCase& c = CASES[i];

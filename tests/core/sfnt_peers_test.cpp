@@ -257,6 +257,7 @@ import sys
 from fontTools.ttLib import TTFont
 from fontTools.pens.areaPen import AreaPen
 from fontTools.pens.basePen import BasePen
+from fontTools.pens.recordingPen import RecordingPen
 
 class Contours(BasePen):
     def __init__(self, glyphset):
@@ -270,7 +271,8 @@ class Contours(BasePen):
     def _endPath(self): self.count += 1
 
 path, location = sys.argv[1], sys.argv[2]
-font = TTFont(path)
+# Lazy: of GSUB and GPOS only the feature list is read, not every lookup.
+font = TTFont(path, lazy=True)
 out = sys.stdout
 out.write("upem\t%d\n" % font["head"].unitsPerEm)
 if "fvar" in font:
@@ -295,10 +297,13 @@ if location:
     loc[tag] = float(value)
 glyphset = font.getGlyphSet(location=loc) if loc else font.getGlyphSet()
 for name in font.getGlyphOrder():
+    # Drawn once, the same calls replayed into both pens.
+    recording = RecordingPen()
+    glyphset[name].draw(recording)
     area = AreaPen(glyphset)
-    glyphset[name].draw(area)
+    recording.replay(area)
     contours = Contours(glyphset)
-    glyphset[name].draw(contours)
+    recording.replay(contours)
     out.write("glyph\t%s\t%d\t%r\n" % (name, contours.count, area.value))
 )";
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -200,12 +202,13 @@ TEST_F(PreviewScript, ATestSentenceOfTheViewMenuBringsThePreviewForward) {
 TEST(PreviewBuildNote, TheBuildPanelSaysTheFontGetsNoMkmk) {
     if (!test::xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
     const fs::path source = fs::path(QUILLERY_FIXTURES_DIR) / "values" / "devanagari" / "QuilleryDeva.glyphs";
-    const std::pair<const char*, const char*> languages[] = {
-        {"LANG=en_US.UTF-8", "this font gets no mkmk: its marks stack in abvm and blwm."},
-        {"LANG=fr_FR.UTF-8", "cette fonte n’a pas de mkmk\u00a0: ses signes s’empilent dans abvm et blwm."}};
-    for (const auto& [language, said] : languages) {
+    // The preview's canvas is waited for under its name in the language of the run.
+    const std::tuple<const char*, const char*, const char*> languages[] = {
+        {"LANG=en_US.UTF-8", "Preview text", "this font gets no mkmk: its marks stack in abvm and blwm."},
+        {"LANG=fr_FR.UTF-8", "Texte d’aperçu", "cette fonte n’a pas de mkmk\u00a0: ses signes s’empilent dans abvm et blwm."}};
+    for (const auto& [language, canvas, said] : languages) {
         test::TempDir dir;
-        const test::GuiRun run = test::run_interface_script(dir, "waitfor \"Preview text\" 2000\nwait 6\n",
+        const test::GuiRun run = test::run_interface_script(dir, std::string("waitfor \"") + canvas + "\" 2000\nwait 6\n",
                                                             {source.string(), "--view=preview", "--text=\u0915\u0947\u0902"}, {language});
         ASSERT_EQ(run.run.status, 0) << run.run.err;
         ASSERT_TRUE(run.screenshot);
