@@ -280,7 +280,7 @@ std::vector<Built> build_cases() {
     constexpr std::size_t batches = 4;
     std::vector<std::future<test::RunResult>> peers;
     for (std::size_t b = 0; b < batches; ++b) {
-        std::vector<std::string> argv{std::string(QUILLERY_SOURCE_DIR) + "/tests/support/fontmake_runs.py"};
+        std::vector<std::string> argv{test::fontmake_program(), "--each"};
         for (std::size_t i = b; i < prepared.size(); i += batches) {
             if (i != b) argv.push_back("--then");
             argv.insert(argv.end(), prepared[i].fontmake_args.begin(), prepared[i].fontmake_args.end());
