@@ -828,6 +828,18 @@ TEST_P(Parity, ExportedGlyphsBuildsWithFontmakeAsTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES), source_test_name);
 
+// fontmake runs with stand-ins for two slow pieces of its libraries (tests/support/
+// fontmake_speedups.py): they flatten the same curves to the same points, bit for bit, and the
+// same feature code compiles to the same bytes, or every peer build would move with them.
+TEST(ParityTools, FontmakesStandInsComputeWhatItsLibrariesCompute) {
+    if (!parity_peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
+    auto r = test::run_program(
+        {"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/fontmake_speedups_check.py"});
+    if (r.status == 3) GTEST_SKIP() << r.out;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("4000 curves, 4000 flattened alike"), std::string::npos) << r.out;
+}
+
 // The Source Sans 3 binaries opened and compiled again, against the binaries themselves.
 TEST(ParityBinaries, RebuiltSourceSansMatchesTheOriginal) {
     if (!parity_peers_present()) GTEST_SKIP() << "hb-shape or python3 missing";

@@ -2,16 +2,16 @@
 """Runs fontmake on a .glyphs source with a family's own glyph data (a GlyphData.xml kept beside
 its sources), which fontmake 2.4 does not read on its own: glyphsLib's conversion to a
 designspace takes the data as its `glyph_data` argument, and fontmake's call leaves it out.
-Python's collector runs as fontmake_run.py sets it.
+It runs as fontmake_run.py runs fontmake (its collector's thresholds, its libraries' stand-ins).
 
 usage: fontmake_glyph_data.py GLYPHDATA.xml FONTMAKE-ARGUMENTS...
 """
 import functools
 import sys
 
-from fontmake_run import raise_thresholds
+from fontmake_run import prepare
 
-raise_thresholds()
+prepare()
 
 import glyphsLib
 from fontmake.__main__ import main as fontmake_main

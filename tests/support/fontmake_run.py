@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""Runs fontmake, its own code unchanged, with Python's garbage-collection thresholds raised.
+"""Runs fontmake, its own code unchanged, with Python's garbage-collection thresholds raised and
+two of its libraries' slowest pieces replaced by stand-ins that compute the same
+(fontmake_speedups.py).
 
 fontmake builds large graphs of objects that live until the font is written, and Python's
 collector walks them again and again: on Signika's ten static instances it took a fifth of the
@@ -19,10 +21,18 @@ import gc
 import sys
 import traceback
 
+import fontmake_speedups
+
 
 def raise_thresholds():
     # A young collection every 200,000 allocations instead of 700; the old generation almost never.
     gc.set_threshold(200_000, 50, 1000)
+
+
+def prepare():
+    """Sets the thresholds and installs the stand-ins, before fontmake is imported."""
+    raise_thresholds()
+    fontmake_speedups.install()
 
 
 def split_runs(argv):
@@ -53,7 +63,7 @@ def run_each(runs, main):
     return 1 if failed else 0
 
 if __name__ == "__main__":
-    raise_thresholds()
+    prepare()
     from fontmake.__main__ import main
 
     sys.argv[0] = "fontmake"

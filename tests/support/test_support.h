@@ -57,8 +57,9 @@ std::filesystem::path corpus_dir();
 
 #ifdef QUILLERY_SOURCE_DIR
 // fontmake as the tests run it, its argv[0]: fontmake's own code, unchanged, started by
-// tests/support/fontmake_run.py, which only raises Python's garbage-collection thresholds (the
-// fonts are byte for byte the same; collecting took a fifth of a large build's time).
+// tests/support/fontmake_run.py, which raises Python's garbage-collection thresholds and puts
+// stand-ins that compute the same in place of two slow pieces of its libraries (the fonts are
+// byte for byte the same; tests/support/fontmake_speedups.py).
 inline std::string fontmake_program() { return QUILLERY_SOURCE_DIR "/tests/support/fontmake_run.py"; }
 #endif
 

@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""Checks fontmake_speedups.py's stand-ins against the functions they replace.
+
+The same curves are flattened by booleanOperations' own function and by the stand-in, and the
+same feature code is compiled by fontTools with and without the kept sizes; every result must
+be the same, to the last bit and byte. Prints what was compared; the status is 1 when anything
+differs, 3 when a library is another version than the stand-ins were written from (so they are
+not installed and fontmake runs as it is).
+"""
+import random
+import sys
+
+from booleanOperations import flatten
+from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+from fontTools.ttLib import TTFont
+
+import fontmake_speedups
+
+GLYPHS = [".notdef"] + [f"g{i}" for i in range(40)]
+
+# Contextual substitutions and positionings of every format: single glyphs (format 1), classes
+# that partition (format 2), overlapping classes (format 3), explicit subtable breaks, and lookups
+# that the rules call.
+FEATURES = """
+@A = [g1 g2 g3];
+@B = [g4 g5];
+@C = [g2 g6 g7];
+lookup one { sub g1 by g10; sub g2 by g11; sub g4 by g12; } one;
+lookup two { sub g5 by g13; sub g6 by g14; } two;
+lookup pair { pos g1 g4 -30; pos @A @B 12; } pair;
+feature calt {
+    sub g1' lookup one g2;
+    sub g2' lookup one g3 g4;
+    sub g4' lookup one g5;
+    subtable;
+    sub @A' lookup one @B;
+    sub @B' lookup two @A @A;
+    subtable;
+    sub @A' lookup one @C;
+    sub g20 @C' lookup two g21;
+    sub [g8 g9]' lookup one [g1 g2] g3;
+} calt;
+feature kern {
+    pos g1' lookup pair g4;
+    pos @A' lookup pair @B;
+    pos g30 @A' lookup pair @B g31;
+} kern;
+"""
+
+
+def curves(count):
+    rng = random.Random(7)
+
+    def point():
+        k = rng.random()
+        if k < 0.3:
+            return (rng.randint(-300, 300), rng.randint(-300, 300))
+        if k < 0.6:
+            return (rng.randint(-50, 50) * 0.5, rng.randint(-50, 50) * 0.25)
+        return (rng.uniform(-300, 300), rng.uniform(-300, 300))
+
+    out = [
+        [(0, 0), (0, 0), (100, 100), (100, 100)],  # off-curves on the on-curves: a line
+        [(0, 0), (30, 30), (60, 60), (100, 100)],  # off-curves on the line between
+        [(0, 0), (0, 55), (45, 100), (100, 100)],
+        [(0, 0), (1, 2), (2, 1), (2.12, 0)],  # short: few steps
+        [(0.0, 0.0), (1e-9, 0.0), (2e-9, 0.0), (3e-9, 1e-9)],  # within epsilon everywhere
+    ]
+    while len(out) < count:
+        a, d = point(), point()
+        r = rng.random()
+        if r < 0.1:
+            b, c = a, d
+        elif r < 0.2:
+            b, c = (a[0], a[1] + rng.randint(1, 5)), (d[0], d[1] - rng.randint(0, 5))
+        elif r < 0.3:
+            b, c = ((2 * a[0] + d[0]) / 3, (2 * a[1] + d[1]) / 3), ((a[0] + 2 * d[0]) / 3, (a[1] + 2 * d[1]) / 3)
+        elif r < 0.35:
+            d, b, c = (a[0] + 1.06, a[1] + 2.12), point(), point()
+        else:
+            b, c = point(), point()
+        out.append([a, b, c, d])
+    return out
+
+
+def flattened(function, segments):
+    out = []
+    for segment in segments:
+        try:
+            out.append(repr(function(segment)))
+        except Exception as e:  # the same failure is the same result
+            out.append(type(e).__name__)
+    return out
+
+
+def compiled():
+    font = TTFont()
+    font.setGlyphOrder(GLYPHS)
+    addOpenTypeFeaturesFromString(font, FEATURES)
+    return {tag: font[tag].compile(font) for tag in ("GSUB", "GPOS")}
+
+
+def main():
+    segments = curves(4000)
+    own_flat = flattened(flatten._flattenSegment, segments)
+    own_tables = compiled()
+    own_function = flatten._flattenSegment
+    fontmake_speedups.install()
+    if flatten._flattenSegment is own_function:
+        print("the stand-ins are not installed: booleanOperations or fontTools is another version")
+        return 3
+    differ = [i for i, (a, b) in enumerate(zip(own_flat, flattened(flatten._flattenSegment, segments))) if a != b]
+    for i in differ[:5]:
+        print(f"curve {segments[i]} flattens otherwise")
+    tables = compiled()
+    for tag in own_tables:
+        if own_tables[tag] != tables[tag]:
+            print(f"{tag} compiles otherwise")
+    print(f"{len(segments)} curves, {len(segments) - len(differ)} flattened alike; "
+          f"GSUB and GPOS of {FEATURES.count('lookup ')} lookups compared")
+    return 1 if differ or own_tables != tables else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
