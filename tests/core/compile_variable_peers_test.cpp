@@ -1,6 +1,6 @@
-// Our variable fonts against fontmake's, both built from the sources our export writes: the
-// instances fontTools makes of each at several locations agree in advances, vertical metrics
-// and outline boxes within a unit; fvar and avar agree; gvar is within 5 % of fontmake's size;
+// Our variable fonts against fontmake's, both built from the sources our export writes: at
+// several locations, each glyph as fontTools draws it there (its advance, HVAR's where the font
+// has one, and its outline box) and the vertical metrics with MVAR's change agree within a unit; fvar and avar agree; gvar is within 5 % of fontmake's size;
 // both pass ots-sanitize. fontmake is slow: each source's peer is built once, while ours compiles.
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ const fs::path& compile_variable_peers_work_dir() {
 struct CompileVariablePeersPair {
     fs::path ours, peer, unexported;
     std::string error;
-    std::vector<std::string> locations;  // "wght=400,wdth=100" forms for the instancer
+    std::vector<std::string> locations;  // "wght=400,wdth=100" forms, the locations compared
 };
 
 // The locations of Signika's two axes: their ends and a point inside each, in every pairing.
@@ -105,9 +105,11 @@ const CompileVariablePeersPair& compile_variable_peers_pair(const std::string& n
 
 const char* COMPARE = R"PY(
 import sys
+from fontTools.misc.roundTools import otRound
 from fontTools.ttLib import TTFont
-from fontTools.varLib import instancer
 from fontTools.pens.boundsPen import BoundsPen
+from fontTools.varLib.mvar import MVAR_ENTRIES
+from fontTools.varLib.varStore import VarStoreInstancer
 ours, peer, unexported = sys.argv[1], sys.argv[2], set(open(sys.argv[3]).read().split())
 o, p = TTFont(ours), TTFont(peer)
 print('gvar', len(o.reader['gvar']), len(p.reader['gvar']))
@@ -123,24 +125,46 @@ def follows_component(font, name):
     # varies otherwise: its advances are the component's, not the sources'.
     g = font['glyf'][name]
     return g.isComposite() and any(c.flags & 0x200 for c in g.components)
+METRICS = (('hhea', ('ascent', 'descent', 'lineGap')), ('OS/2', ('sTypoAscender', 'sTypoDescender', 'sTypoLineGap', 'sxHeight', 'sCapHeight')))
+def metrics_at(font, loc):
+    # Each metric at the location as an instance of the font has it: its value plus MVAR's
+    # change there, rounded, as fontTools' instancer sets it.
+    out = {(t, k): getattr(font[t], k) for t, keys in METRICS for k in keys}
+    if 'MVAR' in font and font['MVAR'].table.VarStore is not None:
+        table = font['MVAR'].table
+        delta = VarStoreInstancer(table.VarStore, font['fvar'].axes, font.normalizeLocation(loc))
+        for r in table.ValueRecord:
+            entry = MVAR_ENTRIES.get(r.ValueTag)
+            if entry in out and delta[r.VarIdx] != 0:
+                out[entry] += otRound(delta[r.VarIdx])
+    return out
 for arg in sys.argv[4:]:
     loc = {k: float(v) for k, v in (part.split('=') for part in arg.split(','))}
-    a = instancer.instantiateVariableFont(TTFont(ours), loc)
-    b = instancer.instantiateVariableFont(TTFont(peer), loc)
-    ga, gb = a.getGlyphSet(), b.getGlyphSet()
-    for t, keys in (('hhea', ('ascent', 'descent', 'lineGap')), ('OS/2', ('sTypoAscender', 'sTypoDescender', 'sTypoLineGap', 'sxHeight', 'sCapHeight'))):
+    # Each glyph as fontTools draws it at the location, components at theirs.
+    ga, gb = o.getGlyphSet(location=loc), p.getGlyphSet(location=loc)
+    # Our advances by gvar's phantom points, for renderers that do without HVAR.
+    phantom = o.getGlyphSet(location=loc)
+    phantom.hvarTable = None
+    ma, mb = metrics_at(o, loc), metrics_at(p, loc)
+    for t, keys in METRICS:
         for k in keys:
-            if abs(getattr(a[t], k) - getattr(b[t], k)) > 1:
-                print(arg, t, k, getattr(a[t], k), getattr(b[t], k))
-    for name in b.getGlyphOrder():
+            if abs(ma[t, k] - mb[t, k]) > 1:
+                print(arg, t, k, ma[t, k], mb[t, k])
+    for name in p.getGlyphOrder():
         if name not in ga:
             if name not in unexported:
                 print(arg, name, 'missing')
             continue
         if follows_component(p, name):
             continue
-        if abs(a['hmtx'][name][0] - b['hmtx'][name][0]) > 1:
-            print(arg, name, 'advance', a['hmtx'][name][0], b['hmtx'][name][0])
+        wa, wb = otRound(ga[name].width), otRound(gb[name].width)
+        if ga.hvarTable is not None:
+            g = phantom[name]
+            g.draw(BoundsPen(phantom))
+            if otRound(g.width) != wa:
+                print(arg, name, 'our advance by gvar', otRound(g.width), 'by HVAR', wa)
+        if abs(wa - wb) > 1:
+            print(arg, name, 'advance', wa, wb)
             continue
         x, y = BoundsPen(ga), BoundsPen(gb)
         ga[name].draw(x); gb[name].draw(y)
@@ -166,9 +190,10 @@ TEST_P(VariablePeer, InstancesAgreeWithFontmake) {
     EXPECT_LE(std::abs(ours - theirs), 0.05 * theirs) << "gvar " << ours << " against " << theirs;
     std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Signika's bullet and approxequal are composites whose component is scaled differently in
-    // the masters: fontmake keeps their advance at the default master's everywhere (877 and
-    // 1086, where the Bold master says 924 and 1194) and draws them a few units off at the
-    // other grades; ours follow the sources. Their lines are set aside.
+    // the masters: fontmake keeps them composites, their outlines a few units off at the other
+    // grades, and its gvar keeps their phantom points at the default master's advance (877 and
+    // 1086, where the Bold master says 924 and 1194) while its HVAR follows the masters; ours
+    // follow the sources. Their lines are set aside.
     std::istringstream lines(rest);
     std::string kept;
     for (std::string line; std::getline(lines, line);)
