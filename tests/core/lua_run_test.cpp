@@ -73,8 +73,9 @@ TEST(LuaRun, EscapeTable) {
         std::string fr;
         bool small_memory = false;
     };
-    const std::string timeout_en = "script interrupted after 1 s (endless loop?)";
-    const std::string timeout_fr = "script interrompu après 1 s (boucle sans fin ?)";
+    // The rows that end on the watchdog are given a quarter of a second: each spins until then.
+    const std::string timeout_en = "script interrupted after 0.25 s (endless loop?)";
+    const std::string timeout_fr = "script interrompu après 0.25 s (boucle sans fin ?)";
     const std::vector<Row> rows = {
         // Disabled functions.
         {"os.exit(0, true)", "the script stopped on an error: os.exit is disabled in Quillery",
@@ -184,8 +185,9 @@ TEST(LuaRun, EscapeTable) {
             if (row.small_memory) limits.memory = std::size_t{64} << 20;
             const std::string& want = english ? row.en : row.fr;
             // Rows that end on their own get room to do so on a loaded machine.
-            const bool loops = want == timeout_en || want == timeout_fr || row.script.find("while true") != std::string::npos;
-            const std::chrono::seconds limit = loops ? 1s : 30s;
+            const bool watchdog = want == timeout_en || want == timeout_fr;
+            const bool loops = row.script.find("while true") != std::string::npos;
+            const std::chrono::milliseconds limit = watchdog ? 250ms : loops ? 1s : 30s;
             const LuaRunOutcome o = run(row.script, english ? "en" : "fr", limit, host, limits, font);
             if (want.empty()) {
                 EXPECT_TRUE(o.ok) << row.script << "\n" << o.message;
