@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "core/cff/cff.h"
 #include "core/color/color.h"
@@ -256,18 +257,38 @@ TEST(ColorBuild, BuiltFontCarriesTheTablesPeersRead) {
     ASSERT_TRUE(split.has_value());
     f.glyph("A.base")->export_ = false;  // a layer glyph is compiled all the same
     f.glyph("B")->color_layers = {{"A.accent", 0}, {"nosuch", 0}, {"A.base", 7}};  // 7 is past the palette
-    (void)color::take_notes();
-    auto built = compile::build_ttf(f);
+    std::vector<compile::Error> warnings;
+    auto built = compile::build_ttf(f, nullptr, &warnings);
     ASSERT_TRUE(built.has_value()) << built.error();
-    const auto notes = color::take_notes();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("7"), std::string::npos);
+    // The layer past the palette is a warning of the build, worded where it is shown.
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].message_in(false), "couleur 7 du calque A.base de B absente des palettes : couleur du texte");
+    EXPECT_EQ(warnings[0].message_in(true), "colour 7 of the layer A.base of B is not in the palettes: the text colour");
 
     // A second pass replaces the tables rather than adding more.
-    auto twice = color::add_tables(*built, f);
+    std::vector<color::PastPalettes> past;
+    auto twice = color::add_tables(*built, f, &past);
     ASSERT_TRUE(twice.has_value());
     EXPECT_EQ(*twice, *built);
-    (void)color::take_notes();
+    ASSERT_EQ(past.size(), 1u);
+    EXPECT_EQ(past[0].index, 7u);
+
+    // The warning names the glyphs as the designer does, whatever the binary calls them.
+    {
+        model::Font renamed = f;
+        renamed.glyph("A.base")->production = "uniE000";
+        renamed.glyph("B")->production = "uniE001";
+        std::vector<compile::Error> said;
+        auto bytes = compile::build_ttf(renamed, nullptr, &said);
+        ASSERT_TRUE(bytes.has_value()) << bytes.error();
+        auto reader = sfnt::Reader::open(*bytes);
+        ASSERT_TRUE(reader.has_value());
+        std::set<std::string> binary;
+        for (unsigned g = 0; g < reader->glyph_count(); ++g) binary.insert(reader->glyph_name(g));
+        ASSERT_TRUE(binary.contains("uniE000") && binary.contains("uniE001"));
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].message_in(true), "colour 7 of the layer A.base of B is not in the palettes: the text colour");
+    }
 
     test::TempDir dir;
     const auto path = dir / "colour.ttf";

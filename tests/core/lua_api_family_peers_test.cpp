@@ -304,7 +304,7 @@ set_anchor('a', 'm02', 'top', 250, 520)
                                              "print(export_ttf(" + quoted(dir / "exported.ttf") + ") > 0, export_otf(" +
                                              quoted(dir / "exported.otf") + ") > 0)");
     // Each of the four compilations says that colour 2 went to the text colour.
-    const std::string note = "couleur 2 du calque l de A absente des palettes : couleur du texte\n";
+    const std::string note = "colour 2 of the layer l of A is not in the palettes: the text colour\n";
     EXPECT_EQ(r.output, note + note + note + note + "true\ttrue\n");
     for (const char* name : {"variable.ttf", "static.ttf", "exported.ttf", "exported.otf"}) {
         EXPECT_EQ(sanitize(dir / name), "");

@@ -321,18 +321,19 @@ TEST(LuaApiFamily, ColourLayerCyclesCompile) {
 TEST(LuaApiFamily, AColourPastAShortenedPaletteIsLogged) {
     test::TempDir dir;
     const std::string d = dir.path().string();
-    const std::string note = "couleur 2 du calque l de A absente des palettes : couleur du texte";
+    const std::string note = "colour 2 of the layer l of A is not in the palettes: the text colour";
+    const std::string note_fr = "couleur 2 du calque l de A absente des palettes : couleur du texte";
     const std::string shortened = "set_palette({'#ff0000', '#00ff00', '#0000ff'}) "
                                   "set_color_layers('A', {{glyph = 'l', color = 2}, {glyph = 'o', color = 0}}) "
                                   "set_palette({'#ff0000'}) ";
     check_rows(lua_api_family_compilable_font(), {
-        {shortened + "print(#compile() > 0)", note + "\ntrue", "", true},
+        {shortened + "print(#compile() > 0)", note + "\ntrue", note_fr + "\ntrue", true},
         {shortened + "print(export_ttf('" + d + "/a.ttf') > 0) print(export_otf('" + d + "/a.otf') > 0)",
-         note + "\ntrue\n" + note + "\ntrue", "", true},
+         note + "\ntrue\n" + note + "\ntrue", note_fr + "\ntrue\n" + note_fr + "\ntrue", true},
         // A failed write still says what the compilation did.
         {shortened + "try(export_ttf, '" + d + "/missing/a.ttf')",
          note + "\nerror: cannot write \"" + d + "/missing/a.ttf\": folder or file not found",
-         note + "\nerror: impossible d'écrire « " + d + "/missing/a.ttf » : dossier ou fichier introuvable", true},
+         note_fr + "\nerror: impossible d'écrire « " + d + "/missing/a.ttf » : dossier ou fichier introuvable", true},
         // Indices still inside the palette, and the text colour, say nothing.
         {"set_palette({'#ff0000'}) set_color_layers('A', {{glyph = 'l', color = 0xFFFF}, {glyph = 'o', color = 0}}) "
          "print(#compile() > 0)",

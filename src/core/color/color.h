@@ -58,12 +58,16 @@ std::vector<std::string> layer_glyphs(const model::Font& font);
 // The compiled font with COLR and CPAL for the font's colour glyphs, resolved by the glyph
 // names the binary carries; the input bytes when no colour glyph has a layer in the binary.
 // Fails with the reader's text, the table directory's text, or when the tables overflow.
-// A layer colour past the palettes is written as the text colour and noted (take_notes).
-std::expected<Bytes, std::string> add_tables(std::span<const std::uint8_t> font_bytes, const model::Font& font);
+// A layer colour past the palettes is written as the text colour and, when `past` is given,
+// added to it.
+struct PastPalettes {
+    std::string glyph;  // the colour glyph
+    std::string layer;  // the layer's glyph
+    std::uint16_t index = 0;
+};
+std::expected<Bytes, std::string> add_tables(std::span<const std::uint8_t> font_bytes, const model::Font& font,
+                                             std::vector<PastPalettes>* past = nullptr);
 
-// The notes that add_tables made on this thread since the last call, emptied: one French line
-// per layer whose palette index was past the palettes.
-std::vector<std::string> take_notes();
 
 // ---- Painting ----
 

@@ -24,8 +24,6 @@ void put32(Bytes& out, std::size_t v) {
     put16(out, v & 0xFFFF);
 }
 
-thread_local std::vector<std::string> notes;
-
 }  // namespace
 
 std::expected<Bytes, std::string> colr_v0(std::vector<ColrBaseGlyph> bases) {
@@ -97,9 +95,8 @@ std::vector<std::string> layer_glyphs(const model::Font& font) {
     return out;
 }
 
-std::vector<std::string> take_notes() { return std::exchange(notes, {}); }
-
-std::expected<Bytes, std::string> add_tables(std::span<const std::uint8_t> font_bytes, const model::Font& font) {
+std::expected<Bytes, std::string> add_tables(std::span<const std::uint8_t> font_bytes, const model::Font& font,
+                                             std::vector<PastPalettes>* past) {
     const Bytes unchanged(font_bytes.begin(), font_bytes.end());
     if (std::ranges::none_of(font.glyphs, [](const model::Glyph& g) { return !g.color_layers.empty(); })) return unchanged;
     auto reader = sfnt::Reader::open(font_bytes);
@@ -115,7 +112,7 @@ std::expected<Bytes, std::string> add_tables(std::span<const std::uint8_t> font_
     for (const auto& p : font.palettes) entries = std::max(entries, p.size());
     if (entries == 0) entries = 1;
     std::vector<ColrBaseGlyph> bases;
-    std::vector<std::string> dangling;
+    std::vector<PastPalettes> dangling;
     for (const auto& g : font.glyphs) {
         if (g.color_layers.empty()) continue;
         auto self = ids.find(g.name);
@@ -126,7 +123,7 @@ std::expected<Bytes, std::string> add_tables(std::span<const std::uint8_t> font_
             if (layer == ids.end()) continue;
             std::uint16_t index = l.color;
             if (index != 0xFFFF && index >= entries) {
-                dangling.push_back(fmt::format("couleur {} du calque {} de {} absente des palettes : couleur du texte", index, l.glyph, g.name));
+                dangling.push_back({g.name, l.glyph, index});
                 index = 0xFFFF;
             }
             base.layer_pairs.emplace_back(layer->second, index);
@@ -143,7 +140,7 @@ std::expected<Bytes, std::string> add_tables(std::span<const std::uint8_t> font_
     std::erase_if(split->tables, [](const cff::SfntTable& t) { return t.tag == cff::make_tag("COLR") || t.tag == cff::make_tag("CPAL"); });
     split->tables.push_back({cff::make_tag("COLR"), std::move(*colr)});
     split->tables.push_back({cff::make_tag("CPAL"), std::move(*cpal)});
-    notes.insert(notes.end(), dangling.begin(), dangling.end());
+    if (past) past->insert(past->end(), dangling.begin(), dangling.end());
     return cff::build_sfnt(split->sfnt_version, std::move(split->tables));
 }
 

@@ -102,6 +102,9 @@ struct Error {
         glyph_name_refused,          // `glyph`'s name cannot be written (see `glyph_name_refusal`)
         table_value_out_of_range,    // the field `name` of `table`; `values`: the value, the field's lowest and highest
         vendor_not_ascii,            // the vendor `name` of `table` (OS/2): `values`, the text as stated
+        // A warning, the font built: the colour layer `name` of `glyph` takes the palette entry
+        // `values` past the palettes (COLR), written in the text colour.
+        colour_past_palettes,
 
         // ---- 5. The feature code: the compiler's words in `detail` (at `line` of
         // "features.fea" when it is a parse fault); as the font's code ("code de features : …"),

@@ -133,6 +133,10 @@ std::string table_fault(const Error& e) {
         return fmt::format(fmt::runtime(tr("{} : « {} » n’est pas fait de caractères ASCII imprimables, les seuls que la table {} tienne",
                                            "{}: “{}” is not made of printable ASCII characters, the only ones the {} table holds")),
                            e.name, value(e, 0), e.table);
+    case K::colour_past_palettes:
+        return fmt::format(fmt::runtime(tr("couleur {} du calque {} de {} absente des palettes : couleur du texte",
+                                           "colour {} of the layer {} of {} is not in the palettes: the text colour")),
+                           value(e, 0), e.name, e.glyph);
     case K::name_too_long:
         return fmt::format(fmt::runtime(tr("le nom n° {} fait {} octets ; la table name en permet 65 535",
                                            "name {} takes {} bytes; the name table allows 65,535")),

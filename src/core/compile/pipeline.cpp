@@ -145,14 +145,18 @@ namespace {
 
 // The font under the names its binary `bytes` gives the glyphs (their production names), for
 // the tables that find glyphs by name once the binary is made; `order` is the build's glyph
-// order, the glyphs' own names by glyph id.
-model::Font named_as_binary(model::Font font, const Bytes& bytes, const std::vector<std::string>& order) {
+// order, the glyphs' own names by glyph id. `own`, when given, gets each name given back.
+model::Font named_as_binary(model::Font font, const Bytes& bytes, const std::vector<std::string>& order,
+                            std::unordered_map<std::string, std::string>* own = nullptr) {
     auto reader = sfnt::Reader::open(bytes);
     if (!reader || order.size() != reader->glyph_count()) return font;
     std::unordered_map<std::string, std::string> binary;
     for (std::size_t i = 0; i < order.size(); ++i) binary.emplace(order[i], reader->glyph_name(static_cast<std::uint32_t>(i)));
     auto rename = [&](std::string& name) {
-        if (auto it = binary.find(name); it != binary.end() && !it->second.empty()) name = it->second;
+        if (auto it = binary.find(name); it != binary.end() && !it->second.empty()) {
+            if (own) own->emplace(it->second, name);
+            name = it->second;
+        }
     };
     for (auto& g : font.glyphs) {
         rename(g.name);
@@ -174,7 +178,25 @@ Result build_aligned_ttf(const model::Font& source, std::vector<NameChange>* ren
     GlyphOrderRecord order;
     auto built = build_from_sources(copy, renamed, warnings);
     if (!built) return built;
-    return detail::worded_result(color::add_tables(*built, named_as_binary(std::move(copy), *built, order.order())));
+    std::unordered_map<std::string, std::string> own;
+    std::vector<color::PastPalettes> past;
+    auto with_colour = color::add_tables(*built, named_as_binary(std::move(copy), *built, order.order(), &own), &past);
+    // Each layer written in the text colour, said by the designer's names for its glyphs.
+    auto own_name = [&](const std::string& name) {
+        auto it = own.find(name);
+        return it != own.end() ? it->second : name;
+    };
+    if (with_colour && warnings)
+        for (const color::PastPalettes& p : past) {
+            Error e;
+            e.kind = Error::Kind::colour_past_palettes;
+            e.table = "COLR";
+            e.glyph = own_name(p.glyph);
+            e.name = own_name(p.layer);
+            e.values = {std::to_string(p.index)};
+            warnings->push_back(std::move(e));
+        }
+    return detail::worded_result(std::move(with_colour));
 }
 
 namespace {

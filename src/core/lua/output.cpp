@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "core/align/align.h"
-#include "core/color/color.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -34,19 +33,12 @@ void write_font(const std::string& path, const compile::Bytes& bytes) {
     if (error) throw io_error("impossible d'écrire", "cannot write", path, error);
 }
 
-// The notes the compilation made (a colour layer whose palette entry is gone was written in
-// the text colour) go to the run's output, one line each, as the export log shows them.
-void log_compile_notes(lua_State* L) {
-    for (const std::string& note : color::take_notes()) append_output(L, note + "\n");
-}
-
-// What the feature compiler passed over and built on without goes to the run's output too,
-// one line each, placed in the source as the export log places it.
+// What the build passed over and built on without (the feature code's warnings, a colour layer
+// whose palette entry is gone written in the text colour) goes to the run's output, one line
+// each, placed as the export log places it.
 compile::Bytes compiled(lua_State* L, const model::Font& font) {
-    (void)color::take_notes();
     std::vector<compile::Error> warnings;
     auto bytes = compile::compile(font, nullptr, &warnings);
-    log_compile_notes(L);
     if (!bytes) throw failure(bytes.error().text());
     for (const compile::Error& warning : warnings) append_output(L, warning.text() + "\n");
     return std::move(*bytes);
@@ -107,10 +99,8 @@ int export_otf_body(lua_State* L) {
     const model::Font& font = run_of(L).working_font;
     if (font.masters.empty())
         throw failure(tr("export_otf : la fonte n'a pas de master", "export_otf: the font has no master"));
-    (void)color::take_notes();
     std::vector<compile::Error> warnings;
     auto bytes = compile::otf_from_compiled(compile::single_master(font, font.masters.front().id), &warnings);
-    log_compile_notes(L);
     if (!bytes) throw failure(bytes.error().text());
     for (const compile::Error& warning : warnings) append_output(L, warning.text() + "\n");
     write_font(path, *bytes);

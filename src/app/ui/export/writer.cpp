@@ -6,7 +6,6 @@
 
 #include "app/ui/export/export.h"
 #include "core/brush/brush.h"
-#include "core/color/color.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -84,10 +83,9 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
     // Glyphs the binary names otherwise than their production names say, noted as it was built.
     if (std::string note = compile::name_changes_note(renamed); !note.empty())
         say(w, fmt::format("! {} : {}", name, note));
-    // What the feature compiler passed over and built on without, in the run's language.
+    // What the build passed over and built on without (the feature code's warnings, colour
+    // layers whose palette entry did not exist, compiled in the text colour), in the run's language.
     for (const compile::Error& warning : warnings) say(w, fmt::format("! {} : {}", name, warning.text()));
-    // Colour layers whose palette entry did not exist were compiled in the text colour.
-    for (std::string& note : color::take_notes()) say(w, std::move(note));
     if (!result) {
         say(w, fmt::format("! {} : {}", name, result.error()));
         return;
