@@ -1,7 +1,8 @@
 // Our variable fonts against fontmake's, both built from the sources our export writes: at
 // several locations, each glyph as fontTools draws it there (its advance, HVAR's where the font
-// has one, and its outline box) and the vertical metrics with MVAR's change agree within a unit; fvar and avar agree; gvar is within 5 % of fontmake's size;
-// both pass ots-sanitize. fontmake is slow: each source's peer is built once, while ours compiles.
+// has one, and its outline box) and the vertical metrics with MVAR's change agree within a
+// unit; fvar and avar agree; gvar is within 5 % of fontmake's size; both pass ots-sanitize.
+// fontmake is slow: each source's peer is built once, while ours compiles.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -107,6 +108,7 @@ const char* COMPARE = R"PY(
 import sys
 from fontTools.misc.roundTools import otRound
 from fontTools.ttLib import TTFont
+from fontTools.pens.basePen import NullPen
 from fontTools.pens.boundsPen import BoundsPen
 from fontTools.varLib.mvar import MVAR_ENTRIES
 from fontTools.varLib.varStore import VarStoreInstancer
@@ -159,8 +161,9 @@ for arg in sys.argv[4:]:
             continue
         wa, wb = otRound(ga[name].width), otRound(gb[name].width)
         if ga.hvarTable is not None:
+            # Drawing works out the phantom points; the outline itself is not needed.
             g = phantom[name]
-            g.draw(BoundsPen(phantom))
+            g.draw(NullPen())
             if otRound(g.width) != wa:
                 print(arg, name, 'our advance by gvar', otRound(g.width), 'by HVAR', wa)
         if abs(wa - wb) > 1:

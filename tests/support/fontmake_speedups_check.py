@@ -117,7 +117,7 @@ def main():
         if own_tables[tag] != tables[tag]:
             print(f"{tag} compiles otherwise")
     print(f"{len(segments)} curves, {len(segments) - len(differ)} flattened alike; "
-          f"GSUB and GPOS of {FEATURES.count('lookup ')} lookups compared")
+          f"the contextual lookups of calt and kern compiled alike: {own_tables == tables}")
     return 1 if differ or own_tables != tables else 0
 
 
