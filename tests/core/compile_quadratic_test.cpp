@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -105,6 +107,94 @@ TEST(CompileQuadratic, MastersShareOnePieceCount) {
     EXPECT_GT((*r)[1].size(), 3u);
     EXPECT_EQ((*r)[0].size(), (*r)[1].size());
     for (int i = 0; i < 2; ++i) EXPECT_LE(deviation(masters[i], (*r)[static_cast<std::size_t>(i)]), 1.0 + 1e-6) << i;
+}
+
+// The splines are fontTools' converter's, the one fontmake builds with, to the last bit: a
+// coordinate it puts exactly on a half unit (115.5) is rounded up there, and one a hair below
+// would be rounded down. Single curves and pairs converted together as two masters, of every
+// piece count the special cases cover (halves, thirds, quarters, sixths) and beyond.
+TEST(CompileQuadratic, SplinesAreFontToolsConvertersToTheBit) {
+    if (test::run_program({"/usr/bin/python3", "-c", "import fontTools.cu2qu"}).status != 0)
+        GTEST_SKIP() << "python3-fonttools is missing";
+    std::vector<std::vector<compile::Cubic>> sets = {
+        {{Point{68, 469}, {75, 541}, {100, 644}, {131, 714}}},   // the quoteleft of Noto Sans Bengali Thin
+        {{Point{131, 714}, {100, 644}, {75, 541}, {68, 469}}},
+    };
+    // Integer, half-unit and fractional points over a glyph's range, some long enough for many pieces.
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto coordinate = [&](int kind) {
+        const double v = static_cast<double>(next() % 2400) - 600.0;
+        return kind == 0 ? v : kind == 1 ? v + 0.5 : v + static_cast<double>(next() % 1000) / 997.0;
+    };
+    auto cubic = [&] {
+        const int kind = static_cast<int>(next() % 3);
+        compile::Cubic c;
+        for (Point& p : c) p = {coordinate(kind), coordinate(kind)};
+        return c;
+    };
+    for (int i = 0; i < 400; ++i) sets.push_back({cubic()});
+    for (int i = 0; i < 100; ++i) {
+        compile::Cubic a = cubic(), b = a;
+        for (Point& p : b) p = p + Point{static_cast<double>(next() % 41) - 20.0, static_cast<double>(next() % 41) - 20.0};
+        sets.push_back({a, b});
+    }
+    std::string input;
+    for (const auto& set : sets) {
+        for (const compile::Cubic& c : set)
+            for (const Point& p : c) input += fmt::format("{} {} ", p.x, p.y);
+        input += "\n";
+    }
+    test::TempDir dir;
+    test::write_file(dir / "curves.txt", input);
+    const auto run = test::run_program({"/usr/bin/python3", "-c", R"PY(
+import sys
+from fontTools.cu2qu import curves_to_quadratic
+for line in open(sys.argv[1]):
+    v = [float(x) for x in line.split()]
+    curves = [[(v[i], v[i + 1]) for i in range(k, k + 8, 2)] for k in range(0, len(v), 8)]
+    try:
+        splines = curves_to_quadratic(curves, [1.0] * len(curves))
+    except Exception:
+        print('none')
+        continue
+    print(' | '.join(' '.join(f'{x.hex()} {y.hex()}' for x, y in s) for s in splines))
+)PY",
+                                        (dir / "curves.txt").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::size_t compared = 0, points = 0;
+    for (const auto& set : sets) {
+        std::string theirs;
+        ASSERT_TRUE(std::getline(lines, theirs));
+        auto ours = compile::curves_to_quadratic(set, 1.0);
+        if (theirs == "none") {
+            EXPECT_FALSE(ours.has_value());
+            continue;
+        }
+        ASSERT_TRUE(ours.has_value()) << theirs;
+        std::string said;
+        for (std::size_t k = 0; k < ours->size(); ++k) {
+            if (k > 0) said += " | ";
+            for (std::size_t j = 0; j < (*ours)[k].size(); ++j) {
+                const Point p = (*ours)[k][j];
+                said += fmt::format("{}{:a} {:a}", j > 0 ? " " : "", p.x, p.y);
+                ++points;
+            }
+        }
+        // Both sides as numbers: the hexadecimal forms of the two languages differ in their digits.
+        std::istringstream a(said), b(theirs);
+        std::string x, y;
+        bool same = true;
+        while (a >> x && b >> y) same = same && (x == "|" ? y == "|" : std::strtod(x.c_str(), nullptr) == std::strtod(y.c_str(), nullptr));
+        EXPECT_TRUE(same && !(a >> x) && !(b >> y)) << "ours:   " << said << "\ntheirs: " << theirs;
+        ++compared;
+    }
+    EXPECT_GE(compared, 490u);
+    std::cout << compared << " sets of curves, " << points << " points alike\n";
 }
 
 TEST(CompileQuadratic, NonFiniteCurvesFindNoSpline) {

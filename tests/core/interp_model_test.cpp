@@ -128,11 +128,18 @@ struct PeerCase {
     std::string name;
     std::vector<std::string> tags;
     std::vector<NormLocation> locations;
+    std::vector<NormLocation> instances;  // the family's named instances, sampled beside random places
 };
 
 std::vector<NormLocation> master_locations(const model::Font& f) {
     std::vector<NormLocation> out;
     for (const auto& m : f.masters) out.push_back(interp::normalize(f.axes, m.location));
+    return out;
+}
+
+std::vector<NormLocation> instance_locations(const model::Font& f) {
+    std::vector<NormLocation> out;
+    for (const auto& i : f.instances) out.push_back(interp::normalize(f.axes, i.location));
     return out;
 }
 
@@ -148,37 +155,46 @@ std::string py_location(const NormLocation& l) {
     return s + "}";
 }
 
+// Every value is fontTools' to the bit, as a build rounds it to whole units afterwards: a sum that
+// fontTools leaves a hair below a half (383.49999999999994 at Noto Sans Hebrew's ExtraCondensed
+// Light) rounds down there, and must here. Master values are whole units, as outlines are, and
+// reals; places are the families' named instances and random ones.
 TEST(InterpModel, SameValuesAsFontTools) {
     std::vector<PeerCase> cases;
     auto mulish = ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string());
     ASSERT_TRUE(mulish) << mulish.error();
-    cases.push_back({"Mulish", tags_of(*mulish), master_locations(*mulish)});
-    auto signika = glyphs::import((test::corpus_dir() / "signika" / "Signika.glyphs").string());
-    ASSERT_TRUE(signika) << signika.error();
-    ASSERT_GE(signika->axes.size(), 2u);
-    cases.push_back({"Signika", tags_of(*signika), master_locations(*signika)});
+    cases.push_back({"Mulish", tags_of(*mulish), master_locations(*mulish), instance_locations(*mulish)});
+    for (const char* path : {"signika/Signika.glyphs", "noto-sans-hebrew/NotoSansHebrew.glyphs"}) {
+        auto font = glyphs::import((test::corpus_dir() / path).string());
+        ASSERT_TRUE(font) << font.error();
+        ASSERT_GE(font->axes.size(), 2u) << path;
+        cases.push_back({path, tags_of(*font), master_locations(*font), instance_locations(*font)});
+    }
     cases.push_back({"intermediate",
                      {"wdth", "wght"},
                      {{}, {{"wght", 1}}, {{"wght", -1}}, {{"wdth", -1}}, {{"wght", 0.4}}, {{"wght", 1}, {"wdth", -1}},
-                      {{"wght", -0.6}, {"wdth", -0.3}}, {{"wght", 0.4}, {"wdth", -1}}}});
+                      {{"wght", -0.6}, {"wdth", -0.3}}, {{"wght", 0.4}, {"wdth", -1}}},
+                     {{{"wght", 0.0875}, {"wdth", -1}}, {{"wght", -0.0875}, {"wdth", -0.5}}}});
 
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> value(-500, 500), coord(-1.2, 1.2);
+    std::uniform_int_distribution<int> units(-800, 800);
     test::TempDir dir;
     std::ostringstream py;
     py << "from fontTools.varLib.models import VariationModel\n";
     std::vector<std::vector<double>> expected_all;
     for (const auto& c : cases) {
         std::vector<std::vector<double>> values;
-        for (std::size_t i = 0; i < c.locations.size(); ++i) values.push_back({value(rng), value(rng)});
+        for (std::size_t i = 0; i < c.locations.size(); ++i) values.push_back({double(units(rng)), value(rng)});
         std::vector<NormLocation> samples = c.locations;
         samples.push_back({});
+        samples.insert(samples.end(), c.instances.begin(), c.instances.end());
         for (int k = 0; k < 12; ++k) {
             NormLocation l;
             for (const auto& t : c.tags) l[t] = std::clamp(coord(rng), -1.0, 1.0);
             samples.push_back(l);
         }
-        Model m = Model::make(c.locations);
+        Model m = Model::make(c.locations, c.tags);
         py << "m = VariationModel([";
         for (const auto& l : c.locations) py << py_location(l) << ",";
         py << "], axisOrder=[";
@@ -187,7 +203,7 @@ TEST(InterpModel, SameValuesAsFontTools) {
         for (const auto& v : values) py << fmt::format("({:.17g}, {:.17g}),", v[0], v[1]);
         py << "]\n";
         for (const auto& s : samples) {
-            py << "for x in (0, 1): print(repr(m.interpolateFromMasters(" << py_location(s) << ", [v[x] for v in vals])))\n";
+            py << "for x in (0, 1): print(repr(float(m.interpolateFromMasters(" << py_location(s) << ", [v[x] for v in vals]))))\n";
             expected_all.push_back(m.interpolate(values, s));
         }
     }
@@ -199,7 +215,7 @@ TEST(InterpModel, SameValuesAsFontTools) {
         for (int x = 0; x < 2; ++x) {
             double theirs = 0;
             ASSERT_TRUE(in >> theirs) << "sample " << i;
-            EXPECT_NEAR(expected_all[i][static_cast<std::size_t>(x)], theirs, 1e-9) << "sample " << i;
+            EXPECT_EQ(expected_all[i][static_cast<std::size_t>(x)], theirs) << fmt::format("sample {}: {:.17g}", i, theirs);
         }
 }
 

@@ -323,9 +323,7 @@ const Source SOURCES[] = {
      "bases, so that the marks after them attach to the letter before (every string of a consonant, one of them and a "
      "Vedic sign); in static instances the halant after a "
      "nukta sits 50 units lower and half forms are 2 units narrower (fontmake's statics copy the default master's "
-     "feature code; ours take the masters' Replace Feature and number values at the instance's place); at the "
-     "Thin master a few glyphs with intermediate layers (quoteleft, raphalabeng) differ in area by 1 % (a point our "
-     "quadratic conversion puts a hair below a half unit, where fontmake's is on it). The smart "
+     "feature code; ours take the masters' Replace Feature and number values at the instance's place). The smart "
      "components' lengths differ by design: fontmake draws every i-matra as its default pole, we draw each length "
      "as the format defines it (checked by GlyphsSmartCorpus)"},
     // Small families of our own, each showing values a build must write as fontmake writes

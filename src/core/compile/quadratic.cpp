@@ -50,25 +50,72 @@ std::optional<std::vector<Point>> single_quadratic(const Cubic& c, double tolera
     return std::vector<Point>{c[0], *q1, c[3]};
 }
 
-// The piece i of n of the cubic, from its polynomial form.
-Cubic piece(const Cubic& c, int i, int n) {
-    Point cc = (c[1] - c[0]) * 3.0;
-    Point b = (c[2] - c[1]) * 3.0 - cc;
-    Point d = c[0];
-    Point a = c[3] - d - cc - b;
-    double dt = 1.0 / n;
-    double dt2 = dt * dt;
-    double dt3 = dt * dt2;
-    double t1 = i * dt;
-    double t1_2 = t1 * t1;
-    Point a1 = a * dt3;
-    Point b1 = (3.0 * t1 * a + b) * dt2;
-    Point c1 = (2.0 * t1 * b + cc + 3.0 * t1_2 * a) * dt;
-    Point d1 = a * (t1 * t1_2) + b * t1_2 + cc * t1 + d;
-    Point p1 = c1 * (1.0 / 3.0) + d1;
-    Point p2 = (b1 + c1) * (1.0 / 3.0) + p1;
-    Point p3 = a1 + d1 + c1 + b1;
-    return {d1, p1, p2, p3};
+// The cubic's n pieces of equal length in t. The arithmetic is fontmake's converter's, term for
+// term and in its order (halves and thirds written out, dividing by 3 where it divides), so that
+// a coordinate exactly on a half unit stays there and is rounded as fontmake's is.
+Point over(Point p, double d) { return {p.x / d, p.y / d}; }
+
+std::array<Cubic, 2> halves(const Cubic& c) {
+    const Point mid = (c[0] + 3.0 * (c[1] + c[2]) + c[3]) * 0.125;
+    const Point deriv3 = (c[3] + c[2] - c[1] - c[0]) * 0.125;
+    return {Cubic{c[0], (c[0] + c[1]) * 0.5, mid - deriv3, mid}, Cubic{mid, mid + deriv3, (c[2] + c[3]) * 0.5, c[3]}};
+}
+
+std::array<Cubic, 3> thirds(const Cubic& c) {
+    const double by27 = 1.0 / 27.0;
+    const Point mid1 = (8.0 * c[0] + 12.0 * c[1] + 6.0 * c[2] + c[3]) * by27;
+    const Point deriv1 = (c[3] + 3.0 * c[2] - 4.0 * c[0]) * by27;
+    const Point mid2 = (c[0] + 6.0 * c[1] + 12.0 * c[2] + 8.0 * c[3]) * by27;
+    const Point deriv2 = (4.0 * c[3] - 3.0 * c[1] - c[0]) * by27;
+    return {Cubic{c[0], over(2.0 * c[0] + c[1], 3.0), mid1 - deriv1, mid1}, Cubic{mid1, mid1 + deriv1, mid2 - deriv2, mid2},
+            Cubic{mid2, mid2 + deriv2, over(c[2] + 2.0 * c[3], 3.0), c[3]}};
+}
+
+std::vector<Cubic> pieces(const Cubic& c, int n) {
+    if (n == 2) {
+        const auto h = halves(c);
+        return {h.begin(), h.end()};
+    }
+    if (n == 3) {
+        const auto t = thirds(c);
+        return {t.begin(), t.end()};
+    }
+    if (n == 4 || n == 6) {
+        std::vector<Cubic> out;
+        for (const Cubic& half : halves(c)) {
+            if (n == 4) {
+                const auto h = halves(half);
+                out.insert(out.end(), h.begin(), h.end());
+            } else {
+                const auto t = thirds(half);
+                out.insert(out.end(), t.begin(), t.end());
+            }
+        }
+        return out;
+    }
+    // The polynomial form, each piece's coefficients from it.
+    const Point cc = (c[1] - c[0]) * 3.0;
+    const Point b = (c[2] - c[1]) * 3.0 - cc;
+    const Point d = c[0];
+    const Point a = c[3] - d - cc - b;
+    const double dt = 1.0 / n;
+    const double dt2 = dt * dt;
+    const double dt3 = dt * dt2;
+    std::vector<Cubic> out;
+    out.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double t1 = i * dt;
+        const double t1_2 = t1 * t1;
+        const Point a1 = a * dt3;
+        const Point b1 = (3.0 * a * t1 + b) * dt2;
+        const Point c1 = (2.0 * b * t1 + cc + 3.0 * a * t1_2) * dt;
+        const Point d1 = a * t1 * t1_2 + b * t1_2 + cc * t1 + d;
+        const Point p1 = over(c1, 3.0) + d1;
+        const Point p2 = over(b1 + c1, 3.0) + p1;
+        const Point p3 = a1 + d1 + c1 + b1;
+        out.push_back({d1, p1, p2, p3});
+    }
+    return out;
 }
 
 Point approx_control(double t, const Cubic& c) {
@@ -81,7 +128,8 @@ std::optional<std::vector<Point>> spline(const Cubic& cubic, int n, double toler
     if (n == 1) return single_quadratic(cubic, tolerance);
     std::vector<Point> out;
     out.reserve(static_cast<std::size_t>(n) + 2);
-    Cubic next = piece(cubic, 0, n);
+    const std::vector<Cubic> split = pieces(cubic, n);
+    Cubic next = split[0];
     Point next_q1 = approx_control(0.0, next);
     Point q2 = cubic[0];
     Point d1{0, 0};
@@ -92,7 +140,7 @@ std::optional<std::vector<Point>> spline(const Cubic& cubic, int n, double toler
         Point q0 = q2;
         Point q1 = next_q1;
         if (i < n) {
-            next = piece(cubic, i, n);
+            next = split[static_cast<std::size_t>(i)];
             next_q1 = approx_control(static_cast<double>(i) / (n - 1), next);
             out.push_back(next_q1);
             q2 = (q1 + next_q1) * 0.5;

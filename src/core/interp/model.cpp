@@ -187,16 +187,6 @@ std::vector<std::vector<double>> Model::deltas(const std::vector<std::vector<dou
     return out;
 }
 
-// A value within a billionth of a multiple of 2^-20 is that multiple: the sum of deltas times
-// scalars leaves a trace of rounding on values that are exact (8.5 read as 8.499999999999998),
-// which rounding to whole units would then turn the wrong way.
-namespace {
-double without_trace(double v) {
-    const double r = std::round(v * 1048576.0) / 1048576.0;
-    return std::abs(r - v) < 1e-9 ? r : v;
-}
-}  // namespace
-
 std::vector<double> Model::interpolate(const std::vector<std::vector<double>>& values, const NormLocation& location) const {
     const std::size_t len = values.empty() ? 0 : values.front().size();
     std::vector<double> out(len, 0.0);
@@ -206,7 +196,6 @@ std::vector<double> Model::interpolate(const std::vector<std::vector<double>>& v
         if (s == 0.0) continue;
         for (std::size_t i = 0; i < len; ++i) out[i] += s * d[k][i];
     }
-    for (double& v : out) v = without_trace(v);
     return out;
 }
 
@@ -228,7 +217,7 @@ double Model::interpolate_one(const std::vector<double>& values, const NormLocat
         const double s = scalar(location, regions[k]);
         if (s != 0.0) out += s * d[k];
     }
-    return without_trace(out);
+    return out;
 }
 
 }  // namespace quillery::interp
