@@ -828,9 +828,10 @@ TEST_P(Parity, ExportedGlyphsBuildsWithFontmakeAsTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, Parity, ::testing::ValuesIn(SOURCES), source_test_name);
 
-// fontmake runs with stand-ins for two slow pieces of its libraries (tests/support/
-// fontmake_speedups.py): they flatten the same curves to the same points, bit for bit, and the
-// same feature code compiles to the same bytes, or every peer build would move with them.
+// fontmake runs with stand-ins for slow pieces of it and its libraries (tests/support/
+// fontmake_speedups.py): they flatten the same curves to the same points, bit for bit, the same
+// feature code compiles to the same bytes, each script reaches the same glyphs through GSUB and
+// an instance kept in memory is the one written, or every peer build would move with them.
 TEST(ParityTools, FontmakesStandInsComputeWhatItsLibrariesCompute) {
     if (!parity_peers_present()) GTEST_SKIP() << "fontmake, hb-shape or python3 missing";
     auto r = test::run_program(
@@ -838,6 +839,7 @@ TEST(ParityTools, FontmakesStandInsComputeWhatItsLibrariesCompute) {
     if (r.status == 3) GTEST_SKIP() << r.out;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("4000 curves, 4000 flattened alike"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("False"), std::string::npos) << r.out;
 }
 
 // The Source Sans 3 binaries opened and compiled again, against the binaries themselves.

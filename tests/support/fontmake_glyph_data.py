@@ -2,7 +2,7 @@
 """Runs fontmake on a .glyphs source with a family's own glyph data (a GlyphData.xml kept beside
 its sources), which fontmake 2.4 does not read on its own: glyphsLib's conversion to a
 designspace takes the data as its `glyph_data` argument, and fontmake's call leaves it out.
-It runs as fontmake_run.py runs fontmake (its collector's thresholds, its libraries' stand-ins).
+It runs as fontmake_run.py runs fontmake (its collector's thresholds, the stand-ins).
 
 usage: fontmake_glyph_data.py GLYPHDATA.xml FONTMAKE-ARGUMENTS...
 """

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Runs fontmake, its own code unchanged, with Python's garbage-collection thresholds raised and
-two of its libraries' slowest pieces replaced by stand-ins that compute the same
+its slowest pieces and its libraries' replaced by stand-ins that compute the same
 (fontmake_speedups.py).
 
 fontmake builds large graphs of objects that live until the font is written, and Python's

@@ -1,7 +1,7 @@
-"""Faster stand-ins for two pieces of fontmake's libraries that do the same arithmetic.
+"""Faster stand-ins for pieces of fontmake and its libraries that compute the same.
 
-The tests build many fonts with fontmake, and two pieces of its libraries take a large share of
-that time while repeating or calling out work they could keep:
+The tests build many fonts with fontmake, and some pieces of it take a large share of that time
+while repeating or calling out work they could keep:
 
 - fontTools' contextual lookup builder compiles each candidate format of a subtable to learn its
   size, then compiles the same candidates again when it picks the smallest. The sizes are kept
@@ -12,6 +12,18 @@ that time while repeating or calling out work they could keep:
   in the same order and with the same operators, inline, and work out each curve's coefficients
   once instead of once per point.
 
+- The same size computation copies each candidate before compiling it (compiling changes it),
+  with copy.deepcopy; a pickled copy is the same graph of objects, made several times faster.
+- ufo2ft compiles a temporary GSUB table from the feature code to learn which glyphs each
+  script reaches, and follows every substitution from each script's characters through it. A
+  static build of several instances whose substitutions are the same follows the same table
+  from the same glyphs each time: what each closure reached is kept for the build's process,
+  keyed by the table's contents (a digest of them pickled) and the glyphs followed.
+- fontmake writes each instance UFO it interpolates to disk and then builds the font from the
+  one in memory; unless UFOs are among the outputs, or both CFF and TrueType fonts are (the
+  second build reads the files back), nothing reads the files. The stand-in then does what
+  writing does to the font in memory (its path, its pruned object libs) and writes nothing.
+
 The fonts built are byte for byte the same. Each stand-in replaces a function only while that
 function's source is the one it was written from (compared by digest): another version of a
 library is run as it is.
@@ -19,6 +31,9 @@ library is run as it is.
 import hashlib
 import inspect
 import math
+import os
+import pickle
+import weakref
 
 
 def _source_is(function, digest):
@@ -36,7 +51,18 @@ def _keep_contextual_sizes():
     cls = builder.ChainContextualBuilder
     if not (_source_is(cls.getCompiledSize_, "422e4c649531e693") and _source_is(cls.build, "58601891b3957073")):
         return
-    size_of, build = cls.getCompiledSize_, cls.build
+    build = cls.build
+    OTTableWriter, CountReference = builder.OTTableWriter, builder.CountReference
+
+    def size_of(self, subtables):
+        # fontTools' getCompiledSize_, the deep copy made by pickling
+        size = 0
+        for st in subtables:
+            w = OTTableWriter()
+            w["LookupType"] = CountReference({"LookupType": st.LookupType}, "LookupType")
+            pickle.loads(pickle.dumps(st, pickle.HIGHEST_PROTOCOL)).compile(w, self.font)
+            size += len(w.getAllData())
+        return size
 
     def getCompiledSize_(self, subtables):
         sizes = self.__dict__.get("_quillery_sizes")
@@ -160,6 +186,103 @@ def _inline_flattening():
     flatten._flattenSegment = _flattenSegment
 
 
+def _keep_closures():
+    try:
+        from ufo2ft import util
+    except ImportError:
+        return
+    if not (_source_is(util.closeGlyphsOverGSUB, "a4597f576be7dda7") and _source_is(util.classifyGlyphs, "23546cab660eae1e")):
+        return
+    close_over = util.closeGlyphsOverGSUB
+    contents = {}  # id of a table -> (a weak reference to it, the digest of its pickled contents)
+    closures = {}  # (digest, glyphs followed) -> glyphs reached
+
+    def digest_of(gsub):
+        known = contents.get(id(gsub))
+        if known is None or known[0]() is not gsub:
+            try:
+                digest = hashlib.sha256(pickle.dumps(gsub.table, pickle.HIGHEST_PROTOCOL)).digest()
+            except Exception:
+                digest = None
+            known = contents[id(gsub)] = (weakref.ref(gsub), digest)
+        return known[1]
+
+    def closeGlyphsOverGSUB(gsub, glyphs):
+        digest = digest_of(gsub)
+        if digest is None:
+            return close_over(gsub, glyphs)
+        key = (digest, frozenset(glyphs))
+        reached = closures.get(key)
+        if reached is None:
+            close_over(gsub, glyphs)
+            closures[key] = frozenset(glyphs)
+        else:
+            glyphs.update(reached)
+
+    util.closeGlyphsOverGSUB = closeGlyphsOverGSUB
+
+
+# What fontmake's interpolation does with each instance UFO in place of writing it, once installed.
+keep_instance_in_memory = None
+
+
+def _instance_ufos_in_memory():
+    try:
+        from fontmake.font_project import FontProject
+        from ufoLib2.objects import font as font_module, layer as layer_module, layerSet as layer_set_module
+        from ufoLib2.objects.misc import _prune_object_libs
+    except ImportError:
+        return
+    if not (_source_is(FontProject.interpolate_instance_ufos, "4413152e2466dc38")
+            and _source_is(FontProject.save_ufo_as, "a627558bdf689b82")
+            and _source_is(FontProject._run_from_designspace_static, "deaa7f0621554739")
+            and _source_is(FontProject.run_from_ufos, "ce2012d285981dd8")
+            and _source_is(font_module.Font.save, "dcff073c9da6f046") and _source_is(font_module.Font.write, "86318e890b282011")
+            and _source_is(layer_module.Layer.write, "38bb5c856dbc7ef4")
+            and _source_is(layer_set_module.LayerSet.write, "f9153c2d4571d7e5")):
+        return
+    interpolate, run_static = FontProject.interpolate_instance_ufos, FontProject._run_from_designspace_static
+    fetch_glyph_identifiers = layer_module._fetch_glyph_identifiers
+
+    def kept_in_memory(font, path):
+        # What Font.save changes in the font it writes, a new one to a new path: its libs'
+        # object libs pruned, font and glyphs, and the path remembered.
+        _prune_object_libs(font.lib, {g.identifier for g in font.guidelines if g.identifier is not None})
+        for layer in font.layers:
+            for glyph in layer:
+                _prune_object_libs(glyph.lib, fetch_glyph_identifiers(glyph))
+            layer._glyphSet = None
+        font._path = os.path.normpath(os.fspath(path))
+
+    global keep_instance_in_memory
+    keep_instance_in_memory = kept_in_memory
+
+    def _run_from_designspace_static(self, designspace, outputs, *args, **kwargs):
+        # The files are read when they are asked for ("ufo"), or read back when the instances
+        # are built a second time (run_from_ufos reloads them for TrueType after CFF).
+        outputs_read = "ufo" in outputs or ("ttf" in outputs and ("otf" in outputs or "otf-cff2" in outputs))
+        self._quillery_in_memory = not outputs_read
+        try:
+            return run_static(self, designspace, outputs, *args, **kwargs)
+        finally:
+            del self._quillery_in_memory
+
+    def interpolate_instance_ufos(self, *args, **kwargs):
+        if not getattr(self, "_quillery_in_memory", False):
+            yield from interpolate(self, *args, **kwargs)
+            return
+        self.save_ufo_as = kept_in_memory
+        try:
+            yield from interpolate(self, *args, **kwargs)
+        finally:
+            del self.save_ufo_as
+
+    FontProject._run_from_designspace_static = _run_from_designspace_static
+    FontProject.interpolate_instance_ufos = interpolate_instance_ufos
+
+
 def install():
     _keep_contextual_sizes()
     _inline_flattening()
+    _keep_closures()
+    _instance_ufos_in_memory()

@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """Checks fontmake_speedups.py's stand-ins against the functions they replace.
 
-The same curves are flattened by booleanOperations' own function and by the stand-in, and the
-same feature code is compiled by fontTools with and without the kept sizes; every result must
-be the same, to the last bit and byte. Prints what was compared; the status is 1 when anything
+The same curves are flattened by booleanOperations' own function and by the stand-in; the same
+feature code is compiled by fontTools with and without the kept sizes and pickled copies; the
+glyphs each script reaches are followed through GSUB with and without the kept tables and
+closures, twice over and for two feature codes; an instance UFO kept in memory is left as
+writing it leaves it. Every result must be the same, to the last bit and byte. Prints what was compared; the status is 1 when anything
 differs, 3 when a library is another version than the stand-ins were written from (so they are
 not installed and fontmake runs as it is).
 """
+import copy
 import random
 import sys
+import tempfile
 
 from booleanOperations import flatten
 from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
@@ -100,11 +104,61 @@ def compiled():
     return {tag: font[tag].compile(font) for tag in ("GSUB", "GPOS")}
 
 
+# Two feature codes of the same glyphs: the second reaches other glyphs from the same characters.
+CLOSURE_FEATURES = [
+    "lookup l { sub g1 by g10; } l;\nfeature ccmp { sub g2 by g11 g12; lookup l; } ccmp;\n"
+    "feature liga { sub g3 g4 by g13; sub g11 by g14; } liga;\n",
+    "feature ccmp { sub g2 by g15; sub g5 by g16; } ccmp;\n",
+]
+CMAP = {0x41 + i: f"g{i}" for i in range(1, 8)}
+
+
+def classified(feature_texts):
+    """Each code's scripts' glyphs, as the mark and cursive writers classify them, asked twice."""
+    from fontTools.feaLib.parser import Parser
+    from io import StringIO
+    from ufo2ft import util
+
+    out = []
+    for text in feature_texts:
+        for _ in range(2):
+            fea = Parser(StringIO(text), glyphNames=GLYPHS).parse()
+            gsub = util.compileGSUB(fea, GLYPHS)
+            groups = util.classifyGlyphs(lambda uv: "even" if uv % 2 == 0 else ("odd" if uv < 0x46 else None), CMAP, gsub)
+            out.append({k: sorted(v) for k, v in sorted(groups.items())})
+    return out
+
+
+def a_font():
+    import ufoLib2
+
+    font = ufoLib2.Font()
+    font.info.familyName = "Check"
+    font.appendGuideline({"x": 10, "identifier": "kept"})
+    font.lib["public.objectLibs"] = {"kept": {"a": 1}, "gone": {"b": 2}, "empty-but-kept": {}}
+    glyph = font.newGlyph("a")
+    glyph.appendGuideline({"y": 5, "identifier": "g1"})
+    glyph.lib["public.objectLibs"] = {"g1": {"c": 3}, "stale": {"d": 4}}
+    font.newLayer("background").newGlyph("a").lib["public.objectLibs"] = {"x": {}}
+    return font
+
+
+def state(font):
+    return (font.path, dict(font.lib), [(layer.name, [(g.name, dict(g.lib)) for g in layer]) for layer in font.layers])
+
+
 def main():
     segments = curves(4000)
     own_flat = flattened(flatten._flattenSegment, segments)
     own_tables = compiled()
+    own_classes = classified(CLOSURE_FEATURES)
     own_function = flatten._flattenSegment
+    from fontmake.font_project import FontProject
+    with tempfile.TemporaryDirectory() as folder:
+        written_path = folder + "/./instance.ufo"
+        written = a_font()
+        FontProject().save_ufo_as(written, written_path)
+        written_state = state(written)
     fontmake_speedups.install()
     if flatten._flattenSegment is own_function:
         print("the stand-ins are not installed: booleanOperations or fontTools is another version")
@@ -116,9 +170,15 @@ def main():
     for tag in own_tables:
         if own_tables[tag] != tables[tag]:
             print(f"{tag} compiles otherwise")
+    classes = classified(CLOSURE_FEATURES)
+    kept = a_font()
+    fontmake_speedups.keep_instance_in_memory(kept, written_path)
+    written_alike = state(kept) == written_state
     print(f"{len(segments)} curves, {len(segments) - len(differ)} flattened alike; "
-          f"the contextual lookups of calt and kern compiled alike: {own_tables == tables}")
-    return 1 if differ or own_tables != tables else 0
+          f"the contextual lookups of calt and kern compiled alike: {own_tables == tables}; "
+          f"the scripts' glyphs followed alike: {own_classes == classes}; "
+          f"an instance kept in memory as written: {written_alike}")
+    return 1 if differ or own_tables != tables or own_classes != classes or not written_alike else 0
 
 
 if __name__ == "__main__":
