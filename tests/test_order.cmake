@@ -32,7 +32,7 @@ set(quillery_costs
 # fontmake's static build, which is not made for it.
 set(quillery_parity_costs
   "NotoSerifDevanagari_glyphspackage 180 1380 250 0 460"
-  "NotoSansBengali_glyphspackage 170 0 0 0 220"
+  "NotoSansBengali_glyphspackage 170 600 200 0 220"
   "Signika_glyphs 110 490 240 630 250"
   "Mulish_designspace 20 170 130 250 0"
   "Mulish_Italic_glyphs 50 150 130 260 110"

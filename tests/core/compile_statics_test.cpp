@@ -81,6 +81,15 @@ model::Font statics_fixture(bool with_open) {
         });
     // An offset that moves by (14, -14): (3.5, -3.5) at 150.
     both("J", 0x4A, [](model::Layer& l, double s) { l.components = {test::component("I", (s - 1) * 7, (1 - s) * 7)}; });
+    // A glyph of a contour and a component, which TrueType cannot hold together: drawn whole
+    // where the interpolated offset puts it, (0.35, 0) at 150, over the bar's interpolated
+    // points (100.25 to 200.25), and rounded once: 101 to 201 (rounding the offset first would
+    // give 100 to 200).
+    both("bar", std::nullopt, [](model::Layer& l, double s) { l.contours = {statics_rect(100 + (s - 1) * 0.5, 0, 200 + (s - 1) * 0.5, 100)}; });
+    both("K", 0x4B, [](model::Layer& l, double s) {
+        l.contours = {statics_rect(0, 0, 50, 50)};
+        l.components = {test::component("bar", (s - 1) * 0.7, 0)};
+    });
     // An anchor that moves by (2, -2): (300.5, -100.5) at 150.
     both("A", 0x41, [](model::Layer& l, double s) {
         l.contours = {statics_rect(0, 0, 600, 500)};
@@ -158,7 +167,8 @@ std::map<std::string, std::string> statics_facts(const fs::path& font, std::opti
 bool statics_peers_present() { return fs::exists("/usr/bin/python3") && fs::exists("/usr/bin/hb-shape"); }
 
 // Each glyph of the instance at 150 in our TrueType and CFF builds, and in the variable font
-// there: merged where contours overlap, composites merged in CFF alone, offsets rounded once.
+// there: merged where contours overlap, composites merged in CFF alone, offsets rounded once,
+// and a component drawn into its glyph at its own offset.
 TEST(CompileStatics, OverlapsMergedInStaticInstancesKeptInTheVariableFont) {
     if (!statics_peers_present()) GTEST_SKIP() << "python3 or hb-shape missing";
     const model::Font font = statics_fixture(true);
@@ -191,6 +201,7 @@ TEST(CompileStatics, OverlapsMergedInStaticInstancesKeptInTheVariableFont) {
         {"Igrave", "composite I@0,0 gravecomb@150,500 53200 100,0,200,600", "closes 2 53200 100,0,200,600",
          "closes 2 46800 100,0,200,600"},
         {"J", "composite I@4,-3 50000 104,-3,204,497", "closes 1 50000 104,-3,204,497", nullptr},
+        {"K", "closes 2 12500 0,0,201,100", "closes 2 12500 0,0,201,100", nullptr},
         {"Iacute", "composite I@0,0 acutecomb@157,510 54000 100,0,200,630", "closes 2 54000 100,0,200,630",
          "closes 2 54000 100,0,200,630"},
     };

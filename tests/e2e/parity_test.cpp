@@ -57,6 +57,18 @@ const Deliberate DELIBERATE[] = {
      "the glyph order: the package's order.plist places grave among the spacing accents near the end, its glyphOrder "
      "parameter (which glyphsLib follows) after Z, so the run of glyphs that repeat the last advance is one glyph "
      "longer in ours"},
+    // At ExtraCondensed Thin, the thin loop of the long e-matra crosses itself: each tool's overlap
+    // removal cuts the crossing curves at its own estimate of the crossing (booleanOperations at a
+    // point of its flattened outline, ours where the curves meet), which leaves two points a unit
+    // apart after rounding.
+    {"ours-NotoSansBengali.glyphspackage/NotoSansBengali-ExtraCondensedThin", "area: area uni09C7.long @",
+     "the long e-matra's loop united where it crosses itself"},
+    {"ours-NotoSansBengali.glyphspackage/NotoSansBengali-ExtraCondensedThin", "area: area uni09C7.long.init @",
+     "the same loop, the initial form"},
+    {"ours-NotoSansBengali.glyphspackage/NotoSansBengali-ExtraCondensedThin", "area: area uni09C8.long @",
+     "the long ai-matra, made with the same loop"},
+    {"ours-NotoSansBengali.glyphspackage/NotoSansBengali-ExtraCondensedThin", "area: area uni09C8.long.init @",
+     "the long ai-matra's initial form, likewise"},
     {"Signika", "box: box bullet", "its masters are not compatible: fontmake leaves part of its variation out, we keep it"},
     {"Signika", "area: area bullet", "the same glyph"},
     {"Signika", "box: box approxequal", "its masters are not compatible, as bullet's"},
@@ -269,8 +281,47 @@ bool naskh_scaled_component(const std::string& font, const std::string& line) {
     return font.find("NotoNaskhArabic") != std::string::npos && box_or_area_of(line, NASKH_SCALED_COMPONENTS);
 }
 
+// Noto Sans Bengali's smart components: every length of the i-matra and m_d_ra, drawn from the
+// smart glyph's poles at the component's values as the format defines them (GlyphsSmartCorpus
+// checks each against that definition). fontmake draws each as the smart glyph's default shape,
+// so their boxes and areas differ, and with them the font's right edge.
+// The variable font names them by production names, the static instances by the source's
+// (their instances do not use production names).
+const char* const BENGALI_SMART_GLYPHS[] = {
+    "uni09BF", "uni09BF.long01", "uni09BF.long02", "uni09BF.long03", "uni09BF.long04", "uni09BF.long05",
+    "uni09BF.long06", "uni09BF.long07", "uni09BF.long08", "uni09BF.long09", "uni09BF.short01", "uni09BF.short02",
+    "uni09BF.short03", "uni006D006409B0", "iMatra-beng", "iMatra-beng.long01", "iMatra-beng.long02",
+    "iMatra-beng.long03", "iMatra-beng.long04", "iMatra-beng.long05", "iMatra-beng.long06", "iMatra-beng.long07",
+    "iMatra-beng.long08", "iMatra-beng.long09", "iMatra-beng.short01", "iMatra-beng.short02", "iMatra-beng.short03",
+    "m_d_ra-beng",
+};
+
+// Not mended: Noto Sans Bengali's anusvara and visarga (U+0982, U+0983) are classed as marks,
+// as Unicode's spacing combining marks, where fontmake's glyph data classes them as bases; its
+// data gives Indic spacing marks their subcategories character by character, which no property
+// reproduces, and where such a table may come from awaits a decision. The marks after them
+// attach to the letter before in ours: every string that holds one of them.
+bool bengali_spacing_mark(const std::string& line) {
+    for (const char* name : {"uni0982", "uni0983", "anusvara-beng", "visarga-beng"})
+        if (line.starts_with(fmt::format("GDEF: class {}:", name))) return true;
+    const std::size_t text = line.find(": "), where = line.find(" @");
+    if (text == std::string::npos || where == std::string::npos || where < text) return false;
+    const std::string shown = line.substr(text, where - text);
+    return shown.find("U+0982") != std::string::npos || shown.find("U+0983") != std::string::npos ||
+           shown.find("\u0982") != std::string::npos || shown.find("\u0983") != std::string::npos;
+}
+
+bool bengali_not_compared(const std::string& font, const std::string& line) {
+    if (font.find("NotoSansBengali") == std::string::npos) return false;
+    if (box_or_area_of(line, BENGALI_SMART_GLYPHS) || bengali_spacing_mark(line)) return true;
+    for (const char* prefix : {"head: head xMax:", "hhea: hhea xMaxExtent:", "hhea: hhea minRightSideBearing:"})
+        if (line.starts_with(prefix)) return true;
+    return false;
+}
+
 bool deliberate(const std::string& font, const std::string& line) {
     if (naskh_scaled_component(font, line)) return true;
+    if (bengali_not_compared(font, line)) return true;
     const bool is_static_instance = font.find("/ours-") != std::string::npos && !font.ends_with("variable.ttf");
     if (is_static_instance && (static_rounding(line) || default_master_carets(font, line))) return true;
     if (dosis_scaled_component(font, line)) return true;
@@ -293,6 +344,10 @@ struct Source {
     // them (ExportsMatchFontmake) is not run for it; none when it is. fontmake's static build of
     // such a source, which no other road reads, is not made either.
     const char* own_road_pending = nullptr;
+    // Why its static instances are shaped against fontmake's variable font at each instance
+    // (expect_same_fonts): its masters' feature code differs, which fontmake's static build
+    // replaces by the default master's. None: against fontmake's static instances.
+    const char* statics_shaped_by_variable = nullptr;
 };
 
 // A source in the tests' messages: its name.
@@ -318,14 +373,10 @@ const Source SOURCES[] = {
     // fontmake's build of it is made from the package joined, its classes substituted by a
     // sequence written glyph by glyph and its variable-settings instance left out
     // (tests/support/join_glyphspackage.py).
-    {"NotoSansBengali.glyphspackage", "noto-sans-bengali/NotoSansBengali.glyphspackage", "-g", false, nullptr,
-     "the anusvara and the visarga (U+0982, U+0983) are classed as marks where fontmake's glyph data makes them "
-     "bases, so that the marks after them attach to the letter before (every string of a consonant, one of them and a "
-     "Vedic sign); in static instances the halant after a "
-     "nukta sits 50 units lower and half forms are 2 units narrower (fontmake's statics copy the default master's "
-     "feature code; ours take the masters' Replace Feature and number values at the instance's place). The smart "
-     "components' lengths differ by design: fontmake draws every i-matra as its default pole, we draw each length "
-     "as the format defines it (checked by GlyphsSmartCorpus)"},
+    {"NotoSansBengali.glyphspackage", "noto-sans-bengali/NotoSansBengali.glyphspackage", "-g", false, nullptr, nullptr,
+     "each master states its own number values and its own code for abvm and blwm (Replace Feature); fontmake's "
+     "static instances all take the default master's (the halant after a nukta 50 units lower at Bold, half forms up "
+     "to 80 units wider), ours take the masters' code at the instance, as both variable fonts do"},
     // Small families of our own, each showing values a build must write as fontmake writes
     // them: on a slant axis, a ligature's carets and the caret's slope and offset moving with
     // the masters, marks by their stated category, an anchor and kerning on half units, a pair
@@ -509,11 +560,18 @@ using FontPairs = std::vector<std::pair<fs::path, fs::path>>;
 // A comparison script's output for each pair of fonts (ours, the peer's), the script run once per
 // pair in one Python process (tests/support/each_pair.py), its lines split; a run that did not
 // reach its end says so first, with the script's error stream.
+// `own` holds each pair's arguments of its own (none when empty).
 std::vector<std::vector<std::string>> run_each_pair(const char* script, const FontPairs& pairs,
-                                                    const std::vector<std::string>& arguments) {
+                                                    const std::vector<std::string>& arguments,
+                                                    const std::vector<std::vector<std::string>>& own = {}) {
     const test::TempDir dir;
     std::string list;
-    for (const auto& [ours, peer] : pairs) list += ours.string() + "\t" + peer.string() + "\n";
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        list += pairs[i].first.string() + "\t" + pairs[i].second.string();
+        if (i < own.size())
+            for (const std::string& a : own[i]) list += "\t" + a;
+        list += "\n";
+    }
     test::write_file(dir / "pairs.txt", list);
     std::vector<std::string> argv{"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/each_pair.py",
                                   std::string(QUILLERY_SOURCE_DIR) + "/tests/support/" + script, (dir / "pairs.txt").string()};
@@ -575,13 +633,14 @@ const SameGlyph SAME_GLYPHS[] = {
 // The pairs' strings shaped alike, each pair's lines; what each pair compared in `counts` (one
 // entry a pair). The pairs' fonts of ours are in one folder (the deliberate names read it).
 std::vector<std::vector<std::string>> compare_shaping_each(const FontPairs& pairs, std::vector<std::string>& counts,
-                                                           bool is_static = false) {
+                                                           bool is_static = false,
+                                                           const std::vector<std::vector<std::string>>& own = {}) {
     std::vector<std::string> arguments{"--cache=" + (fs::path(QUILLERY_BUILD_DIR) / "parity-facts").string()};
     if (is_static) arguments.push_back("--within=1");
     for (const SameGlyph& same : SAME_GLYPHS)
         if (!pairs.empty() && pairs.front().first.string().find(same.where) != std::string::npos)
             arguments.push_back(fmt::format("--same={}={}", same.ours, same.peer));
-    auto out = run_each_pair("shaping_compare.py", pairs, arguments);
+    auto out = run_each_pair("shaping_compare.py", pairs, arguments, own);
     counts.assign(out.size(), "");
     for (std::size_t i = 0; i < out.size(); ++i)
         std::erase_if(out[i], [&](const std::string& line) {
@@ -680,7 +739,12 @@ fs::path ours_of(const model::Font& font, const Source& s) {
 
 // Our variable font and static instances in `ours` (the folder of our fonts, under a name the
 // deliberate differences read), against a peer's.
-void expect_same_fonts(const model::Font& font, const fs::path& ours, const Peer& peer, const std::string& label) {
+// With `shaped_by_variable` (a source whose masters' feature code differs: fontmake's static
+// build gives every instance the default master's), each static instance is shaped against
+// fontmake's variable font at the instance, where the masters' code varies as in ours; its
+// glyph facts are still compared with fontmake's static instance, which also names its glyphs.
+void expect_same_fonts(const model::Font& font, const fs::path& ours, const Peer& peer, const std::string& label,
+                       bool shaped_by_variable = false) {
     ASSERT_EQ(peer.error, "") << label;
     ASSERT_TRUE(fs::exists(ours / "variable.ttf")) << ours;
     EXPECT_EQ(joined(compare(ours / "variable.ttf", peer.variable)), "") << label << " variable";
@@ -689,7 +753,8 @@ void expect_same_fonts(const model::Font& font, const fs::path& ours, const Peer
     std::cout << label << " variable: " << counts << "\n";
 
     // The static instances, each against fontmake's of the same name, compared in one process.
-    FontPairs statics;
+    FontPairs statics, shaped_pairs;
+    std::vector<std::vector<std::string>> shaped_arguments;
     std::vector<std::string> names;
     for (const model::Instance& instance : font.instances) {
         const std::string family = instance.family.empty() ? font.info.family : instance.family;
@@ -700,11 +765,16 @@ void expect_same_fonts(const model::Font& font, const fs::path& ours, const Peer
         ASSERT_TRUE(fs::exists(ours_file)) << ours_file;
         statics.emplace_back(ours_file, peer_file);
         names.push_back(family + " " + instance.name);
+        if (shaped_by_variable) {
+            shaped_pairs.emplace_back(ours_file, peer.variable);
+            shaped_arguments.push_back({"--peer-instance=" + instance.name, "--peer-names=" + peer_file.string()});
+        }
     }
     if (statics.empty()) return;
     const auto facts = compare_each(statics);
     std::vector<std::string> static_counts;
-    const auto shaped = compare_shaping_each(statics, static_counts, true);
+    const auto shaped = shaped_by_variable ? compare_shaping_each(shaped_pairs, static_counts, true, shaped_arguments)
+                                           : compare_shaping_each(statics, static_counts, true);
     for (std::size_t i = 0; i < statics.size(); ++i) {
         EXPECT_EQ(joined(facts[i]), "") << label << " " << names[i];
         EXPECT_EQ(joined(shaped[i]), "") << label << " " << names[i] << ", shaped";
@@ -743,7 +813,7 @@ TEST_P(Parity, ExportsMatchFontmake) {
     auto font = open::open_font(source_path(s));
     ASSERT_TRUE(font) << font.error();
     const fs::path ours = ours_of(*font, s);
-    expect_same_fonts(*font, ours, peer_of(s), s.name);
+    expect_same_fonts(*font, ours, peer_of(s), s.name, s.statics_shaped_by_variable != nullptr);
     const std::string variable = test::read_file(ours / "variable.ttf");
     ASSERT_FALSE(variable.empty());
 
@@ -783,7 +853,7 @@ TEST_P(Parity, ExportedSourcesBuildWithFontmakeToOurFonts) {
     fs::create_directories(ours);
     for (const auto& e : fs::directory_iterator(ours_of(*font, s)))
         fs::copy_file(e.path(), ours / e.path().filename(), fs::copy_options::overwrite_existing);
-    expect_same_fonts(*font, ours, peer, std::string("exported ") + s.name);
+    expect_same_fonts(*font, ours, peer, std::string("exported ") + s.name, s.statics_shaped_by_variable != nullptr);
 }
 
 // The .glyphs file we write from each corpus .glyphs source is a source a designer can build

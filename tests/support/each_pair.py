@@ -5,8 +5,9 @@ the time a small static instance's comparison took.
 
 usage: each_pair.py SCRIPT PAIRS [ARGUMENTS...]
 
-PAIRS is a file of one pair a line, our font and the peer's separated by a tab. The script runs
-as a program of its own would, once per pair, with the arguments `OURS PEER ARGUMENTS...`; its
+PAIRS is a file of one pair a line, our font and the peer's separated by a tab, then any
+arguments of that pair's own, each after a tab. The script runs as a program of its own would,
+once per pair, with the arguments `OURS PEER ARGUMENTS... OWN-ARGUMENTS...`; its
 standard output is written as it stands, followed by a line "\x1e" and the status it exited with
 (0 when it ran to its end). Its error stream is this program's.
 """
@@ -39,8 +40,8 @@ def main():
     sys.path.insert(0, script.rsplit("/", 1)[0])
     with open(pairs, encoding="utf-8") as f:
         todo = [line.rstrip("\n").split("\t") for line in f if line.strip()]
-    for ours, peer in todo:
-        text, status = run(script, ours, peer, arguments)
+    for ours, peer, *own in todo:
+        text, status = run(script, ours, peer, arguments + own)
         sys.stdout.write(text)
         if text and not text.endswith("\n"):
             sys.stdout.write("\n")

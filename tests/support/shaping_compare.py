@@ -32,12 +32,20 @@
 # offset and advance differ by up to N units (static instances, which each tool interpolates and
 # rounds on its own).
 #
+# --peer-instance=NAME shapes the peer at its named instance NAME and ours at its default: a
+# static instance of ours against the peer's variable font at the instance's place. With
+# --peer-names=FONT, a font of the peer's whose glyph order is the variable font's and whose
+# names are ours (the peer's static instance, which may keep the source's names where the
+# variable font takes production names), each of our glyphs is shown under the variable font's
+# name for it.
+#
 # --cache=FOLDER keeps each hb-shape run's output there, named by the font's bytes, the run's
 # options and its strings: a font that several comparisons of a run shape (our variable font,
 # fontmake's) is shaped once. The runs of each font go through one hb-shape process per thread
 # (hb_batch.py).
 #
-#   shaping_compare.py OURS PEER [--same=OURS=PEER]… [--within=N] [--cache=FOLDER]
+#   shaping_compare.py OURS PEER [--same=OURS=PEER]… [--within=N] [--peer-instance=NAME [--peer-names=FONT]]
+#                      [--cache=FOLDER]
 import hashlib
 import os
 import random
@@ -57,10 +65,19 @@ ours_path, peer_path = sys.argv[1], sys.argv[2]
 same = dict(arg[len("--same="):].split("=", 1) for arg in sys.argv[3:] if arg.startswith("--same="))
 within = max([int(arg[len("--within="):]) for arg in sys.argv[3:] if arg.startswith("--within=")] or [0])
 cache = next((arg[len("--cache="):] for arg in sys.argv[3:] if arg.startswith("--cache=")), None)
+peer_instance = next((arg[len("--peer-instance="):] for arg in sys.argv[3:] if arg.startswith("--peer-instance=")), None)
+peer_names = next((arg[len("--peer-names="):] for arg in sys.argv[3:] if arg.startswith("--peer-names=")), None)
 ours, peer = TTFont(ours_path), TTFont(peer_path)
 shaper = Shaper(env={"LANG": "C.UTF-8"})  # hb-shape's runs, one process per font and thread
 SEED = 20261229
 PAIRS, MARKS = 20000, 5000
+
+peer_at = None
+if peer_instance is not None:
+    named = {peer["name"].getDebugName(i.subfamilyNameID): i.coordinates for i in peer["fvar"].instances} if "fvar" in peer else {}
+    if peer_instance not in named:
+        sys.exit(f"{peer_path} has no instance named {peer_instance!r} (it has {sorted(named)})")
+    peer_at = dict(named[peer_instance])
 
 ours_cmap, peer_cmap = ours.getBestCmap() or {}, peer.getBestCmap() or {}
 shared = sorted(cp for cp in peer_cmap if cp in ours_cmap)
@@ -349,7 +366,7 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "paragraphs.t
 
 # --- shaping ---
 locations = [{}]
-if "fvar" in peer:
+if "fvar" in peer and peer_at is None:
     for i in peer["fvar"].instances:
         loc = {k: round(v, 3) for k, v in i.coordinates.items()}
         if loc not in locations:
@@ -362,6 +379,11 @@ if "fvar" in peer:
 
 
 as_peer = renamed_glyphs(ours, peer)
+if peer_names:
+    names, order = TTFont(peer_names).getGlyphOrder(), peer.getGlyphOrder()
+    if len(names) != len(order):
+        sys.exit(f"{peer_names} has {len(names)} glyphs, {peer_path} {len(order)}")
+    as_peer.update((a, b) for a, b in zip(names, order) if a != b)
 as_peer.update(same)
 
 
@@ -467,7 +489,7 @@ with tempfile.TemporaryDirectory() as tmp:
         where = ",".join(f"{k}={v}" for k, v in loc.items()) or "default"
         items = runs[run]
         a = [renamed(x) for x in shaped(ours_path, loc, files[run], run)]
-        b = shaped(peer_path, loc, files[run], run)
+        b = shaped(peer_path, peer_at if peer_at is not None else loc, files[run], run)
         out = []
         for (topic, text), x, y in zip(items, a, b):
             if not alike(x, y):

@@ -218,8 +218,8 @@ Result compile_instance(const model::Font& font, const model::Location& location
 // The same for one of the font's instances, under its own family name when it has one.
 Result compile_instance(const model::Font& font, const model::Instance& instance,
                         std::vector<NameChange>* renamed = nullptr, std::vector<Error>* warnings = nullptr);
-// The font an instance is built from: interpolated, its components aligned, their offsets and
-// the anchors rounded (`round_placements`), named as the instance (family and style). Its
+// The font an instance is built from: interpolated, its components aligned, the anchors
+// rounded (`round_placements`), named as the instance (family and style). Its
 // overlaps are merged by the compile_instance functions (`merge_overlaps`). Refused as the
 // variable font is: no master, no master at the default location, two masters at one location.
 std::expected<model::Font, Error> instance_font(const model::Font& font, const model::Instance& instance);
@@ -250,8 +250,9 @@ std::vector<std::string> derived_caret_values(const model::Font& font);
 // contours stay beside the merged ones. A glyph whose union fails stays as drawn too: its name
 // is answered and noted as unmerged (brush::note_unmerged).
 std::vector<std::string> merge_overlaps(model::Font& font, bool composites);
-// Component offsets and anchors rounded to whole units, halves upwards, as a static instance
-// is rounded once after its interpolation.
+// Anchors rounded to whole units, halves upwards, as a static instance is rounded once after its
+// interpolation. Component offsets are left to the build, which rounds those it keeps and draws
+// the others in at their own offsets, as a UFO instance's build does.
 void round_placements(model::Font& font);
 // "the compiler stopped on an internal error: <cause>".
 std::string internal_error_message(std::string_view cause);

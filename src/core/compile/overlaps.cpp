@@ -1,5 +1,7 @@
 // Static fonts as they are published: the overlapping contours of each glyph united, and the
-// interpolated component offsets and anchors rounded once, half up.
+// interpolated anchors rounded once, half up. Component offsets stay as interpolated: a
+// component the build keeps is placed at its offset rounded once, one it draws into its glyph
+// (beside contours, or a base left out) at the offset itself, its points rounded with the glyph's.
 #include <algorithm>
 #include <cmath>
 
@@ -133,7 +135,6 @@ void round_placements(model::Font& font) {
     auto half_up = [](double v) { return std::isfinite(v) ? static_cast<double>(geom::font_round(v)) : v; };
     for (model::Glyph& glyph : font.glyphs)
         for (auto& [key, layer] : glyph.layers) {
-            for (auto& c : layer.components) c.xform.e = half_up(c.xform.e), c.xform.f = half_up(c.xform.f);
             for (auto& a : layer.anchors) a.x = half_up(a.x), a.y = half_up(a.y);
         }
 }
