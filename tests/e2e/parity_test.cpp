@@ -57,6 +57,13 @@ const Deliberate DELIBERATE[] = {
      "the glyph order: the package's order.plist places grave among the spacing accents near the end, its glyphOrder "
      "parameter (which glyphsLib follows) after Z, so the run of glyphs that repeat the last advance is one glyph "
      "longer in ours"},
+    {"NotoSansBengali", "head: head xMax:", "the smart components' long i-matras (BENGALI_SMART_GLYPHS) make the right edge"},
+    {"NotoSansBengali", "hhea: hhea xMaxExtent:", "the same right edge"},
+    {"NotoSansBengali", "hhea: hhea minRightSideBearing:", "the long i-matras' side bearing"},
+    {"NotoSansBengali", "GDEF: class uni0982:", "not mended: the anusvara's class (bengali_spacing_mark)"},
+    {"NotoSansBengali", "GDEF: class uni0983:", "not mended: the visarga's class, likewise"},
+    {"NotoSansBengali", "GDEF: class anusvara-beng:", "the anusvara in the static instances, under the source's name"},
+    {"NotoSansBengali", "GDEF: class visarga-beng:", "the visarga in the static instances, likewise"},
     // At ExtraCondensed Thin, the thin loop of the long e-matra crosses itself: each tool's overlap
     // removal cuts the crossing curves at its own estimate of the crossing (booleanOperations at a
     // point of its flattened outline, ours where the curves meet), which leaves two points a unit
@@ -301,9 +308,8 @@ const char* const BENGALI_SMART_GLYPHS[] = {
 // data gives Indic spacing marks their subcategories character by character, which no property
 // reproduces, and where such a table may come from awaits a decision. The marks after them
 // attach to the letter before in ours: every string that holds one of them.
+// (Their GDEF class is in DELIBERATE.)
 bool bengali_spacing_mark(const std::string& line) {
-    for (const char* name : {"uni0982", "uni0983", "anusvara-beng", "visarga-beng"})
-        if (line.starts_with(fmt::format("GDEF: class {}:", name))) return true;
     const std::size_t text = line.find(": "), where = line.find(" @");
     if (text == std::string::npos || where == std::string::npos || where < text) return false;
     const std::string shown = line.substr(text, where - text);
@@ -313,10 +319,7 @@ bool bengali_spacing_mark(const std::string& line) {
 
 bool bengali_not_compared(const std::string& font, const std::string& line) {
     if (font.find("NotoSansBengali") == std::string::npos) return false;
-    if (box_or_area_of(line, BENGALI_SMART_GLYPHS) || bengali_spacing_mark(line)) return true;
-    for (const char* prefix : {"head: head xMax:", "hhea: hhea xMaxExtent:", "hhea: hhea minRightSideBearing:"})
-        if (line.starts_with(prefix)) return true;
-    return false;
+    return box_or_area_of(line, BENGALI_SMART_GLYPHS) || bengali_spacing_mark(line);
 }
 
 bool deliberate(const std::string& font, const std::string& line) {

@@ -9,7 +9,6 @@ writing it leaves it. Every result must be the same, to the last bit and byte. P
 differs, 3 when a library is another version than the stand-ins were written from (so they are
 not installed and fontmake runs as it is).
 """
-import copy
 import random
 import sys
 import tempfile
