@@ -23,7 +23,7 @@ namespace quillery {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = files::ReadError::Kind;
+using ReadKind = files::ReadError::Kind;
 
 TEST(GlyphNameRules, EachRuleAnswersTheSameNames) {
     struct Row {
@@ -32,7 +32,7 @@ TEST(GlyphNameRules, EachRuleAnswersTheSameNames) {
         bool binary;                  // no export refusal (post names of 255 bytes at most)
         bool board;                   // a name the board gives a glyph it makes
         bool script;                  // Lua's check of a new name
-        std::optional<Kind> listed;   // as the file name of a contents list
+        std::optional<ReadKind> listed;   // as the file name of a contents list
         std::string written;          // the file the UFO writer gives the glyph
     };
     const std::string nul("a\0b", 3);
@@ -42,13 +42,13 @@ TEST(GlyphNameRules, EachRuleAnswersTheSameNames) {
         {"uni0041_alt-2", true, true, true, true, std::nullopt, "uni0041_alt-2.glif"},
         {".notdef", true, true, true, true, std::nullopt, "_notdef.glif"},
         {".null", true, true, false, true, std::nullopt, "_null.glif"},
-        {"", false, false, false, false, Kind::invalid_file_name, ".glif"},
+        {"", false, false, false, false, ReadKind::invalid_file_name, ".glif"},
         {std::string(63, 'a'), true, true, true, true, std::nullopt, std::string(63, 'a') + ".glif"},
         {std::string(64, 'a'), true, true, false, false, std::nullopt, std::string(64, 'a') + ".glif"},
         {std::string(255, 'b'), true, true, false, false, std::nullopt, std::string(250, 'b') + ".glif"},
         {std::string(256, 'b'), true, false, false, false, std::nullopt, std::string(250, 'b') + ".glif"},
         {"tab\there", false, false, false, false, std::nullopt, "tab_here.glif"},
-        {nul, false, false, false, false, Kind::invalid_file_name, "a_b.glif"},
+        {nul, false, false, false, false, ReadKind::invalid_file_name, "a_b.glif"},
         {"del\x7f", false, false, false, false, std::nullopt, "del_.glif"},
         {"caf\xc3\xa9", true, true, false, false, std::nullopt, "caf\xc3\xa9.glif"},
         {"\xc3\x89toile", true, true, false, false, std::nullopt, "\xc3\x89_toile.glif"},
@@ -60,11 +60,11 @@ TEST(GlyphNameRules, EachRuleAnswersTheSameNames) {
         {".alt", true, true, false, false, std::nullopt, "_alt.glif"},
         {"1a", true, true, false, false, std::nullopt, "1a.glif"},
         {"-a", true, true, false, true, std::nullopt, "-a.glif"},
-        {".", true, true, false, false, Kind::invalid_file_name, "_.glif"},
-        {"..", true, true, false, false, Kind::file_outside_folder, "_..glif"},
-        {"../up", true, true, false, false, Kind::file_outside_folder, "_._up.glif"},
-        {"a/b", true, true, false, false, Kind::file_outside_folder, "a_b.glif"},
-        {"/etc/passwd", true, true, false, false, Kind::file_outside_folder, "_etc_passwd.glif"},
+        {".", true, true, false, false, ReadKind::invalid_file_name, "_.glif"},
+        {"..", true, true, false, false, ReadKind::file_outside_folder, "_..glif"},
+        {"../up", true, true, false, false, ReadKind::file_outside_folder, "_._up.glif"},
+        {"a/b", true, true, false, false, ReadKind::file_outside_folder, "a_b.glif"},
+        {"/etc/passwd", true, true, false, false, ReadKind::file_outside_folder, "_etc_passwd.glif"},
         {"a\\b", true, true, false, false, std::nullopt, "a_b.glif"},
     };
     for (const Row& row : rows) {
@@ -110,29 +110,29 @@ TEST(GlyphNameRules, ContentsListsThatLeaveTheFolderOrRepeatAreRefused) {
     struct Case {
         std::string what;
         std::string contents;
-        Kind kind;
+        ReadKind kind;
         std::string english;  // the fault, after the contents list's path
         std::string french;
     };
     const Case cases[] = {
-        {"climbs out", "<key>a</key><string>../../outside.glif</string>", Kind::file_outside_folder,
+        {"climbs out", "<key>a</key><string>../../outside.glif</string>", ReadKind::file_outside_folder,
          "file outside its folder: ../../outside.glif", "fichier hors de son dossier : ../../outside.glif"},
-        {"absolute path", "<key>a</key><string>" + outside + "</string>", Kind::file_outside_folder,
+        {"absolute path", "<key>a</key><string>" + outside + "</string>", ReadKind::file_outside_folder,
          "file outside its folder: " + outside, "fichier hors de son dossier : " + outside},
-        {"subfolder", "<key>a</key><string>sub/a.glif</string>", Kind::file_outside_folder,
+        {"subfolder", "<key>a</key><string>sub/a.glif</string>", ReadKind::file_outside_folder,
          "file outside its folder: sub/a.glif", "fichier hors de son dossier : sub/a.glif"},
-        {"parent", "<key>a</key><string>..</string>", Kind::file_outside_folder, "file outside its folder: ..",
+        {"parent", "<key>a</key><string>..</string>", ReadKind::file_outside_folder, "file outside its folder: ..",
          "fichier hors de son dossier : .."},
-        {"empty file name", "<key>a</key><string></string>", Kind::invalid_file_name, "invalid file name",
+        {"empty file name", "<key>a</key><string></string>", ReadKind::invalid_file_name, "invalid file name",
          "nom de fichier invalide"},
-        {"file name not a string", "<key>a</key><integer>1</integer>", Kind::invalid_file_name, "invalid file name",
+        {"file name not a string", "<key>a</key><integer>1</integer>", ReadKind::invalid_file_name, "invalid file name",
          "nom de fichier invalide"},
-        {"empty glyph name", "<key></key><string>a.glif</string>", Kind::invalid_glyph_name,
+        {"empty glyph name", "<key></key><string>a.glif</string>", ReadKind::invalid_glyph_name,
          "glyph \xe2\x80\x9c\xe2\x80\x9d: invalid glyph name", "nom de glyphe invalide"},
-        {"glyph twice", "<key>a</key><string>a.glif</string><key>a</key><string>b.glif</string>", Kind::duplicate_glyph,
+        {"glyph twice", "<key>a</key><string>a.glif</string><key>a</key><string>b.glif</string>", ReadKind::duplicate_glyph,
          "duplicate glyph: a", "glyphe en double : a"},
         {"file twice", "<key>a</key><string>a.glif</string><key>b</key><string>a.glif</string>",
-         Kind::file_listed_twice, "glyph file listed twice: a.glif", "fichier de glyphe listé deux fois : a.glif"},
+         ReadKind::file_listed_twice, "glyph file listed twice: a.glif", "fichier de glyphe listé deux fois : a.glif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +181,7 @@ TEST(GlyphNameRules, GlyphFilesLinkedOutOfTheUfoAreRefused) {
             continue;
         }
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error().kind, Kind::file_outside_folder);
+        EXPECT_EQ(read.error().kind, ReadKind::file_outside_folder);
         const std::string file = (ufo / "glyphs" / "link.glif").string();
         EXPECT_EQ(read.error().file, file);
         EXPECT_EQ(read.error().message_in(true), file + " : file outside its folder: link.glif");

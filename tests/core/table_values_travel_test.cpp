@@ -80,7 +80,7 @@ model::Font travel_font() {
     return font;
 }
 
-std::optional<std::vector<std::uint8_t>> table_of(const std::vector<std::uint8_t>& bytes, std::string_view tag) {
+std::optional<std::vector<std::uint8_t>> stored_table(const std::vector<std::uint8_t>& bytes, std::string_view tag) {
     auto font = sfnt::FontRef::open(bytes);
     EXPECT_TRUE(font) << font.error();
     if (!font) return std::nullopt;
@@ -144,9 +144,9 @@ TEST(TableValuesTravel, EachValueArrivesWhereItsLineSays) {
         // The binary table it names.
         const auto binary = compile::compile(font);
         ASSERT_TRUE(binary) << binary.error();
-        const auto with = table_of(*binary, d.table);
+        const auto with = stored_table(*binary, d.table);
         ASSERT_TRUE(with) << "no " << d.table << " table";
-        EXPECT_NE(with, table_of(*plain_binary, d.table)) << "the " << d.table << " table is the one built without the value";
+        EXPECT_NE(with, stored_table(*plain_binary, d.table)) << "the " << d.table << " table is the one built without the value";
     });
     EXPECT_EQ(listed, travel_fixtures().size()) << "a fixture for a value the table does not list";
 }

@@ -32,7 +32,7 @@ struct HbGlyph {
 };
 
 // hb-shape's glyphs on `font` for `text` in `script` ("beng"), by glyph id.
-std::vector<HbGlyph> hb_shape(const fs::path& font, const std::string& text, const std::string& script) {
+std::vector<HbGlyph> shape_with_hb(const fs::path& font, const std::string& text, const std::string& script) {
     const std::vector<std::string> argv = {"/usr/bin/hb-shape", "--script=" + script, "--no-glyph-names",
                                            "--no-clusters", font.string(), text};
     const test::RunResult run = test::run_program(argv, {"LC_ALL=C.UTF-8"});
@@ -135,7 +135,7 @@ protected:
         ASSERT_TRUE(font) << font.error();
         const fs::path binary = exported(dir, source, script);
         // hb-shape's glyph ids named as the font names them, through the build's glyph order.
-        std::vector<HbGlyph> want = hb_shape(binary, text, script);
+        std::vector<HbGlyph> want = shape_with_hb(binary, text, script);
         ASSERT_FALSE(want.empty());
         const std::vector<std::string> order = build_order(*font);
         for (HbGlyph& g : want) {
@@ -201,7 +201,7 @@ TEST_F(ScriptShaping, ThePreviewDrawsEachScriptAsTheExportedFontShapesIt) {
             continue;
         }
         const fs::path binary = exported(dir, c.source, c.script);
-        const std::vector<HbGlyph> want = hb_shape(binary, c.text, c.script);
+        const std::vector<HbGlyph> want = shape_with_hb(binary, c.text, c.script);
         ASSERT_FALSE(want.empty());
         const test::GuiRun run =
             test::run_interface_script(dir, "wait 3\n", {c.source.string(), "--view=preview", "--text=" + c.text});

@@ -46,7 +46,7 @@ void pull_end(model::Node& end, const model::Node& neighbour, const model::Brush
     end.y = std::round(end.y + (neighbour.y - end.y) / d * t);
 }
 
-std::string quoted(std::string_view name) {
+std::string quoted_name(std::string_view name) {
     return lang::english() ? fmt::format("\"{}\"", name) : fmt::format("« {} »", name);
 }
 
@@ -167,19 +167,19 @@ std::optional<std::string> weight_warning(const model::Font& font, std::string_v
         return lang::english()
                    ? fmt::format("the new master is no bolder than {} (thickness {} against {}): start from another "
                                  "master or increase the offset",
-                                 quoted(lighter->master->name), whole(*t0), whole(lighter->thickness))
+                                 quoted_name(lighter->master->name), whole(*t0), whole(lighter->thickness))
                    : fmt::format("le nouveau master n’est pas plus gras que {} (épaisseur {} contre {}) : partez "
                                  "d’un autre master ou augmentez le décalage",
-                                 quoted(lighter->master->name), whole(*t0), whole(lighter->thickness));
+                                 quoted_name(lighter->master->name), whole(*t0), whole(lighter->thickness));
     }
     if (heavier && *t0 >= 0.95 * heavier->thickness) {
         return lang::english()
                    ? fmt::format("the new master is as bold as {} (thickness {} against {}): start from another "
                                  "master or reduce the offset",
-                                 quoted(heavier->master->name), whole(*t0), whole(heavier->thickness))
+                                 quoted_name(heavier->master->name), whole(*t0), whole(heavier->thickness))
                    : fmt::format("le nouveau master est aussi gras que {} (épaisseur {} contre {}) : partez d’un "
                                  "autre master ou réduisez le décalage",
-                                 quoted(heavier->master->name), whole(*t0), whole(heavier->thickness));
+                                 quoted_name(heavier->master->name), whole(*t0), whole(heavier->thickness));
     }
     if (lighter && heavier) {
         const double t1 = lighter->thickness, t2 = heavier->thickness;
@@ -188,12 +188,12 @@ std::optional<std::string> weight_warning(const model::Font& font, std::string_v
             return lang::english()
                        ? fmt::format("the new master is off the axis: thickness {}, about {} expected between {} and "
                                      "{}; start from another master or change the offset",
-                                     whole(*t0), whole(e), quoted(lighter->master->name),
-                                     quoted(heavier->master->name))
+                                     whole(*t0), whole(e), quoted_name(lighter->master->name),
+                                     quoted_name(heavier->master->name))
                        : fmt::format("le nouveau master s’écarte de l’axe : épaisseur {}, environ {} attendu entre {} "
                                      "et {} ; partez d’un autre master ou changez le décalage",
-                                     whole(*t0), whole(e), quoted(lighter->master->name),
-                                     quoted(heavier->master->name));
+                                     whole(*t0), whole(e), quoted_name(lighter->master->name),
+                                     quoted_name(heavier->master->name));
         }
     }
     return std::nullopt;

@@ -445,7 +445,7 @@ constexpr Named VALUE_NAMES[] = {
     {"ital", 0, "Roman"},            {"ital", 1, "Italic"},           {"slnt", 0, "Upright"},
 };
 
-std::string quoted(std::string_view text) {
+std::string quoted_text(std::string_view text) {
     std::string out(text);
     std::ranges::replace(out, '"', '\'');
     return out;
@@ -460,7 +460,7 @@ std::string no_decimals(double v) {
 Lines stat(const model::Font& font) {
     Lines lines = {"table STAT {", "    ElidedFallbackName { name \"Regular\"; };"};
     for (std::size_t i = 0; i < font.axes.size(); ++i)
-        lines.push_back(fmt::format("    DesignAxis {} {} {{ name \"{}\"; }};", font.axes[i].tag, i, quoted(font.axes[i].name)));
+        lines.push_back(fmt::format("    DesignAxis {} {} {{ name \"{}\"; }};", font.axes[i].tag, i, quoted_text(font.axes[i].name)));
     for (const auto& axis : font.axes) {
         std::vector<double> values;
         for (const auto& inst : font.instances)
@@ -490,7 +490,7 @@ Lines stat(const model::Font& font) {
             const bool elidable = std::abs(v - axis.default_) < 0.5 &&
                                   (axis.tag == "wght" || axis.tag == "wdth" || axis.tag == "ital" || axis.tag == "slnt" ||
                                    axis.tag == "opsz");
-            lines.push_back(fmt::format("    AxisValue {{ location {} {}; name \"{}\";{} }};", axis.tag, location, quoted(name),
+            lines.push_back(fmt::format("    AxisValue {{ location {} {}; name \"{}\";{} }};", axis.tag, location, quoted_text(name),
                                         elidable ? " flag ElidableAxisValueName;" : ""));
         }
     }

@@ -106,7 +106,7 @@ std::string joined_names(const Request& request) {
     return out;
 }
 
-std::string quoted(std::string_view item, bool english) {
+std::string quoted_item(std::string_view item, bool english) {
     return english ? fmt::format("\u201c{}\u201d", item) : fmt::format("\u00ab\u00a0{}\u00a0\u00bb", item);
 }
 
@@ -196,17 +196,17 @@ std::string found_text(const Request& request, bool english) {
 }
 
 std::string missing_text(const Request& request, std::string_view family, bool english) {
-    return fmt::format("{} {} {}.", quoted(joined_names(request), english), english ? "is not in" : "est introuvable dans",
+    return fmt::format("{} {} {}.", quoted_item(joined_names(request), english), english ? "is not in" : "est introuvable dans",
                        family);
 }
 
 std::string timeout_text(const Request& request, bool english) {
     std::string font = request.family;
     if (font.empty() && request.file) font = std::filesystem::path(*request.file).stem().string();
-    return english ? fmt::format("Open the source of {} in Quillery to edit {}.", quoted(font, true),
-                                 quoted(joined_names(request), true))
-                   : fmt::format("Ouvrez la source de {} dans Quillery pour modifier {}.", quoted(font, false),
-                                 quoted(joined_names(request), false));
+    return english ? fmt::format("Open the source of {} in Quillery to edit {}.", quoted_item(font, true),
+                                 quoted_item(joined_names(request), true))
+                   : fmt::format("Ouvrez la source de {} dans Quillery pour modifier {}.", quoted_item(font, false),
+                                 quoted_item(joined_names(request), false));
 }
 
 std::string family_key(std::string_view family) {
