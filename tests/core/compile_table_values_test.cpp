@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -377,6 +379,147 @@ TEST(CompileTableValues, ValuesNoTableHoldsAreRefusedByTheirOwnKey) {
             EXPECT_NEAR(revision / 65536.0, 1.1, 1e-4);
             EXPECT_EQ(sfnt::name_string(*ttf, 5), "Version 1.1000");
         }
+}
+
+// The tables of a compiled font, the head's dates (and the checksum they change) set to zero.
+std::map<std::string, std::vector<std::uint8_t>> tables_without_dates(std::span<const std::uint8_t> bytes) {
+    std::map<std::string, std::vector<std::uint8_t>> out;
+    auto font = sfnt::FontRef::open(bytes);
+    EXPECT_TRUE(font) << font.error();
+    if (!font) return out;
+    const std::pair<const char*, cff::Tag> tags[] = {
+        {"head", cff::make_tag("head")}, {"hhea", cff::make_tag("hhea")}, {"hmtx", cff::make_tag("hmtx")}, {"maxp", cff::make_tag("maxp")},
+        {"OS/2", cff::make_tag("OS/2")}, {"name", cff::make_tag("name")}, {"cmap", cff::make_tag("cmap")}, {"post", cff::make_tag("post")},
+        {"gasp", cff::make_tag("gasp")}, {"glyf", cff::make_tag("glyf")}, {"loca", cff::make_tag("loca")}};
+    for (const auto& [name, tag] : tags)
+        if (auto table = font->table(tag)) out[name].assign(table->begin(), table->end());
+    if (out["head"].size() >= 36) {
+        std::fill(out["head"].begin() + 8, out["head"].begin() + 12, 0);
+        std::fill(out["head"].begin() + 20, out["head"].begin() + 36, 0);
+    }
+    return out;
+}
+
+// A stated value its field cannot hold is never dropped in silence, in a UFO, in a designspace
+// instance's own font information and in a .glyphs source: one no binary can hold is refused
+// when the source is opened (and when the builder reads the files), with its key, in both
+// languages; one the compilers build as another value is said, and the font is the one built
+// from the source stating that other value.
+TEST(CompileTableValues, AStatedValueOutOfItsFieldIsRefusedOrSaid) {
+    enum Kind { ufo_source, instance_info, glyphs_source };
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::string stated;   // fontinfo.plist entries, or the font's custom parameters
+        std::string as_read;  // the same value as it is read; empty: refused
+        const char* said_or_refused_en;
+        const char* refused_fr;  // empty: said
+    };
+    const Case cases[] = {
+        {"a lowest size past 16 bits", ufo_source, "<key>openTypeHeadLowestRecPPEM</key><integer>70000</integer>", "",
+         "openTypeHeadLowestRecPPEM: 70000 is outside 0 … 65535", "openTypeHeadLowestRecPPEM : 70000 est hors de 0 … 65535"},
+        {"a lowest size as a text", ufo_source, "<key>openTypeHeadLowestRecPPEM</key><string>9</string>", "",
+         "openTypeHeadLowestRecPPEM: “9” is not a number", "openTypeHeadLowestRecPPEM : « 9 » n’est pas un nombre"},
+        {"embedding bits as a text", ufo_source, "<key>openTypeOS2Type</key><string>2</string>", "",
+         "openTypeOS2Type: <string> where the key takes <array>", "openTypeOS2Type : <string> là où la clé prend <array>"},
+        {"a gasp range without its behaviour", ufo_source,
+         "<key>openTypeGaspRangeRecords</key><array><dict><key>rangeMaxPPEM</key><integer>8</integer></dict></array>", "",
+         "openTypeGaspRangeRecords: a record without the key rangeGaspBehavior",
+         "openTypeGaspRangeRecords : un enregistrement sans clé rangeGaspBehavior"},
+        {"a head flag past 16 bits", ufo_source, "<key>openTypeHeadFlags</key><array><integer>0</integer><integer>16</integer></array>",
+         "<key>openTypeHeadFlags</key><array><integer>0</integer></array>", "openTypeHeadFlags [0, 16] → [0]", ""},
+        {"a gasp size stated twice", ufo_source,
+         "<key>openTypeGaspRangeRecords</key><array>"
+         "<dict><key>rangeMaxPPEM</key><integer>8</integer><key>rangeGaspBehavior</key><array><integer>0</integer></array></dict>"
+         "<dict><key>rangeMaxPPEM</key><integer>8</integer><key>rangeGaspBehavior</key><array><integer>1</integer></array></dict>"
+         "</array>",
+         "<key>openTypeGaspRangeRecords</key><array>"
+         "<dict><key>rangeMaxPPEM</key><integer>8</integer><key>rangeGaspBehavior</key><array><integer>1</integer></array></dict>"
+         "</array>",
+         "openTypeGaspRangeRecords rangeMaxPPEM [8] → 1", ""},
+        {"an instance's PANOSE digit past 255", instance_info,
+         "<key>openTypeOS2Panose</key><array><integer>2</integer><integer>300</integer><integer>0</integer><integer>0</integer>"
+         "<integer>0</integer><integer>0</integer><integer>0</integer><integer>0</integer><integer>0</integer><integer>0</integer></array>",
+         "", "Tiny.designspace : openTypeOS2Panose: 300 is outside 0 … 255",
+         "Tiny.designspace : openTypeOS2Panose : 300 est hors de 0 … 255"},
+        {"an instance's eleven PANOSE digits", instance_info,
+         "<key>openTypeOS2Panose</key><array><integer>2</integer><integer>11</integer><integer>0</integer><integer>0</integer>"
+         "<integer>0</integer><integer>0</integer><integer>0</integer><integer>0</integer><integer>0</integer><integer>0</integer>"
+         "<integer>7</integer></array>",
+         "<key>openTypeOS2Panose</key><array><integer>2</integer><integer>11</integer><integer>0</integer><integer>0</integer>"
+         "<integer>0</integer><integer>0</integer><integer>0</integer><integer>0</integer><integer>0</integer><integer>0</integer></array>",
+         "Bold: openTypeOS2Panose [2, 11, 0, 0, 0, 0, 0, 0, 0, 0, 7] → [2, 11, 0, 0, 0, 0, 0, 0, 0, 0]", ""},
+        {".glyphs: a lowest size past 16 bits", glyphs_source, "{name = openTypeHeadLowestRecPPEM; value = 70000;}", "",
+         "openTypeHeadLowestRecPPEM: 70000 is outside 0 … 65535", "openTypeHeadLowestRecPPEM : 70000 est hors de 0 … 65535"},
+        {".glyphs: a gasp behaviour that is no number", glyphs_source, "{name = \"gasp Table\"; value = {8 = x;};}", "",
+         "gasp Table: “x” is not a number", "gasp Table : « x » n’est pas un nombre"},
+        {".glyphs: a name record without its text", glyphs_source,
+         "{name = openTypeNameRecords; value = ({nameID = 7; platformID = 3; encodingID = 1; languageID = 1033;});}", "",
+         "openTypeNameRecords: a record without the key string", "openTypeNameRecords : un enregistrement sans clé string"},
+        {".glyphs: a head flag past 16 bits", glyphs_source, "{name = openTypeHeadFlags; value = (0, 16);}", "{name = openTypeHeadFlags; value = (0);}",
+         "openTypeHeadFlags (0, 16) → (0)", ""},
+    };
+    auto source = [](const fs::path& dir, const Case& c, const std::string& stated) {
+        if (c.kind == ufo_source) return table_values_ufo_source(dir, false, stated);
+        if (c.kind == instance_info) {
+            const fs::path path = table_values_ufo_source(dir, true, "");
+            std::string text = test::read_file(path);
+            text.insert(text.find("</designspace>"),
+                        "<instances><instance name=\"Tiny Bold\" familyname=\"Tiny\" stylename=\"Bold\"><location>"
+                        "<dimension name=\"Weight\" xvalue=\"700\"/></location><lib><dict><key>public.fontInfo</key><dict>" +
+                            stated + "</dict></dict></lib></instance></instances>\n");
+            test::write_file(path, text);
+            return path;
+        }
+        fs::create_directories(dir);
+        const fs::path path = table_values_glyphs_source(dir, false, false);
+        std::string text = test::read_file(path);
+        text.insert(text.find("familyName"), "customParameters = (" + stated + ");\n");
+        test::write_file(path, text);
+        return path;
+    };
+    auto open = [](const fs::path& path) {
+        if (path.extension() == ".designspace") return ufo::import_designspace(path.string());
+        return path.extension() == ".glyphs" ? glyphs::import(path.string()) : ufo::import_ufo(path.string());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path path = source(dir.path() / "stated", c, c.stated);
+        auto read = open(path);
+        if (c.as_read.empty()) {
+            ASSERT_FALSE(read) << "read without a word";
+            EXPECT_TRUE(read.error().message_in(true).ends_with(c.said_or_refused_en)) << read.error().message_in(true);
+            EXPECT_TRUE(read.error().message_in(false).ends_with(c.refused_fr)) << read.error().message_in(false);
+            // An instance's value is named by the instance, first.
+            if (c.kind == instance_info) EXPECT_TRUE(read.error().message_in(true).starts_with("Bold : ")) << read.error().message_in(true);
+            if (c.kind == ufo_source) {
+                // The builder reads the files through the same reader.
+                auto built = compile::build_sources(path.string());
+                ASSERT_FALSE(built);
+                EXPECT_NE(built.error().message_in(true).find(c.said_or_refused_en), std::string::npos) << built.error().message_in(true);
+            }
+            continue;
+        }
+        ASSERT_TRUE(read) << read.error().message_in(true);
+        const auto& said = read->load_notes.replaced;
+        EXPECT_NE(std::find(said.begin(), said.end(), c.said_or_refused_en), said.end()) << ::testing::PrintToString(said);
+        const fs::path plain = source(dir.path() / "as-read", c, c.as_read);
+        auto plain_read = open(plain);
+        ASSERT_TRUE(plain_read) << plain_read.error().message_in(true);
+        EXPECT_TRUE(plain_read->load_notes.replaced.empty()) << ::testing::PrintToString(plain_read->load_notes.replaced);
+        auto ttf = c.kind == instance_info ? compile::compile_instance(*read, read->instances.at(0)) : compile::compile(*read);
+        auto plain_ttf =
+            c.kind == instance_info ? compile::compile_instance(*plain_read, plain_read->instances.at(0)) : compile::compile(*plain_read);
+        ASSERT_TRUE(ttf && plain_ttf);
+        EXPECT_EQ(tables_without_dates(*ttf), tables_without_dates(*plain_ttf));
+        if (c.kind == ufo_source) {
+            auto built = compile::build_sources(path.string());
+            auto plain_built = compile::build_sources(plain.string());
+            ASSERT_TRUE(built && plain_built);
+            EXPECT_EQ(tables_without_dates(*built), tables_without_dates(*plain_built)) << "built from the files";
+        }
+    }
 }
 
 // What fontmake makes of the same sources when they state nothing, and when they state every

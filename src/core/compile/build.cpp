@@ -168,7 +168,7 @@ Bytes Build::run() {
     add("name", name_table());
     add("cmap", cmap_table());
     add("post", post_table());
-    if (info.gasp) add("gasp", gasp_table());
+    if (info.tables.gasp) add("gasp", gasp_table());
     add("glyf", std::move(glyf));
     add("loca", std::move(loca));
     for (auto& [tag, bytes] : features.tables) {

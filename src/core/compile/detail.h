@@ -18,6 +18,7 @@
 #include "core/compile/compile.h"
 #include "core/geom/round.h"
 #include "core/interp/interp.h"
+#include "core/model/tables.h"
 #include "core/ufo/ufo.h"
 
 namespace quillery::compile::detail {
@@ -81,9 +82,19 @@ struct Writer {
     }
 };
 
-// The font-wide values the tables need, read from fontinfo.plist and the font lib with the usual
-// fallbacks.
+// What a build writes for a table value the source leaves out, where that is one fixed value
+// (the others are derived from the font: the Unicode ranges and code pages from its characters,
+// the version string from its version, the creation date from the time of the build).
+inline constexpr std::uint16_t DERIVED_FS_TYPE = 1u << 2;  // preview and print embedding
+inline constexpr std::uint16_t DERIVED_HEAD_FLAGS = 3;     // baseline and left side bearing at 0
+inline constexpr std::uint16_t DERIVED_LOWEST_REC_PPEM = 6;
+
+// The font-wide values the tables need: the table values the source states (`tables`, as the
+// UFO reader reads them, `ufo::stated_values`: the compiler reads no key of theirs itself), and
+// what they do not hold, the font's names and metrics read from fontinfo.plist with the usual
+// fallbacks and the values the build derives from them.
 struct FontInfo {
+    model::TableValues tables;
     std::string family = "New Font";
     std::string style = "Regular";
     std::string style_map_family;
@@ -102,38 +113,22 @@ struct FontInfo {
     double win_ascent = 0, win_descent = 0;
     double caret_slope_rise = 1, caret_slope_run = 0, caret_offset = 0;
     double underline_position = -75, underline_thickness = 50;
-    bool fixed_pitch = false;
     int weight_class = 400;
     int width_class = 5;
-    unsigned fs_type = 4;
-    unsigned selection_bits = 0;  // openTypeOS2Selection, before the style-map bits
     std::string vendor = "NONE";
-    std::array<std::uint8_t, 10> panose{};
     unsigned family_class = 0;
-    std::optional<std::array<std::uint32_t, 4>> unicode_ranges;
-    std::optional<std::array<std::uint32_t, 2>> code_pages;
-    unsigned head_flags = 3;
-    int lowest_rec_ppem = 6;
-    std::optional<std::int64_t> created;  // seconds since 1904
-    // Name IDs 0, 3 to 14 and 18 to 22 from the info when set (1, 2, 4, 6, 16 and 17 are made).
+    // Name IDs 0, 3, 5, 8 to 14, 18, 21 and 22 from the info when set, or made from the other
+    // values (the unique ID 3 and the version string 5); 1, 2, 4, 6, 16 and 17 are made, the
+    // trademark 7, the sample text 19 and the records of any other key are the table values'.
     std::map<int, std::string> names;
-    // openTypeNameRecords, in their order: each replaces the name of its key made before it.
-    struct Record {
-        unsigned id = 0, platform = 3, encoding = 1, language = 0x409;
-        std::string text;
-    };
-    std::vector<Record> name_records;
     // OS/2 strikeout, subscript and superscript, each derived when the info leaves it out.
     double strikeout_size = 50, strikeout_position = 300;
     double subscript_x_size = 650, subscript_y_size = 600, subscript_x_offset = 0, subscript_y_offset = 75;
     double superscript_x_size = 650, superscript_y_size = 600, superscript_x_offset = 0, superscript_y_offset = 350;
-    // gasp: (largest size in pixels per em, behaviour bits), by size; none without the key.
-    std::optional<std::vector<std::pair<unsigned, unsigned>>> gasp;
-    // Whether the production names the lib lists name the binary's glyphs: unless its flag turns them off.
-    bool production_names = true;
 };
 
-// `lib` none: the lib's values take their defaults.
+// `lib` none: the lib's values take their defaults. A table value the reader refuses is thrown
+// as the reader's error (`Error::Kind::read`).
 FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib = nullptr);
 
 // Whether some master states a caret value (the slope's rise or run, the offset) that another

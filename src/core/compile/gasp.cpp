@@ -6,7 +6,7 @@
 namespace quillery::compile::detail {
 
 Bytes Build::gasp_table() const {
-    const auto& ranges = *info.gasp;
+    const auto& ranges = *info.tables.gasp;
     bool symmetric = false;
     for (const auto& [ppem, bits] : ranges) symmetric = symmetric || (bits & ~3u) != 0;
     Writer gasp;

@@ -1,6 +1,7 @@
 // The font header: revision, dates, the font's box and the index format of loca.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -31,6 +32,20 @@ double font_revision(int major, int minor) {
     return std::round(revision * 1000) / 1000;
 }
 
+// "YYYY/MM/DD HH:MM:SS" to seconds since 1904-01-01.
+std::optional<std::int64_t> head_date(std::string_view s) {
+    int y, mo, d, h, mi, se;
+    if (std::sscanf(std::string(s).c_str(), "%d/%d/%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se) != 6) return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = se;
+    return static_cast<std::int64_t>(timegm(&tm)) + 2082844800;
+}
+
 }  // namespace
 
 Bytes Build::head_table(const HorizontalMetrics& hm, bool long_loca) const {
@@ -44,15 +59,17 @@ Bytes Build::head_table(const HorizontalMetrics& hm, bool long_loca) const {
     head.u32(0x5F0F3CF5);
     // Bit 1 says that every glyph's left side bearing is its xMin: a TrueType builder sets it when
     // that holds and clears it otherwise, whatever the source states (fontTools' rule).
-    head.u16(hm.lsb_at_x_min ? info.head_flags | 2u : info.head_flags & ~2u);
+    const unsigned flags = info.tables.head_flags.value_or(DERIVED_HEAD_FLAGS);
+    head.u16(hm.lsb_at_x_min ? flags | 2u : flags & ~2u);
     head.u16(u16_of(info.upm, "head", "unitsPerEm"));
     std::int64_t now = now_1904();
-    head.i64(info.created.value_or(now));
+    const auto created = info.tables.created ? head_date(*info.tables.created) : std::nullopt;
+    head.i64(created.value_or(now));
     head.i64(now);
     head.i16(font_box.x0), head.i16(font_box.y0), head.i16(font_box.x1), head.i16(font_box.y1);
     unsigned mac_style = info.style_map_style == "bold" ? 1 : info.style_map_style == "italic" ? 2 : info.style_map_style == "bold italic" ? 3 : 0;
     head.u16(mac_style);
-    head.u16(static_cast<unsigned>(info.lowest_rec_ppem));
+    head.u16(info.tables.lowest_rec_ppem.value_or(DERIVED_LOWEST_REC_PPEM));
     head.i16(2);
     head.i16(long_loca ? 1 : 0);
     head.i16(0);

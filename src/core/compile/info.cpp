@@ -1,5 +1,6 @@
 // fontinfo.plist to the values of the tables. A key the sources leave out takes the value that
-// UFO compilers conventionally derive (the ascender for the typographic ascender, and so on).
+// UFO compilers conventionally derive (the ascender for the typographic ascender, and so on). The
+// table values (`model::TableValues`) are read by the UFO reader, never here.
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -29,22 +30,6 @@ std::optional<std::string> text(const ufo::Plist& info, std::string_view key) {
     return v->text;
 }
 
-std::optional<std::vector<int>> bits(const ufo::Plist& info, std::string_view key) {
-    const ufo::Plist* v = info.find(key);
-    if (!v || !v->is_array()) return std::nullopt;
-    std::vector<int> out;
-    for (const auto& item : v->items)
-        if (item.is_number() && item.number >= 0 && item.number < 128) out.push_back(static_cast<int>(item.number));
-    return out;
-}
-
-std::uint32_t bit_word(const std::vector<int>& list, int first) {
-    std::uint32_t w = 0;
-    for (int b : list)
-        if (b >= first && b < first + 32) w |= 1u << (b - first);
-    return w;
-}
-
 bool is_style_map_style(std::string_view s) {
     return s == "regular" || s == "bold" || s == "italic" || s == "bold italic";
 }
@@ -67,37 +52,6 @@ std::string postscript_clean(std::string_view s, bool spaces) {
     return out;
 }
 
-// "YYYY/MM/DD HH:MM:SS" to seconds since 1904-01-01.
-std::optional<std::int64_t> head_date(std::string_view s) {
-    int y, mo, d, h, mi, se;
-    if (std::sscanf(std::string(s).c_str(), "%d/%d/%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se) != 6) return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = se;
-    return static_cast<std::int64_t>(timegm(&tm)) + 2082844800;
-}
-
-std::optional<unsigned> u16_item(const ufo::Plist* v) {
-    if (!v || !v->is_number() || !(v->number >= 0 && v->number <= 0xFFFF) || v->number != std::floor(v->number)) return std::nullopt;
-    return static_cast<unsigned>(v->number);
-}
-
-void read_name_records(const ufo::Plist& info, FontInfo& f) {
-    const ufo::Plist* list = info.find("openTypeNameRecords");
-    if (!list || !list->is_array()) return;
-    for (const auto& r : list->items) {
-        auto id = u16_item(r.find("nameID")), platform = u16_item(r.find("platformID"));
-        auto encoding = u16_item(r.find("encodingID")), language = u16_item(r.find("languageID"));
-        const ufo::Plist* s = r.find("string");
-        if (id && platform && encoding && language && s && s->is_string())
-            f.name_records.push_back({*id, *platform, *encoding, *language, s->text});
-    }
-}
-
 // The strikeout from the underline's thickness and the x-height, the subscript and superscript
 // from the units per em, their horizontal offsets following the italic angle.
 void read_script_metrics(const ufo::Plist& info, FontInfo& f) {
@@ -114,22 +68,6 @@ void read_script_metrics(const ufo::Plist& info, FontInfo& f) {
     f.superscript_y_offset = number(info, "openTypeOS2SuperscriptYOffset").value_or(f.upm * 0.35);
     f.superscript_x_offset = number(info, "openTypeOS2SuperscriptXOffset")
                                  .value_or(f.italic_angle ? static_cast<double>(font_round(f.superscript_y_offset)) * tan : 0.0);
-}
-
-std::optional<std::vector<std::pair<unsigned, unsigned>>> gasp_ranges(const ufo::Plist& info) {
-    const ufo::Plist* list = info.find("openTypeGaspRangeRecords");
-    if (!list || !list->is_array()) return std::nullopt;
-    std::map<unsigned, unsigned> ranges;
-    for (const auto& r : list->items) {
-        auto ppem = u16_item(r.find("rangeMaxPPEM"));
-        const ufo::Plist* behaviour = r.find("rangeGaspBehavior");
-        if (!ppem || !behaviour || !behaviour->is_array()) continue;
-        unsigned bits = 0;
-        for (const auto& b : behaviour->items)
-            if (b.is_number() && b.number >= 0 && b.number < 16) bits |= 1u << static_cast<int>(b.number);
-        ranges[*ppem] = bits;
-    }
-    return std::vector<std::pair<unsigned, unsigned>>(ranges.begin(), ranges.end());
 }
 
 // A whole number of a field from `low` to `high`, the value at `key` (else `fallback`): one the
@@ -149,17 +87,14 @@ double whole_in(const ufo::Plist& info, std::string_view key, double fallback, s
     return whole_in(v->number, key, table, low, high);
 }
 
-// The values of the font lib.
-void read_lib_values(const ufo::Plist& lib, FontInfo& f) {
-    const ufo::Plist* use = lib.find(model::TableValues::field<&model::TableValues::production_names>().ufo_key);
-    if (use && use->kind == ufo::Plist::Kind::Bool) f.production_names = use->flag;
-}
-
 }  // namespace
 
 FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     FontInfo f;
-    if (lib) read_lib_values(*lib, f);
+    // The table values, by the UFO reader: the one place that reads and checks each of them.
+    auto tables = ufo::stated_values(info, lib);
+    if (!tables) throw Error{.kind = Error::Kind::read, .read = std::move(tables.error())};
+    f.tables = std::move(*tables);
     if (auto v = text(info, "familyName")) f.family = *v;
     if (auto v = text(info, "styleName")) f.style = *v;
     f.preferred_family = text(info, "openTypeNamePreferredFamilyName").value_or(f.family);
@@ -219,11 +154,8 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     f.caret_offset = caret.offset;
     f.underline_thickness = number(info, "postscriptUnderlineThickness").value_or(f.upm * 0.05);
     f.underline_position = number(info, "postscriptUnderlinePosition").value_or(f.upm * -0.075);
-    if (const auto* v = info.find("postscriptIsFixedPitch"); v && v->kind == ufo::Plist::Kind::Bool) f.fixed_pitch = v->flag;
     f.weight_class = static_cast<int>(whole_in(info, "openTypeOS2WeightClass", 400, "OS/2", 1, 1000));
     f.width_class = static_cast<int>(whole_in(info, "openTypeOS2WidthClass", 5, "OS/2", 1, 9));
-    f.fs_type = bit_word(bits(info, "openTypeOS2Type").value_or(std::vector<int>{2}), 0) & 0xFFFF;
-    f.selection_bits = bit_word(bits(info, "openTypeOS2Selection").value_or(std::vector<int>{}), 0) & 0xFFFF;
     if (auto v = text(info, "openTypeOS2VendorID")) {
         // The vendor's four bytes hold printable ASCII only.
         if (std::any_of(v->begin(), v->end(), [](char c) { return c < 0x20 || c > 0x7E; })) {
@@ -233,19 +165,9 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
         }
         f.vendor = *v;
     }
-    if (const auto* v = info.find("openTypeOS2Panose"); v && v->is_array() && v->items.size() == 10)
-        for (std::size_t i = 0; i < 10; ++i)
-            f.panose[i] = static_cast<std::uint8_t>(v->items[i].is_number() ? whole_in(v->items[i].number, "openTypeOS2Panose", "OS/2", 0, 255) : 0);
     if (const auto* v = info.find("openTypeOS2FamilyClass"); v && v->is_array() && v->items.size() == 2)
         f.family_class = (static_cast<unsigned>(v->items[0].is_number() ? whole_in(v->items[0].number, "openTypeOS2FamilyClass", "OS/2", 0, 255) : 0) << 8) |
                          static_cast<unsigned>(v->items[1].is_number() ? whole_in(v->items[1].number, "openTypeOS2FamilyClass", "OS/2", 0, 255) : 0);
-    if (auto b = bits(info, "openTypeOS2UnicodeRanges"))
-        f.unicode_ranges = std::array<std::uint32_t, 4>{bit_word(*b, 0), bit_word(*b, 32), bit_word(*b, 64), bit_word(*b, 96)};
-    if (auto b = bits(info, "openTypeOS2CodePageRanges"))
-        f.code_pages = std::array<std::uint32_t, 2>{bit_word(*b, 0), bit_word(*b, 32)};
-    if (auto b = bits(info, "openTypeHeadFlags")) f.head_flags = bit_word(*b, 0) & 0xFFFF;
-    f.lowest_rec_ppem = static_cast<int>(whole_in(info, "openTypeHeadLowestRecPPEM", 6, "head", 0, 65535));
-    if (auto v = text(info, "openTypeHeadCreated")) f.created = head_date(*v);
 
     std::string ps = text(info, "postscriptFontName").value_or(f.preferred_family + "-" + f.preferred_subfamily);
     f.postscript_name = postscript_clean(ps, !info.find("postscriptFontName") ? false : true);
@@ -253,13 +175,13 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
 
     std::string minor = std::to_string(std::max(f.version_minor, 0));
     if (minor.size() < 3) minor.insert(0, 3 - minor.size(), '0');
-    std::string version = text(info, "openTypeNameVersion").value_or("Version " + std::to_string(f.version_major) + "." + minor);
+    const std::string* stated_version = f.tables.name(5);
+    std::string version = stated_version ? *stated_version : "Version " + std::to_string(f.version_major) + "." + minor;
     std::string bare = version;
     if (auto at = bare.find("Version "); at != std::string::npos) bare.erase(at, 8);
     f.names[0] = text(info, "copyright").value_or("");
     f.names[3] = text(info, "openTypeNameUniqueID").value_or(bare + ";" + f.vendor + ";" + f.postscript_name);
     f.names[5] = version;
-    f.names[7] = text(info, "trademark").value_or("");
     f.names[8] = text(info, "openTypeNameManufacturer").value_or("");
     f.names[9] = text(info, "openTypeNameDesigner").value_or("");
     f.names[10] = text(info, "openTypeNameDescription").value_or("");
@@ -267,12 +189,10 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     f.names[12] = text(info, "openTypeNameDesignerURL").value_or("");
     f.names[13] = text(info, "openTypeNameLicense").value_or("");
     f.names[14] = text(info, "openTypeNameLicenseURL").value_or("");
-    for (const auto& [id, key] : {std::pair{18, "openTypeNameCompatibleFullName"}, std::pair{19, "openTypeNameSampleText"},
-                                  std::pair{21, "openTypeNameWWSFamilyName"}, std::pair{22, "openTypeNameWWSSubfamilyName"}})
+    for (const auto& [id, key] : {std::pair{18, "openTypeNameCompatibleFullName"}, std::pair{21, "openTypeNameWWSFamilyName"},
+                                  std::pair{22, "openTypeNameWWSSubfamilyName"}})
         if (auto v = text(info, key)) f.names[id] = *v;
-    read_name_records(info, f);
     read_script_metrics(info, f);
-    f.gasp = gasp_ranges(info);
     return f;
 }
 

@@ -93,7 +93,19 @@ Bytes Build::name_table() const {
         bool wide = std::any_of(cps.begin(), cps.end(), [](char32_t c) { return c > 0xFFFF; });
         names[{3, wide ? 10u : 1u, 0x409, static_cast<unsigned>(id)}] = utf16be(text);
     };
+    // The trademark and the sample text are the first Windows English records of theirs the
+    // source states (a UFO's keys of their own); the other names its info gives or the build makes.
+    const std::vector<model::NameRecord>& stated = info.tables.names;
+    auto own_record = [&](std::uint16_t id) {
+        return std::find_if(stated.begin(), stated.end(),
+                            [&](const model::NameRecord& r) { return r.id == id && r.platform == 3 && r.encoding == 1 && r.language == 0x409; });
+    };
+    const auto own_records = {own_record(5), own_record(7), own_record(19)};
     auto given = [&](int id) {
+        if (id == 7 || id == 19) {
+            const auto* text = info.tables.name(static_cast<std::uint16_t>(id));
+            return text ? *text : std::string();
+        }
         auto it = info.names.find(id);
         return it != info.names.end() ? it->second : std::string();
     };
@@ -113,7 +125,9 @@ Bytes Build::name_table() const {
     for (int id : {18, 19, 21, 22}) put(id, given(id));
     // The source's own records, in the encoding of their platform, each in place of the name of
     // its key; a text its code page cannot hold is refused.
-    for (const auto& r : info.name_records) {
+    for (auto at = stated.begin(); at != stated.end(); ++at) {
+        if (std::find(own_records.begin(), own_records.end(), at) != own_records.end()) continue;
+        const model::NameRecord& r = *at;
         fea::NameRecord record;
         record.platform_id = static_cast<std::uint16_t>(r.platform), record.encoding_id = static_cast<std::uint16_t>(r.encoding);
         record.language_id = static_cast<std::uint16_t>(r.language), record.name_id = static_cast<std::uint16_t>(r.id);

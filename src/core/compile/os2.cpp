@@ -113,8 +113,8 @@ unsigned table_context(const Bytes& bytes, bool gsub) {
 std::array<std::uint32_t, 4> unicode_ranges(const FontInfo& info, const std::vector<std::uint32_t>& chars,
                                             const std::vector<int>& from_code) {
     std::array<std::uint32_t, 4> ranges{};
-    if (info.unicode_ranges) {
-        ranges = *info.unicode_ranges;
+    if (info.tables.unicode_ranges) {
+        ranges = *info.tables.unicode_ranges;
     } else {
         for (auto cp : chars) {
             auto it = std::upper_bound(UNICODE_BLOCKS.begin(), UNICODE_BLOCKS.end(), cp, [](std::uint32_t v, const UnicodeBlock& b) { return v < b.first; });
@@ -134,7 +134,7 @@ std::array<std::uint32_t, 4> unicode_ranges(const FontInfo& info, const std::vec
 // list of code pages comes last.
 std::array<std::uint32_t, 2> code_pages(const FontInfo& info, const std::vector<std::uint32_t>& chars,
                                         const std::vector<int>& from_code) {
-    std::array<std::uint32_t, 2> pages = info.code_pages ? *info.code_pages : code_page_ranges(chars);
+    std::array<std::uint32_t, 2> pages = info.tables.code_pages ? *info.tables.code_pages : code_page_ranges(chars);
     if (!from_code.empty()) {
         pages = {};
         for (int p : from_code)
@@ -226,7 +226,7 @@ Bytes Build::os2_table(const HorizontalMetrics& hm) const {
     os2.i16(hm.width_count ? static_cast<int>(font_round(static_cast<double>(hm.width_sum) / static_cast<double>(hm.width_count))) : 0);
     os2.u16(u16_of(os2_value("weightclass", info.weight_class), "OS/2", "usWeightClass"));
     os2.u16(u16_of(os2_value("widthclass", info.width_class), "OS/2", "usWidthClass"));
-    os2.u16(u16_of(os2_value("fstype", info.fs_type), "OS/2", "fsType"));
+    os2.u16(u16_of(os2_value("fstype", info.tables.fs_type.value_or(DERIVED_FS_TYPE)), "OS/2", "fsType"));
     const std::pair<double, const char*> script_metrics[] = {
         {info.subscript_x_size, "ySubscriptXSize"},     {info.subscript_y_size, "ySubscriptYSize"},
         {info.subscript_x_offset, "ySubscriptXOffset"}, {info.subscript_y_offset, "ySubscriptYOffset"},
@@ -235,14 +235,14 @@ Bytes Build::os2_table(const HorizontalMetrics& hm) const {
         {info.strikeout_size, "yStrikeoutSize"},        {info.strikeout_position, "yStrikeoutPosition"}};
     for (const auto& [v, field] : script_metrics) os2.i16(i16_of(v, "OS/2", field));
     os2.i16(static_cast<int>(info.family_class));
-    std::array<std::uint8_t, 10> panose = info.panose;
+    std::array<std::uint8_t, 10> panose = info.tables.panose.value_or(std::array<std::uint8_t, 10>{});
     if (m.os2_panose.size() == 10) std::copy(m.os2_panose.begin(), m.os2_panose.end(), panose.begin());
     for (auto b : panose) os2.u8(b);
     for (auto r : unicode_ranges(info, chars, m.os2_unicode_ranges)) os2.u32(r);
     std::string vendor = m.os2_vendor.empty() ? info.vendor : m.os2_vendor;
     vendor.resize(4, m.os2_vendor.empty() ? ' ' : '\0');  // the feature code's own is padded with zeros
     os2.tag(vendor);
-    unsigned selection = info.selection_bits & ~0x61u;
+    unsigned selection = info.tables.selection.value_or(0) & ~0x61u;
     if (info.style_map_style == "regular") selection |= 0x40;
     else if (info.style_map_style == "bold") selection |= 0x20;
     else if (info.style_map_style == "italic") selection |= 0x01;

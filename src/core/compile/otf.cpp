@@ -163,7 +163,7 @@ Result road(const model::Font& font, std::vector<Error>* warnings) {
     std::optional<cff::OverlongCharstring> overlong;
     // The TrueType build sets head flags bit 1 from its own side bearings; a CFF font keeps the
     // flags the source states, as fontmake writes them.
-    const auto head_flags = static_cast<std::uint16_t>(font.info.tables->head_flags.value_or(detail::FontInfo{}.head_flags));
+    const auto head_flags = static_cast<std::uint16_t>(font.info.tables->head_flags.value_or(detail::DERIVED_HEAD_FLAGS));
     auto otf = cff::otf_from_ttf(*ttf, outlines, ps_name, font.info.family, full_name, font.info.upm, hints, &overlong, head_flags);
     if (overlong) return std::unexpected(detail::fault(Error::Kind::charstring_too_long, names.at(overlong->glyph)));
     return detail::worded_result(std::move(otf));

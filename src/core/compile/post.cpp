@@ -116,7 +116,7 @@ std::vector<std::string> Build::binary_names() const {
     order.reserve(glyphs.size());
     for (const auto& g : glyphs) order.push_back(g.name);
     const ufo::Plist* names = ufo.lib.find(ufo::POSTSCRIPT_NAMES_KEY);
-    if (design_names_only || !info.production_names || !names || !names->is_dict())
+    if (design_names_only || !info.tables.production_names.value_or(true) || !names || !names->is_dict())
         return order;
     std::unordered_map<std::string_view, const std::string*> map;
     for (const auto& [name, value] : names->dict)
@@ -145,7 +145,7 @@ Bytes Build::post_table() const {
     post.u32(static_cast<std::uint32_t>(fixed_16_16(info.italic_angle)));
     post.i16(i16_of(info.underline_position, "post", "underlinePosition"));
     post.i16(i16_of(info.underline_thickness, "post", "underlineThickness"));
-    post.u32(info.fixed_pitch ? 1 : 0);
+    post.u32(info.tables.fixed_pitch.value_or(false) ? 1 : 0);
     for (int k = 0; k < 4; ++k) post.u32(0);
     post.u16(static_cast<unsigned>(glyphs.size()));
     static const std::unordered_map<std::string_view, unsigned> mac_index = [] {

@@ -354,7 +354,7 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
     const std::string default_file = source_file(vb.sources[vb.default_source].name);
     try {
         vf.main = vb.sources[vb.default_source].ufo;
-        vf.info = read_info(vf.main->info);
+        vf.info = read_info(vf.main->info, &vf.main->lib);
         const std::vector<std::string> names = all_glyph_names(vb.sources);
         vf.converted.resize(vb.sources.size());
 
@@ -362,12 +362,8 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
         instance_names(*doc, vb.axes, extra_names, vf.instances);
         // The variable font's own naming, when its default master carries one, in place of the
         // names made from that master's (an empty text leaves the name out).
-        if (const ufo::Plist* own = vf.main->lib.find(ufo::VARIABLE_NAMES_KEY); own && own->is_dict())
-            for (const auto& [key, text] : own->dict) {
-                char* end = nullptr;
-                const unsigned long id = std::strtoul(key.c_str(), &end, 10);
-                if (!key.empty() && *end == 0 && id < 256 && text.is_string()) extra_names.emplace_back(static_cast<unsigned>(id), text.text);
-            }
+        for (const auto& [id, text] : vf.info.tables.variable_names)
+            if (id < 256) extra_names.emplace_back(id, text);
         vf.decomposed = decomposed_glyphs(vb.sources, names);
         Build b{*vf.main, times, {}, {}, {}, {}, {}, {}, {}};
         b.renamed = renamed;

@@ -170,6 +170,11 @@ std::string fault_text(const ReadError& e) {
         return fmt::format(fmt::runtime(tr("{} : {} n’est ni une page de code du champ ni « bit N » (0 à 63)",
                                            "{}: {} is neither a code page of the field nor “bit N” (0 to 63)")),
                            e.name, e.detail);
+    case K::info_wrong_element:
+        return fmt::format(fmt::runtime(tr("{} : <{}> là où la clé prend <{}>", "{}: <{}> where the key takes <{}>")), e.name,
+                           e.detail, e.within);
+    case K::info_missing_key:
+        return fmt::format(fmt::runtime(tr("{} : un enregistrement sans clé {}", "{}: a record without the key {}")), e.name, e.detail);
     default: break;
     }
     const bool quotes_input = e.kind == K::plist_bad_number || e.kind == K::plist_unknown_element;

@@ -71,6 +71,8 @@ struct ReadError {
         info_not_number,         // a value that is no finite number: as written in `detail`, `value` 1 when it is a text
         info_not_text,           // a value that is no text: as written in `detail`
         info_unknown_code_page,  // a code page no bit of the field stands for: as written in `detail`
+        info_wrong_element,      // a value of another element than its key's: the file's in `detail`, the key's in `within`
+        info_missing_key,        // a record without one of its keys: the key in `detail`
         not_ufo,
         missing_metainfo,
         unsupported_ufo_version,

@@ -1456,151 +1456,15 @@ bool automatic_behaviour_disabled(const Node& top) {
     return false;
 }
 
-// The code-page bits of a "codePageRanges" parameter: code page numbers (as numbers or texts),
-// or "bit N" for a bit by its number. A code page no bit stands for is left out.
-std::array<std::uint32_t, 2> code_page_words(const Node& list) {
-    std::array<std::uint32_t, 2> words{};
-    for (const Node& item : list.items()) {
-        std::optional<int> bit;
-        std::string_view t = item.text();
-        if (t.starts_with("bit ")) {
-            if (auto n = detail::number_of_text(t.substr(4)); n && *n >= 0 && *n < 64 && *n == std::floor(*n)) bit = static_cast<int>(*n);
-        } else if (auto n = item.as_number(); n && *n == std::floor(*n)) {
-            bit = glyphdata::code_page_bit(static_cast<int>(*n));
-        }
-        if (bit) words[static_cast<std::size_t>(*bit / 32)] |= 1u << (*bit % 32);
-    }
-    return words;
-}
-
-// A "gasp Table" parameter: size in pixels per em → behaviour bits, by size.
-std::vector<std::pair<std::uint16_t, std::uint16_t>> gasp_ranges(const Node& table) {
-    std::map<std::uint16_t, std::uint16_t> ranges;
-    for (std::size_t i = 0; i < table.entries(); ++i) {
-        auto ppem = detail::number_of_text(table.key(i));
-        auto bits = table.value(i).as_number();
-        if (ppem && bits && *ppem >= 0 && *ppem <= 0xFFFF && *bits >= 0 && *bits <= 0xFFFF)
-            ranges[static_cast<std::uint16_t>(*ppem)] = static_cast<std::uint16_t>(*bits);
-    }
-    return {ranges.begin(), ranges.end()};
-}
-
 // The name records the font states beside its information: the trademark, the sample text, the
-// compatible full name and the version string (format 3 properties, format 2 parameters), then
-// the records of its "openTypeNameRecords" parameter (name ID, platform, encoding, language and
-// text each).
-std::vector<model::NameRecord> name_records(const Node& top, const Names& names) {
+// compatible full name and the version string (format 3 properties, format 2 parameters). The
+// records of its "openTypeNameRecords" parameter follow them, read with the other table values.
+std::vector<model::NameRecord> property_name_records(const Names& names) {
     std::vector<model::NameRecord> out;
     for (const auto& [key, id] : {std::pair{"versionString", 5}, std::pair{"trademarks", 7}, std::pair{"compatibleFullNames", 18},
                                   std::pair{"sampleTexts", 19}})
         if (auto v = names.default_language(key)) out.push_back({static_cast<std::uint16_t>(id), 3, 1, 0x409, *v});
-    const Node* records = custom_parameter(top, "openTypeNameRecords");
-    for (const Node& r : records && records->is_array() ? records->items() : std::span<const Node>()) {
-        if (!r.is_dict()) continue;
-        std::array<std::optional<double>, 4> keys = {find_number(r, "nameID"), find_number(r, "platformID"), find_number(r, "encodingID"),
-                                                     find_number(r, "languageID")};
-        auto text = find_text(r, "string");
-        if (!text || std::any_of(keys.begin(), keys.end(), [](const auto& k) { return !k || *k < 0 || *k > 0xFFFF || *k != std::floor(*k); }))
-            continue;
-        out.push_back({static_cast<std::uint16_t>(*keys[0]), static_cast<std::uint16_t>(*keys[1]), static_cast<std::uint16_t>(*keys[2]),
-                       static_cast<std::uint16_t>(*keys[3]), *text});
-    }
     return out;
-}
-
-// The first of the OS/2 and head values of custom parameters (the font's, or an instance's) that
-// its field cannot hold: a bit that is no whole number, a PANOSE of fewer than ten digits or a
-// digit past 255, a code page no bit stands for, a lowest size past 65,535. Refused, named as the
-// file names it, rather than written as another value. What the UFO compilers build with a
-// value of their own is read so, and said in `said` as "parameter value → value" (`owner_name`
-// before it for an instance): a bit past its field is left out, digits past the tenth.
-std::optional<files::ReadError> table_value_fault(const Node& owner, std::vector<std::string>& said, std::string_view owner_name = {}) {
-    const std::string prefix = owner_name.empty() ? std::string() : fmt::format("{}: ", owner_name);
-    auto text_of = [](const Node& v, double n) { return v.is_text() ? std::string(v.text()) : fmt::format("{}", n); };
-    // Whether a number is a whole one from 0 to `high`.
-    auto whole_in = [](double n, double high) { return n >= 0 && n <= high && n == std::floor(n); };
-    auto out_of = [&](std::string name, const Node& v, double n, std::string within) {
-        files::ReadError e = refused(Fault::info_out_of_range, text_of(v, n));
-        e.name = std::move(name);
-        e.within = std::move(within);
-        return e;
-    };
-    auto list_text = [&](std::span<const Node> items) {
-        std::string out;
-        for (const Node& v : items) out += (out.empty() ? "" : ", ") + text_of(v, v.as_number().value_or(0));
-        return "(" + out + ")";
-    };
-    static constexpr std::pair<const char*, int> bit_lists[] = {
-        {"fsType", 15}, {"openTypeOS2SelectionUnsupportedBits", 15}, {"openTypeHeadFlags", 15}, {"unicodeRanges", 127}};
-    for (const auto& [name, last] : bit_lists)
-        if (const Node* list = custom_parameter(owner, name); list && list->is_array()) {
-            std::vector<Node> kept;
-            for (const Node& b : list->items()) {
-                auto n = b.as_number();
-                if (!n) continue;
-                if (*n != std::floor(*n)) return out_of(name, b, *n, fmt::format("0 … {}", last));
-                if (whole_in(*n, last)) kept.push_back(b);
-            }
-            std::size_t numbers = 0;
-            for (const Node& b : list->items()) numbers += b.as_number() ? 1 : 0;
-            if (kept.size() != numbers)
-                said.push_back(fmt::format("{}{} {} → {}", prefix, name, list_text(list->items()), list_text(kept)));
-        }
-    if (const Node* panose = custom_parameter(owner, "panose"); panose && panose->is_array()) {
-        const auto digits = panose->items();
-        if (digits.size() < 10) {
-            files::ReadError e = refused(Fault::info_wrong_length, "10");
-            e.name = "panose";
-            e.value = digits.size();
-            return e;
-        }
-        for (const Node& d : digits.first(10))
-            if (auto n = d.as_number(); n && !whole_in(*n, 255)) return out_of("panose", d, *n, "0 … 255");
-        if (digits.size() > 10) said.push_back(fmt::format("{}panose {} → {}", prefix, list_text(digits), list_text(digits.first(10))));
-    }
-    if (const Node* ppem = custom_parameter(owner, "openTypeHeadLowestRecPPEM"))
-        if (auto n = ppem->as_number(); n && !whole_in(*n, 65535))
-            return out_of("openTypeHeadLowestRecPPEM", *ppem, *n, "0 … 65535");
-    // A code page is one the field has a bit for, or named by its bit: one of the 64 bits of the
-    // field.
-    if (const Node* pages = custom_parameter(owner, "codePageRanges"); pages && pages->is_array())
-        for (const Node& item : pages->items()) {
-            if (item.is_text() && item.text().starts_with("bit ")) {
-                auto n = detail::number_of_text(item.text().substr(4));
-                if (n && !whole_in(*n, 63)) return out_of("codePageRanges", item, *n, "0 … 63");
-                if (n) continue;
-            } else if (auto n = item.as_number(); n && *n == std::floor(*n) && std::abs(*n) < 1e9 &&
-                                                    glyphdata::code_page_bit(static_cast<int>(*n))) {
-                continue;
-            }
-            files::ReadError e = refused(Fault::info_unknown_code_page, text_of(item, item.as_number().value_or(0)));
-            e.name = "codePageRanges";
-            return e;
-        }
-    // The gasp table's sizes and behaviour flags are 16 bits each.
-    if (const Node* gasp = custom_parameter(owner, "gasp Table"); gasp && gasp->is_dict())
-        for (std::size_t i = 0; i < gasp->entries(); ++i) {
-            auto ppem = detail::number_of_text(gasp->key(i));
-            if (ppem && !whole_in(*ppem, 65535)) {
-                files::ReadError e = refused(Fault::info_out_of_range, std::string(gasp->key(i)));
-                e.name = "gasp Table";
-                e.within = "0 … 65535";
-                return e;
-            }
-            const Node& bits = gasp->value(i);
-            if (auto n = bits.as_number(); n && !whole_in(*n, 65535))
-                return out_of("gasp Table", bits, *n, "0 … 65535");
-        }
-    // A name record's ID past 32,767 is no name of the table's, its other fields are 16 bits.
-    if (const Node* records = custom_parameter(owner, "openTypeNameRecords"); records && records->is_array())
-        for (const Node& r : records->items()) {
-            if (!r.is_dict()) continue;
-            for (const char* field : {"nameID", "platformID", "encodingID", "languageID"})
-                if (const Node* v = r.find(field))
-                    if (auto n = v->as_number(); n && !whole_in(*n, 65535))
-                        return out_of(fmt::format("openTypeNameRecords {}", field), *v, *n, "0 … 65535");
-        }
-    return std::nullopt;
 }
 
 // Whether the file's date is one: "YYYY-MM-DD HH:MM:SS", each field in its range, then its time
@@ -1616,56 +1480,267 @@ bool is_file_date(std::string_view s) {
     return files::starts_with_date_time(s, '-');
 }
 
-// The OS/2 and post values of the font's custom parameters, with what a .glyphs compiler
-// derives for those it leaves out: editable embedding (bit 3), and no fsSelection bit but
-// those of "Use Typo Metrics" and "Has WWS Names".
-model::TableValues table_values(const Node& top) {
+// ---- The table values of custom parameters, each read and checked in one place ----
+//
+// Each parameter that states a table value (the font's, or an instance's) is read and checked
+// by its row of `PARAMETER_ROWS`. A value its field cannot hold (a bit that is no whole number,
+// a PANOSE of fewer than ten digits or a digit past 255, a code page no bit stands for, a size
+// past 65,535, a name record without one of its fields) is refused, named as the file names it,
+// rather than written as another value. What the UFO compilers build with a value of their own
+// is read so, and said as "parameter value → value" (the instance's name before it): a bit past
+// its field is left out, digits past the tenth.
+
+using Refusal = std::optional<files::ReadError>;
+
+// What the rows fill: the values, where what is read as another is said, and the owner's name
+// for an instance ("name: ").
+struct Reading {
+    model::TableValues& tables;
+    std::vector<std::string>& said;
+    std::string prefix;
+};
+
+std::string value_text(const Node& v, double n) { return v.is_text() ? std::string(v.text()) : fmt::format("{}", n); }
+
+// Whether a number is a whole one from 0 to `high`.
+bool whole_in(double n, double high) { return n >= 0 && n <= high && n == std::floor(n); }
+
+files::ReadError out_of(std::string name, const Node& v, double n, std::string within) {
+    files::ReadError e = refused(Fault::info_out_of_range, value_text(v, n));
+    e.name = std::move(name);
+    e.within = std::move(within);
+    return e;
+}
+
+files::ReadError not_number(std::string name, const Node& v) {
+    files::ReadError e = refused(Fault::info_not_number, v.is_text() ? std::string(v.text()) : std::string("?"));
+    e.name = std::move(name);
+    e.value = 1;
+    return e;
+}
+
+std::string list_text(std::span<const Node> items) {
+    std::string out;
+    for (const Node& v : items) out += (out.empty() ? "" : ", ") + value_text(v, v.as_number().value_or(0));
+    return "(" + out + ")";
+}
+
+// The bits of a bit list from 0 to `last`, each a whole number: one past the field is left out
+// and said.
+std::expected<std::vector<int>, files::ReadError> bit_list(const Node& list, const char* name, int last, Reading& r) {
+    std::vector<int> bits;
+    std::vector<Node> kept;
+    std::size_t numbers = 0;
+    for (const Node& b : list.items()) {
+        auto n = b.as_number();
+        if (!n) continue;
+        ++numbers;
+        if (*n != std::floor(*n)) return std::unexpected(out_of(name, b, *n, fmt::format("0 … {}", last)));
+        if (whole_in(*n, last)) {
+            kept.push_back(b);
+            bits.push_back(static_cast<int>(*n));
+        }
+    }
+    if (kept.size() != numbers) r.said.push_back(fmt::format("{}{} {} → {}", r.prefix, name, list_text(list.items()), list_text(kept)));
+    return bits;
+}
+
+std::expected<std::uint16_t, files::ReadError> bit_mask(const Node& list, const char* name, Reading& r) {
+    auto bits = bit_list(list, name, 15, r);
+    if (!bits) return std::unexpected(std::move(bits.error()));
+    std::uint16_t mask = 0;
+    for (int b : *bits) mask |= static_cast<std::uint16_t>(1u << b);
+    return mask;
+}
+
+// One parameter of the table values: its name, and how its value is read and checked (never
+// called when the owner leaves it out).
+struct ParameterRow {
+    const char* name;
+    Refusal (*read)(const Node& v, const char* name, Reading& r);
+};
+
+// The rows in the order a reading says what it read as another, then refuses.
+const ParameterRow PARAMETER_ROWS[] = {
+    {"fsType",
+     [](const Node& v, const char* name, Reading& r) -> Refusal {
+         if (!v.is_array()) return std::nullopt;
+         auto mask = bit_mask(v, name, r);
+         if (!mask) return std::move(mask.error());
+         r.tables.fs_type = *mask;
+         return std::nullopt;
+     }},
+    // Bits beside those of "Use Typo Metrics" and "Has WWS Names" (below).
+    {"openTypeOS2SelectionUnsupportedBits",
+     [](const Node& v, const char* name, Reading& r) -> Refusal {
+         if (!v.is_array()) return std::nullopt;
+         auto mask = bit_mask(v, name, r);
+         if (!mask) return std::move(mask.error());
+         r.tables.selection = r.tables.selection.value_or(0) | *mask;
+         return std::nullopt;
+     }},
+    {"openTypeHeadFlags",
+     [](const Node& v, const char* name, Reading& r) -> Refusal {
+         if (!v.is_array()) return std::nullopt;
+         auto mask = bit_mask(v, name, r);
+         if (!mask) return std::move(mask.error());
+         r.tables.head_flags = *mask;
+         return std::nullopt;
+     }},
+    {"unicodeRanges",
+     [](const Node& v, const char* name, Reading& r) -> Refusal {
+         if (!v.is_array()) return std::nullopt;
+         auto bits = bit_list(v, name, 127, r);
+         if (!bits) return std::move(bits.error());
+         std::array<std::uint32_t, 4> words{};
+         for (int b : *bits) words[static_cast<std::size_t>(b) / 32] |= 1u << (b % 32);
+         r.tables.unicode_ranges = words;
+         return std::nullopt;
+     }},
+    // Ten digits from 0 to 255; those past the tenth are left out and said.
+    {"panose",
+     [](const Node& v, const char* name, Reading& r) -> Refusal {
+         if (!v.is_array()) return std::nullopt;
+         const auto digits = v.items();
+         if (digits.size() < 10) {
+             files::ReadError e = refused(Fault::info_wrong_length, "10");
+             e.name = name;
+             e.value = digits.size();
+             return e;
+         }
+         std::array<std::uint8_t, 10> p{};
+         for (std::size_t i = 0; i < 10; ++i) {
+             auto n = digits[i].as_number();
+             if (n && !whole_in(*n, 255)) return out_of(name, digits[i], *n, "0 … 255");
+             p[i] = static_cast<std::uint8_t>(n ? *n : 0.0);
+         }
+         r.tables.panose = p;
+         if (digits.size() > 10) r.said.push_back(fmt::format("{}{} {} → {}", r.prefix, name, list_text(digits), list_text(digits.first(10))));
+         return std::nullopt;
+     }},
+    {"openTypeHeadLowestRecPPEM",
+     [](const Node& v, const char* name, Reading& r) -> Refusal {
+         auto n = v.as_number();
+         if (!n) return not_number(name, v);
+         if (!whole_in(*n, 65535)) return out_of(name, v, *n, "0 … 65535");
+         r.tables.lowest_rec_ppem = static_cast<std::uint16_t>(*n);
+         return std::nullopt;
+     }},
+    // Code page numbers (as numbers or texts), or "bit N" for one of the 64 bits of the field by
+    // its number; a code page no bit stands for is refused.
+    {"codePageRanges",
+     [](const Node& v, const char* name, Reading& r) -> Refusal {
+         if (!v.is_array()) return std::nullopt;
+         std::array<std::uint32_t, 2> words{};
+         for (const Node& item : v.items()) {
+             std::optional<int> bit;
+             if (item.is_text() && item.text().starts_with("bit ")) {
+                 auto n = detail::number_of_text(item.text().substr(4));
+                 if (n && !whole_in(*n, 63)) return out_of(name, item, *n, "0 … 63");
+                 if (n) bit = static_cast<int>(*n);
+             } else if (auto n = item.as_number(); n && *n == std::floor(*n) && std::abs(*n) < 1e9) {
+                 bit = glyphdata::code_page_bit(static_cast<int>(*n));
+             }
+             if (!bit) {
+                 files::ReadError e = refused(Fault::info_unknown_code_page, value_text(item, item.as_number().value_or(0)));
+                 e.name = name;
+                 return e;
+             }
+             words[static_cast<std::size_t>(*bit / 32)] |= 1u << (*bit % 32);
+         }
+         r.tables.code_pages = words;
+         return std::nullopt;
+     }},
+    // Size in pixels per em → behaviour bits, 16 bits each, by size.
+    {"gasp Table",
+     [](const Node& v, const char* name, Reading& r) -> Refusal {
+         if (!v.is_dict()) return std::nullopt;
+         std::map<std::uint16_t, std::uint16_t> ranges;
+         for (std::size_t i = 0; i < v.entries(); ++i) {
+             auto ppem = detail::number_of_text(v.key(i));
+             if (!ppem) {
+                 files::ReadError e = refused(Fault::info_not_number, std::string(v.key(i)));
+                 e.name = name;
+                 e.value = 1;
+                 return e;
+             }
+             if (!whole_in(*ppem, 65535)) {
+                 files::ReadError e = refused(Fault::info_out_of_range, std::string(v.key(i)));
+                 e.name = name;
+                 e.within = "0 … 65535";
+                 return e;
+             }
+             const Node& bits = v.value(i);
+             auto n = bits.as_number();
+             if (!n) return not_number(name, bits);
+             if (!whole_in(*n, 65535)) return out_of(name, bits, *n, "0 … 65535");
+             ranges[static_cast<std::uint16_t>(*ppem)] = static_cast<std::uint16_t>(*n);
+         }
+         r.tables.gasp.emplace(ranges.begin(), ranges.end());
+         return std::nullopt;
+     }},
+    // Each record states its name ID, platform, encoding and language (16 bits each) and its
+    // text; they follow the names of the font's properties.
+    {"openTypeNameRecords",
+     [](const Node& v, const char* name, Reading& r) -> Refusal {
+         if (!v.is_array()) return std::nullopt;
+         for (const Node& record : v.items()) {
+             if (!record.is_dict()) continue;
+             model::NameRecord out;
+             for (auto [field, value] : {std::pair{"nameID", &out.id}, std::pair{"platformID", &out.platform},
+                                         std::pair{"encodingID", &out.encoding}, std::pair{"languageID", &out.language}}) {
+                 const Node* f = record.find(field);
+                 if (!f) {
+                     files::ReadError e = refused(Fault::info_missing_key, field);
+                     e.name = name;
+                     return e;
+                 }
+                 auto n = f->as_number();
+                 if (!n) return not_number(fmt::format("{} {}", name, field), *f);
+                 if (!whole_in(*n, 65535)) return out_of(fmt::format("{} {}", name, field), *f, *n, "0 … 65535");
+                 *value = static_cast<std::uint16_t>(*n);
+             }
+             auto text = find_text(record, "string");
+             if (!text) {
+                 files::ReadError e = refused(Fault::info_missing_key, "string");
+                 e.name = name;
+                 return e;
+             }
+             out.text = std::move(*text);
+             r.tables.names.push_back(std::move(out));
+         }
+         return std::nullopt;
+     }},
+};
+
+// The OS/2, head, post and gasp values of the custom parameters of `owner` (the font, or an
+// instance named `owner_name`), with what a .glyphs compiler derives for those it leaves out:
+// editable embedding (bit 3), and no fsSelection bit but those of "Use Typo Metrics" and "Has
+// WWS Names"; or the first value its field cannot hold.
+std::expected<model::TableValues, files::ReadError> table_values(const Node& owner, std::vector<std::string>& said,
+                                                                 std::string_view owner_name = {}) {
     model::TableValues out;
+    Reading reading{out, said, owner_name.empty() ? std::string() : fmt::format("{}: ", owner_name)};
+    for (const ParameterRow& row : PARAMETER_ROWS)
+        if (const Node* v = custom_parameter(owner, row.name))
+            if (auto fault = row.read(*v, row.name, reading)) return std::unexpected(std::move(*fault));
     auto flag = [&](const char* name) {
-        const Node* v = custom_parameter(top, name);
+        const Node* v = custom_parameter(owner, name);
         auto n = v ? v->as_number() : std::nullopt;
         return n && *n != 0;
     };
-    auto bits = [](const Node& list) {
-        std::uint16_t mask = 0;
-        for (const Node& b : list.items())
-            if (auto n = b.as_number(); n && *n >= 0 && *n < 16) mask |= static_cast<std::uint16_t>(1u << static_cast<int>(*n));
-        return mask;
-    };
-    const Node* fs_type = custom_parameter(top, "fsType");
-    out.fs_type = fs_type && fs_type->is_array() ? bits(*fs_type) : std::uint16_t{1u << 3};
-    std::uint16_t selection = 0;
+    if (!out.fs_type) out.fs_type = std::uint16_t{1u << 3};
+    std::uint16_t selection = out.selection.value_or(0);
     if (flag("Use Typo Metrics")) selection |= 1u << 7;
     if (flag("Has WWS Names")) selection |= 1u << 8;
-    if (const Node* other = custom_parameter(top, "openTypeOS2SelectionUnsupportedBits"); other && other->is_array())
-        selection |= bits(*other);
     out.selection = selection;
-    if (const Node* panose = custom_parameter(top, "panose"); panose && panose->is_array() && panose->items().size() >= 10) {
-        std::array<std::uint8_t, 10> p{};
-        for (std::size_t i = 0; i < 10; ++i) {
-            auto n = panose->items()[i].as_number();
-            p[i] = static_cast<std::uint8_t>(n && std::isfinite(*n) ? std::clamp(*n, 0.0, 255.0) : 0.0);
-        }
-        out.panose = p;
-    }
-    if (custom_parameter(top, "isFixedPitch")) out.fixed_pitch = flag("isFixedPitch");
-    if (const Node* ranges = custom_parameter(top, "unicodeRanges"); ranges && ranges->is_array()) {
-        std::array<std::uint32_t, 4> words{};
-        for (const Node& b : ranges->items())
-            if (auto n = b.as_number(); n && *n >= 0 && *n < 128 && *n == std::floor(*n)) words[static_cast<std::size_t>(*n) / 32] |= 1u << (static_cast<int>(*n) % 32);
-        out.unicode_ranges = words;
-    }
-    if (const Node* pages = custom_parameter(top, "codePageRanges"); pages && pages->is_array()) out.code_pages = code_page_words(*pages);
-    if (const Node* gasp = custom_parameter(top, "gasp Table"); gasp && gasp->is_dict()) out.gasp = gasp_ranges(*gasp);
-    if (const Node* flags = custom_parameter(top, "openTypeHeadFlags"); flags && flags->is_array()) out.head_flags = bits(*flags);
-    if (const Node* ppem = custom_parameter(top, "openTypeHeadLowestRecPPEM"))
-        if (auto n = ppem->as_number(); n && *n >= 0 && *n <= 0xFFFF) out.lowest_rec_ppem = static_cast<std::uint16_t>(*n);
-    out.zero_mark_widths = !automatic_behaviour_disabled(top);
-    const Node* propagate = custom_parameter(top, "Propagate Anchors");
+    if (custom_parameter(owner, "isFixedPitch")) out.fixed_pitch = flag("isFixedPitch");
+    out.zero_mark_widths = !automatic_behaviour_disabled(owner);
+    const Node* propagate = custom_parameter(owner, "Propagate Anchors");
     auto propagate_value = propagate ? propagate->as_number() : std::nullopt;
     out.propagate_anchors = !propagate_value || *propagate_value != 0;
     if (flag("Don't use Production Names")) out.production_names = false;
-    if (const Node* order = custom_parameter(top, "glyphOrder"); order && order->is_array())
+    if (const Node* order = custom_parameter(owner, "glyphOrder"); order && order->is_array())
         for (const Node& name : order->items())
             if (name.is_text() && !name.text().empty()) out.glyph_order.emplace_back(name.text());
     return out;
@@ -1726,10 +1801,6 @@ std::optional<model::Instance> convert_instance(const Reader& r, const Node& ins
     out.linking_stated = true;
     out.style_map_family = instance_text(inst, "styleMapFamilyName", "styleMapFamilyNames").value_or("");
     out.style_map_style = instance_text(inst, "styleMapStyleName", "styleMapStyleNames").value_or("");
-    const model::TableValues own = table_values(inst);
-    out.panose = own.panose;
-    out.fixed_pitch = own.fixed_pitch;
-    out.production_names = own.production_names;
     for (auto [name, field] : detail::MASTER_METRIC_PARAMETERS)
         if (const Node* v = custom_parameter(inst, name))
             if (auto n = v->as_number(); n && std::isfinite(*n)) out.metrics.*field = *n;
@@ -2282,9 +2353,11 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
         std::string t = first_chars(trim(*v), 4);
         if (!t.empty()) font.info.vendor_id = t;
     }
-    if (auto fault = table_value_fault(top, r.notes.replaced)) return std::unexpected(std::move(*fault));
-    font.info.tables = table_values(top);
-    font.info.tables->names = name_records(top, names);
+    const std::vector<model::NameRecord> property_names = property_name_records(names);
+    auto tables = table_values(top, r.notes.replaced);
+    if (!tables) return std::unexpected(std::move(tables.error()));
+    tables->names.insert(tables->names.begin(), property_names.begin(), property_names.end());
+    font.info.tables = std::move(*tables);
     // The file's date ("2020-07-30 11:15:21 +0000") is the font's creation date; one that is no
     // date is refused, never left for another.
     if (auto date = find_text(top, "date"); date && !is_file_date(*date)) {
@@ -2376,10 +2449,14 @@ std::expected<Font, files::ReadError> import_tree(const Node& top, const std::st
         for (const Node& i : insts->items())
             if (i.is_dict())
                 if (auto inst = convert_instance(r, i)) {
-                    if (auto fault = table_value_fault(i, r.notes.replaced, inst->name)) {
-                        fault->source = inst->name;
-                        return std::unexpected(std::move(*fault));
+                    auto own = table_values(i, r.notes.replaced, inst->name);
+                    if (!own) {
+                        own.error().source = inst->name;
+                        return std::unexpected(std::move(own.error()));
                     }
+                    inst->panose = own->panose;
+                    inst->fixed_pitch = own->fixed_pitch;
+                    inst->production_names = own->production_names;
                     if (auto odd = unplaced_value(r, i, *inst)) {
                         r.notes.left_instances.push_back(std::move(*odd));
                         continue;

@@ -101,8 +101,10 @@ struct TableValues {
     // Every value, in the project file's order, with how it travels: `f(TableField, TableMember)`.
     // A new value is a member above and a line here: the project file, `empty()`, the UFO
     // reader's count of the keys it leaves out and the travel test take it from this table, and
-    // the UFO export and reader and the compiler's `read_info` take its UFO key from here (the
-    // README's "How to add an OpenType table to the compiler" lists the steps).
+    // the UFO export and reader take its UFO key from here: the reader's row of it (core/ufo,
+    // stated.cpp) is the one place a UFO's value is read and checked, the compiler taking the
+    // values it reads (the README's "How to add an OpenType table to the compiler" lists the
+    // steps).
     template <class F>
     static constexpr void each(F&& f) {
         using enum UfoPlace;

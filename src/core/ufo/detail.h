@@ -77,13 +77,15 @@ constexpr std::string_view key_of() {
 }
 static_assert(key_of<&model::TableValues::variable_names>() == VARIABLE_NAMES_KEY);
 static_assert(key_of<&model::TableValues::production_names>() == USE_PRODUCTION_NAMES_KEY);
-// The table values the info states; a value a UFO compiler builds otherwise than it is written
-// (a bit past its field, a creation date that is no date) is read as the compiler builds it,
-// "key value → value" in `replaced`.
-void read_stated_values(const Plist& info, model::TableValues& tables, std::vector<std::string>& replaced);
-// The bits of the bit list at `key`, from 0 to `below` - 1: those past the field left out and
-// said in `replaced`.
-std::optional<std::vector<int>> stated_bits(const Plist& info, std::string_view key, int below, std::vector<std::string>& replaced);
+// The table values the info (and the font lib, when given) states, each read and checked in
+// one place, its row in stated.cpp: a value no field of the binary can hold is refused, naming
+// its key (the first such value); a value a UFO compiler builds otherwise than it is written (a
+// bit past its field, a creation date that is no date) is read as the compiler builds it,
+// "key value → value" in `said`. `tables` holds what was read before the refusal.
+std::optional<files::ReadError> read_stated_values(const Plist& info, const Plist* lib, model::TableValues& tables,
+                                                  std::vector<std::string>& said);
+// The refusal of the info's table values, the values read for nothing else.
+std::optional<files::ReadError> stated_value_fault(const Plist& info);
 void read_stated_metrics(const Plist& info, model::LineMetrics& declared);
 void set_stated_values(Plist& fi, const model::TableValues& tables);
 void set_stated_metrics(Plist& fi, const model::LineMetrics& declared);

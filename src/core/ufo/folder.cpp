@@ -202,8 +202,6 @@ files::ReadError refused(Fault kind, std::string_view key, std::string detail, s
     return e;
 }
 
-bool integral(const Plist& v) { return v.is_number() && std::isfinite(v.number) && v.number == std::trunc(v.number); }
-
 // A number as the file writes it, "nan" and "inf" included.
 std::string stated_text(double v) {
     if (std::isnan(v)) return "nan";
@@ -211,98 +209,18 @@ std::string stated_text(double v) {
     return detail::number_text(v);
 }
 
-// A whole number from `low` to `high`, or the fault that names it under `key`.
-std::optional<files::ReadError> whole_in(const Plist& v, std::string_view key, double low, double high) {
-    if (!v.is_number()) return std::nullopt;  // not a number at all: ignored, as before
-    if (!integral(v)) return refused(Fault::info_not_integer, key, stated_text(v.number));
-    if (v.number < low || v.number > high)
-        return refused(Fault::info_out_of_range, key, detail::number_text(v.number),
-                       fmt::format("{} … {}", detail::number_text(low), detail::number_text(high)));
-    return std::nullopt;
-}
-
-// A list of bit numbers, each a whole number. A bit past the field's is no fault of the file's:
-// the reader leaves it out and says so, as UFO compilers leave it out.
-std::optional<files::ReadError> bit_list_fault(const Plist& list, std::string_view key) {
-    for (const Plist& bit : list.items)
-        if (bit.is_number() && !integral(bit)) return refused(Fault::info_not_integer, key, stated_text(bit.number));
-    return std::nullopt;
-}
-
-// Usage permissions that exclude each other (bits 1, 2 and 3 of the embedding type).
-std::optional<files::ReadError> exclusive_fault(const Plist& list) {
-    std::vector<int> exclusive;
-    for (const Plist& bit : list.items) {
-        if (!integral(bit)) continue;
-        const int n = static_cast<int>(bit.number);
-        if (n >= 1 && n <= 3 && std::find(exclusive.begin(), exclusive.end(), n) == exclusive.end()) exclusive.push_back(n);
-    }
-    if (exclusive.size() < 2) return std::nullopt;
-    std::sort(exclusive.begin(), exclusive.end());
-    std::string bits;
-    for (int n : exclusive) bits += (bits.empty() ? "" : ", ") + std::to_string(n);
-    return refused(Fault::info_exclusive_bits, "openTypeOS2Type", bits);
-}
-
-// The records of the gasp and name tables: each field within what the table holds.
-std::optional<files::ReadError> record_faults(const Plist& info) {
-    if (const Plist* list = info.find("openTypeGaspRangeRecords"); list && list->is_array())
-        for (const Plist& r : list->items) {
-            if (!r.is_dict()) continue;
-            if (const Plist* ppem = r.find("rangeMaxPPEM"))
-                if (auto fault = whole_in(*ppem, "openTypeGaspRangeRecords rangeMaxPPEM", 0, 65535)) return fault;
-            if (const Plist* bits = r.find("rangeGaspBehavior"); bits && bits->is_array())
-                for (const Plist& bit : bits->items) {
-                    if (!bit.is_number()) continue;
-                    if (!integral(bit)) return refused(Fault::info_not_integer, "openTypeGaspRangeRecords rangeGaspBehavior", stated_text(bit.number));
-                    if (bit.number < 0 || bit.number > 15)
-                        return refused(Fault::info_bit_out_of_range, "openTypeGaspRangeRecords rangeGaspBehavior", stated_text(bit.number));
-                }
-        }
-    if (const Plist* list = info.find("openTypeNameRecords"); list && list->is_array())
-        for (const Plist& r : list->items) {
-            if (!r.is_dict()) continue;
-            for (const char* field : {"nameID", "platformID", "encodingID", "languageID"})
-                if (const Plist* v = r.find(field))
-                    if (auto fault = whole_in(*v, fmt::format("openTypeNameRecords {}", field), 0, 65535)) return fault;
-            // A record's text is a text: a number there is no name.
-            if (const Plist* text = r.find("string"); text && !text->is_string())
-                return refused(Fault::info_not_text, "openTypeNameRecords string",
-                               text->is_number() ? stated_text(text->number) : fmt::format("<{}>", detail::plist_element(*text)));
-        }
-    return std::nullopt;
-}
-
 }  // namespace info_checks
 
-// The first value of the info that its OS/2, head, hhea, gasp, name or post field cannot hold: a
-// bit list of numbers that are not whole, usage permissions that exclude each other, a PANOSE
-// classification of fewer than ten digits, a number beyond its field, a record field beyond its
-// table's, a metric that is no finite number. Such a value is refused rather than written as
-// another. What a UFO compiler builds with a value of its own (a bit past its field, a PANOSE
-// digit past the tenth, a creation date that is no date) is read so by the reader, which says
-// it (`read_stated_values`).
+// The first value of the info that its OS/2, head, hhea, gasp, name or post field cannot hold.
+// The table values (`model::TableValues`) are checked where they are read, each beside its
+// key (`read_stated_values`): a bit list of numbers that are not whole, usage permissions that
+// exclude each other, a PANOSE classification of fewer than ten digits, a number beyond its
+// field, a record field beyond its table's, a value of another element than its key's. Here
+// the metrics: one that is no finite number, or beyond the 16 bits of its field. Such a value is
+// refused rather than written as another.
 std::optional<files::ReadError> info_fault(const Plist& info) {
     using namespace info_checks;
-    static constexpr std::pair<const char*, int> bit_lists[] = {
-        {"openTypeOS2Type", 15},           {"openTypeOS2Selection", 15}, {"openTypeOS2UnicodeRanges", 127},
-        {"openTypeOS2CodePageRanges", 63}, {"openTypeHeadFlags", 15},
-    };
-    for (const auto& [key, last] : bit_lists)
-        if (const Plist* list = info.find(key); list && list->is_array()) {
-            if (auto fault = bit_list_fault(*list, key)) return fault;
-            if (std::string_view(key) == "openTypeOS2Type")
-                if (auto fault = exclusive_fault(*list)) return fault;
-        }
-    if (const Plist* panose = info.find("openTypeOS2Panose"); panose && panose->is_array()) {
-        if (panose->items.size() < 10) {
-            files::ReadError e = refused(Fault::info_wrong_length, "openTypeOS2Panose", "10");
-            e.value = panose->items.size();
-            return e;
-        }
-        for (std::size_t i = 0; i < 10; ++i)
-            if (auto fault = whole_in(panose->items[i], "openTypeOS2Panose", 0, 255)) return fault;
-    }
+    if (auto fault = detail::stated_value_fault(info)) return fault;
     // The metrics of the hhea, OS/2 and post tables are numbers: one that is no finite number
     // (a text, "nan", "inf") is refused with its key rather than taken for the derived value.
     for (const auto& [key, field] : detail::stated_metric_keys())
@@ -323,9 +241,7 @@ std::optional<files::ReadError> info_fault(const Plist& info) {
         if (!std::isfinite(v->number) || std::round(v->number) < -32768 || std::round(v->number) > 32767)
             return refused(Fault::info_out_of_range, key, stated_text(v->number), "-32768 … 32767");
     }
-    if (const Plist* v = info.find("openTypeHeadLowestRecPPEM"))
-        if (auto fault = whole_in(*v, "openTypeHeadLowestRecPPEM", 0, 65535)) return fault;
-    return record_faults(info);
+    return std::nullopt;
 }
 
 // The font's info and lib, each where the folder has it.

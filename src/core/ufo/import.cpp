@@ -38,15 +38,6 @@ std::optional<double> info_number(const UfoFont& ufo, std::string_view key) {
     return v->number;
 }
 
-// A list of bit numbers below `bits` as a mask; none when the key is missing or not a list.
-std::optional<std::uint16_t> info_bits(const UfoFont& ufo, std::string_view key, std::vector<std::string>& replaced) {
-    auto bits = detail::stated_bits(ufo.info, key, 16, replaced);
-    if (!bits) return std::nullopt;
-    std::uint16_t mask = 0;
-    for (int b : *bits) mask |= static_cast<std::uint16_t>(1u << b);
-    return mask;
-}
-
 std::int64_t saturate_i64(double v) {
     if (std::isnan(v)) return 0;
     if (v >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
@@ -210,34 +201,6 @@ std::optional<std::vector<model::FeatureWriter>> feature_writers(const Plist& li
     return out;
 }
 
-namespace {
-
-// The panose and the monospaced flag a font information dictionary states. Digits past the
-// tenth are left out, as UFO compilers leave them out, and said in `replaced` when given.
-void read_own_values(const Plist& info, model::TableValues& tables, std::vector<std::string>* replaced = nullptr) {
-    const std::string_view key = detail::key_of<&model::TableValues::panose>();
-    if (const Plist* v = info.find(key); v && v->is_array() && v->items.size() >= 10) {
-        std::array<std::uint8_t, 10> panose{};
-        for (std::size_t i = 0; i < 10; ++i)
-            panose[i] = static_cast<std::uint8_t>(v->items[i].is_number() && std::isfinite(v->items[i].number)
-                                                      ? std::clamp(v->items[i].number, 0.0, 255.0)
-                                                      : 0.0);
-        tables.panose = panose;
-        if (replaced && v->items.size() > 10) {
-            auto digits = [&](std::size_t n) {
-                std::string out;
-                for (std::size_t i = 0; i < n; ++i)
-                    out += (i ? ", " : "") + (v->items[i].is_number() ? detail::number_text(v->items[i].number) : std::string("?"));
-                return "[" + out + "]";
-            };
-            replaced->push_back(fmt::format("{} {} → {}", key, digits(v->items.size()), digits(10)));
-        }
-    }
-    if (const Plist* v = info.find(detail::key_of<&model::TableValues::fixed_pitch>()); v && v->kind == Plist::Kind::Bool) tables.fixed_pitch = v->flag;
-}
-
-}  // namespace
-
 void read_info(model::Font& font, const UfoFont& ufo) {
     font.feature_writers = feature_writers(ufo.lib);
     auto& info = font.info;
@@ -279,22 +242,11 @@ void read_info(model::Font& font, const UfoFont& ufo) {
     } else {
         info.upm = 1000;
     }
-    // The OS/2 and post values the info states. A UFO compiler sets no fsSelection bit of its
-    // own, so a missing list states none; the embedding bits and the rest it derives.
+    // The table values the info and the lib state, read by their one reader (the info was
+    // checked by it when the folder was read).
     auto& tables = *info.tables;
     tables = {};
-    auto& said = font.load_notes.replaced;
-    tables.fs_type = info_bits(ufo, detail::key_of<&model::TableValues::fs_type>(), said);
-    tables.selection = info_bits(ufo, detail::key_of<&model::TableValues::selection>(), said).value_or(0);
-    read_own_values(ufo.info, tables, &said);
-    detail::read_stated_values(ufo.info, tables, said);
-    if (const Plist* names = ufo.lib.find(detail::key_of<&model::TableValues::variable_names>()); names && names->is_dict())
-        for (const auto& [key, text] : names->dict) {
-            char* end = nullptr;
-            const unsigned long id = std::strtoul(key.c_str(), &end, 10);
-            if (!key.empty() && *end == 0 && id <= 0xFFFF && text.is_string())
-                tables.variable_names.emplace_back(static_cast<std::uint16_t>(id), text.text);
-        }
+    detail::read_stated_values(ufo.info, &ufo.lib, tables, font.load_notes.replaced);
     font.features = ufo.features;
 }
 
@@ -795,8 +747,12 @@ std::vector<model::Axis> axes_of(const Designspace& doc) {
     return axes;
 }
 
-// The document's instances; a family name is kept only where it is not the font's own.
-std::vector<model::Instance> instances_of(const Designspace& doc, const std::string& family) {
+// The document's instances; a family name is kept only where it is not the font's own. The
+// table values of an instance's own font information are read as a source's are: what is read
+// as another said in `said` after the instance's name, a value no field holds refused, the
+// instance named as its source.
+std::expected<std::vector<model::Instance>, files::ReadError> instances_of(const Designspace& doc, const std::string& family,
+                                                                           std::vector<std::string>& said) {
     std::vector<model::Instance> instances;
     for (const auto& i : doc.instances) {
         model::Instance inst;
@@ -805,7 +761,12 @@ std::vector<model::Instance> instances_of(const Designspace& doc, const std::str
         if (i.familyname && *i.familyname != family) inst.family = *i.familyname;
         if (i.font_info) {
             model::TableValues own;
-            read_own_values(*i.font_info, own);
+            std::vector<std::string> own_said;
+            if (auto fault = detail::read_stated_values(*i.font_info, nullptr, own, own_said)) {
+                fault->source = inst.name;
+                return std::unexpected(std::move(*fault));
+            }
+            for (std::string& text : own_said) said.push_back(fmt::format("{}: {}", inst.name, std::move(text)));
             inst.panose = own.panose;
             inst.fixed_pitch = own.fixed_pitch;
         }
@@ -951,7 +912,12 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
     for (const auto& left : doc->left_instances) font.load_notes.left_instances.push_back(left);
     if (doc->feature_writers) font.feature_writers = doc->feature_writers;
 
-    font.instances = instances_of(*doc, font.info.family);
+    auto instances = instances_of(*doc, font.info.family, font.load_notes.replaced);
+    if (!instances) {
+        instances.error().file = path;
+        return std::unexpected(std::move(instances.error()));
+    }
+    font.instances = std::move(*instances);
     fill_missing_layers(font);
     // A UFO compiler reads the glyph classes of the default source.
     const std::string& default_id = font.default_master().id;

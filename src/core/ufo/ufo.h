@@ -18,6 +18,10 @@
 #include "core/model/import_notes.h"
 #include "core/model/kerning.h"
 
+namespace quillery::model {
+struct TableValues;  // core/model/tables.h
+}  // namespace quillery::model
+
 namespace quillery::ufo {
 
 // ---------------------------------------------------------------------------------
@@ -315,6 +319,13 @@ std::vector<model::Rule> model_rules(const Designspace& doc, std::vector<model::
 std::expected<std::string, files::ReadError> add_ufo_master(model::Font& font, const std::string& path);
 std::expected<model::Font, files::ReadError> import_designspace(const std::string& path, const ImportOptions& options = {});
 
+// The table values (`model::TableValues`) a font information dictionary and a font lib (when
+// given) state, read and checked by the UFO module's one reader of them (stated.cpp), each
+// beside its key: the first value no field of the binary can hold is refused, naming its key;
+// what a UFO compiler builds otherwise than it is written is read as it builds it, and said in
+// `said` when given ("key value → value").
+std::expected<model::TableValues, files::ReadError> stated_values(const Plist& info, const Plist* lib,
+                                                                  std::vector<std::string>* said = nullptr);
 // A value of the UFO read as another (a version outside 16 bits, units per em clamped) is
 // named in the font's `load_notes.replaced`.
 void read_info(model::Font& font, const UfoFont& ufo);
