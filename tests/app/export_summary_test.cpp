@@ -29,6 +29,12 @@ TEST(ExportSummary, FeatureErrorsSayWhereTheyStoppedOncePerError) {
         {"the compiler's own position",
          {"! Demo-Variable.ttf : code de features : features.fea:12:5: glyph \"nosuch\" is not in the font"},
          {{"features.fea", 12, 5, "glyph \"nosuch\" is not in the font", {"Demo-Variable.ttf"}}}},
+        // The log is written in the interface's language.
+        {"a syntax error logged in English",
+         {"! Demo-Variable.ttf : feature code, line 4, column 14: expected a glyph — “sub a by ;”",
+          "! Demo-Bold.otf : feature code: features.fea:12:5: glyph \"nosuch\" is not in the font"},
+         {{"features.fea", 4, 14, "expected a glyph — “sub a by ;”", {"Demo-Variable.ttf"}},
+          {"features.fea", 12, 5, "glyph \"nosuch\" is not in the font", {"Demo-Bold.otf"}}}},
         {"an included file without a position",
          {"! Demo-Variable.ttf : code de features : ../shared.fea : absent"},
          {{"../shared.fea", 0, 0, "absent", {"Demo-Variable.ttf"}}}},

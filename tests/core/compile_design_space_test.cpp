@@ -47,74 +47,81 @@ auto instance_at(double v, const char* name = "Heavy") {
 }
 
 TEST(CompileDesignSpace, AxesAndInstancesAreRefusedForWhatIsWrongWithThem) {
+    using K = compile::Error::Kind;
     struct Case {
         const char* name;
+        K kind;  // other: compiles
         std::function<void(model::Font&)> change;
         std::string english, french;  // empty: compiles
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"an instance at wght 5,000", instance_at(5000),
+        {"an instance at wght 5,000", K::instance_outside_axis, instance_at(5000),
          "instance Heavy: its value 5000 on the axis Weight (wght) lies outside the axis (100 to 900)",
          "instance Heavy : sa valeur 5000 sur l’axe Weight (wght) est hors de l’axe (100 à 900)"},
-        {"an instance at wght 99", instance_at(99), "instance Heavy: its value 99 on the axis Weight (wght) lies outside the axis",
+        {"an instance at wght 99", K::instance_outside_axis, instance_at(99), "instance Heavy: its value 99 on the axis Weight (wght) lies outside the axis",
          "instance Heavy : sa valeur 99 sur l’axe Weight (wght) est hors de l’axe"},
-        {"an instance at 1e308", instance_at(1e308), "instance Heavy: its value 1e+308 on the axis Weight (wght) lies outside the axis",
+        {"an instance at 1e308", K::instance_outside_axis, instance_at(1e308), "instance Heavy: its value 1e+308 on the axis Weight (wght) lies outside the axis",
          "sa valeur 1e+308"},
-        {"an instance at −1e308", instance_at(-1e308), "instance Heavy: its value -1e+308 on the axis Weight (wght) lies outside",
+        {"an instance at −1e308", K::instance_outside_axis, instance_at(-1e308), "instance Heavy: its value -1e+308 on the axis Weight (wght) lies outside",
          "sa valeur -1e+308"},
-        {"an instance at NaN", instance_at(nan), "instance Heavy: its value nan on the axis Weight (wght) is not a finite number",
+        {"an instance at NaN", K::instance_value_not_finite, instance_at(nan), "instance Heavy: its value nan on the axis Weight (wght) is not a finite number",
          "instance Heavy : sa valeur nan sur l’axe Weight (wght) n’est pas un nombre fini"},
-        {"an instance at infinity", instance_at(inf), "instance Heavy: its value inf on the axis Weight (wght) is not a finite number",
+        {"an instance at infinity", K::instance_value_not_finite, instance_at(inf), "instance Heavy: its value inf on the axis Weight (wght) is not a finite number",
          "sa valeur inf"},
-        {"an unnamed instance at 5,000", instance_at(5000, ""), "instance (unnamed): its value 5000", "instance (sans nom) : sa valeur 5000"},
-        {"instances at the ends of the axis", [](model::Font& f) {
+        {"an unnamed instance at 5,000", K::instance_outside_axis, instance_at(5000, ""), "instance (unnamed): its value 5000", "instance (sans nom) : sa valeur 5000"},
+        {"instances at the ends of the axis", K::other, [](model::Font& f) {
              instance_at(100, "Thin")(f);
              instance_at(900)(f);
          }, "", ""},
-        {"two axes tagged wght", [](model::Font& f) { f.axes.push_back(model::Axis{"wght", "Weight 2", 100, 100, 900, {}}); },
+        {"two axes tagged wght", K::axes_same_tag, [](model::Font& f) { f.axes.push_back(model::Axis{"wght", "Weight 2", 100, 100, 900, {}}); },
          "the axes Weight and Weight 2 share the tag wght", "les axes Weight et Weight 2 portent la même étiquette wght"},
-        {"two axes named Weight", [](model::Font& f) { f.axes.push_back(model::Axis{"wdth", "Weight", 50, 100, 100, {}}); },
+        {"two axes named Weight", K::axes_same_name, [](model::Font& f) { f.axes.push_back(model::Axis{"wdth", "Weight", 50, 100, 100, {}}); },
          "the axes wght and wdth share the name Weight", "les axes wght et wdth portent le même nom Weight"},
-        {"a minimum above the maximum", [](model::Font& f) { f.axes[0].min = 900, f.axes[0].max = 100; },
+        {"a minimum above the maximum", K::axis_range_inverted, [](model::Font& f) { f.axes[0].min = 900, f.axes[0].max = 100; },
          "axis Weight (wght): its minimum 900 is above its maximum 100", "axe Weight (wght) : son minimum 900 dépasse son maximum 100"},
-        {"a default outside the range", [](model::Font& f) { f.axes[0].default_ = 1000; },
+        {"a default outside the range", K::axis_default_outside, [](model::Font& f) { f.axes[0].default_ = 1000; },
          "axis Weight (wght): its default 1000 lies outside its range (100 to 900)",
          "axe Weight (wght) : sa valeur par défaut 1000 est hors de son étendue (100 à 900)"},
-        {"a maximum at infinity", [](model::Font& f) { f.axes[0].max = std::numeric_limits<double>::infinity(); }, "axis Weight (wght): the maximum inf is not a finite number",
+        {"a maximum at infinity", K::axis_value_not_finite, [](model::Font& f) { f.axes[0].max = std::numeric_limits<double>::infinity(); }, "axis Weight (wght): the maximum inf is not a finite number",
          "axe Weight (wght) : le maximum inf n’est pas un nombre fini"},
         // A map that turns back put the two masters at one place, which was all the build said.
-        {"a map that turns back", [](model::Font& f) { f.axes[0].map = {{100, 100}, {500, 900}, {900, 100}}; },
+        {"a map that turns back", K::axis_map_not_rising, [](model::Font& f) { f.axes[0].map = {{100, 100}, {500, 900}, {900, 100}}; },
          "axis Weight (wght): its map does not rise: 500 gives 900, then 900 gives 100",
          "axe Weight (wght) : sa correspondance ne croît pas : 500 donne 900, puis 900 donne 100"},
-        {"a map giving one user value two places", [](model::Font& f) { f.axes[0].map = {{100, 100}, {500, 300}, {500, 400}, {900, 900}}; },
+        {"a map giving one user value two places", K::axis_map_not_rising, [](model::Font& f) { f.axes[0].map = {{100, 100}, {500, 300}, {500, 400}, {900, 900}}; },
          "its map does not rise: 500 gives 300, then 500 gives 400", "500 donne 300, puis 500 donne 400"},
-        {"a map that rises", [](model::Font& f) { f.axes[0].map = {{100, 100}, {500, 300}, {900, 900}}; }, "", ""},
-        {"a tag of five letters", [](model::Font& f) { f.axes[0].tag = "wghtt"; },
+        {"a map that rises", K::other, [](model::Font& f) { f.axes[0].map = {{100, 100}, {500, 300}, {900, 900}}; }, "", ""},
+        {"a tag of five letters", K::axis_tag_invalid, [](model::Font& f) { f.axes[0].tag = "wghtt"; },
          "axis Weight: the tag wghtt is not an OpenType tag", "axe Weight : l’étiquette wghtt n’est pas une étiquette OpenType"},
-        {"a tag with a space inside", [](model::Font& f) { f.axes[0].tag = "w ht"; }, "the tag w ht is not an OpenType tag",
+        {"a tag with a space inside", K::axis_tag_invalid, [](model::Font& f) { f.axes[0].tag = "w ht"; }, "the tag w ht is not an OpenType tag",
          "l’étiquette w ht n’est pas"},
-        {"an empty tag", [](model::Font& f) { f.axes[0].tag = ""; }, "the tag  is not an OpenType tag", "l’étiquette  n’est pas"},
-        {"a tag padded with a space", [](model::Font& f) {
+        {"an empty tag", K::axis_tag_invalid, [](model::Font& f) { f.axes[0].tag = ""; }, "the tag  is not an OpenType tag", "l’étiquette  n’est pas"},
+        {"a tag padded with a space", K::other, [](model::Font& f) {
              f.axes[0].tag = "wg ";
              for (auto& m : f.masters) m.location = {{"wg ", m.location.at("wght")}};
          }, "", ""},
     };
-    for (const bool english : {true, false}) {
-        lang::LanguageGuard language(english);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (english ? " (English)" : " (French)"));
+    for (const auto& c : cases) {
+        // Built in one language, worded in both where it is shown.
+        for (const bool built_in_english : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (built_in_english ? " (built in English)" : " (built in French)"));
+            const lang::LanguageGuard built_in(built_in_english);
             const auto r = compile::compile(design_space_font(c.change));
             if (c.english.empty()) {
                 EXPECT_TRUE(r.has_value()) << r.error();
                 continue;
             }
             ASSERT_FALSE(r.has_value());
-            EXPECT_NE(r.error().text().find(english ? c.english : c.french), std::string::npos) << r.error().text();
-            // The cause is named, not a fault of the masters or of feature code.
-            for (const char* wrong : {"features.fea", "same location", "default location", "même emplacement", "emplacement par défaut"})
-                EXPECT_EQ(r.error().text().find(wrong), std::string::npos) << r.error().text();
+            EXPECT_EQ(r.error().kind, c.kind) << r.error();
+            for (const bool english : {true, false}) {
+                const std::string text = r.error().message_in(english);
+                EXPECT_NE(text.find(english ? c.english : c.french), std::string::npos) << text;
+                // The cause is named, not a fault of the masters or of feature code.
+                for (const char* wrong : {"features.fea", "same location", "default location", "même emplacement", "emplacement par défaut"})
+                    EXPECT_EQ(text.find(wrong), std::string::npos) << text;
+            }
         }
     }
 }
@@ -146,24 +153,30 @@ void write_space_ufo(const fs::path& path, const std::string& style) {
 
 TEST(CompileDesignSpace, DesignspaceInstancesOutsideTheirAxesAreRefusedByName) {
     lang::LanguageGuard english(true);
+    using K = compile::Error::Kind;
     struct Case {
         const char* name;
         std::string axes, dimension;
         std::string error;  // empty: compiles
+        K kind = K::other;
+        std::string french = {};  // when the case checks it
     };
     const std::string weight = R"(<axis tag="wght" name="Weight" minimum="300" maximum="700" default="400"/>)";
     const Case cases[] = {
-        {"a user value of 5,000", weight, R"(uservalue="5000")", "instance Space Heavy: its value 5000 on the axis Weight (wght) lies outside the axis (300 to 700)"},
-        {"a design value of 5,000", weight, R"(xvalue="5000")", "instance Space Heavy: its value 5000 on the axis Weight (wght) lies outside the axis (300 to 700)"},
+        {"a user value of 5,000", weight, R"(uservalue="5000")", "instance Space Heavy: its value 5000 on the axis Weight (wght) lies outside the axis (300 to 700)",
+         K::instance_outside_axis},
+        {"a design value of 5,000", weight, R"(xvalue="5000")", "instance Space Heavy: its value 5000 on the axis Weight (wght) lies outside the axis (300 to 700)",
+         K::instance_outside_axis, "instance Space Heavy : sa valeur 5000 sur l’axe Weight (wght) est hors de l’axe (300 à 700)"},
         // The document's numbers are read at single precision, where 1e308 is infinite: named as written.
-        {"a design value of 1e308", weight, R"(xvalue="1e308")", "instance Heavy (Weight 1e308): its value is not a finite number"},
-        {"a design value that is a word", weight, R"(xvalue="bold")", "instance Heavy (Weight bold): its value is not a finite number"},
-        {"a user value of NaN", weight, R"(uservalue="nan")", "instance Heavy (Weight nan): its value is not a finite number"},
+        {"a design value of 1e308", weight, R"(xvalue="1e308")", "instance Heavy (Weight 1e308): its value is not a finite number", K::instance_not_a_number},
+        {"a design value that is a word", weight, R"(xvalue="bold")", "instance Heavy (Weight bold): its value is not a finite number", K::instance_not_a_number,
+         "instance Heavy (Weight bold) : sa valeur n’est pas un nombre fini"},
+        {"a user value of NaN", weight, R"(uservalue="nan")", "instance Heavy (Weight nan): its value is not a finite number", K::instance_not_a_number},
         {"a value of 600", weight, R"(xvalue="600")", ""},
         {"two axes tagged wght", weight + R"(<axis tag="wght" name="Boldness" minimum="300" maximum="700" default="400"/>)", R"(xvalue="600")",
-         "the axes Weight and Boldness share the tag wght"},
+         "the axes Weight and Boldness share the tag wght", K::axes_same_tag, "les axes Weight et Boldness portent la même étiquette wght"},
         {"a minimum above the maximum", R"(<axis tag="wght" name="Weight" minimum="700" maximum="300" default="400"/>)", R"(xvalue="600")",
-         "axis Weight (wght): its minimum 700 is above its maximum 300"},
+         "axis Weight (wght): its minimum 700 is above its maximum 300", K::axis_range_inverted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +201,10 @@ TEST(CompileDesignSpace, DesignspaceInstancesOutsideTheirAxesAreRefusedByName) {
         }
         ASSERT_FALSE(built.has_value());
         EXPECT_NE(built.error().text().find(c.error), std::string::npos) << built.error().text();
+        EXPECT_EQ(built.error().kind, c.kind) << built.error().text();
+        if (!c.french.empty()) {
+            EXPECT_NE(built.error().message_in(false).find(c.french), std::string::npos) << built.error().message_in(false);
+        }
     }
 }
 

@@ -538,23 +538,33 @@ TEST(CompilePipeline, ADesignspaceBuildNamesTheFirstGlyphThatDoesNotInterpolate)
 TEST(CompilePipeline, SyntaxErrorExplanation) {
     struct Case {
         const char* text;
-        std::optional<std::string> starts;
+        std::optional<features::SyntaxFault> fault;
     };
     const Case cases[] = {
         {"", std::nullopt},
         {"  \n\t ", std::nullopt},
         {"# include(x.fea)\nfeature liga { sub a by ; } liga;", std::nullopt},
         {"feature liga {\n    sub a by b;\n} liga;\n", std::nullopt},
-        {"languagesystem DFLT dflt;\n\n  sub a by ;\n", "ligne 3, colonne 3 : "},
+        {"languagesystem DFLT dflt;\n\n  sub a by ;\n", features::SyntaxFault{3, 3, "", "sub a by ;"}},
     };
     for (const auto& c : cases) {
         auto r = features::syntax_error(c.text);
-        ASSERT_EQ(r.has_value(), c.starts.has_value()) << c.text << " → " << r.value_or("");
-        if (r) {
-            EXPECT_TRUE(r->starts_with(*c.starts)) << *r;
-            EXPECT_TRUE(r->ends_with(" — « sub a by ; »")) << *r;
-        }
+        ASSERT_EQ(r.has_value(), c.fault.has_value()) << c.text;
+        if (!r) continue;
+        EXPECT_EQ(r->line, c.fault->line);
+        EXPECT_EQ(r->column, c.fault->column);
+        EXPECT_FALSE(r->message.empty());
+        EXPECT_EQ(r->quoted, c.fault->quoted);
+        // Worded where it is shown, in either language, the line quoted after the message.
+        const compile::Error e = compile::feature_syntax_error(*r);
+        EXPECT_EQ(e.line, 3u);
+        EXPECT_EQ(e.message_in(false), "code de features, ligne 3, colonne 3 : " + r->message + " — « sub a by ; »");
+        EXPECT_EQ(e.message_in(true), "feature code, line 3, column 3: " + r->message + " — “sub a by ;”");
     }
+    // A blank line at fault is not quoted.
+    const compile::Error blank = compile::feature_syntax_error({.line = 2, .column = 1, .message = "m", .quoted = ""});
+    EXPECT_EQ(blank.message_in(false), "code de features, ligne 2, colonne 1 : m");
+    EXPECT_EQ(blank.message_in(true), "feature code, line 2, column 1: m");
 }
 
 }  // namespace

@@ -87,7 +87,24 @@ TEST(ErrorWords, CompileErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
     win_ascent.masters[0].declared.win_ascent = 70000;
     model::Font typo_descender = error_words_font();
     typo_descender.masters[0].declared.typo_descender = -40000;
+    model::Font unticked = error_words_font();
+    for (auto& g : unticked.glyphs) g.export_ = false;
+    model::Font fallback = error_words_font();
+    // One glyph for every character of the basic plane below the surrogates.
+    for (char32_t cp = 0x63; cp < 0xD800; ++cp) fallback.glyphs[1].unicodes.push_back(cp);
+    model::Font uneven = error_words_two_masters();
+    uneven.glyph("b")->layers["m02"].contours.push_back(test::square(200, 0, 10));
     const Case cases[] = {
+        {"no glyph exported", unticked, K::no_exported_glyph, "", "", "", "the font holds no glyph to export",
+         "la fonte ne contient aucun glyphe à exporter"},
+        {"a fallback font's characters", fallback, K::bmp_too_large, "", "", "cmap",
+         "the cmap table is too large for format 4: too many characters of the basic plane for too few glyphs (a fallback "
+         "font such as LastResort); remove Unicode values before exporting",
+         "table cmap trop grande pour le format 4 : trop de caractères du plan de base pour trop peu de glyphes (fonte de "
+         "repli comme LastResort) ; retirez des Unicode avant d'exporter"},
+        {"a glyph the masters cannot interpolate", uneven, K::not_interpolable_glyphs, "b", "", "",
+         "1 glyph(s) not interpolable: b (Bold: 1 contours against 2)",
+         "1 glyphe(s) non interpolable(s) : b (Bold\u00a0: 1\u00a0contours contre 2)"},
         {"a kerning value past 16 bits", kerned, K::kerning_out_of_range, "a", "", "GPOS",
          "kerning a b: the value 70000 does not fit the GPOS table (−32768 to 32767)",
          "crénage a b : la valeur 70000 ne tient pas dans la table GPOS (de −32768 à 32767)"},
@@ -155,17 +172,20 @@ TEST(ErrorWords, FeatureCodeFaultsCarryTheLineOfTheFontsCode) {
         std::string features;
         K kind;
         std::size_t line;
-        std::string starts;  // the message, in French
+        std::string starts;     // the message, in French
+        std::string starts_en;  // in English
+        std::string ends;       // in French and in English
     };
     const Case cases[] = {
         {"a rule cut short", "languagesystem DFLT dflt;\n\nfeature liga {\n    sub a by ;\n} liga;\n", K::font_feature_syntax, 4,
-         "code de features, ligne 4, colonne 14 : "},
+         "code de features, ligne 4, colonne 14 : ", "feature code, line 4, column 14: ", "sub a by ;"},
         {"a glyph the font lacks", "feature liga {\n    sub a by nosuchglyph;\n} liga;\n", K::font_feature_code, 2,
-         "code de features : "},
+         "code de features : ", "feature code: ", "nosuchglyph"},
         // The font's own lookup takes the name the build gives its kerning lookup: the fault is in
         // the code the build writes, named by its block and the line in it.
         {"a lookup name the build's kerning takes", "lookup q_kern {\n    sub a by b;\n} q_kern;\n",
-         K::source_feature_code, 1, "code de features écrit par la construction : lookup q_kern, ligne 1 : "},
+         K::source_feature_code, 1, "code de features écrit par la construction : lookup q_kern, ligne 1 : ",
+         "feature code written by the build: lookup q_kern, line 1: ", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +197,9 @@ TEST(ErrorWords, FeatureCodeFaultsCarryTheLineOfTheFontsCode) {
         EXPECT_EQ(r.error().kind, c.kind) << r.error();
         EXPECT_EQ(r.error().line, c.line) << r.error();
         EXPECT_TRUE(r.error().message_in(false).starts_with(c.starts)) << r.error().message_in(false);
+        EXPECT_TRUE(r.error().message_in(true).starts_with(c.starts_en)) << r.error().message_in(true);
+        EXPECT_NE(r.error().message_in(false).find(c.ends), std::string::npos) << r.error().message_in(false);
+        EXPECT_NE(r.error().message_in(true).find(c.ends), std::string::npos) << r.error().message_in(true);
     }
 }
 

@@ -503,17 +503,20 @@ TEST(FeatureInputs, OnlyNamesCodePointsAndExportFlagsMoveTheText) {
 TEST(FeatureSyntax, ErrorsSayTheLineAndTheColumn) {
     struct Case {
         const char* code;
-        const char* starts;
+        std::size_t line, column;
+        const char* quoted;
     };
     const Case cases[] = {
-        {"feature liga {\n    sub a by ;\n} liga;\n", "ligne 2, colonne 14 : "},
-        {"languagesystem DFLT dflt;\n\nfeature liga {\n    sub é by ;\n} liga;\n", "ligne 4, colonne 9 : "},
-        {"feature liga {\n    sub a by b\n} liga;\n", "ligne 3, colonne 1 : "},
+        {"feature liga {\n    sub a by ;\n} liga;\n", 2, 14, "sub a by ;"},
+        {"languagesystem DFLT dflt;\n\nfeature liga {\n    sub é by ;\n} liga;\n", 4, 9, "sub é by ;"},
+        {"feature liga {\n    sub a by b\n} liga;\n", 3, 1, "} liga;"},
     };
     for (const Case& c : cases) {
         const auto error = features::syntax_error(c.code);
         ASSERT_TRUE(error) << c.code;
-        EXPECT_TRUE(error->starts_with(c.starts)) << *error;
+        EXPECT_EQ(error->line, c.line) << c.code;
+        EXPECT_EQ(error->column, c.column) << c.code;
+        EXPECT_EQ(error->quoted, c.quoted) << c.code;
     }
     EXPECT_EQ(features::syntax_error("feature liga {\n    sub a by b;\n} liga;\n"), std::nullopt);
 }

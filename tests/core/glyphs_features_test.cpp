@@ -222,7 +222,7 @@ TEST(GlyphsFeatureTokens, AnAaltNamingAFeatureTheCodeLacksBuildsAndSaysWhere) {
          "code de features : fichier inclus aalt.fea, ligne 4 : la feature half n’est pas définie"},
         // Code the source does not keep in pieces is named by its own line.
         {"the font's own code", "", "", "", "feature aalt {\n  feature salt;\n  feature half;\n} aalt;\nfeature salt {\n  sub a by b;\n} salt;\n",
-         "code de features : features.fea:3:3: feature half has not been defined",
+         "feature code: features.fea:3:3: feature half has not been defined",
          "code de features : features.fea:3:3: la feature half n’est pas définie"},
         {"an aalt of defined features", "", "feature salt;\\n", "", "", "", ""},
     };

@@ -129,7 +129,7 @@ TEST(LuaApi, GlyphAndFontRecordEdits) {
          "show(i.family, i.vendor_id, i.version_minor)",
          R"("Autre" "QLRY" 3)", "", true},
         {"try(set_features, 'feature liga { sub f i by fi }') show(features())",
-         "error: features: ligne 1, colonne 30 : ", "error: features : ligne 1, colonne 30 : ", false, true},
+         "error: features: line 1, column 30: ", "error: features : ligne 1, colonne 30 : ", false, true},
         {"set_features('include(x.fea)') show(features())", R"x("include(x.fea)")x", "", true},
     });
 }

@@ -21,6 +21,7 @@
 namespace quillery {
 namespace {
 
+using sfntimport::ImportNote;
 using sfntimport::ImportReport;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -202,17 +203,58 @@ TEST(SfntImportReport, SummariesInBothLanguages) {
     r.kern_groups = 1;
     EXPECT_EQ(r.read_text(true),
               "250 glyphes, 2 masters (wght), crénage 3 paires, 1 groupes, GSUB 12 lookups (aalt, c2sc, case, dnom, frac, liga…)");
-    r.push_note("a", "A");
-    r.push_note("b", "B");
-    EXPECT_EQ(r.lost_text(true), "a ; b");
-    EXPECT_EQ(r.lost_text(false), "A; B");
+    r.push_note(ImportNote::Kind::vertical_metrics);
+    r.push_note(ImportNote::Kind::localized_names, {"2"});
+    EXPECT_EQ(r.lost_text(true), "métriques verticales (vmtx) ; noms localisés (2 langue(s))");
+    EXPECT_EQ(r.lost_text(false), "vertical metrics (vmtx); localized names (2 language(s))");
     r.licence = propose::LicenceKind{propose::LicenceKind::Free, "OFL"};
-    EXPECT_TRUE(r.summary(false).ends_with(" — not read: A; B — free licence: changes allowed under its terms"));
+    EXPECT_TRUE(r.summary(false).ends_with(
+        " — not read: vertical metrics (vmtx); localized names (2 language(s)) — free licence: changes allowed under its terms"));
+}
+
+// Each note the readers leave is its kind and its values, worded where the report is shown.
+TEST(SfntImportReport, EachNoteIsWordedInBothLanguages) {
+    using K = ImportNote::Kind;
+    struct Case {
+        ImportNote note;
+        std::string french, english;
+    };
+    const Case cases[] = {
+        {{K::colr_v1}, "glyphes COLR v1 (dégradés, transformations) gardés monochromes", "COLR v1 glyphs (gradients, transforms) kept monochrome"},
+        {{K::postscript_hints}, "hints PostScript (recalculés à l’export)", "PostScript hints (recomputed on export)"},
+        {{K::aat_tables, {"morx, kerx"}}, "tables AAT (morx, kerx)", "AAT tables (morx, kerx)"},
+        {{K::bitmap_glyphs, {"sbix"}}, "glyphes bitmap ou SVG (sbix)", "bitmap or SVG glyphs (sbix)"},
+        {{K::math_tables, {"MATH"}}, "tables MATH", "MATH tables"},
+        {{K::damaged_table, {}, sfnt::TableBounds{"cmap", "sous-table 1 format 4", "subtable 1 format 4", 1204}},
+         "Un décalage sort des limites (table cmap, sous-table 1 format 4, octet 1204)",
+         "An offset was out of bounds (table cmap, subtable 1 format 4, byte 1204)"},
+        {{K::unusable_revision, {"-1.000"}}, "révision de la fonte -1.000 inutilisable : version 1.0 gardée",
+         "font revision -1.000 unusable: version 1.0 kept"},
+        {{K::incompatible_outlines, {"4"}}, "4 glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut",
+         "4 glyph(s) with outlines incompatible between masters, kept as at the default"},
+        {{K::kerning_cut, {"500000"}}, "crénage : plus de 500000 entrées, la suite n’est pas lue",
+         "kerning: more than 500000 entries, the rest is not read"},
+        {{K::kern_subtables, {"2"}}, "table kern : 2 sous-table(s) hors format 0", "kern table: 2 subtable(s) other than format 0"},
+        {{K::anchors_cut, {"9"}}, "ancres : plus de 9 entrées, la suite n’est pas lue", "anchors: more than 9 entries, the rest is not read"},
+        {{K::gpos_lookups, {"contextuel", "2", "kern, mark"}}, "GPOS contextuel : 2 lookup(s) (kern, mark)",
+         "GPOS contextual: 2 lookup(s) (kern, mark)"},
+        {{K::gsub_lookups, {"inverse", "1", "rclt"}}, "GSUB inverse : 1 lookup(s) (rclt)", "GSUB reverse: 1 lookup(s) (rclt)"},
+        {{K::unwritable_substitutions, {"3"}}, "3 substitution(s) aux noms de glyphes hors syntaxe FEA",
+         "3 substitution(s) with glyph names outside FEA syntax"},
+        {{K::mark_filtering, {"4, 7"}}, "GSUB : filtrage des marques ignoré (lookups 4, 7)", "GSUB: mark filtering ignored (lookups 4, 7)"},
+        {{K::gsub_cut, {"9"}}, "GSUB : plus de 9 règles, la suite n’est pas lue", "GSUB: more than 9 rules, the rest is not read"},
+        {{K::rejected_blocks, {"1", "liga", "x"}}, "GSUB : 1 bloc(s) refusé(s) par l’analyseur de features (liga) : « x »",
+         "GSUB: 1 block(s) rejected by the feature parser (liga): “x”"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.note.text(true), c.french);
+        EXPECT_EQ(c.note.text(false), c.english);
+    }
 }
 
 TEST(SfntImportReport, ImportCommentFollowsTheLanguage) {
     auto report = std::make_shared<ImportReport>();
-    report->push_note("hinting TrueType (à refaire à l’export)", "TrueType hinting (redo it on export)");
+    report->push_note(ImportNote::Kind::truetype_hinting);
     model::Font f;
     f.features = "feature kern {\n} kern;\n\n";
     sfntimport::localize_import_notes(f, false);  // no report: nothing happens
@@ -401,7 +443,7 @@ TEST(SfntImport, CollectionOpensItsFirstFont) {
     const model::Font f = import_ok(collection_of(t.build(), 3));
     EXPECT_EQ(glyph_names(f), (std::vector<std::string>{".notdef", "A"}));
     ASSERT_FALSE(f.import_report->lost.empty());
-    EXPECT_EQ(f.import_report->lost[0].second, "collection of 3 fonts: only the first one is opened (one font at a time)");
+    EXPECT_EQ(f.import_report->lost[0], (ImportNote{.kind = ImportNote::Kind::collection, .values = {"3"}}));
 }
 
 // ---- Outlines ----
@@ -515,9 +557,9 @@ TEST(SfntImport, KerningFromPairPositioning) {
     EXPECT_EQ(kerning.at("A").at("W"), 0);
     EXPECT_EQ(f.import_report->kern_groups, 2u);
     const auto& lost = f.import_report->lost;
-    EXPECT_NE(std::find(lost.begin(), lost.end(), std::pair<std::string, std::string>{"GPOS PairPos hors kern : 1 lookup(s) (dist)",
-                                                                                      "GPOS PairPos outside kern: 1 lookup(s) (dist)"}),
-              lost.end());
+    EXPECT_NE(std::find(lost.begin(), lost.end(), ImportNote{.kind = ImportNote::Kind::gpos_lookups, .values = {"PairPos hors kern", "1", "dist"}}),
+              lost.end())
+        << f.import_report->lost_text(false);
 }
 
 TEST(SfntImport, AnchorsFromMarkAttachment) {
@@ -563,7 +605,9 @@ TEST(SfntImport, SubstitutionsBecomeFeatureCode) {
     std::string code = f.features;
     EXPECT_TRUE(fea::compile_text(code, "import.fea", fea::GlyphMap::from_names(layout_names))) << code;
     bool contextual = false;
-    for (const auto& [fr, en] : f.import_report->lost) contextual = contextual || en.starts_with("GSUB chained contextual: 1 lookup(s) (calt)");
+    for (const ImportNote& note : f.import_report->lost)
+        contextual = contextual || (note.kind == ImportNote::Kind::gsub_lookups && note.values.size() == 3 &&
+                                    note.values[0] == "contextuel chaîné" && note.values[1] == "1" && note.values[2].starts_with("calt"));
     EXPECT_TRUE(contextual) << f.import_report->lost_text(false);
 }
 
@@ -793,7 +837,7 @@ TEST(SfntImportMasters, LocationsNamesAndTheSixteenMasterLimit) {
     many.tables["gvar"] = gvar_table(peaks);
     const model::Font g = import_ok(many.build());
     EXPECT_EQ(g.masters.size(), 16u);
-    EXPECT_EQ(g.import_report->lost.at(0).second, "7 intermediate gvar position(s) beyond 16 masters (approximated by interpolation)");
+    EXPECT_EQ(g.import_report->lost.at(0), (ImportNote{.kind = ImportNote::Kind::intermediate_positions, .values = {"7", "16"}}));
     // The most used peak (20 × 700 − 8000 = 6000, above the default) is taken; of the ties the 12
     // smallest values fill the rest: the 11 negative ones and 12 × 700 − 8000 = 400.
     int above = 0, below = 0;
@@ -834,7 +878,7 @@ TEST(SfntImportMasters, AvarMapsAndMissingVariations) {
     bare.tables["fvar"] = fvar_table({});
     const model::Font b = import_ok(bare.build());
     EXPECT_EQ(b.masters.size(), 3u);
-    EXPECT_EQ(b.import_report->lost.at(0).second, "variations without gvar or CFF2: only metrics and the default are read");
+    EXPECT_EQ(b.import_report->lost.at(0), ImportNote{.kind = ImportNote::Kind::variations_without_outlines});
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "core/compile/detail.h"
-#include "core/lang/lang.h"
 #include "core/model/font.h"
 
 namespace quillery::compile::detail {
@@ -30,14 +29,10 @@ bool valid_tag(std::string_view tag) {
     return true;
 }
 
-std::string axis_label(const model::Axis& a) {
-    if (a.name.empty() || a.name == a.tag) return lang::quote(a.tag);
-    return fmt::format("{} ({})", lang::quote(a.name), lang::quote(a.tag));
-}
+// A number as the messages quote it: "5000", "1e+308", "nan".
+std::string said_number(double v) { return fmt::format("{}", v); }
 
-std::string say(const char* fr, const char* en, auto&&... args) {
-    return fmt::format(fmt::runtime(lang::tr(fr, en)), std::forward<decltype(args)>(args)...);
-}
+Error space_fault(Error::Kind kind, std::vector<std::string> values) { return Error{.kind = kind, .values = std::move(values)}; }
 
 // Where the axis's map turns back: two of its user values, in order, whose design values do not
 // rise with them (two masters would then sit at one place, or an instance between them be read
@@ -56,68 +51,38 @@ std::optional<std::pair<std::pair<double, double>, std::pair<double, double>>> m
 
 }  // namespace
 
-std::optional<std::string> design_space_fault(const std::vector<model::Axis>& axes, const std::vector<InstanceValue>& values) {
+std::optional<Error> design_space_error(const std::vector<model::Axis>& axes, const std::vector<InstanceValue>& values) {
+    using K = Error::Kind;
     for (const auto& a : axes) {
-        if (!valid_tag(a.tag))
-            return say("axe {} : l’étiquette {} n’est pas une étiquette OpenType (un à quatre caractères ASCII imprimables, espaces à la fin seulement)",
-                       "axis {}: the tag {} is not an OpenType tag (one to four printable ASCII characters, spaces only at the end)",
-                       lang::quote(a.name.empty() ? a.tag : a.name), lang::quote(a.tag));
-        const std::pair<std::string, double> ends[] = {{lang::tr("le minimum", "minimum"), a.min},
-                                                       {lang::tr("la valeur par défaut", "default"), a.default_},
-                                                       {lang::tr("le maximum", "maximum"), a.max}};
+        if (!valid_tag(a.tag)) return space_fault(K::axis_tag_invalid, {a.tag, a.name});
+        const std::pair<const char*, double> ends[] = {{"minimum", a.min}, {"default", a.default_}, {"maximum", a.max}};
         for (const auto& [end, v] : ends)
-            if (!std::isfinite(v))
-                return say("axe {} : {} {} n’est pas un nombre fini", "axis {}: the {} {} is not a finite number", axis_label(a), end, v);
-        if (a.min > a.max)
-            return say("axe {} : son minimum {} dépasse son maximum {}", "axis {}: its minimum {} is above its maximum {}", axis_label(a), a.min,
-                       a.max);
+            if (!std::isfinite(v)) return space_fault(K::axis_value_not_finite, {a.tag, a.name, end, said_number(v)});
+        if (a.min > a.max) return space_fault(K::axis_range_inverted, {a.tag, a.name, said_number(a.min), said_number(a.max)});
         if (a.default_ < a.min || a.default_ > a.max)
-            return say("axe {} : sa valeur par défaut {} est hors de son étendue ({} à {})",
-                       "axis {}: its default {} lies outside its range ({} to {})", axis_label(a), a.default_, a.min, a.max);
+            return space_fault(K::axis_default_outside, {a.tag, a.name, said_number(a.default_), said_number(a.min), said_number(a.max)});
         if (const auto turn = map_turn(a))
-            return say("axe {} : sa correspondance ne croît pas : {} donne {}, puis {} donne {}",
-                       "axis {}: its map does not rise: {} gives {}, then {} gives {}", axis_label(a), turn->first.first,
-                       turn->first.second, turn->second.first, turn->second.second);
+            return space_fault(K::axis_map_not_rising, {a.tag, a.name, said_number(turn->first.first), said_number(turn->first.second),
+                                                  said_number(turn->second.first), said_number(turn->second.second)});
     }
     for (std::size_t i = 0; i < axes.size(); ++i)
         for (std::size_t j = i + 1; j < axes.size(); ++j) {
-            if (axes[i].tag == axes[j].tag)
-                return say("les axes {} et {} portent la même étiquette {}", "the axes {} and {} share the tag {}",
-                           lang::quote(axes[i].name), lang::quote(axes[j].name), lang::quote(axes[i].tag));
+            if (axes[i].tag == axes[j].tag) return space_fault(K::axes_same_tag, {axes[i].tag, axes[i].name, axes[j].name});
             if (axes[i].name == axes[j].name && !axes[i].name.empty())
-                return say("les axes {} et {} portent le même nom {}", "the axes {} and {} share the name {}", lang::quote(axes[i].tag),
-                           lang::quote(axes[j].tag), lang::quote(axes[i].name));
+                return space_fault(K::axes_same_name, {axes[i].name, axes[i].tag, axes[j].tag});
         }
     for (const auto& v : values) {
         const model::Axis* axis = nullptr;
         for (const auto& a : axes)
             if (a.tag == v.axis) axis = &a;
         if (!axis) continue;
-        const std::string name = v.instance.empty() ? lang::tr("(sans nom)", "(unnamed)") : lang::quote(v.instance);
-        if (!std::isfinite(v.value))
-            return say("instance {} : sa valeur {} sur l’axe {} n’est pas un nombre fini", "instance {}: its value {} on the axis {} is not a finite number",
-                       name, v.value, axis_label(*axis));
+        if (!std::isfinite(v.value)) return space_fault(K::instance_value_not_finite, {v.instance, axis->tag, axis->name, said_number(v.value)});
         const double lo = v.design ? std::min(axis->to_design(axis->min), axis->to_design(axis->max)) : axis->min;
         const double hi = v.design ? std::max(axis->to_design(axis->min), axis->to_design(axis->max)) : axis->max;
         if (v.value < lo || v.value > hi)
-            return say("instance {} : sa valeur {} sur l’axe {} est hors de l’axe ({} à {})", "instance {}: its value {} on the axis {} lies outside the axis ({} to {})",
-                       name, v.value, axis_label(*axis), lo, hi);
+            return space_fault(K::instance_outside_axis, {v.instance, axis->tag, axis->name, said_number(v.value), said_number(lo), said_number(hi)});
     }
     return std::nullopt;
-}
-
-std::optional<Error> design_space_error(const std::vector<model::Axis>& axes, const std::vector<InstanceValue>& values) {
-    std::optional<std::string> english, french;
-    {
-        const lang::LanguageGuard language(true);
-        english = design_space_fault(axes, values);
-    }
-    if (!english) return std::nullopt;
-    {
-        const lang::LanguageGuard language(false);
-        french = design_space_fault(axes, values);
-    }
-    return Error{.kind = Error::Kind::design_space, .detail = std::move(*english), .detail_fr = french.value_or("")};
 }
 
 }  // namespace quillery::compile::detail

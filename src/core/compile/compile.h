@@ -29,6 +29,9 @@
 namespace quillery::ufo {
 struct Sources;
 }
+namespace quillery::features {
+struct SyntaxFault;
+}
 
 namespace quillery::compile {
 
@@ -51,7 +54,7 @@ struct Error {
         no_master,
         no_exported_glyph,
         bmp_too_large,               // too many BMP characters for too few glyphs (a fallback font)
-        not_interpolable_glyphs,     // the glyph count in `values`, then at most 8 "glyph (reason)"
+        not_interpolable_glyphs,     // the glyph count in `values`, then at most 8 glyphs, each its name, its reason in French, in English
 
         // ---- 2. The sources of a build: the designspace, its axes and its UFOs (build.cpp,
         // variable.cpp, axes.cpp): `source_fault`, or a row of `fixed_words`.
@@ -62,7 +65,20 @@ struct Error {
         designspace_empty,           // no axis or no source
         no_default_master,
         same_location,               // the two masters in `values`
-        design_space,                // an axis or instance fault worded in `detail`, `detail_fr`
+        // The design space (axes.cpp): `design_space_fault`. An axis's fault: its tag and its name first
+        // in `values`, then the values quoted.
+        axis_tag_invalid,
+        axis_value_not_finite,       // then which value ("minimum", "default", "maximum"), the value
+        axis_range_inverted,         // then the minimum, the maximum
+        axis_default_outside,        // then the default, the minimum, the maximum
+        axis_map_not_rising,         // then the two user values and their design values: user, design, user, design
+        axes_same_tag,               // `values`: the tag, the two axes' names
+        axes_same_name,              // `values`: the name, the two axes' tags
+        // An instance's fault: its name (empty when unnamed), the axis's tag and name, the value,
+        // and for `instance_outside_axis` the axis's lowest and highest values.
+        instance_value_not_finite,
+        instance_outside_axis,
+        instance_not_a_number,       // as the reader names it, in `values`: "name (axis value)"
 
         // ---- 3. A glyph's outlines and components, as the glyph table and its variations
         // hold them (outlines.cpp, glyf.cpp, gvar.cpp, build.cpp): a row of `glyph_words`,
@@ -111,7 +127,7 @@ struct Error {
         // or the font's own line when its syntax is at fault (`model_fault`).
         feature_code,
         font_feature_code,
-        font_feature_syntax,
+        font_feature_syntax,  // at `line`; `values`: the column, the parser's message, the line's text (none when blank)
         // The same fault placed in the source's own piece of code: its name in `name`, its kind
         // ("class", "prefix", "feature") and the compiler's message in `values`, the line within
         // the piece in `line`.
@@ -254,6 +270,10 @@ std::vector<std::string> merge_overlaps(model::Font& font, bool composites);
 // interpolation. Component offsets are left to the build, which rounds those it keeps and draws
 // the others in at their own offsets, as a UFO instance's build does.
 void round_placements(model::Font& font);
+// A syntax fault of the font's own feature code (`features::syntax_error`) as an error, and
+// where it is, in the thread's language: "line 4, column 14: <message> — “<the line>”".
+Error feature_syntax_error(const features::SyntaxFault& fault);
+std::string feature_syntax_text(const features::SyntaxFault& fault);
 // "the compiler stopped on an internal error: <cause>".
 std::string internal_error_message(std::string_view cause);
 Error internal_error(std::string_view cause);

@@ -173,8 +173,6 @@ struct InstanceValue {
 // OpenType tag, an axis value that is not a finite number, a minimum above the maximum, a
 // default outside the range, two axes of one tag or one name, an instance's value that is not a
 // finite number or lies outside its axis. None when the axes and instances are sound.
-std::optional<std::string> design_space_fault(const std::vector<model::Axis>& axes, const std::vector<InstanceValue>& values);
-// The same as an error, worded in both languages.
 std::optional<Error> design_space_error(const std::vector<model::Axis>& axes, const std::vector<InstanceValue>& values);
 
 struct KernMaster {

@@ -5,6 +5,7 @@
 
 #include "core/compile/builder.h"
 #include "core/compile/compile.h"
+#include "core/features/features.h"
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
 
@@ -160,15 +161,29 @@ std::string model_fault(const Error& e) {
         return fmt::format(fmt::runtime(tr("composants en cycle : {} (un glyphe ne peut pas se contenir, même de proche en proche)",
                                            "component cycle: {} (a glyph cannot contain itself, even indirectly)")),
                            joined(e.values, 0, " → "));
-    case K::no_exported_glyph: return "la fonte ne contient aucun glyphe à exporter";
+    case K::no_exported_glyph: return tr("la fonte ne contient aucun glyphe à exporter", "the font holds no glyph to export");
     case K::bmp_too_large:
-        return "table cmap trop grande pour le format 4 : trop de caractères du plan de base pour trop peu de glyphes "
-               "(fonte de repli comme LastResort) ; retirez des Unicode avant d'exporter";
-    case K::not_interpolable_glyphs:
-        return fmt::format("{} glyphe(s) non interpolable(s) : {}{}", value(e, 0), joined(e.values, 1, ", "),
-                           e.values.size() > 1 && std::stoul(value(e, 0)) >= 9 ? "…" : "");
-    case K::font_feature_code: return "code de features : " + e.detail;
-    case K::font_feature_syntax: return "code de features, " + e.detail;
+        return tr("table cmap trop grande pour le format 4 : trop de caractères du plan de base pour trop peu de glyphes "
+                  "(fonte de repli comme LastResort) ; retirez des Unicode avant d'exporter",
+                  "the cmap table is too large for format 4: too many characters of the basic plane for too few glyphs "
+                  "(a fallback font such as LastResort); remove Unicode values before exporting");
+    case K::not_interpolable_glyphs: {
+        // The count, then each glyph named with its reason in French and in English.
+        const bool english = lang::english();
+        std::string listed;
+        for (std::size_t i = 1; i + 2 < e.values.size(); i += 3) {
+            const std::string& why = english ? value(e, i + 2) : value(e, i + 1);
+            listed += (listed.empty() ? "" : ", ") + fmt::format("{} ({})", value(e, i), why);
+        }
+        return fmt::format(fmt::runtime(tr("{} glyphe(s) non interpolable(s) : {}{}", "{} glyph(s) not interpolable: {}{}")),
+                           value(e, 0), listed, e.values.size() > 1 && std::stoul(value(e, 0)) >= 9 ? "…" : "");
+    }
+    case K::font_feature_code: return tr("code de features : ", "feature code: ") + e.detail;
+    case K::font_feature_syntax:
+        // The line in `line`; the column, the parser's message and the line's text in `values`.
+        return tr("code de features, ", "feature code, ") +
+               feature_syntax_text({.line = e.line, .column = std::stoul(value(e, 0).empty() ? "0" : value(e, 0)),
+                                    .message = value(e, 1), .quoted = value(e, 2)});
     case K::source_feature_code: {
         const std::string kind = value(e, 0);
         if (kind.starts_with("written")) {
@@ -195,6 +210,65 @@ std::string model_fault(const Error& e) {
                                            "feature code: included file {}, line {}: {}")),
                            e.name, e.line, value(e, 0));
     case K::internal: return internal_error_message(e.detail);
+    default: return {};
+    }
+}
+
+// An axis as a fault names it: "Weight (wght)", or its tag alone when it has no other name.
+std::string axis_label(const std::string& tag, const std::string& name) {
+    if (name.empty() || name == tag) return lang::quote(tag);
+    return fmt::format("{} ({})", lang::quote(name), lang::quote(tag));
+}
+
+std::string design_space_fault(const Error& e) {
+    using lang::tr;
+    auto say = [](const char* fr, const char* en, auto&&... args) {
+        return fmt::format(fmt::runtime(tr(fr, en)), std::forward<decltype(args)>(args)...);
+    };
+    const std::string& tag = value(e, 0);
+    const std::string& name = value(e, 1);
+    switch (e.kind) {
+    case K::axis_tag_invalid:
+        return say("axe {} : l’étiquette {} n’est pas une étiquette OpenType (un à quatre caractères ASCII imprimables, espaces à la fin seulement)",
+                   "axis {}: the tag {} is not an OpenType tag (one to four printable ASCII characters, spaces only at the end)",
+                   lang::quote(name.empty() ? tag : name), lang::quote(tag));
+    case K::axis_value_not_finite: {
+        const std::string& end = value(e, 2);
+        const char* which = end == "minimum"   ? tr("le minimum", "minimum")
+                            : end == "default" ? tr("la valeur par défaut", "default")
+                                               : tr("le maximum", "maximum");
+        return say("axe {} : {} {} n’est pas un nombre fini", "axis {}: the {} {} is not a finite number", axis_label(tag, name), which,
+                   value(e, 3));
+    }
+    case K::axis_range_inverted:
+        return say("axe {} : son minimum {} dépasse son maximum {}", "axis {}: its minimum {} is above its maximum {}", axis_label(tag, name),
+                   value(e, 2), value(e, 3));
+    case K::axis_default_outside:
+        return say("axe {} : sa valeur par défaut {} est hors de son étendue ({} à {})", "axis {}: its default {} lies outside its range ({} to {})",
+                   axis_label(tag, name), value(e, 2), value(e, 3), value(e, 4));
+    case K::axis_map_not_rising:
+        return say("axe {} : sa correspondance ne croît pas : {} donne {}, puis {} donne {}",
+                   "axis {}: its map does not rise: {} gives {}, then {} gives {}", axis_label(tag, name), value(e, 2), value(e, 3),
+                   value(e, 4), value(e, 5));
+    case K::axes_same_tag:
+        return say("les axes {} et {} portent la même étiquette {}", "the axes {} and {} share the tag {}", lang::quote(value(e, 1)),
+                   lang::quote(value(e, 2)), lang::quote(value(e, 0)));
+    case K::axes_same_name:
+        return say("les axes {} et {} portent le même nom {}", "the axes {} and {} share the name {}", lang::quote(value(e, 1)),
+                   lang::quote(value(e, 2)), lang::quote(value(e, 0)));
+    case K::instance_value_not_finite:
+    case K::instance_outside_axis: {
+        const std::string instance = value(e, 0).empty() ? tr("(sans nom)", "(unnamed)") : lang::quote(value(e, 0));
+        const std::string axis = axis_label(value(e, 1), value(e, 2));
+        if (e.kind == K::instance_value_not_finite)
+            return say("instance {} : sa valeur {} sur l’axe {} n’est pas un nombre fini",
+                       "instance {}: its value {} on the axis {} is not a finite number", instance, value(e, 3), axis);
+        return say("instance {} : sa valeur {} sur l’axe {} est hors de l’axe ({} à {})",
+                   "instance {}: its value {} on the axis {} lies outside the axis ({} to {})", instance, value(e, 3), axis, value(e, 4),
+                   value(e, 5));
+    }
+    case K::instance_not_a_number:
+        return say("instance {} : sa valeur n’est pas un nombre fini", "instance {}: its value is not a finite number", value(e, 0));
     default: return {};
     }
 }
@@ -231,10 +305,10 @@ std::string fault_text(const Error& e) {
     switch (e.kind) {
     case K::feature_code:
     case K::internal_cause: return e.detail;
-    case K::design_space:
     case K::other: return lang::english() || e.detail_fr.empty() ? e.detail : e.detail_fr;
     default: break;
     }
+    if (std::string text = design_space_fault(e); !text.empty()) return text;
     if (std::string text = table_fault(e); !text.empty()) return text;
     if (std::string text = model_fault(e); !text.empty()) return text;
     return source_fault(e);
@@ -265,6 +339,19 @@ std::ostream& operator<<(std::ostream& out, const Error& error) { return out << 
 bool operator==(const Error& a, const Error& b) { return a.kind == b.kind && a.text() == b.text(); }
 
 bool operator==(const Error& a, std::string_view text) { return a.text() == text; }
+
+std::string feature_syntax_text(const features::SyntaxFault& fault) {
+    using lang::tr;
+    std::string text = fmt::format(fmt::runtime(tr("ligne {}, colonne {} : {}", "line {}, column {}: {}")), fault.line, fault.column,
+                                   fault.message);
+    if (!fault.quoted.empty()) text += fmt::format(fmt::runtime(tr(" — « {} »", " — “{}”")), fault.quoted);
+    return text;
+}
+
+Error feature_syntax_error(const features::SyntaxFault& fault) {
+    return Error{.kind = Error::Kind::font_feature_syntax, .line = fault.line,
+                 .values = {std::to_string(fault.column), fault.message, fault.quoted}};
+}
 
 Error internal_error(std::string_view cause) {
     Error e;

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <unordered_map>
 
 #include "core/align/align.h"
@@ -33,14 +32,6 @@ std::optional<Error> cycle_message(const model::Font& font) {
 }
 
 Error no_master_text() { return Error{.kind = Error::Kind::no_master}; }
-
-// The line number of the font's syntax fault ("ligne 12 : …"), 0 when the text gives none.
-std::size_t font_feature_line(std::string_view said) {
-    constexpr std::string_view lead = "ligne ";
-    std::size_t line = 0;
-    if (said.starts_with(lead)) std::from_chars(said.data() + lead.size(), said.data() + said.size(), line);
-    return line;
-}
 
 }  // namespace
 
@@ -92,11 +83,8 @@ Result build_in_memory(const model::Font& font, std::vector<NameChange>* renamed
     if (e.kind == Error::Kind::feature_code) {
         if (auto placed = in_source_piece(e)) return std::unexpected(std::move(*placed));
         auto plain = features::expand_tokens(font, font.features);
-        if (auto line = features::syntax_error(plain ? *plain : font.features)) {
-            Error syntax{.kind = Error::Kind::font_feature_syntax, .detail = std::move(*line)};
-            syntax.line = font_feature_line(syntax.detail);
-            return std::unexpected(std::move(syntax));
-        }
+        if (auto fault = features::syntax_error(plain ? *plain : font.features))
+            return std::unexpected(feature_syntax_error(*fault));
         e.kind = Error::Kind::font_feature_code;
     } else if (e.kind == Error::Kind::internal_cause) {
         e.kind = Error::Kind::internal;
@@ -119,8 +107,11 @@ Result compile(const model::Font& font, std::vector<NameChange>* renamed, std::v
         if (!issues.empty()) {
             Error e{.kind = Error::Kind::not_interpolable_glyphs, .glyph = issues.front().first,
                     .values = {std::to_string(issues.size())}};
-            for (std::size_t i = 0; i < issues.size() && i < 8; ++i)
-                e.values.push_back(fmt::format("{} ({})", issues[i].first, issues[i].second));
+            for (std::size_t i = 0; i < issues.size() && i < 8; ++i) {
+                const model::Glyph* g = font.glyph(issues[i].first);
+                const auto english = g ? interp::glyph_issue_in(font, *g, false) : std::nullopt;
+                e.values.insert(e.values.end(), {issues[i].first, issues[i].second, english.value_or(issues[i].second)});
+            }
             return std::unexpected(std::move(e));
         }
         // Without a master at the default every value there would be zero, and two masters at

@@ -319,9 +319,7 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
         throw Error{.kind = Error::Kind::designspace_empty};
     // An instance the reader left out, at a value that is not a number, is not built in silence.
     if (!doc->left_instances.empty())
-        throw Error{.kind = Error::Kind::design_space,
-                    .detail = fmt::format("instance {}: its value is not a finite number", doc->left_instances.front()),
-                    .detail_fr = fmt::format("instance {} : sa valeur n’est pas un nombre fini", doc->left_instances.front())};
+        throw Error{.kind = Error::Kind::instance_not_a_number, .values = {doc->left_instances.front()}};
     VariableFont vf;
     VarBuild& vb = vf.vb;
     vb.axes = var_axes(*doc);

@@ -52,10 +52,20 @@ std::size_t generated_place(std::string_view user);
 // code: a language system or a STAT table it already declares is not declared again.
 std::string generate(const model::Font& font, std::string_view context);
 
+// Where the feature-file parser stopped on a text: the line from 1, the column in characters
+// from 1 (as a text editor counts), the parser's message and the line itself, trimmed (empty
+// when blank). Worded where it is shown, as a compiler error of the font's code is
+// (`compile::Error::Kind::font_feature_syntax`).
+struct SyntaxFault {
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::string message;
+    std::string quoted;
+    friend bool operator==(const SyntaxFault&, const SyntaxFault&) = default;
+};
 // Nothing when the text parses (or cannot be checked from memory because it includes files),
-// otherwise one line: "ligne {} : {} — « {} »" with the line number, the parser's message and
-// the line itself, or "ligne {} : {}" when that line is blank.
-std::optional<std::string> syntax_error(std::string_view text);
+// otherwise its first syntax fault.
+std::optional<SyntaxFault> syntax_error(std::string_view text);
 
 // A token of a .glyphs source's feature code that cannot be made code: where it stands (a byte
 // offset in the code), the token as written and what is wrong with it, in the language of the

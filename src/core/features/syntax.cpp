@@ -18,9 +18,7 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-// The first error as "ligne {}, colonne {} : {} — « {} »": where the parser stopped (line
-// from 1, column in characters from 1), its message and the line itself when not blank.
-std::optional<std::string> syntax_error(std::string_view text) {
+std::optional<SyntaxFault> syntax_error(std::string_view text) {
     if (trim(text).empty() || text.find("include(") != std::string_view::npos) return std::nullopt;
     auto parsed = fea::parse(text, "features.fea", fea::GlyphMap{});
     auto it = std::find_if(parsed.diagnostics.begin(), parsed.diagnostics.end(),
@@ -37,9 +35,7 @@ std::optional<std::string> syntax_error(std::string_view text) {
     // The column in characters from 1, as a text editor counts.
     std::size_t column = 1;
     for (std::size_t i = start; i < at; ++i) column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    std::string out = "ligne " + std::to_string(line) + ", colonne " + std::to_string(column) + " : " + it->message;
-    if (!quoted.empty()) out += " — « " + std::string(quoted) + " »";
-    return out;
+    return SyntaxFault{.line = line, .column = column, .message = it->message, .quoted = std::string(quoted)};
 }
 
 }  // namespace quillery::features

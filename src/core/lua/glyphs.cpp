@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include "core/align/align.h"
+#include "core/compile/compile.h"
 #include "core/features/features.h"
 #include "core/lang/lang.h"
 #include "core/lua/internal.h"
@@ -321,8 +322,8 @@ int set_font_info_body(lua_State* L) {
 
 int set_features_body(lua_State* L) {
     std::string code = arg_text(L, 1);
-    if (auto error = features::syntax_error(code))
-        throw failure(vfmt(en() ? "features: {}" : "features : {}", *error));
+    if (auto fault = features::syntax_error(code))
+        throw failure(vfmt(en() ? "features: {}" : "features : {}", compile::feature_syntax_text(*fault)));
     Run& run = run_of(L);
     run.working_font.features = std::move(code);
     features::regenerate(run.working_font);

@@ -241,21 +241,20 @@ void push_table_notes(const sfnt::FontRef& font, ImportReport& report, bool base
         return out;
     };
     if (const auto colr = font.table(make_tag("COLR")); colr && colr->size() >= 14 && u16(*colr, 0) != 0)
-        report.push_note("glyphes COLR v1 (dégradés, transformations) gardés monochromes",
-                         "COLR v1 glyphs (gradients, transforms) kept monochrome");
+        report.push_note(ImportNote::Kind::colr_v1);
     if (has("fpgm") || has("prep") || has("cvt "))
-        report.push_note("hinting TrueType (à refaire à l’export)", "TrueType hinting (redo it on export)");
+        report.push_note(ImportNote::Kind::truetype_hinting);
     if (has("CFF ") || has("CFF2"))
-        report.push_note("hints PostScript (recalculés à l’export)", "PostScript hints (recomputed on export)");
+        report.push_note(ImportNote::Kind::postscript_hints);
     if (auto aat = present({"morx", "mort", "kerx", "feat", "trak", "just", "opbd", "prop", "lcar", "ankr"}); !aat.empty())
-        report.push_note(fmt::format("tables AAT ({})", aat), fmt::format("AAT tables ({})", aat));
+        report.push_note(ImportNote::Kind::aat_tables, {aat});
     if (auto bitmaps = present({"sbix", "CBDT", "EBDT", "SVG "}); !bitmaps.empty())
-        report.push_note(fmt::format("glyphes bitmap ou SVG ({})", bitmaps), fmt::format("bitmap or SVG glyphs ({})", bitmaps));
-    if (has("vmtx") || has("VORG")) report.push_note("métriques verticales (vmtx)", "vertical metrics (vmtx)");
+        report.push_note(ImportNote::Kind::bitmap_glyphs, {bitmaps});
+    if (has("vmtx") || has("VORG")) report.push_note(ImportNote::Kind::vertical_metrics);
     if (auto math = base_carried ? present({"MATH", "JSTF"}) : present({"MATH", "BASE", "JSTF"}); !math.empty())
-        report.push_note(fmt::format("tables {}", math), fmt::format("{} tables", math));
+        report.push_note(ImportNote::Kind::math_tables, {math});
     if (const std::size_t n = localized_languages(font); n >= 1)
-        report.push_note(fmt::format("noms localisés ({} langue(s))", n), fmt::format("localized names ({} language(s))", n));
+        report.push_note(ImportNote::Kind::localized_names, {std::to_string(n)});
 }
 
 // Unique glyph names: a repeat gets ".001", ".002", ... raised until the name is free, so that
@@ -373,9 +372,7 @@ void import_info(const sfnt::FontRef& file, Span head, model::Font& font) {
 void push_replaced_notes(Span head, ImportReport& report) {
     const double revision = static_cast<std::int16_t>(u16(head, 4)) + u16(head, 6) / 65536.0;
     if (std::isfinite(revision) && revision >= 0 && revision < 65535) return;
-    const std::string r = fmt::format("{:.3f}", revision);
-    report.push_note(fmt::format("révision de la fonte {} inutilisable : version 1.0 gardée", r),
-                     fmt::format("font revision {} unusable: version 1.0 kept", r));
+    report.push_note(ImportNote::Kind::unusable_revision, {fmt::format("{:.3f}", revision)});
 }
 
 // One glyph per glyph index, named from the file, else from its first code point, else by index.
@@ -472,7 +469,7 @@ void table_notes(const sfnt::FontRef& file, ImportReport& report, bool base_carr
     push_table_notes(file, report, base_carried);
     // A damaged table is read as far as it fits; the report says where it stops fitting.
     for (const sfnt::TableBounds& damaged : sfnt::check_tables(file))
-        report.push_note(sfnt::table_bounds_text(damaged, true), sfnt::table_bounds_text(damaged, false));
+        report.lost.push_back(ImportNote{.kind = ImportNote::Kind::damaged_table, .bounds = damaged});
 }
 
 // The kerning and groups made in a font of their own joined to the font's, master by master
@@ -542,8 +539,7 @@ std::expected<model::Font, files::ReadError> import(Span bytes) {
     report->licence = propose::licence_kind_of(font.info.license, font.info.license_url, font.info.copyright);
     if (collection) {
         const std::uint32_t fonts = u32(bytes, 8);
-        report->push_note(fmt::format("collection de {} fontes : seule la première est ouverte (une fonte à la fois)", fonts),
-                          fmt::format("collection of {} fonts: only the first one is opened (one font at a time)", fonts));
+        report->push_note(ImportNote::Kind::collection, {std::to_string(fonts)});
     }
     const std::string subfamily = first_non_empty(file, 17, 2);
 
@@ -649,9 +645,7 @@ std::expected<model::Font, files::ReadError> import(Span bytes) {
             outlines_drawn.wait();
             const std::size_t incompatible = outlines.finish(starts);
             if (incompatible > 0)
-                outline_notes.push_note(
-                    fmt::format("{} glyphe(s) aux contours incompatibles entre masters, gardés tels qu’au défaut", incompatible),
-                    fmt::format("{} glyph(s) with outlines incompatible between masters, kept as at the default", incompatible));
+                outline_notes.push_note(ImportNote::Kind::incompatible_outlines, {std::to_string(incompatible)});
             font.reindex();
             measure_heights(font, set.default_index);
         }

@@ -318,8 +318,7 @@ bool import_pair_kerning(Span list, const std::vector<std::uint16_t>& kern_looku
     const auto& [_, pool, pairs, claims, claimed_past, subtables, found, cut] = tables;
     if (!found) return false;
     if (cut)
-        report.push_note(fmt::format("crénage : plus de {} entrées, la suite n’est pas lue", max_layout_entries),
-                         fmt::format("kerning: more than {} entries, the rest is not read", max_layout_entries));
+        report.push_note(ImportNote::Kind::kerning_cut, {std::to_string(max_layout_entries)});
 
     // Signatures: a first glyph's (lookup, class subtable, first class) per lookup claiming it,
     // a second glyph's (lookup, class subtable, second class) per class subtable listing it;

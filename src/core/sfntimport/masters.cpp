@@ -286,11 +286,7 @@ void add_gvar_peaks(const std::map<std::vector<std::int16_t>, std::size_t>& coun
         else ++left_out;
     }
     if (left_out > 0)
-        report.push_note(
-            fmt::format("{} position(s) intermédiaire(s) de gvar au-delà de {} masters (rendues par interpolation, approchées)",
-                        left_out, max_masters),
-            fmt::format("{} intermediate gvar position(s) beyond {} masters (approximated by interpolation)", left_out,
-                        max_masters));
+        report.push_note(ImportNote::Kind::intermediate_positions, {std::to_string(left_out), std::to_string(max_masters)});
 }
 
 }  // namespace
@@ -325,8 +321,7 @@ MasterSet import_masters(const sfnt::Reader& reader, model::Font& font, const st
         add_gvar_peaks(gvar_peaks(*gvar, glyph_count, n), n, locations, report);
     }
     if (n > 0 && !has_gvar && !cff2_usable(file))
-        report.push_note("variations sans gvar ni CFF2 : seuls les métriques et le défaut sont relus",
-                         "variations without gvar or CFF2: only metrics and the default are read");
+        report.push_note(ImportNote::Kind::variations_without_outlines);
     std::sort(locations.begin(), locations.end());
 
     MasterSet set;

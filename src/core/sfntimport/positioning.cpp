@@ -207,8 +207,7 @@ void read_kern_table(const sfnt::FontRef& file, model::Font& font, const std::ve
     }
     report.kern_pairs += pairs;
     if (not_read > 0)
-        report.push_note(fmt::format("table kern : {} sous-table(s) hors format 0", not_read),
-                         fmt::format("kern table: {} subtable(s) other than format 0", not_read));
+        report.push_note(ImportNote::Kind::kern_subtables, {std::to_string(not_read)});
 }
 
 }  // namespace
@@ -318,19 +317,12 @@ void import_anchors(const PositioningPlan& plan, model::Font& font, const std::v
     }
     report.anchors = place_anchors(font, masters, default_index, placements);
     if (budget == 0)
-        report.push_note(fmt::format("ancres : plus de {} entrées, la suite n’est pas lue", max_layout_entries),
-                         fmt::format("anchors: more than {} entries, the rest is not read", max_layout_entries));
+        report.push_note(ImportNote::Kind::anchors_cut, {std::to_string(max_layout_entries)});
 
-    const std::map<std::string, std::string> english = {{"CursivePos", "CursivePos"},
-                                                         {"MarkToLigature", "MarkToLigature"},
-                                                         {"PairPos hors kern", "PairPos outside kern"},
-                                                         {"SinglePos", "SinglePos"},
-                                                         {"contextuel", "contextual"}};
     for (const auto& [kind, entry] : plan.kinds) {
         std::string tags;
         for (const auto& t : entry.second) tags += (tags.empty() ? "" : ", ") + t;
-        report.push_note(fmt::format("GPOS {} : {} lookup(s) ({})", kind, entry.first, tags),
-                         fmt::format("GPOS {}: {} lookup(s) ({})", english.at(kind), entry.first, tags));
+        report.push_note(ImportNote::Kind::gpos_lookups, {kind, std::to_string(entry.first), tags});
     }
 }
 

@@ -18,6 +18,7 @@
 #include "core/files/read_error.h"
 #include "core/model/declarations.h"
 #include "core/propose/propose.h"
+#include "core/sfnt/bounds.h"
 #include "core/sfnt/sfnt.h"
 
 namespace quillery::sfntimport {
@@ -26,12 +27,60 @@ using Span = std::span<const std::uint8_t>;
 
 // ---- The import report ----
 
-// What an import read and what it left behind. Notes are kept in both languages, French first;
-// a language is chosen only when a text is made. Travels with the font, never saved.
+// One thing an import did not read, kept as data: its kind and the values its words quote. It
+// is worded where the report is shown (`text`), in the language of that place.
+struct ImportNote {
+    enum class Kind : std::uint8_t {
+        // Tables the model does not take over.
+        colr_v1,                 // COLR v1 glyphs (gradients, transforms), kept monochrome
+        truetype_hinting,
+        postscript_hints,
+        aat_tables,              // the tags present, joined, in `values`
+        bitmap_glyphs,           // the tags present, joined, in `values`
+        vertical_metrics,
+        math_tables,             // the tags present, joined, in `values`
+        localized_names,         // the number of languages in `values`
+        damaged_table,           // where the table stops fitting, in `bounds`
+        // Values and fonts replaced or left.
+        unusable_revision,       // the revision, to three decimals, in `values`
+        collection,              // the number of fonts in `values`
+        // Masters and outlines.
+        intermediate_positions,  // `values`: the positions left out, the most masters taken
+        variations_without_outlines,
+        incompatible_outlines,   // the number of glyphs in `values`
+        // Layout read in part.
+        kerning_cut,             // `values`: the most entries read
+        kern_subtables,          // `values`: the subtables other than format 0
+        anchors_cut,             // `values`: the most entries read
+        gpos_lookups,            // `values`: the kind of lookup (`lookup_kind_words`), their number, the feature tags
+        gsub_lookups,            // `values`: the kind of lookup (`lookup_kind_words`), their number, the feature tags
+        unwritable_substitutions,  // `values`: their number
+        mark_filtering,          // `values`: the lookups, joined
+        gsub_cut,                // `values`: the most rules read
+        rejected_blocks,         // `values`: their number, the features, the parser's first words
+    };
+    Kind kind = Kind::colr_v1;
+    std::vector<std::string> values = {};
+    std::optional<sfnt::TableBounds> bounds = {};
+    // The note in French or in English.
+    std::string text(bool french) const;
+    friend bool operator==(const ImportNote&, const ImportNote&) = default;
+};
+
+// The kinds of lookups a note names, in French (the label the readers give them: "PairPos hors
+// kern", "contextuel chaîné") and in English.
+struct LookupKindWords {
+    const char* fr;
+    const char* en;
+};
+std::span<const LookupKindWords> lookup_kind_words();
+
+// What an import read and what it left behind, as data; a language is chosen only when a text
+// is made. Travels with the font, never saved.
 struct ImportReport {
     std::vector<std::string> axes;          // axis tags, in axis order
     std::vector<std::string> feature_tags;  // substitution features taken over
-    std::vector<std::pair<std::string, std::string>> lost;  // (French, English)
+    std::vector<ImportNote> lost;
     std::uint64_t glyphs = 0;
     std::uint64_t masters = 0;
     std::uint64_t instances = 0;
@@ -41,7 +90,7 @@ struct ImportReport {
     std::uint64_t gsub_lookups = 0;
     std::optional<propose::LicenceKind> licence;
 
-    void push_note(std::string french, std::string english);
+    void push_note(ImportNote::Kind kind, std::vector<std::string> values = {});
     // Notes joined by " ; " in French, "; " in English.
     std::string lost_text(bool french) const;
     // "2478 glyphs, 3 masters (wght), ..."

@@ -216,12 +216,6 @@ Translated translate(const Lookup& lookup, Namer& name, std::size_t& budget, See
     return out;
 }
 
-const char* english_kind(const std::string& french) {
-    if (french == "contextuel") return "contextual";
-    if (french == "contextuel chaîné") return "chained contextual";
-    return "reverse";
-}
-
 // The body of one feature's block: its lookups for every language system (`pairs`), each taking
 // the lookups of the nearest system the substitutions name; "aalt" lists the features of single
 // and alternate substitutions instead. Empty when the feature has nothing to write.
@@ -305,16 +299,13 @@ void note_unread(ImportReport& report, const FeatureMap& map, const std::map<std
         for (const char* kind : {"contextuel", "contextuel chaîné", "inverse"}) {
             const auto n = std::count_if(not_read.begin(), not_read.end(), [&](const auto& e) { return e.second == kind; });
             if (n == 0) continue;
-            report.push_note(fmt::format("GSUB {} : {} lookup(s) ({})", kind, n, features),
-                             fmt::format("GSUB {}: {} lookup(s) ({})", english_kind(kind), n, features));
+            report.push_note(ImportNote::Kind::gsub_lookups, {kind, std::to_string(n), features});
         }
     }
     if (unwritable > 0)
-        report.push_note(fmt::format("{} substitution(s) aux noms de glyphes hors syntaxe FEA", unwritable),
-                         fmt::format("{} substitution(s) with glyph names outside FEA syntax", unwritable));
+        report.push_note(ImportNote::Kind::unwritable_substitutions, {std::to_string(unwritable)});
     if (!filtered.empty())
-        report.push_note(fmt::format("GSUB : filtrage des marques ignoré (lookups {})", joined_names(filtered, ", ")),
-                         fmt::format("GSUB: mark filtering ignored (lookups {})", joined_names(filtered, ", ")));
+        report.push_note(ImportNote::Kind::mark_filtering, {joined_names(filtered, ", ")});
 }
 
 }  // namespace
@@ -533,8 +524,7 @@ void SubstitutionJob::finish(model::Font& font, const std::function<const fea::G
         kinds[index] = lookup->type;
     }
     if (budget == 0)
-        report.push_note(fmt::format("GSUB : plus de {} règles, la suite n’est pas lue", max_layout_entries),
-                         fmt::format("GSUB: more than {} rules, the rest is not read", max_layout_entries));
+        report.push_note(ImportNote::Kind::gsub_cut, {std::to_string(max_layout_entries)});
 
     const std::set<LangSys>& gsub_systems = st.gsub_systems;
     const std::set<std::string>& gsub_scripts = st.gsub_scripts;
@@ -646,8 +636,7 @@ std::vector<std::string> validate_import_blocks(const std::vector<std::string>& 
             i += len;
         }
         const std::string names = joined_names(rejected, ", ");
-        report.push_note(fmt::format("GSUB : {} bloc(s) refusé(s) par l’analyseur de features ({}) : « {} »", rejected.size(), names, cut),
-                         fmt::format("GSUB: {} block(s) rejected by the feature parser ({}): “{}”", rejected.size(), names, cut));
+        report.push_note(ImportNote::Kind::rejected_blocks, {std::to_string(rejected.size()), names, cut});
     }
     return rejected;
 }

@@ -16,7 +16,14 @@ namespace {
 
 constexpr std::string_view failure_mark = "! ";
 constexpr std::string_view separator = " : ";
-constexpr std::string_view feature_code = "code de features";
+// The words of a fault of the font's code, as the log says them in French and in English.
+struct FaultWords {
+    std::string_view lead, line, column, separator;
+};
+constexpr FaultWords fault_words[] = {
+    {"code de features", ", ligne ", ", colonne ", " : "},
+    {"feature code", ", line ", ", column ", ": "},
+};
 
 std::size_t number_at(std::string_view text, std::size_t& at) {
     std::size_t value = 0;
@@ -38,22 +45,22 @@ bool failure(std::string_view line, std::string_view& name, std::string_view& re
 }
 
 // "ligne 4, colonne 14 : message — « code »" or "features.fea:4:14: message" or
-// "other.fea : message".
-FeatureError read_feature_error(std::string_view reason) {
+// "other.fea : message", in the words of `words`.
+FeatureError read_feature_error(std::string_view reason, const FaultWords& words) {
     FeatureError e;
     e.file = "features.fea";
-    if (reason.starts_with(", ligne ")) {
-        std::size_t at = 8;
+    if (reason.starts_with(words.line)) {
+        std::size_t at = words.line.size();
         e.line = number_at(reason, at);
-        if (reason.substr(at).starts_with(", colonne ")) {
-            at += 10;
+        if (reason.substr(at).starts_with(words.column)) {
+            at += words.column.size();
             e.column = number_at(reason, at);
         }
-        if (reason.substr(at).starts_with(separator)) at += separator.size();
+        if (reason.substr(at).starts_with(words.separator)) at += words.separator.size();
         e.message = std::string(reason.substr(at));
         return e;
     }
-    if (reason.starts_with(separator)) reason.remove_prefix(separator.size());
+    if (reason.starts_with(words.separator)) reason.remove_prefix(words.separator.size());
     // file:line:column: message
     const auto colon = reason.find(':');
     if (colon != std::string_view::npos && colon > 0 && reason.substr(0, colon).find(' ') == std::string_view::npos) {
@@ -73,10 +80,10 @@ FeatureError read_feature_error(std::string_view reason) {
             }
         }
     }
-    const auto named = reason.find(separator);
+    const auto named = reason.find(words.separator);
     if (named != std::string_view::npos) {
         e.file = std::string(reason.substr(0, named));
-        e.message = std::string(reason.substr(named + separator.size()));
+        e.message = std::string(reason.substr(named + words.separator.size()));
     } else {
         e.message = std::string(reason);
     }
@@ -102,8 +109,11 @@ std::vector<FeatureError> feature_errors(std::span<const std::string> log) {
     const std::set<std::string, std::less<>> written = written_files(log);
     for (const std::string& line : log) {
         std::string_view name, reason;
-        if (!failure(line, name, reason) || !reason.starts_with(feature_code) || written.contains(name)) continue;
-        FeatureError e = read_feature_error(reason.substr(feature_code.size()));
+        if (!failure(line, name, reason) || written.contains(name)) continue;
+        const auto words = std::find_if(std::begin(fault_words), std::end(fault_words),
+                                        [&](const FaultWords& w) { return reason.starts_with(w.lead); });
+        if (words == std::end(fault_words)) continue;
+        FeatureError e = read_feature_error(reason.substr(words->lead.size()), *words);
         auto same = std::find_if(out.begin(), out.end(), [&](const FeatureError& o) {
             return o.file == e.file && o.line == e.line && o.column == e.column && o.message == e.message;
         });
