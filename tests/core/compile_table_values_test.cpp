@@ -492,7 +492,9 @@ TEST(CompileTableValues, AStatedValueOutOfItsFieldIsRefusedOrSaid) {
             EXPECT_TRUE(read.error().message_in(true).ends_with(c.said_or_refused_en)) << read.error().message_in(true);
             EXPECT_TRUE(read.error().message_in(false).ends_with(c.refused_fr)) << read.error().message_in(false);
             // An instance's value is named by the instance, first.
-            if (c.kind == instance_info) EXPECT_TRUE(read.error().message_in(true).starts_with("Bold : ")) << read.error().message_in(true);
+            if (c.kind == instance_info) {
+                EXPECT_TRUE(read.error().message_in(true).starts_with("Bold : ")) << read.error().message_in(true);
+            }
             if (c.kind == ufo_source) {
                 // The builder reads the files through the same reader.
                 auto built = compile::build_sources(path.string());
