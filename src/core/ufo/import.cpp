@@ -823,6 +823,26 @@ std::size_t default_source(const Designspace& doc, const std::vector<model::Axis
 
 }  // namespace
 
+namespace {
+
+// The document's rules, its instances and what reading them left out; a fault of an instance's
+// own font information, naming the document.
+std::optional<files::ReadError> take_rules_and_instances(model::Font& font, const Designspace& doc, const std::string& path) {
+    font.rules = model_rules(doc, &font.load_notes.dropped_conditions);
+    note_missing_rule_glyphs(font, font.load_notes.dropped_conditions);
+    for (const auto& left : doc.left_instances) font.load_notes.left_instances.push_back(left);
+    if (doc.feature_writers) font.feature_writers = doc.feature_writers;
+    auto instances = instances_of(doc, font.info.family, font.load_notes.replaced);
+    if (!instances) {
+        instances.error().file = path;
+        return std::move(instances.error());
+    }
+    font.instances = std::move(*instances);
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::expected<model::Font, files::ReadError> import_designspace(const std::string& path, const ImportOptions& options) {
     auto doc = read_designspace(path);
     if (!doc) {
@@ -907,17 +927,7 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
 
     if (auto placed = place_layer_sources(font, *doc, cache, load); !placed) return std::unexpected(std::move(placed.error()));
 
-    font.rules = model_rules(*doc, &font.load_notes.dropped_conditions);
-    note_missing_rule_glyphs(font, font.load_notes.dropped_conditions);
-    for (const auto& left : doc->left_instances) font.load_notes.left_instances.push_back(left);
-    if (doc->feature_writers) font.feature_writers = doc->feature_writers;
-
-    auto instances = instances_of(*doc, font.info.family, font.load_notes.replaced);
-    if (!instances) {
-        instances.error().file = path;
-        return std::unexpected(std::move(instances.error()));
-    }
-    font.instances = std::move(*instances);
+    if (auto fault = take_rules_and_instances(font, *doc, path)) return std::unexpected(std::move(*fault));
     fill_missing_layers(font);
     // A UFO compiler reads the glyph classes of the default source.
     const std::string& default_id = font.default_master().id;
