@@ -29,6 +29,12 @@ std::optional<std::string> attr_text(const pugi::xml_node& node, const char* nam
 using Fault = files::ReadError::Kind;
 // A reader's fault of that kind, quoting `detail` when the kind quotes a text.
 files::ReadError refused(Fault kind, std::string detail = {});
+// A stated value's fault of that kind, naming its key, and what the value must be `within`.
+files::ReadError refusal(Fault kind, std::string_view key, std::string detail, std::string within = {});
+// A number as the file writes it, "nan" and "inf" included.
+std::string stated_text(double v);
+// A value that is no finite number, as the file writes it.
+files::ReadError not_number(std::string_view key, const Plist& v);
 // Why a file's text is not one the readers take, placed where an editor shows it: UTF-16, or
 // bytes that are not UTF-8 (such a text would be written on into every file exported after).
 std::optional<files::ReadError> not_text(std::string_view text);

@@ -193,23 +193,6 @@ std::expected<std::vector<std::pair<std::string, std::string>>, files::ReadError
     return layer_dirs;
 }
 
-namespace info_checks {
-
-files::ReadError refused(Fault kind, std::string_view key, std::string detail, std::string within = {}) {
-    files::ReadError e = detail::refused(kind, std::move(detail));
-    e.name = key;
-    e.within = std::move(within);
-    return e;
-}
-
-// A number as the file writes it, "nan" and "inf" included.
-std::string stated_text(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return detail::number_text(v);
-}
-
-}  // namespace info_checks
 
 // The first value of the info that its OS/2, head, hhea, gasp, name or post field cannot hold.
 // The table values (`model::TableValues`) are checked where they are read, each beside its
@@ -219,27 +202,20 @@ std::string stated_text(double v) {
 // the metrics: one that is no finite number, or beyond the 16 bits of its field. Such a value is
 // refused rather than written as another.
 std::optional<files::ReadError> info_fault(const Plist& info) {
-    using namespace info_checks;
     if (auto fault = detail::stated_value_fault(info)) return fault;
     // The metrics of the hhea, OS/2 and post tables are numbers: one that is no finite number
     // (a text, "nan", "inf") is refused with its key rather than taken for the derived value.
     for (const auto& [key, field] : detail::stated_metric_keys())
         if (const Plist* v = info.find(key)) {
             if (v->is_number() && std::isfinite(v->number)) continue;
-            if (v->is_number()) return refused(Fault::info_not_number, key, stated_text(v->number));
-            if (v->is_string()) {
-                files::ReadError e = refused(Fault::info_not_number, key, v->text);
-                e.value = 1;
-                return e;
-            }
-            return refused(Fault::info_not_number, key, fmt::format("<{}>", detail::plist_element(*v)));
+            return detail::not_number(key, *v);
         }
     for (const char* key : {"postscriptUnderlinePosition", "postscriptUnderlineThickness", "openTypeHheaCaretOffset"}) {
         const Plist* v = info.find(key);
         if (!v || !v->is_number()) continue;
         // The post and hhea tables hold whole units of 16 bits, rounded from the value.
         if (!std::isfinite(v->number) || std::round(v->number) < -32768 || std::round(v->number) > 32767)
-            return refused(Fault::info_out_of_range, key, stated_text(v->number), "-32768 … 32767");
+            return detail::refusal(Fault::info_out_of_range, key, detail::stated_text(v->number), "-32768 … 32767");
     }
     return std::nullopt;
 }

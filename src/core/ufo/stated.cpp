@@ -17,6 +17,31 @@
 
 namespace quillery::ufo::detail {
 
+files::ReadError refusal(Fault kind, std::string_view key, std::string detail, std::string within) {
+    files::ReadError e = refused(kind, std::move(detail));
+    e.name = key;
+    e.within = std::move(within);
+    return e;
+}
+
+// A number as the file writes it, "nan" and "inf" included.
+std::string stated_text(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return number_text(v);
+}
+
+// A value that is no finite number, as the file writes it.
+files::ReadError not_number(std::string_view key, const Plist& v) {
+    if (v.is_number()) return refusal(Fault::info_not_number, key, stated_text(v.number));
+    if (v.is_string()) {
+        files::ReadError e = refusal(Fault::info_not_number, key, v.text);
+        e.value = 1;
+        return e;
+    }
+    return refusal(Fault::info_not_number, key, fmt::format("<{}>", plist_element(v)));
+}
+
 namespace {
 
 // The name IDs a fontinfo key of its own holds (Windows English); the others go in
@@ -43,36 +68,11 @@ std::string list_text(const std::vector<double>& numbers) {
 
 using Refusal = std::optional<files::ReadError>;
 
-files::ReadError refusal(Fault kind, std::string_view key, std::string detail, std::string within = {}) {
-    files::ReadError e = refused(kind, std::move(detail));
-    e.name = key;
-    e.within = std::move(within);
-    return e;
-}
-
-// A number as the file writes it, "nan" and "inf" included.
-std::string stated_text(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return number_text(v);
-}
-
 bool integral(const Plist& v) { return v.is_number() && std::isfinite(v.number) && v.number == std::trunc(v.number); }
 
 // A value of another element than the one its key takes.
 files::ReadError wrong_element(std::string_view key, const Plist& v, std::string_view expected) {
     return refusal(Fault::info_wrong_element, key, plist_element(v), std::string(expected));
-}
-
-// A value that is no finite number, as the file writes it.
-files::ReadError not_number(std::string_view key, const Plist& v) {
-    if (v.is_number()) return refusal(Fault::info_not_number, key, stated_text(v.number));
-    if (v.is_string()) {
-        files::ReadError e = refusal(Fault::info_not_number, key, v.text);
-        e.value = 1;
-        return e;
-    }
-    return refusal(Fault::info_not_number, key, fmt::format("<{}>", plist_element(v)));
 }
 
 // A whole number from `low` to `high`.
