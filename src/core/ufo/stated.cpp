@@ -44,6 +44,11 @@ files::ReadError not_number(std::string_view key, const Plist& v) {
 
 namespace {
 
+// A value that is no text: its number as the file writes it, else its element.
+files::ReadError not_text_value(std::string_view key, const Plist& v) {
+    return refusal(Fault::info_not_text, key, v.is_number() ? stated_text(v.number) : fmt::format("<{}>", plist_element(v)));
+}
+
 // The name IDs a fontinfo key of its own holds (Windows English); the others go in
 // openTypeNameRecords.
 constexpr std::pair<std::uint16_t, std::string_view> NAME_KEYS[] = {
@@ -173,7 +178,7 @@ using model::TableValues;
 // A text under a key of its own that holds a name (Windows English).
 template <std::uint16_t ID>
 Refusal own_name(const Plist& v, std::string_view key, Reading& r) {
-    if (!v.is_string()) return refusal(Fault::info_not_text, key, v.is_number() ? stated_text(v.number) : fmt::format("<{}>", plist_element(v)));
+    if (!v.is_string()) return not_text_value(key, v);
     r.tables.names.push_back({ID, 3, 1, 0x409, v.text});
     return std::nullopt;
 }
@@ -251,9 +256,7 @@ const InfoRow INFO_ROWS[] = {
              // A record's text is a text: a number there is no name.
              const Plist* text = record.find("string");
              if (!text) return refusal(Fault::info_missing_key, key, "string");
-             if (!text->is_string())
-                 return refusal(Fault::info_not_text, fmt::format("{} string", key),
-                                text->is_number() ? stated_text(text->number) : fmt::format("<{}>", plist_element(*text)));
+             if (!text->is_string()) return not_text_value(fmt::format("{} string", key), *text);
              out.text = text->text;
              r.tables.names.push_back(std::move(out));
          }
@@ -269,7 +272,7 @@ const InfoRow INFO_ROWS[] = {
     // A creation date that is no date is the start of 1970, as UFO compilers write it, and said.
     {key_of<&TableValues::created>(),
      [](const Plist& v, std::string_view key, Reading& r) -> Refusal {
-         if (!v.is_string()) return refusal(Fault::info_not_text, key, v.is_number() ? stated_text(v.number) : fmt::format("<{}>", plist_element(v)));
+         if (!v.is_string()) return not_text_value(key, v);
          r.tables.created = is_head_date(v.text) ? v.text : std::string(UNREAD_DATE);
          if (*r.tables.created != v.text) r.said.push_back(fmt::format("{} {} → {}", key, lang::quote(v.text), UNREAD_DATE));
          return std::nullopt;
