@@ -34,10 +34,10 @@ const Bengali& bengali() {
         auto font = open::open_font((fs::path(QUILLERY_CORPUS_DIR) / "noto-sans-bengali/NotoSansBengali.glyphspackage").string());
         if (!font) return out;
         out.font = std::make_unique<model::Font>(std::move(*font));
-        compile::GlyphOrderRecord order;
-        auto bytes = compile::compile(*out.font);
+        std::vector<std::string> order;
+        auto bytes = compile::compile(*out.font, {.glyph_order = &order});
         if (!bytes) return out;
-        auto compiled = sfnt::Compiled::create(std::move(*bytes), order.take());
+        auto compiled = sfnt::Compiled::create(std::move(*bytes), std::move(order));
         if (!compiled) return out;
         out.compiled = std::make_unique<sfnt::Compiled>(std::move(*compiled));
         // "কি র্কি ক্ষ ক্রুং " (18 characters) over and over, cut at 200 characters.

@@ -157,10 +157,9 @@ TEST(EditLineShaping, WithoutACompiledFontArabicWaitsAndLatinDoesNot) {
 // lam-alef ligature; the caret after the last letter stays after it.
 TEST(EditLineShaping, AFontNamedByItsFamilyIsJoinedThroughTheBuildsGlyphOrder) {
     const model::Font font = test::naskh_named_font();
-    compile::GlyphOrderRecord record;
-    auto bytes = compile::compile(font);
+    std::vector<std::string> order;
+    auto bytes = compile::compile(font, {.glyph_order = &order});
     ASSERT_TRUE(bytes) << bytes.error().text();
-    std::vector<std::string> order = record.take();
     ASSERT_FALSE(order.empty());
     const auto named_by_binary = sfnt::Compiled::create(*bytes);
     auto compiled = sfnt::Compiled::create(*bytes, order);
@@ -210,13 +209,13 @@ TEST(EditLineShaping, AFontNamedByItsFamilyIsJoinedThroughTheBuildsGlyphOrder) {
 
 // The font compiled by our own compiler, its glyphs known by the build's glyph order.
 std::optional<sfnt::Compiled> compiled_by_order(const model::Font& font) {
-    compile::GlyphOrderRecord record;
-    auto bytes = compile::compile(font);
+    std::vector<std::string> order;
+    auto bytes = compile::compile(font, {.glyph_order = &order});
     if (!bytes) {
         ADD_FAILURE() << bytes.error().text();
         return std::nullopt;
     }
-    auto compiled = sfnt::Compiled::create(*bytes, record.take());
+    auto compiled = sfnt::Compiled::create(*bytes, std::move(order));
     if (!compiled) return std::nullopt;
     return std::move(*compiled);
 }

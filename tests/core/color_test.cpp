@@ -258,7 +258,7 @@ TEST(ColorBuild, BuiltFontCarriesTheTablesPeersRead) {
     f.glyph("A.base")->export_ = false;  // a layer glyph is compiled all the same
     f.glyph("B")->color_layers = {{"A.accent", 0}, {"nosuch", 0}, {"A.base", 7}};  // 7 is past the palette
     std::vector<compile::Error> warnings;
-    auto built = compile::build_ttf(f, nullptr, &warnings);
+    auto built = compile::build_ttf(f, {.warnings = &warnings});
     ASSERT_TRUE(built.has_value()) << built.error();
     // The layer past the palette is a warning of the build, worded where it is shown.
     ASSERT_EQ(warnings.size(), 1u);
@@ -279,7 +279,7 @@ TEST(ColorBuild, BuiltFontCarriesTheTablesPeersRead) {
         renamed.glyph("A.base")->production = "uniE000";
         renamed.glyph("B")->production = "uniE001";
         std::vector<compile::Error> said;
-        auto bytes = compile::build_ttf(renamed, nullptr, &said);
+        auto bytes = compile::build_ttf(renamed, {.warnings = &said});
         ASSERT_TRUE(bytes.has_value()) << bytes.error();
         auto reader = sfnt::Reader::open(*bytes);
         ASSERT_TRUE(reader.has_value());

@@ -243,7 +243,7 @@ TEST(GlyphsFeatureTokens, AnAaltNamingAFeatureTheCodeLacksBuildsAndSaysWhere) {
             const lang::LanguageGuard language(english);
             std::vector<compile::Error> warnings;
             for (int run = 0; run < 2; ++run) {
-                auto built = compile::compile(*font, nullptr, &warnings);
+                auto built = compile::compile(*font, {.warnings = &warnings});
                 ASSERT_TRUE(built) << built.error();
                 std::vector<std::string> said;
                 for (const compile::Error& w : warnings) said.push_back(w.text());
@@ -295,7 +295,7 @@ TEST(GlyphsFeatureTokens, TheWarningOfSourcesOnDiskNamesTheirFile) {
     ASSERT_TRUE(written->ends_with(".designspace")) << *written;
     const lang::LanguageGuard english(true);
     std::vector<compile::Error> warnings;
-    auto built = compile::build_sources(*written, nullptr, nullptr, &warnings);
+    auto built = compile::build_sources(*written, nullptr, {.warnings = &warnings});
     ASSERT_TRUE(built) << built.error();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings.front().text(),

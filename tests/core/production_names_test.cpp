@@ -173,12 +173,12 @@ TEST(ProductionNames, TheBuildSaysWhichGlyphsItNamesOtherwise) {
     model::Font f = production_fixture();
     f.glyph("foo")->production = std::string(64, 'q');
     std::vector<compile::NameChange> changes;
-    ASSERT_TRUE(compile::compile(f, &changes));
+    ASSERT_TRUE(compile::compile(f, {.renamed = &changes}));
     using Kind = compile::NameChange::Kind;
     const std::vector<compile::NameChange> expected{{Kind::too_long, "foo", std::string(64, 'q'), "foo"},
                                                     {Kind::taken, "twin", "uni05D0", "uni05D0.1"}};
     EXPECT_EQ(changes, expected);
-    ASSERT_TRUE(compile::compile(f, &changes));
+    ASSERT_TRUE(compile::compile(f, {.renamed = &changes}));
     EXPECT_EQ(changes, expected) << "each change noted once";
     {
         const lang::LanguageGuard english(true);

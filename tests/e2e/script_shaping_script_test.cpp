@@ -81,10 +81,10 @@ std::vector<std::string> words_after(const std::string& widget, const std::strin
 
 // The glyph order of the font's build: the font's own name of each glyph id of the binary.
 std::vector<std::string> build_order(const model::Font& font) {
-    compile::GlyphOrderRecord record;
-    auto bytes = compile::compile(font);
+    std::vector<std::string> order;
+    auto bytes = compile::compile(font, {.glyph_order = &order});
     EXPECT_TRUE(bytes.has_value());
-    return record.take();
+    return order;
 }
 
 // The typed glyphs at the end of the edit line: their names and where the canvas lays them,

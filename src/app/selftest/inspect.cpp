@@ -145,7 +145,7 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
     std::vector<compile::NameChange> renamed;
     std::vector<compile::Error> warnings;
     threads::beside([&] { report = inspect_report(*font); },
-                    [&] { bytes = compile::compile(*font, &renamed, &warnings); });
+                    [&] { bytes = compile::compile(*font, {.renamed = &renamed, .warnings = &warnings}); });
     print(report);
     if (!bytes) {
         // The record at fault is in the file the font was opened from.

@@ -87,10 +87,9 @@ std::expected<void, std::string> run(const fs::path& folder) {
     print_line(fmt::format("ok  {}", *designspace));
 
     const auto start = std::chrono::steady_clock::now();
-    compile::GlyphOrderRecord record;
-    auto variable = compile::compile(demo);
+    std::vector<std::string> order;
+    auto variable = compile::compile(demo, {.glyph_order = &order});
     if (!variable) return std::unexpected(variable.error().text());
-    std::vector<std::string> order = record.take();
     if (auto w = write_bytes(folder / "QuilleryDemo-Variable.ttf", *variable); !w) return w;
     print_line(fmt::format("ok  QuilleryDemo-Variable.ttf  {} octets, {} ms", variable->size(), elapsed_ms(start)));
 

@@ -99,9 +99,9 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     if (format == "otf") {
         bytes = compile::compile_master_otf(font, master_id, &warnings);
     } else if (format == "variable") {
-        bytes = compile::compile(font, &renamed, &warnings);
+        bytes = compile::compile(font, {.renamed = &renamed, .warnings = &warnings});
     } else {
-        bytes = compile::compile_master(font, master_id, &renamed, &warnings);
+        bytes = compile::compile_master(font, master_id, {.renamed = &renamed, .warnings = &warnings});
         if (bytes && (format == "woff" || format == "woff2")) {
             auto packed = format == "woff" ? woff::woff1(*bytes) : woff::woff2(*bytes);
             if (!packed) return std::unexpected(woff::text(packed.error()));

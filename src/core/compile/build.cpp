@@ -179,12 +179,13 @@ Bytes Build::run() {
     if (variation_tables) variation_tables(*this, tables);
     Bytes out = cff::build_sfnt(0x00010000, std::move(tables));
     times.tables += seconds_since(t0);
-    std::vector<std::string> own_names;
-    own_names.reserve(glyphs.size());
-    for (const TtGlyph& g : glyphs) own_names.push_back(g.name);
-    GlyphOrderRecord::note(std::move(own_names));
-    if (warnings)
-        for (Error& warning : feature_warnings) note_warning(*warnings, std::move(warning));
+    if (request.glyph_order) {
+        request.glyph_order->clear();
+        request.glyph_order->reserve(glyphs.size());
+        for (const TtGlyph& g : glyphs) request.glyph_order->push_back(g.name);
+    }
+    if (request.warnings)
+        for (Error& warning : feature_warnings) note_warning(*request.warnings, std::move(warning));
     return out;
 }
 
@@ -210,12 +211,11 @@ std::expected<Bytes, Error> guarded(F&& build) {
 
 }  // namespace
 
-std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times, std::vector<NameChange>* renamed,
-                                          std::vector<Error>* warnings) {
+std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times, const BuildRequest& request) {
     StageTimes local;
     StageTimes& t = times ? *times : local;
     return guarded([&]() -> std::expected<Bytes, Error> {
-        if (path.ends_with(".designspace")) return build_variable_file(path, t, renamed, warnings);
+        if (path.ends_with(".designspace")) return build_variable_file(path, t, request);
         auto t0 = Clock::now();
         // The build draws from the default layer alone: the others are not read.
         auto ufo = ufo::read_ufo(path, {.layers = std::set<std::string, std::less<>>{}});
@@ -226,15 +226,14 @@ std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* t
         if (!folder.has_filename()) folder = folder.parent_path();
         ufo->include_folder = folder.parent_path().string();
         Build b{*ufo, t, {}, {}, {}, {}, {}, {}, {}};
-        b.renamed = renamed;
         // Its warnings name the UFO, as its faults do.
         std::vector<Error> warned;
-        b.warnings = warnings ? &warned : nullptr;
+        b.request = with_warnings(request, warned);
         try {
             Bytes out = b.run();
             for (Error& warning : warned) {
                 warning.file = path;
-                note_warning(*warnings, std::move(warning));
+                note_warning(*request.warnings, std::move(warning));
             }
             return out;
         } catch (Error& e) {
@@ -244,16 +243,14 @@ std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* t
     });
 }
 
-std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times,
-                                          std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
+std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times, const BuildRequest& request) {
     StageTimes local;
     StageTimes& t = times ? *times : local;
     return guarded([&]() -> std::expected<Bytes, Error> {
         if (sources.ufos.empty()) throw Error{.kind = Error::Kind::no_source};
         if (!sources.designspace) {
             Build b{sources.ufos.front().second, t, {}, {}, {}, {}, {}, {}, {}};
-            b.renamed = renamed;
-            b.warnings = warnings;
+            b.request = request;
             return b.run();
         }
         std::vector<Error> warned;
@@ -262,10 +259,10 @@ std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTime
                 for (const auto& [file, ufo] : sources.ufos)
                     if (file == filename) return ufo;
                 throw Error{.kind = Error::Kind::missing_source, .name = filename};
-            }, t, Clock::now(), renamed, warnings ? &warned : nullptr);
+            }, t, Clock::now(), with_warnings(request, warned));
             for (Error& warning : warned) {
                 warning.file.clear();
-                note_warning(*warnings, std::move(warning));
+                note_warning(*request.warnings, std::move(warning));
             }
             return out;
         } catch (Error& e) {

@@ -146,11 +146,10 @@ struct Build {
     std::vector<KernMaster> kern_masters;
     // Feature code of the variable font's own (its substitution rules), given the glyph order.
     std::function<std::string(const std::vector<TtGlyph>&)> variable_code;
-    // Where the glyphs the binary names otherwise are noted (`binary_names`), when the caller asks.
-    std::vector<NameChange>* renamed = nullptr;
-    // Where the feature compiler's warnings go once the binary is made, when the caller asks;
-    // `feature_warnings` holds them meanwhile, each placed as a fault of the code would be.
-    std::vector<Error>* warnings = nullptr;
+    // What the caller asks beside the binary: the glyphs it names otherwise (`binary_names`),
+    // the feature compiler's warnings once the binary is made (`feature_warnings` holds them
+    // meanwhile, each placed as a fault of the code would be), its glyph order, its names.
+    BuildRequest request;
     std::vector<Error> feature_warnings;
 
     Bytes run();
@@ -181,19 +180,6 @@ struct Build {
     // `after_glyph_table`), the layout tables meanwhile; the outlines' time counts from `t0`.
     void parallel_stages(Clock::time_point t0, const std::vector<const ufo::UfoGlyph*>& order, Bytes& glyf, Bytes& loca,
                          bool& long_loca);
-};
-
-// While one lives, the builds of its thread keep the glyphs' own names in the binary (the
-// OpenType road names its charset itself).
-class DesignNames {
-public:
-    DesignNames();
-    ~DesignNames();
-    DesignNames(const DesignNames&) = delete;
-    DesignNames& operator=(const DesignNames&) = delete;
-
-private:
-    bool kept_;
 };
 
 // ---- the variable font (variable.cpp, gvar.cpp, hvar.cpp, fvar.cpp, avar.cpp, mvar.cpp, stat.cpp) ----
@@ -280,8 +266,7 @@ Bytes stat_table(const std::vector<VarAxis>& axes, unsigned first_axis_name);
 using UfoLookup = std::function<const ufo::UfoFont&(const std::string& filename)>;
 
 Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, StageTimes& times, Clock::time_point t0,
-                     std::vector<NameChange>* renamed, std::vector<Error>* warnings);
-Bytes build_variable_file(const std::string& path, StageTimes& times, std::vector<NameChange>* renamed,
-                          std::vector<Error>* warnings);
+                     const BuildRequest& request);
+Bytes build_variable_file(const std::string& path, StageTimes& times, const BuildRequest& request);
 
 }  // namespace quillery::compile::detail

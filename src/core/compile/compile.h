@@ -183,57 +183,45 @@ inline std::expected<Bytes, std::string> worded(Result&& result) {
 // ---------------------------------------------------------------------------------------------
 // The pipeline
 
-// The TrueType builds take `renamed`: when given, each glyph the binary names otherwise than its
-// production name (or its own) says is added to it, each change once, in the order met, as the
-// export and `--inspect` report them (`name_changes_note`).
-// They take `warnings` too (the CFF builds as well): when given, a build that makes its binary
-// adds what the feature compiler passed over and built on without (an aalt that names a feature
-// the code does not define), each once, in the order met, placed as a fault of the code is (the
-// source's piece of code, a file it includes, the code the build writes) and worded where it is
-// shown (`Error::text`): "feature code: feature aalt, line 2: feature half has not been defined".
+// What a caller asks of a build beside its binary. Each list given is added to:
+// - `renamed` (the TrueType builds): each glyph the binary names otherwise than its production
+//   name (or its own) says, each change once, in the order met, as the export and `--inspect`
+//   report them (`name_changes_note`);
+// - `warnings` (the CFF builds as well): what the feature compiler passed over and built on
+//   without (an aalt that names a feature the code does not define), each once, in the order
+//   met, placed as a fault of the code is (the source's piece of code, a file it includes, the
+//   code the build writes) and worded where it is shown (`Error::text`): "feature code: feature
+//   aalt, line 2: feature half has not been defined";
+// - `glyph_order` is set to the glyph order of the binary made: each glyph's own name by glyph
+//   id, where the binary names it by its production name. A road that finds a compiled glyph in
+//   the font goes by this order, never by the binary's names.
+// `own_names` keeps the glyphs' own names in the binary (the OpenType road names its charset
+// itself).
+struct BuildRequest {
+    std::vector<NameChange>* renamed = nullptr;
+    std::vector<Error>* warnings = nullptr;
+    std::vector<std::string>* glyph_order = nullptr;
+    bool own_names = false;
+};
 
 // A variable font when the font has an axis and two masters, otherwise a static font of its
 // first master.
-Result compile(const model::Font& font, std::vector<NameChange>* renamed = nullptr, std::vector<Error>* warnings = nullptr);
+Result compile(const model::Font& font, const BuildRequest& request = {});
 // All masters and axes, the components aligned first.
-Result build_ttf(const model::Font& font, std::vector<NameChange>* renamed = nullptr, std::vector<Error>* warnings = nullptr);
+Result build_ttf(const model::Font& font, const BuildRequest& request = {});
 // The same for a font whose components are aligned already (`align::resolved` changes nothing).
-Result build_aligned_ttf(const model::Font& font, std::vector<NameChange>* renamed = nullptr,
-                         std::vector<Error>* warnings = nullptr);
-// While one lives, the builds of its thread write down the glyph order of the binary they make:
-// each glyph's own name by glyph id, where the binary names it by its production name. A road
-// that finds a compiled glyph in the font goes by this order, never by the binary's names.
-// Records nest: an inner one hands the order it took to the one it lives in.
-class GlyphOrderRecord {
-public:
-    GlyphOrderRecord();
-    ~GlyphOrderRecord();
-    GlyphOrderRecord(const GlyphOrderRecord&) = delete;
-    GlyphOrderRecord& operator=(const GlyphOrderRecord&) = delete;
-
-    // The last finished build's order; empty while none has finished.
-    const std::vector<std::string>& order() const { return order_; }
-    std::vector<std::string> take() { return std::move(order_); }
-    // Called by the builder when a binary is made (a no-op without a record).
-    static void note(std::vector<std::string> order);
-
-private:
-    GlyphOrderRecord* outer_;
-    std::vector<std::string> order_;
-};
+Result build_aligned_ttf(const model::Font& font, const BuildRequest& request = {});
 
 // The font reduced to one static master (its rules applied, other layers removed).
 model::Font single_master(const model::Font& font, std::string_view master_id);
 // The same with its components aligned.
 model::Font aligned_master(const model::Font& font, std::string_view master_id);
-Result compile_master(const model::Font& font, std::string_view master_id,
-                      std::vector<NameChange>* renamed = nullptr, std::vector<Error>* warnings = nullptr);
+Result compile_master(const model::Font& font, std::string_view master_id, const BuildRequest& request = {});
 // The static instance at a user location, interpolated from the masters.
 Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name,
-                        std::vector<NameChange>* renamed = nullptr, std::vector<Error>* warnings = nullptr);
+                        const BuildRequest& request = {});
 // The same for one of the font's instances, under its own family name when it has one.
-Result compile_instance(const model::Font& font, const model::Instance& instance,
-                        std::vector<NameChange>* renamed = nullptr, std::vector<Error>* warnings = nullptr);
+Result compile_instance(const model::Font& font, const model::Instance& instance, const BuildRequest& request = {});
 // The font an instance is built from: interpolated, its components aligned, the anchors
 // rounded (`round_placements`), named as the instance (family and style). Its
 // overlaps are merged by the compile_instance functions (`merge_overlaps`). Refused as the
@@ -321,8 +309,7 @@ std::vector<OpenContours> open_contour_glyphs(const std::vector<model::Glyph>& g
 std::size_t cmap4_words(const model::Font& font);
 
 // The font's sources made in memory, then built.
-Result build_from_sources(const model::Font& font, std::vector<NameChange>* renamed = nullptr,
-                          std::vector<Error>* warnings = nullptr);
+Result build_from_sources(const model::Font& font, const BuildRequest& request = {});
 
 // How the build gives each feature it can generate, for a font whose feature code is `code` and
 // whose source names the feature writers `writers` (none: every writer in its default mode):
@@ -367,11 +354,10 @@ struct StageTimes {
 
 // Builds a static TrueType binary from a UFO folder, or a variable one from a designspace and
 // its sources (fvar, avar, gvar and HVAR beside the default master's tables). Never throws.
-std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times = nullptr,
-                                          std::vector<NameChange>* renamed = nullptr, std::vector<Error>* warnings = nullptr);
+std::expected<Bytes, Error> build_sources(const std::string& path, StageTimes* times = nullptr, const BuildRequest& request = {});
 // The same from sources held in memory: nothing is read, `read` stays about 0.
 std::expected<Bytes, Error> build_sources(const ufo::Sources& sources, StageTimes* times = nullptr,
-                                          std::vector<NameChange>* renamed = nullptr, std::vector<Error>* warnings = nullptr);
+                                          const BuildRequest& request = {});
 
 // ---------------------------------------------------------------------------------------------
 // Cubic to quadratic conversion

@@ -45,6 +45,13 @@ inline void note_warning(std::vector<Error>& noted, Error warning) {
     if (std::find(noted.begin(), noted.end(), warning) == noted.end()) noted.push_back(std::move(warning));
 }
 
+// The caller's request with its warnings gathered in `warned` first (when it asks for warnings),
+// for a step that places them before they reach the caller's list.
+inline BuildRequest with_warnings(BuildRequest request, std::vector<Error>& warned) {
+    request.warnings = request.warnings ? &warned : nullptr;
+    return request;
+}
+
 // Every value the build writes rounds with `geom::font_round` (halves up).
 using geom::font_round;
 

@@ -118,10 +118,7 @@ Result road(const model::Font& font, std::vector<Error>* warnings) {
     });
     // The TrueType binary keeps the glyphs' own names, by which the drawings are found; the
     // charset takes their production names.
-    auto ttf = [&] {
-        const detail::DesignNames own_names;
-        return build_aligned_ttf(font, nullptr, warnings);
-    }();
+    auto ttf = build_aligned_ttf(font, {.warnings = warnings, .own_names = true});
     if (!ttf) return ttf;
 
     auto compiled = sfnt::Compiled::create(*ttf);

@@ -45,7 +45,7 @@ namespace {
 
 // The sources made in memory (what the UFO export would write and reading it would give
 // back), then built; a refusal turned into its message.
-Result build_in_memory(const model::Font& font, std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
+Result build_in_memory(const model::Font& font, const BuildRequest& request) {
     // A token of the feature code that cannot be made code is named in both languages.
     const std::string code = font.auto_features ? features::regenerated(font) : font.features;
     if (!features::expand_tokens(font, code)) {
@@ -70,13 +70,13 @@ Result build_in_memory(const model::Font& font, std::vector<NameChange>* renamed
                                 e.values.front()}};
     };
     std::vector<Error> warned;
-    auto built = build_sources(*sources, nullptr, renamed, warnings ? &warned : nullptr);
+    auto built = build_sources(*sources, nullptr, detail::with_warnings(request, warned));
     for (Error& w : warned) {
         if (w.kind == Error::Kind::feature_code) {
             if (auto placed = in_source_piece(w)) w = std::move(*placed);
             else w.kind = Error::Kind::font_feature_code;
         }
-        detail::note_warning(*warnings, std::move(w));
+        detail::note_warning(*request.warnings, std::move(w));
     }
     if (built) return std::move(*built);
     Error& e = built.error();
@@ -95,7 +95,7 @@ Result build_in_memory(const model::Font& font, std::vector<NameChange>* renamed
 
 }  // namespace
 
-Result compile(const model::Font& font, std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
+Result compile(const model::Font& font, const BuildRequest& request) {
     if (auto m = cycle_message(font)) return std::unexpected(*m);
     if (font.masters.empty()) return std::unexpected(no_master_text());
     if (!font.axes.empty() && font.masters.size() >= 2) {
@@ -120,16 +120,16 @@ Result compile(const model::Font& font, std::vector<NameChange>* renamed, std::v
         if (auto same = interp::same_location_masters(font))
             return std::unexpected(
                 Error{.kind = Error::Kind::same_location, .master = same->second, .values = {same->first, same->second}});
-        return build_ttf(font, renamed, warnings);
+        return build_ttf(font, request);
     }
-    return build_ttf(single_master(font, font.masters.front().id), renamed, warnings);
+    return build_ttf(single_master(font, font.masters.front().id), request);
 }
 
-Result build_ttf(const model::Font& font, std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
+Result build_ttf(const model::Font& font, const BuildRequest& request) {
     // Smart components are drawn in first: their outlines vary by their own axes.
-    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return build_ttf(*drawn, renamed, warnings);
+    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return build_ttf(*drawn, request);
     std::optional<model::Font> resolved = align::resolved(font);
-    return build_aligned_ttf(resolved ? *resolved : font, renamed, warnings);
+    return build_aligned_ttf(resolved ? *resolved : font, request);
 }
 
 namespace {
@@ -159,25 +159,28 @@ model::Font named_as_binary(model::Font font, const Bytes& bytes, const std::vec
 
 }  // namespace
 
-Result build_aligned_ttf(const model::Font& source, std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
+Result build_aligned_ttf(const model::Font& source, const BuildRequest& request) {
     if (std::ranges::none_of(source.glyphs, [](const model::Glyph& g) { return !g.color_layers.empty(); }))
-        return build_from_sources(source, renamed, warnings);
+        return build_from_sources(source, request);
     // Glyphs used only as colour layers are compiled too, so that COLR can name them.
     model::Font copy = source;
     for (const auto& name : color::layer_glyphs(copy))
         if (model::Glyph* g = copy.glyph(name)) g->export_ = true;
-    GlyphOrderRecord order;
-    auto built = build_from_sources(copy, renamed, warnings);
+    std::vector<std::string> order;
+    BuildRequest ordered = request;
+    ordered.glyph_order = &order;
+    auto built = build_from_sources(copy, ordered);
     if (!built) return built;
+    if (request.glyph_order) *request.glyph_order = order;
     std::unordered_map<std::string, std::string> own;
     std::vector<color::PastPalettes> past;
-    auto with_colour = color::add_tables(*built, named_as_binary(std::move(copy), *built, order.order(), &own), &past);
+    auto with_colour = color::add_tables(*built, named_as_binary(std::move(copy), *built, order, &own), &past);
     // Each layer written in the text colour, said by the designer's names for its glyphs.
     auto own_name = [&](const std::string& name) {
         auto it = own.find(name);
         return it != own.end() ? it->second : name;
     };
-    if (with_colour && warnings)
+    if (with_colour && request.warnings)
         for (const color::PastPalettes& p : past) {
             Error e;
             e.kind = Error::Kind::colour_past_palettes;
@@ -185,7 +188,7 @@ Result build_aligned_ttf(const model::Font& source, std::vector<NameChange>* ren
             e.glyph = own_name(p.glyph);
             e.name = own_name(p.layer);
             e.values = {std::to_string(p.index)};
-            warnings->push_back(std::move(e));
+            request.warnings->push_back(std::move(e));
         }
     return detail::worded_result(std::move(with_colour));
 }
@@ -251,14 +254,13 @@ model::Font aligned_master(const model::Font& font, std::string_view master_id) 
     return single;
 }
 
-Result compile_master(const model::Font& font, std::string_view master_id, std::vector<NameChange>* renamed,
-                      std::vector<Error>* warnings) {
+Result compile_master(const model::Font& font, std::string_view master_id, const BuildRequest& request) {
     if (font.masters.empty()) return std::unexpected(no_master_text());
-    return build_aligned_ttf(aligned_master(font, master_id), renamed, warnings);
+    return build_aligned_ttf(aligned_master(font, master_id), request);
 }
 
 Result compile_instance(const model::Font& font, const model::Location& location, std::string_view name,
-                        std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
+                        const BuildRequest& request) {
     if (font.masters.empty()) return std::unexpected(no_master_text());
     model::Instance instance;
     instance.name = std::string(name);
@@ -266,7 +268,7 @@ Result compile_instance(const model::Font& font, const model::Location& location
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
     merge_overlaps(*made, false);
-    return build_aligned_ttf(*made, renamed, warnings);
+    return build_aligned_ttf(*made, request);
 }
 
 namespace {
@@ -388,12 +390,11 @@ std::expected<model::Font, Error> instance_font(const model::Font& font, const m
     return std::move(*made);
 }
 
-Result compile_instance(const model::Font& font, const model::Instance& instance, std::vector<NameChange>* renamed,
-                        std::vector<Error>* warnings) {
+Result compile_instance(const model::Font& font, const model::Instance& instance, const BuildRequest& request) {
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
     merge_overlaps(*made, false);
-    return build_aligned_ttf(*made, renamed, warnings);
+    return build_aligned_ttf(*made, request);
 }
 
 std::vector<OpenContours> open_contour_glyphs(const std::vector<model::Glyph>& glyphs) {
@@ -437,7 +438,7 @@ std::size_t cmap4_words(const model::Font& font) {
     return words;
 }
 
-Result build_from_sources(const model::Font& font, std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
+Result build_from_sources(const model::Font& font, const BuildRequest& request) {
     if (auto m = cycle_message(font)) return std::unexpected(*m);
     if (font.masters.empty()) return std::unexpected(no_master_text());
     if (std::none_of(font.glyphs.begin(), font.glyphs.end(), [](const model::Glyph& g) { return g.export_; }))
@@ -445,7 +446,7 @@ Result build_from_sources(const model::Font& font, std::vector<NameChange>* rena
     if (cmap4_words(font) > 32000) return std::unexpected(Error{.kind = Error::Kind::bmp_too_large, .table = "cmap"});
 
     try {
-        return build_in_memory(font, renamed, warnings);
+        return build_in_memory(font, request);
     } catch (const std::exception& e) {
         return std::unexpected(internal_error(e.what()));
     } catch (...) {

@@ -63,10 +63,6 @@ std::vector<std::string> binary_glyph_names(const std::vector<std::string>& orde
     return out;
 }
 
-namespace {
-thread_local GlyphOrderRecord* open_record = nullptr;
-}  // namespace
-
 std::string name_changes_note(const std::vector<NameChange>& changes) {
     if (changes.empty()) return {};
     constexpr std::size_t shown = 8;
@@ -89,34 +85,16 @@ std::string name_changes_note(const std::vector<NameChange>& changes) {
                        changes.size(), items);
 }
 
-GlyphOrderRecord::GlyphOrderRecord() : outer_(open_record) { open_record = this; }
-
-GlyphOrderRecord::~GlyphOrderRecord() {
-    open_record = outer_;
-    if (outer_ && !order_.empty()) outer_->order_ = order_;
-}
-
-void GlyphOrderRecord::note(std::vector<std::string> order) {
-    if (open_record) open_record->order_ = std::move(order);
-}
-
 }  // namespace quillery::compile
 
 namespace quillery::compile::detail {
-
-namespace {
-thread_local bool design_names_only = false;
-}  // namespace
-
-DesignNames::DesignNames() : kept_(design_names_only) { design_names_only = true; }
-DesignNames::~DesignNames() { design_names_only = kept_; }
 
 std::vector<std::string> Build::binary_names() const {
     std::vector<std::string> order;
     order.reserve(glyphs.size());
     for (const auto& g : glyphs) order.push_back(g.name);
     const ufo::Plist* names = ufo.lib.find(ufo::POSTSCRIPT_NAMES_KEY);
-    if (design_names_only || !info.tables.production_names.value_or(true) || !names || !names->is_dict())
+    if (request.own_names || !info.tables.production_names.value_or(true) || !names || !names->is_dict())
         return order;
     std::unordered_map<std::string_view, const std::string*> map;
     for (const auto& [name, value] : names->dict)
@@ -129,10 +107,10 @@ std::vector<std::string> Build::binary_names() const {
             if (it == map.end()) return std::nullopt;
             return *it->second;
         },
-        renamed ? &changes : nullptr);
+        request.renamed ? &changes : nullptr);
     // Noted once for the caller's builds, as the export and --inspect say them; the list stops
     // at 4096 changes, so that the search for one noted before stays short.
-    if (renamed)
+    if (std::vector<NameChange>* renamed = request.renamed)
         for (NameChange& c : changes)
             if (renamed->size() < 4096 && std::find(renamed->begin(), renamed->end(), c) == renamed->end())
                 renamed->push_back(std::move(c));

@@ -314,7 +314,7 @@ struct VariableFont {
 }  // namespace
 
 Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, StageTimes& times, Clock::time_point t0,
-                     std::vector<NameChange>* renamed, std::vector<Error>* warnings) {
+                     const BuildRequest& request) {
     if (doc->axes.empty() || doc->sources.empty())
         throw Error{.kind = Error::Kind::designspace_empty};
     // An instance the reader left out, at a value that is not a number, is not built in silence.
@@ -364,10 +364,9 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
             if (id < 256) extra_names.emplace_back(id, text);
         vf.decomposed = decomposed_glyphs(vb.sources, names);
         Build b{*vf.main, times, {}, {}, {}, {}, {}, {}, {}};
-        b.renamed = renamed;
         // The warnings of the code are in the default master's UFO, whose code is compiled.
         std::vector<Error> warned;
-        b.warnings = warnings ? &warned : nullptr;
+        b.request = with_warnings(request, warned);
         b.decomposed = &vf.decomposed;
         b.variable_code = [&](const std::vector<TtGlyph>& glyphs) { return rules_code(*doc, vb.axes, glyphs); };
         b.converted = &vf.converted[vb.default_source];
@@ -382,7 +381,7 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
         Bytes out = b.run();
         for (Error& warning : warned) {
             warning.file = default_file;
-            note_warning(*warnings, std::move(warning));
+            note_warning(*request.warnings, std::move(warning));
         }
         // What the tables were made from is freed side by side: the other masters' drawings and
         // the converted outlines.
@@ -395,8 +394,7 @@ Bytes build_variable(const ufo::Designspace* doc, const UfoLookup& source_ufo, S
     }
 }
 
-Bytes build_variable_file(const std::string& path, StageTimes& times, std::vector<NameChange>* renamed,
-                          std::vector<Error>* warnings) {
+Bytes build_variable_file(const std::string& path, StageTimes& times, const BuildRequest& request) {
     auto t0 = Clock::now();
     auto doc = ufo::read_designspace(path);
     if (!doc) throw Error{.kind = Error::Kind::read, .read = std::move(doc.error())};
@@ -433,7 +431,7 @@ Bytes build_variable_file(const std::string& path, StageTimes& times, std::vecto
             Error e{.kind = Error::Kind::unreadable_source, .name = filename};
             if (i < files.size() && read[i] && !*read[i]) e.read = read[i]->error();
             throw e;
-        }, times, t0, renamed, warnings ? &warned : nullptr);
+        }, times, t0, with_warnings(request, warned));
     } catch (Error& e) {
         // The UFO the record is in, beside the designspace; else the designspace itself.
         e.file = e.file.empty() ? path : (folder / e.file).string();
@@ -441,7 +439,7 @@ Bytes build_variable_file(const std::string& path, StageTimes& times, std::vecto
     }
     for (Error& warning : warned) {
         warning.file = warning.file.empty() ? path : (folder / warning.file).string();
-        note_warning(*warnings, std::move(warning));
+        note_warning(*request.warnings, std::move(warning));
     }
     // The sources are freed side by side too.
     threads::parallel_for(read.size(), [&](std::size_t i) { read[i].reset(); },

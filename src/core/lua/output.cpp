@@ -38,7 +38,7 @@ void write_font(const std::string& path, const compile::Bytes& bytes) {
 // each, placed as the export log places it.
 compile::Bytes compiled(lua_State* L, const model::Font& font) {
     std::vector<compile::Error> warnings;
-    auto bytes = compile::compile(font, nullptr, &warnings);
+    auto bytes = compile::compile(font, {.warnings = &warnings});
     if (!bytes) throw failure(bytes.error().text());
     for (const compile::Error& warning : warnings) append_output(L, warning.text() + "\n");
     return std::move(*bytes);

@@ -104,7 +104,7 @@ void export_thread(ExportJob job) {
     };
 
     if (job.effective.variable && !progress.cancelled())
-        write_built(stem + "-Variable.ttf", [&](auto* renamed, auto* warnings) { return compile::compile(font, renamed, warnings); });
+        write_built(stem + "-Variable.ttf", [&](auto* renamed, auto* warnings) { return compile::compile(font, {.renamed = renamed, .warnings = warnings}); });
 
     if (job.effective.static_instances) {
         for (const model::Instance& instance : font.instances) {
@@ -113,7 +113,7 @@ void export_thread(ExportJob job) {
             const std::string name = fmt::format("{}-{}", family, file_stem(instance.name));
             if (ttf && !progress.cancelled())
                 write_built(name + ".ttf", [&](auto* renamed, auto* warnings) {
-                    return compile::compile_instance(font, instance, renamed, warnings);
+                    return compile::compile_instance(font, instance, {.renamed = renamed, .warnings = warnings});
                 });
             if (otf && !progress.cancelled())
                 write_built(name + ".otf", [&](auto*, auto* warnings) { return compile::compile_instance_otf(font, instance, warnings); });
@@ -126,7 +126,7 @@ void export_thread(ExportJob job) {
                 fmt::format("{}-{}", stem, master_file_style(font, master, job.effective.static_instances));
             if (ttf && !progress.cancelled())
                 write_built(name + ".ttf", [&](auto* renamed, auto* warnings) {
-                    return compile::compile_master(font, master.id, renamed, warnings);
+                    return compile::compile_master(font, master.id, {.renamed = renamed, .warnings = warnings});
                 });
             if (otf && !progress.cancelled())
                 write_built(name + ".otf", [&](auto*, auto* warnings) { return compile::compile_master_otf(font, master.id, warnings); });

@@ -102,10 +102,11 @@ void compile_thread(const model::Font& font, const BuildReceiver& sender, const 
         }
     } gone{sender};
     BuildResult result = std::unexpected(ended_without_result());
-    // The glyph order of the binary, which finds its glyphs in the font by glyph id.
-    compile::GlyphOrderRecord order;
+    // The glyph order of the binary, which finds its glyphs in the font by glyph id (none from
+    // a compiler handed in).
+    std::vector<std::string> order;
     try {
-        result = compile ? compile(font) : compile::worded(compile::compile(font));
+        result = compile ? compile(font) : compile::worded(compile::compile(font, {.glyph_order = &order}));
     } catch (const std::exception& e) {
         result = std::unexpected(compile::internal_error_message(e.what()));
     } catch (...) {
@@ -114,7 +115,7 @@ void compile_thread(const model::Font& font, const BuildReceiver& sender, const 
     {
         std::lock_guard lock(sender->mutex);
         if (result) {
-            sender->message = Built{std::move(*result), order.take()};
+            sender->message = Built{std::move(*result), std::move(order)};
         } else {
             sender->message = std::unexpected(std::move(result.error()));
         }
