@@ -215,21 +215,65 @@ TEST(Fonts, BakedFamiliesCoverTheirScripts) {
 }
 
 // The interface writes every character of the scripts it supports: the Arabic letters the
-// wide-coverage face lacks (alef wasla U+0671, the superscript alef U+0670, the supplement and
-// the presentation forms) and Hebrew come from the system's Noto faces, merged as fallbacks.
-TEST(Fonts, ArabicAndHebrewAreCoveredWhole) {
+// wide-coverage faces lack (alef wasla U+0671, the supplement and the presentation forms, in
+// every family) and Hebrew (in the monospace and semibold families) come from the system's
+// Noto faces, merged as fallbacks into every family. Each is baked once text of its script was
+// shown, Arabic's alone more than a third of the atlas: the start bakes neither.
+TEST(Fonts, ArabicAndHebrewAreCoveredWholeOnceShown) {
     const theme::FallbackCandidates candidates = theme::system_fallback_candidates();
     if (!theme::first_usable_font(candidates.arabic) || !theme::first_usable_font(candidates.hebrew))
         GTEST_SKIP() << "the Noto faces of scripts/install-deps.sh are not installed";
+    const std::vector<ImWchar> arabic = {0x0627, 0x0670, 0x0671, 0x06CC, 0x0750, 0x08A0, 0xFB50, 0xFDF2, 0xFEFB};
+    const std::vector<ImWchar> hebrew = {0x05D0, 0x05B4, 0xFB2A};
     test::HeadlessUi ui;
-    for (ImFont* font : {theme::font(theme::TextStyle::Body), theme::font(theme::Family::Monospace, 11.f),
-                         theme::font(theme::Family::Semibold, 15.f)}) {
+    const auto fonts = [] {
+        return std::vector<ImFont*>{theme::font(theme::TextStyle::Body), theme::font(theme::Family::Monospace, 11.f),
+                                    theme::font(theme::Family::Semibold, 15.f), theme::font(theme::Family::MonoBold, 12.5f)};
+    };
+    const auto covered = [](ImFont* font, const std::vector<ImWchar>& characters) {
+        return std::ranges::all_of(characters, [&](ImWchar c) { return font->FindGlyphNoFallback(c) != nullptr; });
+    };
+    for (ImFont* font : fonts()) {
         ASSERT_NE(font, nullptr);
-        for (ImWchar c : {ImWchar(0x0627), ImWchar(0x0670), ImWchar(0x0671), ImWchar(0x06CC), ImWchar(0x0750),
-                          ImWchar(0x08A0), ImWchar(0xFB50), ImWchar(0xFDF2), ImWchar(0xFEFB), ImWchar(0x05D0),
-                          ImWchar(0x05B4), ImWchar(0xFB2A)})
-            EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+        EXPECT_FALSE(covered(font, arabic)) << font->FontSize;
+        EXPECT_EQ(font->FindGlyphNoFallback(0x0671), nullptr) << font->FontSize;
     }
+    EXPECT_EQ(theme::font(theme::Family::Semibold, 15.f)->FindGlyphNoFallback(0x05D0), nullptr);
+    EXPECT_FALSE(theme::take_rebake_request());
+
+    // Hebrew shown (a glyph name, a sample text) asks for its fallback alone, once.
+    EXPECT_TRUE(theme::note_text("שלום"));
+    EXPECT_FALSE(theme::note_text("א"));
+    EXPECT_TRUE(theme::take_rebake_request());
+    theme::install_fonts(ImGui::GetCurrentContext(), 1.f);
+    for (ImFont* font : fonts()) {
+        EXPECT_TRUE(covered(font, hebrew)) << font->FontSize;
+        EXPECT_EQ(font->FindGlyphNoFallback(0x0671), nullptr) << font->FontSize;
+    }
+    // Then Arabic, by a presentation form alone: the whole script in every family.
+    EXPECT_TRUE(theme::note_text("ﻻ"));
+    EXPECT_TRUE(theme::take_rebake_request());
+    theme::install_fonts(ImGui::GetCurrentContext(), 1.f);
+    for (ImFont* font : fonts()) {
+        EXPECT_TRUE(covered(font, arabic)) << font->FontSize;
+        EXPECT_TRUE(covered(font, hebrew)) << font->FontSize;
+    }
+    EXPECT_FALSE(theme::note_text("كتب א"));
+    EXPECT_FALSE(theme::take_rebake_request());
+}
+
+// Characters typed in a field ask for their script's fallback before the field is drawn,
+// whatever the field: the toolkit's input queue is read at the frame's start.
+TEST(Fonts, TypedCharactersAskForTheirScript) {
+    test::HeadlessUi ui;
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddInputCharactersUTF8("abc é");
+    EXPECT_FALSE(theme::note_typed_characters());
+    io.AddInputCharactersUTF8("ك");
+    EXPECT_TRUE(theme::note_typed_characters());
+    EXPECT_TRUE(theme::take_rebake_request());
+    io.InputQueueCharacters.resize(0);
+    EXPECT_FALSE(theme::note_typed_characters());
 }
 
 // The Preview's text box and the edit line's entry write Bengali, Devanagari, Khmer, Thai and
@@ -243,11 +287,10 @@ TEST(Fonts, TheOtherScriptsAreCoveredByTheirSystemFaces) {
     ImFont* start = theme::font(theme::TextStyle::Body);
     for (ImWchar c : {ImWchar(0x0995), ImWchar(0x0915), ImWchar(0x1780), ImWchar(0x0E01)})
         EXPECT_EQ(start->FindGlyphNoFallback(c), nullptr) << std::hex << c;
-    EXPECT_NE(start->FindGlyphNoFallback(0x0627), nullptr) << "Arabic is baked from the start";
     EXPECT_FALSE(theme::take_rebake_request());
 
-    // Latin, Arabic and the scripts already asked for ask for nothing.
-    EXPECT_FALSE(theme::note_text("Hamburgefonstiv \u00e9\u0416 \u0643\u062a\u0628"));
+    // Latin, Greek, Cyrillic and the scripts already asked for ask for nothing.
+    EXPECT_FALSE(theme::note_text("Hamburgefonstiv \u00e9\u0416\u03a9"));
     EXPECT_FALSE(theme::take_rebake_request());
     // Shown text of the other scripts (Bengali, Devanagari, Khmer, Thai, Tamil, Myanmar) asks for
     // their faces, once; the rebuild bakes them.

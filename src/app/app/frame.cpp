@@ -227,6 +227,8 @@ void App::update(platform::Frame& frame) {
         ImGui::ErrorCheckEndFrameRecover(nullptr);
         frame.request_repaint();
     };
+    // Characters typed in this frame are drawn by the field that takes them.
+    theme::note_typed_characters();
     guarded([&] { ui::board::mount_for_frame(*this); });
     guarded([&] { frame_ui(frame); });
     guarded([&] { ui::board::unmount_after_frame(*this); });

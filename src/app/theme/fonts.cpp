@@ -95,20 +95,33 @@ struct Baked {
     ImFont* font;
 };
 
-// The scripts of `script_faces` that text shown so far wrote: only their faces are baked (a
-// face's bake is asked for, with a rebuild of the atlas, the first time its script is shown).
-// Kept through the rebuilds of one atlas; a new atlas starts with none.
+// The fallbacks baked once their script is shown: Arabic and Hebrew (into every family),
+// then the faces of `script_faces` (into the proportional one), in that order.
+constexpr std::size_t arabic_face = 0;
+constexpr std::size_t hebrew_face = 1;
+constexpr std::size_t first_script_face = 2;
+constexpr std::size_t lazy_face_count = first_script_face + std::size(script_faces);
+
+const ImWchar* lazy_ranges(std::size_t k) {
+    if (k == arabic_face) return arabic_script;
+    if (k == hebrew_face) return hebrew_script;
+    return script_faces[k - first_script_face].ranges;
+}
+
+// The fallbacks whose script text shown so far wrote: only those are baked (a fallback's bake
+// is asked for, with a rebuild of the atlas, the first time its script is shown). Kept
+// through the rebuilds of one atlas; a new atlas starts with none.
 struct Wanted {
-    std::array<bool, std::size(script_faces)> faces{};
+    std::array<bool, lazy_face_count> faces{};
     bool rebake = false;
 };
 Wanted wanted;
 
-// The entry of `script_faces` whose blocks hold `c`; none for a character of no such script.
-std::optional<std::size_t> script_face_of(char32_t c) {
+// The entry of the lazy fallbacks whose blocks hold `c`; none for a character of no such script.
+std::optional<std::size_t> lazy_face_of(char32_t c) {
     if (c < 0x0530) return std::nullopt;
-    for (std::size_t k = 0; k < std::size(script_faces); ++k) {
-        for (const ImWchar* r = script_faces[k].ranges; r[0] != 0; r += 2) {
+    for (std::size_t k = 0; k < lazy_face_count; ++k) {
+        for (const ImWchar* r = lazy_ranges(k); r[0] != 0; r += 2) {
             if (c >= r[0] && c <= r[1]) return k;
         }
     }
@@ -117,7 +130,7 @@ std::optional<std::size_t> script_face_of(char32_t c) {
 
 bool wanted_face(std::string_view name) {
     for (std::size_t k = 0; k < std::size(script_faces); ++k) {
-        if (name == script_faces[k].face) return wanted.faces[k];
+        if (name == script_faces[k].face) return wanted.faces[first_script_face + k];
     }
     // A face of no script of the table (a caller's own): baked from the start.
     return true;
@@ -274,9 +287,13 @@ void install_fonts(ImGuiContext* context, float pixel_scale, const FallbackCandi
     atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
 
-    // The other scripts' faces are read and baked once text of their script was shown: each
-    // adds its share to the bake, and most fonts never show most scripts.
+    // The script fallbacks are read and baked once text of their script was shown: each adds
+    // its share to the bake (Arabic's, in every family, more than a third of the whole), and
+    // most fonts never show most scripts. The wide-coverage faces still write the Arabic and
+    // Hebrew letters they have before that.
     FallbackCandidates baked = candidates != nullptr ? *candidates : system_fallback_candidates();
+    if (!wanted.faces[arabic_face]) baked.arabic.clear();
+    if (!wanted.faces[hebrew_face]) baked.hebrew.clear();
     std::erase_if(baked.scripts, [](const ScriptFallback& s) { return !wanted_face(s.face); });
     installed = Installed{};
     installed.atlas = atlas;
@@ -313,7 +330,7 @@ bool note_text(std::string_view text) {
     bool asked = false;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        // The scripts of the table begin at U+0530: two-byte sequences from 0xD4 on, and longer.
+        // The lazy scripts begin at U+0530: two-byte sequences from 0xD4 on, and longer.
         if (lead < 0xD4) {
             ++i;
             continue;
@@ -322,7 +339,7 @@ bool note_text(std::string_view text) {
         const int length = ImTextCharFromUtf8(&c, text.data() + i, text.data() + text.size());
         if (length <= 0) break;
         i += static_cast<std::size_t>(length);
-        const std::optional<std::size_t> face = script_face_of(static_cast<char32_t>(c));
+        const std::optional<std::size_t> face = lazy_face_of(static_cast<char32_t>(c));
         if (face && !wanted.faces[*face]) {
             wanted.faces[*face] = true;
             wanted.rebake = true;
@@ -330,6 +347,19 @@ bool note_text(std::string_view text) {
         }
     }
     return asked;
+}
+
+bool note_typed_characters() {
+    if (ImGui::GetCurrentContext() == nullptr) return false;
+    const ImVector<ImWchar>& typed = ImGui::GetIO().InputQueueCharacters;
+    std::string text;
+    for (const ImWchar c : typed) {
+        if (c < 0x0530) continue;
+        char utf8[5] = {};
+        ImTextCharToUtf8(utf8, c);
+        text += utf8;
+    }
+    return !text.empty() && note_text(text);
 }
 
 bool take_rebake_request() { return std::exchange(wanted.rebake, false); }

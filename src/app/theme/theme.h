@@ -134,7 +134,8 @@ FontTable build_font_table(const FallbackCandidates& candidates,
 // pixels per point into the context's font atlas, and makes the Body style the default.
 // Run once before the first frame; run again (with the renderer's font texture rebuilt)
 // when the interface zoom or the display scale changes. The fallbacks are looked for among
-// `candidates`, the system's (`system_fallback_candidates`) when none are given.
+// `candidates`, the system's (`system_fallback_candidates`) when none are given; of those,
+// only the scripts that text shown on this atlas wrote (`note_text`) are baked.
 void install_fonts(ImGuiContext* context, float pixel_scale = 1.f, const FallbackCandidates* candidates = nullptr);
 
 // The baked font of a family closest to `size` points (drawing at `size` scales it);

@@ -1,6 +1,7 @@
 // Labels, section titles and headers, and the text measuring shared by the helpers.
 #include <cmath>
 
+#include "app/theme/scripts.h"
 #include "app/ui/common/internal.h"
 
 namespace quillery::ui::common {
@@ -14,6 +15,8 @@ ImVec2 text_size(ImFont* font, float size, std::string_view text) {
 
 void draw_text(ImDrawList* dl, ImFont* font, float size, ImVec2 pos, ImU32 colour, std::string_view text) {
     if (font == nullptr || text.empty()) return;
+    // A script whose fallback is not baked yet is asked for.
+    theme::note_text(text);
     dl->AddText(font, size, ImVec2(std::round(pos.x), std::round(pos.y)), colour, text.data(), text.data() + text.size());
 }
 

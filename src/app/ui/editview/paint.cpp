@@ -13,6 +13,7 @@
 
 #include "app/lang/lang.h"
 #include "app/settings/settings.h"
+#include "app/theme/scripts.h"
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
 #include "app/ui/draw/draw.h"
@@ -81,6 +82,7 @@ void text_at(ImDrawList* painter, Family family, float size, ImVec2 at, Anchor a
         case Anchor::Centre: p = ImVec2(at.x - s.x / 2.f, at.y - s.y / 2.f); break;
         case Anchor::LeftMiddle: p.y -= s.y / 2.f; break;
     }
+    theme::note_text(text);
     painter->AddText(f, size, p, colour, text.data(), text.data() + text.size());
 }
 

@@ -45,6 +45,7 @@ std::pair<std::string, bool> single_line(ImFont* font, float size, std::string_v
 }
 
 void text_at(ImDrawList* dl, ImFont* font, float size, ImVec2 at, ImU32 colour, std::string_view text) {
+    theme::note_text(text);
     dl->AddText(font, size, at, colour, text.data(), text.data() + text.size());
 }
 
