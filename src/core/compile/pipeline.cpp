@@ -57,8 +57,11 @@ Result build_in_memory(const model::Font& font, std::vector<NameChange>* renamed
         e.detail_fr = said(false);
         return std::unexpected(std::move(e));
     }
-    auto sources = ufo::sources_for_build(font);
+    // The glyphs whose ink the sources could not merge are said whether or not the build goes on.
+    std::vector<std::string> unmerged;
+    auto sources = ufo::sources_for_build(font, warnings ? &unmerged : nullptr);
     if (!sources) return std::unexpected(Error::worded(std::move(sources.error())));
+    detail::note_unmerged(warnings, unmerged);
     // A fault in the font's own code, or a warning, is placed in the source's piece of it, where
     // its source keeps the code in pieces; the tokens made plain keep every line where it was.
     const auto in_source_piece = [&](const Error& e) -> std::optional<Error> {
@@ -265,7 +268,7 @@ Result compile_instance(const model::Font& font, const model::Location& location
     instance.location = location;
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
-    merge_overlaps(*made, false);
+    detail::note_unmerged(warnings, merge_overlaps(*made, false));
     return build_aligned_ttf(*made, renamed, warnings);
 }
 
@@ -392,7 +395,7 @@ Result compile_instance(const model::Font& font, const model::Instance& instance
                         std::vector<Error>* warnings) {
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
-    merge_overlaps(*made, false);
+    detail::note_unmerged(warnings, merge_overlaps(*made, false));
     return build_aligned_ttf(*made, renamed, warnings);
 }
 
