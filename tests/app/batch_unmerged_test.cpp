@@ -1,12 +1,14 @@
-// A `--batch` export line reports only the glyphs its own compile could not merge: names
-// noted before the line are dropped, and the line leaves the list empty. A union that the
-// boolean facility refuses: the checked inking's fallback, and the glyph reported by the
-// batch line and by the export window's log.
+// A `--batch` export line reports the glyphs its own build could not merge, as the build's
+// warnings say them, and nothing when every union succeeded. A union that the boolean facility
+// refuses: the checked inking's fallback, and the glyph reported by the batch line and by the
+// export window's log, for the TrueType, PostScript and sources roads, in both languages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,16 +42,12 @@ TEST(BatchUnmerged, AnExportLineReportsOnlyItsOwnCompile) {
     ASSERT_TRUE(project::save(font, path));
     test::write_file(env.dir / "lines.txt", "export ttf\n");
 
-    brush::take_unmerged();
-    brush::note_unmerged("ghost");  // noted by an earlier compile on this thread
     testing::internal::CaptureStdout();
     const auto ran = selftest::run_batch(path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ran) << ran.error();
     EXPECT_NE(out.find("Batch-"), std::string::npos) << out;
-    EXPECT_EQ(out.find("ghost"), std::string::npos) << out;
     EXPECT_EQ(out.find(" ! "), std::string::npos) << out;  // the ink merged: nothing to report
-    EXPECT_TRUE(brush::take_unmerged().empty());
     EXPECT_TRUE(std::filesystem::exists(env.dir / "Batch-Regular.ttf"));
 }
 
@@ -139,37 +137,6 @@ TEST(BatchUnmerged, CheckedInkingThroughAFailingUnion) {
     }
 }
 
-TEST(BatchUnmerged, AFailedUnionIsReportedInBothLanguages) {
-    struct Case {
-        settings::Lang lang;
-        std::string line;
-        std::string format;  // the OpenType road draws its outlines on a thread of its own
-    };
-    for (const Case& c :
-         {Case{settings::Lang::En, "! 1 glyph(s) exported without merging overlaps (the union failed): x", "ttf"},
-          Case{settings::Lang::Fr, "! 1 glyphe(s) exporté(s) sans fusion des chevauchements (l'union a échoué) : x", "ttf"},
-          Case{settings::Lang::En, "! 1 glyph(s) exported without merging overlaps (the union failed): x", "otf"}}) {
-        test::HeadlessEnv env;
-        settings::Settings s;
-        s.lang = c.lang;
-        ASSERT_TRUE(s.save());
-        const auto path = env.dir / "crossed.quillery";
-        ASSERT_TRUE(project::save(crossed_font(), path));
-        test::write_file(env.dir / "lines.txt", "export " + c.format + "\n");
-        std::string out;
-        {
-            const brush::LentStaticFacility failing(no_union);
-            testing::internal::CaptureStdout();
-            const auto ran = selftest::run_batch(path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
-            out = testing::internal::GetCapturedStdout();
-            ASSERT_TRUE(ran) << ran.error();
-        }
-        EXPECT_NE(out.find(c.line), std::string::npos) << c.format << ": " << out;
-        EXPECT_TRUE(brush::take_unmerged().empty());
-        EXPECT_TRUE(std::filesystem::exists(env.dir / ("Crossed-Regular." + c.format)));
-    }
-}
-
 // The export window's job writing `font`'s static masters into `folder`, in English.
 ui::export_::ExportJob static_masters_job(model::Font font, const std::filesystem::path& folder) {
     namespace ex = ui::export_;
@@ -187,13 +154,92 @@ ui::export_::ExportJob static_masters_job(model::Font font, const std::filesyste
     return job;
 }
 
+// Each road that writes the font says the glyph whose union failed, in the run's language:
+// the batch's export lines (TrueType, PostScript, sources) and the export window's log (the
+// same three), each once where it writes.
+TEST(BatchUnmerged, AFailedUnionIsReportedInBothLanguages) {
+    namespace ex = ui::export_;
+    enum class Road { batch, window };
+    struct Case {
+        Road road;
+        std::string format;  // "ttf", "otf" or "sources"
+        bool english;
+        std::string said;    // a line of the output
+    };
+    const std::string en_batch = "! 1 glyph(s) exported without merging overlaps (the union failed): x";
+    const std::string fr_batch = "! 1 glyphe(s) exporté(s) sans fusion des chevauchements (l'union a échoué) : x";
+    const std::string en_window = " : x exported without merging overlaps (overlapping contours, the union failed)";
+    const std::string fr_window = " : x exporté(s) sans fusion des chevauchements (contours superposés, l’union a échoué)";
+    const Case cases[] = {
+        {Road::batch, "ttf", true, en_batch},
+        {Road::batch, "ttf", false, fr_batch},
+        // The OpenType road draws its outlines on a thread of its own; its TrueType build says the glyph.
+        {Road::batch, "otf", true, en_batch},
+        {Road::batch, "otf", false, fr_batch},
+        {Road::batch, "sources", true, en_batch},
+        {Road::batch, "sources", false, fr_batch},
+        {Road::window, "ttf", true, "! Crossed-Regular.ttf" + en_window},
+        {Road::window, "ttf", false, "! Crossed-Regular.ttf" + fr_window},
+        {Road::window, "otf", true, "! Crossed-Regular.otf" + en_window},
+        {Road::window, "otf", false, "! Crossed-Regular.otf" + fr_window},
+        {Road::window, "sources", true, "! sources" + en_window},
+        {Road::window, "sources", false, "! sources" + fr_window},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.road == Road::batch ? "batch " : "window ") + c.format + (c.english ? " en" : " fr"));
+        std::vector<std::string> lines;
+        if (c.road == Road::batch) {
+            test::HeadlessEnv env;
+            settings::Settings s;
+            s.lang = c.english ? settings::Lang::En : settings::Lang::Fr;
+            ASSERT_TRUE(s.save());
+            const auto path = env.dir / "crossed.quillery";
+            ASSERT_TRUE(project::save(crossed_font(), path));
+            test::write_file(env.dir / "lines.txt", "export " + c.format + "\n");
+            std::string out;
+            {
+                const brush::LentStaticFacility failing(no_union);
+                testing::internal::CaptureStdout();
+                const auto ran = selftest::run_batch(path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
+                out = testing::internal::GetCapturedStdout();
+                ASSERT_TRUE(ran) << ran.error();
+            }
+            std::istringstream in(out);
+            for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find_first_not_of(' ')));
+            EXPECT_TRUE(std::filesystem::exists(env.dir / (c.format == "sources" ? "Crossed-sources/Crossed-Regular.ufo"
+                                                                                 : "Crossed-Regular." + c.format)));
+        } else {
+            test::TempDir dir;
+            ex::ExportJob job = static_masters_job(crossed_font(), dir.path());
+            ex::ExportOptions options;
+            options.variable = false;
+            options.static_instances = false;
+            options.static_masters = c.format != "sources";
+            options.outlines = c.format == "otf" ? 1 : 0;
+            options.sources = c.format == "sources";
+            job.effective = ex::effective_switches(job.font, options, false);
+            job.progress->total = ex::progress_total(job.font, options, job.effective);
+            job.outlines = options.outlines;
+            job.language = c.english ? "en" : "fr";
+            job.unmerged_text = test::speaking(c.english, [] { return ex::unmerged_text(); });
+            auto channel = job.channel;
+            {
+                const brush::LentStaticFacility failing(no_union);
+                ex::export_thread(std::move(job));
+            }
+            for (const auto& m : channel->take())
+                if (!m.end) lines.push_back(m.line);
+        }
+        EXPECT_EQ(std::ranges::count(lines, c.said), 1) << testing::PrintToString(lines);
+    }
+}
+
 TEST(BatchUnmerged, TheExportWindowLogNamesTheGlyphOfAFailedUnion) {
     test::TempDir dir;
     namespace ex = ui::export_;
     ex::ExportJob job = static_masters_job(crossed_font(), dir.path());
     job.unmerged_text = test::speaking(true, [] { return ex::unmerged_text(); });
     auto channel = job.channel;
-    brush::take_unmerged();
     {
         const brush::LentStaticFacility failing(no_union);
         ex::export_thread(std::move(job));

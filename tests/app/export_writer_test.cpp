@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "app/ui/export/export.h"
-#include "core/brush/brush.h"
 #include "core/compile/compile.h"
 #include "core/lang/lang.h"
 #include "core/model/glyph.h"
@@ -89,30 +88,27 @@ TEST(ExportWriting, SizesFailuresAndPackages) {
     EXPECT_FALSE(fs::exists(dir / "Broken.ttf"));
 }
 
-// The glyphs a compile could not merge are reported on that font's line, before a failure,
-// once per name, and taken: the next font reports only its own.
+// The glyphs a compile could not merge, among its warnings, are said together on that font's
+// line, before its other warnings and a failure; a font whose build warned of none says none.
 TEST(ExportWriting, UnmergedGlyphsAreReportedWithTheirFontOnly) {
     lang::LanguageGuard english(true);
     test::TempDir dir;
     WriterRun run(dir.path());
     run.writer.unmerged_text = "exported without merging overlaps (overlapping contours, the union failed)";
-    brush::take_unmerged();
-    brush::note_unmerged("a");
-    brush::note_unmerged("b.alt");
-    brush::note_unmerged("a");
-    ui::export_::write_font_files(run.writer, "F-Regular.ttf", compile::Bytes(100, 0));
+    auto unmerged = [](const char* glyph) { return compile::Error{.kind = compile::Error::Kind::overlaps_not_merged, .glyph = glyph}; };
+    const compile::Error other = compile::Error::worded("w");
+    ui::export_::write_font_files(run.writer, "F-Regular.ttf", compile::Bytes(100, 0), {}, {unmerged("a"), other, unmerged("b.alt")});
     ui::export_::write_font_files(run.writer, "F-Bold.ttf", compile::Bytes(100, 0));
-    brush::note_unmerged("c");
-    ui::export_::write_font_files(run.writer, "F-Black.ttf", std::unexpected(std::string("x")));
+    ui::export_::write_font_files(run.writer, "F-Black.ttf", std::unexpected(std::string("x")), {}, {unmerged("c")});
     const std::vector<std::string> expected = {
         "! F-Regular.ttf : a b.alt exported without merging overlaps (overlapping contours, the union failed)",
+        "! F-Regular.ttf : w",
         "F-Regular.ttf  (0\u00A0KiB)",
         "F-Bold.ttf  (0\u00A0KiB)",
         "! F-Black.ttf : c exported without merging overlaps (overlapping contours, the union failed)",
         "! F-Black.ttf : x",
     };
     EXPECT_EQ(run.lines, expected);
-    EXPECT_TRUE(brush::take_unmerged().empty());
 }
 
 // With hinting on, only static TrueType files go through the autohinter (a stand-in here that

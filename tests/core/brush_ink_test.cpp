@@ -369,7 +369,7 @@ TEST(BrushStructural, CutSideAtCap) {
     EXPECT_EQ(short_side.p3, (Point{60, 10}));
 }
 
-TEST(BrushStructural, CheckedInkingAndUnmergedGlyphs) {
+TEST(BrushStructural, CheckedInkingMerges) {
     model::Layer l;
     l.ink = round_brush(40);
     l.contours = {open_line({{0, 0}, {200, 0}})};
@@ -381,16 +381,6 @@ TEST(BrushStructural, CheckedInkingAndUnmergedGlyphs) {
     const auto [sampled, ok] = brush::ink_for_static_checked(tapered);
     EXPECT_TRUE(ok);
     EXPECT_EQ(sampled.contours.size(), 1u);
-
-    (void)brush::take_unmerged();
-    brush::note_unmerged("a");
-    brush::note_unmerged("b");
-    brush::note_unmerged("a");
-    std::vector<std::string> other;
-    std::thread([&] { other = brush::take_unmerged(); }).join();
-    EXPECT_TRUE(other.empty());  // per thread
-    EXPECT_EQ(brush::take_unmerged(), (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(brush::take_unmerged().empty());
 }
 
 TEST(BrushSoftPressure, SidesFollowTheWidth) {

@@ -2,10 +2,13 @@
 // compiler and to people, in the outlines of the PostScript road, and in the vertical reach.
 #include <gtest/gtest.h>
 
+#include <expected>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/brush/brush.h"
+#include "core/brush/static_facility.h"
 #include "core/compile/compile.h"
 #include "core/model/glyph.h"
 #include "core/ufo/ufo.h"
@@ -86,7 +89,9 @@ TEST(InkedSources, OneMasterWritesTheMergedInkForPeopleAndForTheCompiler) {
         for (const auto& c : out.contours) EXPECT_NE(c.points.front().type, ufo::PointType::move) << "no open stroke";
         EXPECT_EQ(out.width, 600);
     }
-    EXPECT_TRUE(brush::take_unmerged().empty());
+    std::vector<std::string> unmerged;
+    ASSERT_TRUE(ufo::sources_for_build(font, &unmerged));
+    EXPECT_TRUE(unmerged.empty());
 }
 
 // Masters whose strokes turn at different nodes are cut at every node where any of them
@@ -182,6 +187,63 @@ TEST(InkedSources, VerticalReachReportsTheDrawnInk) {
         EXPECT_EQ(e.top_glyph, c.top_glyph);
         EXPECT_EQ(e.top, c.top);
     }
+}
+
+// Strokes whose union fails stand as cut pieces, and every road that inks them for a static
+// font says the glyph among its warnings, once, in both languages: the TrueType build, the
+// PostScript one, a static instance of each, and the UFO export's list beside its path.
+TEST(InkedSources, AFailedUnionIsSaidByEveryRoad) {
+    model::Font font;
+    font.info.family = "Crossed";
+    const std::string m = font.masters[0].id;
+    model::Glyph& x = test::add(font, "x", 'x');
+    x.layers[m] = inked_layer(inked_sources_stroke({on(50, 0), on(450, 500)}), 60);
+    x.layers[m].contours.push_back(inked_sources_stroke({on(50, 500), on(450, 0)}));
+    test::add(font, "o", 'o').layers[m].contours = {test::square(50, 0, 400)};
+    model::Instance instance;
+    instance.name = font.masters[0].name;
+    font.instances.push_back(instance);
+    font.reindex();
+    const edit::BooleanFacility no_union = [](const geom::BezPath& a, const geom::BezPath& b, geom::FillRule f,
+                                              geom::BoolOp op) -> std::expected<std::vector<geom::BezPath>, std::string> {
+        if (op == geom::BoolOp::Union) return std::unexpected(std::string("refused"));
+        return geom::boolean_op(a, b, f, op);
+    };
+    using Build = std::function<compile::Result(std::vector<compile::Error>*)>;
+    const struct {
+        const char* road;
+        Build build;
+    } roads[] = {
+        {"compile", [&](auto* w) { return compile::compile(font, {.warnings = w}); }},
+        {"master ttf", [&](auto* w) { return compile::compile_master(font, m, {.warnings = w}); }},
+        {"master otf", [&](auto* w) { return compile::compile_master_otf(font, m, w); }},
+        {"instance ttf", [&](auto* w) { return compile::compile_instance(font, font.instances[0], {.warnings = w}); }},
+        {"instance otf", [&](auto* w) { return compile::compile_instance_otf(font, font.instances[0], w); }},
+    };
+    const brush::LentStaticFacility failing(no_union);
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        std::vector<compile::Error> warnings;
+        auto built = r.build(&warnings);
+        ASSERT_TRUE(built) << built.error();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].kind, compile::Error::Kind::overlaps_not_merged);
+        EXPECT_EQ(warnings[0].glyph, "x");
+        EXPECT_EQ(warnings[0].message_in(true), "exported without merging overlaps (overlapping contours, the union failed) : x");
+        EXPECT_EQ(warnings[0].message_in(false),
+                  "exporté sans fusion des chevauchements (contours superposés, l’union a échoué) : x");
+        // Asked for no warnings, the build is the same.
+        auto quiet = r.build(nullptr);
+        ASSERT_TRUE(quiet);
+        EXPECT_EQ(*quiet, *built);
+    }
+    test::TempDir dir;
+    std::vector<std::string> unmerged;
+    ASSERT_TRUE(ufo::export_sources(font, (dir / "sources").string(), false, &unmerged));
+    EXPECT_EQ(unmerged, std::vector<std::string>{"x"});
+    unmerged.clear();
+    ASSERT_TRUE(ufo::sources_for_build(font, &unmerged));
+    EXPECT_EQ(unmerged, std::vector<std::string>{"x"});
 }
 
 }  // namespace

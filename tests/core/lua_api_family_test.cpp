@@ -7,9 +7,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <csignal>
+#include <expected>
 
+#include "core/brush/static_facility.h"
 #include "core/files/files.h"
+#include "core/geom/geom.h"
 #include "core/lua/lua.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
@@ -338,6 +342,38 @@ TEST(LuaApiFamily, AColourPastAShortenedPaletteIsLogged) {
         {"set_palette({'#ff0000'}) set_color_layers('A', {{glyph = 'l', color = 0xFFFF}, {glyph = 'o', color = 0}}) "
          "print(#compile() > 0)",
          "true", "", true},
+    });
+}
+
+// Inked strokes whose union fails are exported as their pieces, and each compilation that
+// leaves them so says the glyph in the run's output, in both languages.
+TEST(LuaApiFamily, AGlyphLeftUnmergedIsLogged) {
+    model::Font font;
+    font.info.family = "Crossed";
+    const std::string m = font.masters.front().id;
+    model::Glyph x = model::Glyph::make("x", 'x');
+    x.layers[m].width = 500;
+    x.layers[m].ink = model::Brush::presets()[0];
+    for (const auto& [x0, y0, x1, y1] : {std::array{50.0, 0.0, 450.0, 500.0}, std::array{50.0, 500.0, 450.0, 0.0}}) {
+        model::Contour stroke;
+        stroke.nodes = {{x0, y0, model::NodeKind::Move}, {x1, y1, model::NodeKind::Line}};
+        x.layers[m].contours.push_back(stroke);
+    }
+    font.add_glyph(std::move(x));
+    font.reindex();
+    const brush::LentStaticFacility no_union([](const geom::BezPath& a, const geom::BezPath& b, geom::FillRule f, geom::BoolOp op)
+                                                 -> std::expected<std::vector<geom::BezPath>, std::string> {
+        if (op == geom::BoolOp::Union) return std::unexpected(std::string("refused"));
+        return geom::boolean_op(a, b, f, op);
+    });
+    test::TempDir dir;
+    const std::string d = dir.path().string();
+    const std::string note = "exported without merging overlaps (overlapping contours, the union failed) : x";
+    const std::string note_fr = "exporté sans fusion des chevauchements (contours superposés, l’union a échoué) : x";
+    check_rows(font, {
+        {"print(#compile() > 0)", note + "\ntrue", note_fr + "\ntrue"},
+        {"print(export_ttf('" + d + "/a.ttf') > 0) print(export_otf('" + d + "/a.otf') > 0)",
+         note + "\ntrue\n" + note + "\ntrue", note_fr + "\ntrue\n" + note_fr + "\ntrue"},
     });
 }
 

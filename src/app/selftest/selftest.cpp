@@ -12,7 +12,6 @@
 #include "app/settings/settings.h"
 #include "app/ui/export/export.h"
 #include "core/batch/batch.h"
-#include "core/brush/brush.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -62,24 +61,35 @@ std::expected<void, std::string> save_line(const model::Font& font, const fs::pa
     return {};
 }
 
+// After an export line, the glyphs it wrote without merging their overlaps (their union failed),
+// in the run's language; empty when there are none.
+std::string unmerged_note(const std::vector<std::string>& unmerged) {
+    if (unmerged.empty()) return {};
+    const std::string names = fmt::format("{}", fmt::join(unmerged, " "));
+    return lang::tr(fmt::format("\n     ! {} glyphe(s) exporté(s) sans fusion des chevauchements (l'union a échoué) : {}",
+                                unmerged.size(), names),
+                    fmt::format("\n     ! {} glyph(s) exported without merging overlaps (the union failed): {}", unmerged.size(),
+                                names));
+}
+
 std::expected<void, std::string> export_line(const model::Font& font, const batch::BatchState& state,
                                              const fs::path& folder, const batch::Words& words, std::size_t n,
                                              std::string_view line, const std::string& source) {
     const std::string format = words.size() > 1 ? words[1] : "ttf";
     const std::string stem = ui::export_::file_stem(font.info.family);
-    // Only the glyphs this line's compile could not merge are reported after it.
-    brush::take_unmerged();
+    // The run's own lines speak the saved settings' language; the compiler's errors keep the flag's.
+    const bool english = settings_english();
     if (format == "sources") {
         const fs::path sources = folder / fmt::format("{}-sources", stem);
-        if (auto r = ufo::export_sources(font, sources.string(), false); !r) return std::unexpected(r.error());
-        print_line(fmt::format("{:>3}  export sources → {}", n, sources.string()));
+        std::vector<std::string> unmerged;
+        if (auto r = ufo::export_sources(font, sources.string(), false, &unmerged); !r) return std::unexpected(r.error());
+        const lang::LanguageGuard language(english);
+        print_line(fmt::format("{:>3}  export sources → {}{}", n, sources.string(), unmerged_note(unmerged)));
         return {};
     }
     const bool known = format == "ttf" || format == "otf" || format == "woff" || format == "woff2" || format == "variable";
     if (!known) return std::unexpected(line_error(n - 1, "export ttf|otf|woff|woff2|variable|sources"));
 
-    // The run's own lines speak the saved settings' language; the compiler's errors keep the flag's.
-    const bool english = settings_english();
     if (font.masters.empty() && !state.master) {
         const lang::LanguageGuard language(english);
         return std::unexpected(line_error(n - 1, lang::tr("export : la fonte n’a aucun master",
@@ -115,23 +125,20 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     }
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = files::write_atomic(path, data); !written) return std::unexpected(write_error(n, path, written.error()));
-    // What the feature compiler passed over is its own word, in the language of its errors.
+    // What the feature compiler passed over is its own word, in the language of its errors; the
+    // glyphs the build could not merge are said together after it, in the run's.
     std::string warned;
-    for (const compile::Error& warning : warnings) warned += "\n     ! " + warning.text();
+    std::vector<std::string> unmerged;
+    for (const compile::Error& warning : warnings) {
+        if (warning.kind == compile::Error::Kind::overlaps_not_merged) unmerged.push_back(warning.glyph);
+        else warned += "\n     ! " + warning.text();
+    }
     const lang::LanguageGuard language(english);
     std::string message = lang::tr(fmt::format("écrit {} ({} o)", path.string(), bytes->size()),
                                    fmt::format("written {} ({} bytes)", path.string(), bytes->size()));
     // Glyphs the binary names otherwise than their production names say.
     if (std::string note = compile::name_changes_note(renamed); !note.empty()) message += "\n     ! " + note;
-    message += warned;
-    if (auto unmerged = brush::take_unmerged(); !unmerged.empty()) {
-        const std::string names = fmt::format("{}", fmt::join(unmerged, " "));
-        message += lang::tr(
-            fmt::format("\n     ! {} glyphe(s) exporté(s) sans fusion des chevauchements (l'union a échoué) : {}",
-                        unmerged.size(), names),
-            fmt::format("\n     ! {} glyph(s) exported without merging overlaps (the union failed): {}", unmerged.size(),
-                        names));
-    }
+    message += warned + unmerged_note(unmerged);
     print_line(fmt::format("{:>3}  {}  →  {}", n, line, message));
     return {};
 }

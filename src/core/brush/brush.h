@@ -217,10 +217,6 @@ double half_width_slope(const Brush& brush, const std::optional<PressureSegment>
                         const geom::CubicBez& cubic, double t);
 // Inking for a static export: merged false when a union failed and the pieces stand unmerged.
 std::pair<model::Layer, bool> ink_for_static_checked(const model::Layer& layer);
-// This thread's list of glyphs whose inked outline could not be merged.
-void note_unmerged(std::string_view glyph_name);
-// Returns this thread's list and empties it.
-std::vector<std::string> take_unmerged();
 
 // What `model::Layer::outline` gives for an inked layer: the structural outline, or the sampled
 // inking without the optimising fit.

@@ -14,9 +14,6 @@ namespace quillery::brush {
 
 namespace {
 
-// Per thread: the glyphs whose inked outline could not be merged, in the order first noted.
-thread_local std::vector<std::string> UNMERGED_GLYPHS;
-
 struct SideEntry {
     geom::CubicBez c;
     bool line = false;
@@ -394,14 +391,6 @@ LentStaticFacility::LentStaticFacility(edit::BooleanFacility facility)
 }
 
 LentStaticFacility::~LentStaticFacility() { LENT_STATIC_FACILITY = previous_; }
-
-void note_unmerged(std::string_view glyph_name) {
-    for (const auto& n : UNMERGED_GLYPHS)
-        if (n == glyph_name) return;
-    UNMERGED_GLYPHS.emplace_back(glyph_name);
-}
-
-std::vector<std::string> take_unmerged() { return std::exchange(UNMERGED_GLYPHS, {}); }
 
 model::Layer inked(const model::Layer& layer) {
     if (!layer.ink) return layer;

@@ -97,6 +97,9 @@ struct Error {
         advance_out_of_range,
         not_interpolable,            // a glyph the masters cannot interpolate
         delta_out_of_range,          // a glyph's variation delta past 16 bits
+        // A warning, the font built: the inked strokes or the overlapping contours of `glyph`
+        // could not be united (the union failed), its pieces exported as they stand.
+        overlaps_not_merged,
 
         // ---- 4. Values a table cannot hold, found by the table's writer (the file of the
         // table's name), `table` naming it: `table_fault`, or a row of `fixed_words`.
@@ -251,8 +254,11 @@ std::vector<std::string> derived_caret_values(const model::Font& font);
 // components alone as well when `composites` (CFF outlines hold no components). A glyph whose
 // contours neither overlap nor wind against one another and turn as a union's turn (outer ones
 // counter-clockwise), or whose layer is inked (the export merges its ink), stays as drawn; open
-// contours stay beside the merged ones. A glyph whose union fails stays as drawn too: its name
-// is answered and noted as unmerged (brush::note_unmerged).
+// contours stay beside the merged ones. A glyph whose union fails stays as drawn too. The
+// names answered are those left unmerged, each once: the glyphs whose union failed, in the
+// font's order, then the inked glyphs drawn into others whose ink could not be merged. The
+// builds of static instances say each as a warning (`Error::Kind::overlaps_not_merged`), as
+// they say the glyphs whose ink the sources could not merge.
 std::vector<std::string> merge_overlaps(model::Font& font, bool composites);
 // Anchors rounded to whole units, halves upwards, as a static instance is rounded once after its
 // interpolation. Component offsets are left to the build, which rounds those it keeps and draws
@@ -392,7 +398,9 @@ Result compile_instance_otf(const model::Font& font, const model::Location& loca
 Result compile_instance_otf(const model::Font& font, const model::Instance& instance, std::vector<Error>* warnings = nullptr);
 // The filled outline of one layer: its closed contours of at least two on-curve nodes (those of
 // its inked form when it carries a brush) and its components resolved in the same master, at
-// most sixteen levels below `depth` 0.
-geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth);
+// most sixteen levels below `depth` 0. The glyphs whose ink could not be merged are added to
+// `unmerged` when given, each once.
+geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth,
+                            std::vector<std::string>* unmerged = nullptr);
 
 }  // namespace quillery::compile

@@ -52,6 +52,12 @@ inline BuildRequest with_warnings(BuildRequest request, std::vector<Error>& warn
     return request;
 }
 
+// The glyphs whose outline the build could not unite, each a warning in the caller's list when given.
+inline void note_unmerged(std::vector<Error>* noted, const std::vector<std::string>& glyphs) {
+    if (!noted) return;
+    for (const std::string& glyph : glyphs) note_warning(*noted, Error{.kind = Error::Kind::overlaps_not_merged, .glyph = glyph});
+}
+
 // Every value the build writes rounds with `geom::font_round` (halves up).
 using geom::font_round;
 

@@ -37,6 +37,8 @@ constexpr Words glyph_words[] = {
     {K::advance_out_of_range, "chasse négative ou hors des 16 bits", "an advance width is negative or does not fit in 16 bits"},
     {K::not_interpolable, "glyphe non interpolable entre les masters", "a glyph does not interpolate between the masters"},
     {K::delta_out_of_range, "écart hors des 16 bits dans le glyphe", "a variation delta does not fit in 16 bits in the glyph"},
+    {K::overlaps_not_merged, "exporté sans fusion des chevauchements (contours superposés, l’union a échoué)",
+     "exported without merging overlaps (overlapping contours, the union failed)"},
     {K::metric_out_of_range, "mesure de la police hors des 16 bits", "a font metric does not fit in 16 bits"},
 };
 

@@ -56,13 +56,15 @@ struct Drawn {
     std::vector<cff::GlyphOutline> outlines;
     std::vector<cff::GlyphStems> stems;
     std::unordered_map<std::string_view, std::size_t> index;  // glyph name → position
+    std::vector<std::string> unmerged;                        // the glyphs whose ink could not be merged
 };
 
 geom::BezPath named_outline(const model::Font& font, const model::Layer& layer, std::string_view name,
-                            std::string_view master_id, int depth);
+                            std::string_view master_id, int depth, std::vector<std::string>* unmerged);
 
-cff::Path drawing(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer, const std::string& master_id) {
-    return cff_path(named_outline(font, layer, glyph.name, master_id, 0));
+cff::Path drawing(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer, const std::string& master_id,
+                  std::vector<std::string>& unmerged) {
+    return cff_path(named_outline(font, layer, glyph.name, master_id, 0, &unmerged));
 }
 
 const model::Layer* master_layer(const model::Glyph* glyph, const std::string& master_id) {
@@ -80,7 +82,7 @@ Drawn drawn_glyphs(const model::Font& font, const std::string& master_id, std::s
         const model::Layer* layer = glyph.export_ ? master_layer(&glyph, master_id) : nullptr;
         if (!layer) continue;
         out.index.emplace(glyph.name, out.outlines.size());
-        out.outlines.push_back({glyph.name, drawing(font, glyph, *layer, master_id)});
+        out.outlines.push_back({glyph.name, drawing(font, glyph, *layer, master_id, out.unmerged)});
     }
     if (stop.stop_requested()) return {};
     out.stems = hint_ps::all_glyph_hints(out.outlines);
@@ -145,12 +147,15 @@ Result road(const model::Font& font, std::vector<Error>* warnings) {
             // A glyph that the binary holds beyond the exported ones: drawn and hinted here.
             const model::Glyph* glyph = font.glyph(g.name);
             const model::Layer* layer = master_layer(glyph, m);
-            g.path = layer ? drawing(font, *glyph, *layer, m) : compiled->outline(k);
+            g.path = layer ? drawing(font, *glyph, *layer, m, drawn.unmerged) : compiled->outline(k);
             stems.push_back(hint_ps::glyph_hints(g.path));
         }
         if (k < charset.size()) g.name = charset[k];
         outlines.push_back(std::move(g));
     }
+
+    // The glyphs whose ink the drawings could not merge (the TrueType build says most of them already).
+    detail::note_unmerged(warnings, drawn.unmerged);
 
     std::string ps_name = sfnt::name_string(*ttf, 6).value_or(
         fmt::format("{}-{}", without_spaces(font.info.family), without_spaces(master.name)));
@@ -171,13 +176,14 @@ Result road(const model::Font& font, std::vector<Error>* warnings) {
 namespace {
 
 // The outline of `layer`, the layer of the glyph `name`: an inked layer as the static export
-// inks it, the glyph noted when its ink could not be merged.
+// inks it, the glyph added to `unmerged` (once) when its ink could not be merged.
 geom::BezPath named_outline(const model::Font& font, const model::Layer& layer, std::string_view name,
-                            std::string_view master_id, int depth) {
+                            std::string_view master_id, int depth, std::vector<std::string>* unmerged) {
     std::optional<model::Layer> inked;
     if (layer.ink) {
         auto [drawn, merged] = brush::ink_for_static_checked(layer);
-        if (!merged && !name.empty()) brush::note_unmerged(name);
+        if (!merged && !name.empty() && unmerged && std::ranges::find(*unmerged, name) == unmerged->end())
+            unmerged->emplace_back(name);
         inked = std::move(drawn);
     }
     const model::Layer& drawn = inked ? *inked : layer;
@@ -193,20 +199,21 @@ geom::BezPath named_outline(const model::Font& font, const model::Layer& layer, 
         if (!base) continue;
         auto it = base->layers.find(master_id);
         if (it == base->layers.end()) continue;
-        out.append(geom::transform(named_outline(font, it->second, base->name, master_id, depth + 1), component.xform));
+        out.append(geom::transform(named_outline(font, it->second, base->name, master_id, depth + 1, unmerged), component.xform));
     }
     return out;
 }
 
 }  // namespace
 
-geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth) {
+geom::BezPath glyph_outline(const model::Font& font, const model::Layer& layer, std::string_view master_id, int depth,
+                            std::vector<std::string>* unmerged) {
     std::string_view name;
     if (layer.ink)
         for (const auto& g : font.glyphs)
             for (const auto& [key, own] : g.layers)
                 if (&own == &layer) name = g.name;
-    return named_outline(font, layer, name, master_id, depth);
+    return named_outline(font, layer, name, master_id, depth, unmerged);
 }
 
 Result otf_from_compiled(const model::Font& font, std::vector<Error>* warnings) {
@@ -231,7 +238,7 @@ Result compile_instance_otf(const model::Font& font, const model::Location& loca
 Result compile_instance_otf(const model::Font& font, const model::Instance& instance, std::vector<Error>* warnings) {
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
-    merge_overlaps(*made, true);
+    detail::note_unmerged(warnings, merge_overlaps(*made, true));
     return road(*made, warnings);
 }
 

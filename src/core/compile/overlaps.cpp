@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/brush/brush.h"
 #include "core/align/align.h"
 #include "core/compile/compile.h"
 #include "core/edit/edit.h"
@@ -31,8 +30,10 @@ constexpr int MAX_DEPTH = 16;
 
 // The filled outline of the layer with its components drawn in, at most sixteen levels deep: a
 // component mirrored by its transform is traced backwards, so that it winds as its base does;
-// an inked base is drawn in its inked form.
-geom::BezPath drawn_outline(const model::Font& font, const model::Layer& layer, const std::string& master_id, int depth) {
+// an inked base is drawn in its inked form, the bases whose ink could not be merged added to
+// `unmerged`.
+geom::BezPath drawn_outline(const model::Font& font, const model::Layer& layer, const std::string& master_id, int depth,
+                            std::vector<std::string>& unmerged) {
     geom::BezPath out;
     for (const auto& c : layer.contours)
         if (filled(c)) c.append_to(out);
@@ -44,7 +45,8 @@ geom::BezPath drawn_outline(const model::Font& font, const model::Layer& layer, 
         if (it == base->layers.end()) continue;
         const model::Layer& drawn = it->second;
         geom::BezPath part = geom::transform(
-            drawn.ink ? glyph_outline(font, drawn, master_id, depth + 1) : drawn_outline(font, drawn, master_id, depth + 1),
+            drawn.ink ? glyph_outline(font, drawn, master_id, depth + 1, &unmerged)
+                      : drawn_outline(font, drawn, master_id, depth + 1, unmerged),
             component.xform);
         const auto& t = component.xform;
         out.append(t.a * t.d - t.b * t.c < 0 ? geom::reverse(part) : part);
@@ -105,17 +107,17 @@ std::vector<std::string> merge_overlaps(model::Font& font, bool composites) {
             return layer && !layer->components.empty();
         }))
         propagated = align::propagated_anchors(font, master_id);
+    std::vector<std::string> inked_bases;  // drawn into a glyph, their ink not merged
     for (std::size_t gi = 0; gi < font.glyphs.size(); ++gi) {
         model::Glyph& glyph = font.glyphs[gi];
         model::Layer* found = merged_layer(glyph);
         if (!found) continue;
         model::Layer& layer = *found;
-        const geom::BezPath drawn = drawn_outline(font, layer, master_id, 0);
+        const geom::BezPath drawn = drawn_outline(font, layer, master_id, 0, inked_bases);
         if (drawn.empty()) continue;
         auto united = edit::safe_binary_op(drawn, geom::BezPath{}, geom::FillRule::NonZero, geom::BoolOp::Union);
         if (!united) {
             failed.push_back(glyph.name);
-            brush::note_unmerged(glyph.name);
             continue;
         }
         if (same_region(drawn, *united)) continue;
@@ -128,6 +130,8 @@ std::vector<std::string> merge_overlaps(model::Font& font, bool composites) {
         layer.components.clear();
         edit::correct_directions(layer);
     }
+    for (std::string& name : inked_bases)
+        if (std::ranges::find(failed, name) == failed.end()) failed.push_back(std::move(name));
     return failed;
 }
 

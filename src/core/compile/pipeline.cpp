@@ -57,8 +57,11 @@ Result build_in_memory(const model::Font& font, const BuildRequest& request) {
         e.detail_fr = said(false);
         return std::unexpected(std::move(e));
     }
-    auto sources = ufo::sources_for_build(font);
+    // The glyphs whose ink the sources could not merge are said whether or not the build goes on.
+    std::vector<std::string> unmerged;
+    auto sources = ufo::sources_for_build(font, request.warnings ? &unmerged : nullptr);
     if (!sources) return std::unexpected(Error::worded(std::move(sources.error())));
+    detail::note_unmerged(request.warnings, unmerged);
     // A fault in the font's own code, or a warning, is placed in the source's piece of it, where
     // its source keeps the code in pieces; the tokens made plain keep every line where it was.
     const auto in_source_piece = [&](const Error& e) -> std::optional<Error> {
@@ -267,7 +270,7 @@ Result compile_instance(const model::Font& font, const model::Location& location
     instance.location = location;
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
-    merge_overlaps(*made, false);
+    detail::note_unmerged(request.warnings, merge_overlaps(*made, false));
     return build_aligned_ttf(*made, request);
 }
 
@@ -393,7 +396,7 @@ std::expected<model::Font, Error> instance_font(const model::Font& font, const m
 Result compile_instance(const model::Font& font, const model::Instance& instance, const BuildRequest& request) {
     auto made = instance_font(font, instance);
     if (!made) return std::unexpected(std::move(made.error()));
-    merge_overlaps(*made, false);
+    detail::note_unmerged(request.warnings, merge_overlaps(*made, false));
     return build_aligned_ttf(*made, request);
 }
 

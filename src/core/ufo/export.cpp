@@ -208,11 +208,11 @@ model::Layer ink_for_masters(const model::Glyph& glyph, const model::Layer& laye
     return brush::ink_structural_cuts(layer, common.value_or(std::vector<std::vector<std::size_t>>{}));
 }
 
-model::Layer exported_layer(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer) {
+model::Layer exported_layer(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer, bool* unmerged) {
     if (!layer.ink) return layer;
     if (font.masters.size() >= 2) return ink_for_masters(glyph, layer);
     auto [inked, merged] = brush::ink_for_static_checked(layer);
-    if (!merged) brush::note_unmerged(glyph.name);
+    if (!merged && unmerged) *unmerged = true;
     return inked;
 }
 
@@ -278,9 +278,10 @@ void set_line_metrics(Plist& fi, const model::Master& master) {
 // have no advance, and `anchors`, when given, replace the drawn ones (a composite's with those of
 // its components): what a .glyphs source's build does on its own, the UFOs hold as drawn, as a
 // conversion of such a source to UFOs writes them, so that any build of them gives the same font.
+// `unmerged` is set when the layer's ink could not be merged (`exported_layer`).
 UfoGlyph source_glyph(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer, bool for_build,
-                      const std::vector<model::Anchor>* anchors = nullptr) {
-    UfoGlyph g = glyph_from_layer(glyph, exported_layer(font, glyph, layer), for_build);
+                      const std::vector<model::Anchor>* anchors, bool* unmerged) {
+    UfoGlyph g = glyph_from_layer(glyph, exported_layer(font, glyph, layer, unmerged), for_build);
     if (font.info.tables->zero_mark_widths.value_or(false) && glyphdata::is_nonspacing_mark(glyph)) g.width = 0;
     if (anchors) {
         g.anchors.clear();
@@ -417,11 +418,11 @@ std::vector<std::string> binary_order(const model::Font& font, const std::vector
 
 // The master's glyphs as the default layer of its UFO and, for written sources, their
 // backgrounds as the background layer; `order` and `skip` list them in the font's order, and
-// those left out of export. The glyphs are converted side by side; a glyph inked with a brush
-// notes on its own thread what it could not merge, so a master that inks any is converted on
-// this one.
+// those left out of export; the glyphs whose ink could not be merged are added to `unmerged`,
+// in the font's order. The glyphs are converted side by side; a master that inks any is
+// converted on this thread, whose lent boolean facility the inking uses.
 void add_master_layers(UfoFont& ufo, const model::Font& font, const model::Master& master, bool for_build, Plist& order,
-                       Plist& skip) {
+                       Plist& skip, std::vector<std::string>* unmerged) {
     UfoLayer def;
     def.name = "public.default";
     UfoLayer background;
@@ -438,10 +439,16 @@ void add_master_layers(UfoFont& ufo, const model::Font& font, const model::Maste
         inks = inks || it->second.ink;
     }
     def.glyphs.resize(drawn.size());
+    std::vector<char> left_unmerged(drawn.size(), 0);
     threads::parallel_for(drawn.size(), [&](std::size_t k) {
         const auto [gi, layer] = drawn[k];
-        def.glyphs[k] = source_glyph(font, font.glyphs[gi], *layer, for_build, anchors.empty() ? nullptr : &anchors[gi]);
+        bool failed = false;
+        def.glyphs[k] = source_glyph(font, font.glyphs[gi], *layer, for_build, anchors.empty() ? nullptr : &anchors[gi], &failed);
+        left_unmerged[k] = failed;
     }, {.workers = inks ? 1u : 0u, .per_thread = 64, .chunk = 16});
+    if (unmerged)
+        for (std::size_t k = 0; k < drawn.size(); ++k)
+            if (left_unmerged[k]) unmerged->push_back(font.glyphs[drawn[k].first].name);
     for (const auto& [gi, drawn_layer] : drawn) {
         const model::Glyph& glyph = font.glyphs[gi];
         const model::Layer& layer = *drawn_layer;
@@ -464,7 +471,7 @@ void add_master_layers(UfoFont& ufo, const model::Font& font, const model::Maste
 }
 
 UfoFont master_ufo(const model::Font& font, const model::Master& master, bool for_build, const std::string& features,
-                   const FontWide& wide) {
+                   const FontWide& wide, std::vector<std::string>* unmerged = nullptr) {
     UfoFont ufo;
     const auto& info = font.info;
     auto& fi = ufo.info;
@@ -507,7 +514,7 @@ UfoFont master_ufo(const model::Font& font, const model::Master& master, bool fo
 
     Plist order = Plist::array();
     Plist skip = Plist::array();
-    add_master_layers(ufo, font, master, for_build, order, skip);
+    add_master_layers(ufo, font, master, for_build, order, skip, unmerged);
 
     // The variable font's own naming travels with its default master.
     if (!info.tables->variable_names.empty() && font.masters.size() >= 2 && master.id == font.default_master().id) {
@@ -566,7 +573,8 @@ using TakeUfo = std::function<std::expected<void, std::string>(std::size_t place
 // How `make_sources` hands the UFOs over: one after the other on the calling thread, or made
 // side by side, `take` then called from several threads at once (each place once, in no order;
 // the fault reported is still that of the first master in order). A lone UFO is made on the
-// calling thread either way, where the brush notes the glyphs whose union failed.
+// calling thread either way, where the inking uses the thread's lent boolean facility. The
+// glyphs whose ink could not be merged go to `unmerged`, in master order, each once.
 enum class Handover : bool { in_order, side_by_side };
 
 // An axis that reaches past its outermost masters (to span the instances) stays there as
@@ -729,12 +737,13 @@ Designspace designspace_of(const model::Font& font, const std::vector<std::strin
 }
 
 // One master's UFO with the intermediate layers it is the nearest master of, their names
-// appended to `sparse` beside the UFO's file name.
+// appended to `sparse` beside the UFO's file name; the glyphs whose ink could not be merged
+// appended to `unmerged`, each once.
 UfoFont master_source(const model::Font& font, std::size_t mi, bool for_build, const std::string& features,
                       const FontWide& wide, const std::vector<std::string>& brace_keys, const std::string& file,
-                      std::vector<std::pair<std::string, std::string>>& sparse) {
+                      std::vector<std::pair<std::string, std::string>>& sparse, std::vector<std::string>& unmerged) {
     const auto& master = font.masters[mi];
-    UfoFont ufo = master_ufo(font, master, for_build, features, wide);
+    UfoFont ufo = master_ufo(font, master, for_build, features, wide, &unmerged);
     for (const auto& key : brace_keys) {
         auto loc = model::brace_location(key);
         if (!loc) continue;
@@ -756,7 +765,9 @@ UfoFont master_source(const model::Font& font, std::size_t mi, bool for_build, c
             if (!model::valid_glyph_name(g.name)) continue;
             auto it = g.layers.find(key);
             if (it == g.layers.end()) continue;
-            layer.glyphs.push_back(source_glyph(font, g, it->second, for_build, anchors.empty() ? nullptr : &anchors[gi]));
+            bool failed = false;
+            layer.glyphs.push_back(source_glyph(font, g, it->second, for_build, anchors.empty() ? nullptr : &anchors[gi], &failed));
+            if (failed && std::find(unmerged.begin(), unmerged.end(), g.name) == unmerged.end()) unmerged.push_back(g.name);
         }
         std::sort(layer.glyphs.begin(), layer.glyphs.end(), [](const UfoGlyph& a, const UfoGlyph& b) { return a.name < b.name; });
         ufo.layers.push_back(std::move(layer));
@@ -767,7 +778,8 @@ UfoFont master_source(const model::Font& font, std::size_t mi, bool for_build, c
 
 std::expected<std::optional<Designspace>, std::string> make_sources(const model::Font& font, bool for_build, const std::string& features,
                                                                     bool built_only, const TakeUfo& take,
-                                                                    Handover handover = Handover::in_order) {
+                                                                    Handover handover = Handover::in_order,
+                                                                    std::vector<std::string>* unmerged = nullptr) {
     std::string family = file_part(font.info.family);
     if (family.empty()) family = "Fonte";
     const bool joined = font.masters.size() >= 2 && !font.axes.empty();
@@ -796,10 +808,12 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
         if (!built_only || joined || mi == 0) made.push_back(mi);
     }
     std::vector<std::pair<std::string, std::string>> sparse;  // (UFO file, layer name)
+    // Each master's glyphs whose ink could not be merged, gathered in master order, each once.
+    std::vector<std::vector<std::string>> left(made.size());
     if (handover == Handover::in_order) {
         for (std::size_t k = 0; k < made.size(); ++k) {
             const std::string& file = files[made[k]];
-            UfoFont ufo = master_source(font, made[k], for_build, features, wide, brace_keys, file, sparse);
+            UfoFont ufo = master_source(font, made[k], for_build, features, wide, brace_keys, file, sparse, left[k]);
             if (auto r = take(k, file, std::move(ufo)); !r) return std::unexpected(r.error());
         }
     } else {
@@ -807,20 +821,24 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
         std::vector<std::expected<void, std::string>> taken(made.size());
         threads::parallel_for(made.size(), [&](std::size_t k) {
             const std::string& file = files[made[k]];
-            taken[k] = take(k, file, master_source(font, made[k], for_build, features, wide, brace_keys, file, layers[k]));
+            taken[k] = take(k, file, master_source(font, made[k], for_build, features, wide, brace_keys, file, layers[k], left[k]));
         });
         for (std::size_t k = 0; k < made.size(); ++k) {
             if (!taken[k]) return std::unexpected(taken[k].error());
             sparse.insert(sparse.end(), layers[k].begin(), layers[k].end());
         }
     }
+    if (unmerged)
+        for (const auto& names : left)
+            for (const std::string& name : names)
+                if (std::find(unmerged->begin(), unmerged->end(), name) == unmerged->end()) unmerged->push_back(name);
     if (!joined) return std::optional<Designspace>{};
 
     return std::optional<Designspace>(designspace_of(font, files, sparse));
 }
 
 std::expected<std::string, std::string> write_sources(const model::Font& font, const std::string& features, const std::string& folder_text,
-                                                      bool for_build) {
+                                                      bool for_build, std::vector<std::string>* unmerged) {
     fs::path folder(folder_text);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -859,7 +877,7 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
         if (auto r = write_ufo(ufo, temp.string()); !r) return std::unexpected(name_target(r.error(), temp, path));
         written.push_back(path.string());
         return {};
-    });
+    }, Handover::in_order, unmerged);
     if (!doc) {
         discard();
         return std::unexpected(doc.error());
@@ -905,9 +923,9 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
 
 }  // namespace
 
-std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
+std::expected<Sources, std::string> sources_for_build(const model::Font& font, std::vector<std::string>* unmerged) {
     // A UFO has no smart components: they are written drawn in.
-    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return sources_for_build(*drawn);
+    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return sources_for_build(*drawn, unmerged);
     Sources out;
     auto built = features::build_code(font, font.auto_features ? features::regenerated(font) : font.features);
     if (!built) return std::unexpected(std::move(built.error()));
@@ -922,7 +940,7 @@ std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
             made[place] = {file, std::move(ufo)};
             return {};
         },
-        Handover::side_by_side);
+        Handover::side_by_side, unmerged);
     if (!doc) return std::unexpected(doc.error());
     const std::size_t count = *doc ? font.masters.size() : std::min<std::size_t>(1, font.masters.size());
     made.resize(count);
@@ -936,12 +954,13 @@ std::expected<Sources, std::string> sources_for_build(const model::Font& font) {
     return out;
 }
 
-std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder, bool for_build) {
-    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return export_sources(*drawn, folder, for_build);
+std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder, bool for_build,
+                                                       std::vector<std::string>* unmerged) {
+    if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return export_sources(*drawn, folder, for_build, unmerged);
     // The generated blocks follow the glyphs as they are now; the font itself is left as it is.
     auto code = features::build_code(font, font.auto_features ? features::regenerated(font) : font.features);
     if (!code) return std::unexpected(std::move(code.error()));
-    return write_sources(font, *code, folder, for_build);
+    return write_sources(font, *code, folder, for_build, unmerged);
 }
 
 }  // namespace quillery::ufo

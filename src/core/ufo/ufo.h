@@ -385,9 +385,10 @@ UfoGlyph glyph_from_layer(const model::Glyph& glyph, const model::Layer& layer, 
 // point-compatible. Pieces are not united.
 model::Layer ink_for_masters(const model::Glyph& glyph, const model::Layer& layer);
 // What the sources hold for a layer: the layer itself without ink; with ink, its inked form
-// (one master: merged, the glyph noted as unmerged when the union failed; several masters:
-// `ink_for_masters`).
-model::Layer exported_layer(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer);
+// (one master: merged, its pieces left unmerged when the union failed, `unmerged` then set;
+// several masters: `ink_for_masters`).
+model::Layer exported_layer(const model::Font& font, const model::Glyph& glyph, const model::Layer& layer,
+                            bool* unmerged = nullptr);
 UfoFont to_ufo(const model::Font& font, const model::Master& master, bool for_build);
 
 // The lib key of the default master's UFO that holds the variable font's own naming
@@ -405,9 +406,12 @@ inline constexpr std::string_view GLYPHS_SUB_CATEGORY_KEY = "com.schriftgestaltu
 inline constexpr std::string_view POSTSCRIPT_NAMES_KEY = "public.postscriptNames";
 inline constexpr std::string_view USE_PRODUCTION_NAMES_KEY = "com.github.googlei18n.ufo2ft.useProductionNames";
 
-// The path of the designspace when one is written, else of the first UFO.
+// The path of the designspace when one is written, else of the first UFO. The glyphs whose
+// inked strokes could not be merged into their outline (a font of one master, whose ink is
+// united; the pieces are written as they stand) are added to `unmerged` when given, in the
+// font's order, each once, for the caller to say.
 std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder,
-                                                       bool for_build);
+                                                       bool for_build, std::vector<std::string>* unmerged = nullptr);
 
 // Sources held in memory: UFOs under their file names, in master order, and the designspace
 // that joins them when there is one.
@@ -422,6 +426,7 @@ struct Sources {
 // (`read_ufo` on each UFO, `read_designspace` on the designspace), made without the files:
 // numbers and texts as writing and reading them leaves them. Without a designspace only the
 // first UFO is made, the one a build reads. Fails where reading would (two glyphs of one name).
-std::expected<Sources, std::string> sources_for_build(const model::Font& font);
+// The glyphs whose ink could not be merged go to `unmerged`, as for `export_sources`.
+std::expected<Sources, std::string> sources_for_build(const model::Font& font, std::vector<std::string>* unmerged = nullptr);
 
 }  // namespace quillery::ufo

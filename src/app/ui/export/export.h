@@ -63,10 +63,13 @@ std::string file_stem(std::string_view text);
 std::string master_file_style(const model::Font& font, const model::Master& master, bool instances_exported);
 
 // Writes one compiled font and its packages into the writer's folder, one log line a step;
-// `renamed`, the glyphs its build named otherwise in the binary, and `warnings`, what its
-// feature code left out, are said before.
+// `renamed`, the glyphs its build named otherwise in the binary, and `warnings`, what the
+// build passed over (its feature code's omissions, the glyphs it could not merge), are said before.
 void write_font_files(ExportWriter& writer, std::string file_name, std::expected<std::vector<std::uint8_t>, std::string> result,
                       const std::vector<compile::NameChange>& renamed = {}, const std::vector<compile::Error>& warnings = {});
+// The log's line "! <name> : <glyphs> <unmerged_text>" for the glyphs written without merging
+// their overlaps (the union failed); none when there are none.
+void say_unmerged(ExportWriter& writer, std::string_view name, const std::vector<std::string>& unmerged);
 
 // The name itself, or with "-2", "-3", ... before its extension when `taken` already holds it;
 // the name given is added to `taken`. A run names every file it writes through this.

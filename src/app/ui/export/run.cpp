@@ -136,7 +136,10 @@ void export_thread(ExportJob job) {
     if (job.effective.sources && !progress.cancelled()) {
         progress.step();
         const fs::path folder = job.folder / (stem + "-sources");
-        auto written = ufo::export_sources(font, folder.string(), false);
+        std::vector<std::string> unmerged;
+        auto written = ufo::export_sources(font, folder.string(), false, &unmerged);
+        // The glyphs whose inked strokes the sources hold unmerged, as a build says them.
+        if (written) say_unmerged(writer, "sources", unmerged);
         // What was not read on opening is not in the sources either.
         const std::string left = written ? open::left_out_text(font.load_notes, lang::english()) : std::string();
         job.channel->send({false, written ? (left.empty() ? *written : *written + " \u2014 " + left)

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "app/ui/export/export.h"
-#include "core/brush/brush.h"
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/lang/lang.h"
@@ -72,20 +71,26 @@ std::string master_file_style(const model::Font& font, const model::Master& mast
     return style;
 }
 
+void say_unmerged(ExportWriter& w, std::string_view name, const std::vector<std::string>& unmerged) {
+    if (!unmerged.empty()) say(w, fmt::format("! {} : {} {}", name, fmt::join(unmerged, " "), w.unmerged_text));
+}
+
 void write_font_files(ExportWriter& w, std::string file_name, std::expected<std::vector<std::uint8_t>, std::string> result,
                       const std::vector<compile::NameChange>& renamed, const std::vector<compile::Error>& warnings) {
     if (w.progress) w.progress->step();
     std::string name = unique_name(w, file_name);
-    // The glyphs whose overlapping ink could not be merged, noted on this thread while the
-    // font was compiled.
-    if (auto unmerged = brush::take_unmerged(); !unmerged.empty())
-        say(w, fmt::format("! {} : {} {}", name, fmt::join(unmerged, " "), w.unmerged_text));
+    // The glyphs whose overlapping ink could not be merged, said together, as the build warned.
+    std::vector<std::string> unmerged;
+    for (const compile::Error& warning : warnings)
+        if (warning.kind == compile::Error::Kind::overlaps_not_merged) unmerged.push_back(warning.glyph);
+    say_unmerged(w, name, unmerged);
     // Glyphs the binary names otherwise than their production names say, noted as it was built.
     if (std::string note = compile::name_changes_note(renamed); !note.empty())
         say(w, fmt::format("! {} : {}", name, note));
     // What the build passed over and built on without (the feature code's warnings, colour
     // layers whose palette entry did not exist, compiled in the text colour), in the run's language.
-    for (const compile::Error& warning : warnings) say(w, fmt::format("! {} : {}", name, warning.text()));
+    for (const compile::Error& warning : warnings)
+        if (warning.kind != compile::Error::Kind::overlaps_not_merged) say(w, fmt::format("! {} : {}", name, warning.text()));
     if (!result) {
         say(w, fmt::format("! {} : {}", name, result.error()));
         return;
