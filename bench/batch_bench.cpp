@@ -15,7 +15,7 @@ namespace {
 
 using namespace quillery;
 
-const model::Font& signika() {
+const model::Font& signika_or_empty() {
     static const model::Font font = [] {
         auto f = open::open_font(std::string(QUILLERY_CORPUS_DIR) + "/signika/Signika.glyphs");
         return f ? std::move(*f) : model::Font{};
@@ -24,7 +24,7 @@ const model::Font& signika() {
 }
 
 void BM_BatchLine(benchmark::State& state, const char* line) {
-    const model::Font& font = signika();
+    const model::Font& font = signika_or_empty();
     if (font.glyphs.empty()) {
         state.SkipWithError("Signika is missing from the corpus");
         return;
@@ -41,7 +41,7 @@ void BM_BatchLine(benchmark::State& state, const char* line) {
 }
 
 void BM_DirectLoop(benchmark::State& state, bool overlap) {
-    const model::Font& font = signika();
+    const model::Font& font = signika_or_empty();
     if (font.glyphs.empty()) {
         state.SkipWithError("Signika is missing from the corpus");
         return;

@@ -27,14 +27,14 @@ namespace {
 using namespace quillery;
 using geom::BezPath;
 
-struct Corpus {
+struct LayerCorpus {
     std::vector<model::Layer> alone;
     std::vector<model::Layer> overlapped;
 };
 
-const Corpus& corpus() {
-    static const Corpus c = [] {
-        Corpus c;
+const LayerCorpus& layer_corpus() {
+    static const LayerCorpus c = [] {
+        LayerCorpus c;
         for (const BezPath& g : test::font_outlines(std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf")) {
             if (g.empty()) continue;
             model::Layer l;
@@ -70,7 +70,7 @@ const std::vector<model::Layer>& long_strokes() {
 
 // 0: every glyph alone, 1: with its shifted copy, 2: the two long strokes.
 const std::vector<model::Layer>& layers(std::int64_t set) {
-    return set == 2 ? long_strokes() : set == 1 ? corpus().overlapped : corpus().alone;
+    return set == 2 ? long_strokes() : set == 1 ? layer_corpus().overlapped : layer_corpus().alone;
 }
 
 const char* label(std::int64_t set) {

@@ -18,20 +18,20 @@ namespace {
 
 using namespace quillery;
 
-model::Font load(const char* relative) {
+model::Font open_corpus(const char* relative) {
     const auto path = std::filesystem::path(QUILLERY_CORPUS_DIR) / relative;
     auto f = open::open_font(path);
     if (!f) throw std::runtime_error(f.error().message());
     return std::move(*f);
 }
 
-const model::Font& mulish() {
-    static const model::Font font = load("mulish/ufo/Mulish.designspace");
+const model::Font& mulish_ufo() {
+    static const model::Font font = open_corpus("mulish/ufo/Mulish.designspace");
     return font;
 }
 
-const model::Font& signika() {
-    static const model::Font font = load("signika/Signika.glyphs");
+const model::Font& signika_glyphs() {
+    static const model::Font font = open_corpus("signika/Signika.glyphs");
     return font;
 }
 
@@ -50,19 +50,19 @@ void scan(benchmark::State& state, const model::Font& font) {
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
-void BM_ScanMulish(benchmark::State& state) { scan(state, mulish()); }
-void BM_ScanSignika(benchmark::State& state) { scan(state, signika()); }
+void BM_ScanMulish(benchmark::State& state) { scan(state, mulish_ufo()); }
+void BM_ScanSignika(benchmark::State& state) { scan(state, signika_glyphs()); }
 BENCHMARK(BM_ScanMulish)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanSignika)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MeasureZonesMulish(benchmark::State& state) {
-    const auto& font = mulish();
+    const auto& font = mulish_ufo();
     for (auto _ : state) benchmark::DoNotOptimize(redraw::measure_zones(font, font.masters[0].id));
 }
 BENCHMARK(BM_MeasureZonesMulish)->Unit(benchmark::kMillisecond);
 
 void BM_RedrawMasterMulish(benchmark::State& state) {
-    const auto& font = mulish();
+    const auto& font = mulish_ufo();
     const std::string m = font.masters[0].id;
     std::size_t contours = 0;
     for (auto _ : state) {

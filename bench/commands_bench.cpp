@@ -48,12 +48,12 @@ std::size_t edited_glyph(const app::App& app) {
     std::abort();
 }
 
-struct Session {
+struct CommandSession {
     test::HeadlessEnv env;
     test::HeadlessEnv::Made made;
     std::size_t glyph = 0;
 
-    explicit Session(int kind) : made(env.make()) {
+    explicit CommandSession(int kind) : made(env.make()) {
         app::App& app = *made.app;
         app.doc().font = font_of(kind);
         app.doc().master_id = app.doc().font.masters.front().id;
@@ -63,7 +63,7 @@ struct Session {
 
 // One node moved by one unit, as a drag step of the editor hands it over.
 void BM_MoveOneNode(benchmark::State& state) {
-    Session s(static_cast<int>(state.range(0)));
+    CommandSession s(static_cast<int>(state.range(0)));
     app::App& app = *s.made.app;
     double dx = 1;
     for (auto _ : state) {
@@ -80,7 +80,7 @@ BENCHMARK(BM_MoveOneNode)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // An outline command on the open glyph: its contours reversed.
 void BM_OutlineCommandOneGlyph(benchmark::State& state) {
-    Session s(static_cast<int>(state.range(0)));
+    CommandSession s(static_cast<int>(state.range(0)));
     app::App& app = *s.made.app;
     for (auto _ : state) {
         bool ok = app.run_glyph_command(s.glyph, [](model::Layer& layer) -> std::expected<std::string, std::string> {
@@ -96,7 +96,7 @@ BENCHMARK(BM_OutlineCommandOneGlyph)->DenseRange(0, 2)->Unit(benchmark::kMicrose
 // The road of commands on several glyphs, with one target: its step is a copy of the
 // whole font, so it follows the font; the change check no longer does.
 void BM_MoveTargetsWholeFontStep(benchmark::State& state) {
-    Session s(static_cast<int>(state.range(0)));
+    CommandSession s(static_cast<int>(state.range(0)));
     app::App& app = *s.made.app;
     app.doc().fontview_state.grid_selection = {s.glyph};
     double dx = 1;
@@ -119,7 +119,7 @@ enum SignikaCommand : int { Scale = 0, Balance = 1, Join = 2 };
 const char* const command_names[] = {"scale_selection", "balance_handles", "join_touching_strokes"};
 
 void BM_OneGlyphCommandOnSignika(benchmark::State& state) {
-    Session s(Signika);
+    CommandSession s(Signika);
     app::App& app = *s.made.app;
     app.doc().view = app::View::Edit;
     app.doc().edit_view.set_glyphs({app.doc().font.glyphs[s.glyph].name});

@@ -23,7 +23,7 @@ namespace {
 using namespace quillery;
 namespace fs = std::filesystem;
 
-const model::Font& mulish() {
+const model::Font& mulish_designspace() {
     static const model::Font font = [] {
         auto f = ufo::import_designspace(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
         if (!f) throw std::runtime_error(f.error().message());
@@ -41,8 +41,8 @@ const fs::path& sources_dir() {
 const std::vector<std::string>& master_ufos() {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> out;
-        for (const auto& m : mulish().masters) {
-            auto p = ufo::export_sources(compile::single_master(mulish(), m.id), (sources_dir() / m.name).string(), true);
+        for (const auto& m : mulish_designspace().masters) {
+            auto p = ufo::export_sources(compile::single_master(mulish_designspace(), m.id), (sources_dir() / m.name).string(), true);
             if (!p) throw std::runtime_error(p.error());
             out.push_back(*p);
         }
@@ -59,7 +59,7 @@ struct PeerTime {
 // format inside Python. One untimed build of the first master comes first: fontmake imports most
 // of its modules on its first build (about a tenth of a master's time), which is start-up, not
 // compiling.
-PeerTime fontmake_seconds(const std::string& format = "ttf") {
+PeerTime fontmake_static_seconds(const std::string& format = "ttf") {
     auto measure = [&] {
         const char* script =
             "import sys, time, logging, tempfile\n"
@@ -117,8 +117,8 @@ void beside_fontmake(benchmark::State& state, PeerTime fontmake, F&& compile) {
 
 // The masters one after the other, as fontmake builds them.
 void masters_in_turn(benchmark::State& state, bool otf) {
-    const model::Font& font = mulish();
-    beside_fontmake(state, fontmake_seconds(otf ? "otf" : "ttf"), [&] {
+    const model::Font& font = mulish_designspace();
+    beside_fontmake(state, fontmake_static_seconds(otf ? "otf" : "ttf"), [&] {
         for (const auto& m : font.masters) {
             auto r = otf ? compile::compile_master_otf(font, m.id) : compile::compile_master(font, m.id);
             if (!r) state.SkipWithError(r.error().text().c_str());
@@ -137,8 +137,8 @@ BENCHMARK(BM_CompileMulishMastersOtf)->Unit(benchmark::kMillisecond)->MinTime(3.
 // The builder alone on the sources already made in memory, stage by stage.
 void BM_BuildStages(benchmark::State& state) {
     std::vector<ufo::Sources> sources;
-    for (const auto& m : mulish().masters) {
-        auto s = ufo::sources_for_build(compile::aligned_master(mulish(), m.id));
+    for (const auto& m : mulish_designspace().masters) {
+        auto s = ufo::sources_for_build(compile::aligned_master(mulish_designspace(), m.id));
         if (!s) throw std::runtime_error(s.error());
         sources.push_back(std::move(*s));
     }
@@ -164,7 +164,7 @@ BENCHMARK(BM_BuildStages)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // `compile_instance` builds it (arg 1), and the same instances built without the merge (arg 0).
 // The counters give the merge's share of the time and the glyphs it changed per instance.
 void BM_CompileMulishInstances(benchmark::State& state) {
-    const model::Font& font = mulish();
+    const model::Font& font = mulish_designspace();
     const bool merged = state.range(0) != 0;
     // The glyphs the merge changes, counted once, untimed.
     std::size_t changed = 0;
@@ -206,12 +206,12 @@ BENCHMARK(BM_CompileMulishInstances)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 // The pipeline's stages before the builder, for one master: the reduction to that master
 // (components aligned) and the sources made from it.
 void BM_ReduceToMaster(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(compile::aligned_master(mulish(), mulish().masters.front().id));
+    for (auto _ : state) benchmark::DoNotOptimize(compile::aligned_master(mulish_designspace(), mulish_designspace().masters.front().id));
 }
 BENCHMARK(BM_ReduceToMaster)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_SourcesForBuild(benchmark::State& state) {
-    const model::Font single = compile::aligned_master(mulish(), mulish().masters.front().id);
+    const model::Font single = compile::aligned_master(mulish_designspace(), mulish_designspace().masters.front().id);
     for (auto _ : state) benchmark::DoNotOptimize(ufo::sources_for_build(single));
 }
 BENCHMARK(BM_SourcesForBuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -62,12 +62,12 @@ Fixture make(const std::filesystem::path& path, float weight, const std::vector<
     return f;
 }
 
-std::filesystem::path corpus(const char* name) { return std::filesystem::path(QUILLERY_CORPUS_DIR) / "source-sans" / name; }
+std::filesystem::path source_sans_file(const char* name) { return std::filesystem::path(QUILLERY_CORPUS_DIR) / "source-sans" / name; }
 
 Fixture& fixture(int which) {
     static Fixture fixtures[] = {
-        make(corpus("SourceSans3-Regular.ttf"), 0, latin_texts),
-        make(corpus("SourceSans3VF-Upright.ttf"), 700, latin_texts),
+        make(source_sans_file("SourceSans3-Regular.ttf"), 0, latin_texts),
+        make(source_sans_file("SourceSans3VF-Upright.ttf"), 700, latin_texts),
         make("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, mixed_texts),
     };
     return fixtures[which];

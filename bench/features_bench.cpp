@@ -13,7 +13,7 @@ namespace {
 
 using namespace quillery;
 
-model::Font mulish() {
+model::Font mulish_auto_features() {
     auto f = ufo::import_designspace(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
     if (!f) throw std::runtime_error(f.error().message());
     f->auto_features = true;
@@ -21,7 +21,7 @@ model::Font mulish() {
 }
 
 void BM_RegenerateMulish(benchmark::State& state) {
-    model::Font font = mulish();
+    model::Font font = mulish_auto_features();
     for (auto _ : state) {
         features::regenerate(font);
         benchmark::DoNotOptimize(font.features.data());

@@ -24,7 +24,7 @@ struct Card {
     fiche::CardReading reading;
 };
 
-const test::TempDir& folder() {
+const test::TempDir& card_folder() {
     static const test::TempDir dir;
     return dir;
 }
@@ -33,7 +33,7 @@ const std::string PEERS = std::string(QUILLERY_SOURCE_DIR) + "/tests/support/car
 
 const std::optional<Card>& card() {
     static const std::optional<Card> made = []() -> std::optional<Card> {
-        const auto png = folder() / "card.png";
+        const auto png = card_folder() / "card.png";
         const std::string font = std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.ttf";
         const auto r = test::run_program({"/usr/bin/python3", PEERS, "render", font, "300", png.string()});
         if (r.status != 0) return std::nullopt;
@@ -106,7 +106,7 @@ void BM_OpenCvComponents(benchmark::State& state) {
         "print(best * 1000)\n";
     double ms = 0;
     for (auto _ : state) {
-        const auto r = test::run_program({"/usr/bin/python3", "-c", script, (folder() / "card.png").string()});
+        const auto r = test::run_program({"/usr/bin/python3", "-c", script, (card_folder() / "card.png").string()});
         if (r.status != 0) return state.SkipWithError("OpenCV is missing");
         ms = std::stod(r.out);
     }

@@ -20,13 +20,13 @@ namespace {
 
 using namespace quillery;
 
-struct Session {
+struct FilterSession {
     test::HeadlessEnv env;
     test::HeadlessEnv::Made made = env.make();
     std::string glyph;
     std::size_t nodes = 0;
 
-    Session() {
+    FilterSession() {
         auto font = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
         if (!font) std::abort();
         app::App& app = *made.app;
@@ -48,7 +48,7 @@ struct Session {
 };
 
 void BM_PreviewRecompute(benchmark::State& state) {
-    Session s;
+    FilterSession s;
     app::App& app = *s.made.app;
     const auto kind = static_cast<ui::filters::FilterKind>(state.range(0));
     ui::filters::open_filter(app::filter_host(app), kind);

@@ -79,7 +79,7 @@ Geom::PathVector to_geom(const BezPath& b) {
     return pv;
 }
 
-struct Corpus {
+struct PathCorpus {
     std::vector<BezPath> glyphs;
     std::vector<BezPath> shifted;
     std::vector<std::vector<PathSeg>> segs;
@@ -89,9 +89,9 @@ struct Corpus {
     std::vector<std::vector<Point>> probes;  // points around each glyph for the nearest-point runs
 };
 
-const Corpus& corpus() {
-    static const Corpus c = [] {
-        Corpus c;
+const PathCorpus& path_corpus() {
+    static const PathCorpus c = [] {
+        PathCorpus c;
         c.glyphs = read_outlines(std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf");
         for (const BezPath& g : c.glyphs) {
             c.shifted.push_back(transform(g, Affine::translate(3, 2)));
@@ -122,7 +122,7 @@ const Corpus& corpus() {
 // --- bounding boxes
 
 void BM_Bbox_Ours(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     for (auto _ : state)
         for (const BezPath& g : c.glyphs) benchmark::DoNotOptimize(bbox(g));
     state.SetItemsProcessed(state.iterations() * int64_t(c.glyphs.size()));
@@ -130,7 +130,7 @@ void BM_Bbox_Ours(benchmark::State& state) {
 BENCHMARK(BM_Bbox_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_Bbox_Lib2geom(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     for (auto _ : state)
         for (const Geom::PathVector& g : c.geom) benchmark::DoNotOptimize(g.boundsExact());
     state.SetItemsProcessed(state.iterations() * int64_t(c.geom.size()));
@@ -142,7 +142,7 @@ BENCHMARK(BM_Bbox_Lib2geom)->Unit(benchmark::kMillisecond);
 constexpr double FLATTEN_TOLERANCE = 0.1;
 
 void BM_Flatten_Ours(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     BezPath out;
     for (auto _ : state) {
         for (const BezPath& g : c.glyphs) {
@@ -156,7 +156,7 @@ void BM_Flatten_Ours(benchmark::State& state) {
 BENCHMARK(BM_Flatten_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_Flatten_Lib2geomPointAt(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     std::vector<Geom::Point> out;
     for (auto _ : state) {
         for (size_t g = 0; g < c.segs.size(); ++g) {
@@ -175,7 +175,7 @@ BENCHMARK(BM_Flatten_Lib2geomPointAt)->Unit(benchmark::kMillisecond);
 // --- nearest point: four points per glyph against every segment
 
 void BM_Nearest_Ours(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     for (auto _ : state) {
         for (size_t g = 0; g < c.segs.size(); ++g)
             for (Point p : c.probes[g])
@@ -186,7 +186,7 @@ void BM_Nearest_Ours(benchmark::State& state) {
 BENCHMARK(BM_Nearest_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_Nearest_Lib2geom(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     for (auto _ : state) {
         for (size_t g = 0; g < c.curves.size(); ++g)
             for (Point p : c.probes[g])
@@ -199,7 +199,7 @@ BENCHMARK(BM_Nearest_Lib2geom)->Unit(benchmark::kMillisecond);
 // --- winding number at the same four points per glyph
 
 void BM_Winding_Ours(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     for (auto _ : state)
         for (size_t g = 0; g < c.glyphs.size(); ++g)
             for (Point p : c.probes[g]) benchmark::DoNotOptimize(winding(c.glyphs[g], p));
@@ -208,7 +208,7 @@ void BM_Winding_Ours(benchmark::State& state) {
 BENCHMARK(BM_Winding_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_Winding_Lib2geom(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     for (auto _ : state)
         for (size_t g = 0; g < c.geom.size(); ++g)
             for (Point p : c.probes[g]) benchmark::DoNotOptimize(c.geom[g].winding(gp(p)));
@@ -219,7 +219,7 @@ BENCHMARK(BM_Winding_Lib2geom)->Unit(benchmark::kMillisecond);
 // --- arc length of every segment to 0.01 unit
 
 void BM_ArcLength_Ours(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     for (auto _ : state)
         for (const auto& segs : c.segs)
             for (const PathSeg& s : segs) benchmark::DoNotOptimize(arc_length(s, 0.01));
@@ -228,7 +228,7 @@ void BM_ArcLength_Ours(benchmark::State& state) {
 BENCHMARK(BM_ArcLength_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_ArcLength_Lib2geom(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     for (auto _ : state)
         for (const auto& curves : c.curves)
             for (const auto& curve : curves) benchmark::DoNotOptimize(curve->length(0.01));
@@ -240,7 +240,7 @@ BENCHMARK(BM_ArcLength_Lib2geom)->Unit(benchmark::kMillisecond);
 
 // FNV-1a over every element of every union's contours (kind and coordinates), or over the
 // message of a refusal.
-std::uint64_t union_hash(const Corpus& c, BoolEngine engine) {
+std::uint64_t union_hash(const PathCorpus& c, BoolEngine engine) {
     std::uint64_t h = 1469598103934665603ull;
     auto mix = [&](const void* p, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
@@ -265,7 +265,7 @@ std::uint64_t union_hash(const Corpus& c, BoolEngine engine) {
 }
 
 void BM_Union_Ours(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     auto engine = static_cast<BoolEngine>(state.range(0));
     int64_t failures = 0;
     for (auto _ : state) {
@@ -292,7 +292,7 @@ BENCHMARK(BM_Union_Ours)
 
 // The raw graph on the raw outlines: no resolution of self-overlaps, no check of the answer.
 void BM_Union_Lib2geomRaw(benchmark::State& state) {
-    const Corpus& c = corpus();
+    const PathCorpus& c = path_corpus();
     int64_t failures = 0;
     for (auto _ : state) {
         failures = 0;

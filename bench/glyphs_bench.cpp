@@ -60,7 +60,7 @@ BENCHMARK(BM_Import)
 
 // glyphsLib measures itself (imports and interpreter start excluded) and prints the seconds
 // of each of three opens; the file name travels as data.
-const char* PEER = R"(
+const char* GLYPHSLIB_OPENS = R"(
 import sys, time
 import glyphsLib
 for _ in range(3):
@@ -69,14 +69,14 @@ for _ in range(3):
     print(time.perf_counter() - t)
 )";
 
-std::vector<double> run_peer(const std::string& file) {
-    return quillery::bench::python_seconds(PEER, {file});
+std::vector<double> glyphslib_seconds(const std::string& file) {
+    return quillery::bench::python_seconds(GLYPHSLIB_OPENS, {file});
 }
 
 void BM_GlyphsLib(benchmark::State& state) {
     const std::string file = file_of(state);
     for (auto _ : state) {
-        const std::vector<double> seconds = run_peer(file);
+        const std::vector<double> seconds = glyphslib_seconds(file);
         if (seconds.empty()) {
             state.SkipWithError("glyphsLib is not available");
             return;
@@ -91,5 +91,3 @@ void BM_GlyphsLib(benchmark::State& state) {
 BENCHMARK(BM_GlyphsLib)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
-
-BENCHMARK_MAIN();

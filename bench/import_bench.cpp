@@ -39,21 +39,21 @@
 
 namespace {
 
-const char* const fonts[] = {"SourceSans3-Regular.ttf", "SourceSans3-Regular.otf", "SourceSans3VF-Upright.ttf"};
+const char* const source_sans_fonts[] = {"SourceSans3-Regular.ttf", "SourceSans3-Regular.otf", "SourceSans3VF-Upright.ttf"};
 
-std::string corpus(const char* name) { return std::string(QUILLERY_CORPUS_DIR) + "/source-sans/" + name; }
+std::string source_sans(const char* name) { return std::string(QUILLERY_CORPUS_DIR) + "/source-sans/" + name; }
 
 // The import alone, as the peer's clock sees its reading: the font made is freed outside the
 // clock (fontTools frees its objects after its clock stops). `with_teardown` keeps the freeing
 // on the clock.
 void import_font(benchmark::State& state, bool with_teardown) {
-    const auto bytes = quillery::files::read_bytes(corpus(fonts[state.range(0)]));
+    const auto bytes = quillery::files::read_bytes(source_sans(source_sans_fonts[state.range(0)]));
     if (!bytes) {
         state.SkipWithError("corpus font missing");
         return;
     }
     const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    state.SetLabel(fonts[state.range(0)]);
+    state.SetLabel(source_sans_fonts[state.range(0)]);
     for (auto _ : state) {
         auto font = quillery::sfntimport::import(span);
         if (!font) {
@@ -74,7 +74,7 @@ BENCHMARK(BM_Import_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseR
 void BM_Import_OursWithTeardown(benchmark::State& state) { import_font(state, true); }
 BENCHMARK(BM_Import_OursWithTeardown)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-const char* PEER = R"(
+const char* FONTTOOLS_READ = R"(
 import sys, time
 from fontTools.ttLib import TTFont
 t = time.perf_counter()
@@ -83,15 +83,15 @@ f.ensureDecompiled()
 print(time.perf_counter() - t)
 )";
 
-double run_peer(const std::string& path) {
-    const std::vector<double> seconds = quillery::bench::python_seconds(PEER, {path});
+double fonttools_seconds(const std::string& path) {
+    const std::vector<double> seconds = quillery::bench::python_seconds(FONTTOOLS_READ, {path});
     return seconds.empty() ? -1 : seconds.front();
 }
 
 void BM_Import_FontTools(benchmark::State& state) {
-    state.SetLabel(fonts[state.range(0)]);
+    state.SetLabel(source_sans_fonts[state.range(0)]);
     for (auto _ : state) {
-        const double seconds = run_peer(corpus(fonts[state.range(0)]));
+        const double seconds = fonttools_seconds(source_sans(source_sans_fonts[state.range(0)]));
         if (seconds < 0) {
             state.SkipWithError("python3-fonttools is not available");
             return;

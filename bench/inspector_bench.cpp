@@ -7,23 +7,14 @@
 
 #include "app/app/inspector.h"
 #include "app/app_test_util.h"
-#include "core/glyphs/glyphs.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "support/headless_ui.h"
+#include "corpus_fonts.h"
 
 namespace {
 
 using namespace quillery;
-
-const model::Font& mulish() {
-    static const model::Font font = [] {
-        auto f = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
-        if (!f) std::abort();
-        return std::move(*f);
-    }();
-    return font;
-}
 
 // The glyph with the most nodes in the first master.
 std::string densest(const model::Font& font) {
@@ -44,7 +35,7 @@ std::string densest(const model::Font& font) {
 }
 
 void open_everything(app::App& app) {
-    app.doc().font = mulish();
+    app.doc().font = bench::mulish_glyphs();
     app.doc().font.reindex();
     app.doc().master_id = app.doc().font.masters.front().id;
     app.doc().view = app::View::Edit;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace quillery;
 
-const model::Font& mulish() {
+const model::Font& mulish_opened() {
     static const model::Font font = [] {
         const auto path = std::filesystem::path(QUILLERY_CORPUS_DIR) / "mulish/ufo/Mulish.designspace";
         auto f = open::open_font(path);
@@ -32,7 +32,7 @@ void workers_arg(benchmark::internal::Benchmark* b) {
 }
 
 void BM_AutoKernAllLetters(benchmark::State& state) {
-    const auto& font = mulish();
+    const auto& font = mulish_opened();
     const std::string m = font.masters[0].id;
     autokern::AutoKernParams p;
     p.all_letters = true;
@@ -51,7 +51,7 @@ void BM_AutoKernAllLetters(benchmark::State& state) {
 BENCHMARK(BM_AutoKernAllLetters)->Apply(workers_arg);
 
 void BM_ProposeGroups(benchmark::State& state) {
-    const auto& font = mulish();
+    const auto& font = mulish_opened();
     const std::string m = font.masters[0].id;
     std::size_t groups = 0;
     for (auto _ : state)
@@ -62,7 +62,7 @@ void BM_ProposeGroups(benchmark::State& state) {
 BENCHMARK(BM_ProposeGroups)->Apply(workers_arg);
 
 void BM_AutoSpace(benchmark::State& state) {
-    const auto& font = mulish();
+    const auto& font = mulish_opened();
     const std::string m = font.masters[0].id;
     std::size_t spaced = 0;
     int round = 0;

@@ -1,6 +1,5 @@
 // The menu search while the Help menu is open on Mulish: each frame runs the Collect pass
 // of every menu (the Glyph menu's queries included) and searches the fresh index.
-#include <cstdlib>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -8,27 +7,18 @@
 #include "app/app/menu_commands.h"
 #include "app/app_test_util.h"
 #include "core/glyphdata/glyphdata.h"
-#include "core/glyphs/glyphs.h"
 #include "core/model/font.h"
+#include "corpus_fonts.h"
 
 namespace {
 
 using namespace quillery;
 
-const model::Font& mulish() {
-    static const model::Font font = [] {
-        auto f = glyphs::import(std::string(QUILLERY_CORPUS_DIR) + "/mulish/Mulish.glyphs");
-        if (!f) std::abort();
-        return std::move(*f);
-    }();
-    return font;
-}
-
 void BM_MenuSearchFrame(benchmark::State& state) {
     test::HeadlessEnv env;
     auto made = env.make();
     app::App& app = *made.app;
-    app.doc().font = mulish();
+    app.doc().font = bench::mulish_glyphs();
     app.doc().master_id = app.doc().font.masters.front().id;
     app.menu_search.query = "align";
     for (auto _ : state) {

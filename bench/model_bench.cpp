@@ -39,7 +39,7 @@ model::Contour ring(double cx, double cy, double r, int arcs) {
     return c;
 }
 
-const Font& family() {
+const Font& lookup_family() {
     static const Font font = [] {
         Font f;
         for (int m = 1; m < MASTERS; ++m) f.add_master("M" + std::to_string(m), "m01");
@@ -92,7 +92,7 @@ std::vector<std::string> shuffled_names(std::size_t n) {
 }
 
 void BM_GlyphIndexByName(benchmark::State& state) {
-    const Font& f = family();
+    const Font& f = lookup_family();
     const auto names = shuffled_names(4096);
     std::size_t i = 0;
     for (auto _ : state) {
@@ -103,14 +103,14 @@ void BM_GlyphIndexByName(benchmark::State& state) {
 BENCHMARK(BM_GlyphIndexByName);
 
 void BM_GlyphIndexAbsentName(benchmark::State& state) {
-    const Font& f = family();
+    const Font& f = lookup_family();
     for (auto _ : state) benchmark::DoNotOptimize(f.glyph_index("not.in.the.font"));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GlyphIndexAbsentName);
 
 void BM_GlyphForChar(benchmark::State& state) {
-    const Font& f = family();
+    const Font& f = lookup_family();
     std::mt19937 rng(3);
     std::vector<std::uint32_t> cps;
     for (int i = 0; i < 4096; ++i) cps.push_back(0x4E00u + rng() % GLYPHS);
@@ -121,7 +121,7 @@ void BM_GlyphForChar(benchmark::State& state) {
 BENCHMARK(BM_GlyphForChar);
 
 void BM_KernValueThroughGroups(benchmark::State& state) {
-    const Font& f = family();
+    const Font& f = lookup_family();
     const auto left = shuffled_names(4096), right = shuffled_names(4097);
     std::size_t i = 0;
     for (auto _ : state) {
@@ -133,7 +133,7 @@ void BM_KernValueThroughGroups(benchmark::State& state) {
 BENCHMARK(BM_KernValueThroughGroups);
 
 void BM_KernLookupValue(benchmark::State& state) {
-    const Font& f = family();
+    const Font& f = lookup_family();
     const auto lookup = f.kern_lookup("m03");
     const auto left = shuffled_names(4096), right = shuffled_names(4097);
     std::size_t i = 0;
@@ -146,14 +146,14 @@ void BM_KernLookupValue(benchmark::State& state) {
 BENCHMARK(BM_KernLookupValue);
 
 void BM_KernLookupBuild(benchmark::State& state) {
-    const Font& f = family();
+    const Font& f = lookup_family();
     for (auto _ : state) benchmark::DoNotOptimize(f.kern_lookup("m02"));
 }
 BENCHMARK(BM_KernLookupBuild)->Unit(benchmark::kMillisecond);
 
 // Every contour of every layer of the family turned into a path.
 void BM_ContourPathsWholeFamily(benchmark::State& state) {
-    const Font& f = family();
+    const Font& f = lookup_family();
     std::size_t contours = 0;
     for (auto _ : state) {
         contours = 0;
@@ -173,7 +173,7 @@ BENCHMARK(BM_ContourPathsWholeFamily)->Unit(benchmark::kMillisecond);
 
 // Glyph outlines of one master with their components resolved.
 void BM_GlyphPathsOneMaster(benchmark::State& state) {
-    const Font& f = family();
+    const Font& f = lookup_family();
     for (auto _ : state) {
         for (const auto& g : f.glyphs) benchmark::DoNotOptimize(f.glyph_path(g.name, "m04"));
     }
@@ -182,7 +182,7 @@ void BM_GlyphPathsOneMaster(benchmark::State& state) {
 BENCHMARK(BM_GlyphPathsOneMaster)->Unit(benchmark::kMillisecond);
 
 void BM_CopyFamily(benchmark::State& state) {
-    const Font& f = family();
+    const Font& f = lookup_family();
     for (auto _ : state) {
         Font copy = f;
         benchmark::DoNotOptimize(copy.glyphs.data());
@@ -191,7 +191,7 @@ void BM_CopyFamily(benchmark::State& state) {
 BENCHMARK(BM_CopyFamily)->Unit(benchmark::kMillisecond);
 
 void BM_IsFiniteFamily(benchmark::State& state) {
-    const Font& f = family();
+    const Font& f = lookup_family();
     for (auto _ : state) benchmark::DoNotOptimize(f.is_finite());
 }
 BENCHMARK(BM_IsFiniteFamily)->Unit(benchmark::kMillisecond);

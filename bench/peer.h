@@ -3,6 +3,7 @@
 #pragma once
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,15 @@
 extern char** environ;
 
 namespace quillery::bench {
+
+// The processor time, user and system, of the finished child processes (the peers that ran as
+// programs), in milliseconds: a benchmark reads it before and after its runs.
+inline double children_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // The seconds the script printed; empty when Python or the peer's module is missing or the
 // script failed.

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <memory>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "core/open/open.h"
 #include "core/poster/card/card.h"
 #include "core/poster/poster.h"
+#include "peer.h"
 
 extern char** environ;
 
@@ -29,7 +29,7 @@ struct Specimen {
     poster::Poster page;
 };
 
-const Specimen* mulish() {
+const Specimen* mulish_specimen() {
     static const std::unique_ptr<Specimen> s = []() -> std::unique_ptr<Specimen> {
         auto model = open::open_font(fs::path(QUILLERY_CORPUS_DIR) / "mulish" / "Mulish.glyphs");
         if (!model || model->masters.empty()) return nullptr;
@@ -47,13 +47,7 @@ const Specimen* mulish() {
     return s.get();
 }
 
-double children_cpu_ms() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-bool run(std::vector<std::string> args) {
+bool run_peer_tool(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -65,7 +59,7 @@ bool run(std::vector<std::string> args) {
 }
 
 void BM_OursPng300(benchmark::State& state) {
-    const Specimen* s = mulish();
+    const Specimen* s = mulish_specimen();
     if (!s) return state.SkipWithError("Mulish could not be compiled");
     for (auto _ : state) {
         auto png = poster::png_opts(s->page, *s->font, {}, 300);
@@ -75,7 +69,7 @@ void BM_OursPng300(benchmark::State& state) {
 BENCHMARK(BM_OursPng300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PopplerPdf300(benchmark::State& state) {
-    const Specimen* s = mulish();
+    const Specimen* s = mulish_specimen();
     if (!s) return state.SkipWithError("Mulish could not be compiled");
     char folder[] = "/tmp/poster_bench_XXXXXX";
     if (!mkdtemp(folder)) return state.SkipWithError("no temporary folder");
@@ -84,14 +78,14 @@ void BM_PopplerPdf300(benchmark::State& state) {
     const auto pdf = poster::pdf_pages(pages, *s->font, {});
     std::ofstream(dir / "specimen.pdf", std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
     const std::vector<std::string> args = {"pdftoppm", "-r", "300", "-png", "-singlefile", (dir / "specimen.pdf").string(), (dir / "out").string()};
-    if (!run(args)) {
+    if (!run_peer_tool(args)) {
         fs::remove_all(dir);
         return state.SkipWithError("pdftoppm missing");
     }
-    const double cpu_before = children_cpu_ms();
+    const double cpu_before = bench::children_cpu_ms();
     for (auto _ : state)
-        if (!run(args)) state.SkipWithError("pdftoppm failed");
-    state.counters["peer_cpu_ms"] = (children_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
+        if (!run_peer_tool(args)) state.SkipWithError("pdftoppm failed");
+    state.counters["peer_cpu_ms"] = (bench::children_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
     fs::remove_all(dir);
 }
 BENCHMARK(BM_PopplerPdf300)->Unit(benchmark::kMillisecond)->UseRealTime();

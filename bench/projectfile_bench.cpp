@@ -24,19 +24,19 @@ using namespace quillery;
 
 using bench::synthetic_family;
 
-const model::Font& family() {
+const model::Font& saved_family() {
     static const model::Font font = synthetic_family();
     return font;
 }
 
 // Touches every page of the text once, so that no measurement pays for it.
 const std::string& family_text() {
-    static const std::string text = *project::to_json(family());
+    static const std::string text = *project::to_json(saved_family());
     return text;
 }
 
 void BM_Write(benchmark::State& state) {
-    const auto& font = family();
+    const auto& font = saved_family();
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto text = project::to_json(font);
@@ -50,7 +50,7 @@ BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // The writer alone into a buffer that is already there: the fresh 35 MB block that
 // `to_json` returns each time costs page faults that no reader pays.
 void BM_WriteIntoWarmBuffer(benchmark::State& state) {
-    const auto& font = family();
+    const auto& font = saved_family();
     std::string text;
     project::write_font(text, font);
     for (auto _ : state) {
@@ -92,7 +92,7 @@ std::filesystem::path temp_project(const char* stem) {
 void BM_SaveToDisk(benchmark::State& state) {
     auto path = temp_project("quillery-bench");
     for (auto _ : state) {
-        auto ok = project::save(family(), path);
+        auto ok = project::save(saved_family(), path);
         if (!ok) state.SkipWithError(ok.error().c_str());
     }
     state.SetBytesProcessed(static_cast<int64_t>(family_text().size()) * state.iterations());
@@ -102,7 +102,7 @@ BENCHMARK(BM_SaveToDisk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_LoadFromDisk(benchmark::State& state) {
     auto path = temp_project("quillery-bench-load");
-    (void)project::save(family(), path);
+    (void)project::save(saved_family(), path);
     for (auto _ : state) {
         auto font = project::load(path);
         if (!font) state.SkipWithError(font.error().message().c_str());

@@ -94,12 +94,12 @@ namespace {
 using namespace quillery;
 namespace fs = std::filesystem;
 
-const test::TempDir& folder() {
+const test::TempDir& sheet_folder() {
     static const test::TempDir dir;
     return dir;
 }
 
-std::optional<scan::Specimen> load(const fs::path& p) {
+std::optional<scan::Specimen> load_specimen(const fs::path& p) {
     const std::string bytes = test::read_file(p);
     auto s = scan::Specimen::load(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     if (!s) return std::nullopt;
@@ -109,7 +109,7 @@ std::optional<scan::Specimen> load(const fs::path& p) {
 // Four lines of Source Sans at 82 px, about 2400 px wide; and the same ink as a PBM for potrace.
 const std::optional<scan::Specimen>& text_sheet() {
     static const std::optional<scan::Specimen> sheet = [] () -> std::optional<scan::Specimen> {
-        const auto png = folder() / "sheet.png";
+        const auto png = sheet_folder() / "sheet.png";
         const std::string font = std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf";
         const auto r = test::run_program({"/usr/bin/hb-view", "--font-size=82", "--margin=40", "-O", "png", "-o",
                                           png.string(), font,
@@ -118,10 +118,10 @@ const std::optional<scan::Specimen>& text_sheet() {
                                           "Portez ce vieux whisky au juge blond qui fume — ça, « œuvre » ß æ\n"
                                           "Jackdaws love my big sphinx of quartz, pack my box with liquor jugs."});
         if (r.status != 0) return std::nullopt;
-        auto s = load(png);
+        auto s = load_specimen(png);
         if (!s) return std::nullopt;
         const std::uint8_t t = s->otsu();
-        std::ofstream pbm(folder() / "sheet.pbm", std::ios::binary);
+        std::ofstream pbm(sheet_folder() / "sheet.pbm", std::ios::binary);
         pbm << "P4\n" << s->w << " " << s->h << "\n";
         for (std::uint64_t y = 0; y < s->h; ++y) {
             for (std::uint64_t x = 0; x < s->w; x += 8) {
@@ -175,7 +175,7 @@ BENCHMARK(BM_TraceSheetThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 // potrace on the same ink, started as a program: its start-up (a few milliseconds) is counted.
 void BM_PotraceSheet(benchmark::State& state) {
     if (!text_sheet() || !fs::exists("/usr/bin/potrace")) return state.SkipWithError("potrace or the sheet is missing");
-    const std::string pbm = (folder() / "sheet.pbm").string(), out = (folder() / "sheet.svg").string();
+    const std::string pbm = (sheet_folder() / "sheet.pbm").string(), out = (sheet_folder() / "sheet.svg").string();
     for (auto _ : state) {
         const auto r = test::run_program({"/usr/bin/potrace", "-s", "-o", out, pbm});
         if (r.status != 0) return state.SkipWithError("potrace failed");
@@ -194,22 +194,22 @@ const std::optional<FilledSheet>& filled_sheet() {
     static const std::optional<FilledSheet> sheet = [] () -> std::optional<FilledSheet> {
         FilledSheet s;
         s.grid = grid::Grid::make(s.font, "m01");
-        const auto pdf = folder() / "grid.pdf";
+        const auto pdf = sheet_folder() / "grid.pdf";
         const auto bytes = s.grid.pdf("2026-01-01", false);
         test::write_file(pdf, std::string(bytes.begin(), bytes.end()));
-        const auto cells = folder() / "cells.txt";
+        const auto cells = sheet_folder() / "cells.txt";
         {
             std::ofstream out(cells);
             for (const grid::GridCell& c : s.grid.cells)
                 out << static_cast<std::uint32_t>(c.ch) << " " << c.inner.x0 + 2.5 << " " << c.baseline_y << " "
                     << (c.descender_y - c.ascender_y) << "\n";
         }
-        const auto photo = folder() / "grid.png";
+        const auto photo = sheet_folder() / "grid.png";
         const std::string font = std::string(QUILLERY_CORPUS_DIR) + "/source-sans/SourceSans3-Regular.otf";
         const auto r = test::run_program({"/usr/bin/python3", std::string(QUILLERY_SOURCE_DIR) + "/tests/support/scan_peers.py",
                                           "grid-photo", pdf.string(), font, cells.string(), photo.string(), "0", "0", "300"});
         if (r.status != 0) return std::nullopt;
-        auto p = load(photo);
+        auto p = load_specimen(photo);
         if (!p) return std::nullopt;
         s.photo = std::move(*p);
         auto d = grid::detect(s.photo);

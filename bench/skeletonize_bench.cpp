@@ -26,7 +26,7 @@
 namespace quillery {
 namespace {
 
-const model::Font* mulish() {
+const model::Font* mulish_or_none() {
     static const std::optional<model::Font> font = []() -> std::optional<model::Font> {
         const std::filesystem::path file = std::filesystem::path(QUILLERY_CORPUS_DIR) / "mulish" / "Mulish.glyphs";
         auto opened = open::open_font(file.string());
@@ -45,7 +45,7 @@ const model::Master* bold(const model::Font& font) {
 // The glyphs' closed masks at the job's raster, as the stroke extraction sees them.
 std::vector<skeletonize::Mask> masks() {
     std::vector<skeletonize::Mask> out;
-    const model::Font* font = mulish();
+    const model::Font* font = mulish_or_none();
     if (!font || !bold(*font)) return out;
     const model::Master& m = *bold(*font);
     const double s = skeletonize::raster_scale(m.ascender, m.descender);
@@ -146,7 +146,7 @@ BENCHMARK(BM_ThinSkimage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMill
 // The whole Bold master: both passes, spread over `workers` threads (the first argument), in
 // Editable, Faithful or Exact mode (the second, 0 to 2), as the corpus test skeletonises it.
 void BM_WholeMaster(benchmark::State& state) {
-    const model::Font* font = mulish();
+    const model::Font* font = mulish_or_none();
     if (!font || !bold(*font)) {
         state.SkipWithError("Mulish is not in the corpus");
         return;

@@ -84,7 +84,7 @@ void BM_ExportSources(benchmark::State& state) {
 BENCHMARK(BM_ExportSources)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ufoLib2 measures itself (interpreter start excluded) and prints the seconds.
-const char* PEER = R"(
+const char* UFOLIB2_LOAD = R"(
 import sys, os, time
 from fontTools.designspaceLib import DesignSpaceDocument
 import ufoLib2
@@ -95,14 +95,14 @@ fonts = [ufoLib2.Font.open(os.path.join(base, s.filename), lazy=False) for s in 
 print(time.perf_counter() - t)
 )";
 
-double run_peer() {
-    const std::vector<double> seconds = quillery::bench::python_seconds(PEER, {DESIGNSPACE});
+double ufolib2_seconds() {
+    const std::vector<double> seconds = quillery::bench::python_seconds(UFOLIB2_LOAD, {DESIGNSPACE});
     return seconds.empty() ? -1 : seconds.front();
 }
 
 void BM_UfoLib2LoadsTheSameUfos(benchmark::State& state) {
     for (auto _ : state) {
-        double seconds = run_peer();
+        double seconds = ufolib2_seconds();
         if (seconds < 0) {
             state.SkipWithError("python3-ufolib2 is not available");
             return;

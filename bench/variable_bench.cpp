@@ -77,7 +77,7 @@ const std::string& designspace() {
 }
 
 // fontmake's wall-clock seconds for the variable font, measured once inside Python.
-double fontmake_seconds() {
+double fontmake_variable_seconds() {
     static const double seconds = [] {
         const char* script =
             "import sys, time, logging, tempfile, os\n"
@@ -96,7 +96,7 @@ double fontmake_seconds() {
 }
 
 void BM_VariableMulish(benchmark::State& state) {
-    const double fontmake = fontmake_seconds();
+    const double fontmake = fontmake_variable_seconds();
     double total = 0;
     std::int64_t runs = 0;
     compile::StageTimes stages;

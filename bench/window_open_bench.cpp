@@ -40,7 +40,7 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> v) {
+double upper_median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
@@ -142,13 +142,13 @@ void BM_WindowOpenAgainstInspect(benchmark::State& state) {
             starts.push_back(opened->start_ms);
             longest.push_back(opened->longest_frame_ms);
         }
-        state.SetIterationTime(median(window) / 1000.0);
-        state.counters["inspect_ms"] = median(inspect);
-        state.counters["window_ms"] = median(window);
-        state.counters["window_per_inspect"] = median(window) / median(inspect);
-        state.counters["read_ms"] = median(read);
-        state.counters["longest_frame_ms"] = median(longest);
-        state.counters["start_ms"] = median(starts);
+        state.SetIterationTime(upper_median(window) / 1000.0);
+        state.counters["inspect_ms"] = upper_median(inspect);
+        state.counters["window_ms"] = upper_median(window);
+        state.counters["window_per_inspect"] = upper_median(window) / upper_median(inspect);
+        state.counters["read_ms"] = upper_median(read);
+        state.counters["longest_frame_ms"] = upper_median(longest);
+        state.counters["start_ms"] = upper_median(starts);
     }
     std::error_code ec;
     fs::remove_all(folder, ec);

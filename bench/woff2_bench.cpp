@@ -11,13 +11,13 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/files/files.h"
 #include "core/woff/woff.h"
+#include "peer.h"
 
 extern char** environ;
 
@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using quillery::cff::Bytes;
 
-const char* const fonts[] = {"SourceSans3-Regular.ttf", "SourceSans3VF-Upright.ttf", "SourceSans3-Regular.otf"};
+const char* const woff2_inputs[] = {"SourceSans3-Regular.ttf", "SourceSans3VF-Upright.ttf", "SourceSans3-Regular.otf"};
 
 Bytes corpus_font(const std::string& name) {
     const auto bytes = quillery::files::read_bytes(fs::path(QUILLERY_CORPUS_DIR) / "source-sans" / name);
@@ -38,7 +38,7 @@ void write(const fs::path& path, const Bytes& bytes) {
 }
 
 // Runs a peer tool by argv with its output silenced; true when it exits with 0.
-bool run(const std::vector<std::string>& argv) {
+bool run_silenced(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -51,13 +51,6 @@ bool run(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double children_cpu_ms() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 struct TempFolder {
@@ -73,7 +66,7 @@ struct TempFolder {
 };
 
 void BM_Woff2Pack_Ours(benchmark::State& state) {
-    const Bytes font = corpus_font(fonts[state.range(0)]);
+    const Bytes font = corpus_font(woff2_inputs[state.range(0)]);
     std::size_t size = 0;
     for (auto _ : state) {
         const auto packed = quillery::woff::woff2(font);
@@ -83,29 +76,29 @@ void BM_Woff2Pack_Ours(benchmark::State& state) {
         }
         size = packed->size();
     }
-    state.SetLabel(fonts[state.range(0)]);
+    state.SetLabel(woff2_inputs[state.range(0)]);
     state.counters["woff2_bytes"] = static_cast<double>(size);
 }
 
 void BM_Woff2Pack_Woff2Compress(benchmark::State& state) {
     TempFolder dir;
-    const Bytes font = corpus_font(fonts[state.range(0)]);
+    const Bytes font = corpus_font(woff2_inputs[state.range(0)]);
     const fs::path input = dir.path / "font.ttf";
-    const double cpu_before = children_cpu_ms();
+    const double cpu_before = quillery::bench::children_cpu_ms();
     for (auto _ : state) {
         write(input, font);
-        if (!run({"/usr/bin/woff2_compress", input.string()})) {
+        if (!run_silenced({"/usr/bin/woff2_compress", input.string()})) {
             state.SkipWithError("woff2_compress failed");
             break;
         }
     }
-    state.SetLabel(fonts[state.range(0)]);
+    state.SetLabel(woff2_inputs[state.range(0)]);
     state.counters["woff2_bytes"] = static_cast<double>(fs::file_size(dir.path / "font.woff2"));
-    state.counters["peer_cpu_ms"] = (children_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
+    state.counters["peer_cpu_ms"] = (quillery::bench::children_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
 }
 
 void BM_Woff2Unpack_Ours(benchmark::State& state) {
-    const auto packed = quillery::woff::woff2(corpus_font(fonts[state.range(0)]));
+    const auto packed = quillery::woff::woff2(corpus_font(woff2_inputs[state.range(0)]));
     for (auto _ : state) {
         const auto font = quillery::woff::unwoff2(*packed);
         if (!font) {
@@ -114,35 +107,35 @@ void BM_Woff2Unpack_Ours(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(font->data());
     }
-    state.SetLabel(fonts[state.range(0)]);
+    state.SetLabel(woff2_inputs[state.range(0)]);
 }
 
 void BM_Woff2Unpack_Woff2Decompress(benchmark::State& state) {
     TempFolder dir;
-    const auto packed = quillery::woff::woff2(corpus_font(fonts[state.range(0)]));
+    const auto packed = quillery::woff::woff2(corpus_font(woff2_inputs[state.range(0)]));
     const fs::path input = dir.path / "font.woff2";
-    const double cpu_before = children_cpu_ms();
+    const double cpu_before = quillery::bench::children_cpu_ms();
     for (auto _ : state) {
         write(input, *packed);
-        if (!run({"/usr/bin/woff2_decompress", input.string()})) {
+        if (!run_silenced({"/usr/bin/woff2_decompress", input.string()})) {
             state.SkipWithError("woff2_decompress failed");
             break;
         }
     }
-    state.counters["peer_cpu_ms"] = (children_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
-    state.SetLabel(fonts[state.range(0)]);
+    state.counters["peer_cpu_ms"] = (quillery::bench::children_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
+    state.SetLabel(woff2_inputs[state.range(0)]);
 }
 
 void BM_WoffPack_Ours(benchmark::State& state) {
-    const Bytes font = corpus_font(fonts[state.range(0)]);
+    const Bytes font = corpus_font(woff2_inputs[state.range(0)]);
     for (auto _ : state) benchmark::DoNotOptimize(quillery::woff::woff1(font));
-    state.SetLabel(fonts[state.range(0)]);
+    state.SetLabel(woff2_inputs[state.range(0)]);
 }
 
 void BM_WoffUnpack_Ours(benchmark::State& state) {
-    const auto packed = quillery::woff::woff1(corpus_font(fonts[state.range(0)]));
+    const auto packed = quillery::woff::woff1(corpus_font(woff2_inputs[state.range(0)]));
     for (auto _ : state) benchmark::DoNotOptimize(quillery::woff::unwoff1(*packed));
-    state.SetLabel(fonts[state.range(0)]);
+    state.SetLabel(woff2_inputs[state.range(0)]);
 }
 
 BENCHMARK(BM_Woff2Pack_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
