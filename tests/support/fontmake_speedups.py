@@ -11,6 +11,15 @@ while repeating or calling out work they could keep:
   small functions called tens of millions of times. The stand-ins compute the same expressions,
   in the same order and with the same operators, inline, and work out each curve's coefficients
   once instead of once per point.
+- Each point of a flattened curve is tested against the lines of the curve's two handles with
+  four square roots; nearly every point is far from both lines, which a cross product shows
+  with a margin no rounding can cross, and those points skip the test (its result is known).
+  The points near a line, and the curves outside the bounds that margin is worked out for, are
+  tested as booleanOperations tests them. (Signika's curves flatten in a third less time.)
+- booleanOperations then drops the repeated points of each flattened curve by looking each one
+  up in the list of those kept, every point against every point before it; a set beside the
+  list answers the same at once. (With both, a quarter less time goes to Signika's overlap
+  removal.)
 
 - The same size computation copies each candidate before compiling it (compiling changes it),
   with copy.deepcopy; a pickled copy is the same graph of objects, made several times faster.
@@ -102,6 +111,19 @@ def _inline_flattening():
         return
     epsilon = flatten.epsilon
     sqrt = math.sqrt
+    inf = math.inf
+    # The test of a point P on the line from A to B, |AP| + |PB| - |AB| < epsilon, cannot hold
+    # when P is far from the line: at a distance h, |AP| + |PB| >= sqrt(|AB|^2 + 4 h^2), and with
+    # h^2 = c^2 / |AB|^2 (c the cross product of AB with AP, or with BP: the same),
+    # c^2 > 1e-6 |AB|^3 makes the sum at least 1.23e-6 above |AB| when |AB| >= 1e-3. With
+    # coordinates within 1e5, the rounding of the sum is below 1e-9 and that of c a few
+    # millionths of it, so the test computed gives False as surely as the bound: such points
+    # skip it. Every other point (c^2 not above the bound or not a number, a shorter line,
+    # larger coordinates, where an infinity or an overflow may arise) is tested with flatten's
+    # own expression, as the lines of booleanOperations test it.
+    off_line_bound = 1e-6
+    shortest_line = 1e-3
+    coordinate_bound = 1e5
 
     def _flattenSegment(segment, approximateSegmentLength=flatten._approximateSegmentLength):
         onCurve1, offCurve1, offCurve2, onCurve2 = segment
@@ -159,6 +181,18 @@ def _inline_flattening():
             step = minStep
         near_end = sqrt((x2 - x3) ** 2 + (y2 - y3) ** 2)
         near_start = sqrt((x0 - x1) ** 2 + (y0 - y1) ** 2)
+        # A point whose cross product with an off-curve line is this far from nothing is off the
+        # line beyond any rounding (see off_line_bound); other points are tested as flatten does.
+        far_end = far_start = inf
+        if abs(x0) <= coordinate_bound and abs(y0) <= coordinate_bound and abs(x1) <= coordinate_bound \
+                and abs(y1) <= coordinate_bound and abs(x2) <= coordinate_bound and abs(y2) <= coordinate_bound \
+                and abs(x3) <= coordinate_bound and abs(y3) <= coordinate_bound:
+            if near_end >= shortest_line:
+                far_end = off_line_bound * near_end * near_end * near_end
+            if near_start >= shortest_line:
+                far_start = off_line_bound * near_start * near_start * near_start
+        end_x, end_y = x3 - x2, y3 - y2
+        start_x, start_y = x1 - x0, y1 - y0
         t = step
         while t < 1:
             if t == 0.5:
@@ -173,10 +207,14 @@ def _inline_flattening():
                 pt = x, y
             # ignore when point is in the same direction as the on - off curve line:
             # _pointOnLine(offCurve2, onCurve2, pt) and _pointOnLine(onCurve1, offCurve1, pt)
-            if not (
-                abs(sqrt((x2 - x) ** 2 + (y2 - y) ** 2) + sqrt((x - x3) ** 2 + (y - y3) ** 2) - near_end) < epsilon
-            ) and not (
-                abs(sqrt((x0 - x) ** 2 + (y0 - y) ** 2) + sqrt((x - x1) ** 2 + (y - y1) ** 2) - near_start) < epsilon
+            across_end = (x - x3) * end_y - (y - y3) * end_x
+            across_start = (x - x0) * start_y - (y - y0) * start_x
+            if (
+                across_end * across_end > far_end
+                or not abs(sqrt((x2 - x) ** 2 + (y2 - y) ** 2) + sqrt((x - x3) ** 2 + (y - y3) ** 2) - near_end) < epsilon
+            ) and (
+                across_start * across_start > far_start
+                or not abs(sqrt((x0 - x) ** 2 + (y0 - y) ** 2) + sqrt((x - x1) ** 2 + (y - y1) ** 2) - near_start) < epsilon
             ):
                 flat.append(pt)
             t += step
@@ -184,6 +222,39 @@ def _inline_flattening():
         return flat
 
     flatten._flattenSegment = _flattenSegment
+
+
+def _set_for_flat_points():
+    try:
+        from booleanOperations import flatten
+    except ImportError:
+        return
+    if not (_source_is(flatten._checkFlatPoints, "230f6d58c85ecf12")
+            and _source_is(flatten.InputSegment.__init__, "8fe62b3132c43fed")):
+        return
+
+    def _checkFlatPoints(points):
+        # flatten's own, the points kept so far also held in a set: the same points, each looked
+        # up at once instead of compared with every point kept before it. (They are the scaled
+        # points, tuples of integers, equal in a set as in a list.)
+        _points = []
+        kept = set()
+        previousX = previousY = None
+        for x, y in points:
+            if x == previousX:
+                continue
+            elif y == previousY:
+                continue
+            point = (x, y)
+            if point not in kept:
+                kept.add(point)
+                _points.append(point)
+            previousX, previousY = x, y
+        if _points[-1] != points[-1]:
+            _points[-1] = points[-1]
+        return _points
+
+    flatten._checkFlatPoints = _checkFlatPoints
 
 
 def _keep_closures():
@@ -284,5 +355,6 @@ def _instance_ufos_in_memory():
 def install():
     _keep_contextual_sizes()
     _inline_flattening()
+    _set_for_flat_points()
     _keep_closures()
     _instance_ufos_in_memory()

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Checks fontmake_speedups.py's stand-ins against the functions they replace.
 
-The same curves are flattened by booleanOperations' own function and by the stand-in; the same
+The same curves are flattened by booleanOperations' own function and by the stand-in (among them
+curves whose points come near their handles' lines, handles shorter and coordinates larger than
+the stand-in's bounds), and the same flat points are kept by both; the same
 feature code is compiled by fontTools with and without the kept sizes and pickled copies; the
 glyphs each script reaches are followed through GSUB with and without the kept tables and
 closures, twice over and for two feature codes; an instance UFO kept in memory is left as
@@ -68,6 +70,10 @@ def curves(count):
         [(0, 0), (0, 55), (45, 100), (100, 100)],
         [(0, 0), (1, 2), (2, 1), (2.12, 0)],  # short: few steps
         [(0.0, 0.0), (1e-9, 0.0), (2e-9, 0.0), (3e-9, 1e-9)],  # within epsilon everywhere
+        [(0, 0), (0, 0.0005), (100, 99.9995), (100, 100)],  # handles shorter than the stand-in's bound
+        [(1e5 - 50, 0), (1e5 - 20, 50), (1e5 + 20, 50), (1e5 + 50, 0)],  # coordinates beyond it
+        [(0, 0), (33, 33.0000001), (66, 66), (100, 100)],  # an off-curve a hair off the line
+        [(0, 0), (40, 1e-7), (60, 100), (100, 100)],  # points that approach the handle's line
     ]
     while len(out) < count:
         a, d = point(), point()
@@ -80,6 +86,18 @@ def curves(count):
             b, c = ((2 * a[0] + d[0]) / 3, (2 * a[1] + d[1]) / 3), ((a[0] + 2 * d[0]) / 3, (a[1] + 2 * d[1]) / 3)
         elif r < 0.35:
             d, b, c = (a[0] + 1.06, a[1] + 2.12), point(), point()
+        elif r < 0.5:
+            # off-curves near the line between the on-curves, by a little or a great deal
+            off = 10.0 ** rng.randint(-12, 0)
+            u, v = rng.random(), rng.random()
+            b = (a[0] + u * (d[0] - a[0]) + rng.uniform(-off, off), a[1] + u * (d[1] - a[1]))
+            c = (a[0] + v * (d[0] - a[0]), a[1] + v * (d[1] - a[1]) + rng.uniform(-off, off))
+        elif r < 0.55:
+            # handles a hair long, or moved about the largest coordinates the stand-in bounds
+            k = rng.choice([1e-4, 1e-3, 2e-3, 0.1])
+            o = rng.choice([0, 0, 99_900, 100_000, -100_100])
+            a, d = (a[0] * k + o, a[1] * k), (d[0] * k + o, d[1] * k)
+            b, c = (a[0] + 1e-3, a[1]), (d[0], d[1] - 1.0001e-3)
         else:
             b, c = point(), point()
         out.append([a, b, c, d])
@@ -94,6 +112,19 @@ def flattened(function, segments):
         except Exception as e:  # the same failure is the same result
             out.append(type(e).__name__)
     return out
+
+
+def flat_point_lists(segments):
+    """Lists of scaled points as the flattening gives them, and others with points repeated."""
+    rng = random.Random(11)
+    out = [flatten._scalePoints(flatten._flattenSegment(segment), scale=flatten.clipperScale) for segment in segments[:500]]
+    for _ in range(500):
+        out.append([(rng.randint(0, 6), rng.randint(0, 6)) for _ in range(rng.randint(1, 30))])
+    return out
+
+
+def checked(function, point_lists):
+    return [repr(function(list(points))) for points in point_lists]
 
 
 def compiled():
@@ -149,6 +180,8 @@ def state(font):
 def main():
     segments = curves(4000)
     own_flat = flattened(flatten._flattenSegment, segments)
+    point_lists = flat_point_lists(segments)
+    own_checked = checked(flatten._checkFlatPoints, point_lists)
     own_tables = compiled()
     own_classes = classified(CLOSURE_FEATURES)
     own_function = flatten._flattenSegment
@@ -165,6 +198,7 @@ def main():
     differ = [i for i, (a, b) in enumerate(zip(own_flat, flattened(flatten._flattenSegment, segments))) if a != b]
     for i in differ[:5]:
         print(f"curve {segments[i]} flattens otherwise")
+    checked_alike = own_checked == checked(flatten._checkFlatPoints, point_lists)
     tables = compiled()
     for tag in own_tables:
         if own_tables[tag] != tables[tag]:
@@ -174,10 +208,11 @@ def main():
     fontmake_speedups.keep_instance_in_memory(kept, written_path)
     written_alike = state(kept) == written_state
     print(f"{len(segments)} curves, {len(segments) - len(differ)} flattened alike; "
+          f"{len(point_lists)} lists of flat points kept alike: {checked_alike}; "
           f"the contextual lookups of calt and kern compiled alike: {own_tables == tables}; "
           f"the scripts' glyphs followed alike: {own_classes == classes}; "
           f"an instance kept in memory as written: {written_alike}")
-    return 1 if differ or own_tables != tables or own_classes != classes or not written_alike else 0
+    return 1 if differ or not checked_alike or own_tables != tables or own_classes != classes or not written_alike else 0
 
 
 if __name__ == "__main__":
