@@ -403,8 +403,9 @@ std::map<std::string, std::vector<std::uint8_t>> tables_without_dates(std::span<
 // A stated value its field cannot hold is never dropped in silence, in a UFO, in a designspace
 // instance's own font information and in a .glyphs source: one no binary can hold is refused
 // when the source is opened (and when the builder reads the files), with its key, in both
-// languages; one the compilers build as another value is said, and the font is the one built
-// from the source stating that other value.
+// languages (a number past its table's field, which a UFO may state, when the font is built,
+// with the field); one the compilers build as another value is said, and the font is the one
+// built from the source stating that other value.
 TEST(CompileTableValues, AStatedValueOutOfItsFieldIsRefusedOrSaid) {
     enum Kind { ufo_source, instance_info, glyphs_source };
     struct Case {
@@ -414,6 +415,9 @@ TEST(CompileTableValues, AStatedValueOutOfItsFieldIsRefusedOrSaid) {
         std::string as_read;  // the same value as it is read; empty: refused
         const char* said_or_refused_en;
         const char* refused_fr;  // empty: said
+        // A value the file may state but no binary can hold, which the build refuses, naming
+        // the table's field (the source opens).
+        bool refused_by_build = false;
     };
     const Case cases[] = {
         {"a lowest size past 16 bits", ufo_source, "<key>openTypeHeadLowestRecPPEM</key><integer>70000</integer>", "",
@@ -426,6 +430,16 @@ TEST(CompileTableValues, AStatedValueOutOfItsFieldIsRefusedOrSaid) {
          "<key>openTypeGaspRangeRecords</key><array><dict><key>rangeMaxPPEM</key><integer>8</integer></dict></array>", "",
          "openTypeGaspRangeRecords: a record without the key rangeGaspBehavior",
          "openTypeGaspRangeRecords : un enregistrement sans clé rangeGaspBehavior"},
+        // A master's strikeout, subscript, superscript and caret, read by the same reader.
+        {"a caret rise that is a text", ufo_source, "<key>openTypeHheaCaretSlopeRise</key><string>steep</string>", "",
+         "openTypeHheaCaretSlopeRise: “steep” is not a number", "openTypeHheaCaretSlopeRise : « steep » n’est pas un nombre"},
+        {"a superscript offset of inf", ufo_source, "<key>openTypeOS2SuperscriptYOffset</key><real>inf</real>", "",
+         "openTypeOS2SuperscriptYOffset: inf is not a number", "openTypeOS2SuperscriptYOffset : inf n’est pas un nombre"},
+        {"a caret offset past 16 bits", ufo_source, "<key>openTypeHheaCaretOffset</key><integer>40000</integer>", "",
+         "openTypeHheaCaretOffset: 40000 is outside -32768 … 32767", "openTypeHheaCaretOffset : 40000 est hors de -32768 … 32767"},
+        {"a strikeout size past 16 bits", ufo_source, "<key>openTypeOS2StrikeoutSize</key><integer>1000000000</integer>", "",
+         "yStrikeoutSize: the value 1000000000 does not fit the OS/2 table (−32768 to 32767)",
+         "yStrikeoutSize : la valeur 1000000000 ne tient pas dans la table OS/2 (de −32768 à 32767)", true},
         {"a head flag past 16 bits", ufo_source, "<key>openTypeHeadFlags</key><array><integer>0</integer><integer>16</integer></array>",
          "<key>openTypeHeadFlags</key><array><integer>0</integer></array>", "openTypeHeadFlags [0, 16] → [0]", ""},
         {"a gasp size stated twice", ufo_source,
@@ -487,6 +501,17 @@ TEST(CompileTableValues, AStatedValueOutOfItsFieldIsRefusedOrSaid) {
         test::TempDir dir;
         const fs::path path = source(dir.path() / "stated", c, c.stated);
         auto read = open(path);
+        if (c.refused_by_build) {
+            ASSERT_TRUE(read) << read.error().message_in(true);
+            auto ttf = compile::compile(*read);
+            ASSERT_FALSE(ttf) << "built without a word";
+            EXPECT_NE(ttf.error().message_in(true).find(c.said_or_refused_en), std::string::npos) << ttf.error().message_in(true);
+            EXPECT_NE(ttf.error().message_in(false).find(c.refused_fr), std::string::npos) << ttf.error().message_in(false);
+            auto built = compile::build_sources(path.string());
+            ASSERT_FALSE(built);
+            EXPECT_NE(built.error().message_in(true).find(c.said_or_refused_en), std::string::npos) << built.error().message_in(true);
+            continue;
+        }
         if (c.as_read.empty()) {
             ASSERT_FALSE(read) << "read without a word";
             EXPECT_TRUE(read.error().message_in(true).ends_with(c.said_or_refused_en)) << read.error().message_in(true);

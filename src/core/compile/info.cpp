@@ -1,6 +1,8 @@
 // fontinfo.plist to the values of the tables. A key the sources leave out takes the value that
 // UFO compilers conventionally derive (the ascender for the typographic ascender, and so on). The
-// table values (`model::TableValues`) are read by the UFO reader, never here.
+// table values (`model::TableValues`) and the master's line metrics (`ufo::stated_metrics`: hhea,
+// OS/2 typographic and Windows metrics, underline, strikeout, subscripts, superscripts, caret)
+// are read by the UFO reader, never here.
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -54,20 +56,20 @@ std::string postscript_clean(std::string_view s, bool spaces) {
 
 // The strikeout from the underline's thickness and the x-height, the subscript and superscript
 // from the units per em, their horizontal offsets following the italic angle.
-void read_script_metrics(const ufo::Plist& info, FontInfo& f) {
-    f.strikeout_size = number(info, "openTypeOS2StrikeoutSize").value_or(f.underline_thickness);
-    f.strikeout_position = number(info, "openTypeOS2StrikeoutPosition").value_or(f.x_height ? f.x_height * 0.6 : f.upm * 0.22);
+void read_script_metrics(const model::LineMetrics& stated, FontInfo& f) {
+    f.strikeout_size = stated.strikeout_size.value_or(f.underline_thickness);
+    f.strikeout_position = stated.strikeout_position.value_or(f.x_height ? f.x_height * 0.6 : f.upm * 0.22);
     const double tan = std::tan(-f.italic_angle * std::numbers::pi / 180.0);
-    f.subscript_x_size = number(info, "openTypeOS2SubscriptXSize").value_or(f.upm * 0.65);
-    f.subscript_y_size = number(info, "openTypeOS2SubscriptYSize").value_or(f.upm * 0.6);
-    f.subscript_y_offset = number(info, "openTypeOS2SubscriptYOffset").value_or(f.upm * 0.075);
-    f.subscript_x_offset = number(info, "openTypeOS2SubscriptXOffset")
-                               .value_or(f.italic_angle ? -static_cast<double>(font_round(f.subscript_y_offset)) * tan : 0.0);
-    f.superscript_x_size = number(info, "openTypeOS2SuperscriptXSize").value_or(f.upm * 0.65);
-    f.superscript_y_size = number(info, "openTypeOS2SuperscriptYSize").value_or(f.upm * 0.6);
-    f.superscript_y_offset = number(info, "openTypeOS2SuperscriptYOffset").value_or(f.upm * 0.35);
-    f.superscript_x_offset = number(info, "openTypeOS2SuperscriptXOffset")
-                                 .value_or(f.italic_angle ? static_cast<double>(font_round(f.superscript_y_offset)) * tan : 0.0);
+    f.subscript_x_size = stated.subscript_x_size.value_or(f.upm * 0.65);
+    f.subscript_y_size = stated.subscript_y_size.value_or(f.upm * 0.6);
+    f.subscript_y_offset = stated.subscript_y_offset.value_or(f.upm * 0.075);
+    f.subscript_x_offset =
+        stated.subscript_x_offset.value_or(f.italic_angle ? -static_cast<double>(font_round(f.subscript_y_offset)) * tan : 0.0);
+    f.superscript_x_size = stated.superscript_x_size.value_or(f.upm * 0.65);
+    f.superscript_y_size = stated.superscript_y_size.value_or(f.upm * 0.6);
+    f.superscript_y_offset = stated.superscript_y_offset.value_or(f.upm * 0.35);
+    f.superscript_x_offset =
+        stated.superscript_x_offset.value_or(f.italic_angle ? static_cast<double>(font_round(f.superscript_y_offset)) * tan : 0.0);
 }
 
 // A whole number of a field from `low` to `high`, the value at `key` (else `fallback`): one the
@@ -95,6 +97,8 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     auto tables = ufo::stated_values(info, lib);
     if (!tables) throw Error{.kind = Error::Kind::read, .read = std::move(tables.error())};
     f.tables = std::move(*tables);
+    // The master's line metrics (hhea, OS/2, underline, strikeout, scripts, caret), by the same reader.
+    const model::LineMetrics stated = ufo::stated_metrics(info);
     if (auto v = text(info, "familyName")) f.family = *v;
     if (auto v = text(info, "styleName")) f.style = *v;
     f.preferred_family = text(info, "openTypeNamePreferredFamilyName").value_or(f.family);
@@ -138,22 +142,20 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
         e.name = "italicAngle";
         throw e;
     }
-    f.hhea_ascender = number(info, "openTypeHheaAscender").value_or(f.ascender);
-    f.hhea_descender = number(info, "openTypeHheaDescender").value_or(f.descender);
-    f.hhea_line_gap = number(info, "openTypeHheaLineGap").value_or(0);
-    f.typo_ascender = number(info, "openTypeOS2TypoAscender").value_or(f.ascender);
-    f.typo_descender = number(info, "openTypeOS2TypoDescender").value_or(f.descender);
-    f.typo_line_gap = number(info, "openTypeOS2TypoLineGap")
-                          .value_or(std::max(std::trunc(f.upm * 1.2) - f.ascender + f.descender, 0.0));
-    f.win_ascent = number(info, "openTypeOS2WinAscent").value_or(f.ascender + f.typo_line_gap);
-    f.win_descent = number(info, "openTypeOS2WinDescent").value_or(std::abs(f.descender));
-    const Caret caret = master_caret(f.italic_angle, number(info, "openTypeHheaCaretSlopeRise"),
-                                     number(info, "openTypeHheaCaretSlopeRun"), number(info, "openTypeHheaCaretOffset"));
+    f.hhea_ascender = stated.hhea_ascender.value_or(f.ascender);
+    f.hhea_descender = stated.hhea_descender.value_or(f.descender);
+    f.hhea_line_gap = stated.hhea_line_gap.value_or(0);
+    f.typo_ascender = stated.typo_ascender.value_or(f.ascender);
+    f.typo_descender = stated.typo_descender.value_or(f.descender);
+    f.typo_line_gap = stated.typo_line_gap.value_or(std::max(std::trunc(f.upm * 1.2) - f.ascender + f.descender, 0.0));
+    f.win_ascent = stated.win_ascent.value_or(f.ascender + f.typo_line_gap);
+    f.win_descent = stated.win_descent.value_or(std::abs(f.descender));
+    const Caret caret = master_caret(f.italic_angle, stated.caret_slope_rise, stated.caret_slope_run, stated.caret_offset);
     f.caret_slope_rise = caret.rise;
     f.caret_slope_run = caret.run;
     f.caret_offset = caret.offset;
-    f.underline_thickness = number(info, "postscriptUnderlineThickness").value_or(f.upm * 0.05);
-    f.underline_position = number(info, "postscriptUnderlinePosition").value_or(f.upm * -0.075);
+    f.underline_thickness = stated.underline_thickness.value_or(f.upm * 0.05);
+    f.underline_position = stated.underline_position.value_or(f.upm * -0.075);
     f.weight_class = static_cast<int>(whole_in(info, "openTypeOS2WeightClass", 400, "OS/2", 1, 1000));
     f.width_class = static_cast<int>(whole_in(info, "openTypeOS2WidthClass", 5, "OS/2", 1, 9));
     if (auto v = text(info, "openTypeOS2VendorID")) {
@@ -192,7 +194,7 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     for (const auto& [id, key] : {std::pair{18, "openTypeNameCompatibleFullName"}, std::pair{21, "openTypeNameWWSFamilyName"},
                                   std::pair{22, "openTypeNameWWSSubfamilyName"}})
         if (auto v = text(info, key)) f.names[id] = *v;
-    read_script_metrics(info, f);
+    read_script_metrics(stated, f);
     return f;
 }
 

@@ -92,7 +92,17 @@ std::optional<files::ReadError> read_stated_values(const Plist& info, const Plis
                                                   std::vector<std::string>& said);
 // The refusal of the info's table values, the values read for nothing else.
 std::optional<files::ReadError> stated_value_fault(const Plist& info);
-void read_stated_metrics(const Plist& info, model::LineMetrics& declared);
+// The master's vertical metrics and underline (hhea, OS/2 typographic and Windows, post), which
+// the export writes itself (`set_line_metrics`, export.cpp).
+const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>>& line_metric_keys();
+// Each of the master's line metrics (under `line_metric_keys` and `stated_metric_keys`) that
+// the info states as a finite number, into `declared`; one that is no finite number is left
+// out. Under `stated_metric_keys`, such a value (a text, "nan", "inf") is refused: the first is
+// the refusal returned, naming its key (the folder's reader refuses with it, `info_fault`);
+// else the first underline or caret offset past the 16 bits of its field.
+// The one place that reads and checks these keys: the import fills the master from it and the
+// compiler takes its values from it (`ufo::stated_metrics`).
+std::optional<files::ReadError> read_stated_metrics(const Plist& info, model::LineMetrics& declared);
 void set_stated_values(Plist& fi, const model::TableValues& tables);
 void set_stated_metrics(Plist& fi, const model::LineMetrics& declared);
 

@@ -198,26 +198,13 @@ std::expected<std::vector<std::pair<std::string, std::string>>, files::ReadError
 // The table values (`model::TableValues`) are checked where they are read, each beside its
 // key (`read_stated_values`): a bit list of numbers that are not whole, usage permissions that
 // exclude each other, a PANOSE classification of fewer than ten digits, a number beyond its
-// field, a record field beyond its table's, a value of another element than its key's. Here
-// the metrics: one that is no finite number, or beyond the 16 bits of its field. Such a value is
-// refused rather than written as another.
+// field, a record field beyond its table's, a value of another element than its key's. So are
+// the master's line metrics (`read_stated_metrics`): one that is no finite number, or beyond
+// the 16 bits of its field. Such a value is refused rather than written as another.
 std::optional<files::ReadError> info_fault(const Plist& info) {
     if (auto fault = detail::stated_value_fault(info)) return fault;
-    // The metrics of the hhea, OS/2 and post tables are numbers: one that is no finite number
-    // (a text, "nan", "inf") is refused with its key rather than taken for the derived value.
-    for (const auto& [key, field] : detail::stated_metric_keys())
-        if (const Plist* v = info.find(key)) {
-            if (v->is_number() && std::isfinite(v->number)) continue;
-            return detail::not_number(key, *v);
-        }
-    for (const char* key : {"postscriptUnderlinePosition", "postscriptUnderlineThickness", "openTypeHheaCaretOffset"}) {
-        const Plist* v = info.find(key);
-        if (!v || !v->is_number()) continue;
-        // The post and hhea tables hold whole units of 16 bits, rounded from the value.
-        if (!std::isfinite(v->number) || std::round(v->number) < -32768 || std::round(v->number) > 32767)
-            return detail::refusal(Fault::info_out_of_range, key, detail::stated_text(v->number), "-32768 … 32767");
-    }
-    return std::nullopt;
+    model::LineMetrics declared;
+    return detail::read_stated_metrics(info, declared);
 }
 
 // The font's info and lib, each where the folder has it.

@@ -262,19 +262,8 @@ model::Master master_from_info(const UfoFont& ufo, const std::string& id) {
     m.cap_height = info_number(ufo, "capHeight").value_or(0.7 * u);
     m.italic_angle = info_number(ufo, "italicAngle").value_or(0.0);
     m.line_gap = info_number(ufo, "openTypeHheaLineGap").value_or(0.0);
-    static const std::pair<const char*, std::optional<double> model::LineMetrics::*> declared[] = {
-        {"openTypeHheaAscender", &model::LineMetrics::hhea_ascender},
-        {"openTypeHheaDescender", &model::LineMetrics::hhea_descender},
-        {"openTypeHheaLineGap", &model::LineMetrics::hhea_line_gap},
-        {"openTypeOS2TypoAscender", &model::LineMetrics::typo_ascender},
-        {"openTypeOS2TypoDescender", &model::LineMetrics::typo_descender},
-        {"openTypeOS2TypoLineGap", &model::LineMetrics::typo_line_gap},
-        {"openTypeOS2WinAscent", &model::LineMetrics::win_ascent},
-        {"openTypeOS2WinDescent", &model::LineMetrics::win_descent},
-        {"postscriptUnderlinePosition", &model::LineMetrics::underline_position},
-        {"postscriptUnderlineThickness", &model::LineMetrics::underline_thickness}};
-    for (auto [key, field] : declared)
-        if (auto v = info_number(ufo, key); v && std::isfinite(*v)) m.declared.*field = *v;
+    // The declared line metrics by their one reader (the info was checked by it when the folder
+    // was read).
     detail::read_stated_metrics(ufo.info, m.declared);
     m.kerning = ufo.kerning;
     m.location.clear();

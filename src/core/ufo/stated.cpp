@@ -1,7 +1,9 @@
 // The font-wide table values a UFO's fontinfo.plist states beside the font's information: the
 // name records the info has no field for, the head flags, the OS/2 Unicode ranges and code
-// pages, the gasp ranges, and each master's strikeout, subscript and superscript. The export
-// writes them back under the same keys, so that a source read and written keeps them.
+// pages, the gasp ranges; and each master's line metrics (hhea, OS/2 and post metrics,
+// strikeout, subscript, superscript and caret). The export writes them back under the same keys
+// (the hhea, OS/2 and post metrics by `set_line_metrics`, export.cpp), so that a source read and
+// written keeps them.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -403,9 +405,40 @@ std::optional<files::ReadError> stated_value_fault(const Plist& info) {
     return read_stated_values(info, nullptr, tables, said);
 }
 
-void read_stated_metrics(const Plist& info, model::LineMetrics& declared) {
-    for (const auto& [key, field] : stated_metric_keys())
+const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>>& line_metric_keys() {
+    static const std::vector<std::pair<std::string_view, std::optional<double> model::LineMetrics::*>> keys = {
+        {"openTypeHheaAscender", &model::LineMetrics::hhea_ascender},
+        {"openTypeHheaDescender", &model::LineMetrics::hhea_descender},
+        {"openTypeHheaLineGap", &model::LineMetrics::hhea_line_gap},
+        {"openTypeOS2TypoAscender", &model::LineMetrics::typo_ascender},
+        {"openTypeOS2TypoDescender", &model::LineMetrics::typo_descender},
+        {"openTypeOS2TypoLineGap", &model::LineMetrics::typo_line_gap},
+        {"openTypeOS2WinAscent", &model::LineMetrics::win_ascent},
+        {"openTypeOS2WinDescent", &model::LineMetrics::win_descent},
+        {"postscriptUnderlinePosition", &model::LineMetrics::underline_position},
+        {"postscriptUnderlineThickness", &model::LineMetrics::underline_thickness}};
+    return keys;
+}
+
+std::optional<files::ReadError> read_stated_metrics(const Plist& info, model::LineMetrics& declared) {
+    for (const auto& [key, field] : line_metric_keys())
         if (const Plist* v = info.find(key); v && v->is_number() && std::isfinite(v->number)) declared.*field = v->number;
+    std::optional<files::ReadError> fault;
+    for (const auto& [key, field] : stated_metric_keys())
+        if (const Plist* v = info.find(key)) {
+            if (v->is_number() && std::isfinite(v->number)) declared.*field = v->number;
+            else if (!fault) fault = not_number(key, *v);
+        }
+    if (fault) return fault;
+    // The post and hhea tables hold the underline and the caret's offset in whole units of 16
+    // bits, rounded from the value.
+    for (const std::string_view key : {"postscriptUnderlinePosition", "postscriptUnderlineThickness", "openTypeHheaCaretOffset"}) {
+        const Plist* v = info.find(key);
+        if (!v || !v->is_number()) continue;
+        if (!std::isfinite(v->number) || std::round(v->number) < -32768 || std::round(v->number) > 32767)
+            return refusal(Fault::info_out_of_range, key, stated_text(v->number), "-32768 … 32767");
+    }
+    return std::nullopt;
 }
 
 void set_stated_values(Plist& fi, const model::TableValues& tables) {
@@ -465,6 +498,12 @@ std::expected<model::TableValues, files::ReadError> stated_values(const Plist& i
     std::vector<std::string> own;
     if (auto fault = detail::read_stated_values(info, lib, tables, said ? *said : own)) return std::unexpected(std::move(*fault));
     return tables;
+}
+
+model::LineMetrics stated_metrics(const Plist& info) {
+    model::LineMetrics declared;
+    detail::read_stated_metrics(info, declared);
+    return declared;
 }
 
 }  // namespace quillery::ufo

@@ -20,6 +20,7 @@
 
 namespace quillery::model {
 struct TableValues;  // core/model/tables.h
+struct LineMetrics;  // core/model/font.h
 }  // namespace quillery::model
 
 namespace quillery::ufo {
@@ -326,6 +327,12 @@ std::expected<model::Font, files::ReadError> import_designspace(const std::strin
 // `said` when given ("key value → value").
 std::expected<model::TableValues, files::ReadError> stated_values(const Plist& info, const Plist* lib,
                                                                   std::vector<std::string>* said = nullptr);
+// A master's line metrics (`model::LineMetrics`: hhea, OS/2 typographic and Windows metrics,
+// underline, strikeout, subscript, superscript and caret) as a font information dictionary
+// states them, read by the same reader (stated.cpp) as the import reads them; a value that is
+// no finite number is left out (the folder's reader refuses it for the strikeout, subscript,
+// superscript and caret).
+model::LineMetrics stated_metrics(const Plist& info);
 // A value of the UFO read as another (a version outside 16 bits, units per em clamped) is
 // named in the font's `load_notes.replaced`.
 void read_info(model::Font& font, const UfoFont& ufo);
