@@ -169,12 +169,13 @@ Result build_aligned_ttf(const model::Font& source, const BuildRequest& request)
     model::Font copy = source;
     for (const auto& name : color::layer_glyphs(copy))
         if (model::Glyph* g = copy.glyph(name)) g->export_ = true;
-    std::vector<std::string> order;
+    // The colour tables find the glyphs by the build's order: the caller's list when it asks.
+    std::vector<std::string> own_order;
     BuildRequest ordered = request;
-    ordered.glyph_order = &order;
+    if (!ordered.glyph_order) ordered.glyph_order = &own_order;
+    const std::vector<std::string>& order = *ordered.glyph_order;
     auto built = build_from_sources(copy, ordered);
     if (!built) return built;
-    if (request.glyph_order) *request.glyph_order = order;
     std::unordered_map<std::string, std::string> own;
     std::vector<color::PastPalettes> past;
     auto with_colour = color::add_tables(*built, named_as_binary(std::move(copy), *built, order, &own), &past);
