@@ -326,6 +326,19 @@ void install_fonts(ImGuiContext* context, float pixel_scale, const FallbackCandi
     ImGui::SetCurrentContext(previous);
 }
 
+namespace {
+
+// Asks for the lazy face that covers `c`, if it is not baked yet; true when it asks.
+bool ask_for(char32_t c) {
+    const std::optional<std::size_t> face = lazy_face_of(c);
+    if (!face || wanted.faces[*face]) return false;
+    wanted.faces[*face] = true;
+    wanted.rebake = true;
+    return true;
+}
+
+}  // namespace
+
 bool note_text(std::string_view text) {
     bool asked = false;
     for (std::size_t i = 0; i < text.size();) {
@@ -339,27 +352,16 @@ bool note_text(std::string_view text) {
         const int length = ImTextCharFromUtf8(&c, text.data() + i, text.data() + text.size());
         if (length <= 0) break;
         i += static_cast<std::size_t>(length);
-        const std::optional<std::size_t> face = lazy_face_of(static_cast<char32_t>(c));
-        if (face && !wanted.faces[*face]) {
-            wanted.faces[*face] = true;
-            wanted.rebake = true;
-            asked = true;
-        }
+        asked = ask_for(static_cast<char32_t>(c)) || asked;
     }
     return asked;
 }
 
 bool note_typed_characters() {
     if (ImGui::GetCurrentContext() == nullptr) return false;
-    const ImVector<ImWchar>& typed = ImGui::GetIO().InputQueueCharacters;
-    std::string text;
-    for (const ImWchar c : typed) {
-        if (c < 0x0530) continue;
-        char utf8[5] = {};
-        ImTextCharToUtf8(utf8, c);
-        text += utf8;
-    }
-    return !text.empty() && note_text(text);
+    bool asked = false;
+    for (const ImWchar c : ImGui::GetIO().InputQueueCharacters) asked = ask_for(static_cast<char32_t>(c)) || asked;
+    return asked;
 }
 
 bool take_rebake_request() { return std::exchange(wanted.rebake, false); }
