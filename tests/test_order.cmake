@@ -4,7 +4,8 @@
 # - The parity roads of a source (tests/e2e/parity_test.cpp) compare builds made once per run by
 #   the source's setup tests: Corpus/ParityPeer.FontmakeVariable/<source> and FontmakeStatics
 #   (fontmake's variable font and static instances, in the build folder's parity-peers/) and
-#   Corpus/ParityPeer.Ours/<source> (ours, in parity-ours/). Each is a fixture its roads require:
+#   Corpus/ParityPeer.Ours/<source> (ours, in parity-ours/). Each is a fixture its roads require
+#   (and the static build of a .glyphs source requires the variable build, whose masters it reads):
 #   ctest runs it first, also for `ctest -R` naming one road, and does not run a road whose
 #   build failed.
 # - ctest starts the costliest tests first. Until it has timed a test in this build folder, a
@@ -64,6 +65,10 @@ function(quillery_order_tests)
           set_tests_properties("${test}" PROPERTIES FIXTURES_SETUP "parity_peer_variable.${source}")
         elseif(kind STREQUAL "FontmakeStatics")
           set_tests_properties("${test}" PROPERTIES FIXTURES_SETUP "parity_peer_static.${source}")
+          # A .glyphs source's static build reads the masters its variable build wrote.
+          if(source MATCHES "_glyphs(package)?$")
+            set_tests_properties("${test}" PROPERTIES FIXTURES_REQUIRED "parity_peer_variable.${source}")
+          endif()
         else()
           set_tests_properties("${test}" PROPERTIES FIXTURES_SETUP "parity_ours.${source}")
         endif()
@@ -88,7 +93,10 @@ function(quillery_order_tests)
         list(GET cost_${source} 4 glyphs)
         if(road STREQUAL "FontmakeVariable")
           set(cost ${own})
-          if(glyphs GREATER own)
+          if(source MATCHES "_glyphs(package)?$")
+            math(EXPR cost "${static} + ${own}")
+          endif()
+          if(glyphs GREATER cost)
             set(cost ${glyphs})
           endif()
           math(EXPR cost "${variable} + ${cost}")
