@@ -28,6 +28,11 @@ while repeating or calling out work they could keep:
   static build of several instances whose substitutions are the same follows the same table
   from the same glyphs each time: what each closure reached is kept for the build's process,
   keyed by the table's contents (a digest of them pickled) and the glyphs followed.
+- fontTools works out a glyph's box from its points by asking for each point in turn, a
+  tuple made by a Python method (an integral coordinate turned into an int) for each, twice over.
+  The stand-in takes the smallest and largest of the coordinates from the array that holds them:
+  the same numbers in the same order, rounded the same way. (Twice per glyph of each instance,
+  about a twentieth of a static build.)
 - fontmake writes each instance UFO it interpolates to disk and then builds the font from the
   one in memory; unless UFOs are among the outputs, or both CFF and TrueType fonts are (the
   second build reads the files back), nothing reads the files. The stand-in then does what
@@ -293,6 +298,38 @@ def _keep_closures():
     util.closeGlyphsOverGSUB = closeGlyphsOverGSUB
 
 
+def _bounds_from_arrays():
+    try:
+        from fontTools.misc import arrayTools
+        from fontTools.ttLib.tables import _g_l_y_f
+    except ImportError:
+        return
+    coordinates = _g_l_y_f.GlyphCoordinates
+    if not (_source_is(_g_l_y_f.Glyph.recalcBounds, "e5d2cec95f39a3bf")
+            and _g_l_y_f.calcIntBounds is arrayTools.calcIntBounds
+            and _source_is(arrayTools.calcIntBounds, "b3fc7b9e3513f796")
+            and _source_is(arrayTools.calcBounds, "0b26cb3f80ce2345")
+            and _source_is(coordinates.__getitem__, "b5de79761cd8f5d2")
+            and _source_is(coordinates.__len__, "f6564b9da1c8e289")):
+        return
+    calc_int_bounds = arrayTools.calcIntBounds
+    default_round = calc_int_bounds.__defaults__[0]
+
+    def calcIntBounds(array, round=default_round):
+        # calcBounds takes min and max over the points' coordinates, each given as an int when
+        # it is integral: the same values in the same order as the array's own floats, so min
+        # and max pick the same value, which the rounding (otRound) turns into the same int.
+        if type(array) is not coordinates:
+            return calc_int_bounds(array, round)
+        a = array._a
+        if len(a) < 2:
+            return 0, 0, 0, 0
+        xs, ys = a[0::2], a[1::2]
+        return round(min(xs)), round(min(ys)), round(max(xs)), round(max(ys))
+
+    _g_l_y_f.calcIntBounds = calcIntBounds
+
+
 # What fontmake's interpolation does with each instance UFO in place of writing it, once installed.
 keep_instance_in_memory = None
 
@@ -357,4 +394,5 @@ def install():
     _inline_flattening()
     _set_for_flat_points()
     _keep_closures()
+    _bounds_from_arrays()
     _instance_ufos_in_memory()

@@ -6,8 +6,9 @@ curves whose points come near their handles' lines, handles shorter and coordina
 the stand-in's bounds), and the same flat points are kept by both; the same
 feature code is compiled by fontTools with and without the kept sizes and pickled copies; the
 glyphs each script reaches are followed through GSUB with and without the kept tables and
-closures, twice over and for two feature codes; an instance UFO kept in memory is left as
-writing it leaves it. Every result must be the same, to the last bit and byte. Prints what was compared; the status is 1 when anything
+closures, twice over and for two feature codes; the boxes of glyphs (integral, half, negative
+zero and large coordinates, one point, none) are worked out alike; an instance UFO kept in memory
+is left as writing it leaves it. Every result must be the same, to the last bit and byte. Prints what was compared; the status is 1 when anything
 differs, 3 when a library is another version than the stand-ins were written from (so they are
 not installed and fontmake runs as it is).
 """
@@ -159,6 +160,29 @@ def classified(feature_texts):
     return out
 
 
+def glyph_boxes():
+    """The boxes fontTools gives glyphs of every kind of coordinate, and the empty glyph's."""
+    from fontTools.ttLib.tables import _g_l_y_f
+
+    rng = random.Random(7)
+    lists = [[], [(3, -4)], [(-0.0, 0.0), (0.0, -0.0)], [(0.5, -0.5), (1.5, 2.5), (-2.5, -1.5)],
+             [(1e6 + 0.5, -1e6 - 0.5), (12, 12.0)]]
+    for _ in range(300):
+        lists.append([(rng.choice([rng.randint(-2000, 2000), rng.randint(-4000, 4000) / 2, rng.uniform(-3000, 3000)]),
+                       rng.choice([rng.randint(-2000, 2000), rng.randint(-4000, 4000) / 2, rng.uniform(-3000, 3000)]))
+                      for _ in range(rng.randint(1, 40))])
+    out = []
+    for points in lists:
+        glyph = _g_l_y_f.Glyph()
+        glyph.numberOfContours = 1 if points else 0
+        glyph.coordinates = _g_l_y_f.GlyphCoordinates(points)
+        glyph.endPtsOfContours = [len(points) - 1] if points else []
+        glyph.flags = bytearray([1] * len(points))
+        glyph.recalcBounds(None)
+        out.append(repr((glyph.xMin, glyph.yMin, glyph.xMax, glyph.yMax)))
+    return out
+
+
 def a_font():
     import ufoLib2
 
@@ -184,6 +208,7 @@ def main():
     own_checked = checked(flatten._checkFlatPoints, point_lists)
     own_tables = compiled()
     own_classes = classified(CLOSURE_FEATURES)
+    own_boxes = glyph_boxes()
     own_function = flatten._flattenSegment
     from fontmake.font_project import FontProject
     with tempfile.TemporaryDirectory() as folder:
@@ -204,6 +229,7 @@ def main():
         if own_tables[tag] != tables[tag]:
             print(f"{tag} compiles otherwise")
     classes = classified(CLOSURE_FEATURES)
+    boxes_alike = own_boxes == glyph_boxes()
     kept = a_font()
     fontmake_speedups.keep_instance_in_memory(kept, written_path)
     written_alike = state(kept) == written_state
@@ -211,8 +237,9 @@ def main():
           f"{len(point_lists)} lists of flat points kept alike: {checked_alike}; "
           f"the contextual lookups of calt and kern compiled alike: {own_tables == tables}; "
           f"the scripts' glyphs followed alike: {own_classes == classes}; "
+          f"{len(own_boxes)} glyphs' boxes alike: {boxes_alike}; "
           f"an instance kept in memory as written: {written_alike}")
-    return 1 if differ or not checked_alike or own_tables != tables or own_classes != classes or not written_alike else 0
+    return 1 if differ or not checked_alike or own_tables != tables or own_classes != classes or not boxes_alike or not written_alike else 0
 
 
 if __name__ == "__main__":
