@@ -37,13 +37,13 @@ TEST(GlyphNames, TheExportsRefusalsAreNamed) {
         {"caf\u00e9", false, ""},
     };
     for (const Row& row : rows) {
-        const auto refusal = test::speaking(true, [&] { return compile::glyph_name_refusal(row.name); });
+        const auto refusal = compile::glyph_name_refusal(true, row.name);
         EXPECT_EQ(refusal.has_value(), row.refused) << row.name.size();
         if (refusal) {
             EXPECT_TRUE(refusal->starts_with(row.reason)) << *refusal;
         }
     }
-    const auto french = test::speaking(false, [&] { return compile::glyph_name_refusal(too_long); });
+    const auto french = compile::glyph_name_refusal(false, too_long);
     ASSERT_TRUE(french);
     EXPECT_TRUE(french->starts_with("nom de glyphe de plus de 255 octets")) << *french;
 }
@@ -55,7 +55,7 @@ TEST(GlyphNames, EveryRoadRefusesBeforeChanging) {
     auto made = env.make();
     app::App& app = *made.app;
     app.install_font(demo::font(), std::nullopt);
-    const std::string reason = test::speaking(true, [&] { return *compile::glyph_name_refusal(too_long); });
+    const std::string reason = *compile::glyph_name_refusal(true, too_long);
     struct Road {
         std::string name;
         std::function<void()> run;

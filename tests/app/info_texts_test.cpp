@@ -383,12 +383,12 @@ TEST(InfoFeatures, TheNoteOnGeneratedFeaturesFollowsTheFontsOwnBlocksAndWriters)
         SCOPED_TRACE(c.code);
         const compile::GeneratedFeatures got = compile::generated_features(c.code, c.writers);
         EXPECT_EQ(std::tuple(got.kern, got.mark, got.mkmk, got.curs), std::tuple(c.expected.kern, c.expected.mark, c.expected.mkmk, c.expected.curs));
-        EXPECT_EQ(test::speaking(true, [&] { return compile::generated_features_note(c.code, c.writers); }), c.english);
+        EXPECT_EQ(compile::generated_features_note(true, c.code, c.writers), c.english);
     }
-    EXPECT_EQ(test::speaking(false, [&] { return compile::generated_features_note(cases[2].code, cases[2].writers); }),
+    EXPECT_EQ(compile::generated_features_note(false, cases[2].code, cases[2].writers),
               "À la compilation\u00a0: kern est généré d’après les paires de crénage, à la suite du bloc kern de la "
               "fonte\u00a0; mark est généré d’après les ancres\u00a0; mkmk est généré d’après les ancres.");
-    EXPECT_EQ(test::speaking(false, [&] { return compile::generated_features_note(cases[7].code, cases[7].writers); }),
+    EXPECT_EQ(compile::generated_features_note(false, cases[7].code, cases[7].writers),
               "À la compilation\u00a0: kern est généré d’après les paires de crénage\u00a0; mark n’est pas généré (la "
               "source ne le demande pas)\u00a0; mkmk n’est pas généré (la source ne le demande pas).");
 }
@@ -416,13 +416,13 @@ TEST(InfoFeatures, TheNoteSaysWhetherTheLastBuildHasAMkmkFeature) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);
-        const std::string english = test::speaking(true, [&] { return compile::generated_features_note(c.code, std::nullopt, &c.built); });
-        const std::string french = test::speaking(false, [&] { return compile::generated_features_note(c.code, std::nullopt, &c.built); });
+        const std::string english = compile::generated_features_note(true, c.code, std::nullopt, &c.built);
+        const std::string french = compile::generated_features_note(false, c.code, std::nullopt, &c.built);
         EXPECT_TRUE(english.ends_with(std::string("; ") + c.english)) << english;
         EXPECT_TRUE(french.ends_with(std::string("\u00a0; ") + c.french)) << french;
     }
     // Before any build, the note says what the build generates.
-    EXPECT_TRUE(compile::generated_features_note("", std::nullopt).ends_with("mkmk is generated from the anchors."));
+    EXPECT_TRUE(compile::generated_features_note(true, "", std::nullopt).ends_with("mkmk is generated from the anchors."));
 }
 
 TEST(InfoFeatures, SizesSnippetsAndGeneratedBlock) {

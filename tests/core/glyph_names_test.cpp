@@ -71,7 +71,7 @@ TEST(GlyphNameRules, EachRuleAnswersTheSameNames) {
         SCOPED_TRACE(testing::Message() << "name of " << row.name.size() << " bytes: " << row.name);
         EXPECT_EQ(model::valid_glyph_name(row.name), row.project);
         EXPECT_EQ(model::binary_glyph_name(row.name), row.binary);
-        EXPECT_EQ(!compile::glyph_name_refusal(row.name), row.binary);
+        EXPECT_EQ(!compile::glyph_name_refusal(true, row.name), row.binary);
         EXPECT_EQ(board::valid_glyph_name(row.name), row.board);
         EXPECT_EQ(lua::check_glyph_name(row.name).has_value(), row.script);
         EXPECT_EQ(ufo::listed_file_fault(row.name), row.listed);

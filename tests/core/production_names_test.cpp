@@ -180,19 +180,13 @@ TEST(ProductionNames, TheBuildSaysWhichGlyphsItNamesOtherwise) {
     EXPECT_EQ(changes, expected);
     ASSERT_TRUE(compile::compile(f, {.renamed = &changes}));
     EXPECT_EQ(changes, expected) << "each change noted once";
-    {
-        const lang::LanguageGuard english(true);
-        EXPECT_EQ(compile::name_changes_note(changes),
-                  "2 glyph(s) named otherwise in the binary: foo as foo (its production name is longer than 63 characters: its "
-                  "own name instead), twin as uni05D0.1 (the name uni05D0 is already an earlier glyph’s).");
-    }
-    {
-        const lang::LanguageGuard french(false);
-        EXPECT_EQ(compile::name_changes_note(changes),
-                  "2 glyphe(s) nommé(s) autrement dans la fonte : foo en foo (son nom de production dépasse 63 caractères : son "
-                  "propre nom à la place), twin en uni05D0.1 (le nom uni05D0 est déjà celui d’un glyphe avant lui).");
-    }
-    EXPECT_EQ(compile::name_changes_note({}), "");
+    EXPECT_EQ(compile::name_changes_note(true, changes),
+              "2 glyph(s) named otherwise in the binary: foo as foo (its production name is longer than 63 characters: its "
+              "own name instead), twin as uni05D0.1 (the name uni05D0 is already an earlier glyph’s).");
+    EXPECT_EQ(compile::name_changes_note(false, changes),
+              "2 glyphe(s) nommé(s) autrement dans la fonte : foo en foo (son nom de production dépasse 63 caractères : son "
+              "propre nom à la place), twin en uni05D0.1 (le nom uni05D0 est déjà celui d’un glyphe avant lui).");
+    EXPECT_EQ(compile::name_changes_note(true, {}), "");
 }
 
 std::vector<std::string> binary_names(const compile::Result& bytes) {

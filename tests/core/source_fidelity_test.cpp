@@ -450,8 +450,7 @@ TEST(CompileInternalError, MessageKeepsItsCauseInBothLanguages) {
     };
     for (const Case& c : {Case{false, "le compilateur s'est arrêté sur une erreur interne : vector::_M_range_check"},
                           Case{true, "the compiler stopped on an internal error: vector::_M_range_check"}}) {
-        const lang::LanguageGuard language(c.english);
-        EXPECT_EQ(compile::internal_error_message("vector::_M_range_check"), c.expected);
+        EXPECT_EQ(compile::internal_error_message(c.english, "vector::_M_range_check"), c.expected);
     }
 }
 

@@ -153,10 +153,7 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
         return std::unexpected(bytes.error().text());
     }
     // Glyphs the binary names otherwise than their production names say, in the report's language.
-    {
-        const lang::LanguageGuard language(false);
-        if (std::string note = compile::name_changes_note(renamed); !note.empty()) print_line("  " + note);
-    }
+    if (std::string note = compile::name_changes_note(false, renamed); !note.empty()) print_line("  " + note);
     // What the feature compiler passed over, in the language of its errors.
     for (const compile::Error& warning : warnings) print_line("  " + warning.text());
     const std::size_t size = bytes->size();

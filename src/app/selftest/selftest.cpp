@@ -137,7 +137,7 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     std::string message = lang::tr(fmt::format("écrit {} ({} o)", path.string(), bytes->size()),
                                    fmt::format("written {} ({} bytes)", path.string(), bytes->size()));
     // Glyphs the binary names otherwise than their production names say.
-    if (std::string note = compile::name_changes_note(renamed); !note.empty()) message += "\n     ! " + note;
+    if (std::string note = compile::name_changes_note(english, renamed); !note.empty()) message += "\n     ! " + note;
     message += warned + unmerged_note(unmerged);
     print_line(fmt::format("{:>3}  {}  →  {}", n, line, message));
     return {};

@@ -265,18 +265,20 @@ std::vector<std::string> merge_overlaps(model::Font& font, bool composites);
 // the others in at their own offsets, as a UFO instance's build does.
 void round_placements(model::Font& font);
 // A syntax fault of the font's own feature code (`features::syntax_error`) as an error, and
-// where it is, in the thread's language: "line 4, column 14: <message> — “<the line>”".
+// where it is: "line 4, column 14: <message> — “<the line>”", in the language asked (or the
+// thread's).
 Error feature_syntax_error(const features::SyntaxFault& fault);
+std::string feature_syntax_text(bool english, const features::SyntaxFault& fault);
 std::string feature_syntax_text(const features::SyntaxFault& fault);
 // "the compiler stopped on an internal error: <cause>".
-std::string internal_error_message(std::string_view cause);
+std::string internal_error_message(bool english, std::string_view cause);
 Error internal_error(std::string_view cause);
 
 // Why the export would refuse a glyph name (none when `model::binary_glyph_name` takes it): a
 // name that is empty, holds a control character or malformed UTF-8 is left out of the
 // sources, and one longer than 255 bytes cannot be written in the post table. Every road that
 // names a glyph asks this first, so the designer hears the reason where the name is typed.
-std::optional<std::string> glyph_name_refusal(std::string_view name);
+std::optional<std::string> glyph_name_refusal(bool english, std::string_view name);
 
 // The names a binary gives the glyphs of `order` (its names in glyph order) from their
 // production names, `production` giving none for a glyph that keeps its own. With no
@@ -300,9 +302,9 @@ struct NameChange {
 std::vector<std::string> binary_glyph_names(const std::vector<std::string>& order,
                                             const std::function<std::optional<std::string>(const std::string&)>& production,
                                             std::vector<NameChange>* changes = nullptr);
-// The changes a build noted (`renamed`) as one sentence in the thread's language, the first
-// eight named; empty for none.
-std::string name_changes_note(const std::vector<NameChange>& changes);
+// The changes a build noted (`renamed`) as one sentence in the language asked, the first eight
+// named; empty for none.
+std::string name_changes_note(bool english, const std::vector<NameChange>& changes);
 
 struct OpenContours {
     std::string glyph;
@@ -339,12 +341,12 @@ struct GeneratedFeatures {
     friend bool operator==(const GeneratedFeatures&, const GeneratedFeatures&) = default;
 };
 GeneratedFeatures generated_features(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers);
-// What the build does with kern, mark and mkmk for such a font, as one sentence in the thread's
-// language: each generated, generated after the font's own block, taken from its code, or not
+// What the build does with kern, mark and mkmk for such a font, as one sentence in the language
+// asked: each generated, generated after the font's own block, taken from its code, or not
 // generated. With `built`, the feature tags of the font's last build, it says whether the font
 // gets a mkmk feature: a font whose marks stack only in abvm and blwm, or take no other mark on
 // their anchors, gets none.
-std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers,
+std::string generated_features_note(bool english, std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers,
                                     const std::vector<std::string>* built = nullptr);
 
 // ---------------------------------------------------------------------------------------------

@@ -70,43 +70,44 @@ std::string joined(const std::vector<std::string>& items, std::size_t from, std:
 // under, then whether the source states it or the build worked it out ("derived" in `detail`):
 // "strikeout position (openTypeOS2StrikeoutPosition, worked out from the other metrics: the source
 // states none)", or the tag itself for a tag of no such metric.
-std::string metric_name(const Error& e) {
+std::string metric_name(const Error& e, bool english) {
     const detail::MvarMetricWords* m = detail::mvar_metric_words(e.name);
     if (m == nullptr) return lang::quote(e.name);
     if (e.detail == "derived")
-        return fmt::format(fmt::runtime(lang::tr("{} ({}, tirée des autres mesures : la source n’en donne pas)",
+        return fmt::format(fmt::runtime(lang::tr(english, "{} ({}, tirée des autres mesures : la source n’en donne pas)",
                                                  "{} ({}, worked out from the other metrics: the source states none)")),
-                           lang::tr(m->fr, m->en), m->key);
-    return fmt::format("{} ({})", lang::tr(m->fr, m->en), m->key);
+                           lang::tr(english, m->fr, m->en), m->key);
+    return fmt::format("{} ({})", lang::tr(english, m->fr, m->en), m->key);
 }
 
-std::string glyph_fault(const Error& e, const char* fr, const char* en) {
-    const std::string who = e.kind == K::metric_out_of_range ? metric_name(e) : lang::quote(e.glyph);
-    std::string text = std::string(lang::tr(fr, en)) + " : " + who;
-    if (!e.master.empty()) text += fmt::format(" ({} {}, {})", lang::tr("master", "master"), lang::quote(e.master), value(e, 0));
+std::string glyph_fault(const Error& e, const char* fr, const char* en, bool english) {
+    const std::string who = e.kind == K::metric_out_of_range ? metric_name(e, english) : lang::quote(e.glyph);
+    std::string text = std::string(lang::tr(english, fr, en)) + " : " + who;
+    if (!e.master.empty()) text += fmt::format(" ({} {}, {})", lang::tr(english, "master", "master"), lang::quote(e.master), value(e, 0));
     return text;
 }
 
 // "<what>: from the master <a> (<value>) to the master <b> (<value>), the variation delta <d> does
 // not fit the <table> table".
-std::string delta_fault(const Error& e, std::string what) {
-    return fmt::format(fmt::runtime(lang::tr("{} : du master {} ({}) au master {} ({}), l’écart de variation {} ne tient pas "
+std::string delta_fault(const Error& e, std::string what, bool english) {
+    return fmt::format(fmt::runtime(lang::tr(english, "{} : du master {} ({}) au master {} ({}), l’écart de variation {} ne tient pas "
                                              "dans la table {} (de −32768 à 32767)",
                                              "{}: from the master {} ({}) to the master {} ({}), the variation delta {} "
                                              "does not fit the {} table (−32768 to 32767)")),
                        what, lang::quote(value(e, 0)), value(e, 1), lang::quote(value(e, 2)), value(e, 3), value(e, 4), e.table);
 }
 
-std::string table_fault(const Error& e) {
-    using lang::tr;
+std::string table_fault(const Error& e, bool english) {
+    const auto tr = [english](const char* fr, const char* en) { return lang::tr(english, fr, en); };
     switch (e.kind) {
     case K::metric_delta_out_of_range:
-        return delta_fault(e, fmt::format(fmt::runtime(tr("mesure de la police {}", "font metric {}")), metric_name(e)));
+        return delta_fault(e, fmt::format(fmt::runtime(tr("mesure de la police {}", "font metric {}")), metric_name(e, english)), english);
     case K::kerning_delta_out_of_range:
-        return delta_fault(e, fmt::format(fmt::runtime(tr("crénage {} {}", "kerning {} {}")), lang::quote(e.glyph), lang::quote(e.name)));
+        return delta_fault(e, fmt::format(fmt::runtime(tr("crénage {} {}", "kerning {} {}")), lang::quote(e.glyph), lang::quote(e.name)),
+                           english);
     case K::anchor_delta_out_of_range:
         return delta_fault(e, fmt::format(fmt::runtime(tr("ancre {} du glyphe {}", "anchor {} of the glyph {}")), lang::quote(e.name),
-                                          lang::quote(e.glyph)));
+                                          lang::quote(e.glyph)), english);
     case K::anchor_out_of_range:
         if (e.master.empty())
             return fmt::format(fmt::runtime(tr("ancre {} du glyphe {} : la valeur {} ne tient pas dans la table GPOS (de −32768 à 32767)",
@@ -156,8 +157,8 @@ std::string table_fault(const Error& e) {
     }
 }
 
-std::string model_fault(const Error& e) {
-    using lang::tr;
+std::string model_fault(const Error& e, bool english) {
+    const auto tr = [english](const char* fr, const char* en) { return lang::tr(english, fr, en); };
     switch (e.kind) {
     case K::component_cycle:
         return fmt::format(fmt::runtime(tr("composants en cycle : {} (un glyphe ne peut pas se contenir, même de proche en proche)",
@@ -171,7 +172,6 @@ std::string model_fault(const Error& e) {
                   "(a fallback font such as LastResort); remove Unicode values before exporting");
     case K::not_interpolable_glyphs: {
         // The count, then each glyph named with its reason in French and in English.
-        const bool english = lang::english();
         std::string listed;
         for (std::size_t i = 1; i + 2 < e.values.size(); i += 3) {
             const std::string& why = english ? value(e, i + 2) : value(e, i + 1);
@@ -184,7 +184,7 @@ std::string model_fault(const Error& e) {
     case K::font_feature_syntax:
         // The line in `line`; the column, the parser's message and the line's text in `values`.
         return tr("code de features, ", "feature code, ") +
-               feature_syntax_text({.line = e.line, .column = std::stoul(value(e, 0).empty() ? "0" : value(e, 0)),
+               feature_syntax_text(english, {.line = e.line, .column = std::stoul(value(e, 0).empty() ? "0" : value(e, 0)),
                                     .message = value(e, 1), .quoted = value(e, 2)});
     case K::source_feature_code: {
         const std::string kind = value(e, 0);
@@ -211,7 +211,7 @@ std::string model_fault(const Error& e) {
         return fmt::format(fmt::runtime(tr("code de features : fichier inclus {}, ligne {} : {}",
                                            "feature code: included file {}, line {}: {}")),
                            e.name, e.line, value(e, 0));
-    case K::internal: return internal_error_message(e.detail);
+    case K::internal: return internal_error_message(english, e.detail);
     default: return {};
     }
 }
@@ -222,9 +222,9 @@ std::string axis_label(const std::string& tag, const std::string& name) {
     return fmt::format("{} ({})", lang::quote(name), lang::quote(tag));
 }
 
-std::string design_space_fault(const Error& e) {
-    using lang::tr;
-    auto say = [](const char* fr, const char* en, auto&&... args) {
+std::string design_space_fault(const Error& e, bool english) {
+    const auto tr = [english](const char* fr, const char* en) { return lang::tr(english, fr, en); };
+    auto say = [&](const char* fr, const char* en, auto&&... args) {
         return fmt::format(fmt::runtime(tr(fr, en)), std::forward<decltype(args)>(args)...);
     };
     const std::string& tag = value(e, 0);
@@ -275,14 +275,21 @@ std::string design_space_fault(const Error& e) {
     }
 }
 
-std::string source_fault(const Error& e) {
+std::string source_fault(const Error& e, bool english) {
     switch (e.kind) {
-    case K::missing_source: return e.name + " : " + lang::tr("source absente", "missing source");
-    case K::unreadable_source: return e.read ? e.read->message() : e.name;
-    case K::read: return e.read ? e.read->message() : std::string();
-    case K::no_default_master: return interp::no_default_master_message();
-    case K::same_location: return interp::same_location_message({value(e, 0), value(e, 1)});
-    case K::glyph_name_refused: return glyph_name_refusal(e.glyph).value_or(e.glyph);
+    case K::missing_source: return e.name + " : " + lang::tr(english, "source absente", "missing source");
+    case K::unreadable_source: return e.read ? e.read->message_in(english) : e.name;
+    case K::read: return e.read ? e.read->message_in(english) : std::string();
+    case K::no_default_master: {
+        // Worded by the interpolation, which takes its language from the thread.
+        const lang::LanguageGuard language(english);
+        return interp::no_default_master_message();
+    }
+    case K::same_location: {
+        const lang::LanguageGuard language(english);
+        return interp::same_location_message({value(e, 0), value(e, 1)});
+    }
+    case K::glyph_name_refused: return glyph_name_refusal(english, e.glyph).value_or(e.glyph);
     default: return {};
     }
 }
@@ -299,21 +306,21 @@ Error Error::worded(std::string text) {
 namespace error_words {
 
 // The fault itself, without the file it is in.
-std::string fault_text(const Error& e) {
+std::string fault_text(const Error& e, bool english) {
     for (const Words& words : glyph_words)
-        if (words.kind == e.kind) return glyph_fault(e, words.fr, words.en);
+        if (words.kind == e.kind) return glyph_fault(e, words.fr, words.en, english);
     for (const Words& words : fixed_words)
-        if (words.kind == e.kind) return lang::tr(words.fr, words.en);
+        if (words.kind == e.kind) return lang::tr(english, words.fr, words.en);
     switch (e.kind) {
     case K::feature_code:
     case K::internal_cause: return e.detail;
-    case K::other: return lang::english() || e.detail_fr.empty() ? e.detail : e.detail_fr;
+    case K::other: return english || e.detail_fr.empty() ? e.detail : e.detail_fr;
     default: break;
     }
-    if (std::string text = design_space_fault(e); !text.empty()) return text;
-    if (std::string text = table_fault(e); !text.empty()) return text;
-    if (std::string text = model_fault(e); !text.empty()) return text;
-    return source_fault(e);
+    if (std::string text = design_space_fault(e, english); !text.empty()) return text;
+    if (std::string text = table_fault(e, english); !text.empty()) return text;
+    if (std::string text = model_fault(e, english); !text.empty()) return text;
+    return source_fault(e, english);
 }
 
 // Whether the kind's message names its file already, or is a fault of no file.
@@ -324,16 +331,13 @@ bool names_no_file(K kind) {
 
 }  // namespace error_words
 
-std::string Error::text() const {
-    using namespace error_words;
-    std::string text = fault_text(*this);
-    if (file.empty() || names_no_file(kind)) return text;
-    return file + " : " + text;
-}
+std::string Error::text() const { return message_in(lang::english()); }
 
 std::string Error::message_in(bool english) const {
-    const lang::LanguageGuard language(english);
-    return text();
+    using namespace error_words;
+    std::string text = fault_text(*this, english);
+    if (file.empty() || names_no_file(kind)) return text;
+    return file + " : " + text;
 }
 
 std::ostream& operator<<(std::ostream& out, const Error& error) { return out << error.text(); }
@@ -342,8 +346,10 @@ bool operator==(const Error& a, const Error& b) { return a.kind == b.kind && a.t
 
 bool operator==(const Error& a, std::string_view text) { return a.text() == text; }
 
-std::string feature_syntax_text(const features::SyntaxFault& fault) {
-    using lang::tr;
+std::string feature_syntax_text(const features::SyntaxFault& fault) { return feature_syntax_text(lang::english(), fault); }
+
+std::string feature_syntax_text(bool english, const features::SyntaxFault& fault) {
+    const auto tr = [english](const char* fr, const char* en) { return lang::tr(english, fr, en); };
     std::string text = fmt::format(fmt::runtime(tr("ligne {}, colonne {} : {}", "line {}, column {}: {}")), fault.line, fault.column,
                                    fault.message);
     if (!fault.quoted.empty()) text += fmt::format(fmt::runtime(tr(" — « {} »", " — “{}”")), fault.quoted);

@@ -280,61 +280,61 @@ GeneratedFeatures generated_features(std::string_view code, const std::optional<
     return detail::generated_from_code(code, detail::bare_code(code), writers);
 }
 
-std::string generated_features_note(std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers,
+std::string generated_features_note(bool english, std::string_view code, const std::optional<std::vector<model::FeatureWriter>>& writers,
                                     const std::vector<std::string>* built) {
     const GeneratedFeatures generated = generated_features(code, writers);
     const auto was_built = [&](std::string_view tag) { return std::find(built->begin(), built->end(), tag) != built->end(); };
-    const auto mark_clause = [](std::string_view tag, Generated how) {
+    const auto mark_clause = [english](std::string_view tag, Generated how) {
         switch (how) {
         case Generated::font_code:
-            return fmt::format(fmt::runtime(lang::tr("{} est repris du code de la fonte", "{} is taken from the font's code")), tag);
+            return fmt::format(fmt::runtime(lang::tr(english, "{} est repris du code de la fonte", "{} is taken from the font's code")), tag);
         case Generated::after_font_block:
-            return fmt::format(fmt::runtime(lang::tr("{0} est généré d’après les ancres, à la suite du bloc {0} de la fonte",
+            return fmt::format(fmt::runtime(lang::tr(english, "{0} est généré d’après les ancres, à la suite du bloc {0} de la fonte",
                                                      "{0} is generated from the anchors, after the font's own {0} block")),
                                tag);
         case Generated::before_font_block:
-            return fmt::format(fmt::runtime(lang::tr("{0} est généré d’après les ancres, avant le bloc {0} de la fonte",
+            return fmt::format(fmt::runtime(lang::tr(english, "{0} est généré d’après les ancres, avant le bloc {0} de la fonte",
                                                      "{0} is generated from the anchors, before the font's own {0} block")),
                                tag);
         case Generated::left_out:
-            return fmt::format(fmt::runtime(lang::tr("{} n’est pas généré (la source ne le demande pas)",
+            return fmt::format(fmt::runtime(lang::tr(english, "{} n’est pas généré (la source ne le demande pas)",
                                                      "{} is not generated (the source does not ask for it)")),
                                tag);
         case Generated::from_sources: break;
         }
-        return fmt::format(fmt::runtime(lang::tr("{} est généré d’après les ancres", "{} is generated from the anchors")), tag);
+        return fmt::format(fmt::runtime(lang::tr(english, "{} est généré d’après les ancres", "{} is generated from the anchors")), tag);
     };
     std::string kern;
     switch (generated.kern) {
     case Generated::after_font_block:
-        kern = lang::tr("kern est généré d’après les paires de crénage, à la suite du bloc kern de la fonte",
+        kern = lang::tr(english, "kern est généré d’après les paires de crénage, à la suite du bloc kern de la fonte",
                         "kern is generated from the kerning pairs, after the font's own kern block");
         break;
     case Generated::before_font_block:
-        kern = lang::tr("kern est généré d’après les paires de crénage, avant le bloc kern de la fonte",
+        kern = lang::tr(english, "kern est généré d’après les paires de crénage, avant le bloc kern de la fonte",
                         "kern is generated from the kerning pairs, before the font's own kern block");
         break;
     case Generated::font_code:
-        kern = lang::tr("kern est repris du code de la fonte, sans les paires de crénage",
+        kern = lang::tr(english, "kern est repris du code de la fonte, sans les paires de crénage",
                         "kern is taken from the font's code, without the kerning pairs");
         break;
     case Generated::left_out:
-        kern = lang::tr("kern n’est pas généré (la source ne le demande pas)", "kern is not generated (the source does not ask for it)");
+        kern = lang::tr(english, "kern n’est pas généré (la source ne le demande pas)", "kern is not generated (the source does not ask for it)");
         break;
     case Generated::from_sources:
-        kern = lang::tr("kern est généré d’après les paires de crénage", "kern is generated from the kerning pairs");
+        kern = lang::tr(english, "kern est généré d’après les paires de crénage", "kern is generated from the kerning pairs");
         break;
     }
     // With the last build's features, whether the font gets a mkmk feature at all.
     std::string mkmk = mark_clause("mkmk", generated.mkmk);
     if (built && generated.mkmk == Generated::from_sources && !was_built("mkmk"))
         mkmk = was_built("abvm") || was_built("blwm")
-                   ? lang::tr("cette fonte n’a pas de mkmk : ses signes s’empilent dans abvm et blwm",
+                   ? lang::tr(english, "cette fonte n’a pas de mkmk : ses signes s’empilent dans abvm et blwm",
                               "this font gets no mkmk: its marks stack in abvm and blwm")
-                   : lang::tr("cette fonte n’a pas de mkmk : aucun de ses signes n’en reçoit un autre sur ses ancres",
+                   : lang::tr(english, "cette fonte n’a pas de mkmk : aucun de ses signes n’en reçoit un autre sur ses ancres",
                               "this font gets no mkmk: none of its marks takes another on its anchors");
-    const char* between = lang::tr(" ; ", "; ");
-    return fmt::format("{}{} {}{}{}{}{}.", lang::tr("À la compilation", "At build time"), lang::tr(" :", ":"), kern,
+    const char* between = lang::tr(english, " ; ", "; ");
+    return fmt::format("{}{} {}{}{}{}{}.", lang::tr(english, "À la compilation", "At build time"), lang::tr(english, " :", ":"), kern,
                        between, mark_clause("mark", generated.mark), between, mkmk);
 }
 

@@ -35,8 +35,8 @@ Error no_master_text() { return Error{.kind = Error::Kind::no_master}; }
 
 }  // namespace
 
-std::string internal_error_message(std::string_view cause) {
-    return fmt::format(fmt::runtime(lang::tr("le compilateur s'est arrêté sur une erreur interne : {}",
+std::string internal_error_message(bool english, std::string_view cause) {
+    return fmt::format(fmt::runtime(lang::tr(english, "le compilateur s'est arrêté sur une erreur interne : {}",
                                              "the compiler stopped on an internal error: {}")),
                        cause.empty() ? "?" : cause);
 }

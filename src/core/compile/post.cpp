@@ -16,9 +16,9 @@
 
 namespace quillery::compile {
 
-std::optional<std::string> glyph_name_refusal(std::string_view name) {
+std::optional<std::string> glyph_name_refusal(bool english, std::string_view name) {
     if (model::binary_glyph_name(name)) return std::nullopt;
-    const auto refused = [&](const char* fr, const char* en) { return std::string(lang::tr(fr, en)) + " : " + lang::quote(name); };
+    const auto refused = [&](const char* fr, const char* en) { return std::string(lang::tr(english, fr, en)) + " : " + lang::quote(name); };
     if (name.size() > model::MAX_POST_NAME)
         return refused("nom de glyphe de plus de 255 octets (table post)", "a glyph name is longer than 255 bytes (post table)");
     return refused("nom de glyphe vide, avec un caractère de contrôle ou un UTF-8 invalide",
@@ -63,7 +63,7 @@ std::vector<std::string> binary_glyph_names(const std::vector<std::string>& orde
     return out;
 }
 
-std::string name_changes_note(const std::vector<NameChange>& changes) {
+std::string name_changes_note(bool english, const std::vector<NameChange>& changes) {
     if (changes.empty()) return {};
     constexpr std::size_t shown = 8;
     std::string items;
@@ -71,16 +71,16 @@ std::string name_changes_note(const std::vector<NameChange>& changes) {
         const NameChange& c = changes[i];
         const std::string item =
             c.kind == NameChange::Kind::too_long
-                ? fmt::format(fmt::runtime(lang::tr("{} en {} (son nom de production dépasse 63 caractères : son propre nom à la place)",
+                ? fmt::format(fmt::runtime(lang::tr(english, "{} en {} (son nom de production dépasse 63 caractères : son propre nom à la place)",
                                                     "{} as {} (its production name is longer than 63 characters: its own name instead)")),
                               lang::quote(c.glyph), lang::quote(c.written))
-                : fmt::format(fmt::runtime(lang::tr("{} en {} (le nom {} est déjà celui d’un glyphe avant lui)",
+                : fmt::format(fmt::runtime(lang::tr(english, "{} en {} (le nom {} est déjà celui d’un glyphe avant lui)",
                                                     "{} as {} (the name {} is already an earlier glyph’s)")),
                               lang::quote(c.glyph), lang::quote(c.written), lang::quote(c.wanted));
         items += (items.empty() ? "" : ", ") + item;
     }
     if (changes.size() > shown) items += ", …";
-    return fmt::format(fmt::runtime(lang::tr("{} glyphe(s) nommé(s) autrement dans la fonte : {}.",
+    return fmt::format(fmt::runtime(lang::tr(english, "{} glyphe(s) nommé(s) autrement dans la fonte : {}.",
                                              "{} glyph(s) named otherwise in the binary: {}.")),
                        changes.size(), items);
 }

@@ -13,8 +13,7 @@ namespace quillery::files {
 namespace {
 
 // The JSON reader's fault with its place, as the other JSON tools say it.
-std::string json_text(const ReadError& e) {
-    const bool english = lang::english();
+std::string json_text(const ReadError& e, bool english) {
     const std::string& said = english || e.detail_fr.empty() ? e.detail : e.detail_fr;
     if (e.line == 0) return said;
     return english ? fmt::format("{} at line {} column {}", said, e.line, e.column)
@@ -23,11 +22,11 @@ std::string json_text(const ReadError& e) {
 
 // A number of bytes with its thousands apart: "7,516,192,768" in English, "7 516 192 768"
 // (no-break spaces) in French.
-std::string byte_count(std::uint64_t n) {
+std::string byte_count(std::uint64_t n, bool english) {
     const std::string digits = std::to_string(n);
     std::string out;
     for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) out += lang::english() ? "," : "\u00a0";
+        if (i != 0 && (digits.size() - i) % 3 == 0) out += english ? "," : "\u00a0";
         out += digits[i];
     }
     return out;
@@ -82,11 +81,11 @@ constexpr Words fixed_words[] = {
 };
 
 // The fault itself, without the files that lead to it.
-std::string fault_text(const ReadError& e) {
-    using lang::tr;
+std::string fault_text(const ReadError& e, bool english) {
+    const auto tr = [english](const char* fr, const char* en) { return lang::tr(english, fr, en); };
     switch (e.kind) {
-    case K::io: return lang::io_reason(e.io);
-    case K::json: return json_text(e);
+    case K::io: return lang::io_reason(e.io, english);
+    case K::json: return json_text(e, english);
     case K::base64_symbol:
         return fmt::format(fmt::runtime(tr("Symbole invalide {}, position {}.", "Invalid symbol {}, offset {}.")), e.value, e.offset);
     case K::base64_last_symbol:
@@ -102,7 +101,7 @@ std::string fault_text(const ReadError& e) {
     case K::utf16: return tr("texte en UTF-16 : seul l’UTF-8 est lu", "UTF-16 text: only UTF-8 is read");
     case K::empty_project: return tr("fichier vide", "empty file");
     case K::invalid_project:
-        return fmt::format("{} ({})", tr("fichier tronqué ou invalide", "truncated or invalid file"), json_text(e));
+        return fmt::format("{} ({})", tr("fichier tronqué ou invalide", "truncated or invalid file"), json_text(e, english));
     case K::not_project: return tr("ce n’est pas un .quillery", "not a .quillery");
     case K::would_not_reopen_utf8:
         return fmt::format("{} {}", tr("le texte à enregistrer ne se relirait pas : UTF-8 invalide à l’octet",
@@ -110,7 +109,7 @@ std::string fault_text(const ReadError& e) {
                            e.offset);
     case K::would_not_reopen:
         return fmt::format("{} ({})", tr("le texte à enregistrer ne se relirait pas", "the text to save would not read back"),
-                           json_text(e));
+                           json_text(e, english));
     case K::unreadable_binary: return e.detail;
     case K::no_head_table:
         return tr("fonte sans table head (fonte bitmap ?) : non prise en charge", "font without a head table (bitmap font?): not supported");
@@ -118,24 +117,24 @@ std::string fault_text(const ReadError& e) {
     case K::unrecognised_format: return tr("format non reconnu", "unrecognised format");
     case K::file_too_large:
         return fmt::format(fmt::runtime(tr("fichier trop grand\u00a0: {} octets, pour {} au plus", "file too large: {} bytes, for {} at most")),
-                           byte_count(e.value), byte_count(e.offset));
+                           byte_count(e.value, english), byte_count(e.offset, english));
     case K::xml:
         if (e.line != 0)
-            return lang::english() ? fmt::format("{} (line {}, column {})", e.detail, e.line, e.column)
+            return english ? fmt::format("{} (line {}, column {})", e.detail, e.line, e.column)
                                    : fmt::format("{} (ligne {}, colonne {})", e.detail_fr, e.line, e.column);
-        return lang::english() ? fmt::format("{} (byte {})", e.detail, e.offset) : fmt::format("{} (octet {})", e.detail_fr, e.offset);
+        return english ? fmt::format("{} (byte {})", e.detail, e.offset) : fmt::format("{} (octet {})", e.detail_fr, e.offset);
     case K::missing_layer:
-        return lang::english() ? fmt::format("{}: layer “{}” not found in {}", e.detail, e.name, e.within)
+        return english ? fmt::format("{}: layer “{}” not found in {}", e.detail, e.name, e.within)
                                : fmt::format("{} : calque « {} » introuvable dans {}", e.detail, e.name, e.within);
     case K::axis_value_not_number:
-        return lang::english() ? fmt::format("axis “{}”: {} “{}” is not a number", e.name, e.within, lang::quote(e.detail))
+        return english ? fmt::format("axis “{}”: {} “{}” is not a number", e.name, e.within, lang::quote(e.detail))
                                : fmt::format("axe « {} » : {} « {} » n’est pas un nombre", e.name, e.within, lang::quote(e.detail));
     case K::default_not_among_values:
-        return lang::english() ? fmt::format("axis “{}”: its default {} is not among its values ({})", e.name, e.detail, e.within)
+        return english ? fmt::format("axis “{}”: its default {} is not among its values ({})", e.name, e.detail, e.within)
                                : fmt::format("axe « {} » : sa valeur par défaut {} n’est pas parmi ses valeurs ({})", e.name,
                                              e.detail, e.within);
     case K::discrete_axis:
-        return lang::english() ? fmt::format("axis “{}”: a discrete axis (values {}), along which no variable font varies: the "
+        return english ? fmt::format("axis “{}”: a discrete axis (values {}), along which no variable font varies: the "
                                              "build takes axes with a minimum and a maximum",
                                              e.name, e.within)
                                : fmt::format("axe « {} » : axe discret (valeurs {}), le long duquel aucune fonte variable ne "
@@ -184,9 +183,10 @@ std::string fault_text(const ReadError& e) {
 }
 
 // The glyph a fault is in, before the fault.
-std::string in_glyph(const ReadError& e, std::string text) {
+std::string in_glyph(const ReadError& e, std::string text, bool english) {
     if (!e.glyph) return text;
-    return fmt::format(fmt::runtime(lang::tr("glyphe «\u00a0{}\u00a0» : {}", "glyph “{}”: {}")), lang::quote(lossy_utf8(*e.glyph)), text);
+    return fmt::format(fmt::runtime(lang::tr(english, "glyphe «\u00a0{}\u00a0» : {}", "glyph “{}”: {}")), lang::quote(lossy_utf8(*e.glyph)),
+                       text);
 }
 
 // The .glyphs reader's kinds, each worded whole with the file it names.
@@ -213,26 +213,26 @@ bool is_glyphs_syntax(K kind) { return kind >= K::glyphs_end_of_file && kind <= 
 
 // A .glyphs reader's fault: a property-list fault with its place (and its file, when named),
 // or a fault of the file or its content.
-std::string glyphs_text(const ReadError& e) {
-    using lang::tr;
+std::string glyphs_text(const ReadError& e, bool english) {
+    const auto tr = [english](const char* fr, const char* en) { return lang::tr(english, fr, en); };
     if (e.kind == K::glyphs_io)
         return fmt::format(fmt::runtime(tr("Échec de lecture\u00a0: {}\u00a0: {}", "IO failure: {}: {}")), e.file.value_or(""),
-                           lang::io_reason(e.io));
+                           lang::io_reason(e.io, english));
     if (e.kind == K::not_glyphspackage)
         return fmt::format(fmt::runtime(tr("Ce n’est pas un dossier .glyphspackage\u00a0: {}", "Not a .glyphspackage directory: {}")),
                            e.file.value_or(""));
     if (e.kind == K::glyphs_invalid_value)
-        return in_glyph(e, fmt::format(fmt::runtime(tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(e.detail)));
+        return in_glyph(e, fmt::format(fmt::runtime(tr("Valeur invalide\u00a0: {}", "Invalid value: {}")), lang::quote(e.detail)), english);
     if (e.kind == K::glyphs_bad_smart_component)
         return fmt::format(fmt::runtime(tr("Composant intelligent «\u00a0{}\u00a0» invalide dans le glyphe «\u00a0{}\u00a0»\u00a0: {}",
                                            "Bad smart component '{}' in glyph '{}': {}")),
-                           lossy_utf8(e.name), lossy_utf8(e.within), lang::english() || e.detail_fr.empty() ? e.detail : e.detail_fr);
+                           lossy_utf8(e.name), lossy_utf8(e.within), english || e.detail_fr.empty() ? e.detail : e.detail_fr);
     std::string text;
     for (const Words& words : glyphs_words)
         if (words.kind == e.kind) text = fmt::format(fmt::runtime(tr(words.fr, words.en)), e.detail);
-    if (!is_glyphs_syntax(e.kind)) return in_glyph(e, std::move(text));
+    if (!is_glyphs_syntax(e.kind)) return in_glyph(e, std::move(text), english);
     text += fmt::format(fmt::runtime(tr(" (ligne {}, colonne {})", " (line {}, column {})")), e.line, e.column);
-    text = in_glyph(e, std::move(text));
+    text = in_glyph(e, std::move(text), english);
     if (!e.file) return text;
     return fmt::format(fmt::runtime(tr("Lecture impossible de {}\u00a0: {}", "Unable to parse {}: {}")), *e.file, text);
 }
@@ -248,21 +248,18 @@ void place_at(ReadError& error, std::string_view text, std::size_t offset) {
     error.column = place.column;
 }
 
-std::string ReadError::message() const {
-    if (kind >= Kind::glyphs_end_of_file) return glyphs_text(*this);
-    std::string text = in_glyph(*this, fault_text(*this));
+std::string ReadError::message() const { return message_in(lang::english()); }
+
+std::string ReadError::message_in(bool english) const {
+    if (kind >= Kind::glyphs_end_of_file) return glyphs_text(*this, english);
+    std::string text = in_glyph(*this, fault_text(*this, english), english);
     if (file) text = *file + " : " + text;
     if (source) text = *source + " : " + text;
     if (in_designspace)
-        text = lang::tr(kind == Kind::io ? "lecture du designspace impossible\u00a0: " : "designspace illisible\u00a0: ",
+        text = lang::tr(english, kind == Kind::io ? "lecture du designspace impossible\u00a0: " : "designspace illisible\u00a0: ",
                         kind == Kind::io ? "failed to read designspace file: " : "failed to deserialize designspace: ") +
                text;
     return text;
-}
-
-std::string ReadError::message_in(bool english) const {
-    const lang::LanguageGuard language(english);
-    return message();
 }
 
 std::ostream& operator<<(std::ostream& out, const ReadError& error) { return out << error.message(); }

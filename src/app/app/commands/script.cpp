@@ -203,7 +203,7 @@ void drop_master(Session& session, const std::string& name) {
 void add_one_glyph(Session& session, const std::string& name) {
     model::Font& font = session.doc().font;
     if (name.empty() || font.glyph_index(name)) return;
-    if (auto refusal = compile::glyph_name_refusal(name)) {
+    if (auto refusal = compile::glyph_name_refusal(lang::english(), name)) {
         session.status = *refusal;
         print_err(fmt::format("addglyph : {}\n", *refusal));
         return;

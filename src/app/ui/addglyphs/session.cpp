@@ -22,7 +22,7 @@ bool add_glyphs(app::Session& session, const std::vector<glyphdata::RequestEntry
     }
     // A name the export would refuse is refused here, before anything is added.
     for (const RequestEntry& entry : split.fresh) {
-        if (auto refusal = compile::glyph_name_refusal(entry.name)) {
+        if (auto refusal = compile::glyph_name_refusal(lang::english(), entry.name)) {
             session.status = *refusal;
             return false;
         }

@@ -85,7 +85,7 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
         if (warning.kind == compile::Error::Kind::overlaps_not_merged) unmerged.push_back(warning.glyph);
     say_unmerged(w, name, unmerged);
     // Glyphs the binary names otherwise than their production names say, noted as it was built.
-    if (std::string note = compile::name_changes_note(renamed); !note.empty())
+    if (std::string note = compile::name_changes_note(lang::english(), renamed); !note.empty())
         say(w, fmt::format("! {} : {}", name, note));
     // What the build passed over and built on without (the feature code's warnings, colour
     // layers whose palette entry did not exist, compiled in the text colour), in the run's language.

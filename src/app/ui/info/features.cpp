@@ -78,7 +78,7 @@ void features_tab(Drawing& d) {
     const auto& p = d.palette();
     auto_features_switch(d);
     ImGui::PushTextWrapPos(0.f);
-    label_in(p[theme::SecondaryText], compile::generated_features_note(d.font().features, d.font().feature_writers));
+    label_in(p[theme::SecondaryText], compile::generated_features_note(lang::english(), d.font().features, d.font().feature_writers));
     ImGui::Dummy(ImVec2(1.f, 4.f));
     label_in(p[theme::SecondaryText], lang::tr("Code de fonctionnalités OpenType (syntaxe AFDKO .fea). Un bloc kern écrit ici "
                                                "garde ses règles, suivies des paires de crénage ; un bloc mark ou mkmk écrit "

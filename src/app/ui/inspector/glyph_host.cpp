@@ -163,7 +163,7 @@ bool rename_glyph(app::Session& session, std::size_t glyph_index, std::string_vi
         session.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
         return false;
     }
-    if (auto refusal = compile::glyph_name_refusal(wanted)) {
+    if (auto refusal = compile::glyph_name_refusal(lang::english(), wanted)) {
         session.doc().inspector.name_field = old;
         session.status = *refusal;
         return false;

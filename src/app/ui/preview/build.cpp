@@ -108,9 +108,9 @@ void compile_thread(const model::Font& font, const BuildReceiver& sender, const 
     try {
         result = compile ? compile(font) : compile::worded(compile::compile(font, {.glyph_order = &order}));
     } catch (const std::exception& e) {
-        result = std::unexpected(compile::internal_error_message(e.what()));
+        result = std::unexpected(compile::internal_error_message(lang::english(), e.what()));
     } catch (...) {
-        result = std::unexpected(compile::internal_error_message("?"));
+        result = std::unexpected(compile::internal_error_message(lang::english(), "?"));
     }
     {
         std::lock_guard lock(sender->mutex);

@@ -6,6 +6,7 @@
 #include "app/ui/preview/sentences.h"
 #include "app/ui/preview_session/preview_session.h"
 #include "core/compile/compile.h"
+#include "core/lang/lang.h"
 
 namespace quillery::ui::preview {
 
@@ -27,7 +28,8 @@ void show_dock_lower(app::Session& session, const Fire& fire) {
     ImGui::Dummy(ImVec2(0.f, 4.f));
     ImGui::Indent(10.f);
     const auto& compiled = session.doc().preview.compiled;
-    common::paragraph(session.palette, compile::generated_features_note(session.doc().font.features, session.doc().font.feature_writers,
+    common::paragraph(session.palette, compile::generated_features_note(lang::english(), session.doc().font.features,
+                                                                        session.doc().font.feature_writers,
                                                                         compiled ? &compiled->features() : nullptr));
     ImGui::Unindent(10.f);
     if (dock_lower(session.palette, session.doc().preview)) fire("file.export");
