@@ -97,12 +97,14 @@ const std::error_category& io_category() {
 
 std::error_code make_error_code(IoError e) { return {static_cast<int>(e), io_category()}; }
 
-std::string io_reason(const std::error_code& error) {
+std::string io_reason(const std::error_code& error) { return io_reason(error, english_flag); }
+
+std::string io_reason(const std::error_code& error, bool english) {
     if (const Reason* reason = known_reason(error)) {
-        return english_flag ? reason->en : reason->fr;
+        return english ? reason->en : reason->fr;
     }
     std::string system_text = error.message();
-    if (english_flag) return system_text;
+    if (english) return system_text;
     return fmt::format("erreur du système ({})", system_text);
 }
 
