@@ -49,10 +49,9 @@ TEST(FeaBounds, DoublingClassesAreRefusedOnTheirLine) {
         EXPECT_EQ(r.error().text.rfind("t.fea:19:", 0), 0u) << r.error().text;
         EXPECT_NE(r.error().text.find("glyph class too large: more than 262144 glyphs"), std::string::npos) << r.error().text;
     }
-    lang::LanguageGuard french(false);
     auto r = fea::compile_text(doubling(30, ""), "t.fea", map());
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().text.find("classe de glyphes trop grande : plus de 262144 glyphes"), std::string::npos) << r.error().text;
+    EXPECT_NE(r.error().text_fr.find("classe de glyphes trop grande : plus de 262144 glyphes"), std::string::npos) << r.error().text_fr;
 }
 
 TEST(FeaBounds, RepeatedGlyphsBelowTheBoundKeepTheirMeaning) {

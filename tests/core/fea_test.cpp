@@ -4,6 +4,10 @@
 #include <sched.h>
 
 #include <cstring>
+#include <expected>
+#include <string>
+#include <thread>
+#include <vector>
 #include <map>
 #include <tuple>
 
@@ -56,11 +60,56 @@ TEST(FeaParse, ErrorsCarryTheirBytePosition) {
     }
 }
 
-TEST(FeaParse, MessagesFollowTheInterfaceLanguage) {
-    lang::LanguageGuard french(false);
-    auto r = fea::parse("feature liga { sub f i by f_i } liga;", "t.fea", small_map());
-    ASSERT_TRUE(r.has_errors());
-    EXPECT_EQ(r.diagnostics[0].message, "« ; » attendu");
+// The compiler words each diagnostic in both languages where it finds it, whatever the language
+// of the thread it runs on: faults of reading, of building and of an include, compiled on a
+// thread set to the other language, come out in the one the caller shows.
+TEST(FeaParse, MessagesComeInBothLanguagesWhateverTheThreadSays) {
+    test::TempDir dir;
+    test::write_file(dir / "bad.fea", "feature liga { sub f i by f_i } liga;");
+    const std::string missing = (dir / "missing.fea").string();
+    struct Case {
+        const char* name;
+        std::string code;
+        std::string english;
+        std::string french;
+        std::string file = "t.fea";  // where the fault is
+        std::string at = "1:1";       // its line and column there
+    };
+    const std::vector<Case> cases{
+        {"a missing semicolon", "feature liga { sub f i by f_i } liga;", "expected \";\"", "« ; » attendu", "t.fea", "1:31"},
+        {"a stray character", "feature liga { sub f i by f_i; } liga; %", "unexpected character: \"%\"",
+         "caractère inattendu : « % »", "t.fea", "1:40"},
+        {"a misnamed block end", "feature liga { sub f i by f_i; } ligb;", "expected \"liga\" after \"}\"",
+         "« liga » attendu après « } »", "t.fea", "1:34"},
+        {"an unknown glyph", "feature liga { sub f zz by f_i; } liga;", "glyph \"zz\" is not in the font",
+         "le glyphe « zz » n’est pas dans la fonte", "t.fea", "1:22"},
+        {"an unknown class", "feature smcp { sub @lower by a.sc; } smcp;", "unknown glyph class @lower",
+         "classe de glyphes @lower inconnue", "t.fea", "1:20"},
+        {"a lookup defined twice", "lookup L { sub a by b; } L;\nlookup L { sub a by c; } L;",
+         "lookup \"L\" has already been defined", "le lookup « L » est déjà défini", "t.fea", "2:1"},
+        {"an include not found", "include(missing.fea);",
+         "cannot read the included file \"missing.fea\": not found at " + missing,
+         "impossible de lire le fichier inclus « missing.fea » : introuvable à " + missing, "t.fea", "1:8"},
+        {"an include outside the folder", "include(../x.fea);",
+         "cannot read the included file \"../x.fea\": outside the source folder",
+         "impossible de lire le fichier inclus « ../x.fea » : hors du dossier de la source", "t.fea", "1:8"},
+        {"a fault in an included file", "include(bad.fea);", "expected \";\"", "« ; » attendu", "bad.fea", "1:31"},
+    };
+    for (const Case& c : cases)
+        for (const bool english : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (english ? ", English" : ", French"));
+            std::expected<fea::Compiled, fea::Error> compiled;
+            std::thread([&] {
+                const lang::LanguageGuard other(!english);
+                compiled = fea::compile_text(c.code, "t.fea", small_map(), fea::include_resolver(dir.path()));
+            }).join();
+            ASSERT_FALSE(compiled);
+            ASSERT_FALSE(compiled.error().diagnostics.empty());
+            const fea::Diagnostic& d = compiled.error().diagnostics.front();
+            EXPECT_EQ(d.message_in(english), english ? c.english : c.french);
+            EXPECT_EQ(d.file, c.file);
+            EXPECT_EQ(compiled.error().text_in(english), c.file + ":" + c.at + ": " + (english ? c.english : c.french));
+        }
 }
 
 TEST(FeaValidate, UnknownNamesAreReportedWhereTheyAre) {
@@ -306,7 +355,7 @@ TEST(FeaValidate, ReportsEveryBlocksErrorsWithLineAndColumn) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].begin, text.find("zz"));
     EXPECT_EQ(errors[1].begin, text.find("yy"));
-    EXPECT_EQ(fea::describe(errors[1], text), "import.fea:10:7: glyph \"yy\" is not in the font");
+    EXPECT_EQ(fea::describe(errors[1], text, true), "import.fea:10:7: glyph \"yy\" is not in the font");
 }
 
 }  // namespace

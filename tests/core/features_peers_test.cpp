@@ -121,7 +121,7 @@ TEST(AutoFeaturePeers, GeneratedCodeCompilesAsFeaLibCompilesIt) {
         test::write_file(dir / (c.name + ".fea"), text);
         auto compiled = fea::compile_text(text, c.name + ".fea", map);
         ASSERT_TRUE(compiled.has_value()) << compiled.error().text << "\n"
-                                          << (compiled.error().diagnostics.empty() ? std::string() : fea::describe(compiled.error().diagnostics[0], text));
+                                          << (compiled.error().diagnostics.empty() ? std::string() : fea::describe(compiled.error().diagnostics[0], text, true));
         EXPECT_TRUE(compiled->tables.contains("GSUB"));
         if (!c.font.axes.empty()) {
             EXPECT_TRUE(compiled->tables.contains("STAT"));

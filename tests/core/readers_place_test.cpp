@@ -85,7 +85,7 @@ TEST(ReadersPlace, ByteOrderMarkIsReadPastAndUtf16IsRefusedByName) {
              put(dir / "f.fea", t);
              auto r = fea::parse_file(dir / "f.fea", glyph_map);
              if (!r.has_errors()) return std::nullopt;
-             return r.diagnostics.front().message;
+             return r.diagnostics.front().message_in(lang::english());
          }},
         {"text file (batch, Lua)", "select upper\n",
          [&](const std::string& t) -> std::optional<std::string> {

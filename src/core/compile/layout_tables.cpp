@@ -7,6 +7,7 @@
 #include "core/compile/builder.h"
 #include "core/fea/tree.h"
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/threads/threads.h"
 
 namespace quillery::compile::detail {
@@ -162,6 +163,9 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     auto text = std::make_shared<const std::string>(code);
     const fea::Resolver resolver = own_code_resolver(text, included);
     auto parsed = fea::parse(text, "features.fea", map, resolver, 1);
+    // The compiler words its diagnostics in both languages; an error of the build holds the
+    // compiler's words in one (`values`, `detail`), taken here in the interface language.
+    const bool english = lang::english();
     // A fault in a file the compiler read itself is named by that file and its own line.
     const auto in_included = [&](const fea::Diagnostic& d) -> std::optional<Error> {
         if (d.file == "features.fea" || !parsed.tree) return std::nullopt;
@@ -169,21 +173,22 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
             if (source.name == d.file)
                 return Error{.kind = Error::Kind::included_feature_code,
                              .line = files::place_of(source.text, std::min(d.begin, source.text.size())).line,
-                             .name = d.file, .values = {d.message}};
+                             .name = d.file, .values = {d.message_in(english)}};
         return std::nullopt;
     };
     // A fault of the code, or a warning, placed where it is: in a file the code includes, in the
     // code the build writes, or at its line of the font's own code ("features.fea:12:5: …").
     const auto placed = [&](const fea::Diagnostic& d) -> Error {
         if (auto there = in_included(d)) return std::move(*there);
+        const std::string& message = d.message_in(english);
         if (d.file == "features.fea")
-            if (auto written = fault_at(d.begin, d.message)) return std::move(*written);
-        const auto begin = own_offset(d.begin, d.message);
+            if (auto written = fault_at(d.begin, message)) return std::move(*written);
+        const auto begin = own_offset(d.begin, message);
         if (!begin) return begin.error();
         fea::Diagnostic own = d;
-        own.begin = *begin, own.end = std::max(own.begin, own_offset(d.end, d.message).value_or(own.begin));
+        own.begin = *begin, own.end = std::max(own.begin, own_offset(d.end, message).value_or(own.begin));
         return Error{.kind = Error::Kind::feature_code, .line = files::place_of(ufo.features, own.begin).line,
-                     .values = {d.message}, .detail = fea::describe(own, ufo.features)};
+                     .values = {message}, .detail = fea::describe(own, ufo.features, english)};
     };
     std::vector<std::uint16_t> existing;
     for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17}) existing.push_back(static_cast<std::uint16_t>(id));
@@ -195,20 +200,21 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     auto compiled = fea::compile(*parsed.tree, map, existing, fea_axes);
     if (!compiled) {
         Error e{.kind = compiled.error().kind == fea::ErrorKind::internal ? Error::Kind::internal_cause : Error::Kind::feature_code,
-                .detail = compiled.error().text};
+                .detail = compiled.error().text_in(english)};
         if (const auto& said = compiled.error().diagnostics; !said.empty() && e.kind == Error::Kind::feature_code)
             if (auto there = in_included(said.front())) return there;
         if (const auto& said = compiled.error().diagnostics; !said.empty() && said.front().file == "features.fea") {
+            const std::string& message = said.front().message_in(english);
             if (e.kind == Error::Kind::feature_code)
-                if (auto written = fault_at(said.front().begin, said.front().message)) return written;
+                if (auto written = fault_at(said.front().begin, message)) return written;
             fea::Diagnostic own = said.front();
-            const auto begin = own_offset(own.begin, own.message);
+            const auto begin = own_offset(own.begin, message);
             // A fault of the program keeps its own words.
             if (!begin) return e.kind == Error::Kind::feature_code ? begin.error() : e;
-            own.begin = *begin, own.end = std::max(own.begin, own_offset(own.end, own.message).value_or(own.begin));
-            e.detail = fea::describe(own, ufo.features);
+            own.begin = *begin, own.end = std::max(own.begin, own_offset(own.end, message).value_or(own.begin));
+            e.detail = fea::describe(own, ufo.features, english);
             e.line = files::place_of(ufo.features, own.begin).line;
-            e.values = {said.front().message};
+            e.values = {message};
         }
         return e;
     }

@@ -20,7 +20,7 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
                                        const std::map<std::pair<std::string, std::string>, std::string>& required,
                                        const FeatureVariations& variations,
                                        const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
-                                       const GlyphMap& glyphs, std::string& error);
+                                       const GlyphMap& glyphs, Words& error);
 
 namespace {
 
@@ -240,8 +240,8 @@ private:
         }
     }
 
-    void error(Span span, std::string text) { out_.errors.push_back(make_diagnostic(doc_, span, std::move(text))); }
-    void warning(Span span, std::string text) {
+    void error(Span span, Words text) { out_.errors.push_back(make_diagnostic(doc_, span, std::move(text))); }
+    void warning(Span span, Words text) {
         out_.warnings.push_back(make_diagnostic(doc_, span, std::move(text), Level::warning));
     }
 
@@ -295,7 +295,7 @@ private:
 
     bool range(const GlyphItem& item, Seq& out) {
         const std::string_view a = item.a, b = item.b;
-        auto bad = [&](std::string text) {
+        auto bad = [&](Words text) {
             error(item.span, std::move(text));
             return false;
         };
@@ -308,7 +308,7 @@ private:
         while (suf < a.size() - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf]) ++suf;
         const std::string ra(a.substr(pre, a.size() - pre - suf)), rb(b.substr(pre, b.size() - pre - suf));
         const std::string head(a.substr(0, pre)), tail(a.substr(a.size() - suf));
-        if (ra >= rb) return bad(lang::tr("le début de l’intervalle doit précéder sa fin", "start of range must be smaller than its end"));
+        if (ra >= rb) return bad(words("le début de l’intervalle doit précéder sa fin", "start of range must be smaller than its end"));
         std::vector<std::string> names;
         if ((is_upper(ra) && is_upper(rb)) || (is_lower(ra) && is_lower(rb))) {
             for (char c = ra[0]; c <= rb[0]; ++c) names.push_back(head + c + tail);
@@ -366,7 +366,7 @@ private:
             }
             case GlyphItem::Kind::cid_range: {
                 if (item.cid_a > item.cid_b || item.cid_b - item.cid_a > 65535) {
-                    error(item.span, lang::tr("le début de l’intervalle doit précéder sa fin", "start of range must be smaller than its end"));
+                    error(item.span, words("le début de l’intervalle doit précéder sa fin", "start of range must be smaller than its end"));
                     good = false;
                     break;
                 }
@@ -472,7 +472,7 @@ private:
 
     // ---- Variable values ----
 
-    void error_once(Span span, std::string text) {
+    void error_once(Span span, Words text) {
         if (var_errors_.insert({span.source, span.begin}).second) error(span, std::move(text));
     }
 
@@ -480,12 +480,12 @@ private:
     // variation store (provisional until the store is packed).
     int variable(const VarScalar& s, bool has_device, std::optional<otl::Device>& device) {
         if (has_device) {
-            error_once(s.span, lang::tr("une valeur ne peut avoir à la fois un device et une valeur variable",
+            error_once(s.span, words("une valeur ne peut avoir à la fois un device et une valeur variable",
                                        "a value cannot have both a device table and a variable value"));
             return 0;
         }
         if (axes_.empty()) {
-            error_once(s.span, lang::tr("valeur variable dans une fonte sans axes", "variable value in a font without axes"));
+            error_once(s.span, words("valeur variable dans une fonte sans axes", "variable value in a font without axes"));
             return 0;
         }
         // Full user locations, in axis order, one after the other in `flat`; a location given
@@ -532,7 +532,7 @@ private:
         };
         while (def < count && !is_default(def)) ++def;
         if (def == count) {
-            error_once(s.span, lang::tr("la valeur à l’emplacement par défaut manque", "the value at the default location is missing"));
+            error_once(s.span, words("la valeur à l’emplacement par défaut manque", "the value at the default location is missing"));
             return 0;
         }
         const int default_value = static_cast<int>(values[def]);
@@ -561,7 +561,7 @@ private:
         const auto cached = var_last_;
         const std::optional<var::Model>& model = cached->second.model;
         if (!model) {
-            error_once(s.span, lang::tr("deux emplacements de cette valeur se confondent dans les limites des axes",
+            error_once(s.span, words("deux emplacements de cette valeur se confondent dans les limites des axes",
                                        "two locations of this value fall on the same point within the axes' limits"));
             return 0;
         }
@@ -583,9 +583,8 @@ private:
         for (std::size_t i = 1; i < deltas.size(); ++i) {
             const double d = std::round(deltas[i]);
             if (!(d >= -32768.0 && d <= 32767.0)) {
-                error_once(s.span, fmt::format(fmt::runtime(lang::tr("l’écart de variation {} de cette valeur ne tient pas dans 16 bits (de −32768 à 32767)",
-                                                                     "the variation delta {} of this value does not fit in 16 bits (−32768 to 32767)")),
-                                               d));
+                error_once(s.span, msg("l’écart de variation {} de cette valeur ne tient pas dans 16 bits (de −32768 à 32767)",
+                                       "the variation delta {} of this value does not fit in 16 bits (−32768 to 32767)", d));
                 return false;
             }
             var_rounded_.push_back(static_cast<int>(d));
@@ -642,7 +641,7 @@ private:
         if (cur_ && cur_->gpos == gpos && cur_->type == type && cur_->flag == lookupflag_ && cur_->filter_set == filter_set_)
             return cur_;
         if (!lookup_name_.empty() && cur_) {
-            error(span, lang::tr("dans un bloc lookup nommé, toutes les règles doivent avoir le même type et les mêmes drapeaux",
+            error(span, words("dans un bloc lookup nommé, toutes les règles doivent avoir le même type et les mêmes drapeaux",
                                 "within a named lookup block, all rules must be of the same lookup type and flag"));
             return nullptr;
         }
@@ -678,7 +677,7 @@ private:
         case StmtKind::language: set_language(st); break;
         case StmtKind::subtable: subtable(st); break;
         case StmtKind::feature_ref:
-            if (feature_ != "aalt") error(st.span, lang::tr("les références de features ne sont permises que dans « feature aalt »",
+            if (feature_ != "aalt") error(st.span, words("les références de features ne sont permises que dans « feature aalt »",
                                                             "feature references are only allowed inside \"feature aalt\""));
             else aalt_features_.emplace_back(st.span, st.name);
             break;
@@ -711,13 +710,13 @@ private:
     void language_system(const Stmt& st) {
         const std::pair<std::string, std::string> key{st.name, st.name2};
         if (key.first == "DFLT" && key.second == "dflt" && !default_langsys_.empty()) {
-            error(st.span, lang::tr("« languagesystem DFLT dflt » doit être le premier des languagesystem",
+            error(st.span, words("« languagesystem DFLT dflt » doit être le premier des languagesystem",
                                    "if \"languagesystem DFLT dflt\" is present, it must be the first of the languagesystem statements"));
             return;
         }
         if (key.first == "DFLT") {
             if (seen_non_dflt_) {
-                error(st.span, lang::tr("les languagesystem du script « DFLT » doivent précéder tous les autres",
+                error(st.span, words("les languagesystem du script « DFLT » doivent précéder tous les autres",
                                        "languagesystems using the \"DFLT\" script tag must precede all other languagesystems"));
                 return;
             }
@@ -750,7 +749,7 @@ private:
 
     void condition_set(const Stmt& st) {
         if (axes_.empty()) {
-            error(st.span, lang::tr("jeu de conditions dans une fonte sans axes", "condition set in a font without axes"));
+            error(st.span, words("jeu de conditions dans une fonte sans axes", "condition set in a font without axes"));
             return;
         }
         if (std::any_of(variations_.sets.begin(), variations_.sets.end(), [&](auto& s) { return s.name == st.name; })) {
@@ -779,7 +778,7 @@ private:
         for (std::size_t i = 0; i < variations_.sets.size(); ++i)
             if (variations_.sets[i].name == st.name2) set = i;
         if (!set) {
-            if (axes_.empty()) error(st.span, lang::tr("variation dans une fonte sans axes", "variation block in a font without axes"));
+            if (axes_.empty()) error(st.span, words("variation dans une fonte sans axes", "variation block in a font without axes"));
             else error(st.span, msg("jeu de conditions « {} » non défini", "undefined condition set \"{}\"", st.name2));
             return;
         }
@@ -830,7 +829,7 @@ private:
             return;
         }
         if (feature_ == "aalt") {
-            error(st.span, lang::tr("un bloc lookup ne peut être placé dans « feature aalt » ; placez-le dehors et appelez-le",
+            error(st.span, words("un bloc lookup ne peut être placé dans « feature aalt » ; placez-le dehors et appelez-le",
                                    "lookup blocks cannot be placed inside 'aalt' features; move it out, and then refer to it with a lookup statement"));
             return;
         }
@@ -885,7 +884,7 @@ private:
                         mark_attach_[g] = id;
                     }
                 }
-                if (id > 255) error(st.span, lang::tr("trop de classes MarkAttachmentType", "too many MarkAttachmentType classes"));
+                if (id > 255) error(st.span, words("trop de classes MarkAttachmentType", "too many MarkAttachmentType classes"));
                 value = static_cast<uint16_t>(value | (id << 8));
             }
         }
@@ -915,7 +914,7 @@ private:
             return;
         }
         if (!in_feature_) {
-            error(st.span, lang::tr("« script » n’est pas permis dans un bloc lookup autonome",
+            error(st.span, words("« script » n’est pas permis dans un bloc lookup autonome",
                                    "script statements are not allowed within standalone lookup blocks"));
             return;
         }
@@ -933,7 +932,7 @@ private:
             return;
         }
         if (!in_feature_) {
-            error(st.span, lang::tr("« language » n’est pas permis dans un bloc lookup autonome",
+            error(st.span, words("« language » n’est pas permis dans un bloc lookup autonome",
                                    "language statements are not allowed within standalone lookup blocks"));
             return;
         }
@@ -988,7 +987,7 @@ private:
         case 16: cur_->mark_segs.emplace_back(); break;
         case 8: break;
         default:
-            warning(st.span, lang::tr("« subtable » n’est pas pris en charge pour ce type de lookup",
+            warning(st.span, words("« subtable » n’est pas pris en charge pour ce type de lookup",
                                      "unsupported \"subtable\" statement for lookup type"));
         }
     }
@@ -1026,7 +1025,7 @@ private:
         case SubKind::multiple: multiple_substitution(st, prefix, input, suffix, repl, force); break;
         case SubKind::alternate: {
             if (input[0].size() != 1) {
-                error(st.span, lang::tr("un seul glyphe attendu avant « from »", "expected a single glyph before \"from\""));
+                error(st.span, words("un seul glyphe attendu avant « from »", "expected a single glyph before \"from\""));
                 return;
             }
             add_alternate_subst(st, prefix, input[0][0], suffix, repl[0]);
@@ -1034,7 +1033,7 @@ private:
         }
         case SubKind::ligature: {
             if (repl[0].size() != 1) {
-                error(st.span, lang::tr("un seul glyphe est attendu après « by » dans une ligature",
+                error(st.span, words("un seul glyphe est attendu après « by » dans une ligature",
                                        "expected a single glyph after \"by\" in a ligature substitution"));
                 return;
             }
@@ -1051,7 +1050,7 @@ private:
                 return;
             }
             if (input[0].empty()) {
-                error(st.span, lang::tr("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
+                error(st.span, words("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
                 return;
             }
             LookupB* l = get_lookup(false, 8, st.span);
@@ -1076,12 +1075,12 @@ private:
             return;
         }
         if (from.empty()) {
-            error(st.span, lang::tr("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
+            error(st.span, words("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
             return;
         }
         for (auto& r : repl) {
             if (r.empty()) {
-                error(st.span, lang::tr("classe vide dans le remplacement", "empty class in replacement"));
+                error(st.span, words("classe vide dans le remplacement", "empty class in replacement"));
                 return;
             }
             if (r.size() != 1 && r.size() != from.size()) {
@@ -1114,10 +1113,11 @@ private:
         const Part parts[] = {{&prefix, "précédents", "backtrack"}, {&input, "d’entrée", "input"}, {&suffix, "suivants", "lookahead"}};
         for (const Part& p : parts) {
             if (p.glyphs->size() < limit) continue;
-            error(st.span, fmt::format(fmt::runtime(lang::tr(
-                                           "règle contextuelle de {} glyphes {} : la table {} en prend moins que les {} glyphes de la fonte",
-                                           "contextual rule with {} {} glyphs: the {} table takes fewer than the font's {} glyphs")),
-                                       p.glyphs->size(), lang::tr(p.fr, p.en), gpos ? "GPOS" : "GSUB", limit));
+            const char* table = gpos ? "GPOS" : "GSUB";
+            error(st.span, {fmt::format("contextual rule with {} {} glyphs: the {} table takes fewer than the font's {} glyphs",
+                                        p.glyphs->size(), p.en, table, limit),
+                            fmt::format("règle contextuelle de {} glyphes {} : la table {} en prend moins que les {} glyphes de la fonte",
+                                        p.glyphs->size(), p.fr, table, limit)});
             return false;
         }
         return true;
@@ -1128,9 +1128,9 @@ private:
         for (auto* list : {&a, &b, &c})
             for (auto& s : *list)
                 if (s.empty()) {
-                    error(st.span, positioning ? lang::tr("classe de glyphes vide dans une règle de position contextuelle",
+                    error(st.span, positioning ? words("classe de glyphes vide dans une règle de position contextuelle",
                                                          "empty glyph class in contextual positioning rule")
-                                               : lang::tr("classe de glyphes vide dans une substitution contextuelle",
+                                               : words("classe de glyphes vide dans une substitution contextuelle",
                                                          "empty glyph class in contextual substitution"));
                     return false;
                 }
@@ -1178,7 +1178,7 @@ private:
         }
         if (!prefix.empty() || !suffix.empty() || force) {
             if (mapping.empty() || !check_nonempty(st, prefix, {}, suffix, false)) {
-                if (mapping.empty()) error(st.span, lang::tr("classe de glyphes vide dans une substitution contextuelle",
+                if (mapping.empty()) error(st.span, words("classe de glyphes vide dans une substitution contextuelle",
                                                             "empty glyph class in contextual substitution"));
                 return;
             }
@@ -1392,7 +1392,7 @@ private:
         }
         for (auto& s : input)
             if (s.empty()) {
-                error(st.span, lang::tr("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
+                error(st.span, words("classe de glyphes vide dans la substitution", "empty glyph class in substitution"));
                 return;
             }
         // Every sequence of the classes' glyphs, in the order the classes list them.
@@ -1400,7 +1400,7 @@ private:
         for (auto& s : input) {
             total *= s.size();
             if (total > 1000000) {
-                error(st.span, lang::tr("trop de combinaisons de glyphes dans la ligature", "too many glyph combinations in the ligature"));
+                error(st.span, words("trop de combinaisons de glyphes dans la ligature", "too many glyph combinations in the ligature"));
                 return;
             }
         }
@@ -1512,7 +1512,7 @@ private:
         LookupB* l = get_lookup(true, 5, st.span);
         if (!l) return;
         if (target.empty()) {
-            error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+            error(st.span, words("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
             return;
         }
         std::vector<std::map<std::string, AnchorOpt>> comps;
@@ -1556,7 +1556,7 @@ private:
             if (!l) return;
             for (std::size_t i = 0; i < input.size(); ++i) {
                 if (input[i].empty()) {
-                    error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                    error(st.span, words("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
                     return;
                 }
                 auto v = value(st.values[i], false, vert);
@@ -1568,7 +1568,7 @@ private:
         }
         case PosKind::pair: {
             if (input[0].empty() || input[1].empty()) {
-                error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                error(st.span, words("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
                 return;
             }
             LookupB* l = get_lookup(true, 2, st.span);
@@ -1590,7 +1590,7 @@ private:
         }
         case PosKind::cursive: {
             if (target->empty()) {
-                error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                error(st.span, words("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
                 return;
             }
             LookupB* l = get_lookup(true, 3, st.span);
@@ -1609,7 +1609,7 @@ private:
             if (!l) return;
             if (!add_marks(st, l, st.components[0])) return;
             if (target->empty()) {
-                error(st.span, lang::tr("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
+                error(st.span, words("classe de glyphes vide dans une règle de position", "empty glyph class in positioning rule"));
                 return;
             }
             for (auto& part : st.components[0])
@@ -2116,7 +2116,7 @@ void Builder::build_gdef() {
     auto bytes = graph.serialize(graph.add(w.take()));
     if (!bytes) {
         out_.internal_failure = true;
-        out_.errors.push_back(make_diagnostic(doc_, Span{}, lang::tr("la table GDEF déborde", "the GDEF table overflows")));
+        out_.errors.push_back(make_diagnostic(doc_, Span{}, words("la table GDEF déborde", "the GDEF table overflows")));
         return;
     }
     out_.compiled.tables["GDEF"] = std::move(*bytes);
@@ -2135,10 +2135,10 @@ void Builder::finish(bool validate_only, const std::vector<uint16_t>& existing_n
         var_store_ = std::move(packed.bytes);
     }
     for (bool gpos : {true, false}) {
-        std::string err;
+        Words err;
         auto params = [this](otl::Graph& g, const std::string& tag) { return feature_params(g, tag); };
         auto bytes = make_layout_table(lookups_, gpos, features_, required_, variations_, params, glyphs_, err);
-        if (!err.empty()) {
+        if (!err.en.empty()) {
             out_.internal_failure = true;
             out_.errors.push_back(make_diagnostic(doc_, Span{}, err));
             return;
@@ -2272,7 +2272,7 @@ void Builder::build_base() {
     auto bytes = graph.serialize(graph.add(w.take()));
     if (!bytes) {
         out_.internal_failure = true;
-        error(base_->span, lang::tr("la table BASE déborde", "the BASE table overflows"));
+        error(base_->span, words("la table BASE déborde", "the BASE table overflows"));
         return;
     }
     out_.compiled.tables["BASE"] = std::move(*bytes);
@@ -2330,7 +2330,7 @@ std::optional<StatBlock> Builder::read_stat() {
         }
     }
     if (b.axes.empty()) {
-        error(stat_->span, lang::tr("DesignAxis manquant dans la table STAT", "DesignAxes not defined"));
+        error(stat_->span, words("DesignAxis manquant dans la table STAT", "DesignAxes not defined"));
         return std::nullopt;
     }
     for (auto* v : b.values)

@@ -20,7 +20,8 @@ std::expected<Compiled, Error> compile(const Document& tree, const GlyphMap& gly
         const Source* source = nullptr;
         for (auto& s : tree.sources)
             if (s.name == d.file) source = &s;
-        e.text = source ? describe(d, source->text) : d.message;
+        e.text = source ? describe(d, source->text, true) : d.message;
+        e.text_fr = source ? describe(d, source->text, false) : d.message_fr;
         e.diagnostics = std::move(out.errors);
         return std::unexpected(std::move(e));
     }
@@ -41,7 +42,8 @@ std::expected<Compiled, Error> compile_text(std::string_view text, std::string_v
             if (parsed.tree)
                 for (auto& s : parsed.tree->sources)
                     if (s.name == d.file) source = &s;
-            e.text = source ? describe(d, source->text) : d.message;
+            e.text = source ? describe(d, source->text, true) : d.message;
+            e.text_fr = source ? describe(d, source->text, false) : d.message_fr;
         }
         e.diagnostics = std::move(parsed.diagnostics);
         return std::unexpected(std::move(e));

@@ -100,9 +100,12 @@ private:
 
 enum class Level { warning, error };
 
+// A diagnostic is worded in both languages where it is found; whoever shows it chooses.
 struct Diagnostic {
     Level level = Level::error;
-    std::string message;
+    std::string message;     // English
+    std::string message_fr;  // French
+    const std::string& message_in(bool english) const { return english ? message : message_fr; }
     std::size_t begin = 0;  // byte offsets in `file`, end exclusive
     std::size_t end = 0;
     std::string file;  // the source name: the root file's name or an included path
@@ -111,7 +114,9 @@ struct Diagnostic {
 // Why the resolver could not give a file.
 struct LoadError {
     std::string path;
-    std::string cause;  // "absent", or the system's reason
+    std::string cause;     // "absent", or the system's reason, in English
+    std::string cause_fr;  // the same in French ("absent" as well)
+    const std::string& cause_in(bool english) const { return english ? cause : cause_fr; }
 };
 
 // Answers `include(...)` requests (and the root file for `parse_file`) with file contents.
@@ -173,13 +178,13 @@ Expanded expand_includes(std::string_view text, std::string_view from, const Res
 // file named by an absolute path is read where it names, from either folder, and is not
 // copied; a file that cannot be read is not copied and is named in `unread`. Files in place
 // already (the two folders are one) are left as they are. Fails only when a copy cannot be
-// written.
+// written, with the reason worded in the language asked.
 struct CopiedIncludes {
     std::vector<LoadError> unread;
     std::vector<std::filesystem::path> written;
 };
 std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, const std::filesystem::path& from,
-                                                         const std::filesystem::path& to);
+                                                         const std::filesystem::path& to, bool english);
 // The files that feature code includes, itself or through the files it includes, that
 // `include_resolver(folder)` cannot read, each once, with the resolver's reason in English
 // and in French (what opening a source or a project says of them).
@@ -261,7 +266,9 @@ enum class ErrorKind { feature_code, internal, other };
 
 struct Error {
     ErrorKind kind = ErrorKind::other;
-    std::string text;
+    std::string text;     // English
+    std::string text_fr;  // French
+    const std::string& text_in(bool english) const { return english ? text : text_fr; }
     std::vector<Diagnostic> diagnostics;  // the feature-code errors, first one first
 };
 
@@ -276,7 +283,8 @@ std::expected<Compiled, Error> compile_text(std::string_view text, std::string_v
                                             const GlyphMap& glyphs, const Resolver& resolver = {},
                                             const std::vector<Axis>& axes = {});
 
-// "file:line:column: message" for a diagnostic, with line and column counted in `text`.
-std::string describe(const Diagnostic& d, std::string_view text);
+// "file:line:column: message" for a diagnostic, with line and column counted in `text`, the
+// message in the language asked.
+std::string describe(const Diagnostic& d, std::string_view text, bool english);
 
 }  // namespace quillery::fea

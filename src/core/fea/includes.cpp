@@ -87,8 +87,8 @@ void inline_into(Expanded& out, std::size_t file, std::string_view text, std::st
         copy(at, inc->begin);
         at = inc->end;
         std::expected<std::shared_ptr<const std::string>, LoadError> loaded =
-            std::unexpected(LoadError{inc->path, lang::tr("trop d’inclusions imbriquées (un fichier s’inclut-il lui-même ?)",
-                                                          "too many nested includes (does a file include itself?)")});
+            std::unexpected(LoadError{inc->path, "too many nested includes (does a file include itself?)",
+                                      "trop d’inclusions imbriquées (un fichier s’inclut-il lui-même ?)"});
         if (depth < max_depth) loaded = resolver(inc->path, from);
         if (!loaded) {
             // Kept as written: the compiler reports it where it stands.
@@ -107,17 +107,20 @@ void inline_into(Expanded& out, std::size_t file, std::string_view text, std::st
     copy(at, text.size());
 }
 
+// A file of `path` not read, for the cause given in both languages.
+LoadError not_read(std::string_view path, const char* fr, const char* en) { return LoadError{std::string(path), en, fr}; }
+
 // What stands at a path that is there but is no file to read, said for the designer.
-std::string not_a_file(const fs::path& path) {
+LoadError not_a_file(std::string_view asked, const fs::path& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     switch (status.type()) {
-    case fs::file_type::directory: return lang::tr("c’est un dossier, pas un fichier", "it is a folder, not a file");
+    case fs::file_type::directory: return not_read(asked, "c’est un dossier, pas un fichier", "it is a folder, not a file");
     case fs::file_type::character:
-    case fs::file_type::block: return lang::tr("c’est un périphérique, pas un fichier", "it is a device, not a file");
-    case fs::file_type::fifo: return lang::tr("c’est un tube nommé, pas un fichier", "it is a named pipe, not a file");
-    case fs::file_type::socket: return lang::tr("c’est une prise réseau, pas un fichier", "it is a socket, not a file");
-    default: return lang::tr("ce n’est pas un fichier ordinaire", "not a regular file");
+    case fs::file_type::block: return not_read(asked, "c’est un périphérique, pas un fichier", "it is a device, not a file");
+    case fs::file_type::fifo: return not_read(asked, "c’est un tube nommé, pas un fichier", "it is a named pipe, not a file");
+    case fs::file_type::socket: return not_read(asked, "c’est une prise réseau, pas un fichier", "it is a socket, not a file");
+    default: return not_read(asked, "ce n’est pas un fichier ordinaire", "not a regular file");
     }
 }
 
@@ -169,23 +172,23 @@ Resolver include_resolver(const fs::path& folder) {
         const fs::path asked(path);
         auto read = [&](const fs::path& file) -> std::expected<std::shared_ptr<const std::string>, LoadError> {
             auto text = files::read_text(file);
-            if (!text) return std::unexpected(LoadError{std::string(path), lang::io_reason(text.error())});
+            if (!text)
+                return std::unexpected(LoadError{std::string(path), lang::io_reason(text.error(), true), lang::io_reason(text.error(), false)});
             return std::make_shared<const std::string>(std::move(*text));
         };
         const auto absent = [&](const fs::path& looked) {
-            return LoadError{std::string(path),
-                             fmt::format(fmt::runtime(lang::tr("introuvable à {}", "not found at {}")), looked.string())};
+            return LoadError{std::string(path), fmt::format("not found at {}", looked.string()),
+                             fmt::format("introuvable à {}", looked.string())};
         };
         std::error_code ec;
         if (path.empty()) return std::unexpected(absent(base));
         if (asked.is_absolute()) {
             if (!fs::exists(asked, ec)) return std::unexpected(absent(asked));
-            if (!fs::is_regular_file(asked, ec)) return std::unexpected(LoadError{std::string(path), not_a_file(asked)});
+            if (!fs::is_regular_file(asked, ec)) return std::unexpected(not_a_file(path, asked));
             return read(asked);
         }
         if (base.empty())
-            return std::unexpected(LoadError{std::string(path), lang::tr("la fonte n’a pas de dossier où le lire",
-                                                                         "the font has no folder to read it from")});
+            return std::unexpected(not_read(path, "la fonte n’a pas de dossier où le lire", "the font has no folder to read it from"));
         // The source's folder first, as the compilers of our field read it; then the including
         // file's own folder.
         std::vector<fs::path> tries{base / asked};
@@ -201,11 +204,11 @@ Resolver include_resolver(const fs::path& folder) {
                 continue;
             }
             if (!fs::exists(real, ec)) continue;
-            if (!fs::is_regular_file(real, ec)) return std::unexpected(LoadError{std::string(path), not_a_file(real)});
+            if (!fs::is_regular_file(real, ec)) return std::unexpected(not_a_file(path, real));
             return read(real);
         }
         if (refused)
-            return std::unexpected(LoadError{std::string(path), lang::tr("hors du dossier de la source", "outside the source folder")});
+            return std::unexpected(not_read(path, "hors du dossier de la source", "outside the source folder"));
         return std::unexpected(absent((base / asked).lexically_normal()));
     };
 }
@@ -236,7 +239,8 @@ void each_include(std::string_view code, const Resolver& resolve,
 
 }  // namespace
 
-std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, const fs::path& from, const fs::path& to) {
+std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, const fs::path& from, const fs::path& to,
+                                                         bool english) {
     CopiedIncludes out;
     const Resolver resolve = include_resolver(from);
     const fs::path source_folder = from.empty() ? fs::path() : real_folder(from);
@@ -255,9 +259,9 @@ std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, 
         const fs::path file = target / place;
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
-        if (ec) return std::unexpected(fmt::format("{} : {}", file.parent_path().string(), lang::io_reason(ec)));
+        if (ec) return std::unexpected(fmt::format("{} : {}", file.parent_path().string(), lang::io_reason(ec, english)));
         if (auto done = files::write_atomic(file, *text); !done)
-            return std::unexpected(fmt::format("{} : {}", file.string(), lang::io_reason(done.error())));
+            return std::unexpected(fmt::format("{} : {}", file.string(), lang::io_reason(done.error(), english)));
         out.written.push_back(file);
     }
     return out;
@@ -266,20 +270,9 @@ std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, 
 std::vector<model::ImportNotes::UnreadInclude> unread_includes(std::string_view code, const fs::path& folder) {
     std::vector<model::ImportNotes::UnreadInclude> out;
     if (code.find("include") == std::string_view::npos) return out;
-    // Each file looked for in each language: only a file not read is looked for twice.
-    const auto unread = [&](bool english) {
-        const lang::LanguageGuard language(english);
-        std::vector<LoadError> found;
-        each_include(
-            code, include_resolver(folder), [](const IncludeStatement&, const std::shared_ptr<const std::string>&) {},
-            [&](LoadError e) { found.push_back(std::move(e)); });
-        return found;
-    };
-    const std::vector<LoadError> english = unread(true);
-    if (english.empty()) return out;
-    const std::vector<LoadError> french = unread(false);
-    for (std::size_t k = 0; k < english.size(); ++k)
-        out.push_back({english[k].path, english[k].cause, k < french.size() ? french[k].cause : english[k].cause});
+    each_include(
+        code, include_resolver(folder), [](const IncludeStatement&, const std::shared_ptr<const std::string>&) {},
+        [&](LoadError e) { out.push_back({std::move(e.path), std::move(e.cause), std::move(e.cause_fr)}); });
     return out;
 }
 

@@ -1066,7 +1066,7 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
                                        const std::map<std::pair<std::string, std::string>, std::string>& required,
                                        const FeatureVariations& variations,
                                        const std::function<std::optional<uint32_t>(otl::Graph&, const std::string&)>& params,
-                                       const GlyphMap& glyphs, std::string& error) {
+                                       const GlyphMap& glyphs, Words& error) {
     std::vector<LookupB*> mine;
     for (auto& l : lookups) {
         l->index = -1;
@@ -1087,7 +1087,7 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         Ctx c{g, glyphs, ranks};
         const std::optional<uint32_t> lookup_list = write_lookup_list(c, mine, gpos, attempt == 1);
         if (!lookup_list) {
-            error = lang::tr("un sous-tableau déborde à lui seul", "a subtable overflows on its own");
+            error = words("un sous-tableau déborde à lui seul", "a subtable overflows on its own");
             return {};
         }
         const uint32_t feature_list = write_feature_list(g, plan, params);
@@ -1104,7 +1104,7 @@ std::vector<uint8_t> make_layout_table(const std::vector<std::unique_ptr<LookupB
         auto bytes = g.serialize(g.add(h.take()));
         if (bytes) return *bytes;
     }
-    error = lang::tr("la table déborde même avec des lookups d’extension", "the table overflows even with extension lookups");
+    error = words("la table déborde même avec des lookups d’extension", "the table overflows even with extension lookups");
     return {};
 }
 

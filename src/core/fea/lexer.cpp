@@ -53,7 +53,7 @@ void Lexer::push_source(uint16_t index) {
 
 void Lexer::push_range(uint16_t index, std::size_t begin, std::size_t end) { stack_.push_back({index, begin, end}); }
 
-void Lexer::fail(Span span, std::string text) {
+void Lexer::fail(Span span, Words text) {
     if (!failed()) error = make_diagnostic(doc_, span, std::move(text));
 }
 
@@ -72,33 +72,30 @@ Token Lexer::next() {
             expect_filename_ = false;
             if (failed()) break;
             if (file.type != Tok::filename) {
-                fail(file.span, lang::tr("nom de fichier attendu après « include »",
+                fail(file.span, words("nom de fichier attendu après « include »",
                                         "expected a file name after \"include\""));
                 break;
             }
             if (stack_.size() >= max_include_depth) {
-                fail(t.span, lang::tr("trop d’inclusions imbriquées (un fichier s’inclut-il lui-même ?)",
+                fail(t.span, words("trop d’inclusions imbriquées (un fichier s’inclut-il lui-même ?)",
                                      "too many nested includes (does a file include itself?)"));
                 break;
             }
             std::string path(file.text);
             if (!resolver_) {
-                fail(file.span, fmt::format(fmt::runtime(lang::tr(
-                                                "impossible de lire le fichier inclus « {} » : {}",
-                                                "cannot read the included file \"{}\": {}")),
-                                            lang::quote(path), "absent"));
+                fail(file.span, {fmt::format("cannot read the included file \"{}\": {}", lang::quote(path), "absent"),
+                                 fmt::format("impossible de lire le fichier inclus « {} » : {}", lang::quote(path), "absent")});
                 break;
             }
             auto loaded = resolver_(path, doc_.sources.front().name);
             if (!loaded) {
-                fail(file.span, fmt::format(fmt::runtime(lang::tr(
-                                                "impossible de lire le fichier inclus « {} » : {}",
-                                                "cannot read the included file \"{}\": {}")),
-                                            lang::quote(loaded.error().path), loaded.error().cause));
+                const std::string quoted = lang::quote(loaded.error().path);
+                fail(file.span, {fmt::format("cannot read the included file \"{}\": {}", quoted, loaded.error().cause),
+                                 fmt::format("impossible de lire le fichier inclus « {} » : {}", quoted, loaded.error().cause_fr)});
                 break;
             }
             if (doc_.sources.size() >= 0xFFFF) {
-                fail(file.span, lang::tr("trop de fichiers inclus", "too many included files"));
+                fail(file.span, words("trop de fichiers inclus", "too many included files"));
                 break;
             }
             doc_.sources.push_back({path, std::string_view(**loaded), *loaded});
@@ -145,7 +142,7 @@ Token Lexer::scan_filename(Frame& f, Token t) {
     std::size_t& p = f.pos;
     const std::size_t start = p;
     if (s[p] != '(') {
-        fail(t.span, lang::tr("« ( » attendu avant le nom de fichier", "expected \"(\" before the file name"));
+        fail(t.span, words("« ( » attendu avant le nom de fichier", "expected \"(\" before the file name"));
         return t;
     }
     ++p;
@@ -153,7 +150,7 @@ Token Lexer::scan_filename(Frame& f, Token t) {
     while (p < n && s[p] != ')') ++p;
     if (p >= n) {
         t.span.end = static_cast<uint32_t>(p);
-        fail(t.span, lang::tr("« ) » attendu après le nom de fichier", "expected \")\" after the file name"));
+        fail(t.span, words("« ) » attendu après le nom de fichier", "expected \")\" after the file name"));
         return t;
     }
     std::size_t name_end = p;
@@ -178,7 +175,7 @@ Token Lexer::scan_string(Frame& f, Token t) {
     while (p < n && s[p] != '"') ++p;
     if (p >= n) {
         t.span.end = static_cast<uint32_t>(p);
-        fail(t.span, lang::tr("« \" » attendu pour terminer la chaîne", "expected '\"' to terminate the string"));
+        fail(t.span, words("« \" » attendu pour terminer la chaîne", "expected '\"' to terminate the string"));
         return t;
     }
     ++p;
@@ -206,7 +203,7 @@ bool Lexer::scan_hex_or_octal(Frame& f, Token& t) {
         while (p < n && is_hex(s[p])) ++p;
         finish(Tok::hex);
         if (p - start > 18) {
-            fail(t.span, lang::tr("nombre trop grand", "number too large"));
+            fail(t.span, words("nombre trop grand", "number too large"));
             return true;
         }
         t.value = std::strtoll(std::string(t.text.substr(2)).c_str(), nullptr, 16);
@@ -224,7 +221,7 @@ bool Lexer::scan_hex_or_octal(Frame& f, Token& t) {
     p = q;
     finish(Tok::octal);
     if (p - start > 18) {
-        fail(t.span, lang::tr("nombre trop grand", "number too large"));
+        fail(t.span, words("nombre trop grand", "number too large"));
         return true;
     }
     t.value = std::strtoll(std::string(t.text).c_str(), nullptr, 8);
@@ -254,7 +251,7 @@ Token Lexer::scan(Frame& f) {
     }
     t.span.begin = t.span.end = static_cast<uint32_t>(p);
     if (p >= n) {
-        if (expect_filename_) fail(t.span, lang::tr("« ( » attendu avant le nom de fichier",
+        if (expect_filename_) fail(t.span, words("« ( » attendu avant le nom de fichier",
                                                     "expected \"(\" before the file name"));
         return t;
     }
@@ -273,7 +270,7 @@ Token Lexer::scan(Frame& f) {
         while (p < n && is_digit(s[p])) ++p;
         finish(Tok::cid, start);
         t.value = std::strtoll(std::string(t.text.substr(1)).c_str(), nullptr, 10);
-        if (t.text.size() > 10) fail(t.span, lang::tr("identifiant CID trop grand", "CID number too large"));
+        if (t.text.size() > 10) fail(t.span, words("identifiant CID trop grand", "CID number too large"));
         return t;
     }
     if (c == '@') {
@@ -281,9 +278,9 @@ Token Lexer::scan(Frame& f) {
         while (p < n && is_name_continue(s[p])) ++p;
         finish(Tok::glyph_class, start);
         t.text = t.text.substr(1);
-        if (t.text.empty()) fail(t.span, lang::tr("nom de classe attendu après « @ »", "expected a glyph class name after \"@\""));
+        if (t.text.empty()) fail(t.span, words("nom de classe attendu après « @ »", "expected a glyph class name after \"@\""));
         else if (t.text.size() > 63)
-            fail(t.span, lang::tr("un nom de classe ne doit pas dépasser 63 caractères",
+            fail(t.span, words("un nom de classe ne doit pas dépasser 63 caractères",
                                  "glyph class names must not be longer than 63 characters"));
         return t;
     }
@@ -306,7 +303,7 @@ Token Lexer::scan(Frame& f) {
         }
         finish(is_float ? Tok::flt : Tok::number, start);
         if (t.text.size() > 18) {
-            fail(t.span, lang::tr("nombre trop grand", "number too large"));
+            fail(t.span, words("nombre trop grand", "number too large"));
             return t;
         }
         if (!is_float) {
@@ -334,8 +331,7 @@ Token Lexer::scan(Frame& f) {
     ++p;
     while (p < n && (static_cast<unsigned char>(s[p]) & 0xC0) == 0x80) ++p;
     finish(Tok::symbol, start);
-    fail(t.span, fmt::format(fmt::runtime(lang::tr("caractère inattendu : « {} »", "unexpected character: \"{}\"")),
-                             std::string(t.text)));
+    fail(t.span, {fmt::format("unexpected character: \"{}\"", t.text), fmt::format("caractère inattendu : « {} »", t.text)});
     return t;
 }
 

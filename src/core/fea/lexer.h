@@ -49,7 +49,7 @@ private:
     Token scan_filename(Frame& f, Token t);
     Token scan_string(Frame& f, Token t);
     bool scan_hex_or_octal(Frame& f, Token& t);
-    void fail(Span span, std::string text);
+    void fail(Span span, Words text);
     Document& doc_;
     const Resolver& resolver_;
     std::vector<Frame> stack_;

@@ -51,10 +51,11 @@ void* Arena::do_allocate(std::size_t bytes, std::size_t alignment) {
     return p;
 }
 
-Diagnostic make_diagnostic(const Document& doc, Span span, std::string text, Level level) {
+Diagnostic make_diagnostic(const Document& doc, Span span, Words text, Level level) {
     Diagnostic d;
     d.level = level;
-    d.message = std::move(text);
+    d.message = std::move(text.en);
+    d.message_fr = std::move(text.fr);
     d.begin = span.begin;
     d.end = std::max(span.begin, span.end);
     if (span.source < doc.sources.size()) d.file = doc.sources[span.source].name;
@@ -189,9 +190,8 @@ Resolver memory_resolver(std::string name, std::shared_ptr<const std::string> te
                std::string_view path, std::string_view) -> std::expected<std::shared_ptr<const std::string>, LoadError> {
         if (path_components(path) == path_components(name)) return text;
         // Nothing is read from disk here: the text held is all there is.
-        return std::unexpected(LoadError{
-            std::string(path), lang::tr("non lu : la compilation ne lit aucun fichier, les features viennent de la fonte",
-                                        "not read: building reads no file, the features come from the font")});
+        return std::unexpected(LoadError{std::string(path), "not read: building reads no file, the features come from the font",
+                                         "non lu : la compilation ne lit aucun fichier, les features viennent de la fonte"});
     };
 }
 
@@ -200,7 +200,8 @@ Resolver file_resolver() {
         std::filesystem::path p(path);
         if (p.is_relative() && !from.empty()) p = std::filesystem::path(from).parent_path() / p;
         auto text = files::read_text(p);
-        if (!text) return std::unexpected(LoadError{std::string(path), lang::io_reason(text.error())});
+        if (!text)
+            return std::unexpected(LoadError{std::string(path), lang::io_reason(text.error(), true), lang::io_reason(text.error(), false)});
         return std::make_shared<const std::string>(std::move(*text));
     };
 }
@@ -287,11 +288,11 @@ private:
         cur_ = next_;
         next_ = lexer_.next();
     }
-    bool fail(Span span, std::string text) {
+    bool fail(Span span, Words text) {
         if (ok()) error_ = make_diagnostic(doc_, span, std::move(text));
         return false;
     }
-    bool fail_next(std::string text) { return fail(next_.span, std::move(text)); }
+    bool fail_next(Words text) { return fail(next_.span, std::move(text)); }
 
     // Whether a token's text is `word`: the first character settles most comparisons, the
     // words asked for being known keywords and symbols.
@@ -316,49 +317,49 @@ private:
         return fail_next(msg("« {} » attendu", "expected \"{}\"", word));
     }
     bool expect_name(std::string& out) {
-        if (next_.type != Tok::name) return fail_next(lang::tr("nom attendu", "expected a name"));
+        if (next_.type != Tok::name) return fail_next(words("nom attendu", "expected a name"));
         advance();
         out = std::string(cur_.text);
         return true;
     }
     bool expect_tag(std::string& out) {
         if (next_.type != Tok::name && next_.type != Tok::number)
-            return fail_next(lang::tr("étiquette attendue", "expected a tag"));
+            return fail_next(words("étiquette attendue", "expected a tag"));
         advance();
         std::string_view t = cur_.text;
         if (!t.empty() && t[0] == '\\') t.remove_prefix(1);
-        if (t.size() > 4) return fail(cur_.span, lang::tr("une étiquette a au plus 4 caractères", "tags cannot be longer than 4 characters"));
+        if (t.size() > 4) return fail(cur_.span, words("une étiquette a au plus 4 caractères", "tags cannot be longer than 4 characters"));
         out.assign(t);
         out.resize(4, ' ');
         return true;
     }
     bool expect_number(int& out) {
         if (next_.type != Tok::number && next_.type != Tok::octal)
-            return fail_next(lang::tr("nombre attendu", "expected a number"));
+            return fail_next(words("nombre attendu", "expected a number"));
         advance();
         // A leading zero reads as decimal here; either reading may be too long for an int.
         const double v = cur_.type == Tok::octal ? cur_.fvalue : static_cast<double>(cur_.value);
-        if (!(v >= -2147483647.0 && v <= 2147483647.0)) return fail(cur_.span, lang::tr("nombre hors limites", "number out of range"));
+        if (!(v >= -2147483647.0 && v <= 2147483647.0)) return fail(cur_.span, words("nombre hors limites", "number out of range"));
         out = static_cast<int>(v);
         return true;
     }
     bool expect_any_number(long long& out) {
         if (next_.type != Tok::number && next_.type != Tok::octal && next_.type != Tok::hex)
-            return fail_next(lang::tr("nombre attendu", "expected a number"));
+            return fail_next(words("nombre attendu", "expected a number"));
         advance();
         out = cur_.value;
         return true;
     }
     bool expect_float_or_number(double& out) {
         if (next_.type != Tok::number && next_.type != Tok::flt && next_.type != Tok::octal)
-            return fail_next(lang::tr("nombre attendu", "expected a number"));
+            return fail_next(words("nombre attendu", "expected a number"));
         advance();
         out = cur_.fvalue;
         return true;
     }
     bool expect_int16(int& out) {
         if (!expect_number(out)) return false;
-        if (out < -32768 || out > 65535) return fail(cur_.span, lang::tr("nombre hors limites", "number out of range"));
+        if (out < -32768 || out > 65535) return fail(cur_.span, words("nombre hors limites", "number out of range"));
         return true;
     }
     Span span_from(Span start) const {
@@ -374,12 +375,12 @@ private:
             advance();
             std::string_view t = cur_.text;
             if (!t.empty() && t[0] == '\\') t.remove_prefix(1);
-            if (t.size() > 63) return fail(cur_.span, lang::tr("un nom de glyphe ne doit pas dépasser 63 caractères",
+            if (t.size() > 63) return fail(cur_.span, words("un nom de glyphe ne doit pas dépasser 63 caractères",
                                                                 "glyph names must not be longer than 63 characters"));
             out = t;
             return true;
         }
-        return fail_next(lang::tr("nom de glyphe attendu", "expected a glyph name"));
+        return fail_next(words("nom de glyphe attendu", "expected a glyph name"));
     }
 
     // Splits "a-b" into two glyphs of the map when the whole is not a glyph name.
@@ -442,8 +443,8 @@ private:
             return true;
         }
         if (!(next_.type == Tok::symbol && text_is(next_.text, "["))) {
-            return fail_next(accept_name ? lang::tr("glyphe ou classe de glyphes attendu", "expected a glyph or a glyph class")
-                                         : lang::tr("classe de glyphes attendue", "expected a glyph class"));
+            return fail_next(accept_name ? words("glyphe ou classe de glyphes attendu", "expected a glyph or a glyph class")
+                                         : words("classe de glyphes attendue", "expected a glyph class"));
         }
         advance();
         out.bracketed = true;
@@ -468,7 +469,7 @@ private:
                 item.cid_a = static_cast<uint32_t>(cur_.value);
                 if (next_.type == Tok::symbol && text_is(next_.text, "-")) {
                     advance();
-                    if (next_.type != Tok::cid) return fail_next(lang::tr("CID attendu", "expected a CID"));
+                    if (next_.type != Tok::cid) return fail_next(words("CID attendu", "expected a CID"));
                     advance();
                     item.kind = GlyphItem::Kind::cid_range;
                     item.cid_b = static_cast<uint32_t>(cur_.value);
@@ -479,7 +480,7 @@ private:
                 item.kind = GlyphItem::Kind::cls;
                 item.a = cur_.text;
             } else {
-                return fail_next(lang::tr("nom de glyphe, « ] » ou classe attendu",
+                return fail_next(words("nom de glyphe, « ] » ou classe attendu",
                                          "expected a glyph name, a glyph class or \"]\""));
             }
             out.items.push_back(std::move(item));
@@ -503,9 +504,9 @@ private:
             int size = 0, delta = 0;
             if (!expect_number(size) || !expect_number(delta)) return false;
             if (delta < -128 || delta > 127)
-                return fail(cur_.span, lang::tr("valeur de device hors limites (-128..127)",
+                return fail(cur_.span, words("valeur de device hors limites (-128..127)",
                                                "device value out of valid range (-128..127)"));
-            if (size < 0 || size > 65535) return fail(cur_.span, lang::tr("taille hors limites", "size out of range"));
+            if (size < 0 || size > 65535) return fail(cur_.span, words("taille hors limites", "size out of range"));
             d.entries.emplace_back(size, delta);
             if (next_.type == Tok::symbol && text_is(next_.text, ",")) {
                 advance();
@@ -532,7 +533,7 @@ private:
             VarScalar::Location location(arena_);
             for (;;) {
                 if (next_.type != Tok::name || next_.text.front() == ':')
-                    return fail_next(lang::tr("nom d’axe attendu", "expected an axis name"));
+                    return fail_next(words("nom d’axe attendu", "expected an axis name"));
                 std::string axis;
                 if (!expect_tag(axis) || !expect_symbol("=")) return false;
                 double value = 0;
@@ -542,7 +543,7 @@ private:
                 advance();
             }
             if (next_.type != Tok::name || next_.text.front() != ':')
-                return fail_next(lang::tr("« : » attendu avant la valeur", "expected \":\" before the value"));
+                return fail_next(words("« : » attendu avant la valeur", "expected \":\" before the value"));
             advance();
             int value = 0;
             const std::string_view rest = cur_.text.substr(1);
@@ -553,14 +554,14 @@ private:
                 const std::string_view digits = negative ? rest.substr(1) : rest;
                 if (digits.empty() || digits.size() > 6 ||
                     !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                    return fail(cur_.span, lang::tr("nombre attendu après « : »", "expected a number after \":\""));
+                    return fail(cur_.span, words("nombre attendu après « : »", "expected a number after \":\""));
                 for (char c : digits) value = value * 10 + (c - '0');
                 if (negative) value = -value;
-                if (value < -32768 || value > 32767) return fail(cur_.span, lang::tr("nombre hors limites", "number out of range"));
+                if (value < -32768 || value > 32767) return fail(cur_.span, words("nombre hors limites", "number out of range"));
             }
             out.masters.emplace_back(std::move(location), value);
         }
-        if (out.masters.empty()) return fail_next(lang::tr("valeur attendue", "expected a value"));
+        if (out.masters.empty()) return fail_next(words("valeur attendue", "expected a value"));
         advance();
         out.span = span_from(out.span);
         return true;
@@ -656,11 +657,11 @@ private:
             advance();
             int point = 0;
             if (!expect_number(point)) return false;
-            if (point < 0 || point > 65535) return fail(cur_.span, lang::tr("point de contour hors limites", "contour point out of range"));
+            if (point < 0 || point > 65535) return fail(cur_.span, words("point de contour hors limites", "contour point out of range"));
             a.contour_point = point;
         }
         if (next_.type == Tok::symbol && text_is(next_.text, "<")) {
-            if (a.contour_point) return fail_next(lang::tr("une ancre ne peut avoir à la fois un point de contour et des devices",
+            if (a.contour_point) return fail_next(words("une ancre ne peut avoir à la fois un point de contour et des devices",
                                                           "an anchor cannot have both a contour point and device tables"));
             if (!parse_device(a.x_device) || !parse_device(a.y_device)) return false;
         }
@@ -701,7 +702,7 @@ private:
         std::pmr::vector<std::vector<LookupName>> lookups(arena_);
         bool has_marks = false;
         while (ok() && !(next_is("by") || next_is("from") || next_is(";") || next_is(","))) {
-            if (!starts_glyph_expr()) return fail_next(lang::tr("« ; » attendu", "expected \";\""));
+            if (!starts_glyph_expr()) return fail_next(words("« ; » attendu", "expected \";\""));
             GlyphExpr g;
             if (!parse_glyph_expr(g, true, false)) return false;
             bool marked = false;
@@ -711,7 +712,7 @@ private:
             }
             if (marked) {
                 if (!suffix.empty())
-                    return fail(cur_.span, lang::tr("une seule suite de glyphes marqués (') est permise",
+                    return fail(cur_.span, words("une seule suite de glyphes marqués (') est permise",
                                                    "at most one run of marked (') glyphs or classes is allowed"));
                 append(glyphs, std::move(g));
             } else if (!glyphs.empty()) {
@@ -728,7 +729,7 @@ private:
             std::vector<LookupName> list;
             while (next_is("lookup") && next_.type == Tok::name) {
                 advance();
-                if (!marked) return fail(cur_.span, lang::tr("« lookup » ne peut suivre qu’un glyphe marqué",
+                if (!marked) return fail(cur_.span, words("« lookup » ne peut suivre qu’un glyphe marqué",
                                                              "lookups can only follow marked glyphs"));
                 LookupName l;
                 if (!expect_name(l.name)) return false;
@@ -739,7 +740,7 @@ private:
         }
         if (!ok()) return false;
         if (prefix.empty() && glyphs.empty() && suffix.empty())
-            return fail_next(lang::tr("glyphe ou classe de glyphes attendu", "expected a glyph or a glyph class"));
+            return fail_next(words("glyphe ou classe de glyphes attendu", "expected a glyph or a glyph class"));
         out.has_marks = has_marks;
         if (values.empty()) {
             out.prefix = std::move(prefix);
@@ -764,7 +765,7 @@ private:
         const Span here = cur_.span;
         for (std::size_t i = 0; i < np; ++i)
             if (value_set(values[i]))
-                return fail(here, lang::tr("pas de valeur de position dans le contexte arrière",
+                return fail(here, words("pas de valeur de position dans le contexte arrière",
                                           "positioning cannot be applied in the backtrack glyph sequence"));
         auto any_in = [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to && i < values.size(); ++i)
@@ -776,14 +777,14 @@ private:
         const char* en = "positioning values are allowed only in the marked glyph sequence, or after the final "
                          "glyph node when only one glyph node is marked";
         if (any_in(np, np + ng)) {
-            if (any_in(np + ng, values.size())) return fail(here, lang::tr(fr, en));
+            if (any_in(np + ng, values.size())) return fail(here, words(fr, en));
             values = std::vector<std::optional<ValueRecord>>(values.begin() + static_cast<long>(np),
                                                               values.begin() + static_cast<long>(np + ng));
         } else if (!values.empty() && value_set(values.back())) {
-            if (ng > 1 || any_in(0, values.size() - 1)) return fail(here, lang::tr(fr, en));
+            if (ng > 1 || any_in(0, values.size() - 1)) return fail(here, words(fr, en));
             values = {values.back()};
         } else if (any_in(0, values.size())) {
-            return fail(here, lang::tr(fr, en));
+            return fail(here, words(fr, en));
         } else {
             // No value is set; <NULL> records of the marked glyphs still count as empty values.
             values = std::vector<std::optional<ValueRecord>>(values.begin() + static_cast<long>(np),
@@ -808,7 +809,7 @@ private:
         Pattern p(arena_);
         if (!parse_pattern(p, false)) return false;
         for (auto& v : p.values)
-            if (v) return fail(v->span, lang::tr("une substitution ne peut contenir de valeurs",
+            if (v) return fail(v->span, words("une substitution ne peut contenir de valeurs",
                                                 "substitution statements cannot contain values"));
         GlyphExprs repl(arena_);
         std::string keyword;
@@ -816,7 +817,7 @@ private:
             advance();
             keyword = "by";
             while (ok() && !next_is(";")) {
-                if (!starts_glyph_expr()) return fail_next(lang::tr("« ; » attendu", "expected \";\""));
+                if (!starts_glyph_expr()) return fail_next(words("« ; » attendu", "expected \";\""));
                 GlyphExpr g;
                 if (!parse_glyph_expr(g, true, true)) return false;
                 append(repl, std::move(g));
@@ -831,7 +832,7 @@ private:
         if (!expect_symbol(";")) return false;
         const bool lookups = any_lookups(p);
         if (repl.empty() && !lookups)
-            return fail(cur_.span, lang::tr("« by », « from » ou des appels de lookups attendus",
+            return fail(cur_.span, words("« by », « from » ou des appels de lookups attendus",
                                            "expected \"by\", \"from\" or explicit lookup references"));
         st.prefix = std::move(p.prefix);
         st.input = std::move(p.glyphs);
@@ -839,10 +840,10 @@ private:
         st.lookups = std::move(p.lookups);
         st.has_marks = p.has_marks;
         if (keyword == "from") {
-            if (reverse) return fail(st.span, lang::tr("« from » n’est pas permis dans une substitution inverse",
+            if (reverse) return fail(st.span, words("« from » n’est pas permis dans une substitution inverse",
                                                       "reverse chaining substitutions do not support \"from\""));
             if (st.input.size() != 1 || !st.input[0].single_glyph())
-                return fail(st.span, lang::tr("un seul glyphe attendu avant « from »", "expected a single glyph before \"from\""));
+                return fail(st.span, words("un seul glyphe attendu avant « from »", "expected a single glyph before \"from\""));
             st.sub_kind = SubKind::alternate;
             st.replacement = std::move(repl);
             return true;
@@ -850,7 +851,7 @@ private:
         bool deletion = repl.size() == 1 && repl[0].is_null;
         if (deletion) repl.clear();
         for (auto& r : repl)
-            if (r.is_null) return fail(r.span, lang::tr("NULL n’est permis que seul après « by »", "NULL is only allowed alone after \"by\""));
+            if (r.is_null) return fail(r.span, words("NULL n’est permis que seul après « by »", "NULL is only allowed alone after \"by\""));
         const std::size_t n_old = st.input.size(), n_new = repl.size();
         st.replacement = std::move(repl);
         if (!reverse && n_old == 1 && n_new == 1 && !lookups) {
@@ -870,19 +871,19 @@ private:
             return true;
         }
         if (reverse) {
-            if (n_old != 1) return fail(st.span, lang::tr("une substitution inverse ne remplace qu’un glyphe ou une classe",
+            if (n_old != 1) return fail(st.span, words("une substitution inverse ne remplace qu’un glyphe ou une classe",
                                                          "in reverse chaining single substitutions, only a single glyph or glyph class can be replaced"));
-            if (n_new != 1) return fail(st.span, lang::tr("une substitution inverse prend un seul glyphe ou une classe après « by »",
+            if (n_new != 1) return fail(st.span, words("une substitution inverse prend un seul glyphe ou une classe après « by »",
                                                          "in reverse chaining single substitutions, the replacement must be a single glyph or glyph class"));
-            if (lookups) return fail(st.span, lang::tr("une substitution inverse ne peut appeler de lookups",
+            if (lookups) return fail(st.span, words("une substitution inverse ne peut appeler de lookups",
                                                       "reverse chaining substitutions cannot call named lookups"));
             st.sub_kind = SubKind::reverse;
             return true;
         }
         if (n_old > 1 && n_new > 1)
-            return fail(st.span, lang::tr("la substitution de plusieurs glyphes par plusieurs glyphes n’est pas prise en charge",
+            return fail(st.span, words("la substitution de plusieurs glyphes par plusieurs glyphes n’est pas prise en charge",
                                          "direct substitution of multiple glyphs by multiple glyphs is not supported"));
-        if (n_new != 0 || deletion) return fail(st.span, lang::tr("substitution invalide", "invalid substitution statement"));
+        if (n_new != 0 || deletion) return fail(st.span, words("substitution invalide", "invalid substitution statement"));
         st.sub_kind = SubKind::chain;
         return true;
     }
@@ -894,7 +895,7 @@ private:
             if (part.anchor.is_null && !next_is("mark")) continue;
             if (!expect_keyword("mark")) return false;
             if (next_.type != Tok::glyph_class)
-                return fail_next(lang::tr("classe de marques attendue", "expected a mark class"));
+                return fail_next(words("classe de marques attendue", "expected a mark class"));
             advance();
             part.mark_class = std::string(cur_.text);
             part.class_span = cur_.span;
@@ -910,7 +911,7 @@ private:
         if (next_is("cursive") || next_is("base") || next_is("ligature") || next_is("mark")) {
             std::string word(next_.text);
             advance();
-            if (enumerated) return fail(cur_.span, lang::tr("« enumerate » n’est permis qu’avec des positionnements de paires",
+            if (enumerated) return fail(cur_.span, words("« enumerate » n’est permis qu’avec des positionnements de paires",
                                                            "\"enumerate\" is only allowed with pair positionings"));
             GlyphExpr g;
             if (!parse_glyph_expr(g, true, false)) return false;
@@ -942,7 +943,7 @@ private:
         st.has_marks = p.has_marks;
         if (any_lookups(p)) {
             for (auto& v : p.values)
-                if (value_set(v)) return fail(v->span, lang::tr("pas de valeur quand « lookup » est présent",
+                if (value_set(v)) return fail(v->span, words("pas de valeur quand « lookup » est présent",
                                                                "if \"lookup\" is present, no values must be specified"));
             st.pos_kind = PosKind::chain;
             st.prefix = std::move(p.prefix);
@@ -959,7 +960,7 @@ private:
             st.values = std::move(p.values);
             return true;
         }
-        if (enumerated) return fail(st.span, lang::tr("« enumerate » n’est permis qu’avec des positionnements de paires",
+        if (enumerated) return fail(st.span, words("« enumerate » n’est permis qu’avec des positionnements de paires",
                                                      "\"enumerate\" is only allowed with pair positionings"));
         st.pos_kind = PosKind::single;
         if (p.values.size() < p.glyphs.size()) p.values.resize(p.glyphs.size());
@@ -968,7 +969,7 @@ private:
         if (!p.has_marks)
             for (std::size_t i = 0; i < p.glyphs.size(); ++i)
                 if (!p.values[i])
-                    return fail(p.glyphs[i].span, lang::tr("une valeur est attendue après chaque glyphe d’un positionnement simple",
+                    return fail(p.glyphs[i].span, words("une valeur est attendue après chaque glyphe d’un positionnement simple",
                                                            "a value is expected after each glyph of a single positioning"));
         st.prefix = std::move(p.prefix);
         st.input = std::move(p.glyphs);
@@ -980,7 +981,7 @@ private:
 
     bool parse_ignore(Stmt& st, std::vector<Stmt>& extra) {
         if (!(next_is("sub") || next_is("substitute") || next_is("pos") || next_is("position")))
-            return fail_next(lang::tr("« substitute » ou « position » attendu", "expected \"substitute\" or \"position\""));
+            return fail_next(words("« substitute » ou « position » attendu", "expected \"substitute\" or \"position\""));
         advance();
         const bool is_sub = cur_.text == "sub" || cur_.text == "substitute";
         bool first = true;
@@ -990,7 +991,7 @@ private:
             rule.kind = is_sub ? StmtKind::ignore_sub : StmtKind::ignore_pos;
             rule.span = st.span;
             if (!parse_pattern(p, false)) return false;
-            if (any_lookups(p)) return fail(st.span, lang::tr("pas de lookups dans « ignore »", "no lookups can be specified for \"ignore\""));
+            if (any_lookups(p)) return fail(st.span, words("pas de lookups dans « ignore »", "no lookups can be specified for \"ignore\""));
             rule.prefix = std::move(p.prefix);
             rule.input = std::move(p.glyphs);
             rule.suffix = std::move(p.suffix);
@@ -1015,7 +1016,7 @@ private:
         if (next_.type == Tok::number) {
             int v = 0;
             if (!expect_number(v)) return false;
-            if (v < 0 || v > 65535) return fail(cur_.span, lang::tr("valeur de lookupflag hors limites", "lookupflag value out of range"));
+            if (v < 0 || v > 65535) return fail(cur_.span, words("valeur de lookupflag hors limites", "lookupflag value out of range"));
             st.flags = static_cast<uint16_t>(v);
             return expect_symbol(";");
         }
@@ -1023,7 +1024,7 @@ private:
             {"RightToLeft", 1}, {"IgnoreBaseGlyphs", 2}, {"IgnoreLigatures", 4}, {"IgnoreMarks", 8}};
         std::vector<std::string> seen;
         while (ok() && !next_is(";")) {
-            if (next_.type != Tok::name) return fail_next(lang::tr("« ; » attendu", "expected \";\""));
+            if (next_.type != Tok::name) return fail_next(words("« ; » attendu", "expected \";\""));
             std::string word(next_.text);
             if (std::find(seen.begin(), seen.end(), word) != seen.end())
                 return fail_next(msg("« {} » ne peut être donné qu’une fois", "\"{}\" can be specified only once", word));
@@ -1048,7 +1049,7 @@ private:
                 return fail(cur_.span, msg("valeur de lookupflag inconnue : « {} »", "unknown lookupflag value \"{}\"", word));
             }
         }
-        if (seen.empty()) return fail_next(lang::tr("valeur de lookupflag attendue", "expected a lookupflag value"));
+        if (seen.empty()) return fail_next(words("valeur de lookupflag attendue", "expected a lookupflag value"));
         return expect_symbol(";");
     }
 
@@ -1058,7 +1059,7 @@ private:
         long long platform = 3, enc = -1, language = -1;
         if (next_.type == Tok::number || next_.type == Tok::hex || next_.type == Tok::octal) {
             if (!expect_any_number(platform)) return false;
-            if (platform != 1 && platform != 3) return fail(cur_.span, lang::tr("identifiant de plate-forme 1 ou 3 attendu", "expected platform id 1 or 3"));
+            if (platform != 1 && platform != 3) return fail(cur_.span, words("identifiant de plate-forme 1 ou 3 attendu", "expected platform id 1 or 3"));
             if (next_.type == Tok::number || next_.type == Tok::hex || next_.type == Tok::octal) {
                 if (!expect_any_number(enc) || !expect_any_number(language)) return false;
             }
@@ -1071,20 +1072,20 @@ private:
             if (enc <= 0) enc = 1;
             if (language <= 0) language = 0x409;
         }
-        if (enc > 65535 || language > 65535) return fail(cur_.span, lang::tr("nombre hors limites", "number out of range"));
+        if (enc > 65535 || language > 65535) return fail(cur_.span, words("nombre hors limites", "number out of range"));
         e.platform_id = static_cast<uint16_t>(platform);
         e.encoding_id = static_cast<uint16_t>(enc);
         e.language_id = static_cast<uint16_t>(language);
         const NameEncoding kind = name_encoding(e.platform_id, e.encoding_id, e.language_id);
         if (kind == NameEncoding::unsupported)
-            return fail(cur_.span, lang::tr("codage non pris en charge", "unsupported encoding"));
-        if (next_.type != Tok::string) return fail_next(lang::tr("chaîne attendue", "expected a string"));
+            return fail(cur_.span, words("codage non pris en charge", "unsupported encoding"));
+        if (next_.type != Tok::string) return fail_next(words("chaîne attendue", "expected a string"));
         advance();
         if (kind == NameEncoding::bytes) {
             // Escapes and literal characters make one string of bytes, read as a whole.
             std::vector<uint8_t> bytes;
             if (!code_page_bytes(cur_.text, e, bytes))
-                return fail(cur_.span, lang::tr("un caractère de ce nom n’existe pas dans son codage",
+                return fail(cur_.span, words("un caractère de ce nom n’existe pas dans son codage",
                                                "a character of this name does not exist in its encoding"));
             auto text = decode_name_bytes(e.platform_id, e.encoding_id, e.language_id, bytes);
             if (!text) return fail(cur_.span, msg("l’octet \\{:02X} n’est pas un caractère dans ce codage",
@@ -1096,7 +1097,7 @@ private:
         }
         NameRecord probe{e.platform_id, e.encoding_id, e.language_id, 0, e.text, e.stored};
         if (!encode_name(probe))
-            return fail(cur_.span, lang::tr("un caractère de ce nom n’existe pas dans son codage",
+            return fail(cur_.span, words("un caractère de ce nom n’existe pas dans son codage",
                                            "a character of this name does not exist in its encoding"));
         e.span = span_from(e.span);
         return true;
@@ -1180,7 +1181,7 @@ private:
     bool parse_block_body(Stmt& block, Context ctx) {
         if (!expect_symbol("{")) return false;
         while (ok() && !next_is("}")) {
-            if (next_.type == Tok::eof) return fail_next(lang::tr("« } » attendu", "expected \"}\""));
+            if (next_.type == Tok::eof) return fail_next(words("« } » attendu", "expected \"}\""));
             // Read in place: a statement is large, and moving it costs as much as reading it.
             Stmt& st = block.body.emplace_back(arena_);
             if (!parse_statement(st, ctx)) {
@@ -1236,7 +1237,7 @@ private:
 
     bool parse_feature(Stmt& st, Context ctx) {
         st.kind = StmtKind::feature;
-        if (ctx != Context::top) return fail(cur_.span, lang::tr("un bloc feature ne peut être imbriqué", "feature blocks cannot be nested"));
+        if (ctx != Context::top) return fail(cur_.span, words("un bloc feature ne peut être imbriqué", "feature blocks cannot be nested"));
         if (!expect_tag(st.name)) return false;
         return parse_feature_rest(st);
     }
@@ -1268,7 +1269,7 @@ private:
                 if (other.tag == c.tag)
                     return fail(c.span, msg("l’axe « {} » est déjà dans ce jeu de conditions",
                                             "axis \"{}\" is already in this condition set", c.tag));
-            if (lo > hi) return fail(c.span, lang::tr("le minimum dépasse le maximum", "the minimum is above the maximum"));
+            if (lo > hi) return fail(c.span, words("le minimum dépasse le maximum", "the minimum is above the maximum"));
             st.locations.push_back(std::move(c));
             if (!expect_symbol(";")) return false;
         }
@@ -1288,7 +1289,7 @@ private:
         Span name_span = cur_.span;
         if (next_is(";") && next_.type == Tok::symbol) {
             advance();
-            if (ctx == Context::top) return fail(st.span, lang::tr("un appel de lookup doit être dans un bloc feature",
+            if (ctx == Context::top) return fail(st.span, words("un appel de lookup doit être dans un bloc feature",
                                                                    "lookup references must be inside a feature block"));
             st.kind = StmtKind::lookup_ref;
             st.name = name;
@@ -1298,7 +1299,7 @@ private:
         }
         st.kind = StmtKind::lookup_block;
         st.name = name;
-        if (ctx == Context::lookup) return fail(st.span, lang::tr("un bloc lookup ne peut être imbriqué dans un autre",
+        if (ctx == Context::lookup) return fail(st.span, words("un bloc lookup ne peut être imbriqué dans un autre",
                                                                  "lookup blocks cannot be nested"));
         if (next_is("useExtension")) {
             advance();
@@ -1329,7 +1330,7 @@ private:
                 advance();
                 continue;
             }
-            if (next_.type != Tok::name) return fail_next(lang::tr("instruction attendue", "expected a statement"));
+            if (next_.type != Tok::name) return fail_next(words("instruction attendue", "expected a statement"));
             std::string word(next_.text);
             Span span = next_.span;
             advance();
@@ -1348,7 +1349,7 @@ private:
                 sub.name = word;
                 long long c = 0;
                 if (!expect_any_number(c)) return false;
-                if (c < 0 || c > 0xFFFFFF) return fail(cur_.span, lang::tr("caractère hors limites", "character value out of range"));
+                if (c < 0 || c > 0xFFFFFF) return fail(cur_.span, words("caractère hors limites", "character value out of range"));
                 sub.numbers.push_back(static_cast<double>(c));
                 if (!expect_symbol(";")) return false;
                 st.body.push_back(std::move(sub));
@@ -1380,7 +1381,7 @@ private:
         GlyphExpr g;
         Anchor a;
         if (!(parse_glyph_expr(g, true, false) && parse_anchor(a))) return false;
-        if (next_.type != Tok::glyph_class) return fail_next(lang::tr("nom de classe de marques attendu", "expected a mark class name"));
+        if (next_.type != Tok::glyph_class) return fail_next(words("nom de classe de marques attendu", "expected a mark class name"));
         advance();
         st.name = std::string(cur_.text);
         st.glyphs = std::move(g);
@@ -1460,7 +1461,7 @@ private:
             return true;
         }
         if (next_.type == Tok::glyph_class) return parse_class_def(st);
-        if (next_.type != Tok::name) return fail_next(lang::tr("instruction attendue", "expected a statement"));
+        if (next_.type != Tok::name) return fail_next(words("instruction attendue", "expected a statement"));
         const std::string_view word = next_.text;  // into the source, which outlives the parse
         advance();
         bool good = false;
@@ -1477,7 +1478,7 @@ private:
         } else if (word == "lookup") {
             good = parse_lookup(st, ctx);
         } else if (word == "table") {
-            if (ctx != Context::top) return fail(st.span, lang::tr("un bloc table doit être au niveau supérieur", "table blocks must be at the top level"));
+            if (ctx != Context::top) return fail(st.span, words("un bloc table doit être au niveau supérieur", "table blocks must be at the top level"));
             good = parse_table(st);
         } else if (word == "markClass") {
             good = parse_mark_class(st);
@@ -1510,7 +1511,7 @@ private:
             good = parse_position(st, false);
         } else if (word == "enum" || word == "enumerate") {
             if (!(next_is("pos") || next_is("position")))
-                return fail_next(lang::tr("« position » attendu après « enumerate »", "expected \"position\" after \"enumerate\""));
+                return fail_next(words("« position » attendu après « enumerate »", "expected \"position\" after \"enumerate\""));
             advance();
             good = parse_position(st, true);
         } else if (word == "ignore") {
@@ -1557,7 +1558,7 @@ private:
             out = static_cast<double>(cur_.value) / 10.0;
             return true;
         }
-        return fail_next(lang::tr("nombre entier ou décimal attendu", "expected an integer or floating-point number"));
+        return fail_next(words("nombre entier ou décimal attendu", "expected an integer or floating-point number"));
     }
 
     // ---- Tables ----
@@ -1579,7 +1580,7 @@ private:
                 break;
             }
         }
-        if (f.numbers.empty()) return fail_next(lang::tr("nombre attendu", "expected a number"));
+        if (f.numbers.empty()) return fail_next(words("nombre attendu", "expected a number"));
         return expect_symbol(";");
     }
 
@@ -1590,7 +1591,7 @@ private:
         }
         const int n = static_cast<int>(f.numbers.size());
         if (n < count_min || (count_max >= 0 && n > count_max))
-            return fail_next(lang::tr("nombre attendu", "expected a number"));
+            return fail_next(words("nombre attendu", "expected a number"));
         return expect_symbol(";");
     }
 
@@ -1602,12 +1603,12 @@ private:
             return fail(cur_.span, msg("table « {} » non prise en charge", "unsupported table \"{}\"", st.name));
         if (!expect_symbol("{")) return false;
         while (ok() && !next_is("}")) {
-            if (next_.type == Tok::eof) return fail_next(lang::tr("« } » attendu", "expected \"}\""));
+            if (next_.type == Tok::eof) return fail_next(words("« } » attendu", "expected \"}\""));
             if (next_is(";")) {
                 advance();
                 continue;
             }
-            if (next_.type != Tok::name) return fail_next(lang::tr("instruction attendue", "expected a statement"));
+            if (next_.type != Tok::name) return fail_next(words("instruction attendue", "expected a statement"));
             Stmt f;
             f.kind = StmtKind::table_field;
             f.span = next_.span;
@@ -1650,10 +1651,10 @@ private:
         }
         if (table == "head") {
             if (w == "FontRevision") {
-                if (next_.type != Tok::flt && next_.type != Tok::number) return fail_next(lang::tr("nombre décimal attendu", "expected a floating-point number"));
+                if (next_.type != Tok::flt && next_.type != Tok::number) return fail_next(words("nombre décimal attendu", "expected a floating-point number"));
                 advance();
                 f.numbers.push_back(cur_.fvalue);
-                if (cur_.fvalue < 0) return fail(cur_.span, lang::tr("la révision de la fonte ne peut être négative", "font revision numbers must be positive"));
+                if (cur_.fvalue < 0) return fail(cur_.span, words("la révision de la fonte ne peut être négative", "font revision numbers must be positive"));
                 return expect_symbol(";");
             }
             return unknown_field(f, table);
@@ -1679,7 +1680,7 @@ private:
             if (w == "nameid") {
                 long long id = 0;
                 if (!expect_any_number(id)) return false;
-                if (id < 0 || id > 32767) return fail(cur_.span, lang::tr("un identifiant de nom ne peut dépasser 32767", "name id value cannot be greater than 32767"));
+                if (id < 0 || id > 32767) return fail(cur_.span, words("un identifiant de nom ne peut dépasser 32767", "name id value cannot be greater than 32767"));
                 f.numbers.push_back(static_cast<double>(id));
                 NameEntry e;
                 if (!parse_name_spec(e, true)) return false;
@@ -1697,7 +1698,7 @@ private:
             if (w == "Panose") return field_numbers(f, 10, 10);
             if (w == "UnicodeRange" || w == "CodePageRange") return field_numbers(f, 1, -1);
             if (w == "Vendor") {
-                if (next_.type != Tok::string) return fail_next(lang::tr("chaîne attendue", "expected a string"));
+                if (next_.type != Tok::string) return fail_next(words("chaîne attendue", "expected a string"));
                 advance();
                 f.words.emplace_back(cur_.text);
                 return expect_symbol(";");
@@ -1746,7 +1747,7 @@ private:
                 !expect_int16(hi))
                 return false;
             if (next_is(","))
-                return fail_next(lang::tr("les extrêmes propres à une feature ne sont pas pris en charge dans la table BASE",
+                return fail_next(words("les extrêmes propres à une feature ne sont pas pris en charge dans la table BASE",
                                          "feature-specific extents are not supported in the BASE table"));
             f.words = {script, language};
             f.numbers = {static_cast<double>(lo), static_cast<double>(hi)};
@@ -1786,7 +1787,7 @@ private:
                         loc.values.push_back(cur_.fvalue);
                     }
                     if (loc.values.empty() || loc.values.size() > 3)
-                        return fail(cur_.span, lang::tr("une position a une, deux ou trois valeurs", "a location has one, two or three values"));
+                        return fail(cur_.span, words("une position a une, deux ou trois valeurs", "a location has one, two or three values"));
                     for (auto& other : f.locations)
                         if (other.tag == loc.tag)
                             return fail(loc.span, msg("position déjà donnée pour l’axe « {} »", "location already defined for axis \"{}\"", loc.tag));
@@ -1810,12 +1811,12 @@ private:
                     f.numbers = {static_cast<double>(flags)};
                     if (!expect_symbol(";")) return false;
                 } else {
-                    return fail_next(lang::tr("« location », « name » ou « flag » attendu", "expected \"location\", \"name\" or \"flag\""));
+                    return fail_next(words("« location », « name » ou « flag » attendu", "expected \"location\", \"name\" or \"flag\""));
                 }
             }
             if (!has_flags) f.numbers = {0};
-            if (f.locations.empty()) return fail(f.span, lang::tr("AxisValue sans position", "AxisValue without a location"));
-            if (f.names.empty()) return fail(f.span, lang::tr("AxisValue sans nom", "AxisValue without a name"));
+            if (f.locations.empty()) return fail(f.span, words("AxisValue sans position", "AxisValue without a location"));
+            if (f.names.empty()) return fail(f.span, words("AxisValue sans nom", "AxisValue without a name"));
             return expect_symbol("}") && expect_symbol(";");
         }
         return unknown_field(f, "STAT");
@@ -1953,8 +1954,8 @@ ParseResult parse_file(const std::filesystem::path& path, const GlyphMap& glyphs
     if (!text) {
         ParseResult r;
         Diagnostic d;
-        d.message = fmt::format(fmt::runtime(lang::tr("impossible de lire « {} » : {}", "cannot read \"{}\": {}")),
-                                path.string(), lang::io_reason(text.error()));
+        d.message = fmt::format("cannot read \"{}\": {}", path.string(), lang::io_reason(text.error(), true));
+        d.message_fr = fmt::format("impossible de lire « {} » : {}", path.string(), lang::io_reason(text.error(), false));
         d.file = path.string();
         r.diagnostics.push_back(std::move(d));
         return r;
@@ -1962,7 +1963,7 @@ ParseResult parse_file(const std::filesystem::path& path, const GlyphMap& glyphs
     return parse(std::make_shared<const std::string>(std::move(*text)), path.string(), glyphs, file_resolver());
 }
 
-std::string describe(const Diagnostic& d, std::string_view text) {
+std::string describe(const Diagnostic& d, std::string_view text, bool english) {
     std::size_t line = 1, col = 1;
     const std::size_t end = std::min(d.begin, text.size());
     // An editor shows no byte order mark.
@@ -1974,7 +1975,7 @@ std::string describe(const Diagnostic& d, std::string_view text) {
             ++col;
         }
     }
-    return fmt::format("{}:{}:{}: {}", d.file, line, col, d.message);
+    return fmt::format("{}:{}:{}: {}", d.file, line, col, d.message_in(english));
 }
 
 }  // namespace quillery::fea

@@ -28,10 +28,17 @@ inline std::string message_arg(const char* s) { return lang::quote(s); }
 template <class T>
 const T& message_arg(const T& v) { return v; }
 
-// A message in the interface language, its arguments passed through `message_arg`.
+// A message in both languages, worded where it is found: whoever shows it chooses.
+struct Words {
+    std::string en;
+    std::string fr;
+};
+inline Words words(const char* fr, const char* en) { return {en, fr}; }
+
+// A message in both languages, its arguments passed through `message_arg`.
 template <typename... Args>
-std::string msg(const char* fr, const char* en, Args&&... args) {
-    return fmt::format(fmt::runtime(lang::tr(fr, en)), message_arg(args)...);
+Words msg(const char* fr, const char* en, Args&&... args) {
+    return {fmt::format(fmt::runtime(en), message_arg(args)...), fmt::format(fmt::runtime(fr), message_arg(args)...)};
 }
 
 struct Span {
@@ -312,7 +319,7 @@ std::expected<CodePageText, unsigned> decode_name_bytes(uint16_t platform, uint1
 ParseResult parse_in_place(std::string_view text, std::string_view file_name, const GlyphMap& glyphs,
                            const Resolver& resolver);
 
-Diagnostic make_diagnostic(const Document& doc, Span span, std::string text,
+Diagnostic make_diagnostic(const Document& doc, Span span, Words text,
                            Level level = Level::error);
 
 // Builds every table from a tree; `validate_only` stops before binary output.

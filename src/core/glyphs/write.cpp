@@ -702,7 +702,8 @@ std::string written_otherwise_text(const model::Font& font, bool english) {
 
 std::expected<void, std::string> write(const model::Font& font, const fs::path& path) {
     // The files the code includes go beside the file, where its build reads them.
-    if (auto included = fea::copy_includes(font.features, font.include_folder, path.parent_path().empty() ? fs::path(".") : path.parent_path());
+    if (auto included = fea::copy_includes(font.features, font.include_folder, path.parent_path().empty() ? fs::path(".") : path.parent_path(),
+                                               lang::english());
         !included)
         return std::unexpected(std::move(included.error()));
     if (auto written = files::write_atomic(path, to_text(font)); !written)

@@ -36,6 +36,9 @@ bool is_english_code(std::string_view code);
 inline const char* tr(const char* fr, const char* en) { return english() ? en : fr; }
 inline const char* tr(bool english, const char* fr, const char* en) { return english ? en : fr; }
 
+// The same in the language asked.
+inline const char* tr(bool english, const char* fr, const char* en) { return english ? en : fr; }
+
 // The colon after a label, set apart by a no-break space in French ("Nom\u00a0:", "Name:").
 inline const char* colon() { return tr("\u00a0:", ":"); }
 inline const char* colon(bool english) { return tr(english, "\u00a0:", ":"); }

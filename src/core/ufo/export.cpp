@@ -844,7 +844,7 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(system_text(ec));
     // The files the code includes go beside the UFOs, where a build of them reads them.
-    if (auto included = fea::copy_includes(features, font.include_folder, folder); !included)
+    if (auto included = fea::copy_includes(features, font.include_folder, folder, lang::english()); !included)
         return std::unexpected(std::move(included.error()));
 
     // Each UFO is written whole into a temporary folder beside its target; only when every
