@@ -34,8 +34,6 @@ bool is_english_code(std::string_view code);
 
 // Chooses between the French and the English form of a text by the flag.
 inline const char* tr(const char* fr, const char* en) { return english() ? en : fr; }
-inline const char* tr(bool english, const char* fr, const char* en) { return english ? en : fr; }
-
 // The same in the language asked.
 inline const char* tr(bool english, const char* fr, const char* en) { return english ? en : fr; }
 
