@@ -73,7 +73,7 @@ TEST(GlyphNameRules, EachRuleAnswersTheSameNames) {
         EXPECT_EQ(model::binary_glyph_name(row.name), row.binary);
         EXPECT_EQ(!compile::glyph_name_refusal(true, row.name), row.binary);
         EXPECT_EQ(board::valid_glyph_name(row.name), row.board);
-        EXPECT_EQ(lua::check_glyph_name(row.name).has_value(), row.script);
+        EXPECT_EQ(lua::check_glyph_name(row.name, true).has_value(), row.script);
         EXPECT_EQ(ufo::listed_file_fault(row.name), row.listed);
         const std::string written = ufo::user_name_to_file_name(row.name, {}, "", ".glif");
         EXPECT_EQ(written, row.written);

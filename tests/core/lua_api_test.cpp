@@ -491,12 +491,12 @@ TEST(LuaApi, BrushInk) {
 // The ink measurements read the layer with its components placed.
 TEST(LuaApi, InkMeasuresComponentsInPlace) {
     const model::Font font = small_font();
-    const auto path = lua::inked_layer(font, "Aacute", "m01");
+    const auto path = lua::inked_layer(font, "Aacute", "m01", true);
     ASSERT_TRUE(path.has_value());
     const auto spans = ink::cut(*path, true, 10.0);
     const Ran r = run(font, "show(#ink_cut('Aacute', 'm01', {x = 10}))");
     EXPECT_EQ(r.output, std::to_string(spans.size()) + "\n");
-    EXPECT_FALSE(lua::inked_layer(font, "zz", "m01").has_value());
+    EXPECT_FALSE(lua::inked_layer(font, "zz", "m01", true).has_value());
 }
 
 // The path the ink functions measure: the glyph is named before the master, a missing layer
@@ -522,18 +522,17 @@ TEST(LuaApi, InkedLayerLooksUpGlyphThenMasterAndDrawsTheInk) {
         {"zz", "m01", "unknown glyph \"zz\""},
         {"a", "m09", "m09"},
     };
-    const lang::LanguageGuard english(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.glyph) + " " + c.master);
-        const auto path = lua::inked_layer(font, c.glyph, c.master);
+        const auto path = lua::inked_layer(font, c.glyph, c.master, true);
         ASSERT_FALSE(path.has_value());
         EXPECT_NE(path.error().message.find(c.error), std::string::npos) << path.error().message;
     }
     font.glyphs[*font.glyph_index("A")].layers.erase("m02");
-    const auto empty = lua::inked_layer(font, "A", "m02");
+    const auto empty = lua::inked_layer(font, "A", "m02", true);
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->empty());
-    const auto ink = lua::inked_layer(font, "a", "m02");
+    const auto ink = lua::inked_layer(font, "a", "m02", true);
     ASSERT_TRUE(ink.has_value());
     ASSERT_FALSE(ink->empty());
     const geom::Rect box = geom::bbox(*ink);

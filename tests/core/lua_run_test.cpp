@@ -248,10 +248,56 @@ TEST(LuaRun, LanguageCodes) {
         EXPECT_EQ(o.message.starts_with("the script stopped"), english) << code << ": " << o.message;
         EXPECT_EQ(o.message.starts_with("le script s'est arrêté"), !english) << code << ": " << o.message;
     }
-    // The caller's flag is put back.
+    // The caller's flag is left as it was.
     lang::LanguageGuard french(false);
     run("print(1)", "en");
     EXPECT_FALSE(lang::english());
+}
+
+// A run words everything in its own language, whatever the calling thread's interface flag
+// says: the texts of the interface, the errors it raises (caught or ending the run), Lua's
+// own messages, the lines of the modules it calls and the failure of the run itself.
+TEST(LuaRun, TextsFollowTheRunsLanguageNotTheThreadsFlag) {
+    struct Row {
+        const char* script;
+        const char* en;  // output then, after a tab, the failure's message (none on success)
+        const char* fr;
+    };
+    const std::vector<Row> rows = {
+        {"print(pcall(set_width, 'zz', 'm01', 10))", "false\tunknown glyph \"zz\"\n\t", "false\tglyphe « zz » inconnu\n\t"},
+        {"print('kept') set_width('zz', 10)",
+         "kept\n\targument #3: wrong type: nil given, number expected\nstack traceback:\n\t[C]: in function "
+         "'set_width'\n\tscript:1: in main chunk",
+         "kept\n\targument n° 3 : mauvais type : nil reçu, nombre attendu\npile des appels :\n\t[C]: dans la "
+         "fonction « set_width »\n\tscript:1: dans le bloc principal"},
+        {"print(batch('autofeatures off'))", "automatic features off\n\t", "features automatiques désactivées\n\t"},
+        {"print(pcall(shape_ring, {cx = 0, cy = 0, rx = 10, flank = 20}))",
+         "false\tflank and head must be positive and smaller than the radii\n\t",
+         "false\tflanc et tête doivent être positifs et plus petits que les rayons\n\t"},
+        {"print(pcall(require, 'nowhere'))",
+         "false\trequire: module \"nowhere\" not found in the scripts and plugins folders (no folder allowed)\n\t",
+         "false\trequire : module « nowhere » introuvable dans les dossiers de scripts et de greffons (aucun dossier "
+         "permis)\n\t"},
+        {"local ok, e = pcall(nothing) print(e)",
+         "attempt to call a nil value\n\t", "appel d'une valeur nil (fonction inconnue ?)\n\t"},
+        {"print(", "\tsyntax error in the script: script:1: unexpected symbol near <eof>",
+         "\terreur de syntaxe dans le script : script:1: unexpected symbol near <eof>"},
+    };
+    for (const Row& row : rows) {
+        for (const bool english : {true, false}) {
+            SCOPED_TRACE(std::string(row.script) + (english ? " (en)" : " (fr)"));
+            const lang::LanguageGuard other(!english);
+            const LuaRunOutcome r = run(row.script, english ? "en" : "fr");
+            EXPECT_EQ(r.output + "\t" + r.message, english ? row.en : row.fr);
+            EXPECT_EQ(lang::english(), !english);
+        }
+    }
+    // A run handed to a fresh thread, whose flag is French, speaks English when asked to.
+    LuaRunOutcome far;
+    std::thread([&] { far = run("print(pcall(set_width, 'zz', 'm01', 10)) set_width('zz', 'm01', 10)", "en"); }).join();
+    EXPECT_EQ(far.output, "false\tunknown glyph \"zz\"\n");
+    EXPECT_TRUE(far.message.starts_with("the script stopped on an error: unknown glyph \"zz\"\nstack traceback:\n"))
+        << far.message;
 }
 
 TEST(LuaRun, EndsAndTheirTexts) {

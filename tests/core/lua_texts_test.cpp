@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <lua.hpp>
 
@@ -14,22 +15,31 @@
 namespace quillery {
 namespace {
 
-// A bare state whose stack holds the value of a Lua expression.
+// A bare state whose stack holds the value of a Lua expression, with the language of the
+// texts worded on it.
 class State {
 public:
-    State() : L(luaL_newstate()) { luaL_openlibs(L); }
-    ~State() { lua_close(L); }
+    explicit State(bool english_on) : L(luaL_newstate()), english(english_on) {
+        language.emplace(L, english_on);
+        luaL_openlibs(L);
+    }
+    ~State() {
+        language.reset();
+        lua_close(L);
+    }
     int push(const std::string& expression) {
         const std::string chunk = "return " + expression;
         if (luaL_dostring(L, chunk.c_str()) != LUA_OK) ADD_FAILURE() << lua_tostring(L, -1);
         return lua_gettop(L);
     }
     lua_State* L;
+    bool english;
+    std::optional<lua::StateLanguage> language;
 };
 
 template <class T>
-std::string error_of(const lua::Read<T>& r) {
-    return r ? std::string("<ok>") : lua::describe_error(r.error());
+std::string error_of(const lua::Read<T>& r, bool english) {
+    return r ? std::string("<ok>") : lua::describe_error(r.error(), english);
 }
 
 struct TextRow {
@@ -43,8 +53,7 @@ template <class F>
 void check_rows(const std::vector<TextRow>& rows, F make) {
     for (const auto& row : rows) {
         for (const bool english : {true, false}) {
-            lang::LanguageGuard guard(english);
-            State s;
+            State s(english);
             EXPECT_EQ(make(s, row.input), english ? row.en : row.fr) << row.input;
         }
     }
@@ -106,27 +115,26 @@ TEST(LuaTexts, SmallValueReaders) {
             const auto colon = input.find(':');
             const std::string kind = input.substr(0, colon);
             const int at = s.push(input.substr(colon + 1));
-            if (kind == "label") return error_of(lua::read_label(s.L, at));
-            if (kind == "color") return error_of(lua::read_color(s.L, at));
-            if (kind == "guides") return error_of(lua::read_guides(s.L, at, "set_guides"));
-            if (kind == "location") return error_of(lua::read_location(s.L, font, at, "add_master"));
-            if (kind == "bare") return error_of(lua::read_location(s.L, bare, at, "add_master"));
-            if (kind == "seam") return error_of(lua::read_seam_params(s.L, at));
-            return error_of(lua::read_ellipse(s.L, at, "shape_oval"));
+            if (kind == "label") return error_of(lua::read_label(s.L, at), s.english);
+            if (kind == "color") return error_of(lua::read_color(s.L, at), s.english);
+            if (kind == "guides") return error_of(lua::read_guides(s.L, at, "set_guides"), s.english);
+            if (kind == "location") return error_of(lua::read_location(s.L, font, at, "add_master"), s.english);
+            if (kind == "bare") return error_of(lua::read_location(s.L, bare, at, "add_master"), s.english);
+            if (kind == "seam") return error_of(lua::read_seam_params(s.L, at), s.english);
+            return error_of(lua::read_ellipse(s.L, at, "shape_oval"), s.english);
         });
     for (const bool english : {true, false}) {
-        lang::LanguageGuard guard(english);
-        EXPECT_EQ(error_of(lua::read_code_point(0xD800)),
+        EXPECT_EQ(error_of(lua::read_code_point(0xD800, english), english),
                   english ? en_prefix + "code point U+D800: surrogate (D800 to DFFF), not a character"
                           : fr_prefix + "point de code U+D800 : demi-code de substitution (D800 à DFFF), pas un caractère");
-        EXPECT_EQ(error_of(lua::read_code_point(-1)),
+        EXPECT_EQ(error_of(lua::read_code_point(-1, english), english),
                   english ? en_prefix + "code point -1 outside Unicode (0 to 0x10FFFF)"
                           : fr_prefix + "point de code -1 hors d'Unicode (0 à 0x10FFFF)");
     }
 }
 
 TEST(LuaTexts, SmallValuesRead) {
-    State s;
+    State s(true);
     const model::Font font = axis_font();
     for (const auto& [expr, label] : std::vector<std::pair<std::string, int>>{
              {"'RED'", 0}, {"'Grey'", 7}, {"'VIOLET'", 6}, {"7.0", 7}, {"3", 3}})
@@ -137,7 +145,7 @@ TEST(LuaTexts, SmallValuesRead) {
     EXPECT_EQ(*lua::read_color(s.L, s.push("{r = 255, g = 136, b = 0, a = 127.5}")), (model::Rgba{255, 136, 0, 128}));
     EXPECT_EQ(*lua::read_color(s.L, s.push("'#ff880080'")), (model::Rgba{255, 136, 0, 128}));
     EXPECT_FALSE(lua::read_color(s.L, s.push("{255, 136}")));
-    EXPECT_EQ(*lua::read_code_point(0x10FFFF), std::optional<std::uint32_t>(0x10FFFF));
+    EXPECT_EQ(*lua::read_code_point(0x10FFFF, true), std::optional<std::uint32_t>(0x10FFFF));
     const auto guides = *lua::read_guides(s.L, s.push("{{x = 10}, {angle = -90}, {angle = 720, locked = 1}}"), "g");
     ASSERT_EQ(guides.size(), 3u);
     EXPECT_EQ(guides[0], (model::Guide{10, 0, 0, false}));
@@ -188,11 +196,11 @@ TEST(LuaTexts, BrushesAndContours) {
         [](State& s, const std::string& input) {
             const auto colon = input.find(':');
             const int at = s.push(input.substr(colon + 1));
-            if (input.starts_with("brush")) return error_of(lua::read_brush(s.L, at));
-            return error_of(lua::read_contours(s.L, at));
+            if (input.starts_with("brush")) return error_of(lua::read_brush(s.L, at), s.english);
+            return error_of(lua::read_contours(s.L, at), s.english);
         });
 
-    State s;
+    State s(true);
     const auto b = *lua::read_brush(s.L, s.push("{}"));
     EXPECT_EQ(b.name, "Script");
     EXPECT_EQ(b.min, 60);
@@ -246,34 +254,33 @@ TEST(LuaTexts, ChecksAndLookups) {
             {"missing", en_prefix + "shape_oval: rx is missing", fr_prefix + "shape_oval : il manque rx"},
         },
         [&](State& s, const std::string& input) -> std::string {
-            if (input == "glyph") return error_of(lua::find_glyph(font, "x"));
-            if (input == "master") return error_of(lua::find_master(font, "Regular"));
-            if (input == "no-master") return error_of(lua::find_master(no_masters, "x"));
-            if (input == "finite") return error_of(lua::finite_number("ink_cut x", -40000));
-            if (input == "nan") return error_of(lua::finite_number("ink_cut x", std::nan("")));
-            if (input == "range") return error_of(lua::check_range("r", 1.5, 0, 1));
-            if (input == "range-inf") return error_of(lua::check_range("r", INFINITY, 0, 1));
-            if (input == "name") return error_of(lua::check_glyph_name("1a"));
-            if (input == "owner") return error_of(lua::unicode_owner(font, 0x41, "c"));
-            if (input == "fields") return error_of(lua::check_fields(s.L, s.push("{[1.5] = 0}"), {"x"}, "t"));
-            return error_of(lua::require_field(s.L, s.push("{}"), "rx", "shape_oval"));
+            if (input == "glyph") return error_of(lua::find_glyph(font, "x", s.english), s.english);
+            if (input == "master") return error_of(lua::find_master(font, "Regular", s.english), s.english);
+            if (input == "no-master") return error_of(lua::find_master(no_masters, "x", s.english), s.english);
+            if (input == "finite") return error_of(lua::finite_number("ink_cut x", -40000, s.english), s.english);
+            if (input == "nan") return error_of(lua::finite_number("ink_cut x", std::nan(""), s.english), s.english);
+            if (input == "range") return error_of(lua::check_range("r", 1.5, 0, 1, s.english), s.english);
+            if (input == "range-inf") return error_of(lua::check_range("r", INFINITY, 0, 1, s.english), s.english);
+            if (input == "name") return error_of(lua::check_glyph_name("1a", s.english), s.english);
+            if (input == "owner") return error_of(lua::unicode_owner(font, 0x41, "c", s.english), s.english);
+            if (input == "fields") return error_of(lua::check_fields(s.L, s.push("{[1.5] = 0}"), {"x"}, "t"), s.english);
+            return error_of(lua::require_field(s.L, s.push("{}"), "rx", "shape_oval"), s.english);
         });
-    EXPECT_TRUE(lua::find_master(font, "m01"));
-    EXPECT_TRUE(lua::find_master(font, "{wght=300}"));
-    EXPECT_TRUE(lua::unicode_owner(font, 0x42, "c"));
-    EXPECT_TRUE(lua::finite_number("x", 32767));
-    EXPECT_FALSE(lua::finite_number("x", 32767.5));
+    EXPECT_TRUE(lua::find_master(font, "m01", true));
+    EXPECT_TRUE(lua::find_master(font, "{wght=300}", true));
+    EXPECT_TRUE(lua::unicode_owner(font, 0x42, "c", true));
+    EXPECT_TRUE(lua::finite_number("x", 32767, true));
+    EXPECT_FALSE(lua::finite_number("x", 32767.5, true));
     for (const std::string& name : std::vector<std::string>{".notdef", ".null", "a", "A.sc", "uni0041_alt-2",
                                                             std::string(63, 'a')})
-        EXPECT_TRUE(lua::check_glyph_name(name)) << name;
+        EXPECT_TRUE(lua::check_glyph_name(name, true)) << name;
     for (const std::string& name : std::vector<std::string>{"", ".alt", "1a", "a b", "\xc3\xa9", std::string(64, 'a')})
-        EXPECT_FALSE(lua::check_glyph_name(name)) << name;
-    State s;
+        EXPECT_FALSE(lua::check_glyph_name(name, true)) << name;
+    State s(true);
     EXPECT_EQ(*lua::require_field(s.L, s.push("{rx = '12'}"), "rx", "l"), 12);
     EXPECT_TRUE(lua::check_fields(s.L, s.push("{}"), {}, "t"));
-    lang::LanguageGuard english(true);
-    EXPECT_EQ(error_of(lua::check_fields(s.L, s.push("{[1.0] = 0}"), {}, "t")), en_prefix + "t: unknown field \"1\" ()");
-    EXPECT_EQ(error_of(lua::check_fields(s.L, s.push("{[true] = 0}"), {}, "t")),
+    EXPECT_EQ(error_of(lua::check_fields(s.L, s.push("{[1.0] = 0}"), {}, "t"), true), en_prefix + "t: unknown field \"1\" ()");
+    EXPECT_EQ(error_of(lua::check_fields(s.L, s.push("{[true] = 0}"), {}, "t"), true),
               en_prefix + "t: unknown field \"boolean\" ()");
 }
 
@@ -325,8 +332,7 @@ TEST(LuaTexts, ErrorDescriptions) {
     };
     for (const auto& row : rows) {
         for (const bool english : {true, false}) {
-            lang::LanguageGuard guard(english);
-            EXPECT_EQ(lua::describe_error(row.error), english ? row.en : row.fr);
+            EXPECT_EQ(lua::describe_error(row.error, english), english ? row.en : row.fr);
         }
     }
 }
@@ -350,15 +356,14 @@ TEST(LuaTexts, LuasOwnTextsInFrench) {
          {"appel d'une valeur nil (fonction inconnue ?) (valeur externe « u »)", "dans la locale « f »"}, {"'u'"}},
         {"foo()", false, {"(globale « foo »)"}, {"'foo'"}},
     };
-    lang::LanguageGuard french(false);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.chunk);
-        State s;
+        State s(false);
         const int loaded = luaL_loadbuffer(s.L, row.chunk, std::strlen(row.chunk), "=script");
         ASSERT_EQ(loaded != LUA_OK, row.syntax) << lua_tostring(s.L, -1);
         std::string message;
         if (row.syntax) {
-            message = lua::describe_error(lua::ScriptError::syntax(lua_tostring(s.L, -1)));
+            message = lua::describe_error(lua::ScriptError::syntax(lua_tostring(s.L, -1)), false);
         } else {
             lua_pushcfunction(s.L, [](lua_State* L) {
                 luaL_traceback(L, L, lua_tostring(L, 1), 1);
@@ -366,7 +371,7 @@ TEST(LuaTexts, LuasOwnTextsInFrench) {
             });
             lua_insert(s.L, -2);
             ASSERT_NE(lua_pcall(s.L, 0, 0, -2), LUA_OK);
-            message = lua::describe_error(lua::ScriptError::runtime(lua_tostring(s.L, -1)));
+            message = lua::describe_error(lua::ScriptError::runtime(lua_tostring(s.L, -1)), false);
             EXPECT_NE(message.find("pile des appels :"), std::string::npos) << message;
             for (const char* english : {": in ", "stack traceback"}) EXPECT_EQ(message.find(english), std::string::npos) << message;
         }
@@ -376,8 +381,7 @@ TEST(LuaTexts, LuasOwnTextsInFrench) {
 }
 
 TEST(LuaTexts, ValueTexts) {
-    State s;
-    lang::LanguageGuard french(false);
+    State s(false);
     struct Row {
         std::string expression;
         std::string plain;
@@ -421,7 +425,7 @@ TEST(LuaTexts, NumberRules) {
 }
 
 TEST(LuaTexts, ModelTables) {
-    State s;
+    State s(true);
     model::Contour c;
     c.closed = true;
     c.nodes.push_back(model::Node{100, -20, model::NodeKind::Curve, true, false, {}, {}, {}, {}});

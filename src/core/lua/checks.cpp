@@ -15,6 +15,7 @@
 namespace quillery::lua {
 
 using lang::tr;
+using detail::en;
 
 // A number of a table field or value: integers, floats and numeric strings.
 std::optional<double> detail::to_number(lua_State* L, int index) {
@@ -84,7 +85,7 @@ T take(Read<T> r) {
     if constexpr (!std::is_void_v<T>) return std::move(*r);
 }
 
-bool en() { return lang::english(); }
+
 
 // The key text of check_fields.
 std::string key_text(lua_State* L, int index) {
@@ -107,13 +108,13 @@ std::string key_text(lua_State* L, int index) {
 // Checks and lookups
 // ---------------------------------------------------------------------------------
 
-Read<std::size_t> find_glyph(const model::Font& font, std::string_view name) {
+Read<std::size_t> find_glyph(const model::Font& font, std::string_view name, bool english) {
     if (auto i = font.glyph_index(name)) return *i;
     return std::unexpected(ScriptError::external(
-        vfmt(en() ? "unknown glyph \"{}\"" : "glyphe « {} » inconnu", name)));
+        vfmt(english ? "unknown glyph \"{}\"" : "glyphe « {} » inconnu", name)));
 }
 
-Read<void> find_master(const model::Font& font, std::string_view key) {
+Read<void> find_master(const model::Font& font, std::string_view key, bool english) {
     for (const auto& m : font.masters)
         if (m.id == key) return {};
     if (!key.empty() && key.front() == '{' && model::brace_location(key)) return {};
@@ -123,7 +124,7 @@ Read<void> find_master(const model::Font& font, std::string_view key) {
         ids += font.masters[i].id;
     }
     return std::unexpected(ScriptError::external(
-        vfmt(en() ? "unknown master \"{}\": masters {}" : "master « {} » inconnu : masters {}", key, ids)));
+        vfmt(english ? "unknown master \"{}\": masters {}" : "master « {} » inconnu : masters {}", key, ids)));
 }
 
 Read<void> check_fields(lua_State* L, int index, const std::vector<std::string_view>& accepted, std::string_view label) {
@@ -142,35 +143,35 @@ Read<void> check_fields(lua_State* L, int index, const std::vector<std::string_v
             names += accepted[i];
         }
         return std::unexpected(ScriptError::external(
-            vfmt(en() ? "{}: unknown field \"{}\" ({})" : "{} : champ « {} » inconnu ({})", label, key, names)));
+            vfmt(en(L) ? "{}: unknown field \"{}\" ({})" : "{} : champ « {} » inconnu ({})", label, key, names)));
     }
     return {};
 }
 
-Read<double> check_finite(std::string_view label, double x) {
+Read<double> check_finite(std::string_view label, double x, bool english) {
     if (std::isfinite(x)) return x;
     return std::unexpected(ScriptError::external(
-        vfmt(en() ? "{}: non-finite value ({})" : "{} : valeur non finie ({})", label, plain_number(x))));
+        vfmt(english ? "{}: non-finite value ({})" : "{} : valeur non finie ({})", label, plain_number(x))));
 }
 
-Read<double> finite_number(std::string_view label, double x) {
-    auto finite = check_finite(label, x);
+Read<double> finite_number(std::string_view label, double x, bool english) {
+    auto finite = check_finite(label, x, english);
     if (!finite) return finite;
     return [&](double v) -> Read<double> {
         if (std::fabs(v) <= COORDINATE_BOUND) return v;
         return std::unexpected(ScriptError::external(
-            vfmt(en() ? "{}: {} outside \u2212{} to {}" : "{} : {} hors de \u2212{} à {}", label,
+            vfmt(english ? "{}: {} outside \u2212{} to {}" : "{} : {} hors de \u2212{} à {}", label,
                         integer_number(v), "32767", "32767")));
     }(*finite);
 }
 
-Read<double> check_range(std::string_view label, double x, double low, double high) {
-    auto finite = check_finite(label, x);
+Read<double> check_range(std::string_view label, double x, double low, double high, bool english) {
+    auto finite = check_finite(label, x, english);
     if (!finite) return finite;
     return [&](double v) -> Read<double> {
         if (v >= low && v <= high) return v;
         return std::unexpected(ScriptError::external(
-            vfmt(en() ? "{}: {} outside {} to {}" : "{} : {} hors de {} à {}", label, plain_number(v),
+            vfmt(english ? "{}: {} outside {} to {}" : "{} : {} hors de {} à {}", label, plain_number(v),
                         integer_number(low), integer_number(high))));
     }(*finite);
 }
@@ -180,29 +181,29 @@ Read<double> require_field(lua_State* L, int index, const char* key, std::string
         const auto x = number_field(L, lua_absindex(L, index), key);
         if (!x)
             throw ScriptError::external(
-                vfmt(en() ? "{}: {} is missing" : "{} : il manque {}", label, key));
-        return take(finite_number(vfmt("{} {}", label, key), *x));
+                vfmt(en(L) ? "{}: {} is missing" : "{} : il manque {}", label, key));
+        return take(finite_number(vfmt("{} {}", label, key), *x, en(L)));
     });
 }
 
-Read<void> check_glyph_name(std::string_view name) {
+Read<void> check_glyph_name(std::string_view name, bool english) {
     if (name == ".notdef" || name == ".null") return {};
     if (model::portable_letters(name) && !(name.front() >= '0' && name.front() <= '9') && name.front() != '.') return {};
     return std::unexpected(ScriptError::external(vfmt(
-        en() ? "invalid glyph name \"{}\": ASCII letters, digits, period, hyphen and underscore, 63 characters at "
+        english ? "invalid glyph name \"{}\": ASCII letters, digits, period, hyphen and underscore, 63 characters at "
                "most, not starting with a digit or a period"
              : "nom de glyphe invalide « {} » : lettres ASCII, chiffres, point, tiret et soulignement, 63 caractères "
                "au plus, ni chiffre ni point en tête",
         name)));
 }
 
-Read<void> unicode_owner(const model::Font& font, std::optional<std::uint32_t> code_point, std::string_view name) {
+Read<void> unicode_owner(const model::Font& font, std::optional<std::uint32_t> code_point, std::string_view name, bool english) {
     if (!code_point) return {};
     for (const auto& glyph : font.glyphs) {
         if (glyph.name == name) continue;
         if (std::find(glyph.unicodes.begin(), glyph.unicodes.end(), *code_point) != glyph.unicodes.end())
             return std::unexpected(ScriptError::external(
-                vfmt(en() ? "U+{:04X} is already the character of glyph \"{}\""
+                vfmt(english ? "U+{:04X} is already the character of glyph \"{}\""
                                  : "U+{:04X} est déjà le caractère du glyphe « {} »",
                             *code_point, glyph.name)));
     }
@@ -216,7 +217,7 @@ Read<void> unicode_owner(const model::Font& font, std::optional<std::uint32_t> c
 Read<std::optional<std::uint8_t>> read_label(lua_State* L, int index) {
     auto expected_label = [&] {
         return std::unexpected(ScriptError::external(vfmt(
-            en() ? "label {}: expected 0 to 7, a colour name, or nil" : "étiquette {} : attendue entre 0 et 7, un nom "
+            en(L) ? "label {}: expected 0 to 7, a colour name, or nil" : "étiquette {} : attendue entre 0 et 7, un nom "
                                                                          "de couleur, ou nil",
             value_text(L, index))));
     };
@@ -239,7 +240,7 @@ Read<std::optional<std::uint8_t>> read_label(lua_State* L, int index) {
         for (const auto& [n, label] : names)
             if (lowered == n) return std::optional<std::uint8_t>(label);
         return std::unexpected(ScriptError::external(vfmt(
-            en() ? "unknown label \"{}\": red, orange, yellow, green, cyan, blue, purple, gray (or 0 to 7)"
+            en(L) ? "unknown label \"{}\": red, orange, yellow, green, cyan, blue, purple, gray (or 0 to 7)"
                  : "étiquette « {} » inconnue : rouge, orange, jaune, vert, cyan, bleu, violet, gris (ou 0 à 7)",
             lowered)));
     }
@@ -251,7 +252,7 @@ namespace {
 
 ScriptError invalid_color(lua_State* L, int whole) {
     return ScriptError::external(vfmt(
-        en() ? "invalid colour: {} (expected {{r, g, b, a}} from 0 to 255, or \"#rrggbb\")"
+        en(L) ? "invalid colour: {} (expected {{r, g, b, a}} from 0 to 255, or \"#rrggbb\")"
              : "couleur invalide : {} (attendu {{r, g, b, a}} de 0 à 255, ou \"#rrggbb\")",
         value_text_quoted(L, whole)));
 }
@@ -289,16 +290,16 @@ Read<model::Rgba> read_color(lua_State* L, int index) {
     });
 }
 
-Read<std::optional<std::uint32_t>> read_code_point(std::optional<std::int64_t> value) {
+Read<std::optional<std::uint32_t>> read_code_point(std::optional<std::int64_t> value, bool english) {
     if (!value) return std::optional<std::uint32_t>{};
     if (*value >= 0xD800 && *value <= 0xDFFF)
         return std::unexpected(ScriptError::external(vfmt(
-            en() ? "code point U+{:04X}: surrogate (D800 to DFFF), not a character"
+            english ? "code point U+{:04X}: surrogate (D800 to DFFF), not a character"
                  : "point de code U+{:04X} : demi-code de substitution (D800 à DFFF), pas un caractère",
             *value)));
     if (*value < 0 || *value >= 0x110000)
         return std::unexpected(ScriptError::external(
-            vfmt(en() ? "code point {} outside Unicode (0 to 0x10FFFF)" : "point de code {} hors d'Unicode (0 à "
+            vfmt(english ? "code point {} outside Unicode (0 to 0x10FFFF)" : "point de code {} hors d'Unicode (0 à "
                                                                                    "0x10FFFF)",
                         *value)));
     return std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value));
@@ -316,17 +317,17 @@ Read<std::vector<model::Guide>> read_guides(lua_State* L, int index, std::string
             }
             if (type != LUA_TTABLE)
                 throw ScriptError::external(vfmt(
-                    en() ? "{}: guide #{} is not a table {{x=, y=, angle=}}"
+                    en(L) ? "{}: guide #{} is not a table {{x=, y=, angle=}}"
                          : "{} : le repère n° {} n'est pas une table {{x=, y=, angle=}}",
                     context, i));
             const int t = lua_gettop(L);
             const std::string guide_context =
-                vfmt(en() ? "{}, guide #{}" : "{}, repère n° {}", context, i);
+                vfmt(en(L) ? "{}, guide #{}" : "{}, repère n° {}", context, i);
             take(check_fields(L, t, {"x", "y", "angle", "locked"}, guide_context));
             model::Guide g;
-            g.x = take(finite_number(guide_context + ", x", number_field(L, t, "x").value_or(0)));
-            g.y = take(finite_number(guide_context + ", y", number_field(L, t, "y").value_or(0)));
-            double angle = take(check_finite(guide_context + ", angle", number_field(L, t, "angle").value_or(0)));
+            g.x = take(finite_number(guide_context + ", x", number_field(L, t, "x").value_or(0), en(L)));
+            g.y = take(finite_number(guide_context + ", y", number_field(L, t, "y").value_or(0), en(L)));
+            double angle = take(check_finite(guide_context + ", angle", number_field(L, t, "angle").value_or(0), en(L)));
             angle = std::fmod(angle, 360.0);
             if (angle < 0) angle += 360.0;
             g.angle = angle == 0 ? 0.0 : angle;
@@ -345,7 +346,7 @@ Read<model::Location> read_location(lua_State* L, const model::Font& font, int i
             index = lua_absindex(L, index);
             auto position_expected = [&] {
                 return ScriptError::external(vfmt(
-                    en() ? "{}: position expected as {{wght = 700}}" : "{} : position attendue sous la forme {{wght = 700}}",
+                    en(L) ? "{}: position expected as {{wght = 700}}" : "{} : position attendue sous la forme {{wght = 700}}",
                     context));
             };
             lua_pushnil(L);
@@ -365,7 +366,7 @@ Read<model::Location> read_location(lua_State* L, const model::Font& font, int i
                 if (!axis) {
                     std::string list;
                     if (font.axes.empty()) {
-                        list = tr("la fonte n'a pas d'axe : add_axis d'abord", "the font has no axis: add_axis first");
+                        list = tr(en(L), "la fonte n'a pas d'axe : add_axis d'abord", "the font has no axis: add_axis first");
                     } else {
                         list = "axes ";
                         for (std::size_t i = 0; i < font.axes.size(); ++i) {
@@ -374,12 +375,12 @@ Read<model::Location> read_location(lua_State* L, const model::Font& font, int i
                         }
                     }
                     throw ScriptError::external(vfmt(
-                        en() ? "{}: unknown axis \"{}\" ({})" : "{} : axe « {} » inconnu ({})", context, *tag, list));
+                        en(L) ? "{}: unknown axis \"{}\" ({})" : "{} : axe « {} » inconnu ({})", context, *tag, list));
                 }
-                take(check_finite(vfmt("{}, {}", context, *tag), value));
+                take(check_finite(vfmt("{}, {}", context, *tag), value, en(L)));
                 if (!(value >= axis->min && value <= axis->max))
                     throw ScriptError::external(vfmt(
-                        en() ? "{}: {} = {} outside the axis ({} to {})" : "{} : {} = {} hors de l'axe ({} à {})",
+                        en(L) ? "{}: {} = {} outside the axis ({} to {})" : "{} : {} = {} hors de l'axe ({} à {})",
                         context, *tag, plain_number(value), plain_number(axis->min), plain_number(axis->max)));
                 location[*tag] = value;
                 lua_pop(L, 1);
@@ -403,12 +404,12 @@ Read<seam::Params> read_seam_params(lua_State* L, int index) {
             else if (*c == "curvature" || *c == "courbure") p.continuity = seam::Continuity::Curvature;
             else
                 throw ScriptError::external(vfmt(
-                    en() ? "unknown continuity \u201c{}\u201d (angle, tangent, curvature)"
+                    en(L) ? "unknown continuity \u201c{}\u201d (angle, tangent, curvature)"
                          : "continuité « {} » inconnue (angle, tangent, curvature)",
                     *c));
         }
-        if (auto t = number_field(L, index, "tension")) p.tension = take(check_range("tension", *t, 0, 1));
-        if (auto e = number_field(L, index, "ease")) p.ease = take(check_range("ease", *e, 0, 1));
+        if (auto t = number_field(L, index, "tension")) p.tension = take(check_range("tension", *t, 0, 1, en(L)));
+        if (auto e = number_field(L, index, "ease")) p.ease = take(check_range("ease", *e, 0, 1, en(L)));
         p.live = bool_field(L, index, "live").value_or(true);
         return p;
     });
@@ -422,7 +423,7 @@ Read<Ellipse> read_ellipse(lua_State* L, int index, std::string_view context) {
         const auto ry = number_field(L, index, "ry");
         e.x = take(require_field(L, index, "cx", context));
         e.y = take(require_field(L, index, "cy", context));
-        e.ry = take(finite_number(context, ry.value_or(e.rx)));
+        e.ry = take(finite_number(context, ry.value_or(e.rx), en(L)));
         e.k = number_field(L, index, "k").value_or(0.5523);
         return e;
     });
@@ -445,7 +446,7 @@ constexpr BrushRange brush_ranges[] = {
     {"angle", -360, 360}, {"edge", 0, 32767}, {"smoothing", 0, 1},   {"melt", 0, 1},
 };
 
-std::string brush_context() { return tr("pinceau", "brush"); }
+std::string brush_context(bool english) { return tr(english, "pinceau", "brush"); }
 
 }  // namespace
 
@@ -458,10 +459,10 @@ Read<std::optional<double>> read_brush_number(lua_State* L, int index, std::stri
         double low = -std::numeric_limits<double>::max(), high = std::numeric_limits<double>::max();
         for (const auto& r : brush_ranges)
             if (r.key == key) low = r.low, high = r.high;
-        const std::string label = vfmt(en() ? "{}, field {}" : "{}, champ {}", context, key);
-        const double v = take(check_range(label, *x, low, high));
+        const std::string label = vfmt(en(L) ? "{}, field {}" : "{}, champ {}", context, key);
+        const double v = take(check_range(label, *x, low, high, en(L)));
         if ((key == "width" || key == "min" || key == "max") && v <= 0)
-            throw ScriptError::external(vfmt(en() ? "{}, field {}: {} must be positive"
+            throw ScriptError::external(vfmt(en(L) ? "{}, field {}: {} must be positive"
                                                          : "{}, champ {} : {} doit être positif",
                                                     context, key, integer_number(v)));
         return v;
@@ -471,7 +472,7 @@ Read<std::optional<double>> read_brush_number(lua_State* L, int index, std::stri
 Read<brush::Brush> read_brush(lua_State* L, int index) {
     index = lua_absindex(L, index);
     return attempt([&]() {
-        const std::string context = brush_context();
+        const std::string context = brush_context(en(L));
         take(check_fields(L, index,
                           {"name", "nib", "width", "min", "max", "gamma", "taper", "angle", "edge", "smoothing", "melt",
                            "soft_pressure"},
@@ -485,7 +486,7 @@ Read<brush::Brush> read_brush(lua_State* L, int index) {
             if (lower == "broad") b.nib = brush::Nib::Broad;
             else if (lower != "round")
                 throw ScriptError::external(vfmt(
-                    en() ? "{}: unknown nib \"{}\" (round or broad)" : "{} : bec « {} » inconnu (round ou broad)",
+                    en(L) ? "{}: unknown nib \"{}\" (round or broad)" : "{} : bec « {} » inconnu (round ou broad)",
                     context, *nib));
         }
         auto number = [&](const char* key) { return take(read_brush_number(L, index, context, key)); };
@@ -517,7 +518,7 @@ Read<std::vector<model::Contour>> read_contours(lua_State* L, int index) {
             }
             if (type != LUA_TTABLE) throw ScriptError::conversion(kind_name(L, -1), "Table");
             const int t = lua_gettop(L);
-            const std::string context = vfmt(en() ? "contour #{}" : "contour n° {}", i);
+            const std::string context = vfmt(en(L) ? "contour #{}" : "contour n° {}", i);
             take(check_fields(L, t, {"closed", "nodes", "ink"}, context));
             model::Contour contour;
             contour.closed = bool_field(L, t, "closed").value_or(true);
@@ -534,19 +535,19 @@ Read<std::vector<model::Contour>> read_contours(lua_State* L, int index) {
                     if (nt != LUA_TTABLE) throw ScriptError::conversion(kind_name(L, -1), "Table");
                     const int n = lua_gettop(L);
                     const std::string node_context =
-                        vfmt(en() ? "contour #{}, node #{}" : "contour n° {}, nœud n° {}", i, j);
+                        vfmt(en(L) ? "contour #{}, node #{}" : "contour n° {}, nœud n° {}", i, j);
                     take(check_fields(L, n, {"x", "y", "kind", "smooth", "star", "w", "cap", "seam", "a"}, node_context));
                     model::Node node;
-                    if (auto w = number_field(L, n, "w")) node.w = take(check_range(node_context + ", w", *w, 0, 1));
+                    if (auto w = number_field(L, n, "w")) node.w = take(check_range(node_context + ", w", *w, 0, 1, en(L)));
                     if (auto cap = number_field(L, n, "cap"))
-                        node.cap = take(check_range(node_context + ", cap", *cap, -360, 360));
+                        node.cap = take(check_range(node_context + ", cap", *cap, -360, 360, en(L)));
                     const auto x = number_field(L, n, "x");
                     const auto y = number_field(L, n, "y");
                     if (!x || !y)
                         throw ScriptError::external(vfmt(
-                            en() ? "{}: fields x and y are required" : "{} : champs x et y obligatoires", node_context));
-                    node.x = take(finite_number(node_context + ", x", *x));
-                    node.y = take(finite_number(node_context + ", y", *y));
+                            en(L) ? "{}: fields x and y are required" : "{} : champs x et y obligatoires", node_context));
+                    node.x = take(finite_number(node_context + ", x", *x, en(L)));
+                    node.y = take(finite_number(node_context + ", y", *y, en(L)));
                     const std::string kind = text_field(L, n, "kind").value_or("line");
                     if (kind == "move") node.kind = model::NodeKind::Move;
                     else if (kind == "line") node.kind = model::NodeKind::Line;
@@ -554,7 +555,7 @@ Read<std::vector<model::Contour>> read_contours(lua_State* L, int index) {
                     else if (kind == "off") node.kind = model::NodeKind::Off;
                     else
                         throw ScriptError::external(vfmt(
-                            en() ? "unknown node kind \"{}\": line, curve, off or move"
+                            en(L) ? "unknown node kind \"{}\": line, curve, off or move"
                                  : "type de nœud inconnu « {} » : line, curve, off ou move",
                             kind));
                     node.smooth = bool_field(L, n, "smooth").value_or(false);
@@ -580,11 +581,11 @@ Read<std::vector<model::Contour>> read_contours(lua_State* L, int index) {
             }
             lua_pop(L, 1);
             if (contour.nodes.empty())
-                throw ScriptError::external(vfmt(en() ? "contour #{}: no node" : "contour n° {} : aucun nœud", i));
+                throw ScriptError::external(vfmt(en(L) ? "contour #{}: no node" : "contour n° {} : aucun nœud", i));
             if (std::none_of(contour.nodes.begin(), contour.nodes.end(),
                              [](const model::Node& n) { return model::is_on_curve(n.kind); }))
                 throw ScriptError::external(vfmt(
-                    en() ? "contour #{}: no on-curve node (only \"off\" nodes)"
+                    en(L) ? "contour #{}: no on-curve node (only \"off\" nodes)"
                          : "contour n° {} : aucun nœud sur la courbe (que des nœuds « off »)",
                     i));
             contours.push_back(std::move(contour));

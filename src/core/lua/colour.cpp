@@ -65,13 +65,13 @@ int set_palette_body(lua_State* L) {
         lua_pop(L, 1);
     }
     if (number < 1)
-        throw failure(vfmt(en() ? "palette {}: palettes are numbered from 1" : "palette {} : les palettes se comptent à partir de 1",
+        throw failure(vfmt(en(L) ? "palette {}: palettes are numbered from 1" : "palette {} : les palettes se comptent à partir de 1",
                            number));
     Run& run = run_of(L);
     auto& palettes = run.working_font.palettes;
     const auto n = static_cast<lua_Integer>(palettes.size());
     if (number > n + 1)
-        throw failure(vfmt(en() ? "palette {}: palettes follow each other, the next one is {}"
+        throw failure(vfmt(en(L) ? "palette {}: palettes follow each other, the next one is {}"
                                 : "palette {} : les palettes se suivent, la suivante est la {}",
                            number, n + 1));
     if (number == n + 1) palettes.push_back(std::move(colours));
@@ -109,7 +109,7 @@ int set_color_layers_body(lua_State* L) {
     const bool given = !lua_isnoneornil(L, 2);
     if (given) arg_table(L, 2);
     std::vector<model::ColorLayer> layers;
-    const std::string label = vfmt(en() ? "colour layer of {}" : "calque couleur de {}", name);
+    const std::string label = vfmt(en(L) ? "colour layer of {}" : "calque couleur de {}", name);
     for (lua_Integer i = 1; given; ++i) {
         const int type = lua_rawgeti(L, 2, i);
         if (type == LUA_TNIL) {
@@ -122,7 +122,7 @@ int set_color_layers_body(lua_State* L) {
         auto glyph = text_field(L, t, "glyphe");
         if (!glyph) glyph = text_field(L, t, "glyph");
         if (!glyph)
-            throw failure(vfmt(en() ? "colour layer of {}: field \"glyph\" missing"
+            throw failure(vfmt(en(L) ? "colour layer of {}: field \"glyph\" missing"
                                     : "calque couleur de {} : champ « glyphe » manquant",
                                name));
         lua_getfield(L, t, "couleur");
@@ -148,7 +148,7 @@ int set_color_layers_body(lua_State* L) {
         default: break;
         }
         if (!colour)
-            throw failure(vfmt(en() ? "invalid layer colour: {} (palette index, or 0xFFFF for the text colour)"
+            throw failure(vfmt(en(L) ? "invalid layer colour: {} (palette index, or 0xFFFF for the text colour)"
                                     : "couleur de calque invalide : {} (indice de palette, ou 0xFFFF pour la couleur "
                                       "du texte)",
                                value_text_quoted(L, -1)));
@@ -158,21 +158,21 @@ int set_color_layers_body(lua_State* L) {
     }
     Run& run = run_of(L);
     model::Font& font = run.working_font;
-    const std::size_t g = must(find_glyph(font, name));
+    const std::size_t g = must(find_glyph(font, name, en(L)));
     const std::size_t size = font.palettes.empty() ? 0 : font.palettes.front().size();
     for (const auto& layer : layers) {
         if (!font.glyph_index(layer.glyph))
-            throw failure(vfmt(en() ? "{}: layer glyph \"{}\" does not exist" : "{} : le glyphe calque « {} » n'existe pas",
+            throw failure(vfmt(en(L) ? "{}: layer glyph \"{}\" does not exist" : "{} : le glyphe calque « {} » n'existe pas",
                                name, layer.glyph));
         if (layer.glyph == name)
-            throw failure(vfmt(en() ? "{} cannot be its own layer" : "{} ne peut pas être son propre calque", name));
+            throw failure(vfmt(en(L) ? "{} cannot be its own layer" : "{} ne peut pas être son propre calque", name));
         if (layer.color == TEXT_COLOUR || layer.color < size) continue;
         if (size == 0)
-            throw failure(vfmt(en() ? "{}: colour {} without a palette (set_palette first, or 0xFFFF for the text colour)"
+            throw failure(vfmt(en(L) ? "{}: colour {} without a palette (set_palette first, or 0xFFFF for the text colour)"
                                     : "{} : couleur {} sans palette (set_palette d'abord, ou 0xFFFF pour la couleur du "
                                       "texte)",
                                name, layer.color));
-        throw failure(vfmt(en() ? "{}: colour {} outside the palette (indices 0 to {}, or 0xFFFF for the text colour)"
+        throw failure(vfmt(en(L) ? "{}: colour {} outside the palette (indices 0 to {}, or 0xFFFF for the text colour)"
                                 : "{} : couleur {} hors de la palette (indices 0 à {}, ou 0xFFFF pour la couleur du "
                                   "texte)",
                            name, layer.color, size - 1));
@@ -209,7 +209,7 @@ int add_language_body(lua_State* L) {
     model::Font& font = run.working_font;
     const auto* language = glyphdata::langues::language(text);
     if (!language)
-        throw failure(vfmt(en() ? "unknown language: \"{}\" (e.g. polish, pl, polonais)"
+        throw failure(vfmt(en(L) ? "unknown language: \"{}\" (e.g. polish, pl, polonais)"
                                 : "langue inconnue : « {} » (ex. polish, pl, polonais)",
                            text));
     auto code_points = [&] {

@@ -28,7 +28,7 @@ std::optional<double> option(lua_State* L, bool given, const char* key, std::str
     if (!given) return std::nullopt;
     const auto value = number_field(L, 2, key);
     if (!value) return std::nullopt;
-    return must(check_range(label, *value, low, high));
+    return must(check_range(label, *value, low, high, en(L)));
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ std::optional<double> option(lua_State* L, bool given, const char* key, std::str
 int zones_body(lua_State* L) {
     const std::string master = arg_text(L, 1);
     const model::Font& font = run_of(L).working_font;
-    must(find_master(font, master));
+    must(find_master(font, master, en(L)));
     const auto zones = redraw::measure_zones(font, master);
     lua_createtable(L, 0, static_cast<int>(zones.size()));
     for (const auto& zone : zones) {
@@ -50,9 +50,9 @@ int zone_check_body(lua_State* L) {
     const std::string master = arg_text(L, 1);
     const auto given = opt_number(L, 2);
     const model::Font& font = run_of(L).working_font;
-    must(find_master(font, master));
+    must(find_master(font, master, en(L)));
     const double upm = units_per_em(font);
-    const double tolerance = must(check_range("zone_check tolerance", given.value_or(5.0 * upm / 1000.0), 0, upm));
+    const double tolerance = must(check_range("zone_check tolerance", given.value_or(5.0 * upm / 1000.0), 0, upm, en(L)));
     auto issues = redraw::check_zones(font, master, tolerance).issues;
     std::stable_sort(issues.begin(), issues.end(),
                      [](const auto& a, const auto& b) { return std::fabs(a.delta) > std::fabs(b.delta); });
@@ -76,7 +76,7 @@ int rule_check_body(lua_State* L) {
     const std::string master = arg_text(L, 1);
     if (!lua_isnoneornil(L, 2)) arg_table(L, 2);
     const model::Font& font = run_of(L).working_font;
-    must(find_master(font, master));
+    must(find_master(font, master, en(L)));
     const double upm = units_per_em(font);
     const bool given = options(L, {"stem_tol", "min_shape"}, "rule_check");
     const double stem_tol = option(L, given, "stem_tol", "rule_check stem_tol", 0, upm).value_or(4.0 * upm / 1000.0);
@@ -133,7 +133,7 @@ int font_checks_body(lua_State* L) {
             lua_rawseti(L, -2, ++j);
         }
         lua_setfield(L, -2, "glyphs");
-        set_text(L, "text", fontchecks::words(f, fontchecks::SCRIPTS, en()));
+        set_text(L, "text", fontchecks::words(f, fontchecks::SCRIPTS, en(L)));
         lua_rawseti(L, -2, ++i);
     }
     return 1;
@@ -144,7 +144,7 @@ int rule_stems_body(lua_State* L) {
     if (!lua_isnoneornil(L, 2)) arg_table(L, 2);
     Run& run = run_of(L);
     model::Font& font = run.working_font;
-    must(find_master(font, master));
+    must(find_master(font, master, en(L)));
     const double upm = units_per_em(font);
     const bool given = options(L, {"lower", "upper", "tol"}, "rule_stems");
     const auto lower = option(L, given, "lower", "rule_stems lower", 1, upm);

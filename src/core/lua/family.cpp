@@ -149,11 +149,11 @@ int add_axis_body(lua_State* L) {
     must(check_fields(L, 1, {"tag", "name", "nom", "min", "default", "defaut", "max"}, "add_axis"));
     const auto tag = text_field(L, 1, "tag");
     if (!tag)
-        throw failure(tr("add_axis : champ tag manquant (ex. \"wght\")", "add_axis: field tag missing (e.g. \"wght\")"));
+        throw failure(tr(en(L), "add_axis : champ tag manquant (ex. \"wght\")", "add_axis: field tag missing (e.g. \"wght\")"));
     const bool tag_ok = !tag->empty() && tag->size() <= 4 &&
                         std::all_of(tag->begin(), tag->end(), [](char c) { return c >= 33 && c <= 126; });
     if (!tag_ok)
-        throw failure(vfmt(en() ? "add_axis: invalid tag \"{}\" (1 to 4 ASCII characters, e.g. wght, wdth, opsz)"
+        throw failure(vfmt(en(L) ? "add_axis: invalid tag \"{}\" (1 to 4 ASCII characters, e.g. wght, wdth, opsz)"
                                 : "add_axis : étiquette « {} » invalide (1 à 4 caractères ASCII, ex. wght, wdth, opsz)",
                            *tag));
     const std::string name = text_or_alias(L, 1, "name", "nom").value_or(*tag);
@@ -161,14 +161,14 @@ int add_axis_body(lua_State* L) {
         auto value = number_field(L, 1, key);
         if (!value && alias) value = number_field(L, 1, alias);
         if (!value)
-            throw failure(vfmt(en() ? "add_axis {}: field {} missing" : "add_axis {} : champ {} manquant", *tag, key));
-        return must(finite_number(vfmt("add_axis {}, {}", *tag, key), *value));
+            throw failure(vfmt(en(L) ? "add_axis {}: field {} missing" : "add_axis {} : champ {} manquant", *tag, key));
+        return must(finite_number(vfmt("add_axis {}, {}", *tag, key), *value, en(L)));
     };
     const double min = number("min", nullptr);
     const double def = number("default", "defaut");
     const double max = number("max", nullptr);
     if (!(min <= def && def <= max && min < max))
-        throw failure(vfmt(en() ? "add_axis {}: min ≤ default ≤ max and min < max expected (got {}, {}, {})"
+        throw failure(vfmt(en(L) ? "add_axis {}: min ≤ default ≤ max and min < max expected (got {}, {}, {})"
                                 : "add_axis {} : min ≤ défaut ≤ max et min < max attendus (reçu {}, {}, {})",
                            *tag, plain_number(min), plain_number(def), plain_number(max)));
     Run& run = run_of(L);
@@ -204,14 +204,14 @@ int add_master_body(lua_State* L) {
     arg_table(L, 1);
     must(check_fields(L, 1, {"name", "nom", "position", "location", "from"}, "add_master"));
     const auto name = text_or_alias(L, 1, "name", "nom");
-    if (!name) throw failure(tr("add_master : champ name manquant", "add_master: field name missing"));
-    if (blank(*name)) throw failure(tr("add_master : nom vide", "add_master: empty name"));
+    if (!name) throw failure(tr(en(L), "add_master : champ name manquant", "add_master: field name missing"));
+    if (blank(*name)) throw failure(tr(en(L), "add_master : nom vide", "add_master: empty name"));
     Run& run = run_of(L);
     model::Font& font = run.working_font;
     std::string source = font.masters.empty() ? std::string() : font.masters.front().id;
     if (auto from = text_field(L, 1, "from")) {
         if (!font.master(*from))
-            throw failure(vfmt(en() ? "add_master: unknown source master \"{}\"" : "add_master : master source « {} » inconnu",
+            throw failure(vfmt(en(L) ? "add_master: unknown source master \"{}\"" : "add_master : master source « {} » inconnu",
                                *from));
         source = std::move(*from);
     }
@@ -230,7 +230,7 @@ int set_master_body(lua_State* L) {
     Run& run = run_of(L);
     model::Font& font = run.working_font;
     const model::Master* found = font.master(id);
-    if (!found) throw failure(vfmt(en() ? "set_master: unknown master \"{}\"" : "set_master : master « {} » inconnu", id));
+    if (!found) throw failure(vfmt(en(L) ? "set_master: unknown master \"{}\"" : "set_master : master « {} » inconnu", id));
     model::Master copy = *found;
     struct Metric {
         const char* key;
@@ -246,11 +246,11 @@ int set_master_body(lua_State* L) {
         const std::string key = lua_type(L, -2) == LUA_TSTRING ? lossy_utf8(lua_tostring(L, -2)) : value_text(L, -2);
         if (key == "name" || key == "nom") {
             const std::string text = value_text(L, -1);
-            if (blank(text)) throw failure(vfmt(en() ? "set_master {}: empty name" : "set_master {} : nom vide", id));
+            if (blank(text)) throw failure(vfmt(en(L) ? "set_master {}: empty name" : "set_master {} : nom vide", id));
             copy.name = text;
         } else if (key == "position" || key == "location") {
             if (!lua_istable(L, -1))
-                throw failure(vfmt(en() ? "set_master {}: position expected as {{wght = 700}}"
+                throw failure(vfmt(en(L) ? "set_master {}: position expected as {{wght = 700}}"
                                         : "set_master {} : position attendue sous la forme {{wght = 700}}",
                                    id));
             const model::Location read = must(read_location(L, font, lua_gettop(L), vfmt("set_master {}", id)));
@@ -265,21 +265,21 @@ int set_master_body(lua_State* L) {
             for (const auto& m : metrics)
                 if (key == m.key) metric = &m;
             if (!metric)
-                throw failure(vfmt(en() ? "set_master {}: unknown field \"{}\" (name, ascender, descender, x_height, "
+                throw failure(vfmt(en(L) ? "set_master {}: unknown field \"{}\" (name, ascender, descender, x_height, "
                                           "cap_height, line_gap, italic_angle, position)"
                                         : "set_master {} : champ « {} » inconnu (name, ascender, descender, x_height, "
                                           "cap_height, line_gap, italic_angle, position)",
                                    id, key));
             if (lua_type(L, -1) != LUA_TNUMBER)
-                throw failure(vfmt(en() ? "set_master {}: {} must be a number" : "set_master {} : {} doit être un nombre",
+                throw failure(vfmt(en(L) ? "set_master {}: {} must be a number" : "set_master {} : {} doit être un nombre",
                                    id, key));
-            const double v = must(check_finite(vfmt("set_master {}, {}", id, key), lua_tonumber(L, -1)));
+            const double v = must(check_finite(vfmt("set_master {}, {}", id, key), lua_tonumber(L, -1), en(L)));
             if (std::fabs(v) > 32767)
-                throw failure(vfmt(en() ? "set_master {}: {} = {} exceeds {} (TrueType limit)"
+                throw failure(vfmt(en(L) ? "set_master {}: {} = {} exceeds {} (TrueType limit)"
                                         : "set_master {} : {} = {} dépasse {} (limite TrueType)",
                                    id, key, plain_number(v), 32767));
             if (metric->field == &model::Master::italic_angle && !(v > -90 && v < 90))
-                throw failure(vfmt(en() ? "set_master {}: italic angle {} outside −90° to 90°"
+                throw failure(vfmt(en(L) ? "set_master {}: italic angle {} outside −90° to 90°"
                                         : "set_master {} : angle d'italique {} hors de −90° à 90°",
                                    id, plain_number(v)));
             copy.*(metric->field) = v;
@@ -287,7 +287,7 @@ int set_master_body(lua_State* L) {
         lua_pop(L, 1);
     }
     if (!(copy.ascender > 0 && copy.descender <= 0 && copy.line_gap >= 0 && copy.x_height >= 0 && copy.cap_height >= 0))
-        throw failure(vfmt(en() ? "set_master {}: ascender > 0, descender ≤ 0, line gap, x-height and cap height ≥ 0 "
+        throw failure(vfmt(en(L) ? "set_master {}: ascender > 0, descender ≤ 0, line gap, x-height and cap height ≥ 0 "
                                   "expected (got {}, {}, {}, {}, {})"
                                 : "set_master {} : ascendante > 0, descendante ≤ 0, interligne, hauteur d'x et hauteur "
                                   "de capitale ≥ 0 attendus (reçu {}, {}, {}, {}, {})",
@@ -307,7 +307,7 @@ int remove_master_body(lua_State* L) {
         return 1;
     }
     if (std::none_of(font.masters.begin(), font.masters.end(), [&](const model::Master& m) { return m.id != id; }))
-        throw failure(vfmt(en() ? "remove_master: \"{}\" is the font's only master"
+        throw failure(vfmt(en(L) ? "remove_master: \"{}\" is the font's only master"
                                 : "remove_master : « {} » est le seul master de la fonte",
                            id));
     font.remove_master(id);
@@ -339,12 +339,12 @@ int add_instance_body(lua_State* L) {
     arg_table(L, 1);
     must(check_fields(L, 1, {"name", "nom", "position", "location"}, "add_instance"));
     const auto name = text_or_alias(L, 1, "name", "nom");
-    if (!name) throw failure(tr("add_instance : champ name manquant", "add_instance: field name missing"));
-    if (blank(*name)) throw failure(tr("add_instance : nom vide", "add_instance: empty name"));
+    if (!name) throw failure(tr(en(L), "add_instance : champ name manquant", "add_instance: field name missing"));
+    if (blank(*name)) throw failure(tr(en(L), "add_instance : nom vide", "add_instance: empty name"));
     Run& run = run_of(L);
     model::Font& font = run.working_font;
     if (font.axes.empty())
-        throw failure(tr("add_instance : la fonte n'a pas d'axe (les instances sont des styles interpolés : add_axis "
+        throw failure(tr(en(L), "add_instance : la fonte n'a pas d'axe (les instances sont des styles interpolés : add_axis "
                          "d'abord)",
                          "add_instance: the font has no axis (instances are interpolated styles: add_axis first)"));
     if (std::any_of(font.instances.begin(), font.instances.end(),

@@ -51,7 +51,7 @@ UiAnswer dialog(lua_State* L, const UiRequest& request) {
     UiAnswer answer = run.ui_callback(request);
     const auto after = Clock::now();
     if (after > before) run.dialog_time += after - before;
-    if (run.stop_flag && run.stop_flag->load()) throw ScriptError::external(stop_text());
+    if (run.stop_flag && run.stop_flag->load()) throw ScriptError::external(stop_text(run.english));
     return answer;
 }
 
@@ -83,7 +83,7 @@ int choose_body(lua_State* L) {
         request.choices.push_back(value_text(L, -1));
         lua_pop(L, 1);
     }
-    if (request.choices.empty()) throw ScriptError::external(tr("ui.choose : liste vide", "ui.choose: empty list"));
+    if (request.choices.empty()) throw ScriptError::external(tr(en(L), "ui.choose : liste vide", "ui.choose: empty list"));
     request.text = value_text(L, 1);
     const UiAnswer answer = dialog(L, request);
     if (answer.kind == UiAnswer::Kind::Choice && answer.choice < request.choices.size())
@@ -107,8 +107,10 @@ int message_body(lua_State* L) {
 int batch_body(lua_State* L) {
     Run& run = run_of(L);
     const std::string line = arg_text(L, 1);
-    batch::Result result = batch::run(run.working_font, run.batch_state, line);
-    if (!result) throw ScriptError::external(result.error().text());
+    // The batch lines word their results by the thread's flag.
+    batch::Result result =
+        in_language(run.english, [&] { return batch::run(run.working_font, run.batch_state, line); });
+    if (!result) throw ScriptError::external(result.error().message_in(run.english));
     mark_changed(run);
     lua_pushlstring(L, result->data(), result->size());
     return 1;

@@ -141,16 +141,16 @@ int set_width_body(lua_State* L) {
     const double width = arg_number(L, 3);
     // The label is written only for a width that is refused.
     if (!std::isfinite(width) || width < 0 || width > 65535) {
-        const std::string label = vfmt(en() ? "advance width of {}" : "chasse de {}", name);
-        must(check_finite(label, width));
+        const std::string label = vfmt(en(L) ? "advance width of {}" : "chasse de {}", name);
+        must(check_finite(label, width, en(L)));
         if (width < 0)
-            throw failure(vfmt(en() ? "{}: {} is negative" : "{} : {} est négative", label, plain_number(width)));
-        throw failure(vfmt(en() ? "{}: {} exceeds {} (TrueType limit)" : "{} : {} dépasse {} (limite TrueType)", label,
+            throw failure(vfmt(en(L) ? "{}: {} is negative" : "{} : {} est négative", label, plain_number(width)));
+        throw failure(vfmt(en(L) ? "{}: {} exceeds {} (TrueType limit)" : "{} : {} dépasse {} (limite TrueType)", label,
                            plain_number(width), 65535));
     }
     Run& run = run_of(L);
-    const std::size_t g = must(find_glyph(run.working_font, name));
-    must(find_master(run.working_font, master));
+    const std::size_t g = must(find_glyph(run.working_font, name, en(L)));
+    must(find_master(run.working_font, master, en(L)));
     auto& layers = run.working_font.glyphs[g].layers;
     // A glyph without a layer there is left alone, on purpose: no layer is made for a width.
     const auto it = layers.find(master);
@@ -166,8 +166,8 @@ int set_contours_body(lua_State* L) {
     arg_table(L, 3);
     std::vector<model::Contour> contours = must(read_contours(L, 3));
     Run& run = run_of(L);
-    const std::size_t g = must(find_glyph(run.working_font, name));
-    must(find_master(run.working_font, master));
+    const std::size_t g = must(find_glyph(run.working_font, name, en(L)));
+    must(find_master(run.working_font, master, en(L)));
     // A layer made here starts empty, with width 0.
     run.working_font.glyphs[g].layers[master].contours = std::move(contours);
     mark_changed(run);
@@ -177,8 +177,8 @@ int set_contours_body(lua_State* L) {
 int add_glyph_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const auto code = opt_integer(L, 2, std::numeric_limits<lua_Integer>::min(), std::numeric_limits<lua_Integer>::max());
-    must(check_glyph_name(name));
-    const auto code_point = must(read_code_point(code));
+    must(check_glyph_name(name, en(L)));
+    const auto code_point = must(read_code_point(code, en(L)));
     Run& run = run_of(L);
     model::Font& font = run.working_font;
     // The name is checked against the glyph list itself, never only against an index that an
@@ -187,7 +187,7 @@ int add_glyph_body(lua_State* L) {
         lua_pushboolean(L, 0);
         return 1;
     }
-    must(unicode_owner(font, code_point, name));
+    must(unicode_owner(font, code_point, name, en(L)));
     model::Glyph glyph = model::Glyph::make(name, code_point);
     for (const auto& master : font.masters) glyph.layers[master.id].width = 500;
     font.add_glyph(std::move(glyph));
@@ -213,9 +213,9 @@ int remove_glyph_body(lua_State* L) {
 int rename_glyph_body(lua_State* L) {
     const std::string old_name = arg_text(L, 1);
     const std::string new_name = arg_text(L, 2);
-    must(check_glyph_name(new_name));
+    must(check_glyph_name(new_name, en(L)));
     Run& run = run_of(L);
-    must(find_glyph(run.working_font, old_name));
+    must(find_glyph(run.working_font, old_name, en(L)));
     bool renamed = false;
     // Metric keys and rule substitutions keep the old name: the model's rename leaves them.
     if (!run.working_font.glyph_index(new_name)) renamed = run.working_font.rename_glyph(old_name, new_name);
@@ -227,11 +227,11 @@ int rename_glyph_body(lua_State* L) {
 int set_unicode_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const auto code = opt_integer(L, 2, std::numeric_limits<lua_Integer>::min(), std::numeric_limits<lua_Integer>::max());
-    const auto code_point = must(read_code_point(code));
+    const auto code_point = must(read_code_point(code, en(L)));
     Run& run = run_of(L);
     model::Font& font = run.working_font;
-    const std::size_t g = must(find_glyph(font, name));
-    must(unicode_owner(font, code_point, name));
+    const std::size_t g = must(find_glyph(font, name, en(L)));
+    must(unicode_owner(font, code_point, name, en(L)));
     font.glyphs[g].unicodes.clear();
     if (code_point) font.glyphs[g].unicodes.push_back(*code_point);
     font.reindex();
@@ -243,7 +243,7 @@ int set_note_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     std::string note = opt_text(L, 2).value_or(std::string());
     Run& run = run_of(L);
-    const std::size_t g = must(find_glyph(run.working_font, name));
+    const std::size_t g = must(find_glyph(run.working_font, name, en(L)));
     run.working_font.glyphs[g].note = std::move(note);
     mark_changed(run);
     return 0;
@@ -253,7 +253,7 @@ int set_mark_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const auto mark = must(read_label(L, 2));
     Run& run = run_of(L);
-    const std::size_t g = must(find_glyph(run.working_font, name));
+    const std::size_t g = must(find_glyph(run.working_font, name, en(L)));
     run.working_font.glyphs[g].mark = mark;
     mark_changed(run);
     return 0;
@@ -262,11 +262,11 @@ int set_mark_body(lua_State* L) {
 int set_export_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     if (lua_type(L, 2) != LUA_TBOOLEAN)
-        throw failure(vfmt(en() ? "set_export: true or false expected, not {}" : "set_export : true ou false attendu, pas {}",
+        throw failure(vfmt(en(L) ? "set_export: true or false expected, not {}" : "set_export : true ou false attendu, pas {}",
                            value_text_quoted(L, 2)));
     const bool flag = lua_toboolean(L, 2) != 0;
     Run& run = run_of(L);
-    const std::size_t g = must(find_glyph(run.working_font, name));
+    const std::size_t g = must(find_glyph(run.working_font, name, en(L)));
     run.working_font.glyphs[g].export_ = flag;
     mark_changed(run);
     return 0;
@@ -294,12 +294,12 @@ int set_font_info_body(lua_State* L) {
     for (const auto& [key, field] : texts)
         if (auto text = text_field(L, 1, key)) info.*field = std::move(*text);
     if (blank(info.family))
-        throw failure(tr("set_font_info : la famille ne peut pas être vide", "set_font_info: the family cannot be empty"));
+        throw failure(tr(en(L), "set_font_info : la famille ne peut pas être vide", "set_font_info: the family cannot be empty"));
     if (auto vendor = text_field(L, 1, "vendor_id")) {
         const bool ascii = std::all_of(vendor->begin(), vendor->end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (vendor->empty() || vendor->size() > 4 || !ascii)
-            throw failure(tr("set_font_info : vendor_id de 1 à 4 caractères ASCII",
+            throw failure(tr(en(L), "set_font_info : vendor_id de 1 à 4 caractères ASCII",
                              "set_font_info: vendor_id must be 1 to 4 ASCII characters"));
         info.vendor_id = std::move(*vendor);
     }
@@ -322,8 +322,10 @@ int set_font_info_body(lua_State* L) {
 
 int set_features_body(lua_State* L) {
     std::string code = arg_text(L, 1);
-    if (auto fault = features::syntax_error(code))
-        throw failure(vfmt(en() ? "features: {}" : "features : {}", compile::feature_syntax_text(*fault)));
+    // The feature parser and its fault's text word by the thread's flag.
+    if (auto fault = in_language(en(L), [&] { return features::syntax_error(code); }))
+        throw failure(vfmt(en(L) ? "features: {}" : "features : {}",
+                           in_language(en(L), [&] { return compile::feature_syntax_text(*fault); })));
     Run& run = run_of(L);
     run.working_font.features = std::move(code);
     features::regenerate(run.working_font);

@@ -234,13 +234,13 @@ Run& run_of(lua_State* L) { return **static_cast<Run**>(lua_getextraspace(L)); }
 void set_run(lua_State* L, Run* run) { *static_cast<Run**>(lua_getextraspace(L)) = run; }
 
 std::optional<std::string> Run::watch_text() const {
-    if (stop_flag && stop_flag->load(std::memory_order_relaxed)) return stop_text();
+    if (stop_flag && stop_flag->load(std::memory_order_relaxed)) return stop_text(english);
     const auto now = Clock::now();
     std::chrono::nanoseconds elapsed = now > run_start ? now - run_start : std::chrono::nanoseconds{0};
     elapsed = elapsed > dialog_time ? elapsed - dialog_time : std::chrono::nanoseconds{0};
     if (elapsed <= time_limit) return std::nullopt;
     const double seconds = std::chrono::duration<double>(time_limit).count();
-    return vfmt(lang::english() ? "script interrupted after {} s (endless loop?)"
+    return vfmt(english ? "script interrupted after {} s (endless loop?)"
                                        : "script interrompu après {} s (boucle sans fin ?)",
                        plain_number(seconds));
 }
@@ -355,6 +355,13 @@ void append_output(lua_State* L, std::string_view text) {
 
 std::size_t live_state_bytes() { return detail::live_bytes.load(); }
 
+StateLanguage::StateLanguage(lua_State* L, bool english) : L_(L), run_(std::make_unique<detail::Run>()) {
+    run_->english = english;
+    detail::set_run(L_, run_.get());
+}
+
+StateLanguage::~StateLanguage() { detail::set_run(L_, nullptr); }
+
 namespace {
 
 using detail::Run;
@@ -404,7 +411,6 @@ ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_vi
 
 ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_view language,
                      std::chrono::nanoseconds time_limit, ScriptHost host, const Limits& limits) {
-    lang::LanguageGuard language_guard(lang::is_english_code(language));
     MemoryTextGuard memory_guard(limits.memory);
 
     detail::Budget budget;
@@ -413,13 +419,14 @@ ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_vi
     run.limits = limits;
     run.budget = &budget;
     run.language = std::string(language);
+    run.english = lang::is_english_code(language);
 
     // Outlives the state, whose blocks it holds.
     detail::Memory memory;
     memory.budget = &budget;
     lua_State* L = lua_newstate(detail::allocate, &memory);
     if (!L)
-        return ScriptFailure{lang::english() ? "cannot create the Lua state" : "impossible de créer l'état Lua", {}};
+        return ScriptFailure{run.english ? "cannot create the Lua state" : "impossible de créer l'état Lua", {}};
     lua_atpanic(L, detail::panic);
     detail::set_run(L, &run);
 
@@ -443,7 +450,7 @@ ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_vi
         lua_pushlightuserdata(L, &run.working_font);
         int status = lua_pcall(L, 1, 0, 0);
         if (status != LUA_OK) {
-            result = ScriptFailure{describe_error(detail::pop_error(L, status)), {}};
+            result = ScriptFailure{describe_error(detail::pop_error(L, status), run.english), {}};
         } else {
             lua_pushcfunction(L, detail::traceback_handler);
             const int handler = lua_gettop(L);
@@ -452,13 +459,13 @@ ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_vi
             if (status != LUA_OK && run.fired) {
                 // The limit ends the run with its own text, wherever it was raised last.
                 detail::pop_error(L, status);
-                result = ScriptFailure{describe_error(ScriptError::external(run.fired_text)), {}};
+                result = ScriptFailure{describe_error(ScriptError::external(run.fired_text), run.english), {}};
             } else if (status != LUA_OK) {
-                result = ScriptFailure{describe_error(detail::pop_error(L, status)), {}};
+                result = ScriptFailure{describe_error(detail::pop_error(L, status), run.english), {}};
             } else if (run.stop_flag && run.stop_flag->load()) {
-                result = ScriptFailure{stop_prefix() + stop_text(), {}};
+                result = ScriptFailure{stop_prefix(run.english) + stop_text(run.english), {}};
             } else if (run.fired) {
-                result = ScriptFailure{describe_error(ScriptError::external(run.fired_text)), {}};
+                result = ScriptFailure{describe_error(ScriptError::external(run.fired_text), run.english), {}};
             } else {
                 ScriptSuccess success{std::move(run.working_font), {}, run.changed};
                 if (success.changed) align::resolve_all(success.font);
@@ -466,7 +473,7 @@ ScriptRun run_hosted(model::Font&& font, std::string_view script, std::string_vi
             }
         }
     } catch (const detail::Panic& p) {
-        result = ScriptFailure{stop_prefix() + (p.message.empty() ? std::string("Lua panic") : p.message), {}};
+        result = ScriptFailure{stop_prefix(run.english) + (p.message.empty() ? std::string("Lua panic") : p.message), {}};
     }
     lua_close(L);
     std::visit([&](auto& r) { r.output = std::move(run.output_buffer); }, result);

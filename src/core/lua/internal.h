@@ -30,8 +30,6 @@ namespace quillery::lua::detail {
 
 using Clock = std::chrono::steady_clock;
 
-// The language of the run's messages.
-inline bool en() { return lang::english(); }
 // A host function's failure that the script may catch.
 inline ScriptError failure(std::string text) { return ScriptError::external(std::move(text)); }
 // Fields of the table on top of the stack.
@@ -87,6 +85,8 @@ struct Run {
     UiCallback ui_callback;
     std::string output_buffer;
     std::string language;
+    // The language of every text the run words: its messages, its errors and its output.
+    bool english = false;
 
     std::vector<std::filesystem::path> folders;
     std::string folders_text;
@@ -100,6 +100,16 @@ struct Run {
 // The run a state belongs to (kept in the extra space that every thread of a state shares).
 Run& run_of(lua_State* L);
 void set_run(lua_State* L, Run* run);
+// The language of the run `L` belongs to.
+inline bool en(lua_State* L) { return run_of(L).english; }
+
+// For the core modules that still word their texts by the thread's interface-language flag:
+// calls `f` with the flag set to the run's language for the length of the call only.
+template <class F>
+auto in_language(bool english, F&& f) {
+    const lang::LanguageGuard language(english);
+    return f();
+}
 
 // The watchdog's check, also polled by our own long C loops: raises into `L` when the run
 // must stop.

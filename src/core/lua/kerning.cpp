@@ -56,12 +56,12 @@ int kern_body(lua_State* L) {
     const std::string first = arg_text(L, 2);
     const std::string second = arg_text(L, 3);
     const double value = arg_number(L, 4);
-    must(finite_number(vfmt(en() ? "kerning {} {}" : "crénage {} {}", first, second), value));
+    must(finite_number(vfmt(en(L) ? "kerning {} {}" : "crénage {} {}", first, second), value, en(L)));
     Run& run = run_of(L);
     model::Font& font = run.working_font;
     if (!font.master(master)) {
-        must(find_master(font, master));
-        throw failure(vfmt(en() ? "kerning: \"{}\" is not a master" : "crénage : « {} » n'est pas un master", master));
+        must(find_master(font, master, en(L)));
+        throw failure(vfmt(en(L) ? "kerning: \"{}\" is not a master" : "crénage : « {} » n'est pas un master", master));
     }
     font.set_kern(master, first, second, value);
     mark_changed(run);
@@ -132,11 +132,11 @@ int propose_kern_groups_body(lua_State* L) {
     const std::string master = arg_text(L, 1);
     const double threshold = opt_number(L, 2).value_or(0.1);
     const bool apply = lua_toboolean(L, 3) != 0;
-    must(check_range(tr("propose_kern_groups, seuil", "propose_kern_groups, threshold"), threshold, 0, 1));
+    must(check_range(tr(en(L), "propose_kern_groups, seuil", "propose_kern_groups, threshold"), threshold, 0, 1, en(L)));
     Run& run = run_of(L);
     model::Font& font = run.working_font;
     if (!font.master(master))
-        throw failure(vfmt(en() ? "kerning groups: \"{}\" is not a master"
+        throw failure(vfmt(en(L) ? "kerning groups: \"{}\" is not a master"
                                 : "groupes de crénage : « {} » n'est pas un master",
                            master));
     const auto proposal = kern::propose_groups_p(font, master, threshold, progress::none());
@@ -157,11 +157,11 @@ int propose_kern_groups_body(lua_State* L) {
 int compress_kerning_body(lua_State* L) {
     const std::string master = arg_text(L, 1);
     const double threshold = opt_number(L, 2).value_or(5.0);
-    must(check_range(tr("compress_kerning, seuil", "compress_kerning, threshold"), threshold, 0, 32767));
+    must(check_range(tr(en(L), "compress_kerning, seuil", "compress_kerning, threshold"), threshold, 0, 32767, en(L)));
     Run& run = run_of(L);
     model::Font& font = run.working_font;
     if (!font.master(master))
-        throw failure(vfmt(en() ? "kerning compression: \"{}\" is not a master"
+        throw failure(vfmt(en(L) ? "kerning compression: \"{}\" is not a master"
                                 : "compression du crénage : « {} » n'est pas un master",
                            master));
     const kern::CompressPlan plan = kern::plan_compress(font, master, threshold);
@@ -197,7 +197,7 @@ int space_classes_body(lua_State* L) {
                 if (!key || lua_type(L, -2) != LUA_TSTRING) throw ScriptError::conversion(kind_name(L, -2), "String");
                 const auto value = to_number(L, -1);
                 if (!value) throw ScriptError::conversion(kind_name(L, -1), "f64");
-                values[*key] = must(finite_number(vfmt("space_classes {}", *key), *value));
+                values[*key] = must(finite_number(vfmt("space_classes {}", *key), *value, en(L)));
                 lua_pop(L, 1);
             }
         }
@@ -218,7 +218,7 @@ int space_classes_body(lua_State* L) {
                 const auto n = static_cast<std::int32_t>(key->size());
                 if (n > 0) U8_NEXT(key->data(), at, n, c);
                 if (n == 0 || c < 0 || at != n)
-                    throw failure(vfmt(en() ? "space_classes: \"{}\" is not a character"
+                    throw failure(vfmt(en(L) ? "space_classes: \"{}\" is not a character"
                                             : "space_classes : « {} » n'est pas un caractère",
                                        *key));
                 sideclass::Class sides[2];
@@ -231,7 +231,7 @@ int space_classes_body(lua_State* L) {
                     icu::UnicodeString::fromUTF8(*word).toLower().toUTF8String(lower);
                     const auto parsed = sideclass::Class::parse(lower);
                     if (!parsed)
-                        throw failure(vfmt(en() ? "space_classes: unknown class \"{}\" (stem, round, arm, oblique)"
+                        throw failure(vfmt(en(L) ? "space_classes: unknown class \"{}\" (stem, round, arm, oblique)"
                                                 : "space_classes : classe « {} » inconnue (stem, round, arm, oblique)",
                                            *word));
                     sides[k] = *parsed;
@@ -243,7 +243,7 @@ int space_classes_body(lua_State* L) {
         lua_pop(L, 1);
     }
     Run& run = run_of(L);
-    must(find_master(run.working_font, master));
+    must(find_master(run.working_font, master, en(L)));
     const auto spacing = sideclass::space_classes(run.working_font, master, classes, values);
     mark_changed(run);
     lua_createtable(L, 0, 2);
@@ -264,8 +264,8 @@ int space_classes_body(lua_State* L) {
 // ---------------------------------------------------------------------------------
 
 int vertical_metrics_body(lua_State* L) {
-    const double target = must(check_range(tr("vertical_metrics, interligne visé", "vertical_metrics, target line height"),
-                                           opt_number(L, 1).value_or(1.25), 1, 2));
+    const double target = must(check_range(tr(en(L), "vertical_metrics, interligne visé", "vertical_metrics, target line height"),
+                                           opt_number(L, 1).value_or(1.25), 1, 2, en(L)));
     const vmetrics::Report report = vmetrics::measure_family(run_of(L).working_font, {}, target);
     lua_createtable(L, 0, 13);
     set_number(L, "upm", report.upm);
@@ -314,16 +314,16 @@ int set_vertical_metrics_body(lua_State* L) {
     const double ascender = arg_number(L, 1);
     const double descender = arg_number(L, 2);
     const double line_gap = opt_number(L, 3).value_or(0.0);
-    must(check_finite(tr("ascendante", "ascender"), ascender));
-    must(check_finite(tr("descendante", "descender"), descender));
-    must(check_finite(tr("interligne", "line gap"), line_gap));
+    must(check_finite(tr(en(L), "ascendante", "ascender"), ascender, en(L)));
+    must(check_finite(tr(en(L), "descendante", "descender"), descender, en(L)));
+    must(check_finite(tr(en(L), "interligne", "line gap"), line_gap, en(L)));
     if (!(ascender > 0 && descender <= 0 && line_gap >= 0))
-        throw failure(vfmt(en() ? "vertical metrics: ascender > 0, descender ≤ 0 and line gap ≥ 0 expected (got {}, {}, {})"
+        throw failure(vfmt(en(L) ? "vertical metrics: ascender > 0, descender ≤ 0 and line gap ≥ 0 expected (got {}, {}, {})"
                                 : "métriques verticales : ascendante > 0, descendante ≤ 0 et interligne ≥ 0 attendus "
                                   "(reçu {}, {}, {})",
                            plain_number(ascender), plain_number(descender), plain_number(line_gap)));
     if (ascender > 32767 || descender < -32767 || line_gap > 32767)
-        throw failure(vfmt(en() ? "vertical metrics: at most {} (TrueType limit), got {}, {}, {}"
+        throw failure(vfmt(en(L) ? "vertical metrics: at most {} (TrueType limit), got {}, {}, {}"
                                 : "métriques verticales : au plus {} (limite TrueType), reçu {}, {}, {}",
                            32767, plain_number(ascender), plain_number(descender), plain_number(line_gap)));
     Run& run = run_of(L);

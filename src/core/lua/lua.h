@@ -2,7 +2,7 @@
 // exists for that run only, under a time limit, a memory limit and a Stop flag; the sandbox
 // and the globals a script sees; the conversions between model records and Lua values; the
 // shared argument checks of the script functions; and the texts of every failure, in English
-// or French by the per-thread interface-language flag.
+// or French by the language each run is given.
 //
 // The sandbox keeps a script from wandering off by accident (no process control, no C
 // modules, no bytecode, files loaded only from the given folders), but `io.open` and an
@@ -68,21 +68,41 @@ struct ScriptError {
     static ScriptError callback(std::string traceback, ScriptError cause);
 };
 
-// The stop prefix: "the script stopped on an error: " / "le script s'est arrêté sur une erreur : ".
-std::string stop_prefix();
-// "script stopped (Stop button)" / "script arrêté (bouton Arrêter)".
-std::string stop_text();
+namespace detail {
+struct Run;
+}
 
-std::string describe_error(const ScriptError& error);
+// The language of the texts worded on a state made outside a run (a test's own state): the
+// functions below that take a state word in the language of the run the state belongs to,
+// and this gives a bare state one, with `english`, for as long as it lives.
+class StateLanguage {
+public:
+    StateLanguage(lua_State* L, bool english);
+    ~StateLanguage();
+    StateLanguage(const StateLanguage&) = delete;
+    StateLanguage& operator=(const StateLanguage&) = delete;
+
+private:
+    lua_State* L_;
+    std::unique_ptr<detail::Run> run_;
+};
+
+// The stop prefix: "the script stopped on an error: " / "le script s'est arrêté sur une erreur : ".
+std::string stop_prefix(bool english);
+// "script stopped (Stop button)" / "script arrêté (bouton Arrêter)".
+std::string stop_text(bool english);
+
+std::string describe_error(const ScriptError& error, bool english);
 // Rewrites a conversion message and, in French, Lua's own phrases.
-std::string localize_message(std::string_view text);
+std::string localize_message(std::string_view text, bool english);
 // In French, the fixed words of Lua's standard traceback in a text ("stack traceback:", "in
 // main chunk", "in function 'f'"); the text unchanged in English or without a traceback.
-std::string localize_traceback(std::string_view text);
+std::string localize_traceback(std::string_view text, bool english);
 std::string type_name_en(std::string_view name);
 std::string type_name_fr(std::string_view name);
 // The readable text of an error value a script caught: nothing when the value is neither a
-// string nor an error object (the caller then keeps the value).
+// string nor an error object (the caller then keeps the value). In the language of the run
+// `L` belongs to, as are the texts of the functions below that take a state.
 std::optional<std::string> error_message(lua_State* L, int index);
 // Short descriptions of a Lua value for messages and dialogs.
 std::string value_text(lua_State* L, int index);
@@ -92,7 +112,7 @@ std::string value_text_quoted(lua_State* L, int index);
 std::string print_text(lua_State* L, int index);
 // An `External` error naming a failed file operation on `path`.
 ScriptError io_error(std::string_view action_fr, std::string_view action_en, std::string_view path,
-                     const std::error_code& error);
+                     const std::error_code& error, bool english);
 
 // Number texts. The plain rule: the shortest decimal that reads back the same, never an
 // exponent ("2", "0.5", "-0", "NaN", "inf", "-inf"). The integer rule: integral and below
@@ -179,7 +199,7 @@ std::size_t live_state_bytes();
 // ---------------------------------------------------------------------------------
 
 // The folders as one text for messages, "no folder allowed" / "aucun dossier permis" when empty.
-std::string allowed_folders_text(const std::vector<std::filesystem::path>& folders);
+std::string allowed_folders_text(const std::vector<std::filesystem::path>& folders, bool english);
 // For each folder, "<folder>/?.lua" then "<folder>/?/init.lua".
 std::vector<std::string> package_path(const std::vector<std::filesystem::path>& folders);
 // A path a script gave to loadfile (absolute paths only inside a folder) or dofile (absolute
@@ -212,7 +232,7 @@ using Read = std::expected<T, ScriptError>;
 // A value that is absent from the stack (a missing argument) is read like nil.
 Read<std::optional<std::uint8_t>> read_label(lua_State* L, int index);
 Read<model::Rgba> read_color(lua_State* L, int index);
-Read<std::optional<std::uint32_t>> read_code_point(std::optional<std::int64_t> value);
+Read<std::optional<std::uint32_t>> read_code_point(std::optional<std::int64_t> value, bool english);
 Read<std::vector<model::Guide>> read_guides(lua_State* L, int index, std::string_view context);
 // `index` 0 stands for no table.
 Read<model::Location> read_location(lua_State* L, const model::Font& font, int index, std::string_view context);
@@ -232,18 +252,18 @@ Read<std::vector<model::Contour>> read_contours(lua_State* L, int index);
 
 inline constexpr double COORDINATE_BOUND = 32767.0;
 
-Read<std::size_t> find_glyph(const model::Font& font, std::string_view name);
-Read<void> find_master(const model::Font& font, std::string_view key);
+Read<std::size_t> find_glyph(const model::Font& font, std::string_view name, bool english);
+Read<void> find_master(const model::Font& font, std::string_view key, bool english);
 Read<void> check_fields(lua_State* L, int index, const std::vector<std::string_view>& accepted, std::string_view label);
 Read<double> require_field(lua_State* L, int index, const char* key, std::string_view label);
-Read<double> finite_number(std::string_view label, double x);
-Read<double> check_finite(std::string_view label, double x);
-Read<double> check_range(std::string_view label, double x, double low, double high);
-Read<void> check_glyph_name(std::string_view name);
+Read<double> finite_number(std::string_view label, double x, bool english);
+Read<double> check_finite(std::string_view label, double x, bool english);
+Read<double> check_range(std::string_view label, double x, double low, double high, bool english);
+Read<void> check_glyph_name(std::string_view name, bool english);
 // The drawing of a glyph's layer as the ink measurements see it: the layer's outline (its
 // inked form when it carries brush ink) with its components placed; an empty outline when
 // the glyph has no layer under `master`. Fails with the glyph and master lookup texts.
-Read<geom::BezPath> inked_layer(const model::Font& font, std::string_view glyph, std::string_view master);
-Read<void> unicode_owner(const model::Font& font, std::optional<std::uint32_t> code_point, std::string_view name);
+Read<geom::BezPath> inked_layer(const model::Font& font, std::string_view glyph, std::string_view master, bool english);
+Read<void> unicode_owner(const model::Font& font, std::optional<std::uint32_t> code_point, std::string_view name, bool english);
 
 }  // namespace quillery::lua

@@ -22,18 +22,18 @@ const model::Layer* find_layer(const model::Font& font, std::string_view name, s
 }
 
 // The glyph and master lookups of the shared frame, then the layer if the glyph has one.
-const model::Layer* looked_up_layer(const model::Font& font, std::string_view name, std::string_view key) {
-    const std::size_t g = must(find_glyph(font, name));
-    must(find_master(font, key));
+const model::Layer* looked_up_layer(const model::Font& font, std::string_view name, std::string_view key, bool english) {
+    const std::size_t g = must(find_glyph(font, name, english));
+    must(find_master(font, key, english));
     const auto& layers = font.glyphs[g].layers;
     const auto it = layers.find(key);
     return it == layers.end() ? nullptr : &it->second;
 }
 
 // The glyph's layer under `key` for changing, made when missing.
-model::Layer& layer_for_change(model::Font& font, std::string_view name, std::string_view key) {
-    const std::size_t g = must(find_glyph(font, name));
-    must(find_master(font, key));
+model::Layer& layer_for_change(model::Font& font, std::string_view name, std::string_view key, bool english) {
+    const std::size_t g = must(find_glyph(font, name, english));
+    must(find_master(font, key, english));
     auto& layers = font.glyphs[g].layers;
     auto it = layers.find(key);
     if (it == layers.end()) it = layers.emplace(std::string(key), model::Layer{}).first;
@@ -93,22 +93,22 @@ int set_anchor_body(lua_State* L) {
     const double x = arg_number(L, 4);
     const double y = arg_number(L, 5);
     if (anchor.empty())
-        throw failure(vfmt(en() ? "anchor of {}: empty name (a name such as top, bottom, _top is required)"
+        throw failure(vfmt(en(L) ? "anchor of {}: empty name (a name such as top, bottom, _top is required)"
                                 : "ancre de {} : nom vide (un nom comme top, bottom, _top est obligatoire)",
                            name));
     for (std::int32_t i = 0, n = static_cast<std::int32_t>(anchor.size()); i < n;) {
         UChar32 c = 0;
         U8_NEXT(anchor.data(), i, n, c);
         if (forbidden_in_anchor_name(c))
-            throw failure(vfmt(en() ? "anchor of {}: invalid name \"{}\" (not empty, no spaces)"
+            throw failure(vfmt(en(L) ? "anchor of {}: invalid name \"{}\" (not empty, no spaces)"
                                     : "ancre de {} : nom « {} » invalide (non vide, sans espace)",
                                name, anchor));
     }
-    const std::string label = vfmt(en() ? "anchor {} of {}" : "ancre {} de {}", anchor, name);
-    must(finite_number(label + ", x", x));
-    must(finite_number(label + ", y", y));
+    const std::string label = vfmt(en(L) ? "anchor {} of {}" : "ancre {} de {}", anchor, name);
+    must(finite_number(label + ", x", x, en(L)));
+    must(finite_number(label + ", y", y, en(L)));
     Run& run = run_of(L);
-    model::Layer& layer = layer_for_change(run.working_font, name, master);
+    model::Layer& layer = layer_for_change(run.working_font, name, master, en(L));
     auto it = std::find_if(layer.anchors.begin(), layer.anchors.end(),
                            [&](const model::Anchor& a) { return a.name == anchor; });
     if (it != layer.anchors.end()) {
@@ -162,8 +162,8 @@ int set_components_body(lua_State* L) {
     arg_table(L, 3);
     Run& run = run_of(L);
     model::Font& font = run.working_font;
-    const std::size_t g = must(find_glyph(font, name));
-    must(find_master(font, master));
+    const std::size_t g = must(find_glyph(font, name, en(L)));
+    must(find_master(font, master, en(L)));
 
     std::vector<model::Component> list;
     for (lua_Integer i = 1;; ++i) {
@@ -174,22 +174,22 @@ int set_components_body(lua_State* L) {
         }
         if (type != LUA_TTABLE) throw ScriptError::conversion(kind_name(L, -1), "Table");
         const int t = lua_gettop(L);
-        const std::string label = vfmt(en() ? "component {} of {}" : "composant {} de {}", i, name);
+        const std::string label = vfmt(en(L) ? "component {} of {}" : "composant {} de {}", i, name);
         must(check_fields(L, t, {"base", "dx", "dy", "xform", "aligned"}, label));
         lua_getfield(L, t, "base");
         const auto base = lua_isnil(L, -1) ? std::nullopt : lua_text(L, -1);
         lua_pop(L, 1);
-        if (!base) throw failure(vfmt(en() ? "{}: field base missing" : "{} : champ base manquant", label));
+        if (!base) throw failure(vfmt(en(L) ? "{}: field base missing" : "{} : champ base manquant", label));
         if (!font.glyph_index(*base))
-            throw failure(vfmt(en() ? "{}: unknown glyph \"{}\"" : "{} : glyphe « {} » inconnu", label, *base));
+            throw failure(vfmt(en(L) ? "{}: unknown glyph \"{}\"" : "{} : glyphe « {} » inconnu", label, *base));
         if (*base == name)
-            throw failure(vfmt(en() ? "{}: a glyph cannot contain itself" : "{} : un glyphe ne peut pas se contenir",
+            throw failure(vfmt(en(L) ? "{}: a glyph cannot contain itself" : "{} : un glyphe ne peut pas se contenir",
                                label));
         model::Affine xform;
         lua_getfield(L, t, "xform");
         if (!lua_isnil(L, -1)) {
             const ScriptError bad_list = failure(vfmt(
-                en() ? "{}, xform: list of six numbers expected {{xx, xy, yx, yy, dx, dy}}, e.g. {{-1, 0, 0, 1, 500, 0}}"
+                en(L) ? "{}, xform: list of six numbers expected {{xx, xy, yx, yy, dx, dy}}, e.g. {{-1, 0, 0, 1, 500, 0}}"
                      : "{}, xform : liste de six nombres attendue {{xx, xy, yx, yy, dx, dy}}, ex. {{-1, 0, 0, 1, 500, 0}}",
                 label));
             if (!lua_istable(L, -1) || lua_rawlen(L, -1) != 6) throw bad_list;
@@ -199,13 +199,13 @@ int set_components_body(lua_State* L) {
                 if (lua_rawgeti(L, -1, k + 1) != LUA_TNUMBER) throw bad_list;
                 const double v = lua_tonumber(L, -1);
                 lua_pop(L, 1);
-                values[k] = k < 4 ? must(check_range(xform_label, v, -100, 100)) : must(finite_number(xform_label, v));
+                values[k] = k < 4 ? must(check_range(xform_label, v, -100, 100, en(L))) : must(finite_number(xform_label, v, en(L)));
             }
             xform = model::Affine{values[0], values[1], values[2], values[3], values[4], values[5]};
         }
         lua_pop(L, 1);
-        if (auto dx = number_field(L, t, "dx")) xform.e = must(finite_number(label + ", dx", *dx));
-        if (auto dy = number_field(L, t, "dy")) xform.f = must(finite_number(label + ", dy", *dy));
+        if (auto dx = number_field(L, t, "dx")) xform.e = must(finite_number(label + ", dx", *dx, en(L)));
+        if (auto dy = number_field(L, t, "dy")) xform.f = must(finite_number(label + ", dy", *dy, en(L)));
         const bool aligned = bool_field(L, t, "aligned").value_or(true);
         list.push_back(model::Component{*base, xform, aligned});
         lua_pop(L, 1);
@@ -216,7 +216,7 @@ int set_components_body(lua_State* L) {
     if (auto chain = font.component_cycle_with(name, bases)) {
         std::string text;
         for (std::size_t k = 0; k < chain->size(); ++k) text += (k ? " \u2192 " : "") + (*chain)[k];
-        throw failure(vfmt(en() ? "components of {}: cycle {} (a glyph cannot contain itself, even indirectly)"
+        throw failure(vfmt(en(L) ? "components of {}: cycle {} (a glyph cannot contain itself, even indirectly)"
                                 : "composants de {} : cycle {} (un glyphe ne peut pas se contenir, même de proche en proche)",
                            name, text));
     }
@@ -255,13 +255,13 @@ int align_components_body(lua_State* L) {
         const std::string kind = lua_type(L, 1) == LUA_TNUMBER ? (lua_isinteger(L, 1) ? "integer" : "number")
                                  : lua_type(L, 1) == LUA_TLIGHTUSERDATA ? "lightuserdata"
                                                                         : lua_typename(L, lua_type(L, 1));
-        throw failure(vfmt(en() ? "align_components: list of names expected, not {}"
+        throw failure(vfmt(en(L) ? "align_components: list of names expected, not {}"
                                 : "align_components : liste de noms attendue, pas {}",
                            kind));
     }
     }
     const bool on = lua_isnoneornil(L, 2) || lua_toboolean(L, 2) != 0;
-    for (const auto& n : names) must(find_glyph(font, n));
+    for (const auto& n : names) must(find_glyph(font, n, en(L)));
     const std::size_t count = align::set_aligned(font, names, on);
     run.aligned_settled = false;
     if (count > 0) mark_changed(run);
@@ -276,7 +276,7 @@ int align_components_body(lua_State* L) {
 int guides_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const std::string master = arg_text(L, 2);
-    const model::Layer* layer = looked_up_layer(run_of(L).working_font, name, master);
+    const model::Layer* layer = looked_up_layer(run_of(L).working_font, name, master, en(L));
     guide_table(L, layer ? layer->guides : std::vector<model::Guide>{});
     return 1;
 }
@@ -285,34 +285,34 @@ int set_guides_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const std::string master = arg_text(L, 2);
     arg_table(L, 3);
-    auto list = must(read_guides(L, 3, vfmt(en() ? "guides of {}" : "repères de {}", name)));
+    auto list = must(read_guides(L, 3, vfmt(en(L) ? "guides of {}" : "repères de {}", name)));
     Run& run = run_of(L);
-    layer_for_change(run.working_font, name, master).guides = std::move(list);
+    layer_for_change(run.working_font, name, master, en(L)).guides = std::move(list);
     mark_changed(run);
     return 0;
 }
 
 namespace {
 
-model::Master& master_by_id(model::Font& font, std::string_view id) {
+model::Master& master_by_id(model::Font& font, std::string_view id, bool english) {
     if (model::Master* m = font.master_mut(id)) return *m;
-    throw failure(vfmt(en() ? "unknown master \"{}\"" : "master « {} » inconnu", id));
+    throw failure(vfmt(english ? "unknown master \"{}\"" : "master « {} » inconnu", id));
 }
 
 }  // namespace
 
 int master_guides_body(lua_State* L) {
     const std::string master = arg_text(L, 1);
-    guide_table(L, master_by_id(run_of(L).working_font, master).guides);
+    guide_table(L, master_by_id(run_of(L).working_font, master, en(L)).guides);
     return 1;
 }
 
 int set_master_guides_body(lua_State* L) {
     const std::string master = arg_text(L, 1);
     arg_table(L, 2);
-    auto list = must(read_guides(L, 2, vfmt(en() ? "guides of master {}" : "repères du master {}", master)));
+    auto list = must(read_guides(L, 2, vfmt(en(L) ? "guides of master {}" : "repères du master {}", master)));
     Run& run = run_of(L);
-    master_by_id(run.working_font, master).guides = std::move(list);
+    master_by_id(run.working_font, master, en(L)).guides = std::move(list);
     mark_changed(run);
     return 0;
 }
@@ -324,7 +324,7 @@ int set_master_guides_body(lua_State* L) {
 int notes_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const std::string master = arg_text(L, 2);
-    const model::Layer* layer = looked_up_layer(run_of(L).working_font, name, master);
+    const model::Layer* layer = looked_up_layer(run_of(L).working_font, name, master, en(L));
     const auto count = layer ? layer->notes.size() : 0;
     lua_createtable(L, static_cast<int>(count), 0);
     for (std::size_t i = 0; i < count; ++i) {
@@ -349,22 +349,22 @@ int set_notes_body(lua_State* L) {
             lua_pop(L, 1);
             break;
         }
-        const std::string label = vfmt(en() ? "notes of {}, note #{}" : "notes de {}, note n° {}", name, i);
+        const std::string label = vfmt(en(L) ? "notes of {}, note #{}" : "notes de {}, note n° {}", name, i);
         if (type != LUA_TTABLE)
-            throw failure(vfmt(en() ? "{}: not a table {{x=, y=, text=}}" : "{} : pas une table {{x=, y=, text=}}", label));
+            throw failure(vfmt(en(L) ? "{}: not a table {{x=, y=, text=}}" : "{} : pas une table {{x=, y=, text=}}", label));
         const int t = lua_gettop(L);
         must(check_fields(L, t, {"x", "y", "text"}, label));
         auto text = text_field(L, t, "text");
-        if (!text) throw failure(vfmt(en() ? "{}: field text missing" : "{} : champ text manquant", label));
+        if (!text) throw failure(vfmt(en(L) ? "{}: field text missing" : "{} : champ text manquant", label));
         model::Note note;
         note.text = std::move(*text);
-        note.x = must(finite_number(label + ", x", number_field(L, t, "x").value_or(0)));
-        note.y = must(finite_number(label + ", y", number_field(L, t, "y").value_or(0)));
+        note.x = must(finite_number(label + ", x", number_field(L, t, "x").value_or(0), en(L)));
+        note.y = must(finite_number(label + ", y", number_field(L, t, "y").value_or(0), en(L)));
         list.push_back(std::move(note));
         lua_pop(L, 1);
     }
     Run& run = run_of(L);
-    layer_for_change(run.working_font, name, master).notes = std::move(list);
+    layer_for_change(run.working_font, name, master, en(L)).notes = std::move(list);
     mark_changed(run);
     return 0;
 }
@@ -376,7 +376,7 @@ int set_notes_body(lua_State* L) {
 int seams_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const std::string master = arg_text(L, 2);
-    const model::Layer* layer = looked_up_layer(run_of(L).working_font, name, master);
+    const model::Layer* layer = looked_up_layer(run_of(L).working_font, name, master, en(L));
     const auto count = layer ? layer->seams.size() : 0;
     lua_createtable(L, static_cast<int>(count), 0);
     for (std::size_t i = 0; i < count; ++i) {
@@ -431,12 +431,12 @@ struct SewTarget {
     std::uint32_t id = 0;
 };
 
-SewTarget sew_target(model::Font& font, std::string_view name, std::string_view key) {
-    const std::size_t g = must(find_glyph(font, name));
-    must(find_master(font, key));
+SewTarget sew_target(model::Font& font, std::string_view name, std::string_view key, bool english) {
+    const std::size_t g = must(find_glyph(font, name, english));
+    must(find_master(font, key, english));
     model::Glyph& glyph = font.glyphs[g];
     const auto id = seam::next_id(glyph);
-    if (!id) throw failure(id.error().message());
+    if (!id) throw failure(in_language(english, [&] { return id.error().message(); }));
     const auto it = glyph.layers.find(key);
     return {it == glyph.layers.end() ? nullptr : &it->second, *id};
 }
@@ -458,10 +458,10 @@ int sew_tangent_body(lua_State* L) {
     const std::size_t target = arg_position(L, 5);
     const seam::Params params = seam_options(L, 6);
     Run& run = run_of(L);
-    const SewTarget at = sew_target(run.working_font, name, master);
+    const SewTarget at = sew_target(run.working_font, name, master, en(L));
     if (!at.layer) return lua_pushnil(L), 1;
     const auto done = seam::sew_tangent(*at.layer, contour, node, target, at.id, params);
-    if (!done) throw failure(done.error().message());
+    if (!done) throw failure(in_language(en(L), [&] { return done.error().message(); }));
     return sewn(L, run, at.id);
 }
 
@@ -474,10 +474,10 @@ int sew_bridge_body(lua_State* L) {
     const std::size_t node2 = arg_position(L, 6);
     const seam::Params params = seam_options(L, 7);
     Run& run = run_of(L);
-    const SewTarget at = sew_target(run.working_font, name, master);
+    const SewTarget at = sew_target(run.working_font, name, master, en(L));
     if (!at.layer) return lua_pushnil(L), 1;
     const auto done = seam::sew_bridge_parts(*at.layer, contour1, node1, contour2, node2, at.id, params, std::nullopt);
-    if (!done) throw failure(done.error().message());
+    if (!done) throw failure(in_language(en(L), [&] { return done.error().message(); }));
     return sewn(L, run, at.id);
 }
 
@@ -488,12 +488,12 @@ int sew_edge_body(lua_State* L) {
     const std::size_t contour2 = arg_position(L, 4);
     const double radius = opt_number(L, 5).value_or(30.0);
     const seam::Params params = seam_options(L, 6);
-    must(check_range("radius", radius, 0, 10000));
+    must(check_range("radius", radius, 0, 10000, en(L)));
     Run& run = run_of(L);
-    const SewTarget at = sew_target(run.working_font, name, master);
+    const SewTarget at = sew_target(run.working_font, name, master, en(L));
     if (!at.layer) return lua_pushnil(L), 1;
     const auto ids = seam::sew_edge(*at.layer, contour1, contour2, at.id, params, radius);
-    if (!ids) throw failure(ids.error().message());
+    if (!ids) throw failure(in_language(en(L), [&] { return ids.error().message(); }));
     mark_changed(run);
     lua_createtable(L, static_cast<int>(ids->size()), 0);
     for (std::size_t i = 0; i < ids->size(); ++i) {
@@ -508,7 +508,7 @@ int make_spiro_body(lua_State* L) {
     const std::string master = arg_text(L, 2);
     const std::size_t contour = arg_position(L, 3);
     Run& run = run_of(L);
-    const SewTarget at = sew_target(run.working_font, name, master);
+    const SewTarget at = sew_target(run.working_font, name, master, en(L));
     if (!at.layer || !seam::make_spiro(*at.layer, contour, at.id)) return lua_pushnil(L), 1;
     return sewn(L, run, at.id);
 }
@@ -518,8 +518,8 @@ int unsew_body(lua_State* L) {
     const std::string master = arg_text(L, 2);
     const auto id = static_cast<std::uint32_t>(arg_integer(L, 3, 0, 4294967295LL));
     Run& run = run_of(L);
-    const std::size_t g = must(find_glyph(run.working_font, name));
-    must(find_master(run.working_font, master));
+    const std::size_t g = must(find_glyph(run.working_font, name, en(L)));
+    must(find_master(run.working_font, master, en(L)));
     auto& layers = run.working_font.glyphs[g].layers;
     const auto it = layers.find(master);
     const bool removed = it != layers.end() && seam::unsew(it->second, id);

@@ -23,9 +23,10 @@ namespace quillery::lua {
 
 namespace fs = std::filesystem;
 using lang::tr;
+using detail::en;
 
-std::string allowed_folders_text(const std::vector<fs::path>& folders) {
-    if (folders.empty()) return tr("aucun dossier permis", "no folder allowed");
+std::string allowed_folders_text(const std::vector<fs::path>& folders, bool english) {
+    if (folders.empty()) return tr(english, "aucun dossier permis", "no folder allowed");
     std::string text;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (i) text += ", ";
@@ -100,15 +101,15 @@ namespace {
 int disabled_body(lua_State* L) {
     const std::string name = lua_tostring(L, lua_upvalueindex(1));
     throw ScriptError::external(
-        vfmt(lang::english() ? "{} is disabled in Quillery" : "{} est désactivé dans Quillery", name));
+        vfmt(en(L) ? "{} is disabled in Quillery" : "{} est désactivé dans Quillery", name));
 }
 
-int loadlib_body(lua_State*) {
-    throw ScriptError::external(tr("package.loadlib est désactivé dans Quillery", "package.loadlib is disabled in Quillery"));
+int loadlib_body(lua_State* L) {
+    throw ScriptError::external(tr(en(L), "package.loadlib est désactivé dans Quillery", "package.loadlib is disabled in Quillery"));
 }
 
-int dump_body(lua_State*) {
-    throw ScriptError::external(tr("string.dump est désactivé dans Quillery (le bytecode Lua n'est pas accepté)",
+int dump_body(lua_State* L) {
+    throw ScriptError::external(tr(en(L), "string.dump est désactivé dans Quillery (le bytecode Lua n'est pas accepté)",
                                    "string.dump is disabled in Quillery (Lua bytecode is not accepted)"));
 }
 
@@ -123,7 +124,7 @@ int setmetatable_body(lua_State* L) {
     if (lua_type(L, 2) == LUA_TTABLE) {
         lua_pushliteral(L, "__gc");
         if (lua_rawget(L, 2) != LUA_TNIL)
-            throw ScriptError::external(tr("setmetatable : __gc n'est pas accepté dans Quillery (un finaliseur "
+            throw ScriptError::external(tr(en(L), "setmetatable : __gc n'est pas accepté dans Quillery (un finaliseur "
                                            "échapperait à la limite de temps)",
                                            "setmetatable: __gc is not accepted in Quillery (a finalizer would "
                                            "escape the time limit)"));
@@ -243,15 +244,15 @@ std::optional<fs::path> find_module(const Run& run, std::string_view name) {
 }
 
 std::string require_not_found(const Run& run, std::string_view name) {
-    return vfmt(lang::english() ? "require: module \"{}\" not found in the scripts and plugins folders ({})"
+    return vfmt(run.english ? "require: module \"{}\" not found in the scripts and plugins folders ({})"
                                        : "require : module « {} » introuvable dans les dossiers de scripts et de "
                                          "greffons ({})",
                        name, run.folders_text);
 }
 
-std::string read_or_raise(const fs::path& file, std::string_view shown) {
+std::string read_or_raise(const fs::path& file, std::string_view shown, bool english) {
     auto text = files::read_text(file);
-    if (!text) throw io_error("impossible de lire", "cannot read", shown, text.error());
+    if (!text) throw io_error("impossible de lire", "cannot read", shown, text.error(), english);
     return std::move(*text);
 }
 
@@ -266,7 +267,7 @@ int require_body(lua_State* L) {
     lua_pop(L, 1);
     const auto file = find_module(run, name);
     if (!file) throw ScriptError::external(require_not_found(run, name));
-    const std::string text = read_or_raise(*file, display(*file));
+    const std::string text = read_or_raise(*file, display(*file), en(L));
     const int status = compile(L, text, *file);
     if (status != LUA_OK) throw pop_error(L, status);
     lua_pushlstring(L, name.data(), name.size());
@@ -292,7 +293,7 @@ int searcher_body(lua_State* L) {
         lua_pushlstring(L, message.data(), message.size());
         return 1;
     }
-    const std::string text = read_or_raise(*file, display(*file));
+    const std::string text = read_or_raise(*file, display(*file), en(L));
     const int status = compile(L, text, *file);
     if (status != LUA_OK) throw pop_error(L, status);
     const std::string shown = display(*file);
@@ -306,19 +307,19 @@ int loadfile_body(lua_State* L) {
     const auto file = resolve_script_path(path, run.folders, false);
     if (!file)
         throw ScriptError::external(vfmt(
-            lang::english() ? "loadfile: \"{}\" is outside the scripts and plugins folders ({})"
+            en(L) ? "loadfile: \"{}\" is outside the scripts and plugins folders ({})"
                             : "loadfile : « {} » est hors des dossiers de scripts et de greffons ({})",
             path, run.folders_text));
     auto text = files::read_text(*file);
     if (!text) {
-        const std::string message = io_error("impossible de lire", "cannot read", path, text.error()).message;
+        const std::string message = io_error("impossible de lire", "cannot read", path, text.error(), en(L)).message;
         lua_pushnil(L);
         lua_pushlstring(L, message.data(), message.size());
         return 2;
     }
     const int status = compile(L, *text, *file);
     if (status != LUA_OK) {
-        const std::string message = describe_error(pop_error(L, status));
+        const std::string message = describe_error(pop_error(L, status), en(L));
         lua_pushnil(L);
         lua_pushlstring(L, message.data(), message.size());
         return 2;
@@ -334,10 +335,10 @@ int dofile_body(lua_State* L) {
     const auto file = resolve_script_path(path, run.folders, true);
     if (!file)
         throw ScriptError::external(vfmt(
-            lang::english() ? "dofile: \"{}\" not found (absolute path, or relative to a scripts folder: {})"
+            en(L) ? "dofile: \"{}\" not found (absolute path, or relative to a scripts folder: {})"
                             : "dofile : « {} » introuvable (chemin absolu, ou relatif à un dossier de scripts : {})",
             path, run.folders_text));
-    const std::string text = read_or_raise(*file, path);
+    const std::string text = read_or_raise(*file, path, en(L));
     const int status = compile(L, text, *file);
     if (status != LUA_OK) throw pop_error(L, status);
     return call_chunk(L, 0);
@@ -411,8 +412,9 @@ void wrap_field(lua_State* L, const char* table, const char* name, lua_CFunction
 // file by name takes regular files only. io.open opens without blocking and looks at what
 // it opened; the other roads look before they let Lua open.
 
-std::string not_regular_text(const char* path) {
-    return std::string(path) + ": " + lang::io_reason(lang::make_error_code(lang::IoError::not_regular));
+std::string not_regular_text(const char* path, bool english) {
+    return std::string(path) + ": " +
+           detail::in_language(english, [] { return lang::io_reason(lang::make_error_code(lang::IoError::not_regular)); });
 }
 
 // The files of the process itself under /proc: a script writing /proc/self/mem rewrites the
@@ -439,9 +441,9 @@ bool own_process_file(int fd) {
     return false;
 }
 
-std::string own_process_text(const char* path) {
+std::string own_process_text(const char* path, bool english) {
     return std::string(path) + ": " +
-           tr("fichier du processus de Quillery lui-même, refusé aux scripts",
+           tr(english, "fichier du processus de Quillery lui-même, refusé aux scripts",
               "a file of Quillery's own process, refused to scripts");
 }
 
@@ -488,7 +490,7 @@ int open_regular(lua_State* L) {
     if (!regular || own_process_file(fd)) {
         ::close(fd);
         lua_pushnil(L);
-        const std::string text = regular ? own_process_text(path) : not_regular_text(path);
+        const std::string text = regular ? own_process_text(path, en(L)) : not_regular_text(path, en(L));
         lua_pushlstring(L, text.data(), text.size());
         lua_pushinteger(L, regular ? EACCES : EINVAL);
         return 3;
@@ -512,11 +514,11 @@ int regular_name_first(lua_State* L) {
         const char* path = lua_tostring(L, 1);
         struct stat status {};
         if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
-            const std::string text = not_regular_text(path);
+            const std::string text = not_regular_text(path, en(L));
             return luaL_error(L, "%s", text.c_str());
         }
         if (own_process_name(path)) {
-            const std::string text = own_process_text(path);
+            const std::string text = own_process_text(path, en(L));
             return luaL_error(L, "%s", text.c_str());
         }
     }
@@ -585,7 +587,7 @@ void open_libraries(lua_State* L) {
 }
 
 void install_sandbox(lua_State* L, Run& run) {
-    run.folders_text = allowed_folders_text(run.folders);
+    run.folders_text = allowed_folders_text(run.folders, run.english);
 
     for (const auto& [table, function] : {std::pair{"os", "exit"}, {"os", "execute"}, {"os", "remove"},
                                           {"os", "rename"}, {"os", "tmpname"}, {"os", "setlocale"}, {"io", "popen"}})
@@ -618,7 +620,7 @@ void install_sandbox(lua_State* L, Run& run) {
     lua_pop(L, 1);
 
     const std::string refusal =
-        tr("load : Quillery n'accepte que du texte Lua, pas du bytecode",
+        tr(en(L), "load : Quillery n'accepte que du texte Lua, pas du bytecode",
            "load: Quillery only accepts Lua source text, not bytecode");
     lua_pushlstring(L, refusal.data(), refusal.size());
     lua_getglobal(L, "load");

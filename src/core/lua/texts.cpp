@@ -72,11 +72,11 @@ ScriptError ScriptError::callback(std::string traceback, ScriptError cause) {
     return e;
 }
 
-std::string stop_prefix() {
-    return tr("le script s'est arrêté sur une erreur : ", "the script stopped on an error: ");
+std::string stop_prefix(bool english) {
+    return tr(english, "le script s'est arrêté sur une erreur : ", "the script stopped on an error: ");
 }
 
-std::string stop_text() { return tr("script arrêté (bouton Arrêter)", "script stopped (Stop button)"); }
+std::string stop_text(bool english) { return tr(english, "script arrêté (bouton Arrêter)", "script stopped (Stop button)"); }
 
 // ---------------------------------------------------------------------------------
 // Numbers
@@ -307,7 +307,7 @@ std::string type_name_fr(std::string_view name) {
     return std::string(name);
 }
 
-std::string localize_message(std::string_view text_in) {
+std::string localize_message(std::string_view text_in, bool english) {
     std::string text(text_in);
     constexpr std::string_view marker = "error converting Lua ";
     if (const auto at = text.find(marker); at != std::string::npos) {
@@ -331,7 +331,7 @@ std::string localize_message(std::string_view text_in) {
                     suffix = std::string(rest.substr(close + 1));
                 }
             }
-            if (lang::english()) {
+            if (english) {
                 text = prefix + "wrong type: " + from + " given, " + (expected ? *expected : type_name_en(to)) +
                        " expected" + suffix;
             } else {
@@ -341,7 +341,7 @@ std::string localize_message(std::string_view text_in) {
             }
         }
     }
-    if (lang::english()) return text;
+    if (english) return text;
     for (const auto& [en, fr] : french_phrases) text = replace_all(std::move(text), en, fr);
     return french_variables(text);
 }
@@ -360,10 +360,10 @@ std::string skipped_levels(std::string line) {
 
 }  // namespace
 
-std::string localize_traceback(std::string_view text) {
+std::string localize_traceback(std::string_view text, bool english) {
     constexpr std::string_view head = "stack traceback:";
     const auto at = text.find(head);
-    if (lang::english() || at == std::string_view::npos) return std::string(text);
+    if (english || at == std::string_view::npos) return std::string(text);
     // Each frame line: "\tsource:line: in what", what being "main chunk", "?", "function <source:line>"
     // or a kind of name and the name between straight quotes.
     static constexpr std::pair<std::string_view, std::string_view> kinds[] = {
@@ -407,8 +407,8 @@ std::string localize_traceback(std::string_view text) {
 
 namespace {
 
-std::string strip_prefix(std::string text) {
-    const std::string prefix = stop_prefix();
+std::string strip_prefix(std::string text, bool english) {
+    const std::string prefix = stop_prefix(english);
     while (!prefix.empty() && text.starts_with(prefix)) text.erase(0, prefix.size());
     return text;
 }
@@ -418,8 +418,8 @@ std::string strip_prefix(std::string text) {
 namespace {
 thread_local std::string memory_gb = "1";
 
-std::string memory_caught() {
-    return vfmt(lang::english() ? "not enough memory (more than {} GB)" : "mémoire insuffisante (plus de {} Go)",
+std::string memory_caught(bool english) {
+    return vfmt(english ? "not enough memory (more than {} GB)" : "mémoire insuffisante (plus de {} Go)",
                        memory_gb);
 }
 }  // namespace
@@ -428,17 +428,17 @@ void detail::set_memory_limit_text(std::size_t limit) {
     memory_gb = plain_number(static_cast<double>(limit) / static_cast<double>(std::size_t{1} << 30));
 }
 
-std::string describe_error(const ScriptError& e) {
+std::string describe_error(const ScriptError& e, bool english) {
     using K = ScriptError::Kind;
-    const bool en = lang::english();
+    const bool en = english;
     switch (e.kind) {
     case K::Syntax:
-        return tr("erreur de syntaxe dans le script : ", "syntax error in the script: ") + localize_message(e.message);
+        return tr(en, "erreur de syntaxe dans le script : ", "syntax error in the script: ") + localize_message(e.message, en);
     case K::Runtime:
-        return stop_prefix() + localize_traceback(localize_message(e.message));
+        return stop_prefix(en) + localize_traceback(localize_message(e.message, en), en);
     case K::External:
     case K::Other:
-        return stop_prefix() + localize_message(e.message);
+        return stop_prefix(en) + localize_message(e.message, en);
     case K::Memory:
         return vfmt(en ? "script stopped: more than {} GB of memory" : "script arrêté : plus de {} Go de mémoire",
                            memory_gb);
@@ -446,7 +446,7 @@ std::string describe_error(const ScriptError& e) {
         std::string a = e.argument_name ? vfmt(en ? "argument \"{}\"" : "argument « {} »", *e.argument_name)
                                         : vfmt(en ? "argument #{}" : "argument n° {}", e.position);
         std::string b = e.function_name ? vfmt(en ? " of {}" : " de {}", *e.function_name) : std::string();
-        std::string c = e.cause ? strip_prefix(describe_error(*e.cause)) : std::string();
+        std::string c = e.cause ? strip_prefix(describe_error(*e.cause, en), en) : std::string();
         return a + b + (en ? ":" : " :") + " " + c;
     }
     case K::Conversion: {
@@ -459,9 +459,10 @@ std::string describe_error(const ScriptError& e) {
         return vfmt("mauvais type : {} reçu, {} {}", type_name_fr(e.from), joined, agreement);
     }
     case K::Callback:
-        return (e.cause ? describe_error(*e.cause) : std::string()) + "\n" + localize_traceback(localize_message(e.traceback));
+        return (e.cause ? describe_error(*e.cause, en) : std::string()) + "\n" +
+               localize_traceback(localize_message(e.traceback, en), en);
     }
-    return stop_prefix() + localize_message(e.message);
+    return stop_prefix(en) + localize_message(e.message, en);
 }
 
 // ---------------------------------------------------------------------------------
@@ -549,13 +550,15 @@ std::optional<std::string> error_message(lua_State* L, int index) {
         std::size_t n = 0;
         const char* s = lua_tolstring(L, index, &n);
         std::string text = detail::lossy_utf8(std::string_view(s, n));
-        if (text == "not enough memory") return memory_caught();
-        return localize_message(text);
+        if (text == "not enough memory") return memory_caught(detail::en(L));
+        return localize_message(text, detail::en(L));
     }
     if (const ScriptError* e = detail::to_error(L, index)) {
-        if (e->kind == ScriptError::Kind::Memory) return memory_caught();
-        if (e->kind == ScriptError::Kind::Callback && e->cause) return strip_prefix(describe_error(*e->cause));
-        return strip_prefix(describe_error(*e));
+        const bool english = detail::en(L);
+        if (e->kind == ScriptError::Kind::Memory) return memory_caught(english);
+        if (e->kind == ScriptError::Kind::Callback && e->cause)
+            return strip_prefix(describe_error(*e->cause, english), english);
+        return strip_prefix(describe_error(*e, english), english);
     }
     return std::nullopt;
 }
@@ -593,9 +596,9 @@ std::string value_text_quoted(lua_State* L, int index) {
         std::size_t n = 0;
         const char* s = lua_tolstring(L, index, &n);
         const std::string text = detail::lossy_utf8(std::string_view(s, n));
-        return lang::english() ? "\"" + text + "\"" : "« " + text + " »";
+        return detail::en(L) ? "\"" + text + "\"" : "« " + text + " »";
     }
-    case LUA_TTABLE: return tr("une table", "a table");
+    case LUA_TTABLE: return tr(detail::en(L), "une table", "a table");
     default: return detail::kind_name(L, index);
     }
 }
@@ -653,9 +656,10 @@ std::string print_text(lua_State* L, int index) {
 }
 
 ScriptError io_error(std::string_view action_fr, std::string_view action_en, std::string_view path,
-                     const std::error_code& error) {
-    const std::string reason = lang::io_reason(error);
-    return ScriptError::external(lang::english() ? vfmt("{} \"{}\": {}", action_en, path, reason)
+                     const std::error_code& error, bool english) {
+    // The reasons of the file operations still follow the thread's flag.
+    const std::string reason = detail::in_language(english, [&] { return lang::io_reason(error); });
+    return ScriptError::external(english ? vfmt("{} \"{}\": {}", action_en, path, reason)
                                                  : vfmt("{} « {} » : {}", action_fr, path, reason));
 }
 

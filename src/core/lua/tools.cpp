@@ -12,10 +12,10 @@
 
 namespace quillery::lua {
 
-Read<geom::BezPath> inked_layer(const model::Font& font, std::string_view glyph, std::string_view master) {
-    const auto g = find_glyph(font, glyph);
+Read<geom::BezPath> inked_layer(const model::Font& font, std::string_view glyph, std::string_view master, bool english) {
+    const auto g = find_glyph(font, glyph, english);
     if (!g) return std::unexpected(g.error());
-    if (auto m = find_master(font, master); !m) return std::unexpected(m.error());
+    if (auto m = find_master(font, master, english); !m) return std::unexpected(m.error());
     const auto& layers = font.glyphs[*g].layers;
     const auto it = layers.find(master);
     if (it == layers.end()) return geom::BezPath{};
@@ -39,9 +39,9 @@ void set_point(lua_State* L, const char* key, geom::Point p) {
 constexpr double RAD_TO_DEG = 180.0 / 3.14159265358979323846;
 
 // The layer under `key` for changing, after the shared lookups; none when the glyph has none.
-model::Layer* lookup_layer(model::Font& font, std::string_view name, std::string_view key) {
-    const std::size_t g = must(find_glyph(font, name));
-    must(find_master(font, key));
+model::Layer* lookup_layer(model::Font& font, std::string_view name, std::string_view key, bool english) {
+    const std::size_t g = must(find_glyph(font, name, english));
+    must(find_master(font, key, english));
     auto& layers = font.glyphs[g].layers;
     const auto it = layers.find(key);
     return it == layers.end() ? nullptr : &it->second;
@@ -53,8 +53,10 @@ int push_contours(lua_State* L, const std::vector<model::Contour>& contours) {
     return 1;
 }
 
-template <class T>
-T shape(std::expected<T, std::string> result) {
+// The shapes word their refusals by the thread's flag: they are drawn in the run's language.
+template <class Make>
+auto shape(lua_State* L, Make make) {
+    auto result = in_language(en(L), make);
     if (!result) throw failure(std::move(result.error()));
     return std::move(*result);
 }
@@ -68,7 +70,7 @@ T shape(std::expected<T, std::string> result) {
 int curvature_jumps_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const std::string master = arg_text(L, 2);
-    const model::Layer* layer = lookup_layer(run_of(L).working_font, name, master);
+    const model::Layer* layer = lookup_layer(run_of(L).working_font, name, master, en(L));
     const auto jumps = layer ? curvature::collect_jumps(layer->contours) : std::vector<curvature::CurvatureJump>{};
     lua_createtable(L, static_cast<int>(jumps.size()), 0);
     lua_Integer i = 0;
@@ -93,9 +95,9 @@ int slide_node_body(lua_State* L) {
     const std::size_t contour = arg_position(L, 3);
     const std::size_t node = arg_position(L, 4);
     const double dist = arg_number(L, 5);
-    must(check_finite("dist", dist));
+    must(check_finite("dist", dist, en(L)));
     Run& run = run_of(L);
-    model::Layer* layer = lookup_layer(run.working_font, name, master);
+    model::Layer* layer = lookup_layer(run.working_font, name, master, en(L));
     bool slid = false;
     if (layer && contour < layer->contours.size()) slid = curvature::slide_node(layer->contours[contour], node, dist);
     if (slid) mark_changed(run);
@@ -111,13 +113,13 @@ int harmonize_body(lua_State* L) {
     bool handles = false;
     if (mode == "handles" || mode == "poignees" || mode == "poignées") handles = true;
     else if (mode != "nodes" && mode != "noeuds" && mode != "nœuds")
-        throw failure(vfmt(en() ? "harmonize: unknown mode \u201c{}\u201d (nodes or handles)"
+        throw failure(vfmt(en(L) ? "harmonize: unknown mode \u201c{}\u201d (nodes or handles)"
                                 : "harmonize : mode « {} » inconnu (nodes ou handles)",
                            mode));
     if (!(fidelity >= 0 && fidelity <= 1))
-        throw failure(tr("harmonize : la fidélité va de 0 à 1", "harmonize: fidelity ranges from 0 to 1"));
+        throw failure(tr(en(L), "harmonize : la fidélité va de 0 à 1", "harmonize: fidelity ranges from 0 to 1"));
     Run& run = run_of(L);
-    model::Layer* layer = lookup_layer(run.working_font, name, master);
+    model::Layer* layer = lookup_layer(run.working_font, name, master, en(L));
     curvature::HarmonizeCount count;
     if (layer) count = curvature::harmonize(layer->contours, curvature::NodeSelection{}, handles, fidelity);
     if (count.harmonized + count.held_back > 0) mark_changed(run);
@@ -130,7 +132,7 @@ int balance_handles_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const std::string master = arg_text(L, 2);
     Run& run = run_of(L);
-    model::Layer* layer = lookup_layer(run.working_font, name, master);
+    model::Layer* layer = lookup_layer(run.working_font, name, master, en(L));
     const std::size_t count = layer ? curvature::balance(*layer, curvature::NodeSelection{}) : 0;
     if (count > 0) mark_changed(run);
     lua_pushinteger(L, static_cast<lua_Integer>(count));
@@ -141,7 +143,7 @@ int curve_to_line_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const std::string master = arg_text(L, 2);
     Run& run = run_of(L);
-    model::Layer* layer = lookup_layer(run.working_font, name, master);
+    model::Layer* layer = lookup_layer(run.working_font, name, master, en(L));
     curvature::CurveToLineCount count;
     if (layer) count = curvature::curve_to_line(*layer, curvature::NodeSelection{});
     if (count.smoothed > 0) mark_changed(run);
@@ -162,8 +164,8 @@ double required(lua_State* L, const char* key, std::string_view function) {
 
 std::optional<double> optional(lua_State* L, const char* key) { return number_field(L, 1, key); }
 
-double checked(std::string_view function, const char* key, double value) {
-    return must(finite_number(vfmt("{} {}", function, key), value));
+double checked(std::string_view function, const char* key, double value, bool english) {
+    return must(finite_number(vfmt("{} {}", function, key), value, english));
 }
 
 }  // namespace
@@ -172,7 +174,7 @@ int shape_oval_body(lua_State* L) {
     arg_table(L, 1);
     must(check_fields(L, 1, {"cx", "cy", "rx", "ry", "k"}, "shape_oval"));
     const Ellipse oval = must(read_ellipse(L, 1, "shape_oval"));
-    return push_contours(L, {shape(construct::oval(oval))});
+    return push_contours(L, {shape(L, [&] { return construct::oval(oval); })});
 }
 
 int shape_ring_body(lua_State* L) {
@@ -182,8 +184,8 @@ int shape_ring_body(lua_State* L) {
     const double flank = required(L, "flank", fn);
     const auto head_given = optional(L, "head");
     const Ellipse oval = must(read_ellipse(L, 1, fn));
-    const double head = head_given ? checked(fn, "head", *head_given) : flank;
-    return push_contours(L, shape(construct::ring(oval, flank, head)));
+    const double head = head_given ? checked(fn, "head", *head_given, en(L)) : flank;
+    return push_contours(L, shape(L, [&] { return construct::ring(oval, flank, head); }));
 }
 
 int shape_ring_arc_body(lua_State* L) {
@@ -197,10 +199,10 @@ int shape_ring_arc_body(lua_State* L) {
     const auto b0_given = optional(L, "b0");
     const auto b1_given = optional(L, "b1");
     const Ellipse oval = must(read_ellipse(L, 1, fn));
-    const double head = head_given ? checked(fn, "head", *head_given) : flank;
-    const double b0 = b0_given ? checked(fn, "b0", *b0_given) : a0;
-    const double b1 = b1_given ? checked(fn, "b1", *b1_given) : a1;
-    return push_contours(L, {shape(construct::ring_arc(oval, flank, head, a0, a1, b0, b1))});
+    const double head = head_given ? checked(fn, "head", *head_given, en(L)) : flank;
+    const double b0 = b0_given ? checked(fn, "b0", *b0_given, en(L)) : a0;
+    const double b1 = b1_given ? checked(fn, "b1", *b1_given, en(L)) : a1;
+    return push_contours(L, {shape(L, [&] { return construct::ring_arc(oval, flank, head, a0, a1, b0, b1); })});
 }
 
 int shape_band_body(lua_State* L) {
@@ -214,15 +216,15 @@ int shape_band_body(lua_State* L) {
     const auto width = optional(L, "width");
     const auto wa_given = optional(L, "wa");
     if (!width && !wa_given)
-        throw failure(tr("shape_band : donnez width, ou wa et wb", "shape_band: give width, or wa and wb"));
+        throw failure(tr(en(L), "shape_band : donnez width, ou wa et wb", "shape_band: give width, or wa and wb"));
     const auto wb_given = optional(L, "wb");
     const double wa = wa_given ? *wa_given : *width;
     const double wb = wb_given ? *wb_given : width ? *width : wa;
-    checked(fn, "wa", wa);
-    checked(fn, "wb", wb);
+    checked(fn, "wa", wa, en(L));
+    checked(fn, "wb", wb, en(L));
     const auto cut_a = optional(L, "cut_a");
     const auto cut_b = optional(L, "cut_b");
-    return push_contours(L, {shape(construct::band({ax, ay}, {bx, by}, wa, wb, cut_a, cut_b))});
+    return push_contours(L, {shape(L, [&] { return construct::band({ax, ay}, {bx, by}, wa, wb, cut_a, cut_b); })});
 }
 
 int shape_stroke_body(lua_State* L) {
@@ -255,7 +257,7 @@ int shape_stroke_body(lua_State* L) {
             const auto ry = number_field(L, t, "ry");
             piece.cx = field("cx");
             piece.cy = field("cy");
-            piece.ry = must(finite_number("shape_stroke ry", ry.value_or(piece.rx)));
+            piece.ry = must(finite_number("shape_stroke ry", ry.value_or(piece.rx), en(L)));
             piece.a0 = field("a0");
             piece.a1 = field("a1");
             pieces.emplace_back(piece);
@@ -270,10 +272,10 @@ int shape_stroke_body(lua_State* L) {
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    const double head = head_given ? checked(fn, "head", *head_given) : width;
+    const double head = head_given ? checked(fn, "head", *head_given, en(L)) : width;
     const auto cut_start = optional(L, "cut_start");
     const auto cut_end = optional(L, "cut_end");
-    return push_contours(L, {shape(construct::stroke(pieces, width, head, k, cut_start, cut_end))});
+    return push_contours(L, {shape(L, [&] { return construct::stroke(pieces, width, head, k, cut_start, cut_end); })});
 }
 
 int tangent_ovals_body(lua_State* L) {
@@ -286,7 +288,7 @@ int tangent_ovals_body(lua_State* L) {
     const double ry2 = optional(L, "ry2").value_or(rx2);
     // A NaN radius is refused here too: it is not positive.
     if (!(rx1 > 0 && rx2 > 0 && ry1 > 0 && ry2 > 0))
-        throw failure(tr("tangent_ovals : rayons positifs", "tangent_ovals: radii must be positive"));
+        throw failure(tr(en(L), "tangent_ovals : rayons positifs", "tangent_ovals: radii must be positive"));
     const double cx1 = required(L, "cx1", fn);
     const double cy1 = required(L, "cy1", fn);
     const double cx2 = required(L, "cx2", fn);
@@ -319,7 +321,7 @@ int set_ink_body(lua_State* L) {
         brush = must(read_brush(L, 3));
     }
     Run& run = run_of(L);
-    model::Layer* layer = lookup_layer(run.working_font, name, master);
+    model::Layer* layer = lookup_layer(run.working_font, name, master, en(L));
     // A glyph without that layer is left alone, on purpose: no layer is made for ink.
     if (!layer) return 0;
     layer->ink = std::move(brush);
@@ -335,9 +337,9 @@ int ink_cut_body(lua_State* L) {
     const auto x = number_field(L, 3, "x");
     const auto y = number_field(L, 3, "y");
     if (x.has_value() == y.has_value())
-        throw failure(tr("ink_cut : donnez soit x, soit y", "ink_cut: give either x or y"));
-    const double at = must(finite_number(x ? "ink_cut x" : "ink_cut y", x ? *x : *y));
-    const auto outline = must(inked_layer(run_of(L).working_font, name, master));
+        throw failure(tr(en(L), "ink_cut : donnez soit x, soit y", "ink_cut: give either x or y"));
+    const double at = must(finite_number(x ? "ink_cut x" : "ink_cut y", x ? *x : *y, en(L)));
+    const auto outline = must(inked_layer(run_of(L).working_font, name, master, en(L)));
     const auto spans = ink::cut(outline, x.has_value(), at);
     lua_createtable(L, static_cast<int>(spans.size()), 0);
     lua_Integer i = 0;
@@ -356,9 +358,9 @@ int ink_thickness_body(lua_State* L) {
     const std::string master = arg_text(L, 2);
     const double x = arg_number(L, 3);
     const double y = arg_number(L, 4);
-    must(finite_number("ink_thickness x", x));
-    must(finite_number("ink_thickness y", y));
-    const auto outline = must(inked_layer(run_of(L).working_font, name, master));
+    must(finite_number("ink_thickness x", x, en(L)));
+    must(finite_number("ink_thickness y", y, en(L)));
+    const auto outline = must(inked_layer(run_of(L).working_font, name, master, en(L)));
     const auto t = ink::thickness(outline, {x, y});
     if (!t) {
         lua_pushnil(L);
@@ -375,8 +377,8 @@ int ink_thickness_body(lua_State* L) {
 int ink_corners_body(lua_State* L) {
     const std::string name = arg_text(L, 1);
     const std::string master = arg_text(L, 2);
-    const double angle = must(check_range("ink_corners angle", opt_number(L, 3).value_or(32.0), 1, 179));
-    const auto outline = must(inked_layer(run_of(L).working_font, name, master));
+    const double angle = must(check_range("ink_corners angle", opt_number(L, 3).value_or(32.0), 1, 179, en(L)));
+    const auto outline = must(inked_layer(run_of(L).working_font, name, master, en(L)));
     const auto corners = ink::corners(outline, angle);
     lua_createtable(L, static_cast<int>(corners.size()), 0);
     lua_Integer i = 0;
@@ -398,9 +400,9 @@ int ink_stroke_end_body(lua_State* L) {
     const std::string master = arg_text(L, 2);
     const double x = arg_number(L, 3);
     const double y = arg_number(L, 4);
-    must(finite_number("ink_stroke_end x", x));
-    must(finite_number("ink_stroke_end y", y));
-    const auto outline = must(inked_layer(run_of(L).working_font, name, master));
+    must(finite_number("ink_stroke_end x", x, en(L)));
+    must(finite_number("ink_stroke_end y", y, en(L)));
+    const auto outline = must(inked_layer(run_of(L).working_font, name, master, en(L)));
     const auto end = ink::stroke_end(outline, {x, y});
     if (!end) {
         lua_pushnil(L);
@@ -424,14 +426,15 @@ int import_svg_body(lua_State* L) {
     const std::string master = arg_text(L, 2);
     const std::string path = arg_text(L, 3);
     // The file first: a missing file is reported before an unknown glyph.
-    auto drawing = svg::read_file(path);
+    // The reader words a failed read's reason by the thread's flag.
+    auto drawing = in_language(en(L), [&] { return svg::read_file(path); });
     if (!drawing)
-        throw failure(vfmt(en() ? "import_svg \"{}\": {}" : "import_svg « {} » : {}", path,
-                           drawing.error().message(!en())));
+        throw failure(vfmt(en(L) ? "import_svg \"{}\": {}" : "import_svg « {} » : {}", path,
+                           drawing.error().message(!en(L))));
     Run& run = run_of(L);
     model::Font& font = run.working_font;
-    const std::size_t g = must(find_glyph(font, name));
-    must(find_master(font, master));
+    const std::size_t g = must(find_glyph(font, name, en(L)));
+    must(find_master(font, master, en(L)));
     const model::Master fallback;
     const model::Master* metrics = font.master(master);
     if (!metrics) metrics = font.masters.empty() ? &fallback : &font.masters.front();
@@ -439,18 +442,18 @@ int import_svg_body(lua_State* L) {
     switch (lua_type(L, 4)) {
     case LUA_TNONE:
     case LUA_TNIL: break;
-    case LUA_TNUMBER: fit = svg::Fit::factor(must(check_range("import_svg, facteur", lua_tonumber(L, 4), 0.001, 1000))); break;
+    case LUA_TNUMBER: fit = svg::Fit::factor(must(check_range("import_svg, facteur", lua_tonumber(L, 4), 0.001, 1000, en(L)))); break;
     case LUA_TSTRING: {
         const std::string mode = lua_tostring(L, 4);
         if (mode == "x") fit = svg::Fit::x_height(metrics->x_height);
         else if (mode == "units") fit = svg::Fit::units();
         else if (mode != "cap")
-            throw failure(vfmt(en() ? "import_svg: unknown mode \"{}\" (cap, x, units or factor)"
+            throw failure(vfmt(en(L) ? "import_svg: unknown mode \"{}\" (cap, x, units or factor)"
                                     : "import_svg : mode inconnu « {} » (cap, x, units ou facteur)",
                                lossy_utf8(mode)));
         break;
     }
-    default: throw failure(tr("import_svg : mode cap, x, units ou facteur", "import_svg: mode cap, x, units or factor"));
+    default: throw failure(tr(en(L), "import_svg : mode cap, x, units ou facteur", "import_svg: mode cap, x, units or factor"));
     }
     svg::Fitted fitted = svg::fit_counted(*drawing, fit);
     auto& contours = font.glyphs[g].layers[master].contours;
