@@ -62,7 +62,7 @@ void BM_OursPng300(benchmark::State& state) {
     const Specimen* s = mulish_specimen();
     if (!s) return state.SkipWithError("Mulish could not be compiled");
     for (auto _ : state) {
-        auto png = poster::png_opts(s->page, *s->font, {}, 300);
+        auto png = poster::png_opts(s->page, *s->font, {}, 300, true);
         benchmark::DoNotOptimize(png);
     }
 }

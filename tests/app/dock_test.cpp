@@ -205,11 +205,11 @@ TEST(Console, HelpIsTheExactWordAfterTrimming) {
     HeadlessEnv env;
     auto made = env.make();
     app::App& app = *made.app;
-    const std::size_t lines = batch::help_lines().size();
+    const std::size_t lines = batch::help_lines(lang::english()).size();
     app::run_console(app, "   help \t");
     ASSERT_EQ(app.console.log.size(), 1 + lines);
     EXPECT_EQ(app.console.log[0].text, "> help");
-    EXPECT_EQ(app.console.log[1].text, batch::help_lines()[0]);
+    EXPECT_EQ(app.console.log[1].text, batch::help_lines(lang::english())[0]);
     EXPECT_FALSE(app.console.log[lines].error);
     app::run_console(app, "aide");
     app::run_console(app, "?");
@@ -303,7 +303,7 @@ TEST(Console, TheLogKeepsTheNewest301AfterPassing400) {
     // The help adds its lines without the trim.
     app.console.log.resize(400);
     app::run_console(app, "?");
-    EXPECT_EQ(app.console.log.size(), 401 + batch::help_lines().size());
+    EXPECT_EQ(app.console.log.size(), 401 + batch::help_lines(lang::english()).size());
 }
 
 // The console's overlap, master by master, equals the core operation on every layer of a

@@ -482,7 +482,7 @@ TEST_F(PosterApp, ExportWritesWholeFilesAndSaysWhat) {
     EXPECT_EQ(pages, 3u);
     EXPECT_NE(text.find("/Count 3 "), std::string::npos);
     const qp::CompiledTypesetter font(app().doc().preview.compiled);
-    const auto at36 = qp::png_opts(posters()[2], font, view().export_options, 36);
+    const auto at36 = qp::png_opts(posters()[2], font, view().export_options, 36, lang::english());
     ASSERT_TRUE(at36);
     const auto png = files::read_bytes(dir.path() / "one.png");
     ASSERT_TRUE(png);

@@ -13,15 +13,16 @@
 #include "core/automate/automate.h"
 #include "core/batch/batch.h"
 #include "core/cursive/cursive.h"
-#include "core/kern/kern.h"
-#include "core/progress/progress.h"
-#include "core/sideclass/sideclass.h"
+#include "core/demo/demo.h"
 #include "core/edit/edit.h"
 #include "core/features/features.h"
+#include "core/kern/kern.h"
 #include "core/lang/lang.h"
 #include "core/model/glyph.h"
 #include "core/model_test_util.h"
+#include "core/progress/progress.h"
 #include "core/project/project.h"
+#include "core/sideclass/sideclass.h"
 
 namespace quillery {
 namespace {
@@ -249,7 +250,7 @@ TEST(BatchRunner, FailedLinesLeaveFontAndStateAsTheyWere) {
 }
 
 // A command of the test's own that changes glyphs, then fails or throws.
-batch::Result spoil(model::Font& font, BatchState& state, const batch::Words& words, batch::Journal*) {
+batch::Result spoil(model::Font& font, BatchState& state, const batch::Words& words, batch::Journal*, bool) {
     for (auto& glyph : font.glyphs)
         for (auto& [key, layer] : glyph.layers) layer.width += 7;
     font.glyphs.pop_back();
@@ -267,7 +268,7 @@ TEST(BatchRunner, GuardPutsBackWhatAFailingCommandChanged) {
         SCOPED_TRACE(line);
         model::Font f = font;
         BatchState s = chosen;
-        const auto r = batch::run_with(f, s, line, spoil);
+        const auto r = batch::run_with(f, s, line, spoil, true);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), std::string(line) == "spoil" ? "spoilt" : "thrown");
         EXPECT_EQ(saved(f), saved(font));
@@ -278,22 +279,22 @@ TEST(BatchRunner, GuardPutsBackWhatAFailingCommandChanged) {
         SCOPED_TRACE(line);
         model::Font f = font;
         BatchState s = chosen;
-        ASSERT_FALSE(batch::run_with(f, s, line, spoil));
+        ASSERT_FALSE(batch::run_with(f, s, line, spoil, true));
         EXPECT_EQ(f.glyphs.size(), font.glyphs.size() - 1);
         EXPECT_EQ(s.master, "m02");
     }
     // "language add" is guarded.
     model::Font f = font;
     BatchState s = chosen;
-    ASSERT_FALSE(batch::run_with(f, s, "language add polish", spoil));
+    ASSERT_FALSE(batch::run_with(f, s, "language add polish", spoil, true));
     EXPECT_EQ(saved(f), saved(font));
     // A hash sign makes a comment only as the first character of the first word.
-    EXPECT_EQ(batch::run_with(f, s, "  #spoil", spoil), std::string());
+    EXPECT_EQ(batch::run_with(f, s, "  #spoil", spoil, true), std::string());
 }
 
 // A layer command that reshapes every target layer and moves a component, then fails: undone
 // from the journal of what it touched, without a copy of the font.
-batch::Result reshape_then_fail(model::Font& font, BatchState& state, const batch::Words&, batch::Journal* journal) {
+batch::Result reshape_then_fail(model::Font& font, BatchState& state, const batch::Words&, batch::Journal* journal, bool) {
     batch::for_each_target_layer("m01", font, state.targets, [](model::Layer& l) {
         l.width = 1;
         l.contours.clear();
@@ -311,7 +312,7 @@ TEST(BatchRunner, JournalPutsBackWhatALayerCommandChanged) {
         SCOPED_TRACE(line);
         model::Font f = font;
         BatchState s;
-        const auto r = batch::run_with(f, s, line, reshape_then_fail);
+        const auto r = batch::run_with(f, s, line, reshape_then_fail, true);
         ASSERT_FALSE(r);
         EXPECT_EQ(saved(f), saved(font));
         EXPECT_EQ(f.glyph("acomp")->layers["m01"].components[0].xform.e, 20);
@@ -321,7 +322,7 @@ TEST(BatchRunner, JournalPutsBackWhatALayerCommandChanged) {
     BatchState s;
     ASSERT_TRUE(batch::run(f, s, "correct"));
     const std::string corrected = saved(f);
-    ASSERT_FALSE(batch::run_with(f, s, "smooth", reshape_then_fail));
+    ASSERT_FALSE(batch::run_with(f, s, "smooth", reshape_then_fail, true));
     EXPECT_EQ(saved(f), corrected);
 }
 
@@ -352,8 +353,7 @@ TEST(BatchWords, LayerWordsChangeOnlyTheirTargetLayers) {
 // operation, and the help has a line for each, in both languages.
 TEST(BatchWords, EveryWordRunsAndHasItsHelpLine) {
     for (const bool english : {true, false}) {
-        lang::LanguageGuard language(english);
-        const auto help = batch::help_lines();
+        const auto help = batch::help_lines(english);
         ASSERT_EQ(help.size(), batch::words().size());
         for (std::size_t i = 0; i < help.size(); ++i) {
             const batch::Word& word = batch::words()[i];
@@ -494,14 +494,10 @@ TEST(BatchArguments, NumbersAndTheirTexts) {
 }
 
 TEST(BatchArguments, LanguageStatusLines) {
-    {
-        lang::LanguageGuard english(true);
-        EXPECT_EQ(batch::language_status_line("french", {}, {}), "french: complete");
-        EXPECT_EQ(batch::language_status_line("french", {0xE9, 0x153}, {0x61}), "french: 2 missing éœ; 1 to draw a");
-    }
-    lang::LanguageGuard french(false);
-    EXPECT_EQ(batch::language_status_line("french", {}, {0x61}), "french : 1 à dessiner a");
-    EXPECT_EQ(batch::language_status_line("french", {0xE9}, {0x61}), "french : 1 manquant(s) é ; 1 à dessiner a");
+    EXPECT_EQ(batch::language_status_line("french", {}, {}, true), "french: complete");
+    EXPECT_EQ(batch::language_status_line("french", {0xE9, 0x153}, {0x61}, true), "french: 2 missing éœ; 1 to draw a");
+    EXPECT_EQ(batch::language_status_line("french", {}, {0x61}, false), "french : 1 à dessiner a");
+    EXPECT_EQ(batch::language_status_line("french", {0xE9}, {0x61}, false), "french : 1 manquant(s) é ; 1 à dessiner a");
 }
 
 // ---- What the commands do to the drawing ----
@@ -724,6 +720,67 @@ TEST(BatchSkeletonize, DrawnLayersBecomeInkedSkeletonsWithTheirDrawingBehind) {
     state.targets = std::vector<std::string>{"a", "one"};
     EXPECT_FALSE(batch::run(again, state, "skeletonize"));
     EXPECT_EQ(saved(again), saved(after));
+}
+
+// One text in both languages.
+struct BatchBoth {
+    std::string en, fr;
+    const std::string& in(bool english) const { return english ? en : fr; }
+};
+
+// The lines, errors, help and coverage lines of the batch language are worded in the language
+// the caller asks, not in the one of the thread's flag: each case runs with the flag set to the
+// other language.
+TEST(BatchLanguage, LinesAndErrorsAreWordedInTheLanguageAsked) {
+    struct Case {
+        std::vector<std::string> before;  // lines run first, in the same language
+        std::string line;
+        BatchBoth said;  // the message of a success, or the text of the error
+    };
+    const std::vector<Case> cases = {
+        {{}, "select H O", {"2 glyph(s) targeted", "2 glyphe(s) visé(s)"}},
+        {{}, "autofeatures off", {"automatic features off", "features automatiques désactivées"}},
+        {{"select H"}, "smooth", {"1 layer(s) smoothed", "1 calque(s) lissé(s)"}},
+        // Errors: a number argument whose label is worded by the command, the command's own
+        // refusal, and the runner's.
+        {{}, "round x", {"round radius: \"x\" is not a number", "round rayon : « x » n'est pas un nombre"}},
+        {{}, "components twist",
+         {"components: align [off] or resolve expected, not \"twist\"",
+          "components : align [off] ou resolve attendu, pas « twist »"}},
+        {{}, "frobnicate", {"unknown command: frobnicate", "commande inconnue : frobnicate"}},
+        {{}, "language add klingon",
+         {"unknown language: \"klingon\" (e.g. polish, pl, polonais)",
+          "langue inconnue : « klingon » (ex. polish, pl, polonais)"}},
+    };
+    for (const bool english : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line + (english ? " (English)" : " (French)"));
+            const lang::LanguageGuard other(!english);
+            model::Font font = demo::font();
+            batch::BatchState state;
+            for (const std::string& line : c.before) ASSERT_TRUE(batch::run(font, state, line, english));
+            const batch::Result r = batch::run(font, state, c.line, english);
+            EXPECT_EQ(r ? *r : r.error().message_in(english), c.said.in(english));
+        }
+    }
+    // An error is data: worded in either language where it is shown, whatever the flag says.
+    model::Font font = demo::font();
+    batch::BatchState state;
+    const batch::Result r = batch::run(font, state, "frobnicate", true);
+    ASSERT_FALSE(r);
+    for (const bool english : {true, false}) {
+        const lang::LanguageGuard other(!english);
+        EXPECT_EQ(r.error().message_in(english), english ? "unknown command: frobnicate" : "commande inconnue : frobnicate");
+    }
+    // The console's help and the coverage lines.
+    for (const bool english : {true, false}) {
+        const lang::LanguageGuard other(!english);
+        EXPECT_EQ(batch::help_lines(english).front(),
+                  english ? "select all | upper | lower | digits | names…: chooses the target glyphs"
+                          : "select all | upper | lower | digits | noms…\u00a0: choisit les glyphes visés");
+        EXPECT_EQ(batch::language_status_line("polish", {0x105}, {0x119}, english),
+                  english ? "polish: 1 missing ą; 1 to draw ę" : "polish : 1 manquant(s) ą ; 1 à dessiner ę");
+    }
 }
 
 }  // namespace

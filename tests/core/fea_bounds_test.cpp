@@ -143,9 +143,9 @@ TEST(Quote, ReadersAndBatchCutWhatTheyEcho) {
                                       batch::Words{"components", huge}}) {
         model::Font font = demo::font();
         batch::BatchState state;
-        const auto r = batch::execute(font, state, words);
+        const auto r = batch::execute(font, state, words, nullptr, true);
         ASSERT_FALSE(r.has_value()) << words[0];
-        errors.push_back(r.error().text());
+        errors.push_back(r.error().message_in(true));
     }
     for (const auto& e : errors) {
         EXPECT_LT(e.size(), 600u) << e.substr(0, 600);

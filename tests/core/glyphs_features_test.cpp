@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/compile/compile.h"
+#include "core/demo/demo.h"
 #include "core/features/features.h"
 #include "core/files/files.h"
 #include "core/glyphs/glyphs.h"
@@ -98,7 +99,7 @@ TEST(GlyphsFeatureTokens, TokensBecomeTheGlyphsAndValuesTheyStandFor) {
     };
     for (const auto& c : cases) {
         auto plain = features::expand_tokens(font, c.code);
-        EXPECT_EQ(plain ? *plain : plain.error().message(), c.expected) << c.name;
+        EXPECT_EQ(plain ? *plain : plain.error().message_in(true), c.expected) << c.name;
     }
     // The fault's place is the token's own, or the place inside it where reading stopped.
     auto fault = features::expand_tokens(font, "sub a by b;\n@x = [$[name == \"a\" nonsense]];");
@@ -313,6 +314,50 @@ TEST(GlyphsFeatureTokens, CorpusFamiliesWhoseCodeOnceStoppedTheBuildBuild) {
         ASSERT_TRUE(font) << path << ": " << font.error();
         auto built = compile::compile(*font);
         EXPECT_TRUE(built) << path << ": " << built.error();
+    }
+}
+
+// One text in both languages.
+struct TokenBoth {
+    std::string en, fr;
+    const std::string& in(bool english) const { return english ? en : fr; }
+};
+
+// A token fault is data in both languages, and the build's refusal is worded in the language
+// asked, whatever the thread's flag says (set to the other language in each case).
+TEST(GlyphsFeatureTokens, FaultsAreWordedInTheLanguageAsked) {
+    model::Font font = demo::font();
+    struct Case {
+        std::string code;
+        TokenBoth message;  // the fault's message
+        TokenBoth built;    // the build's refusal of the same code
+    };
+    const std::vector<Case> cases = {
+        {"pos a $nosuch;",
+         {"token \"$nosuch\": the font has no number \"nosuch\"", "jeton « $nosuch » : nombre « nosuch » inconnu de la fonte"},
+         {"feature code: line 1: token \"$nosuch\": the font has no number \"nosuch\"",
+          "code de features : ligne 1 : jeton « $nosuch » : nombre « nosuch » inconnu de la fonte"}},
+        {"\n[$[colour == 3]]",
+         {"token \"$[colour == 3]\": unknown predicate object", "jeton « $[colour == 3] » : objet de prédicat inconnu"},
+         {"feature code: line 2: token \"$[colour == 3]\": unknown predicate object",
+          "code de features : ligne 2 : jeton « $[colour == 3] » : objet de prédicat inconnu"}},
+        {"pos a ${4 / 0};", {"token \"${4 / 0}\": division by zero", "jeton « ${4 / 0} » : division par zéro"},
+         {"feature code: line 1: token \"${4 / 0}\": division by zero",
+          "code de features : ligne 1 : jeton « ${4 / 0} » : division par zéro"}},
+        {"pos a $ 5;", {"token \"$\": unknown token", "jeton « $ » : jeton inconnu"},
+         {"feature code: line 1: token \"$\": unknown token", "code de features : ligne 1 : jeton « $ » : jeton inconnu"}},
+    };
+    for (const Case& c : cases) {
+        const auto fault = features::expand_tokens(font, c.code);
+        ASSERT_FALSE(fault) << c.code;
+        for (const bool english : {true, false}) {
+            SCOPED_TRACE(c.code + (english ? " (English)" : " (French)"));
+            const lang::LanguageGuard other(!english);
+            EXPECT_EQ(fault.error().message_in(english), c.message.in(english));
+            const auto built = features::build_code(font, c.code, english);
+            ASSERT_FALSE(built);
+            EXPECT_EQ(built.error(), c.built.in(english));
+        }
     }
 }
 

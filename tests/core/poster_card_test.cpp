@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/demo/demo.h"
+#include "core/lang/lang.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/poster/card/card.h"
@@ -475,6 +477,35 @@ TEST(PosterCardTexts, Lists) {
     EXPECT_EQ(poster::card::detail::french_paragraphs().size(), 8u);
     EXPECT_EQ(poster::card::detail::english_paragraphs().size(), 8u);
     EXPECT_EQ(poster::card::detail::german_paragraphs().size(), 2u);
+}
+
+// A card's texts follow the language of its request, not the thread's flag, which each case
+// sets to the other language.
+TEST(PosterCardLanguage, TextsFollowTheLanguageAsked) {
+    test::FakeTypesetter ts;
+    for (const bool english : {true, false}) {
+        SCOPED_TRACE(english ? "English" : "French");
+        const lang::LanguageGuard other(!english);
+        model::Font font = demo::font();
+        const poster::card::CardInfo info = poster::card::CardInfo::from_font(font, "", {"liga"}, english);
+        const auto [front, back] = poster::card::type_card(info, ts, false);
+        const poster::Poster specimen = poster::card::specimen(info, ts);
+        const std::string face = info.family + " " + info.style;
+        EXPECT_EQ(front.name, face + (english ? " \u2014 card front" : " \u2014 fiche recto"));
+        EXPECT_EQ(back.name, face + (english ? " \u2014 card back" : " \u2014 fiche verso"));
+        EXPECT_EQ(specimen.name, (english ? "Specimen " : "Spécimen ") + info.family);
+        // The labels inside the pages.
+        const auto has = [](const poster::Poster& page, std::string_view start) {
+            for (const poster::Item& item : page.items)
+                if (const auto* f = std::get_if<poster::TextFrame>(&item); f && f->text.starts_with(start)) return true;
+            return false;
+        };
+        EXPECT_TRUE(has(front, english ? "Accents and signs" : "Accents et signes"));
+        EXPECT_TRUE(has(front, english ? "Characters per line:" : "Signes par ligne de :"));
+        EXPECT_TRUE(has(back, english ? "OpenType features" : "Fonctions OpenType"));
+        EXPECT_TRUE(has(back, english ? "Measures in font units, em of" : "Mesures en unités de fonte, cadratin de"));
+        EXPECT_FALSE(has(front, english ? "Accents et signes" : "Accents and signs"));
+    }
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ TEST(PosterPeers, PdfSvgAndPng) {
             test::write_file(svg, poster::svg(*page, *f->font, {}));
             ASSERT_EQ(test::run_program({"/usr/bin/pdftoppm", "-r", "150", "-png", "-singlefile", one.string(), (dir / "poppler").string()}).status, 0);
             ASSERT_EQ(test::run_program({"/usr/bin/rsvg-convert", "-d", "150", "-p", "150", "-o", (dir / "rsvg.png").string(), svg.string()}).status, 0);
-            const Image ours = read_png(bytes_of(*poster::png_opts(*page, *f->font, {}, 150)));
+            const Image ours = read_png(bytes_of(*poster::png_opts(*page, *f->font, {}, 150, true)));
             const Image poppler = read_png(test::read_file(dir / "poppler.png"));
             const Image rsvg = read_png(test::read_file(dir / "rsvg.png"));
             ASSERT_GT(ours.w, 0u);
@@ -292,7 +292,7 @@ TEST(PosterPeers, PdfXrefWithImages) {
     Poster tile;
     tile.width = tile.height = 5;
     tile.background = {200, 30, 30};
-    im.png = *poster::png_opts(tile, *f->font, {}, 25.4);
+    im.png = *poster::png_opts(tile, *f->font, {}, 25.4, true);
     im.x = im.y = 20;
     im.w = im.h = 50;
     a.images = {im, im};
@@ -305,9 +305,9 @@ TEST(PosterPeers, PdfXrefWithImages) {
     EXPECT_NE(json.out.find("9/0: uncompressed"), std::string::npos) << json.out;
     if (poster_corpus_have("pngcheck")) {
         const fs::path png = dir / "page.png";
-        test::write_file(png, bytes_of(*poster::png_opts(a, *f->font, {3, true, true}, 20)));
+        test::write_file(png, bytes_of(*poster::png_opts(a, *f->font, {3, true, true}, 20, true)));
         EXPECT_EQ(test::run_program({"/usr/bin/pngcheck", png.string()}).status, 0);
-        test::write_file(png, bytes_of(*poster::png_transparent(a, *f->font, 20)));
+        test::write_file(png, bytes_of(*poster::png_transparent(a, *f->font, 20, true)));
         EXPECT_EQ(test::run_program({"/usr/bin/pngcheck", png.string()}).status, 0);
     }
 }
@@ -374,7 +374,7 @@ TEST(PosterPeers, StrokesAgainstCairo) {
                                                              " < " + (dir / "paths.txt").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const Image peer = read_png(test::read_file(dir / "cairo.png"));
-    const Image ours = read_png(bytes_of(*poster::png_opts(p, ts, {}, 150)));
+    const Image ours = read_png(bytes_of(*poster::png_opts(p, ts, {}, 150, true)));
     ASSERT_EQ(ours.w, peer.w);
     ASSERT_EQ(ours.h, peer.h);
     double ink = 0, diff = 0;
@@ -436,7 +436,7 @@ TEST(PosterPeers, TextAgainstHbView) {
     t.text = text;
     t.color = {0, 0, 0};
     p.items = {t};
-    const Image ours = read_png(bytes_of(*poster::png_opts(p, *f->font, {}, 72)));
+    const Image ours = read_png(bytes_of(*poster::png_opts(p, *f->font, {}, 72, true)));
     const auto [ox0, oy0] = top_left(ours);
     double best = 0;
     for (long dy = -1; dy <= 1; ++dy)

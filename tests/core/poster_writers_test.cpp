@@ -236,14 +236,14 @@ TEST(PosterPng, SizesAndPixels) {
     };
     const Case sizes[] = {{0, 300, 2480, 3508}, {3, 300, 2551, 3579}, {-3, 25.4, 210, 297}};
     for (const auto& c : sizes) {
-        const auto png = poster::png_opts(a4, ts, {c.bleed, false, false}, c.dpi);
+        const auto png = poster::png_opts(a4, ts, {c.bleed, false, false}, c.dpi, true);
         ASSERT_TRUE(png);
         EXPECT_EQ(header(*png), (std::array<std::uint32_t, 3>{c.w, c.h, 2}));
     }
     Poster speck;
     speck.width = speck.height = 0.01;
-    EXPECT_EQ(header(*poster::png_opts(speck, ts, {}, 300)), (std::array<std::uint32_t, 3>{1, 1, 2}));
-    EXPECT_EQ(header(*poster::png_transparent(speck, ts, 300)), (std::array<std::uint32_t, 3>{1, 1, 6}));
+    EXPECT_EQ(header(*poster::png_opts(speck, ts, {}, 300, true)), (std::array<std::uint32_t, 3>{1, 1, 2}));
+    EXPECT_EQ(header(*poster::png_transparent(speck, ts, 300, true)), (std::array<std::uint32_t, 3>{1, 1, 6}));
 
     // At 25.4 dpi a pixel is a millimetre. A colour picture comes out grey; grey 100 at half
     // opacity over white gives (100 + 255) / 2; bytes that are no image are skipped.
@@ -253,7 +253,7 @@ TEST(PosterPng, SizesAndPixels) {
     Poster p;
     p.width = 4, p.height = 2;
     poster::ImageItem photo;
-    photo.png = *poster::png_opts(red, ts, {}, 25.4);
+    photo.png = *poster::png_opts(red, ts, {}, 25.4, true);
     photo.w = photo.h = 2;
     poster::ImageItem half;
     half.png = grey_png(1, 1, 100);
@@ -262,10 +262,10 @@ TEST(PosterPng, SizesAndPixels) {
     poster::ImageItem junk;
     junk.png = {'n', 'o', 'p', 'e'};
     p.images = {photo, half, junk};
-    const Decoded d = decode(*poster::png_opts(p, ts, {}, 25.4));
+    const Decoded d = decode(*poster::png_opts(p, ts, {}, 25.4, true));
     EXPECT_EQ(std::vector<std::uint8_t>(d.at(0, 0), d.at(0, 0) + 3), (std::vector<std::uint8_t>{54, 54, 54}));
     EXPECT_EQ(std::vector<std::uint8_t>(d.at(3, 1), d.at(3, 1) + 3), (std::vector<std::uint8_t>{178, 178, 178}));
-    const Decoded t = decode(*poster::png_transparent(p, ts, 25.4));
+    const Decoded t = decode(*poster::png_transparent(p, ts, 25.4, true));
     EXPECT_EQ(std::vector<std::uint8_t>(t.at(3, 1), t.at(3, 1) + 4), (std::vector<std::uint8_t>{100, 100, 100, 128}));
 
     // Half a pixel of black over nothing: alpha 128, colour black; the rest stays 0, 0, 0, 0.
@@ -275,7 +275,7 @@ TEST(PosterPng, SizesAndPixels) {
     bar.w = 0.5, bar.h = 1;
     bar.fill = poster::Rgb{0, 0, 0};
     clear.items = {bar};
-    const auto rgba = *poster::rgba_transparent(clear, ts, 25.4);
+    const auto rgba = *poster::rgba_transparent(clear, ts, 25.4, true);
     EXPECT_EQ(rgba.rgba, (std::vector<std::uint8_t>{0, 0, 0, 128, 0, 0, 0, 0}));
 
     // That transparent picture placed on a white page: its own alpha is dropped, so both pixels
@@ -283,10 +283,10 @@ TEST(PosterPng, SizesAndPixels) {
     Poster page;
     page.width = 2, page.height = 1;
     poster::ImageItem placed;
-    placed.png = *poster::png_transparent(clear, ts, 25.4);
+    placed.png = *poster::png_transparent(clear, ts, 25.4, true);
     placed.w = 2, placed.h = 1;
     page.images = {placed};
-    const Decoded on_page = decode(*poster::png_opts(page, ts, {}, 25.4));
+    const Decoded on_page = decode(*poster::png_opts(page, ts, {}, 25.4, true));
     EXPECT_EQ(on_page.rgba, (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255}));
 }
 
@@ -299,30 +299,31 @@ TEST(PosterPng, GuidesCropMarksAndBound) {
     p.grid.columns = 1;
     // 10 pixels per mm: the guide along the left margin at x = 5 mm is cyan, crop marks black.
     const double dpi = 254;
-    const Decoded guides = decode(*poster::png_opts(p, ts, {0, false, true}, dpi));
+    const Decoded guides = decode(*poster::png_opts(p, ts, {0, false, true}, dpi, true));
     const std::uint8_t* g = guides.at(50, 100);
     EXPECT_LT(g[0], 200);
     EXPECT_GT(g[2], 200);
     EXPECT_EQ(guides.at(20, 100)[0], 255);
     // Crop marks: none without bleed even when asked; with 5 mm of bleed they stand 1–4 mm out.
-    const Decoded no_bleed = decode(*poster::png_opts(p, ts, {0, true, false}, dpi));
+    const Decoded no_bleed = decode(*poster::png_opts(p, ts, {0, true, false}, dpi, true));
     for (std::size_t i = 0; i < no_bleed.rgba.size(); ++i) ASSERT_EQ(no_bleed.rgba[i], 255) << i;
-    const Decoded marked = decode(*poster::png_opts(p, ts, {5, true, false}, dpi));
+    const Decoded marked = decode(*poster::png_opts(p, ts, {5, true, false}, dpi, true));
     EXPECT_EQ(marked.w, 300u);
     EXPECT_LT(marked.at(25, 50)[0], 200);   // (2.5, 5) mm: half of the top-left horizontal mark
     EXPECT_EQ(marked.at(45, 50)[0], 255);   // 0.5 mm from the trim corner: clear
     EXPECT_EQ(marked.at(150, 150)[0], 255);
 
-    // Above 100 million pixels nothing is drawn: an A4 page at 1200 dpi is 139 million.
+    // Above 100 million pixels nothing is drawn: an A4 page at 1200 dpi is 139 million. The
+    // refusal is worded in the language asked, whatever the thread's flag says.
     Poster a4;
-    {
-        lang::LanguageGuard en(true);
-        EXPECT_EQ(poster::png_opts(a4, ts, {}, 1200).error(), "image too large: lower the resolution");
-        EXPECT_EQ(poster::png_transparent(a4, ts, 1200).error(), "image too large: lower the resolution");
+    for (const bool english : {true, false}) {
+        const lang::LanguageGuard other(!english);
+        const std::string said = english ? "image too large: lower the resolution" : "image trop grande : baissez la résolution";
+        EXPECT_EQ(poster::png_opts(a4, ts, {}, 1200, english).error(), said);
+        EXPECT_EQ(poster::png_transparent(a4, ts, 1200, english).error(), said);
+        EXPECT_EQ(poster::rgba_transparent(a4, ts, 1200, english).error(), said);
     }
-    lang::LanguageGuard fr(false);
-    EXPECT_EQ(poster::rgba_transparent(a4, ts, 1200).error(), "image trop grande : baissez la résolution");
-    EXPECT_FALSE(poster::png_opts(a4, ts, {}, NAN));
+    EXPECT_FALSE(poster::png_opts(a4, ts, {}, NAN, true));
 }
 
 }  // namespace

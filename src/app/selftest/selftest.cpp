@@ -207,7 +207,7 @@ std::expected<void, std::string> run_batch(const std::string& font_path, const s
         batch::Result result;
         {
             lang::LanguageGuard language(settings_english());
-            result = batch::run(*font, state, line);
+            result = batch::run(*font, state, line, settings_english());
         }
         if (!result) return std::unexpected(line_error(i, result.error().message_in(settings_english())));
         if (!result->empty()) print_line(fmt::format("{:>3}  {}  →  {}", n, line, *result));

@@ -74,7 +74,7 @@ struct Error {
 
     // A text worded by another module, in the language it was made in.
     static Error worded(std::string text);
-    // The message in the language of the thread's flag.
+    // The message in the language of the thread's flag, for callers that have no language of their own.
     std::string text() const;
     // The same in the language asked.
     std::string message_in(bool english) const;
@@ -90,9 +90,12 @@ using Words = std::vector<std::string>;
 
 // ---- The line runner ----
 
-// Runs one line on the font and the state, changed in place. Comments and empty lines succeed
-// with an empty message; `select`, `master`, `language` alone and `language list` run directly;
-// every other line is guarded: when it fails, font and state are put back as they were.
+// Runs one line on the font and the state, changed in place, its messages worded in English or
+// French as asked. Comments and empty lines succeed with an empty message; `select`, `master`,
+// `language` alone and `language list` run directly; every other line is guarded: when it
+// fails, font and state are put back as they were.
+Result run(model::Font& font, BatchState& state, std::string_view line, bool english);
+// The same in the language of the thread's flag, for callers that have no language of their own.
 Result run(model::Font& font, BatchState& state, std::string_view line);
 
 // The executor `run` uses; `run_with` takes another one, so that a caller can run its own
@@ -100,9 +103,10 @@ Result run(model::Font& font, BatchState& state, std::string_view line);
 // layers in one master (`Word::layers_only`) are undone from a journal of the layers
 // `for_each_target_layer` visited and of the components the finishing steps moved, instead of
 // a copy of the whole font: the executor is handed that journal (null for any other line), and
-// one that answers those words changes nothing else and visits its layers with it.
-using Executor = std::function<Result(model::Font&, BatchState&, const Words&, Journal*)>;
-Result run_with(model::Font& font, BatchState& state, std::string_view line, const Executor& executor);
+// one that answers those words changes nothing else and visits its layers with it. The executor
+// is also handed the language the line's messages are worded in.
+using Executor = std::function<Result(model::Font&, BatchState&, const Words&, Journal*, bool english)>;
+Result run_with(model::Font& font, BatchState& state, std::string_view line, const Executor& executor, bool english);
 
 // The words of a line: maximal runs of characters that are not Unicode white space.
 Words split_words(std::string_view line);
@@ -113,8 +117,9 @@ bool is_direct(const Words& words);
 
 // One command (at least one word): the non-finite guard, the command, then on success the
 // finishing steps (aligned components resolved, the name index rebuilt). With a journal, the
-// layers the command changes and the components the finishing steps move are kept in it.
-Result execute(model::Font& font, BatchState& state, const Words& words, Journal* journal = nullptr);
+// layers the command changes and the components the finishing steps move are kept in it. Its
+// messages are worded in English or French as asked.
+Result execute(model::Font& font, BatchState& state, const Words& words, Journal* journal, bool english);
 
 // ---- The table of words ----
 
@@ -136,8 +141,8 @@ struct Word {
 std::span<const Word> words();
 // The word's entry, or null when the language has no such word.
 const Word* find_word(std::string_view word);
-// The help of the console: one line per word, "word arguments: sentence", in the interface language.
-std::vector<std::string> help_lines();
+// The help of the console: one line per word, "word arguments: sentence", in English or French.
+std::vector<std::string> help_lines(bool english);
 
 // ---- Arguments, targets and the per-layer loop ----
 
@@ -182,8 +187,9 @@ std::vector<std::string> composite_target_names(const model::Font& font,
 std::size_t count_composites(const model::Font& font, std::string_view master_id,
                              const std::vector<std::size_t>& indices);
 
-// One line of `language list`: "{key}: complete" or what is missing and what is to draw.
+// One line of `language list`: "{key}: complete" or what is missing and what is to draw, in
+// English or French.
 std::string language_status_line(std::string_view key, const std::vector<std::uint32_t>& missing,
-                                  const std::vector<std::uint32_t>& to_draw);
+                                  const std::vector<std::uint32_t>& to_draw, bool english);
 
 }  // namespace quillery::batch

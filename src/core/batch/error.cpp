@@ -30,8 +30,12 @@ Error Error::worded(std::string text) {
     return e;
 }
 
-std::string Error::text() const {
-    using detail::say;
+std::string Error::text() const { return message_in(lang::english()); }
+
+std::string Error::message_in(bool english) const {
+    const auto say = [english](std::string_view fr, std::string_view en, const auto&... args) {
+        return detail::say(english, fr, en, args...);
+    };
     const auto value = [&](std::size_t i) -> const std::string& { return error_value(*this, i); };
     switch (kind) {
     case K::not_a_number: return say("{} : « {} » n'est pas un nombre", "{}: \"{}\" is not a number", label, lang::quote(value(0)));
@@ -49,7 +53,7 @@ std::string Error::text() const {
     case K::unknown_language:
         return say("langue inconnue : « {} » (ex. polish, pl, polonais)", "unknown language: \"{}\" (e.g. polish, pl, polonais)",
                    lang::quote(value(0)));
-    case K::language_usage: return lang::tr("language list|add nom", "language list|add name");
+    case K::language_usage: return lang::tr(english, "language list|add nom", "language list|add name");
     case K::not_available:
         return say("« {} » n’est pas encore disponible dans cette version", "\"{}\" is not available in this build yet",
                    lang::quote(word));
@@ -62,21 +66,18 @@ std::string Error::text() const {
                    "before \"{}\" (reopening the file repairs it)",
                    value(0), master, error_glyphs(*this), more ? " \u2026" : "", word);
     }
-    case K::command: return lang::english() || detail_fr.empty() ? detail : detail_fr;
-    case K::internal: return values.empty() ? std::string(lang::tr("erreur interne", "internal error")) : value(0);
+    case K::command: return english || detail_fr.empty() ? detail : detail_fr;
+    case K::internal: return values.empty() ? std::string(lang::tr(english, "erreur interne", "internal error")) : value(0);
     case K::other: break;
     }
     return detail;
 }
 
-std::string Error::message_in(bool english) const {
-    const lang::LanguageGuard language(english);
-    return text();
-}
-
 std::ostream& operator<<(std::ostream& out, const Error& error) { return out << error.text(); }
 
-bool operator==(const Error& a, const Error& b) { return a.kind == b.kind && a.text() == b.text(); }
+bool operator==(const Error& a, const Error& b) {
+    return a.kind == b.kind && a.message_in(true) == b.message_in(true) && a.message_in(false) == b.message_in(false);
+}
 
 bool operator==(const Error& a, std::string_view text) { return a.text() == text; }
 

@@ -39,10 +39,10 @@ struct Journal {
 
 namespace quillery::batch::detail {
 
-// The French or the English format by the interface-language flag, filled in order.
+// The French or the English format, filled in order.
 template <class... Args>
-std::string say(std::string_view fr, std::string_view en, const Args&... args) {
-    return fmt::vformat(lang::english() ? en : fr, fmt::make_format_args(args...));
+std::string say(bool english, std::string_view fr, std::string_view en, const Args&... args) {
+    return fmt::vformat(english ? en : fr, fmt::make_format_args(args...));
 }
 
 // A command's own refusal, worded in both languages from the French and the English format.
@@ -63,6 +63,7 @@ struct Command {
     std::string master;  // the resolved master id
     double upm = 1000.0;  // at least 1
     Journal* journal = nullptr;  // the line's journal when it keeps one (a word that changes only its layers)
+    bool english = false;  // the language the command's messages are worded in
 
     std::string_view word(std::size_t i) const { return i < words.size() ? std::string_view(words[i]) : ""; }
 };

@@ -21,9 +21,9 @@ std::string join_ids(const std::vector<std::string>& ids) {
     return out;
 }
 
-Result master_made(const automate::MasterResult& made, std::string_view name) {
+Result master_made(const automate::MasterResult& made, std::string_view name, bool english) {
     if (!made) return std::unexpected(Error::worded(made.error()));
-    return say("master {} « {} » créé", "master {} \"{}\" created", *made, name);
+    return say(english, "master {} « {} » créé", "master {} \"{}\" created", *made, name);
 }
 
 std::string name_or(const Command& c, std::string_view fallback) {
@@ -43,15 +43,15 @@ Result weight_command(Command& c) {
     if (!wght) return std::unexpected(wght.error());
     const automate::EmboldenParams params{*dx, *dy, true, false, !exact};
     return master_made(automate::weight_master_p(c.font, c.master, name, *wght, params, c.state.backdrop_follows,
-                                                                  progress::none()), name);
+                                                                  progress::none()), name, c.english);
 }
 
 Result italic_command(Command& c) {
     const std::string name = name_or(c, "Italic");
-    const auto angle = number_arg_strict(c.words, 2, lang::tr("italic degrés", "italic degrees"), 10, -60, 60);
+    const auto angle = number_arg_strict(c.words, 2, lang::tr(c.english, "italic degrés", "italic degrees"), 10, -60, 60);
     if (!angle) return std::unexpected(angle.error());
     return master_made(automate::italic_master_p(c.font, c.master, name, *angle, c.state.backdrop_follows,
-                                                                  progress::none()), name);
+                                                                  progress::none()), name, c.english);
 }
 
 Result width_command(Command& c) {
@@ -61,7 +61,7 @@ Result width_command(Command& c) {
     const bool keep_stems = !has_switch(c.words, "nostems");
     return master_made(
         automate::width_master_p(c.font, c.master, name, *pct / 100.0, keep_stems, c.state.backdrop_follows,
-                                 progress::none()), name);
+                                 progress::none()), name, c.english);
 }
 
 Result weightaxis_command(Command& c) {
@@ -72,7 +72,7 @@ Result weightaxis_command(Command& c) {
     const auto made = automate::weight_axis_from_brush(c.font, c.master, true, true, *light, *bold,
                                                        c.state.backdrop_follows);
     if (!made) return std::unexpected(Error::worded(made.error()));
-    return say("axe wght : masters créés {}", "wght axis: masters created {}", join_ids(*made));
+    return say(c.english, "axe wght : masters créés {}", "wght axis: masters created {}", join_ids(*made));
 }
 
 Result smallcaps_command(Command& c) {
@@ -81,7 +81,7 @@ Result smallcaps_command(Command& c) {
     const automate::ScaleParams params{*pct / 100.0, has_switch(c.words, "compensate")};
     const auto made = automate::small_caps_p(c.font, params, c.state.backdrop_follows, progress::none());
     c.font.auto_features = true;
-    return say("{} petite(s) capitale(s)", "{} small cap(s)", made);
+    return say(c.english, "{} petite(s) capitale(s)", "{} small cap(s)", made);
 }
 
 Result smallforms_command(Command& c) {
@@ -96,19 +96,19 @@ Result smallforms_command(Command& c) {
     const automate::ScaleParams params{0.6, true};
     const auto made = automate::small_forms_p(c.font, kinds, params, c.state.backdrop_follows, progress::none());
     c.font.auto_features = true;
-    return say("{} glyphe(s) créé(s)", "{} glyph(s) created", made);
+    return say(c.english, "{} glyphe(s) créé(s)", "{} glyph(s) created", made);
 }
 
 Result tabular_command(Command& c) {
     const auto made = automate::tabular_figures_p(c.font, progress::none());
     c.font.auto_features = true;
-    return say("{} chiffre(s) tabulaire(s)", "{} tabular figure(s)", made);
+    return say(c.english, "{} chiffre(s) tabulaire(s)", "{} tabular figure(s)", made);
 }
 
 Result forms_command(Command& c) {
     const auto made = cursive::add_forms(c.font, {"init", "fina"});
     c.font.auto_features = true;
-    return say("{} forme(s) créée(s)", "{} form(s) created", made);
+    return say(c.english, "{} forme(s) créée(s)", "{} form(s) created", made);
 }
 
 }  // namespace quillery::batch::detail

@@ -40,7 +40,7 @@ Result fit_command(Command& c) {
     if (!pct) return std::unexpected(pct.error());
     const double ratio = *pct / 100.0;
     const auto n = each_layer(c, [&](model::Layer& l) { edit::fit_curves(l, ALL, ratio); });
-    return say("{} calque(s) ajusté(s)", "{} layer(s) fitted", n);
+    return say(c.english, "{} calque(s) ajusté(s)", "{} layer(s) fitted", n);
 }
 
 Result tidy_command(Command& c) {
@@ -48,14 +48,14 @@ Result tidy_command(Command& c) {
         for (auto& contour : l.contours) edit::tidy_contour_with(contour, true);
         edit::drop_degenerate_contours(l.contours);
     });
-    return say("{} calque(s) mis au net", "{} layer(s) tidied", n);
+    return say(c.english, "{} calque(s) mis au net", "{} layer(s) tidied", n);
 }
 
 Result round_command(Command& c) {
-    auto radius = number_arg(c.words, 1, lang::tr("round rayon", "round radius"), 20, 0, c.upm);
+    auto radius = number_arg(c.words, 1, lang::tr(c.english, "round rayon", "round radius"), 20, 0, c.upm);
     if (!radius) return std::unexpected(radius.error());
     const auto n = each_layer(c, [&](model::Layer& l) { edit::round_corners(l, ALL, *radius); });
-    return say("{} calque(s), coins arrondis à {}", "{} layer(s), corners rounded to {}", n, shortest_text(*radius));
+    return say(c.english, "{} calque(s), coins arrondis à {}", "{} layer(s), corners rounded to {}", n, shortest_text(*radius));
 }
 
 Result offset_command(Command& c) {
@@ -78,7 +78,7 @@ Result offset_command(Command& c) {
                 if (const auto layer = c.font.glyphs[i].layers.find(c.master); layer != c.font.glyphs[i].layers.end())
                     c.journal->keep(c.font, i, c.master, layer->second);
         const auto n = redraw::offset_on_grid(c.font, c.master, targets, mode, *dx, *dy, round_joins);
-        return say("{} calque(s) décalé(s), grille gardée", "{} layer(s) offset, grid kept", n);
+        return say(c.english, "{} calque(s) décalé(s), grille gardée", "{} layer(s) offset, grid kept", n);
     }
     const auto n = each_layer(c, [&](model::Layer& l) {
         const double top0 = geom::bbox(l.outline()).y1;
@@ -90,11 +90,11 @@ Result offset_command(Command& c) {
             l.round_coordinates();
         }
     });
-    return say("{} calque(s) décalé(s)", "{} layer(s) offset", n);
+    return say(c.english, "{} calque(s) décalé(s)", "{} layer(s) offset", n);
 }
 
 Result simplify_command(Command& c) {
-    auto tolerance = number_arg(c.words, 1, lang::tr("simplify tolérance", "simplify tolerance"), 2, 0, c.upm);
+    auto tolerance = number_arg(c.words, 1, lang::tr(c.english, "simplify tolérance", "simplify tolerance"), 2, 0, c.upm);
     if (!tolerance) return std::unexpected(tolerance.error());
     const bool curves = has_switch(c.words, "curves");
     edit::SimplifyCounts total;
@@ -114,12 +114,12 @@ Result simplify_command(Command& c) {
         if (counts.refused) refused.push_back(glyph.name);
         ++layers;
     }
-    std::string message = say("{} calque(s) : {} contour(s) simplifié(s), {} laissé(s) sans gain, {} sauté(s)",
+    std::string message = say(c.english, "{} calque(s) : {} contour(s) simplifié(s), {} laissé(s) sans gain, {} sauté(s)",
                               "{} layer(s): {} contour(s) simplified, {} left (no gain), {} skipped", layers,
                               total.simplified, total.unchanged, total.skipped);
     if (!skipped.empty()) message = fmt::format("{} ({})", message, join_names(skipped));
     if (!refused.empty())
-        message += say(" ; {} contour(s) trop complexe(s), laissé(s) tel(s) quel(s) : plus de {} points par segment "
+        message += say(c.english, " ; {} contour(s) trop complexe(s), laissé(s) tel(s) quel(s) : plus de {} points par segment "
                        "ou de {} échantillons à ajuster ({})",
                        "; {} contour(s) too complex, left as they are: over {} points a segment or {} samples to fit ({})",
                        total.refused, edit::SIMPLIFY_POINTS_PER_SEGMENT, fair::MAX_FIT_SAMPLES, join_names(refused));
@@ -127,7 +127,7 @@ Result simplify_command(Command& c) {
 }
 
 Result redraw_command(Command& c) {
-    auto tolerance = number_arg_strict(c.words, 1, lang::tr("redraw tolérance", "redraw tolerance"),
+    auto tolerance = number_arg_strict(c.words, 1, lang::tr(c.english, "redraw tolérance", "redraw tolerance"),
                                        c.upm / 1000.0 * 4.5, 0, c.upm);
     if (!tolerance) return std::unexpected(tolerance.error());
     redraw::RedrawStats total;
@@ -146,7 +146,7 @@ Result redraw_command(Command& c) {
         if (stats.skipped) skipped.push_back(glyph.name);
         ++layers;
     }
-    std::string message = say("{} calque(s) : {} contour(s) refait(s), {} laissé(s) sans gain, {} sauté(s), {} → {} points",
+    std::string message = say(c.english, "{} calque(s) : {} contour(s) refait(s), {} laissé(s) sans gain, {} sauté(s), {} → {} points",
                               "{} layer(s): {} contour(s) redrawn, {} left (no gain), {} skipped, {} → {} points",
                               layers, total.redrawn, total.left, total.skipped, total.points_before,
                               total.points_after);
@@ -209,23 +209,23 @@ Result skeletonize_command(Command& c) {
         strokes += m;
         rewritten += m > 0;
     }
-    std::string message = say("{} glyphe(s) squelettisé(s), {} traits, pinceau {:.0f}–{:.0f}",
+    std::string message = say(c.english, "{} glyphe(s) squelettisé(s), {} traits, pinceau {:.0f}–{:.0f}",
                               "{} glyph(s) skeletonised, {} strokes, brush {:.0f}–{:.0f}", rewritten, strokes,
                               brush.min, brush.max);
     // A layer that came back unchanged is not counted as skeletonised, and is said.
     if (rewritten < jobs.size())
-        message += say(", {} non squelettisé(s)", ", {} not skeletonised", jobs.size() - rewritten);
+        message += say(c.english, ", {} non squelettisé(s)", ", {} not skeletonised", jobs.size() - rewritten);
     return message;
 }
 
 Result align_zones_command(Command& c) {
-    auto margin = number_arg(c.words, 1, lang::tr("align-zones marge", "align-zones margin"), c.upm * 14 / 1000, 0,
+    auto margin = number_arg(c.words, 1, lang::tr(c.english, "align-zones marge", "align-zones margin"), c.upm * 14 / 1000, 0,
                              c.upm);
     if (!margin) return std::unexpected(margin.error());
     const auto zones = redraw::measure_zones(c.font, c.master);
     std::size_t nodes = 0;
     const auto n = each_layer(c, [&](model::Layer& l) { nodes += redraw::align_layer(l, zones, *margin); });
-    return say("{} calque(s), {} nœud(s) calé(s) sur les zones", "{} layer(s), {} node(s) aligned to the zones", n,
+    return say(c.english, "{} calque(s), {} nœud(s) calé(s) sur les zones", "{} layer(s), {} node(s) aligned to the zones", n,
                nodes);
 }
 
@@ -239,7 +239,7 @@ Result extremes_command(Command& c) {
         edit::add_extremes(layer->second);
         ++layers;
     }
-    return say("{} calque(s), extrêmes ajoutés", "{} layer(s), extremes added", layers);
+    return say(c.english, "{} calque(s), extrêmes ajoutés", "{} layer(s), extremes added", layers);
 }
 
 Result harmonize_command(Command& c) {
@@ -251,7 +251,7 @@ Result harmonize_command(Command& c) {
         at = 2;
         handles = true;
     }
-    auto fidelity = number_arg(c.words, at, lang::tr("harmonize fidélité", "harmonize fidelity"), 0, 0, 100);
+    auto fidelity = number_arg(c.words, at, lang::tr(c.english, "harmonize fidélité", "harmonize fidelity"), 0, 0, 100);
     if (!fidelity) return std::unexpected(fidelity.error());
     const double f = std::min(1.0, std::max(0.0, *fidelity / 100.0));
     std::size_t harmonized = 0;
@@ -263,7 +263,7 @@ Result harmonize_command(Command& c) {
             held_back += count.held_back;
         }
     });
-    return say("{} calque(s), {} nœud(s) harmonisé(s), {} retenu(s) par la fidélité",
+    return say(c.english, "{} calque(s), {} nœud(s) harmonisé(s), {} retenu(s) par la fidélité",
                "{} layer(s), {} node(s) harmonized, {} held back by fidelity", n, harmonized, held_back);
 }
 
@@ -276,13 +276,13 @@ Result transform_command(Command& c) {
         const double s = *pct / 100.0;
         m = {s, 0, 0, s, 0, 0};
     } else if (kind == "rotate") {
-        auto degrees = number_arg(c.words, 2, lang::tr("transform rotate degrés", "transform rotate degrees"), 0,
+        auto degrees = number_arg(c.words, 2, lang::tr(c.english, "transform rotate degrés", "transform rotate degrees"), 0,
                                   -360, 360);
         if (!degrees) return std::unexpected(degrees.error());
         const double t = *degrees * std::numbers::pi / 180.0;
         m = {std::cos(t), std::sin(t), -std::sin(t), std::cos(t), 0, 0};
     } else if (kind == "slant") {
-        auto degrees = number_arg_strict(c.words, 2, lang::tr("transform slant degrés", "transform slant degrees"),
+        auto degrees = number_arg_strict(c.words, 2, lang::tr(c.english, "transform slant degrés", "transform slant degrees"),
                                          0, -60, 60);
         if (!degrees) return std::unexpected(degrees.error());
         m = {1, 0, std::tan(*degrees * std::numbers::pi / 180.0), 1, 0, 0};
@@ -300,34 +300,34 @@ Result transform_command(Command& c) {
                         c.state.backdrop_follows);
         l.round_coordinates();
     });
-    return say("{} calque(s) transformé(s)", "{} layer(s) transformed", n);
+    return say(c.english, "{} calque(s) transformé(s)", "{} layer(s) transformed", n);
 }
 
 Result smooth_command(Command& c) {
     const auto n = each_layer(c, [](model::Layer& l) { edit::smooth_nodes(l, ALL); });
-    return say("{} calque(s) lissé(s)", "{} layer(s) smoothed", n);
+    return say(c.english, "{} calque(s) lissé(s)", "{} layer(s) smoothed", n);
 }
 
 Result balance_command(Command& c) {
     std::size_t segments = 0;
     const auto n = each_layer(c, [&](model::Layer& l) { segments += curvature::balance(l, ALL); });
-    return say("{} calque(s), {} segment(s) équilibré(s)", "{} layer(s), {} segment(s) balanced", n, segments);
+    return say(c.english, "{} calque(s), {} segment(s) équilibré(s)", "{} layer(s), {} segment(s) balanced", n, segments);
 }
 
 Result overlap_command(Command& c) {
     const auto n = each_layer(c, [](model::Layer& l) { edit::remove_overlap(l); });
-    return say("{} calque(s), chevauchements fusionnés", "{} layer(s), overlaps removed", n);
+    return say(c.english, "{} calque(s), chevauchements fusionnés", "{} layer(s), overlaps removed", n);
 }
 
 Result correct_command(Command& c) {
     const auto n = each_layer(c, [](model::Layer& l) { edit::correct_directions(l); });
-    return say("{} calque(s), sens corrigé", "{} layer(s), direction corrected", n);
+    return say(c.english, "{} calque(s), sens corrigé", "{} layer(s), direction corrected", n);
 }
 
 Result curvetoline_command(Command& c) {
     std::size_t joins = 0;
     const auto n = each_layer(c, [&](model::Layer& l) { joins += curvature::curve_to_line(l, ALL).smoothed; });
-    return say("{} calque(s), {} jonction(s) droite → courbe adoucie(s)", "{} layer(s), {} line → curve join(s) smoothed", n,
+    return say(c.english, "{} calque(s), {} jonction(s) droite → courbe adoucie(s)", "{} layer(s), {} line → curve join(s) smoothed", n,
                joins);
 }
 

@@ -53,7 +53,7 @@ Result detail::select_command(Command& c) {
         targets.emplace(c.words.begin() + 1, c.words.end());
     }
     c.state.targets = std::move(targets);
-    return say("{} glyphe(s) visé(s)", "{} glyph(s) targeted", target_indices(c.font, c.state.targets).size());
+    return say(c.english, "{} glyphe(s) visé(s)", "{} glyph(s) targeted", target_indices(c.font, c.state.targets).size());
 }
 
 Result detail::master_command(Command& c) {
@@ -81,7 +81,7 @@ Result detail::language_command(Command& c) {
     if (c.words.size() < 2 || c.word(1) == "list") {
         std::vector<std::string> lines;
         for (const auto& coverage : langues::language_status(c.font))
-            lines.push_back(language_status_line(coverage.language->key, coverage.absent, coverage.undrawn));
+            lines.push_back(language_status_line(coverage.language->key, coverage.absent, coverage.undrawn, c.english));
         return join(lines, "\n");
     }
     if (c.word(1) == "add") {
@@ -91,7 +91,7 @@ Result detail::language_command(Command& c) {
         if (!language)
             return std::unexpected(Error{.kind = Error::Kind::unknown_language, .values = {name}});
         const auto added = langues::add_language(c.font, *language);
-        return say("{} : {} glyphe(s) ajouté(s), dont {} composite(s)", "{}: {} glyph(s) added, {} of them composite",
+        return say(c.english, "{} : {} glyphe(s) ajouté(s), dont {} composite(s)", "{}: {} glyph(s) added, {} of them composite",
                    language->key, added.size(), count_composites(c.font, c.master, added));
     }
     return std::unexpected(Error{.kind = Error::Kind::language_usage});
@@ -100,22 +100,22 @@ Result detail::language_command(Command& c) {
 Result detail::autofeatures_command(Command& c) {
     if (c.word(1) == "off") {
         c.font.auto_features = false;
-        return std::string(lang::tr("features automatiques désactivées", "automatic features off"));
+        return std::string(lang::tr(c.english, "features automatiques désactivées", "automatic features off"));
     }
     // The finishing steps regenerate the features at once.
     c.font.auto_features = true;
-    return std::string(lang::tr("features automatiques activées", "automatic features on"));
+    return std::string(lang::tr(c.english, "features automatiques activées", "automatic features on"));
 }
 
 std::string language_status_line(std::string_view key, const std::vector<std::uint32_t>& missing,
-                                 const std::vector<std::uint32_t>& to_draw) {
-    if (missing.empty() && to_draw.empty()) return say("{} : complet", "{}: complete", key);
+                                 const std::vector<std::uint32_t>& to_draw, bool english) {
+    if (missing.empty() && to_draw.empty()) return say(english, "{} : complet", "{}: complete", key);
     std::vector<std::string> parts;
     if (!missing.empty())
-        parts.push_back(say("{} manquant(s) {}", "{} missing {}", missing.size(), chars_text(missing)));
+        parts.push_back(say(english, "{} manquant(s) {}", "{} missing {}", missing.size(), chars_text(missing)));
     if (!to_draw.empty())
-        parts.push_back(say("{} à dessiner {}", "{} to draw {}", to_draw.size(), chars_text(to_draw)));
-    return say("{} : {}", "{}: {}", key, join(parts, lang::english() ? "; " : " ; "));
+        parts.push_back(say(english, "{} à dessiner {}", "{} to draw {}", to_draw.size(), chars_text(to_draw)));
+    return say(english, "{} : {}", "{}: {}", key, join(parts, english ? "; " : " ; "));
 }
 
 Result detail::not_available(std::string_view word) {
@@ -129,9 +129,9 @@ bool is_direct(const Words& words) {
     return first == "language" && (words.size() == 1 || words[1] == "list");
 }
 
-Result execute(model::Font& font, BatchState& state, const Words& words, Journal* journal) {
+Result execute(model::Font& font, BatchState& state, const Words& words, Journal* journal, bool english) {
     Command c{font, state, words, resolve_master(font, state),
-              std::max(1.0, static_cast<double>(font.info.upm)), journal};
+              std::max(1.0, static_cast<double>(font.info.upm)), journal, english};
     const std::string& word = words.at(0);
     const Word* entry = find_word(word);
 
@@ -164,7 +164,7 @@ Result execute(model::Font& font, BatchState& state, const Words& words, Journal
 
 namespace {
 
-Result guarded(model::Font& font, BatchState& state, const Words& words, const Executor& executor) {
+Result guarded(model::Font& font, BatchState& state, const Words& words, const Executor& executor, bool english) {
     // The guard: a failed command, or one that throws, leaves no trace. A command that changes
     // only its target layers is undone from the journal of those layers, which costs what it
     // touched rather than the whole font.
@@ -175,7 +175,7 @@ Result guarded(model::Font& font, BatchState& state, const Words& words, const E
     Journal journal;
     Result result;
     try {
-        result = executor(font, state, words, journaled ? &journal : nullptr);
+        result = executor(font, state, words, journaled ? &journal : nullptr, english);
     } catch (const std::exception& e) {
         result = std::unexpected(Error{.kind = Error::Kind::internal, .values = {e.what()}});
     } catch (...) {
@@ -191,11 +191,11 @@ Result guarded(model::Font& font, BatchState& state, const Words& words, const E
     return result;
 }
 
-Result run_line(model::Font& font, BatchState& state, std::string_view line, const Executor& executor) {
+Result run_line(model::Font& font, BatchState& state, std::string_view line, const Executor& executor, bool english) {
     const Words words = split_words(line);
     if (words.empty() || words[0].starts_with('#')) return std::string();
-    if (is_direct(words)) return executor(font, state, words, nullptr);
-    return guarded(font, state, words, executor);
+    if (is_direct(words)) return executor(font, state, words, nullptr, english);
+    return guarded(font, state, words, executor, english);
 }
 
 }  // namespace
@@ -230,12 +230,14 @@ void Journal::put_back(model::Font& font) {
     font.reindex();
 }
 
-Result run_with(model::Font& font, BatchState& state, std::string_view line, const Executor& executor) {
-    return run_line(font, state, line, executor);
+Result run_with(model::Font& font, BatchState& state, std::string_view line, const Executor& executor, bool english) {
+    return run_line(font, state, line, executor, english);
 }
 
-Result run(model::Font& font, BatchState& state, std::string_view line) {
-    return run_line(font, state, line, execute);
+Result run(model::Font& font, BatchState& state, std::string_view line, bool english) {
+    return run_line(font, state, line, execute, english);
 }
+
+Result run(model::Font& font, BatchState& state, std::string_view line) { return run(font, state, line, lang::english()); }
 
 }  // namespace quillery::batch

@@ -94,8 +94,7 @@ const Word* find_word(std::string_view word) {
     return it == std::end(WORDS) ? nullptr : it;
 }
 
-std::vector<std::string> help_lines() {
-    const bool english = lang::english();
+std::vector<std::string> help_lines(bool english) {
     std::vector<std::string> out;
     out.reserve(std::size(WORDS));
     for (const Word& w : WORDS) {

@@ -68,13 +68,15 @@ struct SyntaxFault {
 std::optional<SyntaxFault> syntax_error(std::string_view text);
 
 // A token of a .glyphs source's feature code that cannot be made code: where it stands (a byte
-// offset in the code), the token as written and what is wrong with it, in the language of the
-// thread that read it.
+// offset in the code), the token as written and what is wrong with it, in English (`what`) and
+// in French (`what_fr`). Worded where it is shown.
 struct TokenFault {
     std::size_t offset = 0;
     std::string token;
     std::string what;
-    std::string message() const;
+    std::string what_fr;
+    // "token "$x": …" in English, "jeton « $x » : …" in French.
+    std::string message_in(bool english) const;
 };
 // The feature code with the tokens of the Glyphs format made plain code, comments and strings
 // left as written: each glyph class token `$[predicate]` becomes the names of the exported
@@ -100,11 +102,14 @@ struct SourcePlace {
     std::size_t line = 0;
 };
 std::optional<SourcePlace> source_place(const model::Font& font, std::string_view code, std::size_t line);
-// "feature rlig, ligne 5", "classe @x, ligne 1", "préfixe Prefix, ligne 3" (in the thread's
-// language).
-std::string place_words(const SourcePlace& place);
+// "feature rlig, ligne 5", "classe @x, ligne 1", "préfixe Prefix, ligne 3" (in French, or in
+// English as asked).
+std::string place_words(const SourcePlace& place, bool english);
 // The feature code the font is built from, its tokens made plain; a token that cannot be is
-// named with its place (the source's piece and line, else the line of the code).
+// named with its place (the source's piece and line, else the line of the code), in English or
+// French as asked.
+std::expected<std::string, std::string> build_code(const model::Font& font, const std::string& code, bool english);
+// The same in the language of the thread's flag, for callers that have no language of their own.
 std::expected<std::string, std::string> build_code(const model::Font& font, const std::string& code);
 
 }  // namespace quillery::features

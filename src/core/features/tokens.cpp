@@ -97,7 +97,8 @@ constexpr std::string_view objects[] = {"name",       "category", "subCategory",
 
 struct Fault {
     std::size_t at = 0;  // from the token's start
-    std::string what;
+    std::string what;     // in English
+    std::string what_fr;  // in French
 };
 
 // A predicate of glyphs, read as the Glyphs app writes it: `[not] object comparator value`,
@@ -112,12 +113,12 @@ public:
         std::string object;
         for (std::string_view o : objects)
             if (starts_with_word(rest_, o)) object = std::string(o);
-        if (object.empty()) return fail(lang::tr("objet de prédicat inconnu", "unknown predicate object"));
+        if (object.empty()) return fail("objet de prédicat inconnu", "unknown predicate object");
         rest_.remove_prefix(object.size());
         auto comparator = take_comparator();
-        if (!comparator) return fail(lang::tr("comparaison attendue", "expected a comparison"));
+        if (!comparator) return fail("comparaison attendue", "expected a comparison");
         auto expected = take_value();
-        if (!expected) return fail(lang::tr("valeur attendue", "expected a value"));
+        if (!expected) return fail("valeur attendue", "expected a value");
         std::vector<std::string> out;
         std::set<std::string> seen;
         for (const auto& g : facts_.font.glyphs) {
@@ -129,7 +130,7 @@ public:
         rest_ = trim_left(rest_);
         if (rest_.empty()) return out;
         const bool both = take_word("and") || take_symbol("&&");
-        if (!both && !take_word("or") && !take_symbol("||")) return fail(lang::tr("« and » ou « or » attendu", "expected \"and\" or \"or\""));
+        if (!both && !take_word("or") && !take_symbol("||")) return fail("« and » ou « or » attendu", "expected \"and\" or \"or\"");
         auto more = glyphs();
         if (!more) return more;
         if (both) {
@@ -146,8 +147,9 @@ private:
     std::string_view all_, rest_;
     const GlyphFacts& facts_;
 
-    std::unexpected<Fault> fail(std::string what) const {
-        return std::unexpected(Fault{static_cast<std::size_t>(trim_left(rest_).data() - all_.data()), std::move(what)});
+    std::unexpected<Fault> fail(std::string fr, std::string en) const {
+        return std::unexpected(
+            Fault{static_cast<std::size_t>(trim_left(rest_).data() - all_.data()), std::move(en), std::move(fr)});
     }
     bool take_word(std::string_view w) {
         std::string_view s = trim_left(rest_);
@@ -211,7 +213,7 @@ private:
                 const std::regex re(pattern);
                 return got && (how == "like" ? std::regex_match(text, re) : std::regex_search(text, re));
             } catch (const std::regex_error&) {
-                return fail(lang::tr("motif illisible", "unreadable pattern"));
+                return fail("motif illisible", "unreadable pattern");
             }
         }
         if (how == "==") return got && text == expected;
@@ -238,7 +240,7 @@ public:
     std::expected<double, Fault> value() {
         auto v = sum();
         if (!v) return v;
-        if (!trim_left(rest_).empty()) return fail(lang::tr("opérateur attendu", "expected an operator"));
+        if (!trim_left(rest_).empty()) return fail("opérateur attendu", "expected an operator");
         return v;
     }
 
@@ -246,8 +248,9 @@ private:
     std::string_view all_, rest_;
     const model::Master& master_;
 
-    std::unexpected<Fault> fail(std::string what) const {
-        return std::unexpected(Fault{static_cast<std::size_t>(trim_left(rest_).data() - all_.data()), std::move(what)});
+    std::unexpected<Fault> fail(std::string fr, std::string en) const {
+        return std::unexpected(
+            Fault{static_cast<std::size_t>(trim_left(rest_).data() - all_.data()), std::move(en), std::move(fr)});
     }
     bool take(char c) {
         rest_ = trim_left(rest_);
@@ -282,7 +285,7 @@ private:
             } else if (take('/')) {
                 auto r = factor();
                 if (!r) return r;
-                if (*r == 0) return fail(lang::tr("division par zéro", "division by zero"));
+                if (*r == 0) return fail("division par zéro", "division by zero");
                 *v /= *r;
             } else {
                 break;
@@ -299,28 +302,26 @@ private:
         if (take('+')) return factor();
         if (take('(')) {
             auto v = sum();
-            if (v && !take(')')) return fail(lang::tr("« ) » attendu", "expected \")\""));
+            if (v && !take(')')) return fail("« ) » attendu", "expected \")\"");
             return v;
         }
         rest_ = trim_left(rest_);
         std::size_t n = 0;
         while (n < rest_.size() && (word_char(rest_[n]) || rest_[n] == '.')) ++n;
-        if (n == 0) return fail(lang::tr("nombre attendu", "expected a number"));
+        if (n == 0) return fail("nombre attendu", "expected a number");
         const std::string word(rest_.substr(0, n));
         if (std::isdigit(static_cast<unsigned char>(word[0]))) {
             char* end = nullptr;
             const double v = std::strtod(word.c_str(), &end);
-            if (*end != 0) return fail(lang::tr("nombre attendu", "expected a number"));
+            if (*end != 0) return fail("nombre attendu", "expected a number");
             rest_.remove_prefix(n);
             return v;
         }
         const auto it = master_.numbers.find(word);
-        if (it == master_.numbers.end()) return fail(msg_unknown(word));
+        if (it == master_.numbers.end())
+            return fail(fmt::format("nombre « {} » inconnu de la fonte", word), fmt::format("the font has no number \"{}\"", word));
         rest_.remove_prefix(n);
         return it->second;
-    }
-    static std::string msg_unknown(const std::string& word) {
-        return fmt::format(fmt::runtime(lang::tr("nombre « {} » inconnu de la fonte", "the font has no number \"{}\"")), word);
     }
 };
 
@@ -361,8 +362,8 @@ std::expected<std::string, Fault> number_value(const model::Font& font, std::str
 
 using namespace tokens;
 
-std::string TokenFault::message() const {
-    return fmt::format(fmt::runtime(lang::tr("jeton « {} » : {}", "token \"{}\": {}")), token, what);
+std::string TokenFault::message_in(bool english) const {
+    return english ? fmt::format("token \"{}\": {}", token, what) : fmt::format("jeton « {} » : {}", token, what_fr);
 }
 
 std::expected<std::string, TokenFault> expand_tokens(const model::Font& font, std::string_view code) {
@@ -393,23 +394,23 @@ std::expected<std::string, TokenFault> expand_tokens(const model::Font& font, st
             ++p;
             continue;
         }
-        auto fault = [&](std::size_t length, std::size_t at, std::string what) {
-            return std::unexpected(TokenFault{p + at, std::string(code.substr(p, length)), std::move(what)});
+        auto fault = [&](std::size_t length, std::size_t at, Fault f) {
+            return std::unexpected(TokenFault{p + at, std::string(code.substr(p, length)), std::move(f.what), std::move(f.what_fr)});
         };
         const char next = p + 1 < n ? code[p + 1] : '\0';
         if (next == '[' || next == '{') {
             const char close_char = next == '[' ? ']' : '}';
             const std::size_t close = code.find(close_char, p + 2);
             if (close == std::string_view::npos || close == p + 2)
-                return fault(std::min<std::size_t>(n - p, 2), 0, lang::tr("jeton non fermé", "token not closed"));
+                return fault(std::min<std::size_t>(n - p, 2), 0, Fault{0, "token not closed", "jeton non fermé"});
             const std::string_view inner = code.substr(p + 2, close - p - 2);
             if (next == '[') {
                 auto glyphs = Predicate(inner, facts).glyphs();
-                if (!glyphs) return fault(close + 1 - p, 2 + glyphs.error().at, glyphs.error().what);
+                if (!glyphs) return fault(close + 1 - p, 2 + glyphs.error().at, std::move(glyphs.error()));
                 for (std::size_t k = 0; k < glyphs->size(); ++k) out += (k ? " " : "") + (*glyphs)[k];
             } else {
                 auto value = number_value(font, inner, true);
-                if (!value) return fault(close + 1 - p, 2 + value.error().at, value.error().what);
+                if (!value) return fault(close + 1 - p, 2 + value.error().at, std::move(value.error()));
                 out += *value;
             }
             p = close + 1;
@@ -417,9 +418,9 @@ std::expected<std::string, TokenFault> expand_tokens(const model::Font& font, st
         }
         std::size_t end = p + 1;
         while (end < n && tokens::word_char(code[end])) ++end;
-        if (end == p + 1) return fault(1, 0, lang::tr("jeton inconnu", "unknown token"));
+        if (end == p + 1) return fault(1, 0, Fault{0, "unknown token", "jeton inconnu"});
         auto value = number_value(font, code.substr(p + 1, end - p - 1), false);
-        if (!value) return fault(end - p, 1, value.error().what);
+        if (!value) return fault(end - p, 1, std::move(value.error()));
         out += *value;
         p = end;
     }
@@ -443,21 +444,26 @@ std::optional<SourcePlace> source_place(const model::Font& font, std::string_vie
     return SourcePlace{piece.kind, bare_class ? "@" + piece.name : piece.name, placed->second};
 }
 
-std::string place_words(const SourcePlace& place) {
+std::string place_words(const SourcePlace& place, bool english) {
     using Kind = model::FeaturePiece::Kind;
     const char* fr = place.kind == Kind::class_ ? "classe {}, ligne {}" : place.kind == Kind::prefix ? "préfixe {}, ligne {}" : "feature {}, ligne {}";
     const char* en = place.kind == Kind::class_ ? "class {}, line {}" : place.kind == Kind::prefix ? "prefix {}, line {}" : "feature {}, line {}";
-    return fmt::format(fmt::runtime(lang::tr(fr, en)), place.name, place.line);
+    return fmt::format(fmt::runtime(english ? en : fr), place.name, place.line);
 }
 
-std::expected<std::string, std::string> build_code(const model::Font& font, const std::string& code) {
+std::expected<std::string, std::string> build_code(const model::Font& font, const std::string& code, bool english) {
     auto plain = expand_tokens(font, code);
     if (plain) return std::move(*plain);
     const TokenFault& f = plain.error();
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(std::min(f.offset, code.size())), '\n'));
-    const std::string where = source_place(font, code, line).transform(place_words).value_or(
-        fmt::format(fmt::runtime(lang::tr("ligne {}", "line {}")), line));
-    return std::unexpected(fmt::format(fmt::runtime(lang::tr("code de features : {} : {}", "feature code: {}: {}")), where, f.message()));
+    const auto place = source_place(font, code, line);
+    const std::string where = place ? place_words(*place, english) : fmt::format(fmt::runtime(lang::tr(english, "ligne {}", "line {}")), line);
+    return std::unexpected(
+        fmt::format(fmt::runtime(lang::tr(english, "code de features : {} : {}", "feature code: {}: {}")), where, f.message_in(english)));
+}
+
+std::expected<std::string, std::string> build_code(const model::Font& font, const std::string& code) {
+    return build_code(font, code, lang::english());
 }
 
 }  // namespace quillery::features

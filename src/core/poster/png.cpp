@@ -17,7 +17,9 @@ namespace {
 
 constexpr double STROKE_TOLERANCE = 0.01;  // mm
 
-std::string too_large() { return lang::tr("image trop grande : baissez la résolution", "image too large: lower the resolution"); }
+std::string too_large(bool english) {
+    return lang::tr(english, "image trop grande : baissez la résolution", "image too large: lower the resolution");
+}
 
 // The picture size for a page length: round half away from zero, at least 1; nothing when it
 // would pass the pixel bound.
@@ -224,11 +226,11 @@ std::expected<std::vector<std::uint8_t>, std::string> encode(const std::uint8_t*
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> png_opts(const Poster& poster, const Typesetter& font,
-                                                               const PrintOptions& options, double dpi) {
+                                                               const PrintOptions& options, double dpi, bool english) {
     const double k = dpi / 25.4;
     const double b = options.bleed > 0 ? options.bleed : 0.0;
     const auto size = picture_size(poster.width + 2 * b, poster.height + 2 * b, k);
-    if (!size) return std::unexpected(too_large());
+    if (!size) return std::unexpected(too_large(english));
     Canvas c{size->w, size->h, 3, {}};
     c.v.resize(std::size_t{c.w} * c.h * 3);
     for (std::size_t i = 0; i < c.v.size(); i += 3)
@@ -259,10 +261,11 @@ std::expected<std::vector<std::uint8_t>, std::string> png_opts(const Poster& pos
     return encode(bytes.data(), c.w, c.h, false);
 }
 
-std::expected<RgbaPicture, std::string> rgba_transparent(const Poster& poster, const Typesetter& font, double dpi) {
+std::expected<RgbaPicture, std::string> rgba_transparent(const Poster& poster, const Typesetter& font, double dpi,
+                                                        bool english) {
     const double k = dpi / 25.4;
     const auto size = picture_size(poster.width, poster.height, k);
-    if (!size) return std::unexpected(too_large());
+    if (!size) return std::unexpected(too_large(english));
     Canvas c{size->w, size->h, 4, {}};
     c.v.assign(std::size_t{c.w} * c.h * 4, 0.0f);
     for (const ImageItem& im : poster.images) draw_image(c, im, k, 0);
@@ -276,8 +279,9 @@ std::expected<RgbaPicture, std::string> rgba_transparent(const Poster& poster, c
     return out;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> png_transparent(const Poster& poster, const Typesetter& font, double dpi) {
-    auto picture = rgba_transparent(poster, font, dpi);
+std::expected<std::vector<std::uint8_t>, std::string> png_transparent(const Poster& poster, const Typesetter& font, double dpi,
+                                                                      bool english) {
+    auto picture = rgba_transparent(poster, font, dpi, english);
     if (!picture) return std::unexpected(picture.error());
     return encode(picture->rgba.data(), picture->width, picture->height, true);
 }

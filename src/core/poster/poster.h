@@ -195,12 +195,13 @@ struct RgbaPicture {
 };
 
 // An opaque 8-bit RGB PNG at `dpi`, with bleed, crop marks and guides as asked. Fails only with
-// "image too large: lower the resolution" (in the interface language).
+// "image too large: lower the resolution" (in English, or in French: `english` false).
 std::expected<std::vector<std::uint8_t>, std::string> png_opts(const Poster& poster, const Typesetter& font,
-                                                               const PrintOptions& options, double dpi);
+                                                               const PrintOptions& options, double dpi, bool english);
 // Images and items over nothing, no background, bleed or guides.
-std::expected<RgbaPicture, std::string> rgba_transparent(const Poster& poster, const Typesetter& font, double dpi);
+std::expected<RgbaPicture, std::string> rgba_transparent(const Poster& poster, const Typesetter& font, double dpi,
+                                                        bool english);
 std::expected<std::vector<std::uint8_t>, std::string> png_transparent(const Poster& poster, const Typesetter& font,
-                                                                      double dpi);
+                                                                      double dpi, bool english);
 
 }  // namespace quillery::poster

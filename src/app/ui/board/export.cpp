@@ -52,8 +52,10 @@ std::expected<std::string, std::string> render(const quillery::poster::Poster& p
     }
     if (format == "svg")
         return selection ? quillery::poster::svg_transparent(poster, none, off) : quillery::poster::svg(poster, none, off);
-    auto png = selection ? quillery::poster::png_transparent(poster, none, dpi)
-                         : quillery::poster::png_opts(poster, none, off, dpi);
+    // A refusal is said in the interface's language.
+    const bool english = lang::english();
+    auto png = selection ? quillery::poster::png_transparent(poster, none, dpi, english)
+                         : quillery::poster::png_opts(poster, none, off, dpi, english);
     if (!png) return std::unexpected(png.error());
     return as_text(*png);
 }

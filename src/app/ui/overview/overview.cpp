@@ -61,7 +61,7 @@ void language_command(app::Session& session, const std::vector<std::string>& wor
         return;
     }
     for (const langues::Coverage& c : langues::language_status(session.doc().font))
-        out += "language " + batch::language_status_line(c.language->key, c.absent, c.undrawn) + "\n";
+        out += "language " + batch::language_status_line(c.language->key, c.absent, c.undrawn, lang::english()) + "\n";
     print_err(out);
 }
 

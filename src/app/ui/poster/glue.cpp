@@ -200,7 +200,7 @@ void export_poster(app::Session& session, PosterView& view, std::string_view kin
         bytes.assign(text.begin(), text.end());
         label = "SVG";
     } else {
-        auto png = qp::png_opts(poster, font, view.export_options, std::max(view.png_dpi, 36.0));
+        auto png = qp::png_opts(poster, font, view.export_options, std::max(view.png_dpi, 36.0), lang::english());
         if (!png) {
             view.export_message = png.error();
             session.status = view.export_message;
