@@ -22,7 +22,7 @@ std::string join_ids(const std::vector<std::string>& ids) {
 }
 
 Result master_made(const automate::MasterResult& made, std::string_view name) {
-    if (!made) return std::unexpected(Error::worded(made.error()));
+    if (!made) return std::unexpected(Error::worded(made.error().text(lang::english())));
     return say("master {} « {} » créé", "master {} \"{}\" created", *made, name);
 }
 
@@ -71,7 +71,7 @@ Result weightaxis_command(Command& c) {
     if (!bold) return std::unexpected(bold.error());
     const auto made = automate::weight_axis_from_brush(c.font, c.master, true, true, *light, *bold,
                                                        c.state.backdrop_follows);
-    if (!made) return std::unexpected(Error::worded(made.error()));
+    if (!made) return std::unexpected(Error::worded(made.error().text(lang::english())));
     return say("axe wght : masters créés {}", "wght axis: masters created {}", join_ids(*made));
 }
 

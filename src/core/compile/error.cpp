@@ -280,8 +280,8 @@ std::string source_fault(const Error& e) {
     case K::missing_source: return e.name + " : " + lang::tr("source absente", "missing source");
     case K::unreadable_source: return e.read ? e.read->message() : e.name;
     case K::read: return e.read ? e.read->message() : std::string();
-    case K::no_default_master: return interp::no_default_master_message();
-    case K::same_location: return interp::same_location_message({value(e, 0), value(e, 1)});
+    case K::no_default_master: return interp::no_default_master_message(lang::english());
+    case K::same_location: return interp::same_location_message({value(e, 0), value(e, 1)}, lang::english());
     case K::glyph_name_refused: return glyph_name_refusal(e.glyph).value_or(e.glyph);
     default: return {};
     }

@@ -34,9 +34,11 @@ bool is_english_code(std::string_view code);
 
 // Chooses between the French and the English form of a text by the flag.
 inline const char* tr(const char* fr, const char* en) { return english() ? en : fr; }
+inline const char* tr(bool english, const char* fr, const char* en) { return english ? en : fr; }
 
 // The colon after a label, set apart by a no-break space in French ("Nom\u00a0:", "Name:").
 inline const char* colon() { return tr("\u00a0:", ":"); }
+inline const char* colon(bool english) { return tr(english, "\u00a0:", ":"); }
 
 // A name quoted in a message: « name » in French, “name” in English.
 std::string in_quotes(std::string_view name);

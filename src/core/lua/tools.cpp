@@ -54,8 +54,8 @@ int push_contours(lua_State* L, const std::vector<model::Contour>& contours) {
 }
 
 template <class T>
-T shape(std::expected<T, std::string> result) {
-    if (!result) throw failure(std::move(result.error()));
+T shape(std::expected<T, construct::Error> result) {
+    if (!result) throw failure(result.error().text(en()));
     return std::move(*result);
 }
 
