@@ -41,7 +41,7 @@ void scan(benchmark::State& state, const model::Font& font) {
     std::uint64_t scanned = 0;
     for (auto _ : state) {
         const auto r = collide::scan_with(font, m, progress::none(), collide::ignore_batch, 0.0, workers);
-        if (!r) throw std::runtime_error(r.error());
+        if (!r) throw std::runtime_error(r.error().text(true));
         scanned = r->scanned;
     }
     state.counters["pairs"] = static_cast<double>(scanned);

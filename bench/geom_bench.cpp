@@ -248,7 +248,7 @@ std::uint64_t union_hash(const PathCorpus& c, BoolEngine engine) {
     for (size_t g = 0; g < c.glyphs.size(); ++g) {
         auto r = boolean_op(c.glyphs[g], c.shifted[g], FillRule::NonZero, BoolOp::Union, engine);
         if (!r) {
-            mix(r.error().data(), r.error().size());
+            mix(r.error().detail_fr.data(), r.error().detail_fr.size());
             continue;
         }
         for (const BezPath& contour : *r) {

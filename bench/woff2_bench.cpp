@@ -71,7 +71,7 @@ void BM_Woff2Pack_Ours(benchmark::State& state) {
     for (auto _ : state) {
         const auto packed = quillery::woff::woff2(font);
         if (!packed) {
-            state.SkipWithError(quillery::woff::text(packed.error()).c_str());
+            state.SkipWithError(quillery::woff::text(packed.error(), false).c_str());
             break;
         }
         size = packed->size();
@@ -102,7 +102,7 @@ void BM_Woff2Unpack_Ours(benchmark::State& state) {
     for (auto _ : state) {
         const auto font = quillery::woff::unwoff2(*packed);
         if (!font) {
-            state.SkipWithError(quillery::woff::text(font.error()).c_str());
+            state.SkipWithError(quillery::woff::text(font.error(), false).c_str());
             break;
         }
         benchmark::DoNotOptimize(font->data());

@@ -79,8 +79,8 @@ model::Font crossed_font() {
 
 // Every union refused; the other operations as the geometry does them.
 const edit::BooleanFacility no_union = [](const geom::BezPath& a, const geom::BezPath& b, geom::FillRule f,
-                                          geom::BoolOp op) -> std::expected<std::vector<geom::BezPath>, std::string> {
-    if (op == geom::BoolOp::Union) return std::unexpected(std::string("refused"));
+                                          geom::BoolOp op) -> std::expected<std::vector<geom::BezPath>, geom::BoolFailure> {
+    if (op == geom::BoolOp::Union) return std::unexpected(geom::BoolFailure{"refused", "refused"});
     return geom::boolean_op(a, b, f, op);
 };
 

@@ -466,6 +466,7 @@ TEST_F(ColourSections, WeightAxisFromTheBrush) {
     for (const Texts& t : languages) {
         SCOPED_TRACE(t.english ? "English" : "French");
         const lang::LanguageGuard language(t.english);
+        app().english = t.english;
         app::weight_axis_from_brush(app());
         EXPECT_EQ(app().status, t.refusal);
         EXPECT_EQ(text(), before);
@@ -476,6 +477,7 @@ TEST_F(ColourSections, WeightAxisFromTheBrush) {
     for (const Texts& t : languages) {
         SCOPED_TRACE(t.english ? "English" : "French");
         const lang::LanguageGuard language(t.english);
+        app().english = t.english;
         model::Font inked = colour_font();
         auto& l = inked.glyphs[1].layers.at(inked.masters.front().id);
         l.contours = {test::polygon({{100, 0}, {100, 500}})};

@@ -105,7 +105,7 @@ TEST(BatchMasters, LinesEqualTheDirectCalls) {
         std::string french;                                // the French message
     };
     auto made = [](const automate::MasterResult& r, std::string_view name) {
-        EXPECT_TRUE(r) << r.error();
+        EXPECT_TRUE(r) << r.error().detail;
         return fmt::format("master {} \"{}\" created", r.value_or("?"), name);
     };
     const Case cases[] = {
@@ -137,7 +137,7 @@ TEST(BatchMasters, LinesEqualTheDirectCalls) {
         {"weightaxis 0.5 2",
          [&](model::Font& f) {
              const auto r = automate::weight_axis_from_brush(f, m, true, true, 0.5, 2, true);
-             EXPECT_TRUE(r) << r.error();
+             EXPECT_TRUE(r) << r.error().detail;
              return fmt::format("wght axis: masters created {}, {}", r->at(0), r->at(1));
          },
          "axe wght : masters créés m02, m03"},

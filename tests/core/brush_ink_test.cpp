@@ -244,8 +244,8 @@ TEST(BrushInkLayer, MeltRadiusAndAFailedMeltStep) {
     ASSERT_EQ(joined.contours.size(), 1u);
     expect_sound(joined.contours);
     const edit::BooleanFacility no_difference = [](const BezPath& a, const BezPath& b, geom::FillRule f,
-                                                   geom::BoolOp op) -> std::expected<std::vector<BezPath>, std::string> {
-        if (op == geom::BoolOp::Difference) return std::unexpected(std::string("refused"));
+                                                   geom::BoolOp op) -> std::expected<std::vector<BezPath>, geom::BoolFailure> {
+        if (op == geom::BoolOp::Difference) return std::unexpected(geom::BoolFailure{"refused", "refused"});
         return geom::boolean_op(a, b, f, op);
     };
     brush::clear_silhouette_cache();

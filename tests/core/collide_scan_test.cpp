@@ -63,7 +63,7 @@ model::Font rect_font() {
 
 collide::ScanResult scan(const model::Font& f, double tolerance, collide::Workers w = {}) {
     auto r = collide::scan_with(f, f.masters[0].id, progress::none(), collide::ignore_batch, tolerance, w);
-    EXPECT_TRUE(r.has_value()) << r.error();
+    EXPECT_TRUE(r.has_value()) << r.error().text(true);
     return r ? *r : collide::ScanResult{};
 }
 
@@ -204,15 +204,12 @@ TEST(CollideScan, WorkersThatCannotStartLeaveTheirBatchesToTheOthers) {
 
 TEST(CollideScan, AFailingWorkerEndsTheScanWithAText) {
     const auto f = many_font();
-    for (const bool english : {false, true}) {
-        const lang::LanguageGuard guard(english);
-        const auto r = collide::scan_with(
-            f, f.masters[0].id, progress::none(), [](collide::BatchReport) { throw std::runtime_error("disque plein"); },
-            0.0, {.count = 4, .start = {}});
-        ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), english ? "a worker of the scan failed: disque plein"
-                                     : "un fil de calcul du balayage a échoué : disque plein");
-    }
+    const auto r = collide::scan_with(
+        f, f.masters[0].id, progress::none(), [](collide::BatchReport) { throw std::runtime_error("disque plein"); },
+        0.0, {.count = 4, .start = {}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(true), "a worker of the scan failed: disque plein");
+    EXPECT_EQ(r.error().text(false), "un fil de calcul du balayage a échoué : disque plein");
 }
 
 TEST(CollideScan, BatchReportsAddUpToTheResult) {

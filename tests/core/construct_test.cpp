@@ -67,7 +67,6 @@ TEST(Construct, CheckedArguments) {
         ContourResult got;
         const char* en;
     };
-    lang::LanguageGuard guard(true);
     const std::vector<Case> cases{
         {"radius 0", oval({0, 0, 0, 10, 0.55}), "radii must be positive"},
         {"tension 0.09", oval({0, 0, 10, 10, 0.09}), "tension out of range (0.1 to 1.2)"},
@@ -96,13 +95,12 @@ TEST(Construct, CheckedArguments) {
     };
     for (const Case& cs : cases) {
         ASSERT_FALSE(cs.got) << cs.name;
-        EXPECT_EQ(cs.got.error(), cs.en) << cs.name;
+        EXPECT_EQ(cs.got.error().detail, cs.en) << cs.name;
     }
-    lang::LanguageGuard fr(false);
-    EXPECT_EQ(oval({0, 0, -1, 10, 0.55}).error(), "les rayons doivent être positifs");
-    EXPECT_EQ(stroke({LinePiece{0, 0, 100, 0}, LinePiece{100, 0, 200, 10}}, 10, 10, 0.55, {}, {}).error(),
+    EXPECT_EQ(oval({0, 0, -1, 10, 0.55}).error().detail_fr, "les rayons doivent être positifs");
+    EXPECT_EQ(stroke({LinePiece{0, 0, 100, 0}, LinePiece{100, 0, 200, 10}}, 10, 10, 0.55, {}, {}).error().detail_fr,
               "squelette : les morceaux 1 et 2 ne sont pas tangents");
-    EXPECT_EQ(stroke({ArcPiece{0, 0, 100, 100, 0, -4000}}, 10, 10, 0.55, {}, {}).error(),
+    EXPECT_EQ(stroke({ArcPiece{0, 0, 100, 100, 0, -4000}}, 10, 10, 0.55, {}, {}).error().detail_fr,
               "balayage d’arc trop grand (3600° au plus)");
 }
 
@@ -180,7 +178,7 @@ TEST(Construct, Strokes) {
     EXPECT_EQ(*far, *near);
 
     // Near the top of the number line one digit of an angle is worth more than a turn.
-    EXPECT_TRUE(stroke({ArcPiece{0, 0, 100, 100, 1e300, 1e300}}, 10, 10, 0.5523, {}, {}).error().size());
+    EXPECT_TRUE(stroke({ArcPiece{0, 0, 100, 100, 1e300, 1e300}}, 10, 10, 0.5523, {}, {}).error().detail.size());
     const double big = 1e300;
     const double next = std::nextafter(big, 2 * big);
     EXPECT_FALSE(stroke({ArcPiece{0, 0, 100, 100, big, next}}, 10, 10, 0.5523, {}, {}));

@@ -39,7 +39,7 @@ TEST(DerivedLocations, FirstBoldCreatesTheAxisAndASecondIsRefused) {
     lang::LanguageGuard en(true);
     model::Font font = one_master_font();
     auto id = automate::weight_master_p(font, "m01", "Bold", 700, {}, true, progress::none());
-    ASSERT_TRUE(id) << id.error();
+    ASSERT_TRUE(id) << id.error().detail;
     EXPECT_EQ(*id, "m02");
     ASSERT_EQ(font.axes.size(), 1u);
     EXPECT_EQ(font.axes[0].tag, "wght");
@@ -53,14 +53,14 @@ TEST(DerivedLocations, FirstBoldCreatesTheAxisAndASecondIsRefused) {
     const model::Font before = font;
     auto again = automate::weight_master_p(font, "m01", "Bold 2", 700, {}, true, progress::none());
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), "a master already exists at wght 700: \"Bold\"");
+    EXPECT_EQ(again.error().detail, "a master already exists at wght 700: \"Bold\"");
+    EXPECT_EQ(again.error().detail_fr, "un master existe déjà à wght 700 : « Bold »");
     EXPECT_EQ(font.masters, before.masters);
     EXPECT_EQ(font.axes, before.axes);
     EXPECT_EQ(font.glyphs, before.glyphs);
-    lang::LanguageGuard fr(false);
-    EXPECT_EQ(automate::weight_master_p(font, "m01", "Bold 2", 700, {}, true, progress::none()).error(),
-              "un master existe déjà à wght 700 : « Bold »");
-    EXPECT_EQ(automate::weight_master_p(font, "nope", "X", 300, {}, true, progress::none()).error(), "master introuvable");
+    const auto missing = automate::weight_master_p(font, "nope", "X", 300, {}, true, progress::none());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), (automate::Message{"master not found", "master introuvable"}));
 }
 
 TEST(DerivedLocations, CheckFreeLocationCases) {
@@ -87,7 +87,9 @@ TEST(DerivedLocations, CheckFreeLocationCases) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal.value_or("free"));
-        EXPECT_EQ(automate::check_free_location(font, c.loc, c.axis), c.refusal);
+        const auto refusal = automate::check_free_location(font, c.loc, c.axis);
+        EXPECT_EQ(refusal.has_value(), c.refusal.has_value());
+        if (refusal && c.refusal) EXPECT_EQ(refusal->detail, *c.refusal);
     }
     EXPECT_EQ(automate::location_value_text(87.5), "87.5");
     EXPECT_EQ(automate::location_value_text(700.0000001), "700");
@@ -264,14 +266,10 @@ TEST(WeightMasters, Warnings) {
     for (const auto& c : cases) {
         model::Font font = thickness_font(c.masters);
         const std::string id = font.masters.back().id;
-        {
-            lang::LanguageGuard en(true);
-            EXPECT_EQ(automate::weight_warning(font, id), c.english);
-        }
-        if (c.french) {
-            lang::LanguageGuard fr(false);
-            EXPECT_EQ(automate::weight_warning(font, id), c.french);
-        }
+        const auto warning = automate::weight_warning(font, id);
+        EXPECT_EQ(warning.has_value(), c.english.has_value());
+        if (warning && c.english) EXPECT_EQ(warning->detail, *c.english);
+        if (warning && c.french) EXPECT_EQ(warning->detail_fr, *c.french);
     }
 }
 
@@ -280,12 +278,12 @@ TEST(WeightMasters, AxisFromBrush) {
     model::Font font = thickness_font({{"Regular", 400, 40, 0}});
     font.glyphs[0].layers["m1"].contours = {test::contour({on(0, 0), on(0, 500)}, false)};
     auto made = automate::weight_axis_from_brush(font, "m1", false, true, 0.6, 1.6, true);
-    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE(made) << made.error().detail;
     EXPECT_EQ(*made, std::vector<std::string>{"m02"});
     EXPECT_EQ(font.masters.back().name, "Bold");
     EXPECT_EQ(font.glyphs[0].layers.at("m02").ink->min, 64);
     model::Font bare;
-    EXPECT_EQ(automate::weight_axis_from_brush(bare, "m01", true, true, 0.6, 1.6, true).error(),
+    EXPECT_EQ(automate::weight_axis_from_brush(bare, "m01", true, true, 0.6, 1.6, true).error().detail,
               "no inked layer in this master: skeletonise the drawing first (Path › Skeletonise the drawing)");
 }
 
@@ -300,7 +298,7 @@ TEST(WidthItalic, WidthMasters) {
     font.masters[0].kerning["l"]["l"] = -35;
     font.masters[0].kerning["e"]["l"] = 10;
     auto id = automate::width_master_p(font, "m01", "Condensed", 0.8, true, true, progress::none());
-    ASSERT_TRUE(id) << id.error();
+    ASSERT_TRUE(id) << id.error().detail;
     EXPECT_EQ(font.axes[0].tag, "wdth");
     EXPECT_EQ(font.axes[0].min, 80);
     EXPECT_EQ(font.axes[0].default_, 100);
@@ -396,13 +394,13 @@ TEST(WeightMasters, MulishDerivedMasterInterpolatesAndCompiles) {
         automate::EmboldenParams params;
         params.dx = c.dx;
         auto id = automate::weight_master_p(font, "m01", "Derived", 450, params, true, progress::none());
-        ASSERT_TRUE(id) << id.error();
+        ASSERT_TRUE(id) << id.error().detail;
         const auto warning = automate::weight_warning(font, *id);
         if (c.warning_start) {
             ASSERT_TRUE(warning) << c.dx;
-            EXPECT_TRUE(warning->starts_with(c.warning_start)) << *warning;
+            EXPECT_TRUE(warning->detail.starts_with(c.warning_start)) << warning->detail;
         } else {
-            EXPECT_FALSE(warning) << *warning;
+            EXPECT_FALSE(warning) << warning->detail;
         }
         if (c.warning_start) continue;
         EXPECT_EQ(interp::glyph_issues(font), issues_before);

@@ -120,13 +120,13 @@ struct Scripted {
     std::vector<bool> guard_seen;
     edit::BooleanFacility facility() {
         return [this](const BezPath& a, const BezPath& b, FillRule, BoolOp)
-                   -> std::expected<std::vector<BezPath>, std::string> {
+                   -> std::expected<std::vector<BezPath>, geom::BoolFailure> {
             const std::size_t k = seen.size();
             seen.emplace_back(a, b);
             guard_seen.push_back(edit::SWEEP_GUARD);
             const int outcome = k < outcomes.size() ? outcomes[k] : 0;
             if (outcome == 2) throw std::runtime_error("facility broke");
-            if (outcome == 1) return std::unexpected(std::string("no"));
+            if (outcome == 1) return std::unexpected(geom::BoolFailure{"no", "no"});
             return std::vector<BezPath>{a};
         };
     }

@@ -68,7 +68,7 @@ TEST(GeomBoolean, OverlappingSquaresEveryOpEveryEngine) {
     for (BoolEngine engine : {BoolEngine::Graph, BoolEngine::Sweep, BoolEngine::GraphThenSweep}) {
         for (const Row& row : rows) {
             auto r = boolean_op(a, b, FillRule::NonZero, row.op, engine);
-            ASSERT_TRUE(r) << int(row.op) << " " << int(engine) << ": " << r.error();
+            ASSERT_TRUE(r) << int(row.op) << " " << int(engine) << ": " << r.error().detail;
             EXPECT_NEAR(total_area(*r), row.area, 1e-6) << int(row.op) << " " << int(engine);
             EXPECT_EQ(r->size(), row.contours) << int(row.op) << " " << int(engine);
             for (const BezPath& c : *r) EXPECT_EQ(c.elements.back().kind, PathEl::Kind::ClosePath);
@@ -151,7 +151,7 @@ TEST(GeomBoolean, CoincidentEdgesAndCurves) {
     for (const Row& row : rows) {
         for (BoolEngine engine : {BoolEngine::Sweep, BoolEngine::GraphThenSweep}) {
             auto r = boolean_op(row.a, row.b, FillRule::NonZero, row.op, engine);
-            ASSERT_TRUE(r) << row.name << " " << int(engine) << ": " << r.error();
+            ASSERT_TRUE(r) << row.name << " " << int(engine) << ": " << r.error().detail;
             EXPECT_LT(raster_mismatch(row.a, row.b, FillRule::NonZero, row.op, *r), 1e-3) << row.name << " " << int(engine);
         }
     }
@@ -189,7 +189,8 @@ TEST(GeomBoolean, EmptyDisjointAndInvalid) {
     for (BoolEngine engine : {BoolEngine::Graph, BoolEngine::Sweep, BoolEngine::GraphThenSweep}) {
         auto r = boolean_op(bad, a, FillRule::NonZero, BoolOp::Union, engine);
         ASSERT_FALSE(r);
-        EXPECT_FALSE(r.error().empty());
+        EXPECT_FALSE(r.error().detail.empty());
+        EXPECT_FALSE(r.error().detail_fr.empty());
         EXPECT_FALSE(boolean_op(a, rect(0, 0, INFINITY, 1), FillRule::EvenOdd, BoolOp::Xor, engine));
     }
 }
@@ -207,7 +208,7 @@ TEST(GeomBoolean, WorkPerSegmentStaysFlatAlongAStroke) {
                 hulls.append(column ? rect(0, a, 20, b) : rect(a, 0, b, 20));
             }
             auto r = boolean_op(hulls, BezPath{}, FillRule::NonZero, BoolOp::Union);
-            ASSERT_TRUE(r) << r.error();
+            ASSERT_TRUE(r) << r.error().detail;
             ASSERT_EQ(r->size(), 1u) << "column " << column << ", " << k << " boxes";
             EXPECT_NEAR(total_area(*r), 20.0 * (100.0 * (k - 1) + 150.0), 1e-6 * k);
             const SweepWork work = last_sweep_work();
@@ -347,16 +348,14 @@ TEST(GeomBoolean, PileOfCrossingSquaresIsRefusedAboveTheBound) {
         return p;
     };
     auto small = boolean_op(pile(20), BezPath{}, FillRule::NonZero, BoolOp::Union);
-    ASSERT_TRUE(small) << small.error();
+    ASSERT_TRUE(small) << small.error().detail;
     EXPECT_EQ(small->size(), 1u);
     const BezPath big = pile(1000);
-    for (bool english : {true, false}) {
-        auto r = test::speaking(english, [&] { return boolean_op(big, BezPath{}, FillRule::NonZero, BoolOp::Union); });
-        ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), english ? "boolean operation too complex: over 1600000 pairs of nearby segments"
-                                     : "opération booléenne trop complexe : plus de 1600000 paires de segments proches");
-        EXPECT_LE(last_sweep_work().box_tests + last_sweep_work().point_tests, 1'600'000u + 3 * 4000u);
-    }
+    auto r = boolean_op(big, BezPath{}, FillRule::NonZero, BoolOp::Union);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().detail, "boolean operation too complex: over 1600000 pairs of nearby segments");
+    EXPECT_EQ(r.error().detail_fr, "opération booléenne trop complexe : plus de 1600000 paires de segments proches");
+    EXPECT_LE(last_sweep_work().box_tests + last_sweep_work().point_tests, 1'600'000u + 3 * 4000u);
 }
 
 }  // namespace

@@ -205,8 +205,8 @@ TEST(InkedSources, AFailedUnionIsSaidByEveryRoad) {
     font.instances.push_back(instance);
     font.reindex();
     const edit::BooleanFacility no_union = [](const geom::BezPath& a, const geom::BezPath& b, geom::FillRule f,
-                                              geom::BoolOp op) -> std::expected<std::vector<geom::BezPath>, std::string> {
-        if (op == geom::BoolOp::Union) return std::unexpected(std::string("refused"));
+                                              geom::BoolOp op) -> std::expected<std::vector<geom::BezPath>, geom::BoolFailure> {
+        if (op == geom::BoolOp::Union) return std::unexpected(geom::BoolFailure{"refused", "refused"});
         return geom::boolean_op(a, b, f, op);
     };
     using Build = std::function<compile::Result(std::vector<compile::Error>*)>;

@@ -147,7 +147,7 @@ TEST(InterpInstance, InterpolatedLayerAndInstance) {
     EXPECT_EQ(layer->anchors[0].name, "bottom");
     EXPECT_DOUBLE_EQ(layer->anchors[0].x, 30);
 
-    auto made = interp::instance(f, {{"wght", 0.5}}, "Medium");
+    auto made = interp::instance(f, {{"wght", 0.5}}, "Medium", false);
     ASSERT_TRUE(made);
     const model::Font& r = made->first;
     EXPECT_TRUE(made->second.empty());
@@ -195,7 +195,7 @@ TEST(InterpInstance, DeclaredCaretInterpolated) {
         model::Font f = weight_font();
         f.masters[0].declared.*c.field = c.light;
         f.masters[1].declared.*c.field = c.bold;
-        auto made = interp::instance(f, {{"wght", c.at}}, "Mid");
+        auto made = interp::instance(f, {{"wght", c.at}}, "Mid", false);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->first.masters[0].declared.*c.field, c.expected);
     }
@@ -207,21 +207,20 @@ TEST(InterpInstance, FallbacksAndFaults) {
     g.layers = {{"m02", layer_with({square(0, 0, 9)})}};
     f.reindex();
     // Nearest master: equally far from both, the earlier one wins.
-    auto made = interp::instance(f, {{"wght", 0.5}}, "Mid");
+    auto made = interp::instance(f, {{"wght", 0.5}}, "Mid", false);
     ASSERT_TRUE(made);
     EXPECT_EQ(made->second, std::vector<std::string>{"b"});
     EXPECT_EQ(made->first.glyph("b")->layers.at("m01").contours.size(), 1u);  // the only layer there is
 
     model::Font off_default = weight_font();
     off_default.axes[0].default_ = 0.5;
-    auto failed = interp::instance(off_default, {{"wght", 0.5}}, "X");
+    auto failed = interp::instance(off_default, {{"wght", 0.5}}, "X", false);
     ASSERT_FALSE(failed);
-    lang::LanguageGuard english(true);
-    EXPECT_EQ(interp::instance(off_default, {}, "X").error(), "no master sits at the default location of the axes");
+    EXPECT_EQ(interp::instance(off_default, {}, "X", true).error(), "no master sits at the default location of the axes");
 
     model::Font same = weight_font();
     same.masters[1].location = {{"wght", 0}};
-    auto refused = interp::checked_instance(same, {}, "X");
+    auto refused = interp::checked_instance(same, {}, "X", true);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("Light"), std::string::npos);
     EXPECT_NE(refused.error().find("Bold"), std::string::npos);
@@ -239,11 +238,11 @@ TEST(InterpInstance, BraceLayerAndRules) {
     alt.layers["m02"] = layer_with({square(0, 0, 30)});
     f.rules.push_back(model::Rule{"heavy", "wght", 0.6, 0.9, {{"a", "a.alt"}}});
     f.reindex();
-    auto at_brace = interp::instance(f, {{"wght", 0.25}}, "Q");
+    auto at_brace = interp::instance(f, {{"wght", 0.25}}, "Q", false);
     ASSERT_TRUE(at_brace);
     EXPECT_EQ(at_brace->first.glyph("a")->layers.at("m01").contours[0].nodes[0].x, 400);
 
-    auto heavy = interp::instance(f, {{"wght", 0.7}}, "H");
+    auto heavy = interp::instance(f, {{"wght", 0.7}}, "H", false);
     ASSERT_TRUE(heavy);
     const auto& drawn = heavy->first.glyph("a")->layers.at("m01");
     ASSERT_EQ(drawn.contours[0].nodes.size(), 4u);

@@ -362,8 +362,8 @@ TEST(LuaApiFamily, AGlyphLeftUnmergedIsLogged) {
     font.add_glyph(std::move(x));
     font.reindex();
     const brush::LentStaticFacility no_union([](const geom::BezPath& a, const geom::BezPath& b, geom::FillRule f, geom::BoolOp op)
-                                                 -> std::expected<std::vector<geom::BezPath>, std::string> {
-        if (op == geom::BoolOp::Union) return std::unexpected(std::string("refused"));
+                                                 -> std::expected<std::vector<geom::BezPath>, geom::BoolFailure> {
+        if (op == geom::BoolOp::Union) return std::unexpected(geom::BoolFailure{"refused", "refused"});
         return geom::boolean_op(a, b, f, op);
     });
     test::TempDir dir;

@@ -58,12 +58,8 @@ TEST(SeamErrors, EachRefusalSpeaksBothLanguages) {
         const Text& t = texts[i];
         EXPECT_EQ(static_cast<std::size_t>(t.code), i) << "the codes are numbered in this order";
         const seam::SewError e{t.code};
-        {
-            lang::LanguageGuard en(true);
-            EXPECT_EQ(e.message(), t.en);
-        }
-        lang::LanguageGuard fr(false);
-        EXPECT_EQ(e.message(), t.fr);
+        EXPECT_EQ(e.message(true), t.en);
+        EXPECT_EQ(e.message(false), t.fr);
     }
 }
 

@@ -259,7 +259,7 @@ TEST(SkeletonizeCorpus, MulishBoldInEveryMode) {
         ASSERT_GT(count, 0u);
         means.push_back(sum / static_cast<double>(count));
         std::printf("%s: %zu glyphs, mean overlap %.3f, lowest %.3f (%s), %zu on-curve nodes; below 0.8:%s\n",
-                    skeletonize::mode_label(mode).c_str(), count, means.back(), lowest, low_name.c_str(), total_nodes,
+                    skeletonize::mode_label(mode, false).c_str(), count, means.back(), lowest, low_name.c_str(), total_nodes,
                     below.c_str());
     }
     EXPECT_LT(means[0], means[1]);

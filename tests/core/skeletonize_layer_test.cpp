@@ -340,12 +340,12 @@ TEST(SkeletonizeModes, PresetsWordsAndTexts) {
         EXPECT_EQ(p.max_inserts, k.inserts);
         EXPECT_DOUBLE_EQ(p.fit_tolerance, k.fit);
         EXPECT_EQ(p.opt_rounds, k.rounds);
-        EXPECT_EQ(test::speaking(true, [&] { return skeletonize::mode_label(k.mode); }), k.en);
-        EXPECT_EQ(test::speaking(false, [&] { return skeletonize::mode_label(k.mode); }), k.fr);
+        EXPECT_EQ(skeletonize::mode_label(k.mode, true), k.en);
+        EXPECT_EQ(skeletonize::mode_label(k.mode, false), k.fr);
     }
-    EXPECT_EQ(test::speaking(true, [] { return skeletonize::mode_hint(skeletonize::Mode::Faithful); }),
+    EXPECT_EQ(skeletonize::mode_hint(skeletonize::Mode::Faithful, true),
               "More nodes, thicks and thins followed closely. Overlap around 93%.");
-    EXPECT_EQ(test::speaking(false, [] { return skeletonize::mode_hint(skeletonize::Mode::Editable); }),
+    EXPECT_EQ(skeletonize::mode_hint(skeletonize::Mode::Editable, false),
               "Peu de nœuds, bien placés : le squelette se retouche à la main. Recouvrement de l’ordre de 90\u00a0%.");
     for (const char* w : {"editable", "éditable"}) EXPECT_EQ(skeletonize::mode_from_word(w), skeletonize::Mode::Editable);
     for (const char* w : {"faithful", "fidele", "fidèle"}) EXPECT_EQ(skeletonize::mode_from_word(w), skeletonize::Mode::Faithful);

@@ -66,7 +66,7 @@ struct Transformed {
 
 TEST(Woff2Glyf, NoGlyphsAndOnlyEmptyGlyphs) {
     const auto none = woff::reconstruct_glyf(Transformed{}.bytes());
-    ASSERT_TRUE(none) << woff::text(none.error());
+    ASSERT_TRUE(none) << woff::text(none.error(), false);
     EXPECT_TRUE(none->glyf.empty());
     EXPECT_EQ(none->loca, (Bytes{0, 0, 0, 0}));
 
@@ -82,7 +82,7 @@ TEST(Woff2Glyf, ThreePointGlyphWithByteAndWordDeltas) {
     Transformed t;
     t.simple({{11, {0xFF}}, {10, {0xFF}}, {13, {0x00}}}).simple({{1, {0x05}}});
     const auto r = woff::reconstruct_glyf(t.bytes());
-    ASSERT_TRUE(r) << woff::text(r.error());
+    ASSERT_TRUE(r) << woff::text(r.error(), false);
     const Bytes first = {0x00, 0x01,                                      // one contour
                          0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // box 0, 0, 256, 0
                          0x00, 0x02, 0x00, 0x00,                          // endPts, no instructions
@@ -118,7 +118,7 @@ TEST(Woff2Glyf, TripletTable) {
     };
     for (const auto& c : cases) {
         const auto r = woff::reconstruct_glyf(Transformed{}.simple({{c.flag, c.bytes}}).bytes());
-        ASSERT_TRUE(r) << int(c.flag) << ": " << woff::text(r.error());
+        ASSERT_TRUE(r) << int(c.flag) << ": " << woff::text(r.error(), false);
         // One point: the computed box is the point itself.
         EXPECT_EQ(rds16(r->glyf, 2), c.dx) << int(c.flag);
         EXPECT_EQ(rds16(r->glyf, 4), c.dy) << int(c.flag);
@@ -146,7 +146,7 @@ TEST(Woff2Glyf, CompositeTakesItsBoxWhateverItsBit) {
     t.s[woff2_glyf_glyph].push_back(9);
     woff::write_255_uint16(t.s[woff2_glyf_glyph], 0);
     const auto r = woff::reconstruct_glyf(t.bytes());
-    ASSERT_TRUE(r) << woff::text(r.error());
+    ASSERT_TRUE(r) << woff::text(r.error(), false);
     const Bytes first = {0xFF, 0xFF, 0xFF, 0x9C, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x01, 0x80, 0x00, 0x01, 0x05,
                          0x06, 1, 2, 3, 4, 5, 6, 7, 8, 0x00, 0x02, 0xAA, 0xBB};
     EXPECT_EQ(Bytes(r->glyf.begin(), r->glyf.begin() + 28), first);
@@ -162,7 +162,7 @@ TEST(Woff2Glyf, OverlapBitAndInstructions) {
     t.simple({{1, {5}}, {1, {5}}}).simple({{1, {5}}}, instructions);
     t.overlapping = {0};
     const auto r = woff::reconstruct_glyf(t.bytes());
-    ASSERT_TRUE(r) << woff::text(r.error());
+    ASSERT_TRUE(r) << woff::text(r.error(), false);
     EXPECT_EQ(r->glyf[14], 0x01 | 0x40 | 0x10 | 0x04 | 0x20);  // overlap on the first point only
     EXPECT_EQ(r->glyf[15], 0x01 | 0x10 | 0x04 | 0x20);
     const std::size_t second = rd32(r->loca, 4);
@@ -227,7 +227,7 @@ TEST(Woff2Glyf, Errors) {
     for (const auto& c : cases) {
         const auto r = woff::reconstruct_glyf(c.data);
         ASSERT_FALSE(r) << c.name;
-        EXPECT_EQ(woff::text(r.error()), c.error) << c.name;
+        EXPECT_EQ(woff::text(r.error(), false), c.error) << c.name;
     }
 }
 
@@ -250,13 +250,13 @@ TEST(Woff2Hmtx, Reconstruction) {
     };
     for (const auto& c : cases) {
         const auto r = woff::reconstruct_hmtx(c.data, static_cast<std::uint16_t>(c.metrics), static_cast<std::uint16_t>(c.glyphs), c.x_min);
-        ASSERT_TRUE(r) << c.name << ": " << woff::text(r.error());
+        ASSERT_TRUE(r) << c.name << ": " << woff::text(r.error(), false);
         EXPECT_EQ(*r, c.expected) << c.name;
     }
     for (const Bytes& bad : std::vector<Bytes>{{}, {0x00, 0x01}, {0x00, 0x01, 0xF4, 0x00}}) {
         const auto r = woff::reconstruct_hmtx(bad, 1, 2, {});
         ASSERT_FALSE(r);
-        EXPECT_EQ(woff::text(r.error()), "table glyf WOFF2 tronquée");
+        EXPECT_EQ(woff::text(r.error(), false), "table glyf WOFF2 tronquée");
     }
 }
 

@@ -99,7 +99,7 @@ TEST(Woff2Numbers, UIntBase128) {
         with_tail.push_back(0x55);
         woff::Stream s{with_tail};
         const auto read = woff::read_uint_base128(s);
-        ASSERT_TRUE(read) << c.value << ": " << woff::text(read.error());
+        ASSERT_TRUE(read) << c.value << ": " << woff::text(read.error(), false);
         EXPECT_EQ(*read, c.value);
         EXPECT_EQ(s.cursor, c.bytes.size()) << c.value;
     }
@@ -116,7 +116,7 @@ TEST(Woff2Numbers, UIntBase128) {
         woff::Stream s{b.bytes};
         const auto read = woff::read_uint_base128(s);
         ASSERT_FALSE(read) << testing::PrintToString(b.bytes);
-        EXPECT_EQ(woff::text(read.error()), b.error) << testing::PrintToString(b.bytes);
+        EXPECT_EQ(woff::text(read.error(), false), b.error) << testing::PrintToString(b.bytes);
     }
 }
 
@@ -137,7 +137,7 @@ TEST(Woff2Numbers, UInt255) {
         woff::Stream s{cut};
         const auto read = woff::read_255_uint16(s);
         ASSERT_FALSE(read);
-        EXPECT_EQ(woff::text(read.error()), "flux WOFF2 tronqué");
+        EXPECT_EQ(woff::text(read.error(), false), "flux WOFF2 tronqué");
     }
     // Every value comes back, in the shortest form.
     for (std::uint32_t v = 0; v <= 0xFFFF; ++v) {
@@ -153,7 +153,7 @@ TEST(Woff2Pack, UntransformedHeaderAndDirectory) {
     const Bytes font = cff::build_sfnt(0x00010000, {test::sfnt_table("glyf", Bytes(200, 1)), test::sfnt_table("loca", Bytes(128, 2)),
                                                     test::sfnt_table("cmap", {1, 2, 3}), test::sfnt_table("DSIG", {9}), test::sfnt_table("zero", {})});
     const auto w = woff::woff2_untransformed(font);
-    ASSERT_TRUE(w) << woff::text(w.error());
+    ASSERT_TRUE(w) << woff::text(w.error(), false);
     EXPECT_EQ(Bytes(w->begin(), w->begin() + 4), (Bytes{'w', 'O', 'F', '2'}));
     EXPECT_EQ(rd32(*w, 4), 0x00010000u);
     EXPECT_EQ(rd32(*w, 8), w->size());
@@ -175,9 +175,9 @@ TEST(Woff2, UnpackingWhatWasPackedUntransformedGivesTheSameBytes) {
     for (const Bytes& font : {cff::build_sfnt(0x00010000, test::sfnt_tables(test::tiny_font_tables(test::sample_glyphs(), true))),
                               cff::build_sfnt(0x4F54544F, {test::sfnt_table("CFF ", Bytes(3000, 7)), test::sfnt_table("head", Bytes(54, 3))})}) {
         const auto w = woff::woff2_untransformed(font);
-        ASSERT_TRUE(w) << woff::text(w.error());
+        ASSERT_TRUE(w) << woff::text(w.error(), false);
         const auto back = woff::unwoff2(*w);
-        ASSERT_TRUE(back) << woff::text(back.error());
+        ASSERT_TRUE(back) << woff::text(back.error(), false);
         EXPECT_EQ(*back, font);
     }
 }
@@ -190,14 +190,14 @@ TEST(Woff2, TransformedGlyphsComeBackInTheRebuiltEncoding) {
     for (const bool compact : {false, true}) {
         const Bytes font = cff::build_sfnt(0x00010000, test::sfnt_tables(test::tiny_font_tables(glyphs, compact)));
         const auto w = woff::woff2(font);
-        ASSERT_TRUE(w) << woff::text(w.error());
+        ASSERT_TRUE(w) << woff::text(w.error(), false);
         EXPECT_LT(w->size(), woff::woff2_untransformed(font)->size() + 64);
         // glyf then loca, both transformed (version 0), loca with transformLength 0.
         const Bytes directory(w->begin() + 48, w->begin() + 80);
         const auto glyf_at = std::find(directory.begin(), directory.end(), 0x0A);
         ASSERT_NE(glyf_at, directory.end());
         const auto back = woff::unwoff2(*w);
-        ASSERT_TRUE(back) << woff::text(back.error());
+        ASSERT_TRUE(back) << woff::text(back.error(), false);
         EXPECT_EQ(*back, canonical) << (compact ? "compact" : "canonical");
     }
 }
@@ -280,7 +280,7 @@ TEST(Woff2Unpack, Errors) {
     for (const auto& c : cases) {
         const auto font = woff::unwoff2(c.file);
         ASSERT_FALSE(font) << c.name;
-        const std::string said = woff::text(font.error());
+        const std::string said = woff::text(font.error(), false);
         if (std::string_view(c.error).ends_with("(code ")) {
             EXPECT_TRUE(said.starts_with(c.error) && said.ends_with(")") && said.size() > std::strlen(c.error) + 1) << said;
             EXPECT_EQ(said.find("_ERROR"), std::string::npos) << said;
@@ -292,7 +292,7 @@ TEST(Woff2Unpack, Errors) {
 
 TEST(Woff2Unpack, MoreDecodedBytesThanTheDirectoryNeeds) {
     const auto font = woff::unwoff2(Hand{}.entry(0x00, 4).data({1, 2, 3, 4, 5, 6, 7, 8}).file());
-    ASSERT_TRUE(font) << woff::text(font.error());
+    ASSERT_TRUE(font) << woff::text(font.error(), false);
     const auto parsed = cff::parse_sfnt(*font);
     ASSERT_EQ(parsed->tables.size(), 1u);
     EXPECT_EQ(parsed->tables[0].bytes, (Bytes{1, 2, 3, 4}));
@@ -308,7 +308,7 @@ TEST(Woff2Unpack, TransformedHmtxWithoutTransformedGlyfDerivesZeroBearings) {
                                         .entry(0x43, 10, static_cast<std::uint32_t>(hmtx.size())).data(hmtx)
                                         .entry(0x04, 6).data(maxp_with_glyphs(3))
                                         .file());
-    ASSERT_TRUE(font) << woff::text(font.error());
+    ASSERT_TRUE(font) << woff::text(font.error(), false);
     const auto parsed = cff::parse_sfnt(*font);
     const auto* rebuilt = find(parsed->tables, "hmtx");
     ASSERT_NE(rebuilt, nullptr);
@@ -336,7 +336,7 @@ TEST(Woff2Unpack, TransformedHmtxTakesBearingsFromTheRebuiltGlyphs) {
                                         .entry(0x04, 6).data(find(sfnt, "maxp")->bytes)
                                         .entry(0x43, 20, static_cast<std::uint32_t>(hmtx.size())).data(hmtx)
                                         .file());
-    ASSERT_TRUE(font) << woff::text(font.error());
+    ASSERT_TRUE(font) << woff::text(font.error(), false);
     EXPECT_EQ(find(cff::parse_sfnt(*font)->tables, "hmtx")->bytes, find(sfnt, "hmtx")->bytes);
 }
 
@@ -351,7 +351,7 @@ TEST(Woff2Unpack, HeadOfAShortLocaFontSaysLongAfterRebuildingGlyf) {
                                         .entry(0x0B, 999, 0)
                                         .entry(0x01, static_cast<std::uint32_t>(head.size())).data(head)
                                         .file());
-    ASSERT_TRUE(font) << woff::text(font.error());
+    ASSERT_TRUE(font) << woff::text(font.error(), false);
     const auto parsed = cff::parse_sfnt(*font);
     EXPECT_EQ(rd16(find(parsed->tables, "head")->bytes, 50), 1);
     EXPECT_EQ(find(parsed->tables, "loca")->bytes.size(), 4 * (test::sample_glyphs().size() + 1));

@@ -71,7 +71,7 @@ TEST(Woff1Pack, HeaderDirectoryAndStoredForms) {
     const Bytes five = {0x9C, 0x31, 0x07, 0xE2, 0x55};
     const Bytes font = cff::build_sfnt(0x4F54544F, {test::sfnt_table("zzzz", compressible), test::sfnt_table("abcd", five), test::sfnt_table("EMPT", {})});
     const auto woff = woff::woff1(font);
-    ASSERT_TRUE(woff) << woff::text(woff.error());
+    ASSERT_TRUE(woff) << woff::text(woff.error(), false);
     const Bytes& w = *woff;
     EXPECT_EQ(Bytes(w.begin(), w.begin() + 4), (Bytes{'w', 'O', 'F', 'F'}));
     EXPECT_EQ(rd32(w, 4), 0x4F54544Fu);
@@ -117,9 +117,9 @@ TEST(Woff1Pack, HeadChecksumIncludesItsAdjustmentBytes) {
 TEST(Woff1, UnpackingWhatWasPackedGivesTheSameBytes) {
     for (const Bytes& font : {tiny_font(), cff::build_sfnt(0x4F54544F, {test::sfnt_table("CFF ", Bytes(3000, 7)), test::sfnt_table("x", {})})}) {
         const auto woff = woff::woff1(font);
-        ASSERT_TRUE(woff) << woff::text(woff.error());
+        ASSERT_TRUE(woff) << woff::text(woff.error(), false);
         const auto back = woff::unwoff1(*woff);
-        ASSERT_TRUE(back) << woff::text(back.error());
+        ASSERT_TRUE(back) << woff::text(back.error(), false);
         EXPECT_EQ(*back, font);
     }
 }
@@ -127,7 +127,7 @@ TEST(Woff1, UnpackingWhatWasPackedGivesTheSameBytes) {
 TEST(Woff1Pack, PassesOnTheSfntReadersError) {
     const auto woff = woff::woff1(Bytes(5, 0));
     ASSERT_FALSE(woff);
-    EXPECT_EQ(woff::text(woff.error()), "fonte trop courte");
+    EXPECT_EQ(woff::text(woff.error(), false), "fonte trop courte");
 }
 
 TEST(Woff1Unpack, Errors) {
@@ -160,7 +160,7 @@ TEST(Woff1Unpack, Errors) {
     for (const auto& c : cases) {
         const auto font = woff::unwoff1(c.file);
         ASSERT_FALSE(font) << c.name;
-        EXPECT_EQ(woff::text(font.error()), c.error) << c.name;
+        EXPECT_EQ(woff::text(font.error(), false), c.error) << c.name;
     }
 }
 
@@ -172,7 +172,7 @@ TEST(Woff1Unpack, AcceptedForms) {
                                                     {"bbbb", zlib(Bytes(10, 'b')), 50},
                                                     {"cccc", {1, 2, 3}, 2}},
                                                    200, {0x78, 0x9C, 1, 2, 3, 4}));
-    ASSERT_TRUE(unpacked) << woff::text(unpacked.error());
+    ASSERT_TRUE(unpacked) << woff::text(unpacked.error(), false);
     const auto parsed = cff::parse_sfnt(*unpacked);
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->tables.size(), 3u);
@@ -187,7 +187,7 @@ TEST(Woff1Unpack, AStreamBombStopsAtOrigLength) {
     ASSERT_LT(bomb.size(), 10000u);
     const auto font = woff::unwoff1(hand_woff({{"abcd", bomb, 10000}}));
     ASSERT_FALSE(font);
-    EXPECT_EQ(woff::text(font.error()), "table WOFF plus longue que son origLength");
+    EXPECT_EQ(woff::text(font.error(), false), "table WOFF plus longue que son origLength");
 }
 
 TEST(WoffMessages, TextsInBothLanguages) {
@@ -212,12 +212,8 @@ TEST(WoffMessages, TextsInBothLanguages) {
         {{woff::Fault::sfnt, "fonte trop courte {}"}, "fonte trop courte {}", "fonte trop courte {}"},
     };
     for (const auto& c : cases) {
-        {
-            lang::LanguageGuard french(false);
-            EXPECT_EQ(woff::text(c.error), c.fr);
-        }
-        lang::LanguageGuard english(true);
-        EXPECT_EQ(woff::text(c.error), c.en);
+        EXPECT_EQ(woff::text(c.error, false), c.fr);
+        EXPECT_EQ(woff::text(c.error, true), c.en);
     }
 }
 

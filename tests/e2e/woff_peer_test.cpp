@@ -85,7 +85,7 @@ void expect_same_tables(const Bytes& a, const Bytes& b, const std::string& what)
 TEST(WoffPeers, CorpusWoffUnpacksToTheFontItWasMadeFrom) {
     test::TempDir dir;
     const auto font = woff::unwoff1(read(corpus("SourceSans3-Regular.otf.woff")));
-    ASSERT_TRUE(font) << woff::text(font.error());
+    ASSERT_TRUE(font) << woff::text(font.error(), false);
     write(dir / "unpacked.otf", *font);
     EXPECT_TRUE(ots_accepts(dir / "unpacked.otf"));
     expect_same_tables(*font, read(corpus("SourceSans3-Regular.otf")), "SourceSans3-Regular.otf.woff");
@@ -95,7 +95,7 @@ TEST(WoffPeers, CorpusWoff2UnpacksLikeWoff2Decompress) {
     for (const std::string name : {"SourceSans3-Regular.ttf.woff2", "SourceSans3VF-Upright.ttf.woff2"}) {
         test::TempDir dir;
         const auto font = woff::unwoff2(read(corpus(name)));
-        ASSERT_TRUE(font) << name << ": " << woff::text(font.error());
+        ASSERT_TRUE(font) << name << ": " << woff::text(font.error(), false);
         write(dir / "ours.ttf", *font);
         EXPECT_TRUE(ots_accepts(dir / "ours.ttf")) << name;
         write(dir / "peer.woff2", read(corpus(name)));
@@ -110,12 +110,12 @@ TEST(WoffPeers, OurWoff2IsAcceptedReadAlikeAndAsSmallAsWoff2Compress) {
         test::TempDir dir;
         const Bytes original = read(corpus(name));
         const auto packed = woff::woff2(original);
-        ASSERT_TRUE(packed) << name << ": " << woff::text(packed.error());
+        ASSERT_TRUE(packed) << name << ": " << woff::text(packed.error(), false);
         write(dir / "ours.woff2", *packed);
         EXPECT_TRUE(ots_accepts(dir / "ours.woff2")) << name;
 
         const auto ours = woff::unwoff2(*packed);
-        ASSERT_TRUE(ours) << name << ": " << woff::text(ours.error());
+        ASSERT_TRUE(ours) << name << ": " << woff::text(ours.error(), false);
         const Bytes peer = peer_decompress(dir / "ours.woff2");
         ASSERT_FALSE(peer.empty()) << name;
         expect_same_tables(*ours, peer, name + " read by both");
@@ -135,11 +135,11 @@ TEST(WoffPeers, OurWoffIsAcceptedAndUnpacksToTheOriginalTables) {
         test::TempDir dir;
         const Bytes original = read(corpus(name));
         const auto packed = woff::woff1(original);
-        ASSERT_TRUE(packed) << name << ": " << woff::text(packed.error());
+        ASSERT_TRUE(packed) << name << ": " << woff::text(packed.error(), false);
         write(dir / "ours.woff", *packed);
         EXPECT_TRUE(ots_accepts(dir / "ours.woff")) << name;
         const auto back = woff::unwoff1(*packed);
-        ASSERT_TRUE(back) << woff::text(back.error());
+        ASSERT_TRUE(back) << woff::text(back.error(), false);
         expect_same_tables(*back, original, name);
     }
 }

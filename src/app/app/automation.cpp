@@ -178,7 +178,7 @@ double whole(double v) { return std::isfinite(v) ? std::round(v) : v; }
 std::string collision_dump(const model::Font& font, const std::string& master, double tolerance) {
     progress::Progress progress;
     auto scanned = collide::scan_with(font, master, progress, collide::ignore_batch, tolerance);
-    if (!scanned) return fmt::format("balayage {} : {}\n", master, scanned.error());
+    if (!scanned) return fmt::format("balayage {} : {}\n", master, scanned.error().text(lang::english()));
     const collide::ScanResult& r = *scanned;
     std::string out = fmt::format("balayage {} : {} paires, {} collisions, {} sauvées par le crénage ; réponses {}\n",
                                   master, r.scanned, r.pairs.size(), r.cleared.size(),

@@ -155,7 +155,7 @@ bool apply_sew_request(Session& session, const SewRequest& request) {
     model::Layer trial = before;
     const auto id = seam::next_id(glyph);
     if (!id) {
-        session.status = id.error().message();
+        session.status = id.error().message(session.english);
         return false;
     }
     const seam::Params params = next_seam_params(session.settings);
@@ -181,7 +181,7 @@ bool apply_sew_request(Session& session, const SewRequest& request) {
         },
         request.kind);
     if (!tried) {
-        session.status = tried.error().message();
+        session.status = tried.error().message(session.english);
         return false;
     }
 
@@ -201,7 +201,7 @@ bool apply_sew_request(Session& session, const SewRequest& request) {
         // The trial said yes; should the layer still refuse, nothing is kept.
         real = before;
         session.drop_last_checkpoint();
-        session.status = sewn.error().message();
+        session.status = sewn.error().message(session.english);
         return false;
     }
     std::size_t count = 1;

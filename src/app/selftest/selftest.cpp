@@ -114,7 +114,7 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
         bytes = compile::compile_master(font, master_id, {.renamed = &renamed, .warnings = &warnings});
         if (bytes && (format == "woff" || format == "woff2")) {
             auto packed = format == "woff" ? woff::woff1(*bytes) : woff::woff2(*bytes);
-            if (!packed) return std::unexpected(woff::text(packed.error()));
+            if (!packed) return std::unexpected(woff::text(packed.error(), lang::english()));
             bytes = std::move(*packed);
         }
     }

@@ -22,7 +22,7 @@ std::string join_ids(const std::vector<std::string>& ids) {
 }
 
 Result master_made(const automate::MasterResult& made, std::string_view name, bool english) {
-    if (!made) return std::unexpected(Error::worded(made.error()));
+    if (!made) return std::unexpected(Error::worded(made.error().text(english)));
     return say(english, "master {} « {} » créé", "master {} \"{}\" created", *made, name);
 }
 
@@ -71,7 +71,7 @@ Result weightaxis_command(Command& c) {
     if (!bold) return std::unexpected(bold.error());
     const auto made = automate::weight_axis_from_brush(c.font, c.master, true, true, *light, *bold,
                                                        c.state.backdrop_follows);
-    if (!made) return std::unexpected(Error::worded(made.error()));
+    if (!made) return std::unexpected(Error::worded(made.error().text(c.english)));
     return say(c.english, "axe wght : masters créés {}", "wght axis: masters created {}", join_ids(*made));
 }
 

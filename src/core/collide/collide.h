@@ -102,11 +102,19 @@ struct Workers {
 // The number of workers a scan of `batches` batches starts for `wanted` (0: the default rule).
 unsigned worker_count(std::size_t batches, unsigned wanted);
 
+// What ended a scan whose worker failed: the text of the exception it threw, none when what it
+// threw was no standard exception.
+struct ScanFailure {
+    std::optional<std::string> why;
+    // "a worker of the scan failed: …", in English when `english`, else in French.
+    std::string text(bool english) const;
+    bool operator==(const ScanFailure&) const = default;
+};
+
 // Scans every eligible pair of the master. The font is read only. A cancelled scan returns what
 // the batches begun so far found, merged and sorted. A worker that fails (an exception, from the
-// callback for instance) stops the others; the scan then answers with a text in the interface
-// language that says why.
-std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::string_view master,
+// callback for instance) stops the others; the scan then answers with what it said.
+std::expected<ScanResult, ScanFailure> scan_with(const model::Font& font, std::string_view master,
                                                  progress::Progress& progress, const OnBatch& on_batch,
                                                  double tolerance, const Workers& workers = {});
 

@@ -145,12 +145,12 @@ std::vector<ScanPair> merge_runs(std::vector<std::vector<ScanPair>> runs,
     return out;
 }
 
-std::string failure_text(std::string_view why) {
-    return fmt::format("{}{}", lang::tr("un fil de calcul du balayage a échoué : ", "a worker of the scan failed: "),
-                       why);
-}
-
 }  // namespace
+
+std::string ScanFailure::text(bool english) const {
+    return fmt::format("{}{}", lang::tr(english, "un fil de calcul du balayage a échoué : ", "a worker of the scan failed: "),
+                       why ? *why : std::string(lang::tr(english, "erreur interne", "internal error")));
+}
 
 double band_height(std::uint16_t upm) {
     const double h = static_cast<double>(upm) / 200.0;
@@ -229,7 +229,7 @@ struct Crew {
     const Workers& workers;
     std::atomic<bool> failed{false};
     std::mutex mutex;  // guards the batches done and `error`
-    std::string error;
+    ScanFailure error;
 
     // Runs `task(0 .. tasks-1)` on the workers, each taking the next task number until none is
     // left, the scan is cancelled or a worker failed. A worker that could not start leaves its
@@ -246,10 +246,10 @@ struct Crew {
                 }
             } catch (const std::exception& e) {
                 const std::scoped_lock lock(mutex);
-                if (!failed.exchange(true)) error = e.what();
+                if (!failed.exchange(true)) error.why = e.what();
             } catch (...) {
                 const std::scoped_lock lock(mutex);
-                if (!failed.exchange(true)) error = lang::tr("erreur interne", "internal error");
+                if (!failed.exchange(true)) error.why.reset();
             }
         };
         std::vector<std::thread> threads;
@@ -359,7 +359,7 @@ void merge_batches(std::vector<Batch>& done, ScanResult& result) {
 
 }  // namespace
 
-std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::string_view master,
+std::expected<ScanResult, ScanFailure> scan_with(const model::Font& font, std::string_view master,
                                                  progress::Progress& progress, const OnBatch& on_batch,
                                                  double tolerance, const Workers& workers) {
     ScanResult result;
@@ -373,7 +373,7 @@ std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::s
     double bottom = INF;
     double top = -INF;
     draw_entries(font, master, entries, crew, prep_workers, bottom, top);
-    if (crew.failed.load()) return std::unexpected(failure_text(crew.error));
+    if (crew.failed.load()) return std::unexpected(crew.error);
     progress.total.store(entries.size(), std::memory_order_relaxed);
     if (entries.empty() || progress.cancelled()) return result;
     const Bands bands = bands_between(bottom, top, band_height(font.info.upm));
@@ -383,7 +383,7 @@ std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::s
         for (std::size_t i = number * BATCH; i < end; ++i)
             scanned[i] = {&font.glyphs[entries[i].glyph].name, entries[i].width, profile(entries[i].path, bands)};
     });
-    if (crew.failed.load()) return std::unexpected(failure_text(crew.error));
+    if (crew.failed.load()) return std::unexpected(crew.error);
     if (progress.cancelled()) return result;
     entries.clear();
 
@@ -397,7 +397,7 @@ std::expected<ScanResult, std::string> scan_with(const model::Font& font, std::s
         const std::scoped_lock lock(crew.mutex);
         done.push_back(std::move(batch));
     });
-    if (crew.failed.load()) return std::unexpected(failure_text(crew.error));
+    if (crew.failed.load()) return std::unexpected(crew.error);
     merge_batches(done, result);
     return result;
 }

@@ -280,15 +280,8 @@ std::string source_fault(const Error& e, bool english) {
     case K::missing_source: return e.name + " : " + lang::tr(english, "source absente", "missing source");
     case K::unreadable_source: return e.read ? e.read->message_in(english) : e.name;
     case K::read: return e.read ? e.read->message_in(english) : std::string();
-    case K::no_default_master: {
-        // Worded by the interpolation, which takes its language from the thread.
-        const lang::LanguageGuard language(english);
-        return interp::no_default_master_message();
-    }
-    case K::same_location: {
-        const lang::LanguageGuard language(english);
-        return interp::same_location_message({value(e, 0), value(e, 1)});
-    }
+    case K::no_default_master: return interp::no_default_master_message(english);
+    case K::same_location: return interp::same_location_message({value(e, 0), value(e, 1)}, english);
     case K::glyph_name_refused: return glyph_name_refusal(english, e.glyph).value_or(e.glyph);
     default: return {};
     }

@@ -371,7 +371,7 @@ std::expected<model::Font, Error> instance_font(const model::Font& font, const m
         if (!resolved) resolved = font;
         detail::state_derived_carets(*resolved);
     }
-    auto made = interp::checked_instance(resolved ? *resolved : font, instance.location, instance.name);
+    auto made = interp::checked_instance(resolved ? *resolved : font, instance.location, instance.name, lang::english());
     if (!made) return std::unexpected(Error::worded(std::move(made.error())));
     if (!instance.family.empty()) made->info.family = instance.family;
     if (instance.panose) made->info.tables->panose = instance.panose;

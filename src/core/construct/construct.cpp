@@ -7,7 +7,6 @@
 #include <numbers>
 
 #include "core/construct/construct.h"
-#include "core/lang/lang.h"
 #include "core/model/layer.h"
 
 namespace quillery::construct {
@@ -161,22 +160,25 @@ model::Contour contour_of(const Segs& segs) {
     return c;
 }
 
-std::optional<std::string> check_oval(const Oval& o) {
-    if (!(o.rx > 0) || !(o.ry > 0)) return lang::tr("les rayons doivent être positifs", "radii must be positive");
+// A refusal in both languages, the French first as the texts are written here.
+Error both(const char* fr, const char* en) { return {en, fr}; }
+
+std::optional<Error> check_oval(const Oval& o) {
+    if (!(o.rx > 0) || !(o.ry > 0)) return both("les rayons doivent être positifs", "radii must be positive");
     if (!(o.k >= MIN_TENSION && o.k <= MAX_TENSION))
-        return lang::tr("tension hors bornes (0,1 à 1,2)", "tension out of range (0.1 to 1.2)");
+        return both("tension hors bornes (0,1 à 1,2)", "tension out of range (0.1 to 1.2)");
     return std::nullopt;
 }
 
-std::optional<std::string> check_ring(const Oval& o, double flank, double head) {
+std::optional<Error> check_ring(const Oval& o, double flank, double head) {
     if (auto e = check_oval(o)) return e;
     if (!(flank > 0 && flank < o.rx && head > 0 && head < o.ry))
-        return lang::tr("flanc et tête doivent être positifs et plus petits que les rayons",
+        return both("flanc et tête doivent être positifs et plus petits que les rayons",
                    "flank and head must be positive and smaller than the radii");
     return std::nullopt;
 }
 
-std::string parallel_cut() { return lang::tr("coupe presque parallèle au trait", "cut almost parallel to the stroke"); }
+Error parallel_cut() { return both("coupe presque parallèle au trait", "cut almost parallel to the stroke"); }
 
 // Where the line through `e` along `edge` meets the line through `through` at `angle` degrees.
 std::optional<Point> meet_cut(Point e, Point edge, Point through, double angle) {
@@ -252,7 +254,7 @@ std::optional<double> cut_on_oval(const Oval& side, double theta0, Point e, doub
 }
 
 // One side of a stroke: +1 left, −1 right of the skeleton's direction.
-std::expected<Segs, std::string> stroke_side(const std::vector<Piece>& pieces, double width, double head, double k,
+std::expected<Segs, Error> stroke_side(const std::vector<Piece>& pieces, double width, double head, double k,
                                              std::optional<double> cut_start, std::optional<double> cut_end,
                                              double side) {
     Segs segs;
@@ -289,17 +291,17 @@ std::expected<Segs, std::string> stroke_side(const std::vector<Piece>& pieces, d
         const double u = -side * sign(arc_piece.a1 - arc_piece.a0);
         const Oval o{arc_piece.cx, arc_piece.cy, arc_piece.rx + u * width / 2, arc_piece.ry + u * head / 2, k};
         if (!(o.rx > 0) || !(o.ry > 0))
-            return std::unexpected(lang::tr("trait plus large que le rayon de son arc", "stroke wider than the radius of its arc"));
+            return std::unexpected(both("trait plus large que le rayon de son arc", "stroke wider than the radius of its arc"));
         double a0 = arc_piece.a0, a1 = arc_piece.a1;
         const Oval skel = skeleton_oval(arc_piece, k);
         if (first && cut_start) {
             const auto t = cut_on_oval(o, a0, skel.point(arc_piece.a0), *cut_start);
-            if (!t) return std::unexpected(lang::tr("la coupe ne rencontre pas le trait", "the cut does not meet the stroke"));
+            if (!t) return std::unexpected(both("la coupe ne rencontre pas le trait", "the cut does not meet the stroke"));
             a0 = *t;
         }
         if (final && cut_end) {
             const auto t = cut_on_oval(o, a1, skel.point(arc_piece.a1), *cut_end);
-            if (!t) return std::unexpected(lang::tr("la coupe ne rencontre pas le trait", "the cut does not meet the stroke"));
+            if (!t) return std::unexpected(both("la coupe ne rencontre pas le trait", "the cut does not meet the stroke"));
             a1 = *t;
         }
         const Segs part = arc(o, a0, a1);
@@ -311,7 +313,7 @@ std::expected<Segs, std::string> stroke_side(const std::vector<Piece>& pieces, d
         segs.insert(segs.end(), part.begin(), part.end());
         current = part.back().end();
     }
-    if (segs.empty()) return std::unexpected(lang::tr("squelette trop court", "skeleton too short"));
+    if (segs.empty()) return std::unexpected(both("squelette trop court", "skeleton too short"));
     return segs;
 }
 
@@ -330,7 +332,7 @@ ContourResult oval(const Oval& o) {
     return contour_of(arc(o, 0, 360));
 }
 
-std::expected<std::vector<model::Contour>, std::string> ring(const Oval& o, double flank, double head) {
+std::expected<std::vector<model::Contour>, Error> ring(const Oval& o, double flank, double head) {
     if (auto e = check_ring(o, flank, head)) return std::unexpected(*e);
     const Oval counter{o.x, o.y, o.rx - flank, o.ry - head, o.k};
     return std::vector<model::Contour>{contour_of(arc(o, 0, 360)), contour_of(arc(counter, 360, 0))};
@@ -340,7 +342,7 @@ ContourResult ring_arc(const Oval& o, double flank, double head, double a0, doub
     if (auto e = check_ring(o, flank, head)) return std::unexpected(*e);
     const double sa = std::fabs(a1 - a0), sb = std::fabs(b1 - b0);
     if (!(sa >= MIN_SWEEP && sa < 360.0 && sb >= MIN_SWEEP && sb < 360.0))
-        return std::unexpected(lang::tr("arc vide ou de plus d'un tour", "empty arc, or more than one turn"));
+        return std::unexpected(both("arc vide ou de plus d'un tour", "empty arc, or more than one turn"));
     const Oval counter{o.x, o.y, o.rx - flank, o.ry - head, o.k};
     Segs segs = arc(o, a0, a1);
     join(segs, arc(counter, b1, b0));
@@ -350,9 +352,9 @@ ContourResult ring_arc(const Oval& o, double flank, double head, double a0, doub
 
 ContourResult band(Point a, Point b, double wa, double wb, std::optional<double> cut_a, std::optional<double> cut_b) {
     const double len = geom::distance(a, b);
-    if (!(len >= MIN_BAND)) return std::unexpected(lang::tr("bande de longueur nulle", "zero-length band"));
+    if (!(len >= MIN_BAND)) return std::unexpected(both("bande de longueur nulle", "zero-length band"));
     if (!(wa > 0) || !(wb > 0))
-        return std::unexpected(lang::tr("largeur de bande nulle ou négative", "band width must be positive"));
+        return std::unexpected(both("largeur de bande nulle ou négative", "band width must be positive"));
     const Point n{-(b.y - a.y) / len, (b.x - a.x) / len};
     Point r0 = a - (wa / 2) * n, r1 = b - (wb / 2) * n;
     Point l0 = a + (wa / 2) * n, l1 = b + (wb / 2) * n;
@@ -377,23 +379,21 @@ ContourResult band(Point a, Point b, double wa, double wb, std::optional<double>
 
 ContourResult stroke(const std::vector<Piece>& pieces, double width, double head, double k,
                      std::optional<double> cut_start, std::optional<double> cut_end) {
-    if (pieces.empty()) return std::unexpected(lang::tr("squelette vide", "empty skeleton"));
+    if (pieces.empty()) return std::unexpected(both("squelette vide", "empty skeleton"));
     if (!(width > 0) || !(head > 0))
-        return std::unexpected(lang::tr("graisse nulle ou négative", "stroke weight must be positive"));
+        return std::unexpected(both("graisse nulle ou négative", "stroke weight must be positive"));
     if (!(k >= MIN_TENSION && k <= MAX_TENSION))
-        return std::unexpected(lang::tr("tension hors bornes (0,1 à 1,2)", "tension out of range (0.1 to 1.2)"));
+        return std::unexpected(both("tension hors bornes (0,1 à 1,2)", "tension out of range (0.1 to 1.2)"));
     for (const Piece& p : pieces)
         if (const auto* a = std::get_if<ArcPiece>(&p); a && !(std::fabs(a->a1 - a->a0) <= MAX_ARC_SWEEP))
-            return std::unexpected(lang::tr("balayage d’arc trop grand (3600° au plus)", "arc sweep too large (3600° at most)"));
+            return std::unexpected(both("balayage d’arc trop grand (3600° au plus)", "arc sweep too large (3600° at most)"));
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
         if (!(geom::distance(piece_end(pieces[i], k), piece_start(pieces[i + 1], k)) <= TOUCH))
-            return std::unexpected(lang::english()
-                                       ? fmt::format("skeleton: pieces {} and {} do not touch", i + 1, i + 2)
-                                       : fmt::format("squelette : les morceaux {} et {} ne se touchent pas", i + 1, i + 2));
+            return std::unexpected(Error{fmt::format("skeleton: pieces {} and {} do not touch", i + 1, i + 2),
+                                         fmt::format("squelette : les morceaux {} et {} ne se touchent pas", i + 1, i + 2)});
         if (!(geom::dot(end_tangent(pieces[i], k), start_tangent(pieces[i + 1], k)) >= TANGENT_COS))
-            return std::unexpected(lang::english()
-                                       ? fmt::format("skeleton: pieces {} and {} are not tangent", i + 1, i + 2)
-                                       : fmt::format("squelette : les morceaux {} et {} ne sont pas tangents", i + 1, i + 2));
+            return std::unexpected(Error{fmt::format("skeleton: pieces {} and {} are not tangent", i + 1, i + 2),
+                                         fmt::format("squelette : les morceaux {} et {} ne sont pas tangents", i + 1, i + 2)});
     }
     auto left = stroke_side(pieces, width, head, k, cut_start, cut_end, 1.0);
     if (!left) return std::unexpected(left.error());

@@ -42,12 +42,21 @@ struct ArcPiece {
 };
 using Piece = std::variant<LinePiece, ArcPiece>;
 
-using ContourResult = std::expected<model::Contour, std::string>;
+// Why a construction was refused, in English (`detail`) and in French (`detail_fr`).
+struct Error {
+    std::string detail;
+    std::string detail_fr;
+
+    const std::string& text(bool english) const { return english ? detail : detail_fr; }
+    bool operator==(const Error&) const = default;
+};
+
+using ContourResult = std::expected<model::Contour, Error>;
 
 ContourResult oval(const Oval& oval);
 // The outer oval and its counter (clockwise), both starting at their rightmost point. `flank` is
 // the thickness at the left and right extremes, `head` at the top and bottom.
-std::expected<std::vector<model::Contour>, std::string> ring(const Oval& oval, double flank, double head);
+std::expected<std::vector<model::Contour>, Error> ring(const Oval& oval, double flank, double head);
 // The piece of the ring between a0 and a1 on the outer curve and b0 and b1 on the counter.
 ContourResult ring_arc(const Oval& oval, double flank, double head, double a0, double a1, double b0, double b1);
 // A straight band from A to B, wa wide at A and wb at B, its ends optionally cut at an angle.

@@ -26,8 +26,17 @@ struct Progress;
 
 namespace quillery::automate {
 
-// A new master's identifier, or the error text in the interface language.
-using MasterResult = std::expected<std::string, std::string>;
+// A refusal or a warning of a derivation, in English (`detail`) and in French (`detail_fr`).
+struct Message {
+    std::string detail;
+    std::string detail_fr;
+
+    const std::string& text(bool english) const { return english ? detail : detail_fr; }
+    bool operator==(const Message&) const = default;
+};
+
+// A new master's identifier, or why it was not made.
+using MasterResult = std::expected<std::string, Message>;
 
 // ---- Derived-master locations and axes ----
 
@@ -36,8 +45,8 @@ using MasterResult = std::expected<std::string, std::string>;
 void ensure_axis(model::Font& font, std::string_view tag, std::string_view name, double default_value, double value);
 // The refusal when a master already stands at `location`; `new_axis` is the axis the
 // derivation is about to use with the default it would get.
-std::optional<std::string> check_free_location(const model::Font& font, const model::Location& location,
-                                               const std::pair<std::string_view, double>& new_axis);
+std::optional<Message> check_free_location(const model::Font& font, const model::Location& location,
+                                           const std::pair<std::string_view, double>& new_axis);
 // Appends a master copied from the source, with its layers, at the location.
 MasterResult add_master_from(model::Font& font, std::string_view source_id, std::string_view name,
                              const model::Location& location);
@@ -79,12 +88,11 @@ MasterResult weight_master_p(model::Font& font, std::string_view source_id, std:
 bool embolden_layer(model::Layer& layer, const EmboldenParams& params, bool backdrop_follows);
 bool widen_inked_layer(model::Layer& layer, const BrushChange& change, bool pull_ends);
 std::optional<double> master_thickness(const model::Font& font, std::string_view master_id);
-std::optional<std::string> weight_warning(const model::Font& font, std::string_view new_master_id);
-std::expected<std::vector<std::string>, std::string> weight_axis_from_brush(model::Font& font,
-                                                                            std::string_view source_id,
-                                                                            bool make_light, bool make_bold,
-                                                                            double light_factor, double bold_factor,
-                                                                            bool backdrop_follows);
+std::optional<Message> weight_warning(const model::Font& font, std::string_view new_master_id);
+std::expected<std::vector<std::string>, Message> weight_axis_from_brush(model::Font& font, std::string_view source_id,
+                                                                        bool make_light, bool make_bold,
+                                                                        double light_factor, double bold_factor,
+                                                                        bool backdrop_follows);
 
 // ---- Width and italic masters ----
 

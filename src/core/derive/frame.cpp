@@ -1,6 +1,5 @@
 // The derivation frame: source, location, refusal, axis, new master, per-glyph work, index.
 #include "core/derive/internal.h"
-#include "core/lang/lang.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
@@ -19,7 +18,7 @@ MasterResult derive_master(model::Font& font, std::string_view source_id, std::s
                            std::string_view tag, std::string_view axis_name, double source_coord, double value,
                            const std::function<void(model::Layer&)>& per_layer, progress::Progress& progress) {
     const model::Master* source = font.master(source_id);
-    if (!source) return std::unexpected(std::string(lang::tr("master introuvable", "master not found")));
+    if (!source) return std::unexpected(Message{"master not found", "master introuvable"});
     model::Location location = source->location;
     location.insert_or_assign(std::string(tag), value);
     if (auto refusal = check_free_location(font, location, {tag, source_coord})) {

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "core/derive/derive.h"
-#include "core/lang/lang.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
@@ -60,8 +59,8 @@ void ensure_axis(model::Font& font, std::string_view tag, std::string_view name,
     }
 }
 
-std::optional<std::string> check_free_location(const model::Font& font, const model::Location& location,
-                                               const std::pair<std::string_view, double>& new_axis) {
+std::optional<Message> check_free_location(const model::Font& font, const model::Location& location,
+                                           const std::pair<std::string_view, double>& new_axis) {
     std::set<std::string, std::less<>> tags;
     for (const auto& a : font.axes) tags.insert(a.tag);
     tags.insert(std::string(new_axis.first));
@@ -84,8 +83,8 @@ std::optional<std::string> check_free_location(const model::Font& font, const mo
         if (!same) continue;
         auto it = location.find(new_axis.first);
         const std::string value = location_value_text(it != location.end() ? it->second : new_axis.second);
-        return lang::english() ? fmt::format("a master already exists at {} {}: \"{}\"", new_axis.first, value, m.name)
-                               : fmt::format("un master existe déjà à {} {} : « {} »", new_axis.first, value, m.name);
+        return Message{fmt::format("a master already exists at {} {}: \"{}\"", new_axis.first, value, m.name),
+                       fmt::format("un master existe déjà à {} {} : « {} »", new_axis.first, value, m.name)};
     }
     return std::nullopt;
 }
@@ -93,7 +92,7 @@ std::optional<std::string> check_free_location(const model::Font& font, const mo
 MasterResult add_master_from(model::Font& font, std::string_view source_id, std::string_view name,
                              const model::Location& location) {
     const model::Master* source = font.master(source_id);
-    if (!source) return std::unexpected(std::string(lang::tr("master introuvable", "master not found")));
+    if (!source) return std::unexpected(Message{"master not found", "master introuvable"});
     std::size_t n = font.masters.size() + 1;
     std::string id;
     for (;; ++n) {

@@ -8,7 +8,6 @@
 
 #include "core/derive/internal.h"
 #include "core/edit/edit.h"
-#include "core/lang/lang.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/progress/progress.h"
@@ -46,8 +45,8 @@ void pull_end(model::Node& end, const model::Node& neighbour, const model::Brush
     end.y = std::round(end.y + (neighbour.y - end.y) / d * t);
 }
 
-std::string quoted_name(std::string_view name) {
-    return lang::english() ? fmt::format("\"{}\"", name) : fmt::format("« {} »", name);
+std::string quoted_name(std::string_view name, bool english) {
+    return english ? fmt::format("\"{}\"", name) : fmt::format("« {} »", name);
 }
 
 }  // namespace
@@ -131,7 +130,7 @@ std::optional<double> master_thickness(const model::Font& font, std::string_view
     return values[values.size() / 2];
 }
 
-std::optional<std::string> weight_warning(const model::Font& font, std::string_view new_master_id) {
+std::optional<Message> weight_warning(const model::Font& font, std::string_view new_master_id) {
     const model::Master* fresh = font.master(new_master_id);
     if (!fresh) return std::nullopt;
     auto w0_it = fresh->location.find("wght");
@@ -164,46 +163,42 @@ std::optional<std::string> weight_warning(const model::Font& font, std::string_v
     }
     auto whole = [](double v) { return static_cast<long long>(std::round(v)); };
     if (lighter && 1.05 * lighter->thickness >= *t0) {
-        return lang::english()
-                   ? fmt::format("the new master is no bolder than {} (thickness {} against {}): start from another "
-                                 "master or increase the offset",
-                                 quoted_name(lighter->master->name), whole(*t0), whole(lighter->thickness))
-                   : fmt::format("le nouveau master n’est pas plus gras que {} (épaisseur {} contre {}) : partez "
-                                 "d’un autre master ou augmentez le décalage",
-                                 quoted_name(lighter->master->name), whole(*t0), whole(lighter->thickness));
+        return Message{fmt::format("the new master is no bolder than {} (thickness {} against {}): start from another "
+                                   "master or increase the offset",
+                                   quoted_name(lighter->master->name, true), whole(*t0), whole(lighter->thickness)),
+                       fmt::format("le nouveau master n’est pas plus gras que {} (épaisseur {} contre {}) : partez "
+                                   "d’un autre master ou augmentez le décalage",
+                                   quoted_name(lighter->master->name, false), whole(*t0), whole(lighter->thickness))};
     }
     if (heavier && *t0 >= 0.95 * heavier->thickness) {
-        return lang::english()
-                   ? fmt::format("the new master is as bold as {} (thickness {} against {}): start from another "
-                                 "master or reduce the offset",
-                                 quoted_name(heavier->master->name), whole(*t0), whole(heavier->thickness))
-                   : fmt::format("le nouveau master est aussi gras que {} (épaisseur {} contre {}) : partez d’un "
-                                 "autre master ou réduisez le décalage",
-                                 quoted_name(heavier->master->name), whole(*t0), whole(heavier->thickness));
+        return Message{fmt::format("the new master is as bold as {} (thickness {} against {}): start from another "
+                                   "master or reduce the offset",
+                                   quoted_name(heavier->master->name, true), whole(*t0), whole(heavier->thickness)),
+                       fmt::format("le nouveau master est aussi gras que {} (épaisseur {} contre {}) : partez d’un "
+                                   "autre master ou réduisez le décalage",
+                                   quoted_name(heavier->master->name, false), whole(*t0), whole(heavier->thickness))};
     }
     if (lighter && heavier) {
         const double t1 = lighter->thickness, t2 = heavier->thickness;
         const double e = t1 + (w0 - lighter->weight) * (t2 - t1) / (heavier->weight - lighter->weight);
         if (std::abs(*t0 - e) > 0.35 * std::abs(t2 - t1)) {
-            return lang::english()
-                       ? fmt::format("the new master is off the axis: thickness {}, about {} expected between {} and "
-                                     "{}; start from another master or change the offset",
-                                     whole(*t0), whole(e), quoted_name(lighter->master->name),
-                                     quoted_name(heavier->master->name))
-                       : fmt::format("le nouveau master s’écarte de l’axe : épaisseur {}, environ {} attendu entre {} "
-                                     "et {} ; partez d’un autre master ou changez le décalage",
-                                     whole(*t0), whole(e), quoted_name(lighter->master->name),
-                                     quoted_name(heavier->master->name));
+            return Message{fmt::format("the new master is off the axis: thickness {}, about {} expected between {} and "
+                                       "{}; start from another master or change the offset",
+                                       whole(*t0), whole(e), quoted_name(lighter->master->name, true),
+                                       quoted_name(heavier->master->name, true)),
+                           fmt::format("le nouveau master s’écarte de l’axe : épaisseur {}, environ {} attendu entre {} "
+                                       "et {} ; partez d’un autre master ou changez le décalage",
+                                       whole(*t0), whole(e), quoted_name(lighter->master->name, false),
+                                       quoted_name(heavier->master->name, false))};
         }
     }
     return std::nullopt;
 }
 
-std::expected<std::vector<std::string>, std::string> weight_axis_from_brush(model::Font& font,
-                                                                            std::string_view source_id,
-                                                                            bool make_light, bool make_bold,
-                                                                            double light_factor, double bold_factor,
-                                                                            bool backdrop_follows) {
+std::expected<std::vector<std::string>, Message> weight_axis_from_brush(model::Font& font, std::string_view source_id,
+                                                                        bool make_light, bool make_bold,
+                                                                        double light_factor, double bold_factor,
+                                                                        bool backdrop_follows) {
     const double s = detail::coordinate(font, source_id, "wght", DEFAULT_WEIGHT);
     std::vector<double> values;
     for (const auto& g : font.glyphs) {
@@ -211,16 +206,16 @@ std::expected<std::vector<std::string>, std::string> weight_axis_from_brush(mode
         if (it != g.layers.end() && it->second.ink) values.push_back((it->second.ink->min + it->second.ink->max) / 2.0);
     }
     if (values.empty()) {
-        return std::unexpected(std::string(
-            lang::tr("aucun calque encré dans ce master : squelettisez d'abord le dessin (Tracé › Squelettiser le dessin)",
-                     "no inked layer in this master: skeletonise the drawing first (Path › Skeletonise the drawing)")));
+        return std::unexpected(
+            Message{"no inked layer in this master: skeletonise the drawing first (Path › Skeletonise the drawing)",
+                    "aucun calque encré dans ce master : squelettisez d'abord le dessin (Tracé › Squelettiser le dessin)"});
     }
     std::sort(values.begin(), values.end());
     const double m = values[values.size() / 2];
     std::vector<std::string> made;
-    auto build = [&](std::string_view name, double weight, double factor) -> std::optional<std::string> {
+    auto build = [&](std::string_view name, double weight, double factor) -> std::optional<Message> {
         const model::Master* source = font.master(source_id);
-        if (!source) return std::string(lang::tr("master introuvable", "master not found"));
+        if (!source) return Message{"master not found", "master introuvable"};
         model::Location location = source->location;
         location.insert_or_assign("wght", weight);
         if (auto refusal = check_free_location(font, location, {"wght", s})) return refusal;

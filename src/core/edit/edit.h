@@ -233,7 +233,7 @@ private:
 // The boolean path operation used by the guarded attempts: two paths, the fill rule and the
 // operation in, closed output contours (one closed path each) or an error out. It may also
 // throw; a throw is a failed attempt.
-using BooleanFacility = std::function<std::expected<std::vector<geom::BezPath>, std::string>(
+using BooleanFacility = std::function<std::expected<std::vector<geom::BezPath>, geom::BoolFailure>(
     const geom::BezPath&, const geom::BezPath&, geom::FillRule, geom::BoolOp)>;
 
 // Up to three attempts: the operands as they are, then cleaned (clean_for_sweep), then cleaned

@@ -54,7 +54,7 @@ std::optional<std::vector<BezPath>> guarded_call(const BezPath& a, const BezPath
 // Our sweep first; where it cannot close its result (near-coincident curves crossing at grazing
 // angles), each operand resolved alone and combined by lib2geom's intersection graph, which
 // falls back to a sweep of the resolved operands.
-std::expected<std::vector<BezPath>, std::string> default_facility(const BezPath& a, const BezPath& b,
+std::expected<std::vector<BezPath>, geom::BoolFailure> default_facility(const BezPath& a, const BezPath& b,
                                                                   geom::FillRule fill, geom::BoolOp op) {
     auto r = geom::boolean_op(a, b, fill, op, geom::BoolEngine::Sweep);
     if (r || b.empty()) return r;

@@ -17,11 +17,13 @@
 #include "core/geom/geom.h"
 #include "core/geom/internal.h"
 #include "core/geom/poly.h"
-#include "core/lang/lang.h"
 
 namespace quillery::geom {
 
 namespace {
+
+// A failure in both languages, the French first as the texts are written here.
+BoolFailure failure(const char* fr, const char* en) { return {en, fr}; }
 
 // Parameters this close to an end shared by two curves are taken as that end.
 constexpr double SHARED_END_PARAM = 1e-5;
@@ -1234,7 +1236,7 @@ BezPath loop_path(const std::vector<Piece>& edges, const std::vector<int>& loop,
 // The sweep: split every segment of the operands at every crossing, keep the pieces that have
 // the result's inside on exactly one side (turned so that it lies on their left), and chain them
 // into loops. `operands` is 1 (resolve one path under `rule`) or 2 (combine by `op`).
-std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* const* paths, int operands, FillRule rule,
+std::expected<std::vector<BezPath>, BoolFailure> sweep(const BezPath* const* paths, int operands, FillRule rule,
                                                        BoolOp op) {
     std::vector<Source> src;
     std::size_t elements = 0;
@@ -1253,8 +1255,9 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* const* pat
     PairBudget budget{budget_of(src.size())};
     const auto too_complex = [&]() {
         const std::string bound = std::to_string(budget_of(src.size()));
-        return std::unexpected(std::string(lang::tr("opération booléenne trop complexe : plus de ", "boolean operation too complex: over ")) +
-                               bound + lang::tr(" paires de segments proches", " pairs of nearby segments"));
+        return std::unexpected(BoolFailure{"boolean operation too complex: over " + bound + " pairs of nearby segments",
+                                           "opération booléenne trop complexe : plus de " + bound +
+                                               " paires de segments proches"});
     };
     Splits splits;
     if (!find_crossings(src, tree, splits, tol, budget)) return too_complex();
@@ -1278,7 +1281,7 @@ std::expected<std::vector<BezPath>, std::string> sweep(const BezPath* const* pat
     for (size_t first = 0; first < edges.size(); ++first) {
         if (used[first]) continue;
         if (!follow_loop(edges, out_of, used, first, loop))
-            return std::unexpected(lang::tr("contour du résultat non fermé", "result contour left open"));
+            return std::unexpected(failure("contour du résultat non fermé", "result contour left open"));
         result.push_back(loop_path(edges, loop, src));
     }
     return result;
@@ -1314,7 +1317,7 @@ Geom::PathVector to_pathvector(const std::vector<BezPath>& contours) {
     return pv;
 }
 
-std::expected<std::vector<BezPath>, std::string> from_pathvector(const Geom::PathVector& pv) {
+std::expected<std::vector<BezPath>, BoolFailure> from_pathvector(const Geom::PathVector& pv) {
     std::vector<BezPath> out;
     for (const Geom::Path& path : pv) {
         BezPath b;
@@ -1329,7 +1332,7 @@ std::expected<std::vector<BezPath>, std::string> from_pathvector(const Geom::Pat
             } else if (auto* cb = dynamic_cast<const Geom::CubicBezier*>(&c)) {
                 b.curve_to(qp((*cb)[1]), qp((*cb)[2]), qp((*cb)[3]));
             } else {
-                return std::unexpected(lang::tr("courbe inattendue dans le résultat", "unexpected curve in the result"));
+                return std::unexpected(failure("courbe inattendue dans le résultat", "unexpected curve in the result"));
             }
         }
         // The closing line is the ClosePath's to draw.
@@ -1342,13 +1345,13 @@ std::expected<std::vector<BezPath>, std::string> from_pathvector(const Geom::Pat
     return out;
 }
 
-std::expected<std::vector<BezPath>, std::string> graph(const std::vector<BezPath>& a, const std::vector<BezPath>& b,
+std::expected<std::vector<BezPath>, BoolFailure> graph(const std::vector<BezPath>& a, const std::vector<BezPath>& b,
                                                        BoolOp op) {
     try {
         const Geom::PathVector pa = to_pathvector(a), pb = to_pathvector(b);
         std::lock_guard lock(lib2geom_turn());
         Geom::PathIntersectionGraph pig(pa, pb);
-        if (!pig.valid()) return std::unexpected(lang::tr("graphe d’intersection invalide", "invalid intersection graph"));
+        if (!pig.valid()) return std::unexpected(failure("graphe d’intersection invalide", "invalid intersection graph"));
         Geom::PathVector r;
         switch (op) {
             case BoolOp::Union: r = pig.getUnion(); break;
@@ -1359,7 +1362,7 @@ std::expected<std::vector<BezPath>, std::string> graph(const std::vector<BezPath
         return from_pathvector(r);
     } catch (...) {
         // lib2geom throws its own exception classes and also a bare enum (Geom::Errors).
-        return std::unexpected(lang::tr("échec de l’opération booléenne de lib2geom", "lib2geom boolean operation failed"));
+        return std::unexpected(failure("échec de l’opération booléenne de lib2geom", "lib2geom boolean operation failed"));
     }
 }
 
@@ -1412,10 +1415,10 @@ SweepWork last_sweep_work() { return LAST_SWEEP; }
 
 int detail::sweep_winding(const PathSeg& s, Point p) { return WindSeg(s)(p); }
 
-std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, const BezPath& b, FillRule rule,
+std::expected<std::vector<BezPath>, BoolFailure> boolean_op(const BezPath& a, const BezPath& b, FillRule rule,
                                                             BoolOp op, BoolEngine engine) {
     if (!is_finite(a) || !is_finite(b))
-        return std::unexpected(lang::tr("coordonnée non finie", "non-finite coordinate"));
+        return std::unexpected(failure("coordonnée non finie", "non-finite coordinate"));
     try {
         const BezPath* operands[2] = {&a, &b};
         if (engine == BoolEngine::Sweep) return sweep(operands, 2, rule, op);
@@ -1430,7 +1433,7 @@ std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, co
         if (r) {
             orient(*r);
             if (!plausible_area(region_area(*ra), region_area(*rb), region_area(*r), op))
-                r = std::unexpected(lang::tr("résultat incohérent de lib2geom", "inconsistent result from lib2geom"));
+                r = std::unexpected(failure("résultat incohérent de lib2geom", "inconsistent result from lib2geom"));
         }
         if (r || engine == BoolEngine::Graph) return r;
         // The resolved operands have no self-overlaps, so the sweep may read them by parity.
@@ -1438,7 +1441,7 @@ std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, co
         const BezPath* joined[2] = {&both[0], &both[1]};
         return sweep(joined, 2, FillRule::EvenOdd, op);
     } catch (...) {
-        return std::unexpected(lang::tr("échec de l’opération booléenne", "boolean operation failed"));
+        return std::unexpected(failure("échec de l’opération booléenne", "boolean operation failed"));
     }
 }
 

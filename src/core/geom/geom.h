@@ -396,13 +396,22 @@ enum class BoolOp : std::uint8_t { Union = 0, Intersection = 1, Difference = 2, 
 // bench/geom_bench.cpp).
 enum class BoolEngine : std::uint8_t { Graph, Sweep, GraphThenSweep };
 
+// Why a boolean operation failed, in English (`detail`) and in French (`detail_fr`).
+struct BoolFailure {
+    std::string detail;
+    std::string detail_fr;
+
+    const std::string& text(bool english) const { return english ? detail : detail_fr; }
+    bool operator==(const BoolFailure&) const = default;
+};
+
 // The region inside `a` and/or `b` (each read under `rule`, every subpath taken as closed)
 // combined by `op`, as closed contours with their curves kept: outer boundaries counter-clockwise,
 // holes clockwise, no two contours crossing. Self-overlaps of each operand are resolved first,
 // so a union with an empty path removes the overlaps of the other. An empty list is a success
 // (two disjoint shapes intersected). Fails, with a message, on non-finite coordinates, on
 // geometry the engine cannot resolve, or when lib2geom throws.
-std::expected<std::vector<BezPath>, std::string> boolean_op(const BezPath& a, const BezPath& b, FillRule rule,
+std::expected<std::vector<BezPath>, BoolFailure> boolean_op(const BezPath& a, const BezPath& b, FillRule rule,
                                                             BoolOp op,
                                                             BoolEngine engine = BoolEngine::Sweep);
 

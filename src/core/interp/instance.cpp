@@ -251,8 +251,8 @@ model::KerningMap interpolated_kerning(const model::Font& font, const Model& mas
 
 std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> instance(const model::Font& font,
                                                                                      const model::Location& location,
-                                                                                     std::string_view name) {
-    if (!has_default_master(font)) return std::unexpected(no_default_master_message());
+                                                                                     std::string_view name, bool english) {
+    if (!has_default_master(font)) return std::unexpected(no_default_master_message(english));
     const std::vector<NormLocation> locations = master_locations(font);
     const NormLocation at = within_masters(font.axes, locations, normalize(font.axes, location));
     const Model master_model = Model::make(locations, axis_tags(font.axes));
@@ -345,8 +345,8 @@ bool has_default_master(const model::Font& font) {
                        [&](const model::Master& m) { return normalize(font.axes, m.location).empty(); });
 }
 
-std::string no_default_master_message() {
-    return lang::tr("aucun master n’est à l’emplacement par défaut des axes", "no master sits at the default location of the axes");
+std::string no_default_master_message(bool english) {
+    return lang::tr(english, "aucun master n’est à l’emplacement par défaut des axes", "no master sits at the default location of the axes");
 }
 
 std::optional<std::pair<std::string, std::string>> same_location_masters(const model::Font& font) {
@@ -357,16 +357,16 @@ std::optional<std::pair<std::string, std::string>> same_location_masters(const m
     return std::nullopt;
 }
 
-std::string same_location_message(const std::pair<std::string, std::string>& names) {
-    return fmt::format(fmt::runtime(lang::tr("les masters {} et {} sont au même emplacement des axes",
+std::string same_location_message(const std::pair<std::string, std::string>& names, bool english) {
+    return fmt::format(fmt::runtime(lang::tr(english, "les masters {} et {} sont au même emplacement des axes",
                                              "masters {} and {} sit at the same location of the axes")),
                        names.first, names.second);
 }
 
 std::expected<model::Font, std::string> checked_instance(const model::Font& font, const model::Location& location,
-                                                          std::string_view name) {
-    if (auto same = same_location_masters(font)) return std::unexpected(same_location_message(*same));
-    auto made = instance(font, location, name);
+                                                          std::string_view name, bool english) {
+    if (auto same = same_location_masters(font)) return std::unexpected(same_location_message(*same, english));
+    auto made = instance(font, location, name, english);
     if (!made) return std::unexpected(made.error());
     return std::move(made->first);
 }

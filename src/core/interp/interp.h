@@ -117,23 +117,24 @@ std::optional<model::Font> smart_drawn(const model::Font& font);
 // could not be interpolated (kept with the nearest master's drawing). Line metrics and kerning
 // are rounded to whole units; outlines, components, anchors and advances are not, so that a
 // build rounds them once, after its own conversion. Fails when no master sits at the default
-// location of the axes: every value there would read as zero.
+// location of the axes: every value there would read as zero. The failure is worded in English
+// when `english`, else in French.
 std::expected<std::pair<model::Font, std::vector<std::string>>, std::string> instance(const model::Font& font,
                                                                                      const model::Location& location,
-                                                                                     std::string_view name);
+                                                                                     std::string_view name, bool english);
 
 // Whether a master sits at the default location of every axis (and the font has a master).
 bool has_default_master(const model::Font& font);
-// "no master sits at the default location of the axes" in the interface language.
-std::string no_default_master_message();
+// "no master sits at the default location of the axes", in English when `english`, else in French.
+std::string no_default_master_message(bool english);
 // Two masters at one normalised location: their names, for the message of the callers that
 // cannot choose between them.
 std::optional<std::pair<std::string, std::string>> same_location_masters(const model::Font& font);
-std::string same_location_message(const std::pair<std::string, std::string>& names);
+std::string same_location_message(const std::pair<std::string, std::string>& names, bool english);
 
 // `instance` for the callers that build from it: fails when no master sits at the default
 // location or two masters share a location.
 std::expected<model::Font, std::string> checked_instance(const model::Font& font, const model::Location& location,
-                                                          std::string_view name);
+                                                          std::string_view name, bool english);
 
 }  // namespace quillery::interp

@@ -436,7 +436,7 @@ SewTarget sew_target(model::Font& font, std::string_view name, std::string_view 
     must(find_master(font, key, english));
     model::Glyph& glyph = font.glyphs[g];
     const auto id = seam::next_id(glyph);
-    if (!id) throw failure(in_language(english, [&] { return id.error().message(); }));
+    if (!id) throw failure(id.error().message(english));
     const auto it = glyph.layers.find(key);
     return {it == glyph.layers.end() ? nullptr : &it->second, *id};
 }
@@ -461,7 +461,7 @@ int sew_tangent_body(lua_State* L) {
     const SewTarget at = sew_target(run.working_font, name, master, en(L));
     if (!at.layer) return lua_pushnil(L), 1;
     const auto done = seam::sew_tangent(*at.layer, contour, node, target, at.id, params);
-    if (!done) throw failure(in_language(en(L), [&] { return done.error().message(); }));
+    if (!done) throw failure(done.error().message(en(L)));
     return sewn(L, run, at.id);
 }
 
@@ -477,7 +477,7 @@ int sew_bridge_body(lua_State* L) {
     const SewTarget at = sew_target(run.working_font, name, master, en(L));
     if (!at.layer) return lua_pushnil(L), 1;
     const auto done = seam::sew_bridge_parts(*at.layer, contour1, node1, contour2, node2, at.id, params, std::nullopt);
-    if (!done) throw failure(in_language(en(L), [&] { return done.error().message(); }));
+    if (!done) throw failure(done.error().message(en(L)));
     return sewn(L, run, at.id);
 }
 
@@ -493,7 +493,7 @@ int sew_edge_body(lua_State* L) {
     const SewTarget at = sew_target(run.working_font, name, master, en(L));
     if (!at.layer) return lua_pushnil(L), 1;
     const auto ids = seam::sew_edge(*at.layer, contour1, contour2, at.id, params, radius);
-    if (!ids) throw failure(in_language(en(L), [&] { return ids.error().message(); }));
+    if (!ids) throw failure(ids.error().message(en(L)));
     mark_changed(run);
     lua_createtable(L, static_cast<int>(ids->size()), 0);
     for (std::size_t i = 0; i < ids->size(); ++i) {

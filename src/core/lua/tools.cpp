@@ -53,11 +53,10 @@ int push_contours(lua_State* L, const std::vector<model::Contour>& contours) {
     return 1;
 }
 
-// The shapes word their refusals by the thread's flag: they are drawn in the run's language.
-template <class Make>
-auto shape(lua_State* L, Make make) {
-    auto result = in_language(en(L), make);
-    if (!result) throw failure(std::move(result.error()));
+// A shape, or its refusal worded in the run's language.
+template <class T>
+T shape(lua_State* L, std::expected<T, construct::Error> result) {
+    if (!result) throw failure(result.error().text(en(L)));
     return std::move(*result);
 }
 
@@ -174,7 +173,7 @@ int shape_oval_body(lua_State* L) {
     arg_table(L, 1);
     must(check_fields(L, 1, {"cx", "cy", "rx", "ry", "k"}, "shape_oval"));
     const Ellipse oval = must(read_ellipse(L, 1, "shape_oval"));
-    return push_contours(L, {shape(L, [&] { return construct::oval(oval); })});
+    return push_contours(L, {shape(L, construct::oval(oval))});
 }
 
 int shape_ring_body(lua_State* L) {
@@ -185,7 +184,7 @@ int shape_ring_body(lua_State* L) {
     const auto head_given = optional(L, "head");
     const Ellipse oval = must(read_ellipse(L, 1, fn));
     const double head = head_given ? checked(fn, "head", *head_given, en(L)) : flank;
-    return push_contours(L, shape(L, [&] { return construct::ring(oval, flank, head); }));
+    return push_contours(L, shape(L, construct::ring(oval, flank, head)));
 }
 
 int shape_ring_arc_body(lua_State* L) {
@@ -202,7 +201,7 @@ int shape_ring_arc_body(lua_State* L) {
     const double head = head_given ? checked(fn, "head", *head_given, en(L)) : flank;
     const double b0 = b0_given ? checked(fn, "b0", *b0_given, en(L)) : a0;
     const double b1 = b1_given ? checked(fn, "b1", *b1_given, en(L)) : a1;
-    return push_contours(L, {shape(L, [&] { return construct::ring_arc(oval, flank, head, a0, a1, b0, b1); })});
+    return push_contours(L, {shape(L, construct::ring_arc(oval, flank, head, a0, a1, b0, b1))});
 }
 
 int shape_band_body(lua_State* L) {
@@ -224,7 +223,7 @@ int shape_band_body(lua_State* L) {
     checked(fn, "wb", wb, en(L));
     const auto cut_a = optional(L, "cut_a");
     const auto cut_b = optional(L, "cut_b");
-    return push_contours(L, {shape(L, [&] { return construct::band({ax, ay}, {bx, by}, wa, wb, cut_a, cut_b); })});
+    return push_contours(L, {shape(L, construct::band({ax, ay}, {bx, by}, wa, wb, cut_a, cut_b))});
 }
 
 int shape_stroke_body(lua_State* L) {
@@ -275,7 +274,7 @@ int shape_stroke_body(lua_State* L) {
     const double head = head_given ? checked(fn, "head", *head_given, en(L)) : width;
     const auto cut_start = optional(L, "cut_start");
     const auto cut_end = optional(L, "cut_end");
-    return push_contours(L, {shape(L, [&] { return construct::stroke(pieces, width, head, k, cut_start, cut_end); })});
+    return push_contours(L, {shape(L, construct::stroke(pieces, width, head, k, cut_start, cut_end))});
 }
 
 int tangent_ovals_body(lua_State* L) {

@@ -15,28 +15,28 @@ std::vector<std::uint32_t> seam_ids(const std::vector<Seam>& seams, bool only_li
     return ids;
 }
 
-std::string SewError::message() const {
-    using lang::tr;
+std::string SewError::message(bool english) const {
+    const auto say = [english](const char* fr, const char* en) { return lang::tr(english, fr, en); };
     switch (code) {
         case NotOpenEnds:
-            return tr("Pont : choisissez deux bouts de tracés ouverts (pour deux contours fermés, ce sera Bord à bord).",
-                      "Bridge: choose two ends of open paths (for two closed contours, use Edge to edge).");
+            return say("Pont : choisissez deux bouts de tracés ouverts (pour deux contours fermés, ce sera Bord à bord).",
+                       "Bridge: choose two ends of open paths (for two closed contours, use Edge to edge).");
         case SameEnd:
-            return tr("Pont : les deux bouts doivent être différents.", "Bridge: the two ends must differ.");
+            return say("Pont : les deux bouts doivent être différents.", "Bridge: the two ends must differ.");
         case NotOnCurve:
-            return tr("Tangence : choisissez un nœud sur la courbe.", "Tangent: choose an on-curve node.");
+            return say("Tangence : choisissez un nœud sur la courbe.", "Tangent: choose an on-curve node.");
         case SameContour:
-            return tr("Tangence : la cible doit être un autre contour.", "Tangent: the target must be another contour.");
+            return say("Tangence : la cible doit être un autre contour.", "Tangent: the target must be another contour.");
         case NotClosed:
-            return tr("Bord à bord : choisissez deux contours fermés.", "Edge to edge: choose two closed contours.");
+            return say("Bord à bord : choisissez deux contours fermés.", "Edge to edge: choose two closed contours.");
         case NoContact:
-            return tr("Bord à bord : les deux contours ne se touchent pas.",
-                      "Edge to edge: the two contours do not touch.");
+            return say("Bord à bord : les deux contours ne se touchent pas.",
+                       "Edge to edge: the two contours do not touch.");
         case Unsolved:
             break;
     }
-    return tr("La couture n’a pas pu être résolue : rien n’a été cousu.",
-              "The seam could not be solved; nothing was sewn.");
+    return say("La couture n’a pas pu être résolue : rien n’a été cousu.",
+               "The seam could not be solved; nothing was sewn.");
 }
 
 std::expected<std::uint32_t, SewError> next_id(std::span<const model::Layer* const> layers) {

@@ -41,8 +41,8 @@ struct SewError {
     };
     Code code = NotOpenEnds;
 
-    // In the interface language of the current thread.
-    std::string message() const;
+    // In English when `english`, else in French.
+    std::string message(bool english) const;
     friend bool operator==(const SewError&, const SewError&) = default;
 };
 

@@ -50,27 +50,27 @@ std::optional<Mode> mode_from_word(std::string_view word) {
     return std::nullopt;
 }
 
-std::string mode_label(Mode mode) {
+std::string mode_label(Mode mode, bool english) {
     switch (mode) {
-        case Mode::Faithful: return lang::tr("Fidèle", "Faithful");
+        case Mode::Faithful: return lang::tr(english, "Fidèle", "Faithful");
         case Mode::Exact: return "Exact";
         case Mode::Editable: break;
     }
-    return lang::tr("Éditable (nœuds rares)", "Editable (few nodes)");
+    return lang::tr(english, "Éditable (nœuds rares)", "Editable (few nodes)");
 }
 
-std::string mode_hint(Mode mode) {
+std::string mode_hint(Mode mode, bool english) {
     switch (mode) {
         case Mode::Faithful:
-            return lang::tr(
+            return lang::tr(english,
                 "Plus de nœuds, les pleins et déliés suivis de près. Recouvrement de l’ordre de 93\u00a0%.",
                 "More nodes, thicks and thins followed closely. Overlap around 93%.");
         case Mode::Exact:
-            return lang::tr("Le dessin d’origine au plus près, au prix de nombreux nœuds.",
+            return lang::tr(english, "Le dessin d’origine au plus près, au prix de nombreux nœuds.",
                             "As close as possible to the original drawing, at the cost of many nodes.");
         case Mode::Editable: break;
     }
-    return lang::tr(
+    return lang::tr(english,
         "Peu de nœuds, bien placés : le squelette se retouche à la main. Recouvrement de l’ordre de 90\u00a0%.",
         "Few nodes, well placed: the skeleton is easy to rework. Overlap around 90%.");
 }

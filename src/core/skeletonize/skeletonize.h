@@ -53,9 +53,9 @@ SkeletonParams preset(Mode mode);
 // The mode a word of the batch language names ("editable", "éditable", "faithful", "fidele",
 // "fidèle", "exact"); none for any other word.
 std::optional<Mode> mode_from_word(std::string_view word);
-// The menu label and hint of a mode in the interface language of this thread.
-std::string mode_label(Mode mode);
-std::string mode_hint(Mode mode);
+// The menu label and hint of a mode, in English when `english`, else in French.
+std::string mode_label(Mode mode, bool english);
+std::string mode_hint(Mode mode, bool english);
 
 // The pixel height of the raster over the master's ascender-to-descender span.
 constexpr double RASTER_PIXELS = 200.0;

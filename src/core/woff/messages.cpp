@@ -60,9 +60,9 @@ Sentence sentence_of(Fault fault) {
 
 }  // namespace
 
-std::string text(const Error& error) {
+std::string text(const Error& error, bool english) {
     const Sentence s = sentence_of(error.fault);
-    return fmt::format(fmt::runtime(lang::tr(s.fr, s.en)), error.detail, error.number);
+    return fmt::format(fmt::runtime(lang::tr(english, s.fr, s.en)), error.detail, error.number);
 }
 
 }  // namespace quillery::woff

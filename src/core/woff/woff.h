@@ -60,8 +60,8 @@ struct Error {
     bool operator==(const Error&) const = default;
 };
 
-// The error as a sentence in the language of the thread's flag.
-std::string text(const Error& error);
+// The error as a sentence, in English when `english`, else in French.
+std::string text(const Error& error, bool english);
 
 // ---- WOFF 1.0 ----
 

@@ -31,7 +31,8 @@ std::expected<ScanResult, std::string> scan_pairs_thread(model::Font font, std::
     auto result = quillery::collide::scan_with(
         font, master, progress, [&batches](BatchReport report) { batches->send(std::move(report)); }, tolerance);
     batches.reset();
-    return result;
+    if (!result) return std::unexpected(result.error().text(lang::english()));
+    return std::move(*result);
 }
 
 void sort_pairs(std::vector<ScanPair>& pairs) {

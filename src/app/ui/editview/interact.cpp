@@ -631,7 +631,7 @@ void spiro_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, co
             // One id names one seam in every master: it is taken over all the glyph's layers.
             const auto next = seam::next_id(ctx.host->font().glyphs[glyph]);
             if (!next) {
-                ctx.host->set_status(next.error().message());
+                ctx.host->set_status(next.error().message(lang::english()));
                 return;
             }
             id = *next;

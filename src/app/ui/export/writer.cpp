@@ -111,7 +111,7 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
         std::string package = unique_name(w, stem + (two ? ".woff2" : ".woff"));
         auto packed = two ? woff::woff2(bytes) : woff::woff1(bytes);
         if (!packed) {
-            say(w, fmt::format("! {} : {}", package, woff::text(packed.error())));
+            say(w, fmt::format("! {} : {}", package, woff::text(packed.error(), lang::english())));
             continue;
         }
         write_file(w, package, *packed);

@@ -37,7 +37,7 @@ void weight_master(model::Font& font, const AutomationRequest& request, progress
     auto id = automate::weight_master_p(font, request.master, f.name, f.wght, params, request.backdrop_follows, progress);
     if (!id) {
         out.failed = true;
-        out.message = id.error();
+        out.message = id.error().text(request.english);
         return;
     }
     const model::Master* source = font.master(request.master);
@@ -50,7 +50,7 @@ void weight_master(model::Font& font, const AutomationRequest& request, progress
                                         "inked layer(s): brush widened, skeleton unchanged"));
     }
     if (auto warning = automate::weight_warning(font, *id)) {
-        message = fmt::format("! {} · {} {}", message, lang::tr("Attention\u00a0:", "Warning:"), *warning);
+        message = fmt::format("! {} · {} {}", message, lang::tr("Attention\u00a0:", "Warning:"), warning->text(request.english));
     }
     out.message = std::move(message);
 }
@@ -90,7 +90,7 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
         auto id = automate::italic_master_p(font, request.master, f.name, f.slant, request.backdrop_follows,
                                             progress);
         if (!id) {
-            fail(id.error());
+            fail(id.error().text(request.english));
             break;
         }
         out.message = fmt::format("Master {} {} {}° {}", lang::in_quotes(f.name), lang::tr("créé, pente", "created, slant"),
@@ -101,7 +101,7 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
         auto id = automate::width_master_p(font, request.master, f.name, f.width_percent / 100.0, f.keep_stems,
                                            request.backdrop_follows, progress);
         if (!id) {
-            fail(id.error());
+            fail(id.error().text(request.english));
             break;
         }
         out.message = fmt::format("Master {} {} {}{}% {}", lang::in_quotes(f.name), lang::tr("créé à", "created at"),

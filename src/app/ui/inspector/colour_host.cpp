@@ -202,7 +202,7 @@ void weight_axis_from_brush(Session& session) {
                                                  session.settings.backdrop_follows);
     if (!made) {
         session.doc().font = *before;
-        session.report_error(made.error());
+        session.report_error(made.error().text(session.english));
         return;
     }
     session.push_undo(session.step_label(), FontSnapshot{std::move(before)});
