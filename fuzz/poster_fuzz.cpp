@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (poster::svg(p, font_ts, options).empty()) std::abort();
     const poster::Poster* pages[] = {&p};
     if (poster::pdf_pages(pages, font_ts, options).empty()) std::abort();
-    const auto png = poster::png_opts(p, font_ts, options, 20);
+    const auto png = poster::png_opts(p, font_ts, options, 20, true);
     if (png && png->empty()) std::abort();
     return 0;
 }

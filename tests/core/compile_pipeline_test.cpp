@@ -558,7 +558,8 @@ TEST(CompilePipeline, SyntaxErrorExplanation) {
         // Worded where it is shown, in either language, the line quoted after the message.
         const compile::Error e = compile::feature_syntax_error(*r);
         EXPECT_EQ(e.line, 3u);
-        EXPECT_EQ(e.message_in(false), "code de features, ligne 3, colonne 3 : " + r->message + " — « sub a by ; »");
+        EXPECT_FALSE(r->message_fr.empty());
+        EXPECT_EQ(e.message_in(false), "code de features, ligne 3, colonne 3 : " + r->message_fr + " — « sub a by ; »");
         EXPECT_EQ(e.message_in(true), "feature code, line 3, column 3: " + r->message + " — “sub a by ;”");
     }
     // A blank line at fault is not quoted.

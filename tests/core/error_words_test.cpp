@@ -192,8 +192,21 @@ TEST(ErrorWords, FeatureCodeFaultsCarryTheLineOfTheFontsCode) {
         model::Font font = error_words_font();
         font.masters[0].kerning["a"]["b"] = -20;
         font.features = c.features;
-        const auto r = compile::compile(font);
+        // The build words nothing in the language of its thread: the compiler's own words
+        // travel in both languages, the same whichever the thread says.
+        const auto built_with = [&](bool english_thread) {
+            const lang::LanguageGuard language(english_thread);
+            return compile::compile(font);
+        };
+        const auto r = built_with(false);
         ASSERT_FALSE(r.has_value());
+        const auto on_english_thread = built_with(true);
+        ASSERT_FALSE(on_english_thread.has_value());
+        for (bool english : {false, true})
+            EXPECT_EQ(on_english_thread.error().message_in(english), r.error().message_in(english)) << english;
+        if (c.kind != K::font_feature_syntax) {
+            EXPECT_NE(r.error().message_in(false).substr(c.starts.size()), r.error().message_in(true).substr(c.starts_en.size()));
+        }
         EXPECT_EQ(r.error().kind, c.kind) << r.error();
         EXPECT_EQ(r.error().line, c.line) << r.error();
         EXPECT_TRUE(r.error().message_in(false).starts_with(c.starts)) << r.error().message_in(false);

@@ -126,11 +126,13 @@ struct Error {
         colour_past_palettes,
 
         // ---- 5. The feature code: the compiler's words in `detail` (at `line` of
-        // "features.fea" when it is a parse fault); as the font's code ("code de features : …"),
-        // or the font's own line when its syntax is at fault (`model_fault`).
+        // "features.fea" when it is a parse fault), in French in `detail_fr`; as the font's code
+        // ("code de features : …"), or the font's own line when its syntax is at fault
+        // (`model_fault`). Where a kind holds the compiler's message in `values`, its French
+        // follows it there.
         feature_code,
         font_feature_code,
-        font_feature_syntax,  // at `line`; `values`: the column, the parser's message, the line's text (none when blank)
+        font_feature_syntax,  // at `line`; `values`: the column, the parser's message, the line's text (none when blank), the message in French
         // The same fault placed in the source's own piece of code: its name in `name`, its kind
         // ("class", "prefix", "feature") and the compiler's message in `values`, the line within
         // the piece in `line`.

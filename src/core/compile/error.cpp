@@ -60,6 +60,15 @@ const std::string& value(const Error& e, std::size_t i) {
     return i < e.values.size() ? e.values[i] : none;
 }
 
+// The compiler's words the value at `i` holds, in the language asked: the French ones follow
+// the English ones, where the error holds them.
+const std::string& compiler_words(const Error& e, std::size_t i, bool english) {
+    return english || i + 1 >= e.values.size() ? value(e, i) : value(e, i + 1);
+}
+
+// `detail`, or `detail_fr` in French where there is one.
+const std::string& detail_in(const Error& e, bool english) { return english || e.detail_fr.empty() ? e.detail : e.detail_fr; }
+
 std::string joined(const std::vector<std::string>& items, std::size_t from, std::string_view sep) {
     std::string out;
     for (std::size_t i = from; i < items.size(); ++i) out += (i > from ? std::string(sep) : "") + items[i];
@@ -180,12 +189,12 @@ std::string model_fault(const Error& e, bool english) {
         return fmt::format(fmt::runtime(tr("{} glyphe(s) non interpolable(s) : {}{}", "{} glyph(s) not interpolable: {}{}")),
                            value(e, 0), listed, e.values.size() > 1 && std::stoul(value(e, 0)) >= 9 ? "…" : "");
     }
-    case K::font_feature_code: return tr("code de features : ", "feature code: ") + e.detail;
+    case K::font_feature_code: return tr("code de features : ", "feature code: ") + detail_in(e, english);
     case K::font_feature_syntax:
         // The line in `line`; the column, the parser's message and the line's text in `values`.
         return tr("code de features, ", "feature code, ") +
                feature_syntax_text(english, {.line = e.line, .column = std::stoul(value(e, 0).empty() ? "0" : value(e, 0)),
-                                    .message = value(e, 1), .quoted = value(e, 2)});
+                                    .message = value(e, 1), .quoted = value(e, 2), .message_fr = value(e, 3)});
     case K::source_feature_code: {
         const std::string kind = value(e, 0);
         if (kind.starts_with("written")) {
@@ -194,10 +203,10 @@ std::string model_fault(const Error& e, bool english) {
             if (block.empty())
                 return fmt::format(fmt::runtime(tr("code de features écrit par la construction, ligne {} : {}",
                                                    "feature code written by the build, line {}: {}")),
-                                   e.line, value(e, 1));
+                                   e.line, compiler_words(e, 1, english));
             return fmt::format(fmt::runtime(tr("code de features écrit par la construction : {} {}, ligne {} : {}",
                                                "feature code written by the build: {} {}, line {}: {}")),
-                               block, e.name, e.line, value(e, 1));
+                               block, e.name, e.line, compiler_words(e, 1, english));
         }
         const char* fr = kind == "class" ? "code de features : classe {}, ligne {} : {}"
                          : kind == "prefix" ? "code de features : préfixe {}, ligne {} : {}"
@@ -205,13 +214,13 @@ std::string model_fault(const Error& e, bool english) {
         const char* en = kind == "class" ? "feature code: class {}, line {}: {}"
                          : kind == "prefix" ? "feature code: prefix {}, line {}: {}"
                                             : "feature code: feature {}, line {}: {}";
-        return fmt::format(fmt::runtime(tr(fr, en)), e.name, e.line, value(e, 1));
+        return fmt::format(fmt::runtime(tr(fr, en)), e.name, e.line, compiler_words(e, 1, english));
     }
     case K::included_feature_code:
         return fmt::format(fmt::runtime(tr("code de features : fichier inclus {}, ligne {} : {}",
                                            "feature code: included file {}, line {}: {}")),
-                           e.name, e.line, value(e, 0));
-    case K::internal: return internal_error_message(english, e.detail);
+                           e.name, e.line, compiler_words(e, 0, english));
+    case K::internal: return internal_error_message(english, detail_in(e, english));
     default: return {};
     }
 }
@@ -306,7 +315,7 @@ std::string fault_text(const Error& e, bool english) {
         if (words.kind == e.kind) return lang::tr(english, words.fr, words.en);
     switch (e.kind) {
     case K::feature_code:
-    case K::internal_cause: return e.detail;
+    case K::internal_cause: return detail_in(e, english);
     case K::other: return english || e.detail_fr.empty() ? e.detail : e.detail_fr;
     default: break;
     }
@@ -344,14 +353,14 @@ std::string feature_syntax_text(const features::SyntaxFault& fault) { return fea
 std::string feature_syntax_text(bool english, const features::SyntaxFault& fault) {
     const auto tr = [english](const char* fr, const char* en) { return lang::tr(english, fr, en); };
     std::string text = fmt::format(fmt::runtime(tr("ligne {}, colonne {} : {}", "line {}, column {}: {}")), fault.line, fault.column,
-                                   fault.message);
+                                   english || fault.message_fr.empty() ? fault.message : fault.message_fr);
     if (!fault.quoted.empty()) text += fmt::format(fmt::runtime(tr(" — « {} »", " — “{}”")), fault.quoted);
     return text;
 }
 
 Error feature_syntax_error(const features::SyntaxFault& fault) {
     return Error{.kind = Error::Kind::font_feature_syntax, .line = fault.line,
-                 .values = {std::to_string(fault.column), fault.message, fault.quoted}};
+                 .values = {std::to_string(fault.column), fault.message, fault.quoted, fault.message_fr}};
 }
 
 Error internal_error(std::string_view cause) {

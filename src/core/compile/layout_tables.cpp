@@ -129,12 +129,15 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     const std::string& code = layout.code;
     // A fault in the code the build writes, which no source holds, is named by the block of
     // that code it falls in; one in the font's own code by its place there.
-    auto fault_at = [&](std::size_t offset, const std::string& message) -> std::optional<Error> {
+    // The compiler's words go in both languages, English first (`said`), and are chosen where
+    // the error is shown.
+    using Said = std::pair<std::string, std::string>;
+    auto fault_at = [&](std::size_t offset, const Said& said) -> std::optional<Error> {
         for (const auto& [begin, end] : layout.written)
             if (offset >= begin && offset < end) {
                 const WrittenPlace place = written_place(code, begin, offset);
                 return Error{.kind = Error::Kind::source_feature_code, .line = place.line, .name = place.name,
-                             .values = {std::string("written ") + place.kind, message}};
+                             .values = {std::string("written ") + place.kind, said.first, said.second}};
             }
         return std::nullopt;
     };
@@ -147,13 +150,13 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     };
     // The offset in the font's own code, or the fault named by the included file it is in
     // and the line there.
-    const auto own_offset = [&](std::size_t offset, const std::string& message) -> std::expected<std::size_t, Error> {
+    const auto own_offset = [&](std::size_t offset, const Said& said) -> std::expected<std::size_t, Error> {
         const auto [file, at] = expanded.origin(whole_offset(offset));
         if (file == 0) return std::min(at, ufo.features.size());
         const std::string& text = *expanded.files[file].text;
         return std::unexpected(Error{.kind = Error::Kind::included_feature_code,
                                      .line = files::place_of(text, std::min(at, text.size())).line,
-                                     .name = expanded.files[file].path, .values = {message}});
+                                     .name = expanded.files[file].path, .values = {said.first, said.second}});
     };
     if (code.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
     // The code is read on this thread alone: the outlines' loops keep the other processors
@@ -163,9 +166,9 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     auto text = std::make_shared<const std::string>(code);
     const fea::Resolver resolver = own_code_resolver(text, included);
     auto parsed = fea::parse(text, "features.fea", map, resolver, 1);
-    // The compiler words its diagnostics in both languages; an error of the build holds the
-    // compiler's words in one (`values`, `detail`), taken here in the interface language.
-    const bool english = lang::english();
+    // The compiler words its diagnostics in both languages, and an error of the build holds
+    // both: English in `values` and `detail`, French after it in `values` and in `detail_fr`.
+    const auto said_of = [](const fea::Diagnostic& d) { return Said{d.message_in(true), d.message_in(false)}; };
     // A fault in a file the compiler read itself is named by that file and its own line.
     const auto in_included = [&](const fea::Diagnostic& d) -> std::optional<Error> {
         if (d.file == "features.fea" || !parsed.tree) return std::nullopt;
@@ -173,22 +176,23 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
             if (source.name == d.file)
                 return Error{.kind = Error::Kind::included_feature_code,
                              .line = files::place_of(source.text, std::min(d.begin, source.text.size())).line,
-                             .name = d.file, .values = {d.message_in(english)}};
+                             .name = d.file, .values = {d.message_in(true), d.message_in(false)}};
         return std::nullopt;
     };
     // A fault of the code, or a warning, placed where it is: in a file the code includes, in the
     // code the build writes, or at its line of the font's own code ("features.fea:12:5: …").
     const auto placed = [&](const fea::Diagnostic& d) -> Error {
         if (auto there = in_included(d)) return std::move(*there);
-        const std::string& message = d.message_in(english);
+        const Said said = said_of(d);
         if (d.file == "features.fea")
-            if (auto written = fault_at(d.begin, message)) return std::move(*written);
-        const auto begin = own_offset(d.begin, message);
+            if (auto written = fault_at(d.begin, said)) return std::move(*written);
+        const auto begin = own_offset(d.begin, said);
         if (!begin) return begin.error();
         fea::Diagnostic own = d;
-        own.begin = *begin, own.end = std::max(own.begin, own_offset(d.end, message).value_or(own.begin));
+        own.begin = *begin, own.end = std::max(own.begin, own_offset(d.end, said).value_or(own.begin));
         return Error{.kind = Error::Kind::feature_code, .line = files::place_of(ufo.features, own.begin).line,
-                     .values = {message}, .detail = fea::describe(own, ufo.features, english)};
+                     .values = {said.first, said.second}, .detail = fea::describe(own, ufo.features, true),
+                     .detail_fr = fea::describe(own, ufo.features, false)};
     };
     std::vector<std::uint16_t> existing;
     for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17}) existing.push_back(static_cast<std::uint16_t>(id));
@@ -200,21 +204,22 @@ std::optional<Error> Build::compile_layout(const std::vector<TtGlyph>& named) {
     auto compiled = fea::compile(*parsed.tree, map, existing, fea_axes);
     if (!compiled) {
         Error e{.kind = compiled.error().kind == fea::ErrorKind::internal ? Error::Kind::internal_cause : Error::Kind::feature_code,
-                .detail = compiled.error().text_in(english)};
+                .detail = compiled.error().text_in(true), .detail_fr = compiled.error().text_in(false)};
         if (const auto& said = compiled.error().diagnostics; !said.empty() && e.kind == Error::Kind::feature_code)
             if (auto there = in_included(said.front())) return there;
         if (const auto& said = compiled.error().diagnostics; !said.empty() && said.front().file == "features.fea") {
-            const std::string& message = said.front().message_in(english);
+            const Said words = said_of(said.front());
             if (e.kind == Error::Kind::feature_code)
-                if (auto written = fault_at(said.front().begin, message)) return written;
+                if (auto written = fault_at(said.front().begin, words)) return written;
             fea::Diagnostic own = said.front();
-            const auto begin = own_offset(own.begin, message);
+            const auto begin = own_offset(own.begin, words);
             // A fault of the program keeps its own words.
             if (!begin) return e.kind == Error::Kind::feature_code ? begin.error() : e;
-            own.begin = *begin, own.end = std::max(own.begin, own_offset(own.end, message).value_or(own.begin));
-            e.detail = fea::describe(own, ufo.features, english);
+            own.begin = *begin, own.end = std::max(own.begin, own_offset(own.end, words).value_or(own.begin));
+            e.detail = fea::describe(own, ufo.features, true);
+            e.detail_fr = fea::describe(own, ufo.features, false);
             e.line = files::place_of(ufo.features, own.begin).line;
-            e.values = {message};
+            e.values = {words.first, words.second};
         }
         return e;
     }

@@ -49,10 +49,7 @@ Result build_in_memory(const model::Font& font, const BuildRequest& request) {
     // A token of the feature code that cannot be made code is named in both languages.
     const std::string code = font.auto_features ? features::regenerated(font) : font.features;
     if (!features::expand_tokens(font, code)) {
-        auto said = [&](bool english) {
-            const lang::LanguageGuard language(english);
-            return features::build_code(font, code).error();
-        };
+        auto said = [&](bool english) { return features::build_code(font, code, english).error(); };
         Error e = Error::worded(said(true));
         e.detail_fr = said(false);
         return std::unexpected(std::move(e));
@@ -70,7 +67,7 @@ Result build_in_memory(const model::Font& font, const BuildRequest& request) {
         using Kind = model::FeaturePiece::Kind;
         return Error{.kind = Error::Kind::source_feature_code, .line = place->line, .name = place->name,
                      .values = {place->kind == Kind::class_ ? "class" : place->kind == Kind::prefix ? "prefix" : "feature",
-                                e.values.front()}};
+                                e.values.front(), e.values.size() > 1 ? e.values[1] : e.values.front()}};
     };
     std::vector<Error> warned;
     auto built = build_sources(*sources, nullptr, detail::with_warnings(request, warned));

@@ -59,8 +59,9 @@ std::string generate(const model::Font& font, std::string_view context);
 struct SyntaxFault {
     std::size_t line = 0;
     std::size_t column = 0;
-    std::string message;
+    std::string message;  // the parser's words, in English
     std::string quoted;
+    std::string message_fr;  // the same in French (none: as `message`)
     friend bool operator==(const SyntaxFault&, const SyntaxFault&) = default;
 };
 // Nothing when the text parses (or cannot be checked from memory because it includes files),

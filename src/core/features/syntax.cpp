@@ -3,7 +3,6 @@
 
 #include "core/fea/fea.h"
 #include "core/features/features.h"
-#include "core/lang/lang.h"
 
 namespace quillery::features {
 
@@ -36,7 +35,8 @@ std::optional<SyntaxFault> syntax_error(std::string_view text) {
     // The column in characters from 1, as a text editor counts.
     std::size_t column = 1;
     for (std::size_t i = start; i < at; ++i) column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    return SyntaxFault{.line = line, .column = column, .message = lang::english() ? it->message : it->message_fr, .quoted = std::string(quoted)};
+    return SyntaxFault{.line = line, .column = column, .message = it->message_in(true), .quoted = std::string(quoted),
+                       .message_fr = it->message_in(false)};
 }
 
 }  // namespace quillery::features

@@ -322,10 +322,8 @@ int set_font_info_body(lua_State* L) {
 
 int set_features_body(lua_State* L) {
     std::string code = arg_text(L, 1);
-    // The feature parser and its fault's text word by the thread's flag.
-    if (auto fault = in_language(en(L), [&] { return features::syntax_error(code); }))
-        throw failure(vfmt(en(L) ? "features: {}" : "features : {}",
-                           in_language(en(L), [&] { return compile::feature_syntax_text(*fault); })));
+    if (auto fault = features::syntax_error(code))
+        throw failure(vfmt(en(L) ? "features: {}" : "features : {}", compile::feature_syntax_text(en(L), *fault)));
     Run& run = run_of(L);
     run.working_font.features = std::move(code);
     features::regenerate(run.working_font);
