@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/geom/geom.h"
+#include "core/lang/lang.h"
 #include "core/model/declarations.h"
 
 namespace quillery::construct {
@@ -42,14 +43,8 @@ struct ArcPiece {
 };
 using Piece = std::variant<LinePiece, ArcPiece>;
 
-// Why a construction was refused, in English (`detail`) and in French (`detail_fr`).
-struct Error {
-    std::string detail;
-    std::string detail_fr;
-
-    const std::string& text(bool english) const { return english ? detail : detail_fr; }
-    bool operator==(const Error&) const = default;
-};
+// Why a construction was refused, in both languages.
+using Error = lang::Text;
 
 using ContourResult = std::expected<model::Contour, Error>;
 

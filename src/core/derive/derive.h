@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/lang/lang.h"
 #include "core/model/brush.h"
 #include "core/model/declarations.h"
 #include "core/model/maps.h"
@@ -26,14 +27,8 @@ struct Progress;
 
 namespace quillery::automate {
 
-// A refusal or a warning of a derivation, in English (`detail`) and in French (`detail_fr`).
-struct Message {
-    std::string detail;
-    std::string detail_fr;
-
-    const std::string& text(bool english) const { return english ? detail : detail_fr; }
-    bool operator==(const Message&) const = default;
-};
+// A refusal or a warning of a derivation, in both languages.
+using Message = lang::Text;
 
 // A new master's identifier, or why it was not made.
 using MasterResult = std::expected<std::string, Message>;

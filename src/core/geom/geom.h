@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/lang/lang.h"
+
 namespace quillery::geom {
 
 // ---------------------------------------------------------------------------------------------
@@ -396,14 +398,8 @@ enum class BoolOp : std::uint8_t { Union = 0, Intersection = 1, Difference = 2, 
 // bench/geom_bench.cpp).
 enum class BoolEngine : std::uint8_t { Graph, Sweep, GraphThenSweep };
 
-// Why a boolean operation failed, in English (`detail`) and in French (`detail_fr`).
-struct BoolFailure {
-    std::string detail;
-    std::string detail_fr;
-
-    const std::string& text(bool english) const { return english ? detail : detail_fr; }
-    bool operator==(const BoolFailure&) const = default;
-};
+// Why a boolean operation failed, in both languages.
+using BoolFailure = lang::Text;
 
 // The region inside `a` and/or `b` (each read under `rule`, every subpath taken as closed)
 // combined by `op`, as closed contours with their curves kept: outer boundaries counter-clockwise,

@@ -37,6 +37,16 @@ inline const char* tr(const char* fr, const char* en) { return english() ? en : 
 // The same in the language asked.
 inline const char* tr(bool english, const char* fr, const char* en) { return english ? en : fr; }
 
+// A text worded in both languages where it was made (a refusal, a warning), chosen where it is
+// shown: English in `detail`, French in `detail_fr`.
+struct Text {
+    std::string detail;
+    std::string detail_fr;
+
+    const std::string& text(bool english) const { return english ? detail : detail_fr; }
+    bool operator==(const Text&) const = default;
+};
+
 // The colon after a label, set apart by a no-break space in French ("Nom\u00a0:", "Name:").
 inline const char* colon() { return tr("\u00a0:", ":"); }
 inline const char* colon(bool english) { return tr(english, "\u00a0:", ":"); }
