@@ -529,11 +529,12 @@ Peer peer_of(const Source& s, bool statics = true) {
 
 // fontmake builds a .glyphs source in two steps: it writes the source's masters as UFOs with a
 // designspace, then builds from those files as from a designspace source. The variable build
-// keeps them in the source's folder (`masters_dir`), and the static build, which ctest runs after
-// it, builds from them as from a designspace: the files fontmake would write again for it, from
-// the same source with the same options, made once. Run alone, the static build finds none and
-// builds from the source itself.
-fs::path masters_dir(const Source& s) { return run_peer_dir(s) / "masters"; }
+// keeps its work folder (`masters_dir`), and the static build, which ctest runs after it, builds
+// from its masters in place as from a designspace: the files fontmake would write again for it,
+// from the same source with the same options, made once. In place, since the masters' feature
+// code includes the joined package's files by their paths in that folder. Run alone, the static
+// build finds none and builds from the source itself.
+fs::path masters_dir(const Source& s) { return run_peer_dir(s) / "variable.work"; }
 
 // The designspace of the masters the variable build kept, or none.
 fs::path kept_masters(const Source& s) {
@@ -541,6 +542,14 @@ fs::path kept_masters(const Source& s) {
     for (const auto& e : fs::directory_iterator(masters_dir(s) / "master_ufo", ec))
         if (e.path().extension() == ".designspace") return e.path();
     return {};
+}
+
+// fontmake's command for the static build from those masters, in place.
+std::vector<std::string> fontmake_from_masters(const fs::path& designspace, const fs::path& fonts) {
+    std::vector<std::string> argv{test::fontmake_program(), "-m", designspace.string(), "--output-dir", fonts.string()};
+    for (auto& option : overlaps_option("static")) argv.push_back(option);
+    argv.insert(argv.end(), {"-o", "ttf", "-i"});
+    return argv;
 }
 
 // One of fontmake's builds of a source into the run's folder. fontmake reads no package: a
@@ -569,21 +578,16 @@ void build_peer(const Source& s, const char* build) {
     }
     fs::create_directories(work / "fonts");  // a family without instances has no static font
     const bool from_glyphs = std::string_view(s.flag) == "-g", variable = std::string_view(build) == "variable";
-    if (from_glyphs && variable) fs::remove_all(masters_dir(s), ec);
     const fs::path masters = from_glyphs && !variable ? kept_masters(s) : fs::path();
     auto r = masters.empty()
                  ? test::run_program(fontmake_argv(source.string(), s.flag, build, work / "fonts", work, s.glyph_data))
-                 : test::run_program(fontmake_argv(masters.string(), "-m", build, work / "fonts", work, nullptr));
+                 : test::run_program(fontmake_from_masters(masters, work / "fonts"));
     if (!masters.empty()) fs::remove_all(masters_dir(s), ec);
     ASSERT_EQ(r.status, 0) << s.name << " " << build << (masters.empty() ? "" : " (from the masters of the variable build)")
                            << ": " << fontmake_error(r);
     fs::rename(work / "fonts", target);
-    if (from_glyphs && variable) {
-        // The designspace names the instances' UFOs beside the masters' folder.
-        fs::create_directories(masters_dir(s) / "instance_ufo");
-        fs::rename(work / "master_ufo", masters_dir(s) / "master_ufo");
-    }
-    fs::remove_all(work, ec);
+    // The variable build of a .glyphs source leaves its work folder to the static build.
+    if (!(from_glyphs && variable)) fs::remove_all(work, ec);
 }
 
 using FontPairs = std::vector<std::pair<fs::path, fs::path>>;
