@@ -267,11 +267,9 @@ std::vector<std::string> merge_overlaps(model::Font& font, bool composites);
 // the others in at their own offsets, as a UFO instance's build does.
 void round_placements(model::Font& font);
 // A syntax fault of the font's own feature code (`features::syntax_error`) as an error, and
-// where it is: "line 4, column 14: <message> — “<the line>”", in the language asked (or the
-// thread's).
+// where it is: "line 4, column 14: <message> — “<the line>”", in the language asked.
 Error feature_syntax_error(const features::SyntaxFault& fault);
 std::string feature_syntax_text(bool english, const features::SyntaxFault& fault);
-std::string feature_syntax_text(const features::SyntaxFault& fault);
 // "the compiler stopped on an internal error: <cause>".
 std::string internal_error_message(bool english, std::string_view cause);
 Error internal_error(std::string_view cause);

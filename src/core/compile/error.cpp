@@ -348,8 +348,6 @@ bool operator==(const Error& a, const Error& b) { return a.kind == b.kind && a.t
 
 bool operator==(const Error& a, std::string_view text) { return a.text() == text; }
 
-std::string feature_syntax_text(const features::SyntaxFault& fault) { return feature_syntax_text(lang::english(), fault); }
-
 std::string feature_syntax_text(bool english, const features::SyntaxFault& fault) {
     const auto tr = [english](const char* fr, const char* en) { return lang::tr(english, fr, en); };
     std::string text = fmt::format(fmt::runtime(tr("ligne {}, colonne {} : {}", "line {}, column {}: {}")), fault.line, fault.column,

@@ -49,7 +49,6 @@ struct Text {
 
 // The colon after a label, set apart by a no-break space in French ("Nom\u00a0:", "Name:").
 inline const char* colon() { return tr("\u00a0:", ":"); }
-inline const char* colon(bool english) { return tr(english, "\u00a0:", ":"); }
 
 // A name quoted in a message: « name » in French, “name” in English.
 std::string in_quotes(std::string_view name);
