@@ -67,7 +67,7 @@ std::string positions(std::size_t n) {
 }
 
 // The kinds the peer script counts, by its names.
-const std::map<std::string, Left> kinds = {
+const std::map<std::string, Left> left_kinds = {
     {"'background layers'", Left::background_layers}, {"'hints'", Left::hints},
     {"'guides'", Left::guides},                       {"'metrics keys'", Left::metrics_keys},
     {"'colours'", Left::colours},                     {"'notes'", Left::notes},
@@ -174,7 +174,7 @@ TEST(SourceRoundTripPeers, ExportedSourcesReadBackAsTheSourceWithWhatOpeningName
         for (const std::string& line : theirs.at("left")) {
             SCOPED_TRACE(line);
             const auto space = line.rfind(' ');
-            const Left kind = kinds.at(line.substr(5, space - 5));
+            const Left kind = left_kinds.at(line.substr(5, space - 5));
             EXPECT_EQ(std::to_string(notes.left_count(kind)), line.substr(space + 1));
         }
         for (const Facts* back : {&ufo_back, &glyphs_back})
