@@ -4,9 +4,12 @@ The tests build many fonts with fontmake, and some pieces of it take a large sha
 while repeating or calling out work they could keep:
 
 - fontTools' contextual lookup builder compiles each candidate format of a subtable to learn its
-  size, then compiles the same candidates again when it picks the smallest. The sizes are kept
-  for the one build here, so each candidate is compiled once. (A third of Noto Serif
-  Devanagari's static build went to those compilations.)
+  size, then compiles the same candidates again when it picks the smallest; and a family's
+  static instances build the same contextual subtables once per instance (their glyphs,
+  classes and lookup indices do not move with the location), with a temporary GSUB table of
+  each instance's. The sizes are kept for the process, by the candidate's pickled contents and
+  the glyph order, so each candidate is compiled once. (A third of Noto Serif Devanagari's
+  static build went to those compilations.)
 - booleanOperations flattens every curve into short lines before merging overlaps, through
   small functions called tens of millions of times. The stand-ins compute the same expressions,
   in the same order and with the same operators, inline, and work out each curve's coefficients
@@ -57,6 +60,10 @@ def _source_is(function, digest):
         return False
 
 
+def _order_digest(font):
+    return hashlib.sha256("\n".join(font.getGlyphOrder()).encode()).digest()
+
+
 def _keep_contextual_sizes():
     try:
         from fontTools.otlLib import builder
@@ -68,14 +75,27 @@ def _keep_contextual_sizes():
     build = cls.build
     OTTableWriter, CountReference = builder.OTTableWriter, builder.CountReference
 
+    # Each candidate's size, for the process: the builds of a family's static instances compile
+    # the same contextual subtables (their glyphs, classes and lookup indices do not move with
+    # the location) once per instance, and their temporary GSUB tables once more. Keyed by the
+    # glyph order (glyph ids are what a subtable's coverage and classes compile to) and the
+    # candidate's pickled contents.
+    known_sizes = {}
+
     def size_of(self, subtables):
         # fontTools' getCompiledSize_, the deep copy made by pickling
+        order = self.__dict__.get("_quillery_order") or _order_digest(self.font)
         size = 0
         for st in subtables:
-            w = OTTableWriter()
-            w["LookupType"] = CountReference({"LookupType": st.LookupType}, "LookupType")
-            pickle.loads(pickle.dumps(st, pickle.HIGHEST_PROTOCOL)).compile(w, self.font)
-            size += len(w.getAllData())
+            data = pickle.dumps(st, pickle.HIGHEST_PROTOCOL)
+            key = (order, hashlib.sha256(data).digest())
+            known = known_sizes.get(key)
+            if known is None:
+                w = OTTableWriter()
+                w["LookupType"] = CountReference({"LookupType": st.LookupType}, "LookupType")
+                pickle.loads(data).compile(w, self.font)
+                known = known_sizes[key] = len(w.getAllData())
+            size += known
         return size
 
     def getCompiledSize_(self, subtables):
@@ -90,10 +110,12 @@ def _keep_contextual_sizes():
 
     def build_(self):
         self._quillery_sizes = {}
+        self._quillery_order = _order_digest(self.font)
         try:
             return build(self)
         finally:
             del self._quillery_sizes
+            del self._quillery_order
 
     cls.getCompiledSize_ = getCompiledSize_
     cls.build = build_

@@ -4,7 +4,8 @@
 The same curves are flattened by booleanOperations' own function and by the stand-in (among them
 curves whose points come near their handles' lines, handles shorter and coordinates larger than
 the stand-in's bounds), and the same flat points are kept by both; the same
-feature code is compiled by fontTools with and without the kept sizes and pickled copies; the
+feature code is compiled by fontTools with and without the kept sizes and pickled copies, in two
+glyph orders, twice each; the
 glyphs each script reaches are followed through GSUB with and without the kept tables and
 closures, twice over and for two feature codes; the boxes of glyphs (integral, half, negative
 zero and large coordinates, one point, none) are worked out alike; an instance UFO kept in memory
@@ -128,11 +129,21 @@ def checked(function, point_lists):
     return [repr(function(list(points))) for points in point_lists]
 
 
+# The same glyphs in another order, the classes' glyphs scattered: their coverage and class
+# definitions compile to other ranges, so the same candidates have other sizes.
+SCATTERED = [".notdef"] + random.Random(7).sample(GLYPHS[1:], len(GLYPHS) - 1)
+
+
 def compiled():
-    font = TTFont()
-    font.setGlyphOrder(GLYPHS)
-    addOpenTypeFeaturesFromString(font, FEATURES)
-    return {tag: font[tag].compile(font) for tag in ("GSUB", "GPOS")}
+    """The feature code's tables in each glyph order, each compiled twice (the second build of
+    the same subtables as a family's next static instance builds them)."""
+    tables = []
+    for order in (GLYPHS, SCATTERED, GLYPHS, SCATTERED):
+        font = TTFont()
+        font.setGlyphOrder(order)
+        addOpenTypeFeaturesFromString(font, FEATURES)
+        tables.append({tag: font[tag].compile(font) for tag in ("GSUB", "GPOS")})
+    return tables
 
 
 # Two feature codes of the same glyphs: the second reaches other glyphs from the same characters.
@@ -225,9 +236,10 @@ def main():
         print(f"curve {segments[i]} flattens otherwise")
     checked_alike = own_checked == checked(flatten._checkFlatPoints, point_lists)
     tables = compiled()
-    for tag in own_tables:
-        if own_tables[tag] != tables[tag]:
-            print(f"{tag} compiles otherwise")
+    for i, (own, kept_sizes) in enumerate(zip(own_tables, tables)):
+        for tag in own:
+            if own[tag] != kept_sizes[tag]:
+                print(f"{tag} compiles otherwise (build {i + 1})")
     classes = classified(CLOSURE_FEATURES)
     boxes_alike = own_boxes == glyph_boxes()
     kept = a_font()
