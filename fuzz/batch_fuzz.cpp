@@ -19,7 +19,7 @@ namespace {
 
 using namespace quillery;
 
-model::Font small_font() {
+model::Font batch_small_font() {
     model::Font font;
     font.masters.push_back(model::Master{});
     font.masters[1].id = "m02";
@@ -52,7 +52,7 @@ model::Font small_font() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const model::Font small = small_font();
+    static const model::Font small = batch_small_font();
     static const model::Font demonstration = demo::font();
     model::Font font = size > 0 && (data[0] & 1) ? demonstration : small;
     batch::BatchState state;

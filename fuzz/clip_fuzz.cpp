@@ -18,7 +18,7 @@ namespace {
 
 using namespace quillery;
 
-const model::Font& small_font() {
+const model::Font& clip_small_font() {
     static const model::Font font = [] {
         model::Font f;
         auto g = model::Glyph::make("A", 'A');
@@ -48,12 +48,12 @@ void board_road(std::string_view text) {
     for (const board::BoardItem& item : pasted.quillery_board) {
         // Huge text lines and scales are the user's to make; keep the geometry affordable.
         if (const auto* t = std::get_if<board::TextLine>(&item); t && t->text.size() > 256) continue;
-        if (auto layer = board::as_layer(item, small_font()))
+        if (auto layer = board::as_layer(item, clip_small_font()))
             contours.insert(contours.end(), layer->contours.begin(), layer->contours.end());
-        (void)board::bounds(item, small_font());
-        (void)board::label(item, small_font(), true);
+        (void)board::bounds(item, clip_small_font());
+        (void)board::label(item, clip_small_font(), true);
     }
-    (void)board::item_at(small_font(), pasted.quillery_board, {10, 10}, 4);
+    (void)board::item_at(clip_small_font(), pasted.quillery_board, {10, 10}, 4);
     const std::string written = clip::write_board_clip(contours, pasted.quillery_board);
     auto again = clip::parse_board_clip(written);
     if (!again || again->quillery_clip != 1 || again->quillery_board.size() != pasted.quillery_board.size()) std::abort();

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Reader {
+struct ConstructReader {
     const uint8_t* data;
     size_t size;
     double next() {
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quillery::construct;
     if (size < 1) return 0;
     const uint8_t which = data[0];
-    Reader r{data + 1, size - 1};
+    ConstructReader r{data + 1, size - 1};
     const Oval o{r.next(), r.next(), r.next(), r.next(), r.next()};
     switch (which % 6) {
     case 0: (void)o.point(r.next()); (void)oval(o); break;

@@ -13,7 +13,7 @@
 
 namespace {
 
-void compare_with_library(std::string_view text) {
+void compare_glif_with_library(std::string_view text) {
     if (text.find("DOCTYPE") != std::string_view::npos) return;
     if (!text.starts_with("<?xml") && !text.starts_with("<glyph")) return;
     std::string through(text);
@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)quillery::ufo::layer_from_glyph(*glyph);
         (void)quillery::ufo::write_glif(*glyph);
     }
-    compare_with_library(text);
+    compare_glif_with_library(text);
     return 0;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Reader {
+struct TtfBuildReader {
     const uint8_t* data;
     size_t size;
     uint8_t byte() {
@@ -44,7 +44,7 @@ const char* const ANCHORS[] = {"top", "_top", "bottom", "_bottom", "top_1", "top
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quillery;
-    Reader r{data, size};
+    TtfBuildReader r{data, size};
     model::Font font;
     font.info.upm = static_cast<std::uint16_t>(16 + r.byte() * 16);
     const std::string m = font.masters.front().id;

@@ -11,7 +11,7 @@
 
 namespace {
 
-void compare_with_library(std::string_view text) {
+void compare_plist_with_library(std::string_view text) {
     std::string through(text);
     const auto decl = through.starts_with("<?xml") ? through.find("?>") : std::string::npos;
     if (through.starts_with("<?xml") && decl == std::string::npos) return;
@@ -27,6 +27,6 @@ void compare_with_library(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (auto plist = quillery::ufo::parse_plist(text)) (void)quillery::ufo::write_plist(*plist);
-    compare_with_library(text);
+    compare_plist_with_library(text);
     return 0;
 }
