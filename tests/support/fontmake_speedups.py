@@ -36,6 +36,11 @@ while repeating or calling out work they could keep:
   The stand-in takes the smallest and largest of the coordinates from the array that holds them:
   the same numbers in the same order, rounded the same way. (Twice per glyph of each instance,
   about a twentieth of a static build.)
+- fontmake interpolates each glyph, its kerning and its font info at an instance from the
+  masters' deltas, which it works out from the masters again for every instance; the deltas
+  depend on the masters alone, and are kept for each of them while fontmake keeps its masters.
+  The instance is then made from the same deltas by the same function. (A twelfth of Noto Serif
+  Devanagari's static build.)
 - fontmake writes each instance UFO it interpolates to disk and then builds the font from the
   one in memory; unless UFOs are among the outputs, or both CFF and TrueType fonts are (the
   second build reads the files back), nothing reads the files. The stand-in then does what
@@ -352,6 +357,34 @@ def _bounds_from_arrays():
     _g_l_y_f.calcIntBounds = calcIntBounds
 
 
+def _keep_deltas():
+    try:
+        from fontmake import instantiator
+        from fontTools.varLib import models
+    except ImportError:
+        return
+    variator, model = instantiator.Variator, models.VariationModel
+    if not (_source_is(variator.instance_at, "3c78a501c70d79d6")
+            and _source_is(model.interpolateFromMasters, "237c60c1038c73ff")
+            and _source_is(model.getDeltas, "a5487929e3741d76")
+            and _source_is(model.interpolateFromDeltas, "d3de224a982f29cc")):
+        return
+    instance_at = variator.instance_at
+    location_to_key = instantiator.location_to_key
+    deltas_of = {}  # id of a variator -> (a weak reference to it, its masters' deltas)
+
+    def kept_instance_at(self, normalized_location):
+        if location_to_key(normalized_location) in self.location_to_master:
+            return instance_at(self, normalized_location)
+        known = deltas_of.get(id(self))
+        if known is None or known[0]() is not self:
+            ref = weakref.ref(self, lambda _, key=id(self): deltas_of.pop(key, None))
+            known = deltas_of[id(self)] = (ref, self.model.getDeltas(self.masters))
+        return self.model.interpolateFromDeltas(normalized_location, known[1])
+
+    variator.instance_at = kept_instance_at
+
+
 # What fontmake's interpolation does with each instance UFO in place of writing it, once installed.
 keep_instance_in_memory = None
 
@@ -418,3 +451,4 @@ def install():
     _keep_closures()
     _bounds_from_arrays()
     _instance_ufos_in_memory()
+    _keep_deltas()

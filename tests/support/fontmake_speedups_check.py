@@ -8,7 +8,8 @@ feature code is compiled by fontTools with and without the kept sizes and pickle
 glyph orders, twice each; the
 glyphs each script reaches are followed through GSUB with and without the kept tables and
 closures, twice over and for two feature codes; the boxes of glyphs (integral, half, negative
-zero and large coordinates, one point, none) are worked out alike; an instance UFO kept in memory
+zero and large coordinates, one point, none) are worked out alike; two sets of masters are
+interpolated at the same places, each set in turn; an instance UFO kept in memory
 is left as writing it leaves it. Every result must be the same, to the last bit and byte. Prints what was compared; the status is 1 when anything
 differs, 3 when a library is another version than the stand-ins were written from (so they are
 not installed and fontmake runs as it is).
@@ -208,6 +209,21 @@ def a_font():
     return font
 
 
+def variators():
+    """Two sets of masters on two axes (the corners, a middle and an intermediate master), each a
+    number per glyph, as fontmake's interpolation holds them."""
+    from fontmake.instantiator import Variator
+
+    r = random.Random(11)
+    locations = [{}, {"wght": 1.0}, {"wdth": -1.0}, {"wght": 1.0, "wdth": -1.0}, {"wght": 0.4}, {"wght": 0.5, "wdth": -0.3}]
+    return [Variator.from_masters([(loc, r.uniform(-500, 1500)) for loc in locations], ["wght", "wdth"]) for _ in range(2)]
+
+
+def interpolated(variators, locations):
+    """Each variator at each location, taken in turn."""
+    return [repr(v.instance_at(loc)) for loc in locations for v in variators]
+
+
 def state(font):
     return (font.path, dict(font.lib), [(layer.name, [(g.name, dict(g.lib)) for g in layer]) for layer in font.layers])
 
@@ -220,6 +236,10 @@ def main():
     own_tables = compiled()
     own_classes = classified(CLOSURE_FEATURES)
     own_boxes = glyph_boxes()
+    masters = variators()
+    r = random.Random(5)
+    places = [{"wght": 1.0}, {}] + [{"wght": r.uniform(0, 1), "wdth": r.uniform(-1, 0)} for _ in range(40)]
+    own_instances = interpolated(masters, places)
     own_function = flatten._flattenSegment
     from fontmake.font_project import FontProject
     with tempfile.TemporaryDirectory() as folder:
@@ -242,6 +262,7 @@ def main():
                 print(f"{tag} compiles otherwise (build {i + 1})")
     classes = classified(CLOSURE_FEATURES)
     boxes_alike = own_boxes == glyph_boxes()
+    instances_alike = own_instances == interpolated(masters, places) == interpolated(masters, places)
     kept = a_font()
     fontmake_speedups.keep_instance_in_memory(kept, written_path)
     written_alike = state(kept) == written_state
@@ -250,8 +271,9 @@ def main():
           f"the contextual lookups of calt and kern compiled alike: {own_tables == tables}; "
           f"the scripts' glyphs followed alike: {own_classes == classes}; "
           f"{len(own_boxes)} glyphs' boxes alike: {boxes_alike}; "
+          f"{len(own_instances)} values at instances interpolated alike: {instances_alike}; "
           f"an instance kept in memory as written: {written_alike}")
-    return 1 if differ or not checked_alike or own_tables != tables or own_classes != classes or not boxes_alike or not written_alike else 0
+    return 1 if differ or not checked_alike or own_tables != tables or own_classes != classes or not boxes_alike or not instances_alike or not written_alike else 0
 
 
 if __name__ == "__main__":
