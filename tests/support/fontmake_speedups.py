@@ -65,6 +65,20 @@ def _source_is(function, digest):
         return False
 
 
+class _PerObject:
+    """A value worked out once for each live object, dropped with the object."""
+
+    def __init__(self):
+        self._values = {}  # id of an object -> (a weak reference to it, its value)
+
+    def get(self, obj, make):
+        known = self._values.get(id(obj))
+        if known is None or known[0]() is not obj:
+            ref = weakref.ref(obj, lambda _, key=id(obj): self._values.pop(key, None))
+            known = self._values[id(obj)] = (ref, make())
+        return known[1]
+
+
 def _order_digest(font):
     return hashlib.sha256("\n".join(font.getGlyphOrder()).encode()).digest()
 
@@ -297,18 +311,17 @@ def _keep_closures():
     if not (_source_is(util.closeGlyphsOverGSUB, "a4597f576be7dda7") and _source_is(util.classifyGlyphs, "23546cab660eae1e")):
         return
     close_over = util.closeGlyphsOverGSUB
-    contents = {}  # id of a table -> (a weak reference to it, the digest of its pickled contents)
+    contents = _PerObject()  # a table -> the digest of its pickled contents
     closures = {}  # (digest, glyphs followed) -> glyphs reached
 
+    def pickled_digest(gsub):
+        try:
+            return hashlib.sha256(pickle.dumps(gsub.table, pickle.HIGHEST_PROTOCOL)).digest()
+        except Exception:
+            return None
+
     def digest_of(gsub):
-        known = contents.get(id(gsub))
-        if known is None or known[0]() is not gsub:
-            try:
-                digest = hashlib.sha256(pickle.dumps(gsub.table, pickle.HIGHEST_PROTOCOL)).digest()
-            except Exception:
-                digest = None
-            known = contents[id(gsub)] = (weakref.ref(gsub), digest)
-        return known[1]
+        return contents.get(gsub, lambda: pickled_digest(gsub))
 
     def closeGlyphsOverGSUB(gsub, glyphs):
         digest = digest_of(gsub)
@@ -371,16 +384,13 @@ def _keep_deltas():
         return
     instance_at = variator.instance_at
     location_to_key = instantiator.location_to_key
-    deltas_of = {}  # id of a variator -> (a weak reference to it, its masters' deltas)
+    deltas_of = _PerObject()  # a variator -> its masters' deltas
 
     def kept_instance_at(self, normalized_location):
         if location_to_key(normalized_location) in self.location_to_master:
             return instance_at(self, normalized_location)
-        known = deltas_of.get(id(self))
-        if known is None or known[0]() is not self:
-            ref = weakref.ref(self, lambda _, key=id(self): deltas_of.pop(key, None))
-            known = deltas_of[id(self)] = (ref, self.model.getDeltas(self.masters))
-        return self.model.interpolateFromDeltas(normalized_location, known[1])
+        deltas = deltas_of.get(self, lambda: self.model.getDeltas(self.masters))
+        return self.model.interpolateFromDeltas(normalized_location, deltas)
 
     variator.instance_at = kept_instance_at
 
