@@ -43,7 +43,7 @@ const std::vector<std::string>& master_ufos() {
         std::vector<std::string> out;
         for (const auto& m : mulish_designspace().masters) {
             auto p = ufo::export_sources(compile::single_master(mulish_designspace(), m.id), (sources_dir() / m.name).string(), true);
-            if (!p) throw std::runtime_error(p.error());
+            if (!p) throw std::runtime_error(p.error().detail);
             out.push_back(*p);
         }
         return out;
@@ -139,7 +139,7 @@ void BM_BuildStages(benchmark::State& state) {
     std::vector<ufo::Sources> sources;
     for (const auto& m : mulish_designspace().masters) {
         auto s = ufo::sources_for_build(compile::aligned_master(mulish_designspace(), m.id));
-        if (!s) throw std::runtime_error(s.error());
+        if (!s) throw std::runtime_error(s.error().detail);
         sources.push_back(std::move(*s));
     }
     compile::StageTimes sum;

@@ -93,7 +93,7 @@ void BM_SaveToDisk(benchmark::State& state) {
     auto path = temp_project("quillery-bench");
     for (auto _ : state) {
         auto ok = project::save(saved_family(), path);
-        if (!ok) state.SkipWithError(ok.error().c_str());
+        if (!ok) state.SkipWithError(ok.error().detail.c_str());
     }
     state.SetBytesProcessed(static_cast<int64_t>(family_text().size()) * state.iterations());
     std::filesystem::remove(path);

@@ -147,7 +147,7 @@ inline std::filesystem::path write_sample(const std::filesystem::path& file) {
     font.add_glyph(std::move(b));
     font.reindex();
     auto saved = project::save(font, file);
-    if (!saved) throw std::runtime_error(saved.error());
+    if (!saved) throw std::runtime_error(saved.error().detail);
     return file;
 }
 

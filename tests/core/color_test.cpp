@@ -92,7 +92,8 @@ TEST(ColorTables, ColrSortsDropsAndRefusesOverflow) {
     many[0].layer_pairs.push_back({2, 0});  // 65,536 layers
     auto refused = color::colr_v0(many);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_NE(refused.error().find("65 535"), std::string::npos);
+    EXPECT_NE(refused.error().detail.find("65,535 at most"), std::string::npos);
+    EXPECT_NE(refused.error().detail_fr.find("65 535 au plus"), std::string::npos);
 }
 
 TEST(ColorTables, ReadersRefuseBadTablesWhole) {

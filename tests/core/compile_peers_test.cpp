@@ -53,7 +53,7 @@ const std::map<std::string, CompilePeersPair>& pairs() {
             if (!bytes) p.error = "ours: " + bytes.error().text();
             else compile_peers_write_bytes(p.ours, *bytes);
             auto ufo = ufo::export_sources(font, (work_dir() / (name + "-src")).string(), true);
-            if (!ufo) p.error += "sources: " + ufo.error();
+            if (!ufo) p.error += "sources: " + ufo.error().detail;
             else
                 runs.emplace_back(name, std::async(std::launch::async, test::run_program,
                                                    std::vector<std::string>{test::fontmake_program(), "-u", *ufo, "-o", "ttf",

@@ -258,7 +258,7 @@ std::string build_ours(const Prepared& p) {
     write_font(fonts[2], *saved);
     const fs::path dir = fonts[0].parent_path();
     auto exported = ufo::export_sources(*font, (dir / "exported").string(), false);
-    if (!exported) return "export: " + exported.error();
+    if (!exported) return "export: " + exported.error().detail;
     auto reopened = open::open_font(*exported);
     if (!reopened) return "reopened: " + reopened.error().message();
     auto from_export = compile::compile(*reopened);

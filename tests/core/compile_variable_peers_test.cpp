@@ -76,7 +76,7 @@ CompileVariablePeersPair build_compile_variable_peers_pair(const std::string& na
     p.peer = compile_variable_peers_work_dir() / (name + "-peer.ttf");
     auto sources = ufo::export_sources(*font, (compile_variable_peers_work_dir() / (name + "-src")).string(), true);
     if (!sources) {
-        p.error = sources.error();
+        p.error = sources.error().detail;
         return p;
     }
     auto run = std::async(std::launch::async, test::run_program,

@@ -90,12 +90,9 @@ TEST(FileTargets, WhatIsNotARegularFileIsRefusedAndLeftAsItWas) {
             auto written = files::write_atomic(path, "new bytes");
             ASSERT_FALSE(written) << c.what << " " << path;
             EXPECT_EQ(written.error(), c.code) << c.what << " " << path;
-            for (bool english : {false, true}) {
-                const lang::LanguageGuard language(english);
-                auto saved = project::save(model::Font{}, path);
-                ASSERT_FALSE(saved) << c.what << " " << path;
-                EXPECT_EQ(saved.error(), english ? c.reason_en : c.reason_fr) << c.what << " " << path;
-            }
+            auto saved = project::save(model::Font{}, path);
+            ASSERT_FALSE(saved) << c.what << " " << path;
+            EXPECT_EQ(saved.error(), (lang::Text{c.reason_en, c.reason_fr})) << c.what << " " << path;
             EXPECT_EQ(files_targets_kind(target), c.kind) << c.what << " " << path;
             EXPECT_EQ(files_targets_kind(link), unsigned(S_IFLNK)) << c.what << " " << path;
             EXPECT_EQ(files_targets_names(dir.path()), (std::vector<std::string>{"link", "t"})) << c.what;
@@ -121,12 +118,9 @@ TEST(FileTargets, ANameAtTheLengthLimitIsWrittenAndOnePastItRefused) {
     auto written = files::write_atomic(dir / too_long, "bytes");
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), std::make_error_code(std::errc::filename_too_long));
-    for (bool english : {false, true}) {
-        const lang::LanguageGuard language(english);
-        auto saved = project::save(model::Font{}, dir / too_long);
-        ASSERT_FALSE(saved);
-        EXPECT_EQ(saved.error(), english ? "file name too long" : "nom de fichier trop long");
-    }
+    auto saved = project::save(model::Font{}, dir / too_long);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), (lang::Text{"file name too long", "nom de fichier trop long"}));
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

@@ -102,25 +102,26 @@ TEST(HintAutohint, FakeProgramFirstInPath) {
     EXPECT_EQ(fs::path(argv[4]).filename(), "out.ttf");
     EXPECT_TRUE(hint_folders(dir / "tmp").empty());  // removed once the program has run
 
-    // Failure: the error output, trimmed of its blank lines, after "ttfautohint : ".
+    // Failure: the error output, trimmed of its blank lines, after "ttfautohint: ".
     fake_program(dir / "bad", "printf '\\n\\n  le fichier est abîmé\\n\\n' >&2\nexit 1");
     ::setenv("PATH", ((dir / "bad").string() + ":/usr/bin:/bin").c_str(), 1);
     auto failed = hint::ttfautohint_with(font, {});
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "ttfautohint : le fichier est abîmé");
+    EXPECT_EQ(failed.error(), (lang::Text{"ttfautohint: le fichier est abîmé", "ttfautohint : le fichier est abîmé"}));
     EXPECT_TRUE(hint_folders(dir / "tmp").empty());
 
     // A program that succeeds without writing its output: the system's text, folder removed.
     fake_program(dir / "silent", "exit 0");
     auto missing = hint::ttfautohint_from({(dir / "silent" / "ttfautohint").string()}, font, {});
     ASSERT_FALSE(missing);
-    EXPECT_FALSE(missing.error().starts_with("ttfautohint"));
+    EXPECT_FALSE(missing.error().detail.starts_with("ttfautohint"));
+    EXPECT_NE(missing.error().detail, missing.error().detail_fr);  // the system's reason, in each language
     EXPECT_TRUE(hint_folders(dir / "tmp").empty());
 
     // Nowhere to be found: nothing is created.
     auto none = hint::ttfautohint_from({(dir / "nowhere" / "ttfautohint").string()}, font, {});
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error(), "ttfautohint introuvable");
+    EXPECT_EQ(none.error(), (lang::Text{"ttfautohint not found", "ttfautohint introuvable"}));
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 

@@ -220,10 +220,18 @@ TEST(InterpInstance, FallbacksAndFaults) {
 
     model::Font same = weight_font();
     same.masters[1].location = {{"wght", 0}};
-    auto refused = interp::checked_instance(same, {}, "X", true);
+    auto refused = interp::checked_instance(same, {}, "X");
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().find("Light"), std::string::npos);
-    EXPECT_NE(refused.error().find("Bold"), std::string::npos);
+    for (const std::string& said : {refused.error().detail, refused.error().detail_fr}) {
+        EXPECT_NE(said.find("Light"), std::string::npos) << said;
+        EXPECT_NE(said.find("Bold"), std::string::npos) << said;
+    }
+    EXPECT_NE(refused.error().detail, refused.error().detail_fr);
+    // A master off the default location: the refusal in both languages.
+    auto off = interp::checked_instance(off_default, {}, "X");
+    ASSERT_FALSE(off);
+    EXPECT_EQ(off.error(), (lang::Text{interp::instance(off_default, {}, "X", true).error(),
+                                       interp::instance(off_default, {}, "X", false).error()}));
 }
 
 TEST(InterpInstance, BraceLayerAndRules) {

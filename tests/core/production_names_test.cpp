@@ -192,7 +192,7 @@ TEST(ProductionNames, TheBuildSaysWhichGlyphsItNamesOtherwise) {
 std::vector<std::string> binary_names(const compile::Result& bytes) {
     if (!bytes) return {bytes.error().text()};
     auto compiled = sfnt::Compiled::create(*bytes);
-    if (!compiled) return {compiled.error()};
+    if (!compiled) return {compiled.error().detail};
     return compiled->glyph_names();
 }
 

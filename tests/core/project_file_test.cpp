@@ -444,7 +444,7 @@ TEST(ProjectSave, WritesAtomicallyAndKeepsPermissions) {
     std::string before = *files::read_bytes(path);
     auto refused = project::save(font, path);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), "fichier en lecture seule");
+    EXPECT_EQ(refused.error(), (lang::Text{"read-only file", "fichier en lecture seule"}));
     EXPECT_EQ(*files::read_bytes(path), before);
 }
 
@@ -490,9 +490,9 @@ TEST(ProjectSave, APathThatNamesNoFileIsRefusedAndLeavesNothing) {
     };
     const Case cases[] = {{""}, {"sub/"}, {"sub/."}, {"sub/.."}, {"."}};
     for (const Case& c : cases) {
-        auto saved = test::speaking(true, [&] { return project::save(model::Font{}, c.path); });
+        auto saved = project::save(model::Font{}, c.path);
         ASSERT_FALSE(saved.has_value()) << c.path;
-        EXPECT_EQ(saved.error(), "the path names no file") << c.path;
+        EXPECT_EQ(saved.error().detail, "the path names no file") << c.path;
         auto written = files::write_atomic(c.path, "bytes");
         ASSERT_FALSE(written.has_value()) << c.path;
         EXPECT_EQ(written.error(), lang::make_error_code(lang::IoError::no_file_name)) << c.path;
@@ -538,7 +538,7 @@ TEST(ProjectSave, InPlaceFallbackPutsTheOldBytesBackWhenItFails) {
         return exit_code(test::run_as_ordinary_user(
             [&] {
                 auto saved = project::save(big, path, keep_folder);
-                if (!saved) test::write_file(keep / ".error", saved.error());
+                if (!saved) test::write_file(keep / ".error", saved.error().text(lang::english()));
                 return saved.has_value();
             },
             file_limit, false));
@@ -602,7 +602,7 @@ TEST(ProjectSave, InPlaceFallbackKeepsThePreviousVersionBesideTheBackups) {
     auto save = [&] {
         auto result = project::save(big, path, keep);
         // The child's error comes back to the test through a file it may write.
-        if (!result) test::write_file(keep / ".error", result.error());
+        if (!result) test::write_file(keep / ".error", result.error().detail_fr);
         return result.has_value();
     };
 
@@ -665,7 +665,7 @@ TEST(ProjectSave, ARenameThatFailsRemovesItsTemporary) {
         std::function<std::string()> save;  // the error, empty on success
     };
     const Case cases[] = {
-        {"project save", [&] { auto r = project::save(font, path); return r ? std::string() : r.error(); }},
+        {"project save", [&] { auto r = project::save(font, path); return r ? std::string() : r.error().text(lang::english()); }},
         {"whole-file writer",
          [&] { auto r = files::write_atomic(path, "new bytes"); return r ? std::string() : lang::io_reason(r.error()); }},
     };

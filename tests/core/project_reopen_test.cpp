@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 // Saves the font and opens the file again; the error of whichever step failed.
 std::string project_reopen_fault(const model::Font& font, const fs::path& file) {
-    if (auto saved = project::save(font, file); !saved) return "save: " + saved.error();
+    if (auto saved = project::save(font, file); !saved) return "save: " + saved.error().text(lang::english());
     auto loaded = project::load(file);
     if (!loaded) return "reopen: " + loaded.error().message();
     if (loaded->glyphs.size() != font.glyphs.size()) return "reopen: another number of glyphs";
@@ -137,12 +137,10 @@ TEST(ProjectReopen, ATextTheReaderWouldRefuseIsNotWritten) {
         model::Font font;
         c.spoil(font);
         font.reindex();
-        for (bool english : {false, true}) {
-            const lang::LanguageGuard language(english);
-            auto saved = project::save(font, file);
-            ASSERT_FALSE(saved) << c.what;
-            EXPECT_TRUE(saved.error().starts_with(english ? c.starts_en : c.starts_fr)) << c.what << ": " << saved.error();
-        }
+        auto saved = project::save(font, file);
+        ASSERT_FALSE(saved) << c.what;
+        EXPECT_TRUE(saved.error().detail.starts_with(c.starts_en)) << c.what << ": " << saved.error().detail;
+        EXPECT_TRUE(saved.error().detail_fr.starts_with(c.starts_fr)) << c.what << ": " << saved.error().detail_fr;
         EXPECT_EQ(*files::read_bytes(file), before) << c.what;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << c.what;
     }

@@ -503,10 +503,10 @@ TEST(ReadersPlace, ValuesAreBuiltAsThePeersBuildThemOrRefusedWithTheirKey) {
 TEST(ReadersPlace, SaveReasonsFollowTheInterfaceLanguage) {
     TempDir dir;
     for (const bool english : {true, false}) {
-        const lang::LanguageGuard language(english);
+        const lang::LanguageGuard language(!english);  // whatever the thread's language says
         auto saved = project::save(model::Font{}, dir / "absent" / "f.quillery");
         ASSERT_FALSE(saved);
-        EXPECT_EQ(saved.error(), english ? "folder or file not found" : "dossier ou fichier introuvable");
+        EXPECT_EQ(saved.error().text(english), english ? "folder or file not found" : "dossier ou fichier introuvable");
     }
 }
 

@@ -163,10 +163,10 @@ TEST(SfntReader, ErrorTexts) {
     for (const auto& c : cases) {
         auto compiled = Compiled::create(c.bytes);
         ASSERT_FALSE(compiled.has_value()) << c.name;
-        EXPECT_EQ(compiled.error(), c.error) << c.name;
+        EXPECT_EQ(compiled.error().detail, c.error) << c.name;
     }
-    // The same faults in a French run are said in French.
-    lang::LanguageGuard french(false);
+    // The same faults come worded in French too, whatever the thread's language.
+    const lang::LanguageGuard speaking_english(true);
     const struct {
         const char* name;
         Bytes bytes;
@@ -183,7 +183,7 @@ TEST(SfntReader, ErrorTexts) {
     for (const auto& c : french_cases) {
         auto compiled = Compiled::create(c.bytes);
         ASSERT_FALSE(compiled.has_value()) << c.name;
-        EXPECT_EQ(compiled.error(), c.error) << c.name;
+        EXPECT_EQ(compiled.error().detail_fr, c.error) << c.name;
     }
 }
 
@@ -195,7 +195,7 @@ TEST(SfntReader, ShapingDataNotBuildable) {
     });
     auto compiled = Compiled::create(font);
     ASSERT_FALSE(compiled.has_value());
-    EXPECT_EQ(compiled.error(), "fonte illisible par le moteur de shaping");
+    EXPECT_EQ(compiled.error(), (lang::Text{"font unreadable by the shaping engine", "fonte illisible par le moteur de shaping"}));
 }
 
 TEST(SfntReader, CollectionOpensItsFirstFace) {
@@ -204,7 +204,7 @@ TEST(SfntReader, CollectionOpensItsFirstFace) {
     ASSERT_FALSE(second.empty());
     auto alone = Compiled::create(first);
     auto both = Compiled::create(collection({first, second}));
-    ASSERT_TRUE(alone && both) << (both ? "" : both.error());
+    ASSERT_TRUE(alone && both) << (both ? "" : both.error().detail);
     EXPECT_EQ(both->glyph_names(), alone->glyph_names());
     EXPECT_EQ(both->outline(36), alone->outline(36));
     const std::vector<FeatureSetting> none;

@@ -67,7 +67,7 @@ std::vector<TestFont> source_sans_fonts(const test::TempDir& dir) {
 Compiled open(const std::filesystem::path& path) {
     auto bytes = files::read_bytes(path);
     auto compiled = Compiled::create(Bytes(bytes->begin(), bytes->end()));
-    if (!compiled) throw std::runtime_error(compiled.error());
+    if (!compiled) throw std::runtime_error(compiled.error().detail);
     return std::move(*compiled);
 }
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/lang/lang.h"
 #include "core/model/layer.h"
 #include "core/svg/svg.h"
 
@@ -476,7 +477,10 @@ TEST(SvgTexts, MessagesGroupsLabels) {
     EXPECT_EQ((svg::SvgError{EK::NotSvg}).message(true), "ce n'est pas un document SVG (aucune balise)");
     EXPECT_EQ((svg::SvgError{EK::NoSvgElement}).message(false), "no <svg> element");
     EXPECT_EQ((svg::SvgError{EK::NoSvgElement}).message(true), "pas d'élément <svg>");
-    EXPECT_EQ((svg::SvgError{EK::Read, "/a", "b"}).message(true), "/a\u00a0: b");
+    const svg::SvgError missing{EK::Read, "/a", std::make_error_code(std::errc::no_such_file_or_directory)};
+    EXPECT_EQ(missing.message(true), "/a\u00a0: " + lang::io_reason(missing.error, false));
+    EXPECT_EQ(missing.message(false), "/a: " + lang::io_reason(missing.error, true));
+    EXPECT_NE(missing.message(true), missing.message(false));
 
     struct Case {
         Ignored item;

@@ -423,7 +423,7 @@ TEST(UfoExport, AFailedExportLeavesThePreviousOneWholeAndNamesTheTarget) {
     const int status = test::run_as_ordinary_user(
         [&] {
             auto r = ufo::export_sources(font, out.string(), false);
-            if (!r) (void)!::write(pipe_fds[1], r.error().data(), std::min<std::size_t>(r.error().size(), 4000));
+            if (!r) (void)!::write(pipe_fds[1], r.error().detail_fr.data(), std::min<std::size_t>(r.error().detail_fr.size(), 4000));
             return !r.has_value();
         },
         3000, false);
@@ -633,7 +633,7 @@ TEST(UfoExport, SourcesForABuildRefuseTwoGlyphsOfOneName) {
     font.glyphs.push_back(twin);
     auto memory = ufo::sources_for_build(font);
     ASSERT_FALSE(memory.has_value());
-    EXPECT_NE(memory.error().find("glyphe en double : a"), std::string::npos) << memory.error();
+    EXPECT_NE(memory.error().detail_fr.find("glyphe en double : a"), std::string::npos) << memory.error().detail_fr;
 }
 
 }  // namespace

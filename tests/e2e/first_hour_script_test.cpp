@@ -48,7 +48,7 @@ fs::path write_fixture(const fs::path& file) {
         font.add_glyph(std::move(g));
     }
     font.reindex();
-    if (auto saved = project::save(font, file); !saved) throw std::runtime_error(saved.error());
+    if (auto saved = project::save(font, file); !saved) throw std::runtime_error(saved.error().detail);
     return file;
 }
 

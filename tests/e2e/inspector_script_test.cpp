@@ -38,7 +38,7 @@ std::filesystem::path inspector_script_write_fixture(const std::filesystem::path
         font.add_glyph(std::move(g));
     }
     font.reindex();
-    if (auto saved = project::save(font, file); !saved) throw std::runtime_error(saved.error());
+    if (auto saved = project::save(font, file); !saved) throw std::runtime_error(saved.error().detail);
     return file;
 }
 

@@ -53,7 +53,7 @@ std::filesystem::path masters_list_family(const std::filesystem::path& file) {
     }
     font.add_glyph(std::move(space));
     font.reindex();
-    if (auto saved = project::save(font, file); !saved) throw std::runtime_error(saved.error());
+    if (auto saved = project::save(font, file); !saved) throw std::runtime_error(saved.error().detail);
     return file;
 }
 

@@ -16,6 +16,7 @@
 #include "core/brush/brush.h"
 #include "core/edit/edit.h"
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/lua/handover.h"
 #include "core/project/project.h"
 
@@ -115,7 +116,7 @@ int run_lua(const std::vector<std::string>& args) {
                                                kept.string())));
     };
     if (auto saved = project::save(success.font, target, secours::backup_dir(), announce); !saved) {
-        print_err_line(fmt::format("{} : {}", target, saved.error()));
+        print_err_line(fmt::format("{} : {}", target, saved.error().text(lang::english())));
         return 1;
     }
     print_err_line(fmt::format("{} {}", lang::tr("enregistré :", "saved:"), target));

@@ -320,7 +320,7 @@ void export_glyphs_file(Session& session) {
     if (!*chosen) return;
     const std::string& path = **chosen;
     if (auto written = glyphs::write(session.doc().font, path); !written) {
-        session.report_error(written.error());
+        session.report_error(written.error().text(lang::english()));
         return;
     }
     session.status = fmt::format("{} {}", lang::tr("Écrit\u00a0:", "Written:"), path);

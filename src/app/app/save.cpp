@@ -8,6 +8,7 @@
 #include "app/app/filters.h"
 #include "app/lang/lang.h"
 #include "app/plantage/plantage.h"
+#include "core/lang/lang.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 
@@ -71,7 +72,7 @@ bool App::save_to_path(const std::string& file) {
                             "le dossier accepte l’écriture.",
                             "Your changes are still open in Quillery. Choose File › Save As… to save them somewhere "
                             "else, or check that the disk isn’t full and that the folder can be written to."),
-                   saved.error());
+                   saved.error().text(lang::english()));
         return false;
     }
     finish_backup();

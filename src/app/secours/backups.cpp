@@ -19,6 +19,7 @@
 #include "app/secours/secours.h"
 #include "app/settings/settings.h"
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/model/font.h"
 #include "core/project/project.h"
 
@@ -131,7 +132,7 @@ std::expected<void, std::string> write_copy(std::uint64_t id, const model::Font&
     std::error_code ec;
     fs::create_directories(backup_dir(), ec);
     if (ec) return std::unexpected(lang::io_reason(ec));
-    if (auto saved = project::save(font, copy_path(id)); !saved) return std::unexpected(saved.error());
+    if (auto saved = project::save(font, copy_path(id)); !saved) return std::unexpected(saved.error().text(lang::english()));
     return write_meta(id, font.info.family, path);
 }
 

@@ -8,6 +8,7 @@
 #include "core/compile/compile.h"
 #include "core/files/files.h"
 #include "core/interp/interp.h"
+#include "core/lang/lang.h"
 #include "core/morph/morph.h"
 #include "core/open/open.h"
 #include "core/project/project.h"
@@ -59,7 +60,7 @@ std::expected<void, std::string> run_cross(const std::string& font_a, const std:
     }
     print_line(fmt::format("  {} glyphe(s) encore non interpolable(s){}", stuck, example));
 
-    if (auto saved = project::save(font, output); !saved) return std::unexpected(saved.error());
+    if (auto saved = project::save(font, output); !saved) return std::unexpected(saved.error().text(lang::english()));
     if (!ttf) return {};
     auto bytes = compile::compile(font);
     if (!bytes) return std::unexpected(bytes.error().text());

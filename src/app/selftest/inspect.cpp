@@ -166,7 +166,7 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
         return std::unexpected(file_error(*output, written.error()));
     }
     auto compiled = sfnt::Compiled::create(std::move(*bytes));
-    if (!compiled) return std::unexpected(compiled.error());
+    if (!compiled) return std::unexpected(compiled.error().text(lang::english()));
     const long long ms = elapsed_ms(start);
     print_line(fmt::format("  compilé : {} ({} octets, {} glyphes, {} ms) ; features {}", *output, size,
                            compiled->reader().glyph_count(), ms, list_form(compiled->features())));

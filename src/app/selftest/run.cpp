@@ -9,6 +9,7 @@
 #include "core/compile/compile.h"
 #include "core/demo/demo.h"
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
@@ -70,7 +71,7 @@ std::expected<void, std::string> run(const fs::path& folder) {
     const model::Font demo = demo::font();
 
     const fs::path project_path = folder / "demo.quillery";
-    if (auto saved = project::save(demo, project_path); !saved) return std::unexpected(saved.error());
+    if (auto saved = project::save(demo, project_path); !saved) return std::unexpected(saved.error().text(lang::english()));
     auto reread = project::load(project_path);
     if (!reread) return std::unexpected(reread.error().message());
     if (reread->glyphs.size() != demo.glyphs.size() || !same_glyphs(reread->glyphs, demo.glyphs))
@@ -79,7 +80,7 @@ std::expected<void, std::string> run(const fs::path& folder) {
                            reread->masters.size()));
 
     auto designspace = ufo::export_sources(demo, (folder / "sources").string(), false);
-    if (!designspace) return std::unexpected(designspace.error());
+    if (!designspace) return std::unexpected(designspace.error().text(lang::english()));
     auto sources = ufo::import_designspace(*designspace);
     if (!sources) return std::unexpected(sources.error().message());
     if (sources->glyphs.size() != demo.glyphs.size() || sources->masters.size() != demo.masters.size())
@@ -102,7 +103,7 @@ std::expected<void, std::string> run(const fs::path& folder) {
     }
 
     auto compiled = sfnt::Compiled::create(std::move(*variable), std::move(order));
-    if (!compiled) return std::unexpected(compiled.error());
+    if (!compiled) return std::unexpected(compiled.error().text(lang::english()));
     const auto regular = compiled->shape_in("Ho", {}, {});
     const std::vector<std::string> names = shaped_names(regular, *compiled);
     if (names != std::vector<std::string>{"H", "o"} || regular.front().x_advance != 690.0)

@@ -82,7 +82,7 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     if (format == "sources") {
         const fs::path sources = folder / fmt::format("{}-sources", stem);
         std::vector<std::string> unmerged;
-        if (auto r = ufo::export_sources(font, sources.string(), false, &unmerged); !r) return std::unexpected(r.error());
+        if (auto r = ufo::export_sources(font, sources.string(), false, &unmerged); !r) return std::unexpected(r.error().text(lang::english()));
         const lang::LanguageGuard language(english);
         print_line(fmt::format("{:>3}  export sources → {}{}", n, sources.string(), unmerged_note(unmerged)));
         return {};

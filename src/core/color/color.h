@@ -46,18 +46,19 @@ struct ColrBaseGlyph {
 
 // COLR version 0: records with layers, sorted by glyph, the first of equal glyphs kept. Fails
 // when the base glyph or layer records do not fit the table's 16-bit counts.
-std::expected<Bytes, std::string> colr_v0(std::vector<ColrBaseGlyph> bases);
+std::expected<Bytes, lang::Text> colr_v0(std::vector<ColrBaseGlyph> bases);
 // CPAL version 0: every palette evened out to the longest (a shorter one repeats its last colour,
 // an empty one is opaque black); one black entry when there is nothing. Fails when the colour
 // records do not fit the table's 16-bit counts.
-std::expected<Bytes, std::string> cpal_v0(const std::vector<std::vector<model::Rgba>>& palettes);
+std::expected<Bytes, lang::Text> cpal_v0(const std::vector<std::vector<model::Rgba>>& palettes);
 
 // The names of every glyph used as a colour layer, sorted, once each.
 std::vector<std::string> layer_glyphs(const model::Font& font);
 
 // The compiled font with COLR and CPAL for the font's colour glyphs, resolved by the glyph
 // names the binary carries; the input bytes when no colour glyph has a layer in the binary.
-// Fails with the reader's text, the table directory's text, or when the tables overflow.
+// Fails with the reader's text, the table directory's text, or when the tables overflow, in
+// both languages.
 // A layer colour past the palettes is written as the text colour and, when `past` is given,
 // added to it.
 struct PastPalettes {
@@ -65,7 +66,7 @@ struct PastPalettes {
     std::string layer;  // the layer's glyph
     std::uint16_t index = 0;
 };
-std::expected<Bytes, std::string> add_tables(std::span<const std::uint8_t> font_bytes, const model::Font& font,
+std::expected<Bytes, lang::Text> add_tables(std::span<const std::uint8_t> font_bytes, const model::Font& font,
                                              std::vector<PastPalettes>* past = nullptr);
 
 

@@ -26,7 +26,7 @@ void put32(Bytes& out, std::size_t v) {
 
 }  // namespace
 
-std::expected<Bytes, std::string> colr_v0(std::vector<ColrBaseGlyph> bases) {
+std::expected<Bytes, lang::Text> colr_v0(std::vector<ColrBaseGlyph> bases) {
     std::erase_if(bases, [](const ColrBaseGlyph& b) { return b.layer_pairs.empty(); });
     std::ranges::stable_sort(bases, [](const ColrBaseGlyph& a, const ColrBaseGlyph& b) { return a.glyph_id < b.glyph_id; });
     bases.erase(std::unique(bases.begin(), bases.end(), [](const ColrBaseGlyph& a, const ColrBaseGlyph& b) { return a.glyph_id == b.glyph_id; }),
@@ -35,9 +35,11 @@ std::expected<Bytes, std::string> colr_v0(std::vector<ColrBaseGlyph> bases) {
     for (const auto& b : bases) layers += b.layer_pairs.size();
     // The counts and every first layer index are 16-bit: past that the table would lie.
     if (bases.size() > MAX_RECORDS)
-        return std::unexpected(fmt::format("table COLR trop grande : {} glyphes en couleur (65 535 au plus)", bases.size()));
+        return std::unexpected(lang::Text{fmt::format("COLR table too large: {} colour glyphs (65,535 at most)", bases.size()),
+                                          fmt::format("table COLR trop grande : {} glyphes en couleur (65 535 au plus)", bases.size())});
     if (layers > MAX_RECORDS)
-        return std::unexpected(fmt::format("table COLR trop grande : {} calques de couleur (65 535 au plus)", layers));
+        return std::unexpected(lang::Text{fmt::format("COLR table too large: {} colour layers (65,535 at most)", layers),
+                                          fmt::format("table COLR trop grande : {} calques de couleur (65 535 au plus)", layers)});
     Bytes out;
     out.reserve(14 + 6 * bases.size() + 4 * layers);
     put16(out, 0);
@@ -60,13 +62,15 @@ std::expected<Bytes, std::string> colr_v0(std::vector<ColrBaseGlyph> bases) {
     return out;
 }
 
-std::expected<Bytes, std::string> cpal_v0(const std::vector<std::vector<model::Rgba>>& palettes) {
+std::expected<Bytes, lang::Text> cpal_v0(const std::vector<std::vector<model::Rgba>>& palettes) {
     std::size_t entries = 0;
     for (const auto& p : palettes) entries = std::max(entries, p.size());
     if (entries == 0) entries = 1;
     const std::size_t count = palettes.empty() ? 1 : palettes.size();
     if (entries > MAX_RECORDS || count > MAX_RECORDS || entries * count > MAX_RECORDS)
-        return std::unexpected(fmt::format("table CPAL trop grande : {} palettes de {} couleurs (65 535 couleurs au plus)", count, entries));
+        return std::unexpected(
+            lang::Text{fmt::format("CPAL table too large: {} palettes of {} colours (65,535 colours at most)", count, entries),
+                       fmt::format("table CPAL trop grande : {} palettes de {} couleurs (65 535 couleurs au plus)", count, entries)});
     Bytes out;
     out.reserve(12 + 2 * count + 4 * entries * count);
     put16(out, 0);
@@ -95,7 +99,7 @@ std::vector<std::string> layer_glyphs(const model::Font& font) {
     return out;
 }
 
-std::expected<Bytes, std::string> add_tables(std::span<const std::uint8_t> font_bytes, const model::Font& font,
+std::expected<Bytes, lang::Text> add_tables(std::span<const std::uint8_t> font_bytes, const model::Font& font,
                                              std::vector<PastPalettes>* past) {
     const Bytes unchanged(font_bytes.begin(), font_bytes.end());
     if (std::ranges::none_of(font.glyphs, [](const model::Glyph& g) { return !g.color_layers.empty(); })) return unchanged;
@@ -136,7 +140,8 @@ std::expected<Bytes, std::string> add_tables(std::span<const std::uint8_t> font_
     auto cpal = cpal_v0(font.palettes.empty() ? std::vector<std::vector<model::Rgba>>{{}} : font.palettes);
     if (!cpal) return std::unexpected(cpal.error());
     auto split = cff::parse_sfnt(font_bytes);
-    if (!split) return std::unexpected(split.error());
+    // The table directory's words, which are French only.
+    if (!split) return std::unexpected(lang::Text{split.error(), split.error()});
     std::erase_if(split->tables, [](const cff::SfntTable& t) { return t.tag == cff::make_tag("COLR") || t.tag == cff::make_tag("CPAL"); });
     split->tables.push_back({cff::make_tag("COLR"), std::move(*colr)});
     split->tables.push_back({cff::make_tag("CPAL"), std::move(*cpal)});

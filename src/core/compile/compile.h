@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/files/read_error.h"
+#include "core/lang/lang.h"
 #include "core/geom/geom.h"
 #include "core/model/declarations.h"
 #include "core/model/feature_code.h"
@@ -165,6 +166,8 @@ struct Error {
 
     // A text worded by another module, in the language it was made in.
     static Error worded(std::string text);
+    // A text another module worded in both languages.
+    static Error worded(lang::Text text);
     // The message in the language of the thread's flag.
     std::string text() const;
     // The same in the language asked.

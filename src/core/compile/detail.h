@@ -38,6 +38,10 @@ inline Result worded_result(std::expected<Bytes, std::string>&& result) {
     if (!result) return std::unexpected(Error::worded(std::move(result.error())));
     return std::move(*result);
 }
+inline Result worded_result(std::expected<Bytes, lang::Text>&& result) {
+    if (!result) return std::unexpected(Error::worded(std::move(result.error())));
+    return std::move(*result);
+}
 
 // A warning of the build added to the caller's list unless it holds one that reads the same:
 // the masters and instances of one export, or a build asked twice, say each once.

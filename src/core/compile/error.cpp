@@ -305,6 +305,12 @@ Error Error::worded(std::string text) {
     return e;
 }
 
+Error Error::worded(lang::Text text) {
+    Error e = worded(std::move(text.detail));
+    if (text.detail_fr != e.detail) e.detail_fr = std::move(text.detail_fr);
+    return e;
+}
+
 namespace error_words {
 
 // The fault itself, without the file it is in.

@@ -48,12 +48,7 @@ namespace {
 Result build_in_memory(const model::Font& font, const BuildRequest& request) {
     // A token of the feature code that cannot be made code is named in both languages.
     const std::string code = font.auto_features ? features::regenerated(font) : font.features;
-    if (!features::expand_tokens(font, code)) {
-        auto said = [&](bool english) { return features::build_code(font, code, english).error(); };
-        Error e = Error::worded(said(true));
-        e.detail_fr = said(false);
-        return std::unexpected(std::move(e));
-    }
+    if (!features::expand_tokens(font, code)) return std::unexpected(Error::worded(features::build_code(font, code).error()));
     // The glyphs whose ink the sources could not merge are said whether or not the build goes on.
     std::vector<std::string> unmerged;
     auto sources = ufo::sources_for_build(font, request.warnings ? &unmerged : nullptr);
@@ -368,7 +363,7 @@ std::expected<model::Font, Error> instance_font(const model::Font& font, const m
         if (!resolved) resolved = font;
         detail::state_derived_carets(*resolved);
     }
-    auto made = interp::checked_instance(resolved ? *resolved : font, instance.location, instance.name, lang::english());
+    auto made = interp::checked_instance(resolved ? *resolved : font, instance.location, instance.name);
     if (!made) return std::unexpected(Error::worded(std::move(made.error())));
     if (!instance.family.empty()) made->info.family = instance.family;
     if (instance.panose) made->info.tables->panose = instance.panose;

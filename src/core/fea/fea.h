@@ -55,6 +55,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/lang/lang.h"
 #include "core/model/import_notes.h"
 
 namespace quillery::fea {
@@ -178,13 +179,13 @@ Expanded expand_includes(std::string_view text, std::string_view from, const Res
 // file named by an absolute path is read where it names, from either folder, and is not
 // copied; a file that cannot be read is not copied and is named in `unread`. Files in place
 // already (the two folders are one) are left as they are. Fails only when a copy cannot be
-// written, with the reason worded in the language asked.
+// written, with the reason in both languages.
 struct CopiedIncludes {
     std::vector<LoadError> unread;
     std::vector<std::filesystem::path> written;
 };
-std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, const std::filesystem::path& from,
-                                                         const std::filesystem::path& to, bool english);
+std::expected<CopiedIncludes, lang::Text> copy_includes(std::string_view code, const std::filesystem::path& from,
+                                                        const std::filesystem::path& to);
 // The files that feature code includes, itself or through the files it includes, that
 // `include_resolver(folder)` cannot read, each once, with the resolver's reason in English
 // and in French (what opening a source or a project says of them).

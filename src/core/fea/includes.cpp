@@ -239,8 +239,7 @@ void each_include(std::string_view code, const Resolver& resolve,
 
 }  // namespace
 
-std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, const fs::path& from, const fs::path& to,
-                                                         bool english) {
+std::expected<CopiedIncludes, lang::Text> copy_includes(std::string_view code, const fs::path& from, const fs::path& to) {
     CopiedIncludes out;
     const Resolver resolve = include_resolver(from);
     const fs::path source_folder = from.empty() ? fs::path() : real_folder(from);
@@ -259,9 +258,12 @@ std::expected<CopiedIncludes, std::string> copy_includes(std::string_view code, 
         const fs::path file = target / place;
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
-        if (ec) return std::unexpected(fmt::format("{} : {}", file.parent_path().string(), lang::io_reason(ec, english)));
-        if (auto done = files::write_atomic(file, *text); !done)
-            return std::unexpected(fmt::format("{} : {}", file.string(), lang::io_reason(done.error(), english)));
+        const auto refused = [](const fs::path& where, const std::error_code& why) {
+            const lang::Text reason = lang::io_text(why);
+            return std::unexpected(lang::Text{where.string() + " : " + reason.detail, where.string() + " : " + reason.detail_fr});
+        };
+        if (ec) return refused(file.parent_path(), ec);
+        if (auto done = files::write_atomic(file, *text); !done) return refused(file, done.error());
         out.written.push_back(file);
     }
     return out;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/lang/lang.h"
 #include "core/model/collide.h"
 #include "core/model/declarations.h"
 #include "core/model/feature_code.h"
@@ -110,8 +111,8 @@ std::string place_words(const SourcePlace& place, bool english);
 // named with its place (the source's piece and line, else the line of the code), in English or
 // French as asked.
 std::expected<std::string, std::string> build_code(const model::Font& font, const std::string& code, bool english);
-// The same in the language of the thread's flag, for callers that have no language of their own.
-std::expected<std::string, std::string> build_code(const model::Font& font, const std::string& code);
+// The same with the fault worded in both languages, for callers that word it where it is shown.
+std::expected<std::string, lang::Text> build_code(const model::Font& font, const std::string& code);
 
 }  // namespace quillery::features
 

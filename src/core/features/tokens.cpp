@@ -462,8 +462,10 @@ std::expected<std::string, std::string> build_code(const model::Font& font, cons
         fmt::format(fmt::runtime(lang::tr(english, "code de features : {} : {}", "feature code: {}: {}")), where, f.message_in(english)));
 }
 
-std::expected<std::string, std::string> build_code(const model::Font& font, const std::string& code) {
-    return build_code(font, code, lang::english());
+std::expected<std::string, lang::Text> build_code(const model::Font& font, const std::string& code) {
+    auto english = build_code(font, code, true);
+    if (english) return std::move(*english);
+    return std::unexpected(lang::Text{std::move(english.error()), build_code(font, code, false).error()});
 }
 
 }  // namespace quillery::features

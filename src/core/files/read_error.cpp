@@ -110,7 +110,7 @@ std::string fault_text(const ReadError& e, bool english) {
     case K::would_not_reopen:
         return fmt::format("{} ({})", tr("le texte à enregistrer ne se relirait pas", "the text to save would not read back"),
                            json_text(e, english));
-    case K::unreadable_binary: return e.detail;
+    case K::unreadable_binary: return english || e.detail_fr.empty() ? e.detail : e.detail_fr;
     case K::no_head_table:
         return tr("fonte sans table head (fonte bitmap ?) : non prise en charge", "font without a head table (bitmap font?): not supported");
     case K::no_maxp_table: return tr("fonte sans table maxp : non prise en charge", "font without a maxp table: not supported");

@@ -32,7 +32,7 @@ struct ReadError {
         not_project,         // a JSON text without a project format tag
         would_not_reopen_utf8,  // a project text to save, not UTF-8 at byte `offset`
         would_not_reopen,       // a project text to save that the JSON reader refuses: as `json`
-        unreadable_binary,   // a font binary the table reader or the WOFF unpacker refuses: its words in `detail`
+        unreadable_binary,   // a font binary the table reader or the WOFF unpacker refuses: its words in `detail`, `detail_fr`
         no_head_table,       // a font binary without a usable head table (a bitmap font?)
         no_maxp_table,       // a font binary without a usable maxp table
         unrecognised_format, // a file of no kind that opens

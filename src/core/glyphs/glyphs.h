@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/files/read_error.h"
+#include "core/lang/lang.h"
 #include "core/model/declarations.h"
 #include "core/model/feature_code.h"
 #include "core/model/maps.h"
@@ -113,7 +114,7 @@ using MasterIdMap = std::vector<std::pair<std::string, std::string>>;
 // Writes the whole text through a temporary sibling renamed over `path`, the files its feature
 // code includes copied beside it (`fea::copy_includes`); on failure the old file stays and the
 // message says why.
-std::expected<void, std::string> write(const model::Font& font, const std::filesystem::path& path);
+std::expected<void, lang::Text> write(const model::Font& font, const std::filesystem::path& path);
 // The text that `write` puts in the file.
 std::string to_text(const model::Font& font);
 // What the file `write` makes holds otherwise than the source read: feature code that is not

@@ -700,14 +700,12 @@ std::string written_otherwise_text(const model::Font& font, bool english) {
                      "réunis, sans leurs réglages automatiques";
 }
 
-std::expected<void, std::string> write(const model::Font& font, const fs::path& path) {
+std::expected<void, lang::Text> write(const model::Font& font, const fs::path& path) {
     // The files the code includes go beside the file, where its build reads them.
-    if (auto included = fea::copy_includes(font.features, font.include_folder, path.parent_path().empty() ? fs::path(".") : path.parent_path(),
-                                               lang::english());
+    if (auto included = fea::copy_includes(font.features, font.include_folder, path.parent_path().empty() ? fs::path(".") : path.parent_path());
         !included)
         return std::unexpected(std::move(included.error()));
-    if (auto written = files::write_atomic(path, to_text(font)); !written)
-        return std::unexpected(lang::io_reason(written.error()));
+    if (auto written = files::write_atomic(path, to_text(font)); !written) return std::unexpected(lang::io_text(written.error()));
     return {};
 }
 

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string system_text(int error) { return lang::io_reason(std::error_code(error, std::generic_category())); }
+lang::Text system_text(int error) { return lang::io_text(std::error_code(error, std::generic_category())); }
 
 std::optional<std::string> exe_folder() {
     std::error_code ec;
@@ -38,10 +38,10 @@ std::optional<std::string> exe_folder() {
 
 // A folder of this run alone: the name says whose it is, the random tail keeps two runs on
 // inputs of the same length apart, and mkdtemp makes it readable by its owner only.
-std::expected<fs::path, std::string> make_run_folder(std::size_t input_length) {
+std::expected<fs::path, lang::Text> make_run_folder(std::size_t input_length) {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
-    if (ec) return std::unexpected(lang::io_reason(ec));
+    if (ec) return std::unexpected(lang::io_text(ec));
     std::string pattern = (base / fmt::format("quillery-hint-{}-{}-XXXXXX", static_cast<long>(::getpid()), input_length)).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -49,7 +49,7 @@ std::expected<fs::path, std::string> make_run_folder(std::size_t input_length) {
     return fs::path(buffer.data());
 }
 
-std::optional<std::string> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+std::optional<lang::Text> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return system_text(errno);
     std::size_t done = 0;
@@ -67,7 +67,7 @@ std::optional<std::string> write_new_file(const fs::path& path, std::span<const 
     return std::nullopt;
 }
 
-std::expected<Bytes, std::string> read_file(const fs::path& path) {
+std::expected<Bytes, lang::Text> read_file(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::unexpected(system_text(errno));
     Bytes out;
@@ -94,7 +94,7 @@ struct Finished {
 
 // Runs the program with both outputs captured (read together, so that neither pipe fills up
 // and stalls the child) and waits for its end.
-std::expected<Finished, std::string> run(const std::string& program, const std::vector<std::string>& args) {
+std::expected<Finished, lang::Text> run(const std::string& program, const std::vector<std::string>& args) {
     int out_pipe[2], err_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(system_text(errno));
     if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -207,20 +207,21 @@ std::vector<std::string> ttfautohint_args(const HintSettings& settings, const st
     return args;
 }
 
-std::expected<Bytes, std::string> ttfautohint_from(const std::vector<std::string>& candidates, std::span<const std::uint8_t> ttf,
+std::expected<Bytes, lang::Text> ttfautohint_from(const std::vector<std::string>& candidates, std::span<const std::uint8_t> ttf,
                                                    const HintSettings& settings) {
     auto program = first_existing(candidates);
-    if (!program) return std::unexpected(std::string("ttfautohint introuvable"));
+    if (!program) return std::unexpected(lang::Text{"ttfautohint not found", "ttfautohint introuvable"});
     auto folder = make_run_folder(ttf.size());
     if (!folder) return std::unexpected(folder.error());
     const fs::path in = *folder / "in.ttf", out = *folder / "out.ttf";
-    std::expected<Bytes, std::string> result = [&]() -> std::expected<Bytes, std::string> {
+    std::expected<Bytes, lang::Text> result = [&]() -> std::expected<Bytes, lang::Text> {
         if (auto failed = write_new_file(in, ttf)) return std::unexpected(*failed);
         auto finished = run(*program, ttfautohint_args(settings, in.string(), out.string()));
         if (!finished) return std::unexpected(finished.error());
         if (!WIFEXITED(finished->status) || WEXITSTATUS(finished->status) != 0) {
             const auto* err = reinterpret_cast<const std::uint8_t*>(finished->err.data());
-            return std::unexpected("ttfautohint : " + trimmed(cff::utf8_text({err, finished->err.size()})));
+            const std::string said = trimmed(cff::utf8_text({err, finished->err.size()}));
+            return std::unexpected(lang::Text{"ttfautohint: " + said, "ttfautohint : " + said});
         }
         return read_file(out);
     }();
@@ -229,7 +230,7 @@ std::expected<Bytes, std::string> ttfautohint_from(const std::vector<std::string
     return result;
 }
 
-std::expected<Bytes, std::string> ttfautohint_with(std::span<const std::uint8_t> ttf, const HintSettings& settings) {
+std::expected<Bytes, lang::Text> ttfautohint_with(std::span<const std::uint8_t> ttf, const HintSettings& settings) {
     const char* path = std::getenv("PATH");
     return ttfautohint_from(ttfautohint_candidates(exe_folder(), path ? path : ""), ttf, settings);
 }

@@ -363,11 +363,13 @@ std::string same_location_message(const std::pair<std::string, std::string>& nam
                        names.first, names.second);
 }
 
-std::expected<model::Font, std::string> checked_instance(const model::Font& font, const model::Location& location,
-                                                          std::string_view name, bool english) {
-    if (auto same = same_location_masters(font)) return std::unexpected(same_location_message(*same, english));
-    auto made = instance(font, location, name, english);
-    if (!made) return std::unexpected(made.error());
+std::expected<model::Font, lang::Text> checked_instance(const model::Font& font, const model::Location& location,
+                                                         std::string_view name) {
+    if (auto same = same_location_masters(font))
+        return std::unexpected(lang::Text{same_location_message(*same, true), same_location_message(*same, false)});
+    auto made = instance(font, location, name, true);
+    // A refusal is worded a second time, in French, only when there is one.
+    if (!made) return std::unexpected(lang::Text{std::move(made.error()), instance(font, location, name, false).error()});
     return std::move(made->first);
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/lang/lang.h"
 #include "core/model/declarations.h"
 #include "core/model/maps.h"
 
@@ -133,8 +134,8 @@ std::optional<std::pair<std::string, std::string>> same_location_masters(const m
 std::string same_location_message(const std::pair<std::string, std::string>& names, bool english);
 
 // `instance` for the callers that build from it: fails when no master sits at the default
-// location or two masters share a location.
-std::expected<model::Font, std::string> checked_instance(const model::Font& font, const model::Location& location,
-                                                          std::string_view name, bool english);
+// location or two masters share a location, in both languages.
+std::expected<model::Font, lang::Text> checked_instance(const model::Font& font, const model::Location& location,
+                                                         std::string_view name);
 
 }  // namespace quillery::interp

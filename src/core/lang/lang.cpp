@@ -1,6 +1,8 @@
 #include "core/lang/lang.h"
 
 #include <cerrno>
+#include <ostream>
+
 #include <fmt/format.h>
 
 namespace quillery::lang {
@@ -16,6 +18,8 @@ void set_english(bool on) { english_flag = on; }
 LanguageGuard::LanguageGuard(bool english_on) : previous_(english_flag) { english_flag = english_on; }
 
 LanguageGuard::~LanguageGuard() { english_flag = previous_; }
+
+std::ostream& operator<<(std::ostream& out, const Text& text) { return out << text.detail; }
 
 bool is_english_code(std::string_view code) {
     return code.size() == 2 && (code[0] == 'e' || code[0] == 'E') && (code[1] == 'n' || code[1] == 'N');
@@ -107,6 +111,8 @@ std::string io_reason(const std::error_code& error, bool english) {
     if (english) return system_text;
     return fmt::format("erreur du système ({})", system_text);
 }
+
+Text io_text(const std::error_code& error) { return {io_reason(error, true), io_reason(error, false)}; }
 
 std::string in_quotes(std::string_view name) {
     return english() ? fmt::format("\u201c{}\u201d", name) : fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name);

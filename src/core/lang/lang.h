@@ -4,6 +4,7 @@
 // per-thread flag that whoever runs core work for the interface sets around it.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -45,6 +46,8 @@ struct Text {
 
     const std::string& text(bool english) const { return english ? detail : detail_fr; }
     bool operator==(const Text&) const = default;
+    // The English text, for logs and test failures.
+    friend std::ostream& operator<<(std::ostream& out, const Text& text);
 };
 
 // The colon after a label, set apart by a no-break space in French ("Nom\u00a0:", "Name:").
@@ -74,6 +77,8 @@ std::error_code make_error_code(IoError e);
 std::string io_reason(const std::error_code& error);
 // The same in the language asked.
 std::string io_reason(const std::error_code& error, bool english);
+// The same in both languages.
+Text io_text(const std::error_code& error);
 
 }  // namespace quillery::lang
 

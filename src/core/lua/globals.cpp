@@ -107,9 +107,7 @@ int message_body(lua_State* L) {
 int batch_body(lua_State* L) {
     Run& run = run_of(L);
     const std::string line = arg_text(L, 1);
-    // The batch lines word their results by the thread's flag.
-    batch::Result result =
-        in_language(run.english, [&] { return batch::run(run.working_font, run.batch_state, line); });
+    batch::Result result = batch::run(run.working_font, run.batch_state, line, run.english);
     if (!result) throw ScriptError::external(result.error().message_in(run.english));
     mark_changed(run);
     lua_pushlstring(L, result->data(), result->size());

@@ -103,14 +103,6 @@ void set_run(lua_State* L, Run* run);
 // The language of the run `L` belongs to.
 inline bool en(lua_State* L) { return run_of(L).english; }
 
-// For the core modules that still word their texts by the thread's interface-language flag:
-// calls `f` with the flag set to the run's language for the length of the call only.
-template <class F>
-auto in_language(bool english, F&& f) {
-    const lang::LanguageGuard language(english);
-    return f();
-}
-
 // The watchdog's check, also polled by our own long C loops: raises into `L` when the run
 // must stop.
 void watch(lua_State* L);

@@ -75,11 +75,10 @@ int save_body(lua_State* L) {
         if (const auto& notice = run_of(L).notice) notice(note);
         else append_output(L, note + "\n");
     };
-    // The save words its refusals by the thread's flag.
-    const auto saved =
-        in_language(en(L), [&] { return project::save(copy, target, run_of(L).keep_folder, announce); });
+    const auto saved = project::save(copy, target, run_of(L).keep_folder, announce);
     if (!saved)
-        throw failure(vfmt(en(L) ? "cannot save \"{}\": {}" : "impossible d'enregistrer « {} » : {}", path, saved.error()));
+        throw failure(vfmt(en(L) ? "cannot save \"{}\": {}" : "impossible d'enregistrer « {} » : {}", path,
+                           saved.error().text(en(L))));
     return 0;
 }
 

@@ -413,8 +413,7 @@ void wrap_field(lua_State* L, const char* table, const char* name, lua_CFunction
 // it opened; the other roads look before they let Lua open.
 
 std::string not_regular_text(const char* path, bool english) {
-    return std::string(path) + ": " +
-           detail::in_language(english, [] { return lang::io_reason(lang::make_error_code(lang::IoError::not_regular)); });
+    return std::string(path) + ": " + lang::io_reason(lang::make_error_code(lang::IoError::not_regular), english);
 }
 
 // The files of the process itself under /proc: a script writing /proc/self/mem rewrites the

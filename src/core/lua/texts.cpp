@@ -657,8 +657,7 @@ std::string print_text(lua_State* L, int index) {
 
 ScriptError io_error(std::string_view action_fr, std::string_view action_en, std::string_view path,
                      const std::error_code& error, bool english) {
-    // The reasons of the file operations still follow the thread's flag.
-    const std::string reason = detail::in_language(english, [&] { return lang::io_reason(error); });
+    const std::string reason = lang::io_reason(error, english);
     return ScriptError::external(english ? vfmt("{} \"{}\": {}", action_en, path, reason)
                                                  : vfmt("{} « {} » : {}", action_fr, path, reason));
 }

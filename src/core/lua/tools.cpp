@@ -425,8 +425,7 @@ int import_svg_body(lua_State* L) {
     const std::string master = arg_text(L, 2);
     const std::string path = arg_text(L, 3);
     // The file first: a missing file is reported before an unknown glyph.
-    // The reader words a failed read's reason by the thread's flag.
-    auto drawing = in_language(en(L), [&] { return svg::read_file(path); });
+    auto drawing = svg::read_file(path);
     if (!drawing)
         throw failure(vfmt(en(L) ? "import_svg \"{}\": {}" : "import_svg « {} » : {}", path,
                            drawing.error().message(!en(L))));

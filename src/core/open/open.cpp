@@ -96,7 +96,8 @@ std::expected<model::Font, files::ReadError> open_font(const fs::path& path, con
             auto unpacked = ext == "woff" ? woff::unwoff1(bytes) : woff::unwoff2(bytes);
             if (!unpacked) {
                 e.kind = Kind::unreadable_binary;
-                e.detail = woff::text(unpacked.error(), lang::english());
+                e.detail = woff::text(unpacked.error(), true);
+                e.detail_fr = woff::text(unpacked.error(), false);
                 return std::unexpected(std::move(e));
             }
             return sfntimport::import(*unpacked);

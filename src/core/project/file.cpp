@@ -83,13 +83,14 @@ void advise_large_pages(std::string& out) {
     if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-// The system's reason, worded as every save words it, in the language of the thread's flag.
-std::string system_text(int error) { return lang::io_reason(std::error_code(error, std::generic_category())); }
+// The system's reason, worded as every save words it, in both languages.
+lang::Text system_text(int error) { return lang::io_text(std::error_code(error, std::generic_category())); }
 
 // The failure of a rewrite in place after the previous version was kept.
-std::string kept_text(int error, const std::filesystem::path& kept) {
-    return fmt::format(fmt::runtime(lang::tr("{} (version précédente gardée dans {})", "{} (previous version kept in {})")),
-                       system_text(error), kept.string());
+lang::Text kept_text(int error, const std::filesystem::path& kept) {
+    const lang::Text reason = system_text(error);
+    return {fmt::format("{} (previous version kept in {})", reason.detail, kept.string()),
+            fmt::format("{} (version précédente gardée dans {})", reason.detail_fr, kept.string())};
 }
 
 bool write_all_at(int fd, std::string_view bytes, off_t offset, int& error) {
@@ -122,7 +123,7 @@ std::filesystem::path previous_copy_path(const std::filesystem::path& keep_folde
 // previous version is first copied whole into the keep folder, and the rewrite refused when
 // there is none or that copy cannot be made; `before_rewrite` is told where the copy is
 // before the first byte is written. A write that fails part-way puts the old bytes back.
-std::expected<void, std::string> write_in_place(const std::filesystem::path& path, std::string_view text,
+std::expected<void, lang::Text> write_in_place(const std::filesystem::path& path, std::string_view text,
                                                 bool existed, int first_error,
                                                 const std::filesystem::path& keep_folder,
                                                 const std::function<void(const std::filesystem::path&)>& before_rewrite) {
@@ -130,13 +131,14 @@ std::expected<void, std::string> write_in_place(const std::filesystem::path& pat
     std::filesystem::path kept;
     if (existed) {
         // Never rewritten in place without a whole copy of what stands there.
-        if (keep_folder.empty())
-            return std::unexpected(fmt::format(
-                "{} : {}", system_text(first_error),
-                lang::tr("le dossier n’accepte pas de nouveau fichier et aucun dossier ne peut garder la version "
-                         "précédente pendant une réécriture sur place ; rien n’a été écrit",
-                         "the folder takes no new file and no folder can keep the previous version during a rewrite "
-                         "in place; nothing was written")));
+        if (keep_folder.empty()) {
+            const lang::Text reason = system_text(first_error);
+            return std::unexpected(lang::Text{
+                reason.detail + ": the folder takes no new file and no folder can keep the previous version during a "
+                                "rewrite in place; nothing was written",
+                reason.detail_fr + " : le dossier n’accepte pas de nouveau fichier et aucun dossier ne peut garder la "
+                                   "version précédente pendant une réécriture sur place ; rien n’a été écrit"});
+        }
         auto bytes = files::read_bytes(path);
         // Without the old bytes a failed write could not be undone: refuse instead.
         if (!bytes) return std::unexpected(system_text(first_error));
@@ -149,11 +151,14 @@ std::expected<void, std::string> write_in_place(const std::filesystem::path& pat
             // leaves one the next copy sweeps, as a save sweeps the target's own.
             if (auto copied = files::write_atomic(kept, old, 0600, path); !copied) ec = copied.error();
         }
-        if (ec)
-            return std::unexpected(fmt::format(
-                fmt::runtime(lang::tr("{} (la version précédente n’a pas pu être copiée dans {} : {} ; rien n’a été écrit)",
-                                      "{} (the previous version could not be copied into {}: {}; nothing was written)")),
-                system_text(first_error), keep_folder.string(), lang::io_reason(ec)));
+        if (ec) {
+            const lang::Text reason = system_text(first_error), copy = lang::io_text(ec);
+            return std::unexpected(lang::Text{
+                fmt::format("{} (the previous version could not be copied into {}: {}; nothing was written)", reason.detail,
+                            keep_folder.string(), copy.detail),
+                fmt::format("{} (la version précédente n’a pas pu être copiée dans {} : {} ; rien n’a été écrit)",
+                            reason.detail_fr, keep_folder.string(), copy.detail_fr)});
+        }
         if (before_rewrite) before_rewrite(kept);
     }
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -332,18 +337,19 @@ std::expected<model::Font, files::ReadError> load(const std::filesystem::path& p
     return font;
 }
 
-std::expected<void, std::string> save(const model::Font& font, const std::filesystem::path& path,
-                                      const std::filesystem::path& keep_folder,
-                                      const std::function<void(const std::filesystem::path&)>& before_rewrite) {
+std::expected<void, lang::Text> save(const model::Font& font, const std::filesystem::path& path,
+                                     const std::filesystem::path& keep_folder,
+                                     const std::function<void(const std::filesystem::path&)>& before_rewrite) {
     auto text = to_json(font);
-    if (!text) return std::unexpected(text.error());
+    if (!text) return std::unexpected(lang::Text{text.error(), text.error()});
 
-    if (auto reopens = check_reopens(*text); !reopens) return std::unexpected(reopens.error().message());
-    if (auto fit = files::check_replaceable(path); !fit) return std::unexpected(lang::io_reason(fit.error()));
+    if (auto reopens = check_reopens(*text); !reopens)
+        return std::unexpected(lang::Text{reopens.error().message_in(true), reopens.error().message_in(false)});
+    if (auto fit = files::check_replaceable(path); !fit) return std::unexpected(lang::io_text(fit.error()));
 
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    if (existed && (st.st_mode & 0222) == 0) return std::unexpected(std::string(lang::tr("fichier en lecture seule", "read-only file")));
+    if (existed && (st.st_mode & 0222) == 0) return std::unexpected(lang::Text{"read-only file", "fichier en lecture seule"});
 
     files::remove_stale_temporaries(path);
 

@@ -16,6 +16,7 @@
 
 #include "core/files/read_error.h"
 #include "core/json/json.h"
+#include "core/lang/lang.h"
 #include "core/model/declarations.h"
 
 namespace quillery::project {
@@ -58,9 +59,9 @@ bool is_project_tag(std::string_view tag);
 // is before the rewrite starts (a kill during it leaves a damaged target and that copy
 // whole), the copy is removed once the new version is whole on disk, and a rewrite that
 // fails puts the old bytes back and names the copy in its error.
-std::expected<void, std::string> save(const model::Font& font, const std::filesystem::path& path,
-                                      const std::filesystem::path& keep_folder = {},
-                                      const std::function<void(const std::filesystem::path&)>& before_rewrite = {});
+std::expected<void, lang::Text> save(const model::Font& font, const std::filesystem::path& path,
+                                     const std::filesystem::path& keep_folder = {},
+                                     const std::function<void(const std::filesystem::path&)>& before_rewrite = {});
 
 // Refuses a project text that `load` would refuse (not UTF-8, or not a document the reader
 // takes), so that a save never leaves a file that does not reopen.

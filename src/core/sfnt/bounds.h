@@ -8,13 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/lang/lang.h"
+
 namespace quillery::sfnt {
 
 class FontRef;
 
 // "An offset was out of bounds" followed by the structure that does not fit and the byte
-// offset in the file at which it begins: " (table glyf, byte 1204)".
-std::string out_of_bounds_at(std::string_view structure, std::uint64_t byte);
+// offset in the file at which it begins: " (table glyf, byte 1204)"; in both languages.
+lang::Text out_of_bounds_at(std::string_view structure, std::uint64_t byte);
 
 // A structure of a table that does not fit in the table's bytes: the table, the structure
 // inside it in both languages ("subtable 1 format 4" / "sous-table 1 format 4", empty for

@@ -131,7 +131,7 @@ std::vector<ShapedGlyph> shape_run(void* font, std::string_view text, std::size_
     return out;
 }
 
-std::expected<Compiled, std::string> Compiled::create(Bytes bytes, std::vector<std::string> own_names) {
+std::expected<Compiled, lang::Text> Compiled::create(Bytes bytes, std::vector<std::string> own_names) {
     auto data = std::make_unique<Data>();
     data->bytes = std::move(bytes);
     auto font = FontRef::open(data->bytes);

@@ -100,18 +100,16 @@ hb_ot_metrics_tag_t metric_tag(Metric m) {
 
 }  // namespace
 
-std::string invalid_sfnt_version(std::uint32_t version) {
-    if (lang::english()) return fmt::format("Invalid sfnt version 0x{:08x}", version);
-    return fmt::format("Version sfnt invalide 0x{:08x} : ni TrueType, ni OpenType", version);
+lang::Text invalid_sfnt_version(std::uint32_t version) {
+    return {fmt::format("Invalid sfnt version 0x{:08x}", version),
+            fmt::format("Version sfnt invalide 0x{:08x} : ni TrueType, ni OpenType", version)};
 }
 
-std::string table_missing(const Tag& tag) {
-    if (lang::english()) return fmt::format("the {} table is missing", cff::tag_text(tag));
-    return fmt::format("la table {} manque", cff::tag_text(tag));
+lang::Text table_missing(const Tag& tag) {
+    return {fmt::format("the {} table is missing", cff::tag_text(tag)), fmt::format("la table {} manque", cff::tag_text(tag))};
 }
 
-std::string out_of_bounds_at(std::string_view structure, std::uint64_t byte) {
-    if (lang::english()) return fmt::format("{} ({}, byte {})", out_of_bounds, structure, byte);
+lang::Text out_of_bounds_at(std::string_view structure, std::uint64_t byte) {
     // The structures named by the readers of the file's header; a table is "table" in both.
     static constexpr std::pair<std::string_view, std::string_view> french[] = {
         {"sfnt header", "en-tête sfnt"},
@@ -121,10 +119,11 @@ std::string out_of_bounds_at(std::string_view structure, std::uint64_t byte) {
     std::string_view said = structure;
     for (const auto& [en, fr] : french)
         if (structure == en) said = fr;
-    return fmt::format("Un décalage sort des limites ({}, octet {})", said, byte);
+    return {fmt::format("{} ({}, byte {})", out_of_bounds, structure, byte),
+            fmt::format("Un décalage sort des limites ({}, octet {})", said, byte)};
 }
 
-std::expected<FontRef, std::string> FontRef::open(std::span<const std::uint8_t> bytes) {
+std::expected<FontRef, lang::Text> FontRef::open(std::span<const std::uint8_t> bytes) {
     const auto bounds = [](std::string_view structure, std::uint64_t byte) {
         return std::unexpected(out_of_bounds_at(structure, byte));
     };
@@ -166,7 +165,7 @@ std::optional<std::span<const std::uint8_t>> FontRef::table(const Tag& tag) cons
     return std::nullopt;
 }
 
-std::expected<std::span<const std::uint8_t>, std::string> FontRef::expect_table(const Tag& tag) const {
+std::expected<std::span<const std::uint8_t>, lang::Text> FontRef::expect_table(const Tag& tag) const {
     if (auto t = table(tag)) return *t;
     return std::unexpected(table_missing(tag));
 }
@@ -185,11 +184,11 @@ void PathPen::close() { path_.push_back({PathElement::close, {}}); }
 
 // ---- Reader ----
 
-std::expected<Reader, std::string> Reader::open(std::span<const std::uint8_t> bytes) {
+std::expected<Reader, lang::Text> Reader::open(std::span<const std::uint8_t> bytes) {
     auto directory = FontRef::open(bytes);
     if (!directory) return std::unexpected(directory.error());
     const auto unreadable = [] {
-        return std::unexpected(std::string(lang::tr("fonte illisible par le moteur de shaping", "font unreadable by the shaping engine")));
+        return std::unexpected(lang::Text{"font unreadable by the shaping engine", "fonte illisible par le moteur de shaping"});
     };
     if (bytes.size() > 0x7FFFFFFF) return unreadable();
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),

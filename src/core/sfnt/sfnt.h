@@ -16,6 +16,7 @@
 
 #include "core/bidi/bidi.h"
 #include "core/cff/cff.h"
+#include "core/lang/lang.h"
 
 namespace quillery::sfnt {
 
@@ -85,17 +86,18 @@ struct CompiledAxis {
 
 // The first face of a font file (a collection is opened at its first font): its table
 // directory, every record checked to lie inside the bytes. Copies nothing; the bytes must
-// outlive it. Fails with "Invalid sfnt version 0x{:08x}" or "An offset was out of bounds".
+// outlive it. Fails with "Invalid sfnt version 0x{:08x}" or "An offset was out of bounds",
+// worded in both languages for the place that shows it.
 class FontRef {
 public:
-    static std::expected<FontRef, std::string> open(std::span<const std::uint8_t> bytes);
+    static std::expected<FontRef, lang::Text> open(std::span<const std::uint8_t> bytes);
 
     std::span<const std::uint8_t> file() const { return file_; }
     std::uint32_t sfnt_version() const;
     std::size_t table_count() const { return num_tables_; }
     std::optional<std::span<const std::uint8_t>> table(const Tag& tag) const;
     // Fails with "the {} table is missing".
-    std::expected<std::span<const std::uint8_t>, std::string> expect_table(const Tag& tag) const;
+    std::expected<std::span<const std::uint8_t>, lang::Text> expect_table(const Tag& tag) const;
 
 private:
     std::span<const std::uint8_t> file_;
@@ -103,9 +105,9 @@ private:
     std::size_t num_tables_ = 0;
 };
 
-// The reader's error texts.
-std::string invalid_sfnt_version(std::uint32_t version);
-std::string table_missing(const Tag& tag);
+// The reader's error texts, in both languages.
+lang::Text invalid_sfnt_version(std::uint32_t version);
+lang::Text table_missing(const Tag& tag);
 inline constexpr std::string_view out_of_bounds = "An offset was out of bounds";
 
 // ---- The OpenType reader ----
@@ -130,7 +132,7 @@ class Reader {
 public:
     // Checks the directory (FontRef::open's texts) and builds the shaping data; fails with
     // "fonte illisible par le moteur de shaping" when HarfBuzz cannot read the face.
-    static std::expected<Reader, std::string> open(std::span<const std::uint8_t> bytes);
+    static std::expected<Reader, lang::Text> open(std::span<const std::uint8_t> bytes);
     Reader(const Reader&);
     Reader& operator=(const Reader&);
     Reader(Reader&&) noexcept;
@@ -183,7 +185,7 @@ public:
     // moteur de shaping". `own_names`, for a binary built here, are the names its glyphs have
     // in the font it was built from, by glyph id (the build's glyph order); a list that does
     // not name every glyph is left out.
-    static std::expected<Compiled, std::string> create(Bytes bytes, std::vector<std::string> own_names = {});
+    static std::expected<Compiled, lang::Text> create(Bytes bytes, std::vector<std::string> own_names = {});
     Compiled(Compiled&&) noexcept = default;
     Compiled& operator=(Compiled&&) noexcept = default;
 

@@ -511,10 +511,11 @@ void append_report(ImportReport& into, ImportReport& part) {
 
 std::expected<model::Font, files::ReadError> import(Span bytes) {
     using Kind = files::ReadError::Kind;
-    const auto refused = [](Kind kind, std::string detail = {}) {
+    const auto refused = [](Kind kind, lang::Text detail = {}) {
         files::ReadError e;
         e.kind = kind;
-        e.detail = std::move(detail);
+        e.detail = std::move(detail.detail);
+        e.detail_fr = std::move(detail.detail_fr);
         return std::unexpected(std::move(e));
     };
     const bool collection = bytes.size() >= 12 && u32(bytes, 0) == 0x74746366;

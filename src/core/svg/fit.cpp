@@ -13,7 +13,7 @@ namespace quillery::svg {
 
 std::string SvgError::message(bool french) const {
     switch (kind) {
-        case Kind::Read: return path + (french ? "\u00a0: " : ": ") + error;
+        case Kind::Read: return path + (french ? "\u00a0: " : ": ") + lang::io_reason(error, !french);
         case Kind::NotSvg: return french ? "ce n'est pas un document SVG (aucune balise)" : "this is not an SVG document (no tags)";
         case Kind::Empty: return french ? "document SVG vide" : "empty SVG document";
         case Kind::NoSvgElement: return french ? "pas d'élément <svg>" : "no <svg> element";
@@ -91,7 +91,7 @@ std::string Ignored::label(bool french) const {
 
 std::expected<ParsedSvg, SvgError> read_file(const std::string& path) {
     auto text = files::read_text(path);
-    if (!text) return std::unexpected(SvgError{SvgError::Kind::Read, detail::lossy_utf8(path), lang::io_reason(text.error())});
+    if (!text) return std::unexpected(SvgError{SvgError::Kind::Read, detail::lossy_utf8(path), text.error()});
     return parse(*text);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,8 +33,8 @@ bool is_svg(std::string_view text);
 struct SvgError {
     enum class Kind : std::uint8_t { Read, NotSvg, Empty, NoSvgElement, TooComplex };
     Kind kind = Kind::Empty;
-    std::string path;   // Read: the path as passed (invalid UTF-8 replaced)
-    std::string error;  // Read: the system's text
+    std::string path;       // Read: the path as passed (invalid UTF-8 replaced)
+    std::error_code error;  // Read: why the system refused it
 
     std::string message(bool french) const;
     // The display form, where no language is passed: the French message.

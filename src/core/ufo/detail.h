@@ -56,7 +56,8 @@ std::expected<std::string, files::ReadError> read_file(const std::string& path);
 // Why an XML text could not be read, placed in `text` at the library's offset (or at `at`).
 files::ReadError xml_error(const pugi::xml_parse_result& result, std::string_view text,
                            std::optional<std::size_t> at = std::nullopt);
-std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes);
+// Fails with the file and the system's reason, in both languages.
+std::expected<void, lang::Text> write_file(const std::string& path, std::string_view bytes);
 
 // What reading back what the writers write gives, for values made in memory: a number (written
 // as its shortest text, non-finite numbers as 0), the text of an element (control characters

@@ -88,29 +88,38 @@ std::string fold_id(std::string_view id) {
     return out;
 }
 
-std::string system_text(const std::error_code& ec) { return lang::io_reason(ec); }
+// The system's reason, after the file or folder it concerns when one is given, in both languages.
+lang::Text system_text(const std::error_code& ec, const std::string& where = {}) {
+    const lang::Text reason = lang::io_text(ec);
+    if (where.empty()) return reason;
+    return {where + " : " + reason.detail, where + " : " + reason.detail_fr};
+}
+lang::Text system_text(int error, const std::string& where) { return system_text(std::error_code(error, std::generic_category()), where); }
 
 // Removes an earlier UFO at `path` before it is written again. Only a real folder (not a
 // symbolic link) holding a UFO's metainfo.plist is removed; anything else is left alone and
 // reported, since it is not ours to delete.
 // The target of an export may be replaced only when it is absent or a UFO folder.
-std::expected<void, std::string> check_old_ufo(const fs::path& path) {
+std::expected<void, lang::Text> check_old_ufo(const fs::path& path) {
     std::error_code ec;
     auto st = fs::symlink_status(path, ec);
     if (ec || st.type() == fs::file_type::not_found) return {};
     if (st.type() != fs::file_type::directory || !fs::exists(path / "metainfo.plist", ec)) {
-        return std::unexpected(path.string() + " : " +
-                               lang::tr("existe déjà et n’est pas un dossier UFO ; rien n’a été supprimé",
-                                        "already exists and is not a UFO folder; nothing was deleted"));
+        return std::unexpected(lang::Text{path.string() + " : already exists and is not a UFO folder; nothing was deleted",
+                                          path.string() + " : existe déjà et n’est pas un dossier UFO ; rien n’a été supprimé"});
     }
     return {};
 }
 
+// A reader's fault in both languages.
+lang::Text both(const files::ReadError& e) { return {e.message_in(true), e.message_in(false)}; }
+
 // A writer's message names the file inside the temporary folder: name the target instead.
-std::string name_target(std::string message, const fs::path& temp, const fs::path& target) {
+lang::Text name_target(lang::Text message, const fs::path& temp, const fs::path& target) {
     const std::string from = temp.string(), to = target.string();
-    for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
-        message.replace(at, from.size(), to);
+    for (std::string* text : {&message.detail, &message.detail_fr})
+        for (std::size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
+            text->replace(at, from.size(), to);
     return message;
 }
 
@@ -568,7 +577,7 @@ namespace {
 // in master order, then the designspace joining them when the font has axes and two masters or
 // more. With `built_only`, a font without a designspace hands over its first UFO alone: the one
 // a build reads.
-using TakeUfo = std::function<std::expected<void, std::string>(std::size_t place, const std::string& file, UfoFont ufo)>;
+using TakeUfo = std::function<std::expected<void, lang::Text>(std::size_t place, const std::string& file, UfoFont ufo)>;
 
 // How `make_sources` hands the UFOs over: one after the other on the calling thread, or made
 // side by side, `take` then called from several threads at once (each place once, in no order;
@@ -776,7 +785,7 @@ UfoFont master_source(const model::Font& font, std::size_t mi, bool for_build, c
     return ufo;
 }
 
-std::expected<std::optional<Designspace>, std::string> make_sources(const model::Font& font, bool for_build, const std::string& features,
+std::expected<std::optional<Designspace>, lang::Text> make_sources(const model::Font& font, bool for_build, const std::string& features,
                                                                     bool built_only, const TakeUfo& take,
                                                                     Handover handover = Handover::in_order,
                                                                     std::vector<std::string>* unmerged = nullptr) {
@@ -818,7 +827,7 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
         }
     } else {
         std::vector<std::vector<std::pair<std::string, std::string>>> layers(made.size());
-        std::vector<std::expected<void, std::string>> taken(made.size());
+        std::vector<std::expected<void, lang::Text>> taken(made.size());
         threads::parallel_for(made.size(), [&](std::size_t k) {
             const std::string& file = files[made[k]];
             taken[k] = take(k, file, master_source(font, made[k], for_build, features, wide, brace_keys, file, layers[k], left[k]));
@@ -837,14 +846,14 @@ std::expected<std::optional<Designspace>, std::string> make_sources(const model:
     return std::optional<Designspace>(designspace_of(font, files, sparse));
 }
 
-std::expected<std::string, std::string> write_sources(const model::Font& font, const std::string& features, const std::string& folder_text,
+std::expected<std::string, lang::Text> write_sources(const model::Font& font, const std::string& features, const std::string& folder_text,
                                                       bool for_build, std::vector<std::string>* unmerged) {
     fs::path folder(folder_text);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(system_text(ec));
     // The files the code includes go beside the UFOs, where a build of them reads them.
-    if (auto included = fea::copy_includes(features, font.include_folder, folder, lang::english()); !included)
+    if (auto included = fea::copy_includes(features, font.include_folder, folder); !included)
         return std::unexpected(std::move(included.error()));
 
     // Each UFO is written whole into a temporary folder beside its target; only when every
@@ -859,7 +868,7 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
         for (const auto& st : staged) fs::remove_all(st.temp, ec);
     };
     std::vector<std::string> written;
-    auto doc = make_sources(font, for_build, features, false, [&](std::size_t, const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
+    auto doc = make_sources(font, for_build, features, false, [&](std::size_t, const std::string& file, UfoFont ufo) -> std::expected<void, lang::Text> {
         fs::path path = folder / file;
         if (auto r = check_old_ufo(path); !r) return r;
         files::remove_stale_temporaries(path);
@@ -869,11 +878,11 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
             if (::mkdir(temp.c_str(), 0777) == 0) break;
             const int error = errno;
             if (error != EEXIST || attempt == 99)
-                return std::unexpected(path.string() + " : " + system_text(std::error_code(error, std::generic_category())));
+                return std::unexpected(system_text(error, path.string()));
         }
         staged.push_back({temp, path});
         if (auto marked = files::mark_staged(temp); !marked)
-            return std::unexpected(path.string() + " : " + system_text(marked.error()));
+            return std::unexpected(system_text(marked.error(), path.string()));
         if (auto r = write_ufo(ufo, temp.string()); !r) return std::unexpected(name_target(r.error(), temp, path));
         written.push_back(path.string());
         return {};
@@ -896,7 +905,7 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
             if (::rename(st.target.c_str(), old.c_str()) != 0) {
                 const int error = errno;
                 discard();
-                return std::unexpected(st.target.string() + " : " + system_text(std::error_code(error, std::generic_category())));
+                return std::unexpected(system_text(error, st.target.string()));
             }
             (void)files::mark_staged(old);
         }
@@ -904,7 +913,7 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
             const int error = errno;
             if (had && ::rename(old.c_str(), st.target.c_str()) == 0) files::unmark_staged(st.target);
             discard();
-            return std::unexpected(st.target.string() + " : " + system_text(std::error_code(error, std::generic_category())));
+            return std::unexpected(system_text(error, st.target.string()));
         }
         files::unmark_staged(st.target);
         if (had) fs::remove_all(old, ec);
@@ -916,14 +925,17 @@ std::expected<std::string, std::string> write_sources(const model::Font& font, c
     fs::path ds_path = folder / (family + ".designspace");
     // A temporary of this process's own, created afresh: two exports into one folder never
     // share it, and a link planted in its place is never written through.
-    if (auto done = files::write_atomic(ds_path, write_designspace(**doc)); !done)
-        return std::unexpected("failed to open/write designspace file: " + system_text(done.error()));
+    if (auto done = files::write_atomic(ds_path, write_designspace(**doc)); !done) {
+        const lang::Text reason = system_text(done.error());
+        return std::unexpected(lang::Text{"failed to open/write designspace file: " + reason.detail,
+                                          "failed to open/write designspace file: " + reason.detail_fr});
+    }
     return ds_path.string();
 }
 
 }  // namespace
 
-std::expected<Sources, std::string> sources_for_build(const model::Font& font, std::vector<std::string>* unmerged) {
+std::expected<Sources, lang::Text> sources_for_build(const model::Font& font, std::vector<std::string>* unmerged) {
     // A UFO has no smart components: they are written drawn in.
     if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return sources_for_build(*drawn, unmerged);
     Sources out;
@@ -934,8 +946,8 @@ std::expected<Sources, std::string> sources_for_build(const model::Font& font, s
     std::vector<std::pair<std::string, UfoFont>> made(font.masters.size());
     auto doc = make_sources(
         font, true, code, true,
-        [&](std::size_t place, const std::string& file, UfoFont ufo) -> std::expected<void, std::string> {
-            if (auto r = detail::read_back(ufo, file); !r) return std::unexpected(r.error().message());
+        [&](std::size_t place, const std::string& file, UfoFont ufo) -> std::expected<void, lang::Text> {
+            if (auto r = detail::read_back(ufo, file); !r) return std::unexpected(both(r.error()));
             ufo.include_folder = font.include_folder;
             made[place] = {file, std::move(ufo)};
             return {};
@@ -948,14 +960,14 @@ std::expected<Sources, std::string> sources_for_build(const model::Font& font, s
     if (*doc) {
         // A small document: its own writer and reader give its numbers and texts exactly.
         auto read = parse_designspace(write_designspace(**doc));
-        if (!read) return std::unexpected(read.error().message());
+        if (!read) return std::unexpected(both(read.error()));
         out.designspace = std::move(*read);
     }
     return out;
 }
 
-std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder, bool for_build,
-                                                       std::vector<std::string>* unmerged) {
+std::expected<std::string, lang::Text> export_sources(const model::Font& font, const std::string& folder, bool for_build,
+                                                      std::vector<std::string>* unmerged) {
     if (std::optional<model::Font> drawn = interp::smart_drawn(font)) return export_sources(*drawn, folder, for_build, unmerged);
     // The generated blocks follow the glyphs as they are now; the font itself is left as it is.
     auto code = features::build_code(font, font.auto_features ? features::regenerated(font) : font.features);

@@ -40,8 +40,11 @@ namespace {
 
 using detail::Fault;
 
-// The writer's failure placed in its file.
-std::string error_in(const std::string& file, const std::string& what) { return file + " : " + what; }
+// The writer's failure placed in its file: the system's reason, in both languages.
+lang::Text error_in(const std::string& file, const std::error_code& why) {
+    const lang::Text reason = lang::io_text(why);
+    return {file + " : " + reason.detail, file + " : " + reason.detail_fr};
+}
 
 // The fault placed in its file.
 files::ReadError error_in(const std::string& file, files::ReadError fault) {
@@ -432,15 +435,15 @@ std::expected<void, files::ReadError> read_back(UfoFont& ufo, std::string_view f
 
 namespace {
 
-std::expected<void, std::string> put(const fs::path& p, std::string_view bytes) { return detail::write_file(p.string(), bytes); }
+std::expected<void, lang::Text> put(const fs::path& p, std::string_view bytes) { return detail::write_file(p.string(), bytes); }
 
 }  // namespace
 
-std::expected<void, std::string> write_ufo(const UfoFont& ufo, const std::string& path) {
+std::expected<void, lang::Text> write_ufo(const UfoFont& ufo, const std::string& path) {
     fs::path root(path);
     std::error_code ec;
     fs::create_directories(root, ec);
-    if (ec) return std::unexpected(error_in(path, lang::io_reason(ec)));
+    if (ec) return std::unexpected(error_in(path, ec));
 
     Plist meta;
     meta.set("creator", Plist::string("com.marblecove.quillery"));
@@ -493,7 +496,7 @@ std::expected<void, std::string> write_ufo(const UfoFont& ufo, const std::string
         layercontents.items.push_back(Plist::array({Plist::string(layer.name), Plist::string(dir_name)}));
         fs::path dir = root / dir_name;
         fs::create_directories(dir, ec);
-        if (ec) return std::unexpected(error_in(dir.string(), lang::io_reason(ec)));
+        if (ec) return std::unexpected(error_in(dir.string(), ec));
         std::set<std::string> used_files;
         Plist contents;
         for (const auto& g : layer.glyphs) {
@@ -510,12 +513,12 @@ std::expected<void, std::string> write_ufo(const UfoFont& ufo, const std::string
     }
     if (auto r = put(root / "layercontents.plist", write_plist(layercontents)); !r) return r;
 
-    std::vector<std::string> errors(jobs.size());
+    std::vector<std::optional<lang::Text>> errors(jobs.size());
     threads::parallel_for(jobs.size(), [&](std::size_t i) {
         if (auto r = put(jobs[i].file, write_glif(*jobs[i].glyph)); !r) errors[i] = r.error();
     }, {.per_thread = 64});
     for (const auto& e : errors)
-        if (!e.empty()) return std::unexpected(e);
+        if (e) return std::unexpected(*e);
     return {};
 }
 

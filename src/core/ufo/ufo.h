@@ -13,6 +13,7 @@
 
 #include "core/files/read_error.h"
 #include "core/geom/geom.h"
+#include "core/lang/lang.h"
 #include "core/model/declarations.h"
 #include "core/model/feature_code.h"
 #include "core/model/import_notes.h"
@@ -160,7 +161,7 @@ struct ReadOptions {
 std::expected<UfoFont, files::ReadError> read_ufo(const std::string& path, const ReadOptions& options = {});
 // Writes the UFO into `path` (which must not exist yet or be an empty folder), indenting with
 // one tab per level.
-std::expected<void, std::string> write_ufo(const UfoFont& ufo, const std::string& path);
+std::expected<void, lang::Text> write_ufo(const UfoFont& ufo, const std::string& path);
 
 // One glyph file.
 std::expected<UfoGlyph, files::ReadError> parse_glif(std::string_view text);
@@ -417,7 +418,7 @@ inline constexpr std::string_view USE_PRODUCTION_NAMES_KEY = "com.github.googlei
 // inked strokes could not be merged into their outline (a font of one master, whose ink is
 // united; the pieces are written as they stand) are added to `unmerged` when given, in the
 // font's order, each once, for the caller to say.
-std::expected<std::string, std::string> export_sources(const model::Font& font, const std::string& folder,
+std::expected<std::string, lang::Text> export_sources(const model::Font& font, const std::string& folder,
                                                        bool for_build, std::vector<std::string>* unmerged = nullptr);
 
 // Sources held in memory: UFOs under their file names, in master order, and the designspace
@@ -434,6 +435,6 @@ struct Sources {
 // numbers and texts as writing and reading them leaves them. Without a designspace only the
 // first UFO is made, the one a build reads. Fails where reading would (two glyphs of one name).
 // The glyphs whose ink could not be merged go to `unmerged`, as for `export_sources`.
-std::expected<Sources, std::string> sources_for_build(const model::Font& font, std::vector<std::string>* unmerged = nullptr);
+std::expected<Sources, lang::Text> sources_for_build(const model::Font& font, std::vector<std::string>* unmerged = nullptr);
 
 }  // namespace quillery::ufo

@@ -143,7 +143,7 @@ void export_thread(ExportJob job) {
         // What was not read on opening is not in the sources either.
         const std::string left = written ? open::left_out_text(font.load_notes, lang::english()) : std::string();
         job.channel->send({false, written ? (left.empty() ? *written : *written + " \u2014 " + left)
-                                          : fmt::format("! sources : {}", written.error())});
+                                          : fmt::format("! sources : {}", written.error().text(lang::english()))});
         if (job.repaint) job.repaint();
     }
 

@@ -100,7 +100,7 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
     if (w.hinting && name.ends_with(".ttf") && !name.ends_with("-Variable.ttf")) {
         auto hinted = hint::ttfautohint_with(bytes, w.hint_settings);
         if (hinted) bytes = std::move(*hinted);
-        else say(w, fmt::format("! hinting {} : {}", name, hinted.error()));
+        else say(w, fmt::format("! hinting {} : {}", name, hinted.error().text(lang::english())));
     }
     write_file(w, name, bytes);
     if (w.outlines == 2 && !name.ends_with(".ttf")) return;

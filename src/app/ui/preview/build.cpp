@@ -146,7 +146,7 @@ void spawn_build(PreviewState& state, const model::Font& font, std::uint64_t rev
 bool install_compiled(PreviewState& state, Bytes bytes, std::vector<std::string> glyph_order) {
     auto loaded = sfnt::Compiled::create(std::move(bytes), std::move(glyph_order));
     if (!loaded) {
-        state.build_error = loaded.error();
+        state.build_error = loaded.error().text(lang::english());
         return false;
     }
     auto compiled = std::make_shared<const sfnt::Compiled>(std::move(*loaded));

@@ -102,7 +102,9 @@ void autohint_thread(const Bytes& font, const preview::Receiver& sender, const s
             settings.max_size = 50;
             settings.strong_stems = false;
             settings.snap_x_height = true;
-            result = hint::ttfautohint_with(font, settings);
+            auto hinted = hint::ttfautohint_with(font, settings);
+            if (hinted) result = std::move(*hinted);
+            else result = std::unexpected(hinted.error().text(lang::english()));
         }
     } catch (const std::exception& e) {
         result = std::unexpected(std::string(e.what()));

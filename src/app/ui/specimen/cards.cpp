@@ -12,6 +12,7 @@
 #include "app/lang/lang.h"
 #include "core/fiche/fiche.h"
 #include "core/files/files.h"
+#include "core/lang/lang.h"
 #include "core/project/project.h"
 
 namespace quillery::ui::specimen {
@@ -129,7 +130,7 @@ CardRecord font_from_card(const CardImage& image, const fs::path& output, const 
     record["image"] = image_text;
     record["texte"] = text_path;
     record["fonte"] = font_path.string();
-    if (!saved) record["erreur"] = saved.error();
+    if (!saved) record["erreur"] = saved.error().text(lang::english());
     const fs::path report_path = output / (image.stem + ".rapport.json");
     if (auto written = json::write_pretty_file(report_path, record); !written)
         out.write_error = fmt::format("{} : {}", report_path.string(), written.error());
