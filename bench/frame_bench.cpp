@@ -94,9 +94,9 @@ enum class Reader { Import, Load, Open };
 std::optional<model::Font> corpus_font(benchmark::State& state, std::string_view family, std::string_view relative,
                                        Reader reader) {
     const std::string path = std::string(QUILLERY_CORPUS_DIR) + "/" + std::string(relative);
-    std::expected<model::Font, std::string> font = reader == Reader::Import ? files::worded(glyphs::import(path))
+    std::expected<model::Font, std::string> font = reader == Reader::Import ? files::worded(glyphs::import(path), lang::english())
                                                    : reader == Reader::Load ? app::load_font_file(path)
-                                                                            : files::worded(open::open_font(path));
+                                                                            : files::worded(open::open_font(path), lang::english());
     if (!font) {
         state.SkipWithError(("no " + std::string(family) + " in the corpus").c_str());
         return std::nullopt;
@@ -605,7 +605,7 @@ void preview_frames(benchmark::State& state, PreviewMode mode) {
     if (!font) return;
     auto bytes = compile::compile(*font);
     if (!bytes) {
-        state.SkipWithError(bytes.error().text().c_str());
+        state.SkipWithError(bytes.error().message_in(lang::english()).c_str());
         return;
     }
     run_frames(
@@ -645,7 +645,7 @@ void BM_PosterView_Mulish(benchmark::State& state) {
     if (!font) return;
     auto bytes = compile::compile(*font);
     if (!bytes) {
-        state.SkipWithError(bytes.error().text().c_str());
+        state.SkipWithError(bytes.error().message_in(lang::english()).c_str());
         return;
     }
     run_frames(

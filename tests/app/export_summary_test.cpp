@@ -70,7 +70,7 @@ TEST(ExportSummary, TheCompilersFeatureErrorReadsBack) {
     font.features = "languagesystem DFLT dflt;\n\nfeature liga {\n    sub H by ;\n} liga;\n";
     const auto built = compile::compile(font);
     ASSERT_FALSE(built);
-    const std::vector<std::string> log = {"! Demo-Variable.ttf : " + built.error().text()};
+    const std::vector<std::string> log = {"! Demo-Variable.ttf : " + built.error().message_in(lang::english())};
     const Errors errors = ex::feature_errors(log);
     ASSERT_EQ(errors.size(), 1u) << built.error();
     EXPECT_EQ(errors[0].file, "features.fea");

@@ -290,7 +290,7 @@ std::string reference_bytes(bool letters, const std::string& licence, const std:
     }
     font.reindex();
     auto bytes = compile::compile(font);
-    if (!bytes) throw std::runtime_error(bytes.error().text());
+    if (!bytes) throw std::runtime_error(bytes.error().message_in(lang::english()));
     return std::string(bytes->begin(), bytes->end());
 }
 

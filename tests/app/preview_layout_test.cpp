@@ -382,7 +382,7 @@ TEST(PreviewShapes, AWindingContourIsFilledWithinTheCellsBudget) {
     font.add_glyph(std::move(g));
     font.reindex();
     auto bytes = compile::compile(font);
-    ASSERT_TRUE(bytes) << bytes.error().text();
+    ASSERT_TRUE(bytes) << bytes.error().message_in(lang::english());
     auto compiled = sfnt::Compiled::create(std::move(*bytes));
     ASSERT_TRUE(compiled);
     const auto shaped = compiled->shape_in("\uE000", {}, {});

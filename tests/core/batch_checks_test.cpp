@@ -111,7 +111,7 @@ TEST(BatchChecks, LinesEqualTheDirectCalls) {
         model::Font by_line = font;
         model::Font direct = font;
         batch::BatchState state;
-        const auto said = batch::run(by_line, state, l.line);
+        const auto said = batch::run(by_line, state, l.line, lang::english());
         ASSERT_TRUE(said) << said.error();
         const std::string expected = l.direct(direct);
         EXPECT_EQ(by_line.glyphs, direct.glyphs);
@@ -139,7 +139,7 @@ TEST(BatchChecks, ReportsOfZonesAndRules) {
         const lang::LanguageGuard language(c.english);
         model::Font f = font;
         batch::BatchState state;
-        const auto said = batch::run(f, state, c.line);
+        const auto said = batch::run(f, state, c.line, lang::english());
         ASSERT_TRUE(said) << said.error();
         EXPECT_EQ(*said, c.text);
         EXPECT_EQ(f.glyphs, font.glyphs);  // reports change nothing
@@ -162,7 +162,7 @@ TEST(BatchChecks, ArgumentErrors) {
     for (const auto& c : cases) {
         model::Font f = font;
         batch::BatchState state;
-        const auto said = batch::run(f, state, c.line);
+        const auto said = batch::run(f, state, c.line, lang::english());
         ASSERT_FALSE(said) << c.line;
         EXPECT_EQ(said.error(), c.error);
         EXPECT_EQ(f.glyphs, font.glyphs);

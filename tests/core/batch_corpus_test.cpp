@@ -64,7 +64,7 @@ TEST_P(BatchCorpus, CommandsEqualADirectLoop) {
         SCOPED_TRACE(c.line);
         model::Font ours = font;
         batch::BatchState state;
-        const auto r = batch::run(ours, state, c.line);
+        const auto r = batch::run(ours, state, c.line, lang::english());
         ASSERT_TRUE(r) << r.error();
         EXPECT_TRUE(r->starts_with(std::to_string(layers) + " layer(s)")) << *r;
 
@@ -104,7 +104,7 @@ TEST_P(BatchCorpus, FontWideCommandsReportTheOperationsCounts) {
         SCOPED_TRACE(c.line);
         model::Font ours = *opened;
         batch::BatchState state;
-        const auto r = batch::run(ours, state, c.line);
+        const auto r = batch::run(ours, state, c.line, lang::english());
         ASSERT_TRUE(r) << r.error();
         model::Font theirs = *opened;
         const std::string expected = c.direct(theirs);

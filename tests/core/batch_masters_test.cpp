@@ -87,7 +87,7 @@ TEST(BatchMasters, ArgumentErrorsInBothLanguages) {
             const lang::LanguageGuard language(english);
             model::Font f = font;
             batch::BatchState state;
-            const auto said = batch::run(f, state, c.line);
+            const auto said = batch::run(f, state, c.line, lang::english());
             ASSERT_FALSE(said) << *said;
             EXPECT_EQ(said.error(), english ? c.english : c.french);
             EXPECT_EQ(text_of(f), before);
@@ -200,7 +200,7 @@ TEST(BatchMasters, LinesEqualTheDirectCalls) {
             const lang::LanguageGuard language(english);
             model::Font by_line = font;
             batch::BatchState state;
-            const auto said = batch::run(by_line, state, c.line);
+            const auto said = batch::run(by_line, state, c.line, lang::english());
             ASSERT_TRUE(said) << said.error();
             EXPECT_EQ(*said, english ? expected : c.french);
             EXPECT_TRUE(text_of(by_line) == text_of(direct));
@@ -219,7 +219,7 @@ TEST(BatchMasters, ZeroResultsAndRefusals) {
              {"smallcaps", "0 small cap(s)"}, {"tabular", "0 tabular figure(s)"}}) {
         model::Font f = bare;
         batch::BatchState state;
-        const auto said = batch::run(f, state, line);
+        const auto said = batch::run(f, state, line, lang::english());
         ASSERT_TRUE(said) << said.error();
         EXPECT_EQ(*said, message);
         EXPECT_TRUE(f.auto_features);
@@ -227,18 +227,18 @@ TEST(BatchMasters, ZeroResultsAndRefusals) {
 
     model::Font f = small_font();
     batch::BatchState state;
-    ASSERT_TRUE(batch::run(f, state, "weight"));
+    ASSERT_TRUE(batch::run(f, state, "weight", lang::english()));
     const std::string before = text_of(f);
-    const auto again = batch::run(f, state, "weight Heavy 700");
+    const auto again = batch::run(f, state, "weight Heavy 700", lang::english());
     ASSERT_FALSE(again);
-    EXPECT_FALSE(again.error().text().empty());
+    EXPECT_FALSE(again.error().message_in(true).empty());
     EXPECT_EQ(text_of(f), before);
 
     model::Font no_ink = small_font();
     for (auto& g : no_ink.glyphs)
         for (auto& [key, layer] : g.layers) layer.ink.reset();
     const std::string no_ink_text = text_of(no_ink);
-    const auto axis = batch::run(no_ink, state, "weightaxis");
+    const auto axis = batch::run(no_ink, state, "weightaxis", lang::english());
     ASSERT_FALSE(axis);
     EXPECT_EQ(axis.error(),
               "no inked layer in this master: skeletonise the drawing first (Path › Skeletonise the drawing)");
@@ -278,7 +278,7 @@ TEST(BatchMasters, MulishLinesEqualTheDirectCalls) {
         SCOPED_TRACE(c.line);
         model::Font ours = *opened;
         batch::BatchState state;
-        const auto said = batch::run(ours, state, c.line);
+        const auto said = batch::run(ours, state, c.line, lang::english());
         ASSERT_TRUE(said) << said.error();
         model::Font theirs = *opened;
         c.direct(theirs);

@@ -546,8 +546,7 @@ TEST(BoardClip, AcceptAndRejectTable) {
     EXPECT_EQ(glyph->contours.size(), 1u);
     // Without objects no "quillery_board" member is written.
     EXPECT_EQ(clip::write_board_clip({}, {}), R"({"quillery_clip":1,"contours":[],"components":[]})");
-    const lang::LanguageGuard english(true);
-    EXPECT_NE(clip::parse_board_clip("[]").error().find("invalid length 0, expected struct Clip with 4 elements"),
+    EXPECT_NE(clip::parse_board_clip("[]").error().message_in(true).find("invalid length 0, expected struct Clip with 4 elements"),
               std::string::npos);
 }
 

@@ -24,7 +24,7 @@ std::string brush_round_trip(std::string_view text) {
     lang::LanguageGuard english(true);
     auto got = json::read_document<Brush>(
         text, [](json::Reader& r, Brush& v) { return project::rec::BrushC::read(r, v); });
-    if (!got) return "error: " + got.error().message();
+    if (!got) return "error: " + got.error().message_in(lang::english());
     std::string out;
     project::rec::BrushC::write(out, *got);
     return out;

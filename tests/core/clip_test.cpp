@@ -187,7 +187,7 @@ TEST(GlyphClip, PastedTextsAndWhatTheyBecome) {
 }
 
 TEST(GlyphClip, ReaderMessages) {
-    lang::LanguageGuard english(true);  // the reader's English words, which other JSON tools share
+    // The reader's English words, which other JSON tools share.
     const std::pair<const char*, const char*> cases[] = {
         {"[1,[]]", "invalid length 2, expected struct Clip with 3 elements"},
         {"[1,[],[],[]]", "trailing characters"},
@@ -201,7 +201,7 @@ TEST(GlyphClip, ReaderMessages) {
     for (const auto& [text, message] : cases) {
         auto clip = clip::parse_clip(text);
         ASSERT_FALSE(clip.has_value()) << text;
-        EXPECT_THAT(clip.error(), HasSubstr(message)) << text;
+        EXPECT_THAT(clip.error().message_in(true), HasSubstr(message)) << text;
     }
     // A skipped value may nest deeper than records ever do.
     auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };

@@ -77,13 +77,13 @@ TEST(CompileBounds, ComposedDrawingsPastTheirTableAreRefusedByName) {
             EXPECT_TRUE(r.has_value()) << r.error();
         } else {
             ASSERT_FALSE(r.has_value());
-            EXPECT_NE(r.error().text().find(c.error), std::string::npos) << r.error().text();
+            EXPECT_NE(r.error().message_in(lang::english()).find(c.error), std::string::npos) << r.error().message_in(lang::english());
         }
     }
     lang::LanguageGuard french(false);
     auto r = compile::compile_master(fan_out(20, CompileBoundsLevel::components_only), "m01");
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().text().find("plus de 65 535 points une fois les composants placés : g14"), std::string::npos) << r.error().text();
+    EXPECT_NE(r.error().message_in(lang::english()).find("plus de 65 535 points une fois les composants placés : g14"), std::string::npos) << r.error().message_in(lang::english());
 }
 
 // A small font whose numbers are set by each case.
@@ -201,13 +201,13 @@ TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
             }
         } else {
             ASSERT_FALSE(r.has_value());
-            EXPECT_NE(r.error().text().find(c.error), std::string::npos) << r.error().text();
+            EXPECT_NE(r.error().message_in(lang::english()).find(c.error), std::string::npos) << r.error().message_in(lang::english());
         }
     }
     lang::LanguageGuard french(false);
     auto r = compile::compile(kerned(70000));
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().text().find("crénage a b : la valeur 70000 ne tient pas dans la table GPOS (de −32768 à 32767)"), std::string::npos)
+    EXPECT_NE(r.error().message_in(lang::english()).find("crénage a b : la valeur 70000 ne tient pas dans la table GPOS (de −32768 à 32767)"), std::string::npos)
         << r.error();
 }
 
@@ -304,9 +304,9 @@ TEST(CompileBounds, AnchorsPastSixteenBitsAreRefusedNamingGlyphAnchorAndValue) {
                 ADD_FAILURE() << "compiled";
                 continue;
             }
-            EXPECT_NE(r.error().text().find(english ? c.english : c.french), std::string::npos) << r.error().text();
+            EXPECT_NE(r.error().message_in(lang::english()).find(english ? c.english : c.french), std::string::npos) << r.error().message_in(lang::english());
             // The generated feature code is the build's own: no line of it is named.
-            EXPECT_EQ(r.error().text().find("features.fea"), std::string::npos) << r.error().text();
+            EXPECT_EQ(r.error().message_in(lang::english()).find("features.fea"), std::string::npos) << r.error().message_in(lang::english());
         }
     }
 }

@@ -196,12 +196,12 @@ TEST(CompileDesignSpace, DesignspaceInstancesOutsideTheirAxesAreRefusedByName) {
                                                                 c.axes, c.dimension));
         const auto built = compile::build_sources((dir / "Space.designspace").string());
         if (c.error.empty()) {
-            EXPECT_TRUE(built.has_value()) << built.error().text();
+            EXPECT_TRUE(built.has_value()) << built.error().message_in(lang::english());
             continue;
         }
         ASSERT_FALSE(built.has_value());
-        EXPECT_NE(built.error().text().find(c.error), std::string::npos) << built.error().text();
-        EXPECT_EQ(built.error().kind, c.kind) << built.error().text();
+        EXPECT_NE(built.error().message_in(lang::english()).find(c.error), std::string::npos) << built.error().message_in(lang::english());
+        EXPECT_EQ(built.error().kind, c.kind) << built.error().message_in(lang::english());
         if (!c.french.empty()) {
             EXPECT_NE(built.error().message_in(false).find(c.french), std::string::npos) << built.error().message_in(false);
         }
@@ -239,7 +239,7 @@ TEST(CompileDesignSpace, BuildRefusalsNameTheFileTheRecordIsIn) {
         add_info(ufo, c.keys);
         const auto built = compile::build_sources(ufo.string());
         ASSERT_FALSE(built.has_value());
-        EXPECT_EQ(built.error().text(), ufo.string() + " : " + c.refusal);
+        EXPECT_EQ(built.error().message_in(lang::english()), ufo.string() + " : " + c.refusal);
     }
     // The classes at the ends of their fields build.
     {
@@ -249,7 +249,7 @@ TEST(CompileDesignSpace, BuildRefusalsNameTheFileTheRecordIsIn) {
         add_info(ufo, "<key>openTypeOS2WeightClass</key><integer>1000</integer><key>openTypeOS2WidthClass</key><integer>1</integer>"
                       "<key>openTypeOS2FamilyClass</key><array><integer>255</integer><integer>255</integer></array>");
         const auto built = compile::build_sources(ufo.string());
-        EXPECT_TRUE(built.has_value()) << built.error().text();
+        EXPECT_TRUE(built.has_value()) << built.error().message_in(lang::english());
     }
 
     struct Variable {
@@ -293,7 +293,7 @@ TEST(CompileDesignSpace, BuildRefusalsNameTheFileTheRecordIsIn) {
         c.change(dir.path());
         const auto built = compile::build_sources((dir / "Space.designspace").string());
         ASSERT_FALSE(built.has_value());
-        EXPECT_EQ(built.error().text(), (dir / c.file).string() + " : " + c.refusal);
+        EXPECT_EQ(built.error().message_in(lang::english()), (dir / c.file).string() + " : " + c.refusal);
     }
 }
 
@@ -346,7 +346,7 @@ TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesPastTheirTablesAreRefused
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         test::write_file(dir / "Space.glyphs", space_glyphs(c.axes, c.values, c.instance));
-        auto font = files::worded(glyphs::import((dir / "Space.glyphs").string()));
+        auto font = files::worded(glyphs::import((dir / "Space.glyphs").string()), lang::english());
         ASSERT_TRUE(font.has_value()) << font.error();
         // The axis spans the masters and the instances it can hold, never a value the file lacks.
         ASSERT_FALSE(font->axes.empty());
@@ -365,7 +365,7 @@ TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesPastTheirTablesAreRefused
             continue;
         }
         ASSERT_FALSE(r.has_value());
-        EXPECT_NE(r.error().text().find(c.error), std::string::npos) << r.error().text();
+        EXPECT_NE(r.error().message_in(lang::english()).find(c.error), std::string::npos) << r.error().message_in(lang::english());
     }
 }
 

@@ -166,7 +166,7 @@ TEST(CompilePipeline, RefusalsAndTheirMessages) {
             EXPECT_EQ(fonttools_warnings(*r), "");
         } else {
             ASSERT_FALSE(r.has_value());
-            EXPECT_TRUE(r.error().text().starts_with(c.starts)) << r.error().text();
+            EXPECT_TRUE(r.error().message_in(lang::english()).starts_with(c.starts)) << r.error().message_in(lang::english());
         }
     }
 }
@@ -176,7 +176,7 @@ TEST(CompilePipeline, TheIncludeErrorNamesItsPath) {
     f.features = "include(../../etc/shared.fea);\n";
     auto r = compile::compile(f);
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().text().find("shared.fea"), std::string::npos) << r.error().text();
+    EXPECT_NE(r.error().message_in(lang::english()).find("shared.fea"), std::string::npos) << r.error().message_in(lang::english());
 }
 
 TEST(CompilePipeline, TheCycleMessageFollowsTheInterfaceLanguage) {
@@ -221,7 +221,7 @@ TEST(CompilePipeline, FaultsFromTheBuildThreadsFollowTheInterfaceLanguage) {
         lang::LanguageGuard english(true);
         auto r = compile::build_from_sources(f);
         ASSERT_FALSE(r.has_value());
-        EXPECT_TRUE(r.error().text().starts_with(c.expected)) << r.error().text();
+        EXPECT_TRUE(r.error().message_in(lang::english()).starts_with(c.expected)) << r.error().message_in(lang::english());
     }
 }
 
@@ -380,7 +380,7 @@ TEST(CompilePipeline, Cmap4Estimate) {
     f.glyphs[0].unicodes = fallback;
     auto r = compile::compile(f);
     ASSERT_FALSE(r.has_value());
-    EXPECT_TRUE(r.error().text().starts_with("table cmap trop grande pour le format 4")) << r.error().text();
+    EXPECT_TRUE(r.error().message_in(lang::english()).starts_with("table cmap trop grande pour le format 4")) << r.error().message_in(lang::english());
     f.glyphs[0].unicodes.pop_back();
     r = compile::compile(f);
     EXPECT_TRUE(r.has_value()) << r.error();
@@ -475,7 +475,7 @@ TEST(CompilePipeline, ADesignspaceBuildReadsOnlyTheLayersItDraws) {
     ASSERT_EQ(doc->sources.size(), 2u);
     const fs::path folder = fs::path(*path).parent_path();
     auto before = compile::build_sources(*path);
-    ASSERT_TRUE(before.has_value()) << before.error().text();
+    ASSERT_TRUE(before.has_value()) << before.error().message_in(lang::english());
 
     std::size_t broken = 0;
     for (const auto& src : doc->sources)
@@ -490,14 +490,14 @@ TEST(CompilePipeline, ADesignspaceBuildReadsOnlyTheLayersItDraws) {
     ASSERT_TRUE(without.has_value()) << without.error();
     EXPECT_EQ(without->layers.size(), 1u);
     auto after = compile::build_sources(*path);
-    ASSERT_TRUE(after.has_value()) << after.error().text();
+    ASSERT_TRUE(after.has_value()) << after.error().message_in(lang::english());
     EXPECT_TRUE(*after == *before);
 
     for (const auto& src : doc->sources) fs::remove(folder / src.filename / "metainfo.plist");
     auto refused = compile::build_sources(*path);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_NE(refused.error().text().find(doc->sources[0].filename), std::string::npos) << refused.error().text();
-    EXPECT_EQ(refused.error().text().find(doc->sources[1].filename), std::string::npos) << refused.error().text();
+    EXPECT_NE(refused.error().message_in(lang::english()).find(doc->sources[0].filename), std::string::npos) << refused.error().message_in(lang::english());
+    EXPECT_EQ(refused.error().message_in(lang::english()).find(doc->sources[1].filename), std::string::npos) << refused.error().message_in(lang::english());
 }
 
 // Glyphs are varied side by side: of two glyphs that do not interpolate, the refusal names
@@ -531,8 +531,8 @@ TEST(CompilePipeline, ADesignspaceBuildNamesTheFirstGlyphThatDoesNotInterpolate)
     }
     auto refused = compile::build_sources(*path);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_NE(refused.error().text().find("does not interpolate between the masters"), std::string::npos) << refused.error().text();
-    EXPECT_NE(refused.error().text().find(lang::quote("z")), std::string::npos) << refused.error().text();
+    EXPECT_NE(refused.error().message_in(lang::english()).find("does not interpolate between the masters"), std::string::npos) << refused.error().message_in(lang::english());
+    EXPECT_NE(refused.error().message_in(lang::english()).find(lang::quote("z")), std::string::npos) << refused.error().message_in(lang::english());
 }
 
 TEST(CompilePipeline, SyntaxErrorExplanation) {

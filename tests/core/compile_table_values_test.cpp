@@ -186,9 +186,9 @@ versionMinor = 0;
 }
 
 std::expected<model::Font, std::string> table_values_read(const fs::path& path) {
-    if (path.extension() == ".glyphs") return files::worded(glyphs::import(path.string()));
-    if (path.extension() == ".designspace") return files::worded(ufo::import_designspace(path.string()));
-    return files::worded(ufo::import_ufo(path.string()));
+    if (path.extension() == ".glyphs") return files::worded(glyphs::import(path.string()), lang::english());
+    if (path.extension() == ".designspace") return files::worded(ufo::import_designspace(path.string()), lang::english());
+    return files::worded(ufo::import_ufo(path.string()), lang::english());
 }
 
 struct TableCase {

@@ -97,12 +97,12 @@ TEST(CompileVariableRanges, RefusedWithGlyphMasterAndValue) {
         const auto from_disk = compile::build_sources(*path);
         if (!*c.master) {
             EXPECT_TRUE(from_model) << from_model.error();
-            EXPECT_TRUE(from_disk) << from_disk.error().text();
+            EXPECT_TRUE(from_disk) << from_disk.error().message_in(lang::english());
             continue;
         }
         ASSERT_FALSE(from_model);
         ASSERT_FALSE(from_disk);
-        for (const std::string& text : {from_model.error().text(), from_disk.error().text()}) {
+        for (const std::string& text : {from_model.error().message_in(lang::english()), from_disk.error().message_in(lang::english())}) {
             EXPECT_NE(text.find(c.english), std::string::npos) << text;
             EXPECT_NE(text.find(c.master), std::string::npos) << text;
             // The value closes the place ("master Bold, 60000)"), or is the refused value itself.
@@ -162,8 +162,8 @@ TEST(CompileVariableRanges, MetricsRefusedByTheirKeyAndValueAsStated) {
         const auto from_disk = compile::build_sources(*path);
         ASSERT_FALSE(from_model);
         ASSERT_FALSE(from_disk);
-        EXPECT_NE(from_model.error().text().find(c.english), std::string::npos) << from_model.error().text();
-        for (const std::string& text : {from_model.error().text(), from_disk.error().text()}) {
+        EXPECT_NE(from_model.error().message_in(lang::english()).find(c.english), std::string::npos) << from_model.error().message_in(lang::english());
+        for (const std::string& text : {from_model.error().message_in(lang::english()), from_disk.error().message_in(lang::english())}) {
             EXPECT_NE(text.find(c.key), std::string::npos) << text;
             EXPECT_NE(text.find(c.written), std::string::npos) << text;
         }
@@ -176,9 +176,9 @@ TEST(CompileVariableRanges, MessageInFrench) {
     ranges_first_node(f, "m02").x = 40000;
     const auto built = compile::compile(f);
     ASSERT_FALSE(built);
-    EXPECT_NE(built.error().text().find("valeur hors des 16 bits dans le glyphe"), std::string::npos) << built.error().text();
-    EXPECT_NE(built.error().text().find("Bold"), std::string::npos) << built.error().text();
-    EXPECT_NE(built.error().text().find("40000"), std::string::npos) << built.error().text();
+    EXPECT_NE(built.error().message_in(lang::english()).find("valeur hors des 16 bits dans le glyphe"), std::string::npos) << built.error().message_in(lang::english());
+    EXPECT_NE(built.error().message_in(lang::english()).find("Bold"), std::string::npos) << built.error().message_in(lang::english());
+    EXPECT_NE(built.error().message_in(lang::english()).find("40000"), std::string::npos) << built.error().message_in(lang::english());
 }
 
 }  // namespace

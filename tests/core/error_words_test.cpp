@@ -160,8 +160,8 @@ TEST(ErrorWords, CompileErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
         EXPECT_EQ(e.message_in(true), c.english);
         EXPECT_EQ(e.message_in(false), c.french);
         const lang::LanguageGuard shown_in(true);
-        EXPECT_EQ(e.text(), c.english);
-        EXPECT_EQ(compile::worded(compile::compile(c.font)).error(), c.english);
+        EXPECT_EQ(e.message_in(lang::english()), c.english);
+        EXPECT_EQ(compile::worded(compile::compile(c.font), lang::english()).error(), c.english);
     }
 }
 
@@ -270,7 +270,7 @@ TEST(ErrorWords, BatchErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
         model::Font f = font;
         batch::BatchState state;
         const lang::LanguageGuard run_in(false);
-        const auto r = batch::run(f, state, c.line);
+        const auto r = batch::run(f, state, c.line, lang::english());
         ASSERT_FALSE(r.has_value());
         const batch::Error& e = r.error();
         EXPECT_EQ(e.kind, c.kind) << e;

@@ -138,7 +138,7 @@ TEST(Quote, ReadersAndBatchCutWhatTheyEcho) {
     text.replace(at, 6, "\"" + huge + "\"");
     const auto read = project::from_json(text);
     ASSERT_FALSE(read.has_value());
-    std::vector<std::string> errors{read.error().message()};
+    std::vector<std::string> errors{read.error().message_in(lang::english())};
     for (const batch::Words& words : {batch::Words{"master", huge}, batch::Words{"language", "add", huge},
                                       batch::Words{"components", huge}}) {
         model::Font font = demo::font();

@@ -247,7 +247,7 @@ TEST(GlyphsFeatureTokens, AnAaltNamingAFeatureTheCodeLacksBuildsAndSaysWhere) {
                 auto built = compile::compile(*font, {.warnings = &warnings});
                 ASSERT_TRUE(built) << built.error();
                 std::vector<std::string> said;
-                for (const compile::Error& w : warnings) said.push_back(w.text());
+                for (const compile::Error& w : warnings) said.push_back(w.message_in(lang::english()));
                 const std::string expected = english ? c.english : c.french;
                 EXPECT_EQ(said, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected})
                     << "run " << run;
@@ -299,7 +299,7 @@ TEST(GlyphsFeatureTokens, TheWarningOfSourcesOnDiskNamesTheirFile) {
     auto built = compile::build_sources(*written, nullptr, {.warnings = &warnings});
     ASSERT_TRUE(built) << built.error();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings.front().text(),
+    EXPECT_EQ(warnings.front().message_in(lang::english()),
               (dir / "sources" / "T-Light.ufo").string() + " : features.fea:5:1: feature half has not been defined");
 }
 

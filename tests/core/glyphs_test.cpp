@@ -92,7 +92,7 @@ TEST(GlyphsPlist, ScalarsAndErrors) {
     for (const auto& [text, message] : errors) {
         auto v = glyphs::parse_plist(text);
         ASSERT_FALSE(v) << text;
-        EXPECT_EQ(v.error().message(), message) << text;
+        EXPECT_EQ(v.error().message_in(lang::english()), message) << text;
     }
 }
 
@@ -167,7 +167,7 @@ TEST(GlyphsPlist, CompactListsReadAsSpacedOnes) {
     for (const auto& [text, message] : errors) {
         auto v = glyphs::parse_plist(text);
         ASSERT_FALSE(v) << text;
-        EXPECT_EQ(v.error().message(), message) << text;
+        EXPECT_EQ(v.error().message_in(lang::english()), message) << text;
     }
     // Lists of lists down to the nesting limit and one past it.
     for (const int depth : {510, 511, 512}) {
@@ -179,7 +179,7 @@ TEST(GlyphsPlist, CompactListsReadAsSpacedOnes) {
         if (compact) {
             EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << depth;
         } else {
-            EXPECT_TRUE(compact.error().message().starts_with("parsing failed: 'nesting too deep'")) << compact.error();
+            EXPECT_TRUE(compact.error().message_in(lang::english()).starts_with("parsing failed: 'nesting too deep'")) << compact.error();
         }
     }
 }
@@ -281,15 +281,15 @@ TEST(GlyphsImport, FormatThreeMapping) {
 }
 
 TEST(GlyphsImport, FailuresAndFormatTwo) {
-    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 1000;}", "x.glyphs").error().message(), "fichier Glyphs sans master");
-    EXPECT_EQ(glyphs::import_text("{fontMaster = ({id = a;});}", "x.glyphs").error().message(), "Pas d’unités par em");
-    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error().message(), "Unités par em invalides");
-    EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error().message(),
+    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 1000;}", "x.glyphs").error().message_in(lang::english()), "fichier Glyphs sans master");
+    EXPECT_EQ(glyphs::import_text("{fontMaster = ({id = a;});}", "x.glyphs").error().message_in(lang::english()), "Pas d’unités par em");
+    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error().message_in(lang::english()), "Unités par em invalides");
+    EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error().message_in(lang::english()),
               "Échec de lecture\u00a0: /nonexistent/x.glyphs\u00a0: dossier ou fichier introuvable");
     {
         lang::LanguageGuard english(true);
-        EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error().message(), "Invalid upem");
-        EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error().message(), "IO failure: /nonexistent/x.glyphs: folder or file not found");
+        EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error().message_in(lang::english()), "Invalid upem");
+        EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error().message_in(lang::english()), "IO failure: /nonexistent/x.glyphs: folder or file not found");
     }
 
     const char* v2 = R"({
@@ -360,8 +360,8 @@ TEST(GlyphsImport, DamagedFilesSayWhere) {
         for (unsigned workers : {1u, 4u}) {
             auto font = glyphs::import_text(*c.text, "Mulish.glyphs", workers);
             ASSERT_FALSE(font) << c.what;
-            EXPECT_TRUE(font.error().message().starts_with("Unable to parse Mulish.glyphs: ")) << font.error();
-            EXPECT_NE(font.error().message().find(c.message), std::string::npos) << c.what << ": " << font.error();
+            EXPECT_TRUE(font.error().message_in(lang::english()).starts_with("Unable to parse Mulish.glyphs: ")) << font.error();
+            EXPECT_NE(font.error().message_in(lang::english()).find(c.message), std::string::npos) << c.what << ": " << font.error();
         }
 }
 
@@ -537,12 +537,12 @@ TEST(GlyphsWrite, FailureLeavesTheOldFile) {
 // whole tree read first gives.
 void expect_same_reading(std::string_view text, const char* what, bool reads) {
     auto whole = glyphs::import_text_whole(text, "/fonts/Side.glyphs", 1);
-    ASSERT_EQ(whole.has_value(), reads) << what << ": " << (whole ? "" : whole.error().message());
+    ASSERT_EQ(whole.has_value(), reads) << what << ": " << (whole ? "" : whole.error().message_in(lang::english()));
     for (const unsigned workers : {1u, 4u}) {
         auto split = glyphs::import_text(text, "/fonts/Side.glyphs", workers);
-        ASSERT_EQ(split.has_value(), reads) << what << ", " << workers << ": " << (split ? "" : split.error().message());
+        ASSERT_EQ(split.has_value(), reads) << what << ", " << workers << ": " << (split ? "" : split.error().message_in(lang::english()));
         if (!reads) {
-            EXPECT_EQ(split.error().message(), whole.error().message()) << what << ", " << workers;
+            EXPECT_EQ(split.error().message_in(lang::english()), whole.error().message_in(lang::english())) << what << ", " << workers;
             continue;
         }
         EXPECT_EQ(project::to_json(*split).value(), project::to_json(*whole).value()) << what << ", " << workers;
@@ -617,7 +617,7 @@ TEST(GlyphsImport, ThreadsReadAsOne) {
         // Messages made on worker threads speak the caller's language.
         lang::LanguageGuard english(true);
         expect_same_reading(unconvertible, "in English", false);
-        EXPECT_EQ(glyphs::import_text(unconvertible, "x.glyphs", 4).error().message(), "glyph “D”: Invalid value: zz");
+        EXPECT_EQ(glyphs::import_text(unconvertible, "x.glyphs", 4).error().message_in(lang::english()), "glyph “D”: Invalid value: zz");
     }
     for (const char* corpus : {"mulish/Mulish.glyphs", "signika/Signika.glyphs"}) {
         const fs::path path = test::corpus_dir() / corpus;
@@ -718,9 +718,9 @@ TEST(GlyphsImport, PackageFilesReadSideBySide) {
     one = glyphs::import(package.string(), 1);
     many = glyphs::import(package.string(), 4);
     ASSERT_FALSE(one);
-    EXPECT_NE(one.error().message().find("g05.glyph"), std::string::npos) << one.error();
+    EXPECT_NE(one.error().message_in(lang::english()).find("g05.glyph"), std::string::npos) << one.error();
     ASSERT_FALSE(many);
-    EXPECT_EQ(many.error().message(), one.error().message());
+    EXPECT_EQ(many.error().message_in(lang::english()), one.error().message_in(lang::english()));
 }
 
 // A package reads as the file holding the same glyphs in the order its list gives, kerning

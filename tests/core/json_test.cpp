@@ -154,16 +154,16 @@ TEST(JsonBase64, EncodesWithPaddingAndDecodesOnlyCanonicalText) {
             EXPECT_EQ(*got, row.result) << row.text;
         } else {
             ASSERT_FALSE(got.has_value()) << row.text;
-            EXPECT_EQ(got.error().message(), row.result) << row.text;
+            EXPECT_EQ(got.error().message_in(lang::english()), row.result) << row.text;
         }
     }
     {
         // The same faults in a French run.
         lang::LanguageGuard french(false);
-        EXPECT_EQ(base64_decode("Zg").error().message(), "Remplissage invalide");
-        EXPECT_EQ(base64_decode("Zm9v YmFy").error().message(), "Symbole invalide 32, position 4.");
-        EXPECT_EQ(base64_decode("Zh==").error().message(), "Dernier symbole invalide 104, position 1.");
-        EXPECT_EQ(base64_decode("Zm9vY").error().message(), "Longueur invalide\u00a0: 5");
+        EXPECT_EQ(base64_decode("Zg").error().message_in(lang::english()), "Remplissage invalide");
+        EXPECT_EQ(base64_decode("Zm9v YmFy").error().message_in(lang::english()), "Symbole invalide 32, position 4.");
+        EXPECT_EQ(base64_decode("Zh==").error().message_in(lang::english()), "Dernier symbole invalide 104, position 1.");
+        EXPECT_EQ(base64_decode("Zm9vY").error().message_in(lang::english()), "Longueur invalide\u00a0: 5");
     }
     std::string all;
     for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
@@ -207,7 +207,7 @@ std::expected<Probe, files::ReadError> read_probe(std::string_view text) {
 std::string probe_error(std::string_view text) {
     lang::LanguageGuard english(true);
     auto got = read_probe(text);
-    return got ? std::string("(read)") : got.error().message();
+    return got ? std::string("(read)") : got.error().message_in(lang::english());
 }
 
 TEST(JsonRecord, ObjectAndArrayFormsReadTheSameRecord) {
@@ -396,7 +396,7 @@ TEST(JsonContainers, FixedArraysPairsListsAndMapsCheckTheirShape) {
     auto err = [&](std::string_view text) {
         lang::LanguageGuard english(true);
         auto got = read_document<Holder>(text, [&](Reader& r, Holder& h) { return read_record(r, rec, h); });
-        return got ? std::string("(read)") : got.error().message();
+        return got ? std::string("(read)") : got.error().message_in(lang::english());
     };
     EXPECT_EQ(err(R"({"xform":[1,0,0,1,0,0],"sub":["a","b"],"marks":[1,2],"loc":{"wght":1,"wght":2}})"), "(read)");
     EXPECT_EQ(err(R"({"xform":[1,0,0,1,0]})"), "invalid length 5, expected an array of length 6 at line 1 column 20");

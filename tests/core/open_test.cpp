@@ -154,7 +154,7 @@ unitsPerEm = 1000;
         const auto font = open::open_font(path);
         if (!c.error_has.empty()) {
             ASSERT_FALSE(font) << "opened";
-            EXPECT_NE(font.error().message().find(c.error_has), std::string::npos) << font.error();
+            EXPECT_NE(font.error().message_in(lang::english()).find(c.error_has), std::string::npos) << font.error();
         } else {
             ASSERT_TRUE(font) << font.error();
             c.check(*font);
@@ -186,13 +186,13 @@ TEST(OpenFont, OnlyProjectTextsOpenAsProjects) {
         const auto font = open::open_font(dir / "p.quillery");
         EXPECT_EQ(font.has_value(), c.opens) << c.text;
         if (!c.opens && !font) {
-            EXPECT_EQ(font.error().message(), "not a .quillery") << c.text;
+            EXPECT_EQ(font.error().message_in(lang::english()), "not a .quillery") << c.text;
         }
     }
     // One bad byte is a bad byte, not a foreign file; the reason names where.
     test::TempDir dir;
     test::write_file(dir / "b.quillery", "{\"format\":\"quillery/1\",\"features\":\"\xff\"}");
-    EXPECT_EQ(open::open_font(dir / "b.quillery").error().message(), "invalid UTF-8 text at line 1, column 36");
+    EXPECT_EQ(open::open_font(dir / "b.quillery").error().message_in(lang::english()), "invalid UTF-8 text at line 1, column 36");
 }
 
 TEST(OpenFont, DetailsFollowTheLanguage) {
@@ -251,7 +251,7 @@ TEST(OpenFont, DetailsFollowTheLanguage) {
             lang::LanguageGuard language(english);
             const auto font = open::open_font(c.path);
             ASSERT_FALSE(font) << c.path;
-            EXPECT_NE(font.error().message().find(english ? c.en : c.fr), std::string::npos) << c.path << ": " << font.error();
+            EXPECT_NE(font.error().message_in(lang::english()).find(english ? c.en : c.fr), std::string::npos) << c.path << ": " << font.error();
         }
     }
 }
@@ -410,14 +410,14 @@ TEST(OpenFont, TheKindsThatOpenAreTheReadersExtensions) {
         test::write_file(path, "");
         auto opened = open::open_font(path);
         ASSERT_FALSE(opened.has_value()) << ext;
-        EXPECT_EQ(opened.error().message().find(unknown), std::string::npos) << ext << ": " << opened.error();
+        EXPECT_EQ(opened.error().message_in(lang::english()).find(unknown), std::string::npos) << ext << ": " << opened.error();
     }
     for (const char* ext : {"fea", "plist", "svg", "png", "json"}) {
         const fs::path path = dir.path() / (std::string("empty.") + ext);
         test::write_file(path, "");
         auto opened = open::open_font(path);
         ASSERT_FALSE(opened.has_value()) << ext;
-        EXPECT_NE(opened.error().message().find(unknown), std::string::npos) << ext << ": " << opened.error();
+        EXPECT_NE(opened.error().message_in(lang::english()).find(unknown), std::string::npos) << ext << ": " << opened.error();
         EXPECT_EQ(std::ranges::find(listed, std::string(ext)), listed.end()) << ext;
     }
 }

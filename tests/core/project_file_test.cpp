@@ -295,7 +295,7 @@ TEST(ProjectFile, ReadingErrorsFollowTheInterfaceLanguage) {
         for (const auto& row : rows) {
             auto got = project::from_json(row.text);
             ASSERT_FALSE(got.has_value()) << row.text;
-            EXPECT_EQ(got.error().message(), english ? row.en : row.fr) << row.text;
+            EXPECT_EQ(got.error().message_in(lang::english()), english ? row.en : row.fr) << row.text;
         }
     }
 }
@@ -313,7 +313,7 @@ TEST(ProjectFile, CrossingSourcesNestOnlyToTheLimit) {
     lang::LanguageGuard english(true);
     auto deep = project::from_json(nested(64));
     ASSERT_FALSE(deep.has_value());
-    EXPECT_NE(deep.error().message().find("recursion limit exceeded"), std::string::npos) << deep.error();
+    EXPECT_NE(deep.error().message_in(lang::english()).find("recursion limit exceeded"), std::string::npos) << deep.error();
     // An unknown key nests freely.
     std::string skipped = "{\"comment\":" + std::string(200, '[') + std::string(200, ']') + "}";
     EXPECT_TRUE(project::from_json(skipped).has_value());
@@ -507,10 +507,10 @@ TEST(ProjectLoad, RefusesWhatIsNotText) {
     test::write_file(dir / "bin.quillery", std::string("{\"format\":\"\xFF\"}"));
     auto got = project::load(dir / "bin.quillery");
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().message(), "texte UTF-8 invalide à la ligne 1, colonne 12");
+    EXPECT_EQ(got.error().message_in(lang::english()), "texte UTF-8 invalide à la ligne 1, colonne 12");
     got = project::load(dir / "absent.quillery");
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().message(), "dossier ou fichier introuvable");
+    EXPECT_EQ(got.error().message_in(lang::english()), "dossier ou fichier introuvable");
 }
 
 // A folder that refuses new files sends the save down the in-place road. Without a folder to

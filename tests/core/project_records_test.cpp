@@ -21,7 +21,7 @@ template <class C, class T>
 std::string round_trip(std::string_view text) {
     lang::LanguageGuard english(true);  // the reader's English words, which other JSON tools share
     auto got = json::read_document<T>(text, [](Reader& r, T& v) { return C::read(r, v); });
-    if (!got) return "error: " + got.error().message();
+    if (!got) return "error: " + got.error().message_in(lang::english());
     std::string out;
     C::write(out, *got);
     return out;

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 std::string project_reopen_fault(const model::Font& font, const fs::path& file) {
     if (auto saved = project::save(font, file); !saved) return "save: " + saved.error().text(lang::english());
     auto loaded = project::load(file);
-    if (!loaded) return "reopen: " + loaded.error().message();
+    if (!loaded) return "reopen: " + loaded.error().message_in(lang::english());
     if (loaded->glyphs.size() != font.glyphs.size()) return "reopen: another number of glyphs";
     return {};
 }

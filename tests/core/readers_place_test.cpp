@@ -67,7 +67,7 @@ TEST(ReadersPlace, ByteOrderMarkIsReadPastAndUtf16IsRefusedByName) {
     };
     auto fault = [](const auto& result) -> std::optional<std::string> {
         if (result) return std::nullopt;
-        return result.error().message();
+        return result.error().message_in(lang::english());
     };
     const std::vector<Case> cases = {
         {".quillery", project,
@@ -120,23 +120,23 @@ TEST(ReadersPlace, FaultsGiveLineAndColumnInCharacters) {
     };
     const std::vector<Case> cases = {
         // "é" and "—" are one character each, of two and three bytes.
-        {"JSON", [] { return project::from_json("{\n\"é—\": }").error().message(); },
+        {"JSON", [] { return project::from_json("{\n\"é—\": }").error().message_in(lang::english()); },
          "line 2 column 7", "ligne 2, colonne 7"},
         {"project not UTF-8",
          [&] {
              put(dir / "bad.quillery", bom + "{\"format\":\"quillery/1\",\n\"é\":\"\xFF\"}");
-             return project::load(dir / "bad.quillery").error().message();
+             return project::load(dir / "bad.quillery").error().message_in(lang::english());
          },
          "invalid UTF-8 text at line 2, column 6", "texte UTF-8 invalide à la ligne 2, colonne 6"},
-        {"property list", [] { return ufo::parse_plist(test::plist_file("<dict>\n  <é a=1/>\n</dict>")).error().message(); },
+        {"property list", [] { return ufo::parse_plist(test::plist_file("<dict>\n  <é a=1/>\n</dict>")).error().message_in(lang::english()); },
          "(line 4, column", "(ligne 4, colonne"},
         {"designspace",
-         [] { return ufo::parse_designspace("<?xml version=\"1.0\"?>\n<designspace>\n<axes>é<axis =/>").error().message(); },
+         [] { return ufo::parse_designspace("<?xml version=\"1.0\"?>\n<designspace>\n<axes>é<axis =/>").error().message_in(lang::english()); },
          "(line 3, column", "(ligne 3, colonne"},
-        {"glif", [] { return ufo::parse_glif(std::string(glif_text) + "<extra").error().message(); }, "(line 5, column",
+        {"glif", [] { return ufo::parse_glif(std::string(glif_text) + "<extra").error().message_in(lang::english()); }, "(line 5, column",
          "(ligne 5, colonne"},
         {".glyphs not UTF-8",
-         [] { return glyphs::import_text(glyphs_text("{glyphname = \"b\xFF\";}"), "x.glyphs").error().message(); },
+         [] { return glyphs::import_text(glyphs_text("{glyphname = \"b\xFF\";}"), "x.glyphs").error().message_in(lang::english()); },
          "x.glyphs : glyph “b\uFFFD”: invalid UTF-8 text at line 3, column 26",
          "x.glyphs : glyphe «\u00a0b\uFFFD\u00a0» : texte UTF-8 invalide à la ligne 3, colonne 26"},
     };
@@ -165,13 +165,13 @@ TEST(ReadersPlace, FaultsInsideAGlyphNameIt) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"cut inside a glyph", [&] { return glyphs::import_text(cut, "x.glyphs").error().message(); },
+        {"cut inside a glyph", [&] { return glyphs::import_text(cut, "x.glyphs").error().message_in(lang::english()); },
          "glyph “b.alt”: Unexpected character '}' (line 5, column 1)"},
         {"broken node",
          [&] {
              std::string broken = whole;
              broken.replace(broken.find("\"0 0 LINE\""), 10, "\"0 LINE\"");
-             return glyphs::import_text(broken, "x.glyphs").error().message();
+             return glyphs::import_text(broken, "x.glyphs").error().message_in(lang::english());
          },
          "glyph “b.alt”: Invalid value: 0 LINE"},
         {"package glyph file",
@@ -179,7 +179,7 @@ TEST(ReadersPlace, FaultsInsideAGlyphNameIt) {
              const auto package = dir / "p.glyphspackage";
              put(package / "fontinfo.plist", "{\nfontMaster = ({id = M1;});\nunitsPerEm = 1000;\n}");
              put(package / "glyphs" / "c.glyph", "{\nglyphname = c;\nlayers = (\n}");
-             return glyphs::import(package.string()).error().message();
+             return glyphs::import(package.string()).error().message_in(lang::english());
          },
          "glyph “c”: "},
         {"UFO glyph file",
@@ -190,7 +190,7 @@ TEST(ReadersPlace, FaultsInsideAGlyphNameIt) {
              put(font / "glyphs" / "contents.plist",
                               test::plist_file("<dict><key>A.sc</key><string>A_.sc.glif</string></dict>"));
              put(font / "glyphs" / "A_.sc.glif", std::string(glif_text) + "<extra");
-             return ufo::import_ufo(font.string()).error().message();
+             return ufo::import_ufo(font.string()).error().message_in(lang::english());
          },
          "A_.sc.glif : glyph “A.sc”: "},
     };
@@ -200,7 +200,7 @@ TEST(ReadersPlace, FaultsInsideAGlyphNameIt) {
     }
     // Nothing is named where the fault is outside every glyph.
     const std::string outside = glyphs_text("{glyphname = a;}") + "}";
-    EXPECT_EQ(glyphs::import_text(outside, "x.glyphs").error().message().find("glyph “"), std::string::npos);
+    EXPECT_EQ(glyphs::import_text(outside, "x.glyphs").error().message_in(lang::english()).find("glyph “"), std::string::npos);
 }
 
 // OS/2 and post values of a UFO's info that their fields cannot hold are refused, naming the key
@@ -252,7 +252,7 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
     for (const auto& [entries, expected] : refused) {
         auto font = read_with(entries);
         ASSERT_FALSE(font) << entries;
-        const std::string message = font.error().message();
+        const std::string message = font.error().message_in(lang::english());
         EXPECT_NE(message.find(expected), std::string::npos) << message;
         EXPECT_NE(message.find("fontinfo.plist"), std::string::npos) << message;
     }
@@ -277,7 +277,7 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
                                             "value = 70000;});}"),
             "x.glyphs");
         ASSERT_FALSE(font);
-        EXPECT_NE(font.error().message().find(english ? "underlinePosition: 70000 is outside -32768 … 32767"
+        EXPECT_NE(font.error().message_in(lang::english()).find(english ? "underlinePosition: 70000 is outside -32768 … 32767"
                                                       : "underlinePosition : 70000 est hors de -32768 … 32767"),
                   std::string::npos)
             << font.error();
@@ -293,7 +293,7 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
         text.insert(text.find('{') + 1, std::string("\ncustomParameters = (") + parameter + ");");
         auto font = glyphs::import_text(text, "x.glyphs");
         ASSERT_FALSE(font) << parameter;
-        EXPECT_NE(font.error().message().find(expected), std::string::npos) << font.error();
+        EXPECT_NE(font.error().message_in(lang::english()).find(expected), std::string::npos) << font.error();
     }
 }
 
@@ -399,12 +399,12 @@ TEST(ReadersPlace, ValuesAreBuiltAsThePeersBuildThemOrRefusedWithTheirKey) {
         if (!c.ufo.empty()) {
             auto from_ufo = ufo_with(c.ufo);
             ASSERT_FALSE(from_ufo);
-            EXPECT_NE(from_ufo.error().message().find(c.ufo_refusal), std::string::npos) << from_ufo.error();
+            EXPECT_NE(from_ufo.error().message_in(lang::english()).find(c.ufo_refusal), std::string::npos) << from_ufo.error();
         }
         if (c.glyphs.empty()) continue;
         auto from_glyphs = glyphs_with(c.glyphs);
         ASSERT_FALSE(from_glyphs);
-        EXPECT_NE(from_glyphs.error().message().find(c.glyphs_refusal), std::string::npos) << from_glyphs.error();
+        EXPECT_NE(from_glyphs.error().message_in(lang::english()).find(c.glyphs_refusal), std::string::npos) << from_glyphs.error();
     }
 
     // Built as fontmake builds them, and named in the notes.

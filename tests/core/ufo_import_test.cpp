@@ -187,7 +187,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
     make_ufo(dir / "bad.ufo", "", "", {{"a", "<outline><contour><point x=\"a\" y=\"0\"/></contour></outline>"}});
     auto r = ufo::import_ufo((dir / "bad.ufo").string());
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().message().find("g0.glif"), std::string::npos) << r.error();
+    EXPECT_NE(r.error().message_in(lang::english()).find("g0.glif"), std::string::npos) << r.error();
     // A contents list that points outside its folder is refused.
     make_ufo(dir / "escape.ufo", "", "", {});
     test::write_file(dir / "escape.ufo" / "glyphs" / "contents.plist",
@@ -201,7 +201,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
         if (*layer_list) test::write_file(dir / "both.ufo" / "layercontents.plist", layer_list);
         auto both = ufo::read_ufo((dir / "both.ufo").string());
         ASSERT_FALSE(both);
-        EXPECT_NE(both.error().message().find("kerning.plist"), std::string::npos) << both.error();
+        EXPECT_NE(both.error().message_in(lang::english()).find("kerning.plist"), std::string::npos) << both.error();
         fs::remove_all(dir / "both.ufo");
     }
     // The font's own files are read side by side too; of several broken ones, the first in the
@@ -220,7 +220,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
         }
         auto some = ufo::read_ufo((dir / "some.ufo").string());
         ASSERT_FALSE(some) << named;
-        EXPECT_NE(some.error().message().find(named), std::string::npos) << some.error();
+        EXPECT_NE(some.error().message_in(lang::english()).find(named), std::string::npos) << some.error();
         fs::remove_all(dir / "some.ufo");
     }
     // A file that is not UTF-8 is named with the place where it stops being UTF-8, whether the
@@ -235,7 +235,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
         test::write_file(dir / "text.ufo" / "lib.plist", text);
         auto read = ufo::read_ufo((dir / "text.ufo").string());
         ASSERT_FALSE(read) << text;
-        EXPECT_NE(read.error().message().find(error), std::string::npos) << read.error();
+        EXPECT_NE(read.error().message_in(lang::english()).find(error), std::string::npos) << read.error();
         fs::remove_all(dir / "text.ufo");
     }
 }
@@ -691,10 +691,10 @@ TEST(UfoDesignspace, AxisValuesThatAreNotNumbersAreRefusedByName) {
                                                      c.maps + "</axis></axes>" + sources);
         auto font = ufo::import_designspace((dir / "f.designspace").string());
         ASSERT_FALSE(font);
-        EXPECT_EQ(font.error().message(), std::string("failed to deserialize designspace: ") + c.english);
+        EXPECT_EQ(font.error().message_in(lang::english()), std::string("failed to deserialize designspace: ") + c.english);
         auto built = compile::build_sources((dir / "f.designspace").string());
         ASSERT_FALSE(built);
-        EXPECT_NE(built.error().text().find(c.english), std::string::npos) << built.error().text();
+        EXPECT_NE(built.error().message_in(lang::english()).find(c.english), std::string::npos) << built.error().message_in(lang::english());
     }
     // In French, as the other faults of the document.
     make_designspace(dir / "f.designspace",
@@ -723,21 +723,21 @@ TEST(UfoDesignspace, Failures) {
     lang::LanguageGuard english(true);
     auto missing = ufo::import_designspace((dir / "none.designspace").string());
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().message().starts_with("failed to read designspace file: ")) << missing.error();
+    EXPECT_TRUE(missing.error().message_in(lang::english()).starts_with("failed to read designspace file: ")) << missing.error();
     test::write_file(dir / "bad.designspace", "<designspace><axes><axis name=\"x\"/></axes></designspace>");
     auto bad = ufo::import_designspace((dir / "bad.designspace").string());
     ASSERT_FALSE(bad);
-    EXPECT_TRUE(bad.error().message().starts_with("failed to deserialize designspace: ")) << bad.error();
+    EXPECT_TRUE(bad.error().message_in(lang::english()).starts_with("failed to deserialize designspace: ")) << bad.error();
     make_designspace(dir / "empty.designspace", AXES);
-    EXPECT_EQ(ufo::import_designspace((dir / "empty.designspace").string()).error().message(), "designspace without sources");
+    EXPECT_EQ(ufo::import_designspace((dir / "empty.designspace").string()).error().message_in(lang::english()), "designspace without sources");
     make_designspace(dir / "lost.designspace", std::string(AXES) + "<sources>" + source("gone.ufo", "") + "</sources>");
     auto lost = ufo::import_designspace((dir / "lost.designspace").string());
     ASSERT_FALSE(lost);
-    EXPECT_TRUE(lost.error().message().starts_with("gone.ufo : ")) << lost.error();
+    EXPECT_TRUE(lost.error().message_in(lang::english()).starts_with("gone.ufo : ")) << lost.error();
     // The sources are read on threads of their own, which speak the caller's language.
     const auto alone = ufo::read_ufo((dir / "gone.ufo").string());
     ASSERT_FALSE(alone);
-    EXPECT_EQ(lost.error().message(), "gone.ufo : " + alone.error().message());
+    EXPECT_EQ(lost.error().message_in(lang::english()), "gone.ufo : " + alone.error().message_in(lang::english()));
 }
 
 // A layer source whose UFO lacks the layer is refused, by the import and by the build from the
@@ -758,10 +758,10 @@ TEST(UfoDesignspace, ALayerSourceWhoseLayerIsMissingIsRefused) {
         lang::LanguageGuard language(c.english);
         auto font = ufo::import_designspace((dir / "f.designspace").string());
         ASSERT_FALSE(font) << c.message;
-        EXPECT_EQ(font.error().message(), c.message);
+        EXPECT_EQ(font.error().message_in(lang::english()), c.message);
         auto built = compile::build_sources((dir / "f.designspace").string());
         ASSERT_FALSE(built) << c.message;
-        EXPECT_NE(built.error().text().find(c.message), std::string::npos) << built.error().text();
+        EXPECT_NE(built.error().message_in(lang::english()).find(c.message), std::string::npos) << built.error().message_in(lang::english());
     }
 }
 
@@ -820,7 +820,7 @@ TEST(UfoGlif, OutlineMarkup) {
     for (const auto& [outline, error] : refused) {
         auto g = ufo::parse_glif(std::string(head) + outline + "</glyph>");
         ASSERT_FALSE(g) << outline;
-        EXPECT_NE(g.error().message().find(error), std::string::npos) << g.error();
+        EXPECT_NE(g.error().message_in(lang::english()).find(error), std::string::npos) << g.error();
     }
 }
 
@@ -977,7 +977,7 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
     for (const auto& [text, error] : refused) {
         auto v = ufo::parse_plist(text);
         ASSERT_FALSE(v) << text;
-        EXPECT_NE(v.error().message().find(error), std::string::npos) << v.error();
+        EXPECT_NE(v.error().message_in(lang::english()).find(error), std::string::npos) << v.error();
     }
 }
 

@@ -51,11 +51,11 @@ std::string canonical_or_same(const std::string& file) {
 
 std::string extension_of(std::string_view file) { return open::extension_of(file); }
 
-LoadResult load_font_file(const std::string& file) { return files::worded(open::open_font(file)); }
+LoadResult load_font_file(const std::string& file) { return files::worded(open::open_font(file), lang::english()); }
 
 LoadResult import_binary_font(std::vector<std::uint8_t> bytes) {
     const std::vector<std::uint8_t> owned = std::move(bytes);
-    return files::worded(sfntimport::import(owned));
+    return files::worded(sfntimport::import(owned), lang::english());
 }
 
 std::string lossy_string(std::string_view bytes) { return settings::lossy_utf8(bytes); }

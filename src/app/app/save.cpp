@@ -163,7 +163,7 @@ bool App::restore_backup(std::size_t index) {
     auto loaded = project::load(entry.copy);
     if (!loaded) {
         report_error(fmt::format("{}{} {}", lang::tr("Copie de secours illisible", "Unreadable backup copy"),
-                                 lang::tr("\u00a0:", ":"), loaded.error().message()));
+                                 lang::tr("\u00a0:", ":"), loaded.error().message_in(lang::english())));
         return false;
     }
     add_document(std::move(*loaded), entry.meta.path);

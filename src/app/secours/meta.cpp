@@ -30,7 +30,7 @@ const json::Record<Meta>& meta_record() {
 
 std::expected<Meta, std::string> read_meta(std::string_view text) {
     return files::worded(json::read_document<Meta>(
-        text, [](json::Reader& r, Meta& meta) { return json::read_record(r, meta_record(), meta); }));
+        text, [](json::Reader& r, Meta& meta) { return json::read_record(r, meta_record(), meta); }), lang::english());
 }
 
 std::string meta_text(const Meta& meta) {

@@ -29,9 +29,9 @@ std::expected<void, std::string> run_cross(const std::string& font_a, const std:
                                            const std::string& output, const std::optional<std::string>& ttf,
                                            bool auto_swap) {
     auto a = open::open_font(font_a);
-    if (!a) return std::unexpected(a.error().message());
+    if (!a) return std::unexpected(a.error().message_in(lang::english()));
     auto b = open::open_font(font_b);
-    if (!b) return std::unexpected(b.error().message());
+    if (!b) return std::unexpected(b.error().message_in(lang::english()));
 
     const auto start = std::chrono::steady_clock::now();
     morph::CrossResult crossing = morph::cross_fonts(*a, *b);
@@ -63,7 +63,7 @@ std::expected<void, std::string> run_cross(const std::string& font_a, const std:
     if (auto saved = project::save(font, output); !saved) return std::unexpected(saved.error().text(lang::english()));
     if (!ttf) return {};
     auto bytes = compile::compile(font);
-    if (!bytes) return std::unexpected(bytes.error().text());
+    if (!bytes) return std::unexpected(bytes.error().message_in(lang::english()));
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = files::write_atomic(*ttf, data); !written) return std::unexpected(error_text(written.error()));
     print_line(fmt::format("  fonte variable : {} ({} octets)", *ttf, bytes->size()));

@@ -150,12 +150,12 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
     if (!bytes) {
         // The record at fault is in the file the font was opened from.
         if (bytes.error().file.empty()) bytes.error().file = path;
-        return std::unexpected(bytes.error().text());
+        return std::unexpected(bytes.error().message_in(lang::english()));
     }
     // Glyphs the binary names otherwise than their production names say, in the report's language.
     if (std::string note = compile::name_changes_note(false, renamed); !note.empty()) print_line("  " + note);
     // What the feature compiler passed over, in the language of its errors.
-    for (const compile::Error& warning : warnings) print_line("  " + warning.text());
+    for (const compile::Error& warning : warnings) print_line("  " + warning.message_in(lang::english()));
     const std::size_t size = bytes->size();
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), size);
     // The font, no longer needed, is let go while the file is written and synchronised to disk.

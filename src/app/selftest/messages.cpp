@@ -17,7 +17,7 @@ std::string file_error(const std::filesystem::path& path, const std::error_code&
 }
 
 std::string open_error(const std::string& path, const files::ReadError& error) {
-    const std::string message = error.message();
+    const std::string message = error.message_in(lang::english());
     if (error.file || message.find(path) != std::string::npos) return message;
     return fmt::format("{} : {}", path, message);
 }

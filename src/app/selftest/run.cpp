@@ -73,7 +73,7 @@ std::expected<void, std::string> run(const fs::path& folder) {
     const fs::path project_path = folder / "demo.quillery";
     if (auto saved = project::save(demo, project_path); !saved) return std::unexpected(saved.error().text(lang::english()));
     auto reread = project::load(project_path);
-    if (!reread) return std::unexpected(reread.error().message());
+    if (!reread) return std::unexpected(reread.error().message_in(lang::english()));
     if (reread->glyphs.size() != demo.glyphs.size() || !same_glyphs(reread->glyphs, demo.glyphs))
         return std::unexpected("relecture du fichier .quillery différente");
     print_line(fmt::format("ok  {} ({} glyphes, {} masters)", project_path.string(), reread->glyphs.size(),
@@ -82,7 +82,7 @@ std::expected<void, std::string> run(const fs::path& folder) {
     auto designspace = ufo::export_sources(demo, (folder / "sources").string(), false);
     if (!designspace) return std::unexpected(designspace.error().text(lang::english()));
     auto sources = ufo::import_designspace(*designspace);
-    if (!sources) return std::unexpected(sources.error().message());
+    if (!sources) return std::unexpected(sources.error().message_in(lang::english()));
     if (sources->glyphs.size() != demo.glyphs.size() || sources->masters.size() != demo.masters.size())
         return std::unexpected("relecture designspace différente");
     print_line(fmt::format("ok  {}", *designspace));
@@ -90,13 +90,13 @@ std::expected<void, std::string> run(const fs::path& folder) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> order;
     auto variable = compile::compile(demo, {.glyph_order = &order});
-    if (!variable) return std::unexpected(variable.error().text());
+    if (!variable) return std::unexpected(variable.error().message_in(lang::english()));
     if (auto w = write_bytes(folder / "QuilleryDemo-Variable.ttf", *variable); !w) return w;
     print_line(fmt::format("ok  QuilleryDemo-Variable.ttf  {} octets, {} ms", variable->size(), elapsed_ms(start)));
 
     for (const model::Instance& instance : demo.instances) {
         auto bytes = compile::compile_instance(demo, instance.location, instance.name);
-        if (!bytes) return std::unexpected(bytes.error().text());
+        if (!bytes) return std::unexpected(bytes.error().message_in(lang::english()));
         const std::string name = fmt::format("QuilleryDemo-{}.ttf", instance.name);
         if (auto w = write_bytes(folder / name, *bytes); !w) return w;
         print_line(fmt::format("ok  {}  {} octets", name, bytes->size()));

@@ -55,7 +55,7 @@ std::expected<void, std::string> save_line(const model::Font& font, const fs::pa
     const fs::path path = folder / (words.size() > 1 ? words[1] : std::string("sortie.quillery"));
     auto text = project::to_json(font);
     if (!text) return std::unexpected(text.error());
-    if (auto reopens = project::check_reopens(*text); !reopens) return std::unexpected(line_error(n - 1, reopens.error().message()));
+    if (auto reopens = project::check_reopens(*text); !reopens) return std::unexpected(line_error(n - 1, reopens.error().message_in(lang::english())));
     if (auto written = files::write_atomic(path, *text); !written) return std::unexpected(write_error(n, path, written.error()));
     print_line(fmt::format("enregistré {}", path.string()));
     return {};
@@ -121,7 +121,7 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     if (!bytes) {
         // The record at fault is in the file the font was opened from.
         if (bytes.error().file.empty()) bytes.error().file = source;
-        return std::unexpected(bytes.error().text());
+        return std::unexpected(bytes.error().message_in(lang::english()));
     }
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = files::write_atomic(path, data); !written) return std::unexpected(write_error(n, path, written.error()));
@@ -131,7 +131,7 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     std::vector<std::string> unmerged;
     for (const compile::Error& warning : warnings) {
         if (warning.kind == compile::Error::Kind::overlaps_not_merged) unmerged.push_back(warning.glyph);
-        else warned += "\n     ! " + warning.text();
+        else warned += "\n     ! " + warning.message_in(lang::english());
     }
     const lang::LanguageGuard language(english);
     std::string message = lang::tr(fmt::format("écrit {} ({} o)", path.string(), bytes->size()),

@@ -74,12 +74,12 @@ struct Error {
 
     // A text worded by another module, in the language it was made in.
     static Error worded(std::string text);
-    // The message in the language of the thread's flag, for callers that have no language of their own.
-    std::string text() const;
-    // The same in the language asked.
+    // The message in the language asked.
     std::string message_in(bool english) const;
+    // Writes the English message, for logs and test failures.
     friend std::ostream& operator<<(std::ostream& out, const Error& error);
-    // Equal when of one kind and read the same; an error equals a text when its message is that text.
+    // Equal when of one kind and read the same in both languages; an error equals a text when its
+    // message in either language is that text.
     friend bool operator==(const Error& a, const Error& b);
     friend bool operator==(const Error& a, std::string_view text);
 };
@@ -95,8 +95,6 @@ using Words = std::vector<std::string>;
 // `language` alone and `language list` run directly; every other line is guarded: when it
 // fails, font and state are put back as they were.
 Result run(model::Font& font, BatchState& state, std::string_view line, bool english);
-// The same in the language of the thread's flag, for callers that have no language of their own.
-Result run(model::Font& font, BatchState& state, std::string_view line);
 
 // The executor `run` uses; `run_with` takes another one, so that a caller can run its own
 // commands under the same guard. The words of the commands that change only their target

@@ -30,8 +30,6 @@ Error Error::worded(std::string text) {
     return e;
 }
 
-std::string Error::text() const { return message_in(lang::english()); }
-
 std::string Error::message_in(bool english) const {
     const auto say = [english](std::string_view fr, std::string_view en, const auto&... args) {
         return detail::say(english, fr, en, args...);
@@ -73,12 +71,12 @@ std::string Error::message_in(bool english) const {
     return detail;
 }
 
-std::ostream& operator<<(std::ostream& out, const Error& error) { return out << error.text(); }
+std::ostream& operator<<(std::ostream& out, const Error& error) { return out << error.message_in(true); }
 
 bool operator==(const Error& a, const Error& b) {
     return a.kind == b.kind && a.message_in(true) == b.message_in(true) && a.message_in(false) == b.message_in(false);
 }
 
-bool operator==(const Error& a, std::string_view text) { return a.text() == text; }
+bool operator==(const Error& a, std::string_view text) { return a.message_in(true) == text || a.message_in(false) == text; }
 
 }  // namespace quillery::batch

@@ -238,6 +238,4 @@ Result run(model::Font& font, BatchState& state, std::string_view line, bool eng
     return run_line(font, state, line, execute, english);
 }
 
-Result run(model::Font& font, BatchState& state, std::string_view line) { return run(font, state, line, lang::english()); }
-
 }  // namespace quillery::batch

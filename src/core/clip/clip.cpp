@@ -47,7 +47,7 @@ const json::Record<Clip>& board_clip_record() {
 
 // A clip is tried before the SVG test when the text opens an object: its contours or its
 // objects' names may well hold the text "<svg" somewhere.
-PasteRequest classify_with(std::string_view text, std::expected<Clip, std::string> (*parse)(std::string_view)) {
+PasteRequest classify_with(std::string_view text, std::expected<Clip, files::ReadError> (*parse)(std::string_view)) {
     const std::size_t start = text.find_first_not_of(" \t\r\n");
     if (start != std::string_view::npos && text[start] == '{') {
         if (auto clip = parse(text); clip && clip->quillery_clip == 1) return {PasteKind::Clip, std::move(*clip)};
@@ -66,9 +66,8 @@ bool holds_selected_node(const ClipSelection& selection, std::size_t index) {
 
 }  // namespace
 
-std::expected<Clip, std::string> parse_clip(std::string_view text) {
-    return files::worded(json::read_document<Clip>(
-        text, [](json::Reader& r, Clip& clip) { return json::read_record(r, clip_record(), clip); }));
+std::expected<Clip, files::ReadError> parse_clip(std::string_view text) {
+    return json::read_document<Clip>(text, [](json::Reader& r, Clip& clip) { return json::read_record(r, clip_record(), clip); });
 }
 
 std::string write_clip(const std::vector<model::Contour>& contours,
@@ -83,9 +82,8 @@ std::string write_clip(const std::vector<model::Contour>& contours,
     return out;
 }
 
-std::expected<Clip, std::string> parse_board_clip(std::string_view text) {
-    return files::worded(json::read_document<Clip>(
-        text, [](json::Reader& r, Clip& clip) { return json::read_record(r, board_clip_record(), clip); }));
+std::expected<Clip, files::ReadError> parse_board_clip(std::string_view text) {
+    return json::read_document<Clip>(text, [](json::Reader& r, Clip& clip) { return json::read_record(r, board_clip_record(), clip); });
 }
 
 std::string write_board_clip(const std::vector<model::Contour>& contours, const std::vector<board::BoardItem>& items) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/read_error.h"
 #include "core/model/board.h"
 #include "core/model/layer.h"
 
@@ -31,7 +32,7 @@ struct Clip {
 // Reads a clipboard text whole: the object form (members in any order, others skipped)
 // or the array form [tag, contours, components]; only white space may follow. The error
 // is the reader's message, never shown by a paste.
-std::expected<Clip, std::string> parse_clip(std::string_view text);
+std::expected<Clip, files::ReadError> parse_clip(std::string_view text);
 
 // The clip text: {"quillery_clip":1,"contours":[…],"components":[…]}, compact.
 std::string write_clip(const std::vector<model::Contour>& contours,
@@ -40,7 +41,7 @@ std::string write_clip(const std::vector<model::Contour>& contours,
 // The board's reader of the same text: the tag is required, the three lists may be left
 // out (empty); the array form is [tag, contours, components, board objects] with the lists
 // optional from the end. Glyph clips read here too, without board objects.
-std::expected<Clip, std::string> parse_board_clip(std::string_view text);
+std::expected<Clip, files::ReadError> parse_board_clip(std::string_view text);
 
 // The board clip text: the glyph clip with "components" empty and, when `items` is not
 // empty, "quillery_board" holding them; compact.

@@ -168,13 +168,12 @@ struct Error {
     static Error worded(std::string text);
     // A text another module worded in both languages.
     static Error worded(lang::Text text);
-    // The message in the language of the thread's flag.
-    std::string text() const;
-    // The same in the language asked.
+    // The message in the language asked.
     std::string message_in(bool english) const;
+    // Writes the English message, for logs and test failures.
     friend std::ostream& operator<<(std::ostream& out, const Error& error);
-    // Two errors are equal when they are of one kind and read the same; an error equals a
-    // text when its message is that text.
+    // Two errors are equal when they are of one kind and read the same in both languages; an
+    // error equals a text when its message in either language is that text.
     friend bool operator==(const Error& a, const Error& b);
     friend bool operator==(const Error& a, std::string_view text);
 };
@@ -182,9 +181,10 @@ struct Error {
 // The bytes of a font binary, or the error that says why none could be made.
 using Result = std::expected<Bytes, Error>;
 
-// The same result with its error worded (`text`), for a caller whose own error is one text.
-inline std::expected<Bytes, std::string> worded(Result&& result) {
-    if (!result) return std::unexpected(result.error().text());
+// The same result with its error worded in the language asked, for a caller whose own error is
+// one text.
+inline std::expected<Bytes, std::string> worded(Result&& result, bool english) {
+    if (!result) return std::unexpected(result.error().message_in(english));
     return std::move(*result);
 }
 

@@ -339,8 +339,6 @@ bool names_no_file(K kind) {
 
 }  // namespace error_words
 
-std::string Error::text() const { return message_in(lang::english()); }
-
 std::string Error::message_in(bool english) const {
     using namespace error_words;
     std::string text = fault_text(*this, english);
@@ -348,11 +346,13 @@ std::string Error::message_in(bool english) const {
     return file + " : " + text;
 }
 
-std::ostream& operator<<(std::ostream& out, const Error& error) { return out << error.text(); }
+std::ostream& operator<<(std::ostream& out, const Error& error) { return out << error.message_in(true); }
 
-bool operator==(const Error& a, const Error& b) { return a.kind == b.kind && a.text() == b.text(); }
+bool operator==(const Error& a, const Error& b) {
+    return a.kind == b.kind && a.message_in(true) == b.message_in(true) && a.message_in(false) == b.message_in(false);
+}
 
-bool operator==(const Error& a, std::string_view text) { return a.text() == text; }
+bool operator==(const Error& a, std::string_view text) { return a.message_in(true) == text || a.message_in(false) == text; }
 
 std::string feature_syntax_text(bool english, const features::SyntaxFault& fault) {
     const auto tr = [english](const char* fr, const char* en) { return lang::tr(english, fr, en); };

@@ -16,7 +16,6 @@
 #include "core/compile/compile.h"
 #include "core/glyphdata/glyphdata.h"
 #include "core/hint_ps/hint_ps.h"
-#include "core/lang/lang.h"
 #include "core/model/glyph.h"
 #include "core/model/tables.h"
 #include "core/sfnt/sfnt.h"
@@ -110,8 +109,7 @@ Result road(const model::Font& font, std::vector<Error>* warnings) {
 
     Drawn drawn;
     std::exception_ptr drawn_error;
-    std::jthread drawing_thread([&, english = lang::english()](std::stop_token stop) {
-        const lang::LanguageGuard language(english);
+    std::jthread drawing_thread([&](std::stop_token stop) {
         try {
             drawn = drawn_glyphs(font, m, stop);
         } catch (...) {

@@ -248,8 +248,6 @@ void place_at(ReadError& error, std::string_view text, std::size_t offset) {
     error.column = place.column;
 }
 
-std::string ReadError::message() const { return message_in(lang::english()); }
-
 std::string ReadError::message_in(bool english) const {
     if (kind >= Kind::glyphs_end_of_file) return glyphs_text(*this, english);
     std::string text = in_glyph(*this, fault_text(*this, english), english);
@@ -262,6 +260,6 @@ std::string ReadError::message_in(bool english) const {
     return text;
 }
 
-std::ostream& operator<<(std::ostream& out, const ReadError& error) { return out << error.message(); }
+std::ostream& operator<<(std::ostream& out, const ReadError& error) { return out << error.message_in(true); }
 
 }  // namespace quillery::files

@@ -137,11 +137,9 @@ struct ReadError {
     // The glyph whose record holds the fault, when the reader knows it.
     std::optional<std::string> glyph;
 
-    // The message in the language of the thread's flag.
-    std::string message() const;
-    // The same in the language asked.
+    // The message in the language asked.
     std::string message_in(bool english) const;
-    // Writes `message()`, for logs and test failures.
+    // Writes the English message, for logs and test failures.
     friend std::ostream& operator<<(std::ostream& out, const ReadError& error);
 };
 
@@ -149,10 +147,11 @@ struct ReadError {
 // characters (a UTF-8 byte order mark at the start is not counted).
 void place_at(ReadError& error, std::string_view text, std::size_t offset);
 
-// The same result with its error worded (`message`), for a caller whose own error is one text.
+// The same result with its error worded in the language asked, for a caller whose own error is
+// one text.
 template <class T>
-std::expected<T, std::string> worded(std::expected<T, ReadError>&& result) {
-    if (!result) return std::unexpected(result.error().message());
+std::expected<T, std::string> worded(std::expected<T, ReadError>&& result, bool english) {
+    if (!result) return std::unexpected(result.error().message_in(english));
     if constexpr (std::is_void_v<T>) return {};
     else return std::move(*result);
 }

@@ -149,9 +149,7 @@ struct Error {
     std::string message_fr;  // the same in French
     std::size_t line = 0;    // from 1
     std::size_t column = 0;  // in characters, from 1
-    // "message at line L column C", in the language of the thread's flag.
-    std::string text() const;
-    // The same in the language asked.
+    // "message at line L column C", in the language asked.
     std::string text_in(bool english) const;
     // The fault as the readers answer it (`files::ReadError::Kind::json`).
     files::ReadError read_error() const;

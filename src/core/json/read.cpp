@@ -74,7 +74,6 @@ files::ReadError Error::read_error() const {
     return e;
 }
 
-std::string Error::text() const { return read_error().message(); }
 
 namespace {
 

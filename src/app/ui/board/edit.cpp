@@ -153,7 +153,9 @@ bool items_contain(const BoardItem& item, const std::vector<BoardItem>& items) {
     return false;
 }
 
-std::expected<clip::Clip, std::string> parse_clip_text(std::string_view text) { return clip::parse_board_clip(text); }
+std::expected<clip::Clip, std::string> parse_clip_text(std::string_view text) {
+    return files::worded(clip::parse_board_clip(text), lang::english());
+}
 
 // ---- Deleting, opening, guides ----
 

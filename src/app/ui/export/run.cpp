@@ -99,7 +99,7 @@ void export_thread(ExportJob job) {
     auto write_built = [&](std::string file_name, const auto& build) {
         std::vector<compile::NameChange> renamed;
         std::vector<compile::Error> warnings;
-        auto result = compile::worded(build(&renamed, &warnings));
+        auto result = compile::worded(build(&renamed, &warnings), lang::english());
         write_font_files(writer, std::move(file_name), std::move(result), renamed, warnings);
     };
 

@@ -90,7 +90,7 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
     // What the build passed over and built on without (the feature code's warnings, colour
     // layers whose palette entry did not exist, compiled in the text colour), in the run's language.
     for (const compile::Error& warning : warnings)
-        if (warning.kind != compile::Error::Kind::overlaps_not_merged) say(w, fmt::format("! {} : {}", name, warning.text()));
+        if (warning.kind != compile::Error::Kind::overlaps_not_merged) say(w, fmt::format("! {} : {}", name, warning.message_in(lang::english())));
     if (!result) {
         say(w, fmt::format("! {} : {}", name, result.error()));
         return;

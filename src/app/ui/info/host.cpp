@@ -35,7 +35,7 @@ void pick_ufo_master(app::Session& session) {
 void build_and_check(app::Session& session, State& info) {
     auto built = compile::compile(session.doc().font);
     if (built) info.last_build = size_text(built->size());
-    else info.last_build = std::unexpected(built.error().text());
+    else info.last_build = std::unexpected(built.error().message_in(lang::english()));
 }
 
 void run_road(const Host& host, Road road) {

@@ -192,7 +192,7 @@ bool import_ufo_master(app::Session& session, const std::string& folder) {
     if (!added) {
         session.doc().font = std::move(*before);
         session.doc().font.reindex();
-        session.report_error(added.error().message());
+        session.report_error(added.error().message_in(lang::english()));
         return false;
     }
     session.push_undo(session.step_label(), FontSnapshot{std::move(before)});

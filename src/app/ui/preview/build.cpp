@@ -106,7 +106,7 @@ void compile_thread(const model::Font& font, const BuildReceiver& sender, const 
     // a compiler handed in).
     std::vector<std::string> order;
     try {
-        result = compile ? compile(font) : compile::worded(compile::compile(font, {.glyph_order = &order}));
+        result = compile ? compile(font) : compile::worded(compile::compile(font, {.glyph_order = &order}), lang::english());
     } catch (const std::exception& e) {
         result = std::unexpected(compile::internal_error_message(lang::english(), e.what()));
     } catch (...) {
