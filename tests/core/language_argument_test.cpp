@@ -1,6 +1,8 @@
 // The constructions, the boolean operations, the seams, the skeleton modes, the instances, the
 // WOFF reader, the collision scan and the derived masters word their texts in the language
-// they are given, whatever the calling thread's language flag says.
+// they are given, whatever the calling thread's language flag says; the font reader, the
+// project's save, the UFO export, the hinting, the colour tables and the checked instance
+// word theirs in both languages, for the place that shows them to choose.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,16 +13,22 @@
 #include <vector>
 
 #include "core/collide/collide.h"
+#include "core/color/color.h"
 #include "core/construct/construct.h"
 #include "core/derive/derive.h"
 #include "core/geom/geom.h"
+#include "core/hint/hint.h"
 #include "core/interp/interp.h"
 #include "core/lang/lang.h"
 #include "core/progress/progress.h"
+#include "core/project/project.h"
 #include "core/seam/seam.h"
+#include "core/sfnt/sfnt.h"
 #include "core/skeletonize/skeletonize.h"
+#include "core/ufo/ufo.h"
 #include "core/woff/woff.h"
 #include "model_test_util.h"
+#include "support/test_support.h"
 
 namespace quillery {
 namespace {
@@ -137,6 +145,66 @@ TEST(LanguageArgument, WordsFollowTheLanguageAskedNotTheThreadsFlag) {
             EXPECT_EQ(c.words(english), english ? c.en : c.fr) << (english ? "English" : "French");
         }
     }
+}
+
+TEST(LanguageArgument, RefusalsComeInBothLanguagesWhateverTheThreadsFlag) {
+    test::TempDir dir;
+    test::write_file(dir / "Sans-Regular.ufo", "not a folder");
+    model::Font same_place = bold_beside_regular();
+    same_place.masters[1].location = {{"wght", 400}};
+    const std::pair<std::string, std::string> both_masters{same_place.masters[0].name, same_place.masters[1].name};
+    struct Case {
+        const char* module;
+        std::function<lang::Text()> refusal;
+        lang::Text expected;
+    };
+    const std::vector<Case> cases{
+        {"sfnt",
+         [] {
+             const auto r = sfnt::Compiled::create(sfnt::Bytes{0, 1, 0});
+             return r ? lang::Text{} : r.error();
+         },
+         {"An offset was out of bounds (sfnt header, byte 0)", "Un décalage sort des limites (en-tête sfnt, octet 0)"}},
+        {"project",
+         [] {
+             const auto r = project::save(model::Font{}, "");
+             return r ? lang::Text{} : r.error();
+         },
+         {"the path names no file", "le chemin ne nomme aucun fichier"}},
+        {"ufo",
+         [&] {
+             model::Font f;
+             f.info.family = "Sans";
+             const auto r = ufo::export_sources(f, dir.path().string(), false);
+             return r ? lang::Text{} : r.error();
+         },
+         {(dir / "Sans-Regular.ufo").string() + " : already exists and is not a UFO folder; nothing was deleted",
+          (dir / "Sans-Regular.ufo").string() + " : existe déjà et n’est pas un dossier UFO ; rien n’a été supprimé"}},
+        {"hint",
+         [&] {
+             const auto r = hint::ttfautohint_from({(dir / "nowhere").string()}, std::vector<std::uint8_t>(10), {});
+             return r ? lang::Text{} : r.error();
+         },
+         {"ttfautohint not found", "ttfautohint introuvable"}},
+        {"color",
+         [] {
+             const auto r = color::cpal_v0(std::vector<std::vector<model::Rgba>>(300, std::vector<model::Rgba>(300)));
+             return r ? lang::Text{} : r.error();
+         },
+         {"CPAL table too large: 300 palettes of 300 colours (65,535 colours at most)",
+          "table CPAL trop grande : 300 palettes de 300 couleurs (65 535 couleurs au plus)"}},
+        {"interp",
+         [&] {
+             const auto r = interp::checked_instance(same_place, {}, "X");
+             return r ? lang::Text{} : r.error();
+         },
+         {interp::same_location_message(both_masters, true), interp::same_location_message(both_masters, false)}},
+    };
+    for (const Case& c : cases)
+        for (const bool english : {true, false}) {
+            const lang::LanguageGuard flag(english);
+            EXPECT_EQ(c.refusal(), c.expected) << c.module << (english ? ", English thread" : ", French thread");
+        }
 }
 
 }  // namespace
