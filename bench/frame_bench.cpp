@@ -94,9 +94,9 @@ enum class Reader { Import, Load, Open };
 std::optional<model::Font> corpus_font(benchmark::State& state, std::string_view family, std::string_view relative,
                                        Reader reader) {
     const std::string path = std::string(QUILLERY_CORPUS_DIR) + "/" + std::string(relative);
-    std::expected<model::Font, std::string> font = reader == Reader::Import ? files::worded(glyphs::import(path), lang::english())
-                                                   : reader == Reader::Load ? app::load_font_file(path)
-                                                                            : files::worded(open::open_font(path), lang::english());
+    std::expected<model::Font, files::ReadError> font = reader == Reader::Import ? glyphs::import(path)
+                                                        : reader == Reader::Load ? app::load_font_file(path)
+                                                                                 : open::open_font(path);
     if (!font) {
         state.SkipWithError(("no " + std::string(family) + " in the corpus").c_str());
         return std::nullopt;

@@ -26,7 +26,7 @@ std::filesystem::path corpus(const std::string& rel) { return test::corpus_dir()
 model::Font mulish_without(std::initializer_list<std::string_view> names) {
     static const model::Font whole = [] {
         auto f = app::load_font_file(corpus("mulish/Mulish.glyphs").string());
-        if (!f) throw std::runtime_error(f.error());
+        if (!f) throw std::runtime_error(f.error().message_in(true));
         return std::move(*f);
     }();
     model::Font font = whole;

@@ -1,5 +1,5 @@
-// The small services of the command-line modes: English wording of load errors, the
-// glyph-list equality of the self-test, the list and map notations and the inspection report.
+// The small services of the command-line modes: the glyph-list equality of the self-test, the
+// list and map notations and the inspection report.
 #include <cmath>
 
 #include <fmt/format.h>
@@ -7,41 +7,10 @@
 
 #include "app/selftest/selftest.h"
 #include "app_test_util.h"
-#include "support/language.h"
 #include "core/model/glyph.h"
 
 namespace quillery {
 namespace {
-
-TEST(FrenchError, ExactTextsAndPatterns) {
-    struct Row {
-        std::string french;
-        std::string english;
-    };
-    const Row rows[] = {
-        {"fichier vide", "empty file"},
-        {"format non reconnu", "unrecognised format"},
-        {"le fichier n’est pas du texte : ce n’est pas un .quillery", "the file is not text: not a .quillery file"},
-        {"fonte sans table head (fonte bitmap ?) : non prise en charge",
-         "font without a head table (bitmap font?): not supported"},
-        {"flux WOFF2 plus court que le répertoire", "WOFF2 stream shorter than its directory"},
-        {"UIntBase128 trop long", "UIntBase128 too long"},
-        {"fichier tronqué ou invalide (ligne 3, colonne 7)", "truncated or invalid file (ligne 3, colonne 7)"},
-        {"table glyf en transformation 3 inconnue", "table glyf uses unknown WOFF2 transform 3"},
-        {"table loca en transformation 1 inconnue inconnue", "table loca uses unknown WOFF2 transform 1"},
-        {"collection WOFF2 (plusieurs fontes) : non lue", "WOFF2 collection (several fonts): not read"},
-        // Near misses stay as they are.
-        {"fichier vide ", "fichier vide "},
-        {"Fichier vide", "Fichier vide"},
-        {"fichier tronqué ou invalide", "fichier tronqué ou invalide"},
-        {"table glyf absente", "table glyf absente"},
-        {"", ""},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(test::speaking(true, [&] { return selftest::french_error(row.french); }), row.english) << row.french;
-        EXPECT_EQ(test::speaking(false, [&] { return selftest::french_error(row.french); }), row.french) << row.french;
-    }
-}
 
 TEST(SameGlyphs, EveryFieldCountsAndNaNNeverEquals) {
     model::Font font;

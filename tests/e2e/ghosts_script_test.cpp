@@ -20,7 +20,7 @@ class GhostsScript : public test::GuiTest {};
 // Mulish's Latin letters, "d" and "q" emptied in every master.
 model::Font letters_without_d_q() {
     auto whole = app::load_font_file((test::corpus_dir() / "mulish/Mulish.glyphs").string());
-    if (!whole) throw std::runtime_error(whole.error());
+    if (!whole) throw std::runtime_error(whole.error().message_in(true));
     model::Font font = std::move(*whole);
     std::erase_if(font.glyphs, [](const model::Glyph& g) {
         return g.name.size() != 1 || !std::isalpha(static_cast<unsigned char>(g.name[0]));

@@ -307,6 +307,7 @@ public:
     void poll_open_task();
     void show_error(std::string_view title, std::string_view message, std::string_view detail);
     void report_open_error(const std::string& file, std::string_view error);
+    void report_open_error(const std::string& file, const files::ReadError& error);
     void report_error(std::string_view message);
 
     // --- saving and backups ---

@@ -67,7 +67,7 @@ int run_lua(const std::vector<std::string>& args) {
     }
     auto font = open_font_for_script(font_path);
     if (!font) {
-        print_err_line(fmt::format("{} : {}", font_path, font.error()));
+        print_err_line(fmt::format("{} : {}", font_path, font.error().message_in(lang::english())));
         return 1;
     }
 

@@ -24,7 +24,7 @@ std::string lossy_string(std::string_view bytes);
 // A family name reduced to its letters and digits, in lower case: two names of one family
 // written differently meet on it.
 std::string family_key(std::string_view family);
-// Reads a font by extension; the error is French, as the readers give it.
+// Reads a font by extension.
 LoadResult load_font_file(const std::string& path);
 // The Open dialog's filters: every kind that opens, then each kind alone.
 std::vector<FileFilter> open_filters();

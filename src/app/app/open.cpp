@@ -51,11 +51,11 @@ std::string canonical_or_same(const std::string& file) {
 
 std::string extension_of(std::string_view file) { return open::extension_of(file); }
 
-LoadResult load_font_file(const std::string& file) { return files::worded(open::open_font(file), lang::english()); }
+LoadResult load_font_file(const std::string& file) { return open::open_font(file); }
 
 LoadResult import_binary_font(std::vector<std::uint8_t> bytes) {
     const std::vector<std::uint8_t> owned = std::move(bytes);
-    return files::worded(sfntimport::import(owned), lang::english());
+    return sfntimport::import(owned);
 }
 
 std::string lossy_string(std::string_view bytes) { return settings::lossy_utf8(bytes); }
@@ -135,8 +135,11 @@ void App::show_error(std::string_view title, std::string_view message, std::stri
 void App::report_open_error(const std::string& file, std::string_view error) {
     const std::string title =
         fmt::format("{} {}", lang::tr("Impossible d’ouvrir", "Couldn’t open"), lang::in_quotes(display_name(file)));
-    const std::string detail = selftest::french_error(error);
-    show_error(title, lang::tr(failed_open_fr, failed_open_en), detail);
+    show_error(title, lang::tr(failed_open_fr, failed_open_en), error);
+}
+
+void App::report_open_error(const std::string& file, const files::ReadError& error) {
+    report_open_error(file, error.message_in(lang::english()));
 }
 
 std::optional<std::string> App::focus_if_open(const std::string& file) {

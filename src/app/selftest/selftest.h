@@ -61,10 +61,6 @@ bool same_glyphs(std::span<const model::Glyph> a, std::span<const model::Glyph> 
 // the last glyph).
 std::vector<std::string> shaped_names(std::span<const sfnt::ShapedGlyph> run, const sfnt::Compiled& font);
 
-// The English wording of a load error the core writes in French when `english` is set;
-// every other text, and every text with the flag clear, comes back unchanged.
-std::string french_error(std::string_view message);
-
 // Texts as the modes print lists ["a", "b"] (quotes and backslashes escaped) and
 // locations {"wght": 400.0} (tag order, whole values with a decimal point).
 std::string list_form(std::span<const std::string> items);

@@ -13,12 +13,13 @@
 #include "app/session/document.h"
 #include "app/secours/secours.h"
 #include "app/tache/tache.h"
+#include "core/files/read_error.h"
 #include "core/model/declarations.h"
 
 namespace quillery::app {
 
-// What the opening task hands back.
-using LoadResult = std::expected<model::Font, std::string>;
+// What the opening task hands back: the font, or the reader's error, worded where it is shown.
+using LoadResult = std::expected<model::Font, files::ReadError>;
 
 // The font computed by an automation, or its error.
 struct AutomationResult {
