@@ -140,8 +140,7 @@ std::expected<Bytes, lang::Text> add_tables(std::span<const std::uint8_t> font_b
     auto cpal = cpal_v0(font.palettes.empty() ? std::vector<std::vector<model::Rgba>>{{}} : font.palettes);
     if (!cpal) return std::unexpected(cpal.error());
     auto split = cff::parse_sfnt(font_bytes);
-    // The table directory's words, which are French only.
-    if (!split) return std::unexpected(lang::Text{split.error(), split.error()});
+    if (!split) return std::unexpected(split.error());
     std::erase_if(split->tables, [](const cff::SfntTable& t) { return t.tag == cff::make_tag("COLR") || t.tag == cff::make_tag("CPAL"); });
     split->tables.push_back({cff::make_tag("COLR"), std::move(*colr)});
     split->tables.push_back({cff::make_tag("CPAL"), std::move(*cpal)});
