@@ -137,7 +137,7 @@ TEST(ExportWriting, HintingOnlyStaticTrueType) {
     EXPECT_EQ(fs::file_size(dir / "out" / "F-Regular.otf"), 2000u);
     EXPECT_EQ(fs::file_size(dir / "out" / "F-Bold.ttf"), 2000u);
     ASSERT_EQ(run.lines.size(), 5u);
-    EXPECT_EQ(run.lines[3], "! hinting F-Bold.ttf : ttfautohint: refused");
+    EXPECT_EQ(run.lines[3], "! hinting F-Bold.ttf : ttfautohint : refused");
     EXPECT_TRUE(run.lines[4].starts_with("F-Bold.ttf  (2")) << run.lines[4];
 }
 

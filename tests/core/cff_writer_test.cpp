@@ -197,27 +197,26 @@ TEST(CffWriter, ConversionOfTables) {
     struct Failure {
         std::vector<cff::SfntTable> tables;
         std::size_t outlines;
-        lang::Text text;
+        std::string text;  // without an English form: the same in both languages
     };
     const Failure failures[] = {
-        {{table("hmtx", {}), table("maxp", {0, 0, 0, 0, 0, 2})}, 2, {"hhea missing", "hhea absente"}},
-        {{table("hhea", hhea), table("maxp", {0, 0, 0, 0, 0, 2})}, 2, {"hmtx missing", "hmtx absente"}},
-        {{table("hhea", hhea), table("hmtx", {})}, 2, {"maxp missing", "maxp absente"}},
+        {{table("hmtx", {}), table("maxp", {0, 0, 0, 0, 0, 2})}, 2, "hhea absente"},
+        {{table("hhea", hhea), table("maxp", {0, 0, 0, 0, 0, 2})}, 2, "hmtx absente"},
+        {{table("hhea", hhea), table("hmtx", {})}, 2, "maxp absente"},
         {{table("hhea", hhea), table("hmtx", {0, 0, 0, 0}), table("maxp", {0, 0, 0, 0, 0, 2})}, 3,
-         {"2 glyphs in the compiled font, 3 outlines given", "2 glyphes dans la fonte compilée, 3 tracés fournis"}},
-        {{table("hhea", hhea), table("hmtx", {0, 0, 0, 0}), table("maxp", {0, 0, 0, 0, 0})}, 2, {"maxp too short", "maxp trop courte"}},
-        {{table("hhea", Bytes(35, 0)), table("hmtx", {0, 0, 0, 0}), table("maxp", {0, 0, 0, 0, 0, 2})}, 2,
-         {"hhea too short", "hhea trop courte"}},
-        {{table("hhea", hhea), table("hmtx", {0, 0, 0}), table("maxp", {0, 0, 0, 0, 0, 2})}, 2, {"hmtx too short", "hmtx trop courte"}},
+         "2 glyphes dans la fonte compilée, 3 tracés fournis"},
+        {{table("hhea", hhea), table("hmtx", {0, 0, 0, 0}), table("maxp", {0, 0, 0, 0, 0})}, 2, "maxp trop courte"},
+        {{table("hhea", Bytes(35, 0)), table("hmtx", {0, 0, 0, 0}), table("maxp", {0, 0, 0, 0, 0, 2})}, 2, "hhea trop courte"},
+        {{table("hhea", hhea), table("hmtx", {0, 0, 0}), table("maxp", {0, 0, 0, 0, 0, 2})}, 2, "hmtx trop courte"},
     };
     for (const auto& f : failures) {
         auto result = cff::otf_from_ttf(cff::build_sfnt(0x00010000, f.tables), std::vector<cff::GlyphOutline>(f.outlines), "P", "F", "F",
                                         1000, std::nullopt);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), f.text);
+        EXPECT_EQ(result.error(), (lang::Text{f.text, f.text}));
     }
     EXPECT_EQ(cff::otf_from_ttf(Bytes(5, 0), glyphs, "P", "F", "F", 1000, std::nullopt).error(),
-              (lang::Text{"font too short", "fonte trop courte"}));
+              (lang::Text{"fonte trop courte", "fonte trop courte"}));
 }
 
 TEST(CffWriter, FontBoundingBox) {

@@ -102,12 +102,12 @@ TEST(HintAutohint, FakeProgramFirstInPath) {
     EXPECT_EQ(fs::path(argv[4]).filename(), "out.ttf");
     EXPECT_TRUE(hint_folders(dir / "tmp").empty());  // removed once the program has run
 
-    // Failure: the error output, trimmed of its blank lines, after "ttfautohint: ".
+    // Failure: the error output, trimmed of its blank lines, after "ttfautohint : ", in both languages.
     fake_program(dir / "bad", "printf '\\n\\n  le fichier est abîmé\\n\\n' >&2\nexit 1");
     ::setenv("PATH", ((dir / "bad").string() + ":/usr/bin:/bin").c_str(), 1);
     auto failed = hint::ttfautohint_with(font, {});
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), (lang::Text{"ttfautohint: le fichier est abîmé", "ttfautohint : le fichier est abîmé"}));
+    EXPECT_EQ(failed.error(), (lang::Text{"ttfautohint : le fichier est abîmé", "ttfautohint : le fichier est abîmé"}));
     EXPECT_TRUE(hint_folders(dir / "tmp").empty());
 
     // A program that succeeds without writing its output: the system's text, folder removed.
@@ -121,7 +121,7 @@ TEST(HintAutohint, FakeProgramFirstInPath) {
     // Nowhere to be found: nothing is created.
     auto none = hint::ttfautohint_from({(dir / "nowhere" / "ttfautohint").string()}, font, {});
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error(), (lang::Text{"ttfautohint not found", "ttfautohint introuvable"}));
+    EXPECT_EQ(none.error(), (lang::Text{"ttfautohint introuvable", "ttfautohint introuvable"}));
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 

@@ -185,7 +185,7 @@ TEST(LanguageArgument, RefusalsComeInBothLanguagesWhateverTheThreadsFlag) {
              const auto r = hint::ttfautohint_from({(dir / "nowhere").string()}, std::vector<std::uint8_t>(10), {});
              return r ? lang::Text{} : r.error();
          },
-         {"ttfautohint not found", "ttfautohint introuvable"}},
+         {"ttfautohint introuvable", "ttfautohint introuvable"}},
         {"color",
          [] {
              const auto r = color::cpal_v0(std::vector<std::vector<model::Rgba>>(300, std::vector<model::Rgba>(300)));

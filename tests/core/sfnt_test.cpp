@@ -31,7 +31,7 @@ TEST(SfntRead, Errors) {
     struct Case {
         const char* name;
         Bytes font;
-        lang::Text error;
+        const char* error;
     };
     Bytes one_past = header(1);
     record(one_past, "abcd", 28, 5);
@@ -44,19 +44,19 @@ TEST(SfntRead, Errors) {
     record(second_record_cut, "abcd", 0, 0);
     second_record_cut.resize(second_record_cut.size() + 15);
     const std::vector<Case> cases = {
-        {"empty", {}, {"font too short", "fonte trop courte"}},
-        {"eleven bytes", Bytes(11, 0), {"font too short", "fonte trop courte"}},
-        {"one table, no record", header(1), {"table directory cut short", "répertoire des tables tronqué"}},
-        {"second record one byte short", second_record_cut, {"table directory cut short", "répertoire des tables tronqué"}},
-        {"table one byte past the end", one_past, {"table abcd outside the file", "table abcd hors du fichier"}},
-        {"offset plus length past 2^32", overflowing, {"table abcd outside the file", "table abcd hors du fichier"}},
-        {"tag that is not UTF-8", bad_tag,
-         {"table a\xEF\xBF\xBD(\xEF\xBF\xBD outside the file", "table a\xEF\xBF\xBD(\xEF\xBF\xBD hors du fichier"}},
+        {"empty", {}, "fonte trop courte"},
+        {"eleven bytes", Bytes(11, 0), "fonte trop courte"},
+        {"one table, no record", header(1), "répertoire des tables tronqué"},
+        {"second record one byte short", second_record_cut, "répertoire des tables tronqué"},
+        {"table one byte past the end", one_past, "table abcd hors du fichier"},
+        {"offset plus length past 2^32", overflowing, "table abcd hors du fichier"},
+        {"tag that is not UTF-8", bad_tag, "table a\xEF\xBF\xBD(\xEF\xBF\xBD hors du fichier"},
     };
     for (const auto& c : cases) {
         const auto parsed = cff::parse_sfnt(c.font);
         ASSERT_FALSE(parsed) << c.name;
-        EXPECT_EQ(parsed.error(), c.error) << c.name;
+        // Texts without an English form: the same in both languages.
+        EXPECT_EQ(parsed.error(), (lang::Text{c.error, c.error})) << c.name;
     }
 }
 

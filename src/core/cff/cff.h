@@ -34,8 +34,8 @@ struct SfntFont {
     std::vector<SfntTable> tables;
 };
 
-// Fails with "font too short", "table directory cut short" or "table {} outside the file", in
-// both languages.
+// Fails with "fonte trop courte", "répertoire des tables tronqué" or "table {} hors du fichier",
+// texts without an English form (the same in both languages).
 std::expected<SfntFont, lang::Text> parse_sfnt(std::span<const std::uint8_t> font);
 
 // Sorts the tables by tag (stable), writes the directory and 4-byte aligned data, and sets
@@ -160,10 +160,11 @@ struct OverlongCharstring {
 };
 
 // The TrueType font with its outline tables replaced by a CFF table (sfnt version OTTO). Fails
-// with parse_sfnt's texts, "hhea missing", "hmtx missing", "maxp missing", a text for a table
-// too short to read, or "{} glyphs in the compiled font, {} outlines given"; or, when a glyph's
-// charstring is longer than the format allows, with "charstring too long", the first such glyph
-// in `overlong` when it is given. Each text in both languages. `head_flags`, when given, replaces the head table's
+// with parse_sfnt's texts, "hhea absente", "hmtx absente", "maxp absente", a text for a table
+// too short to read, or "{} glyphes dans la fonte compilée, {} tracés fournis"; or, when a
+// glyph's charstring is longer than the format allows, with "charstring trop long", the first
+// such glyph in `overlong` when it is given. The texts have no English form: each reads the
+// same in both languages. `head_flags`, when given, replaces the head table's
 // flags (the TrueType build derives bit 1 from its own outlines).
 std::expected<Bytes, lang::Text> otf_from_ttf(std::span<const std::uint8_t> ttf, const std::vector<GlyphOutline>& outlines,
                                                std::string_view ps_name, std::string_view family, std::string_view full_name,

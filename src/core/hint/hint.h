@@ -39,9 +39,9 @@ std::optional<std::string> ttfautohint_path();
 // The program's arguments after its name, ending with the two file paths.
 std::vector<std::string> ttfautohint_args(const HintSettings& settings, const std::string& in, const std::string& out);
 
-// The hinted binary, or "ttfautohint not found", "ttfautohint: {}" with the program's trimmed
-// error output, or the system's text when the private folder, the files or the process fail;
-// in both languages.
+// The hinted binary, or "ttfautohint introuvable", "ttfautohint : {}" with the program's trimmed
+// error output (both the same in either language), or the system's text when the private
+// folder, the files or the process fail, in both languages.
 std::expected<Bytes, lang::Text> ttfautohint_with(std::span<const std::uint8_t> ttf, const HintSettings& settings);
 // The same with the candidates given, for callers (and tests) that choose where to look.
 std::expected<Bytes, lang::Text> ttfautohint_from(const std::vector<std::string>& candidates, std::span<const std::uint8_t> ttf,
