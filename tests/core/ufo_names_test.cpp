@@ -1,5 +1,10 @@
-// Names of the UFO module: glyph file names, folding, style maps, weight classes.
+// Names of the UFO module: glyph file names, folding, style maps, weight classes, and the names
+// and numbers of the font information as its one reader takes them.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
 
 #include "core/model/font.h"
 #include "core/model/glyph_names.h"
@@ -105,6 +110,47 @@ TEST(UfoNames, StyleMapAndWeightClass) {
         m.location["wght"] = l.wght;
         EXPECT_EQ(ufo::weight_class(m), l.weight) << l.wght;
     }
+}
+
+// Each key is taken as its type states it, whichever road asks: a value of another type is as if
+// left out, a number is kept as written (finite or not) for the road to judge.
+TEST(UfoStatedInfo, EachKeyAsItsTypeStatesIt) {
+    using ufo::Plist;
+    struct Case {
+        const char* key;
+        Plist value;
+        std::function<bool(const ufo::StatedInfo&)> holds;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases{
+        {"familyName", Plist::string("Sans"), [](const auto& s) { return s.family == "Sans"; }},
+        {"familyName", Plist::integer(7), [](const auto& s) { return !s.family; }},
+        {"openTypeNameWWSSubfamilyName", Plist::string("Bold"), [](const auto& s) { return s.wws_subfamily == "Bold"; }},
+        {"unitsPerEm", Plist::string("1000"), [](const auto& s) { return !s.units_per_em; }},
+        {"unitsPerEm", Plist::integer(2048), [](const auto& s) { return s.units_per_em == 2048; }},
+        {"italicAngle", Plist::real(inf), [&](const auto& s) { return s.italic_angle == inf; }},
+        {"openTypeOS2WeightClass", Plist::real(450.5), [](const auto& s) { return s.weight_class == 450.5; }},
+        {"openTypeOS2FamilyClass", Plist::array({Plist::integer(8), Plist::string("x")}),
+         [](const auto& s) { return s.family_class && (*s.family_class)[0] == 8 && !(*s.family_class)[1]; }},
+        {"openTypeOS2FamilyClass", Plist::array({Plist::integer(8), Plist::integer(1), Plist::integer(2)}),
+         [](const auto& s) { return !s.family_class; }},
+    };
+    for (const Case& c : cases) {
+        Plist info = Plist::dictionary();
+        info.set(c.key, c.value);
+        EXPECT_TRUE(c.holds(ufo::stated_info(info))) << c.key;
+    }
+    // The import takes the same reading: a family name of another type is its own fallback.
+    ufo::UfoFont ufo;
+    ufo.info = Plist::dictionary();
+    ufo.info.set("familyName", Plist::integer(7));
+    ufo.info.set("styleName", Plist::string("Bold"));
+    ufo.info.set("unitsPerEm", Plist::string("2048"));
+    model::Font font;
+    ufo::read_info(font, ufo);
+    EXPECT_EQ(font.info.family, "Sans titre");
+    EXPECT_EQ(font.info.upm, 1000);
+    EXPECT_EQ(ufo::master_from_info(ufo, "m01").name, "Bold");
 }
 
 }  // namespace

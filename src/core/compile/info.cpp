@@ -1,8 +1,9 @@
 // fontinfo.plist to the values of the tables. A key the sources leave out takes the value that
 // UFO compilers conventionally derive (the ascender for the typographic ascender, and so on). The
-// table values (`model::TableValues`) and the master's line metrics (`ufo::stated_metrics`: hhea,
+// table values (`model::TableValues`), the master's line metrics (`ufo::stated_metrics`: hhea,
 // OS/2 typographic and Windows metrics, underline, strikeout, subscripts, superscripts, caret)
-// are read by the UFO reader, never here.
+// and the names and numbers beside them (`ufo::stated_info`) are read by the UFO reader, never
+// here: the build gives the fallbacks and refuses what the binary cannot hold.
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -20,17 +21,8 @@ namespace quillery::compile::detail {
 
 namespace {
 
-std::optional<double> number(const ufo::Plist& info, std::string_view key) {
-    const ufo::Plist* v = info.find(key);
-    if (!v || !v->is_number() || !std::isfinite(v->number)) return std::nullopt;
-    return v->number;
-}
-
-std::optional<std::string> text(const ufo::Plist& info, std::string_view key) {
-    const ufo::Plist* v = info.find(key);
-    if (!v || !v->is_string()) return std::nullopt;
-    return v->text;
-}
+// A stated number the build takes: a finite one.
+std::optional<double> finite(std::optional<double> v) { return v && std::isfinite(*v) ? v : std::nullopt; }
 
 bool is_style_map_style(std::string_view s) {
     return s == "regular" || s == "bold" || s == "italic" || s == "bold italic";
@@ -82,11 +74,9 @@ double whole_in(double v, std::string_view key, std::string_view table, double l
     throw e;
 }
 
-double whole_in(const ufo::Plist& info, std::string_view key, double fallback, std::string_view table, double low,
+double whole_in(std::optional<double> v, std::string_view key, double fallback, std::string_view table, double low,
                 double high) {
-    const ufo::Plist* v = info.find(key);
-    if (!v || !v->is_number()) return fallback;
-    return whole_in(v->number, key, table, low, high);
+    return v ? whole_in(*v, key, table, low, high) : fallback;
 }
 
 }  // namespace
@@ -99,33 +89,35 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     f.tables = std::move(*tables);
     // The master's line metrics (hhea, OS/2, underline, strikeout, scripts, caret), by the same reader.
     const model::LineMetrics stated = ufo::stated_metrics(info);
-    if (auto v = text(info, "familyName")) f.family = *v;
-    if (auto v = text(info, "styleName")) f.style = *v;
-    f.preferred_family = text(info, "openTypeNamePreferredFamilyName").value_or(f.family);
-    f.preferred_subfamily = text(info, "openTypeNamePreferredSubfamilyName").value_or(f.style);
-    auto sms = text(info, "styleMapStyleName");
+    // The names and numbers beside them, by the same module's one reader of their keys.
+    const ufo::StatedInfo said = ufo::stated_info(info);
+    if (said.family) f.family = *said.family;
+    if (said.style) f.style = *said.style;
+    f.preferred_family = said.preferred_family.value_or(f.family);
+    f.preferred_subfamily = said.preferred_subfamily.value_or(f.style);
+    const std::optional<std::string>& sms = said.style_map_style;
     if (sms && is_style_map_style(*sms)) {
         f.style_map_style = *sms;
     } else {
         std::string s = lower(f.preferred_subfamily);
         f.style_map_style = is_style_map_style(s) ? s : "regular";
     }
-    if (auto v = text(info, "styleMapFamilyName")) {
-        f.style_map_family = *v;
+    if (said.style_map_family) {
+        f.style_map_family = *said.style_map_family;
     } else {
         std::string style = sms ? *sms : f.preferred_subfamily;
         if (is_style_map_style(lower(style))) style.clear();
         f.style_map_family = f.preferred_family + (style.empty() ? "" : " " + style);
     }
     // head's fontRevision is a signed 16.16 number: its whole part holds 32,767 at most.
-    f.version_major = static_cast<int>(whole_in(info, "versionMajor", 0, "head", 0, 32767));
-    f.version_minor = static_cast<int>(number(info, "versionMinor").value_or(0));
-    f.upm = number(info, "unitsPerEm").value_or(1000);
+    f.version_major = static_cast<int>(whole_in(said.version_major, "versionMajor", 0, "head", 0, 32767));
+    f.version_minor = static_cast<int>(finite(said.version_minor).value_or(0));
+    f.upm = finite(said.units_per_em).value_or(1000);
     if (!(f.upm >= 16 && f.upm <= 16384)) throw table_fault(Error::Kind::upm_out_of_range, "head");
-    f.ascender = number(info, "ascender").value_or(static_cast<double>(font_round(f.upm * 0.8)));
-    f.descender = number(info, "descender").value_or(-static_cast<double>(font_round(f.upm * 0.2)));
-    f.x_height = number(info, "xHeight").value_or(static_cast<double>(font_round(f.upm * 0.5)));
-    f.cap_height = number(info, "capHeight").value_or(static_cast<double>(font_round(f.upm * 0.7)));
+    f.ascender = finite(said.ascender).value_or(static_cast<double>(font_round(f.upm * 0.8)));
+    f.descender = finite(said.descender).value_or(-static_cast<double>(font_round(f.upm * 0.2)));
+    f.x_height = finite(said.x_height).value_or(static_cast<double>(font_round(f.upm * 0.5)));
+    f.cap_height = finite(said.cap_height).value_or(static_cast<double>(font_round(f.upm * 0.7)));
     // OS/2 holds both in 16 bits, and the strikeout is placed from the x-height: a height past
     // them is refused by its own key, before any value made from it.
     for (const auto& [key, v] : {std::pair{"xHeight", f.x_height}, std::pair{"capHeight", f.cap_height}})
@@ -134,7 +126,7 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
             e.name = key;
             throw e;
         }
-    f.italic_angle = number(info, "italicAngle").value_or(0);
+    f.italic_angle = finite(said.italic_angle).value_or(0);
     // post's italicAngle is a 16.16 number, and the caret's slope follows the angle: an angle of
     // 90° or more has no slope a caret can take.
     if (!(std::abs(f.italic_angle) < 90)) {
@@ -156,9 +148,9 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     f.caret_offset = caret.offset;
     f.underline_thickness = stated.underline_thickness.value_or(f.upm * 0.05);
     f.underline_position = stated.underline_position.value_or(f.upm * -0.075);
-    f.weight_class = static_cast<int>(whole_in(info, "openTypeOS2WeightClass", 400, "OS/2", 1, 1000));
-    f.width_class = static_cast<int>(whole_in(info, "openTypeOS2WidthClass", 5, "OS/2", 1, 9));
-    if (auto v = text(info, "openTypeOS2VendorID")) {
+    f.weight_class = static_cast<int>(whole_in(said.weight_class, "openTypeOS2WeightClass", 400, "OS/2", 1, 1000));
+    f.width_class = static_cast<int>(whole_in(said.width_class, "openTypeOS2WidthClass", 5, "OS/2", 1, 9));
+    if (const auto& v = said.vendor) {
         // The vendor's four bytes hold printable ASCII only.
         if (std::any_of(v->begin(), v->end(), [](char c) { return c < 0x20 || c > 0x7E; })) {
             Error e = table_fault(Error::Kind::vendor_not_ascii, "OS/2", {*v});
@@ -167,12 +159,16 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
         }
         f.vendor = *v;
     }
-    if (const auto* v = info.find("openTypeOS2FamilyClass"); v && v->is_array() && v->items.size() == 2)
-        f.family_class = (static_cast<unsigned>(v->items[0].is_number() ? whole_in(v->items[0].number, "openTypeOS2FamilyClass", "OS/2", 0, 255) : 0) << 8) |
-                         static_cast<unsigned>(v->items[1].is_number() ? whole_in(v->items[1].number, "openTypeOS2FamilyClass", "OS/2", 0, 255) : 0);
+    if (const auto& classes = said.family_class) {
+        const auto part = [](std::optional<double> v) {
+            return static_cast<unsigned>(v ? whole_in(*v, "openTypeOS2FamilyClass", "OS/2", 0, 255) : 0);
+        };
+        f.family_class = (part((*classes)[0]) << 8) | part((*classes)[1]);
+    }
 
-    std::string ps = text(info, "postscriptFontName").value_or(f.preferred_family + "-" + f.preferred_subfamily);
-    f.postscript_name = postscript_clean(ps, !info.find("postscriptFontName") ? false : true);
+    // A name the source states keeps its spaces; the one made from the family's does not.
+    std::string ps = said.postscript_name.value_or(f.preferred_family + "-" + f.preferred_subfamily);
+    f.postscript_name = postscript_clean(ps, said.postscript_name.has_value());
     f.full_name = f.preferred_family + " " + f.preferred_subfamily;
 
     std::string minor = std::to_string(std::max(f.version_minor, 0));
@@ -181,19 +177,19 @@ FontInfo read_info(const ufo::Plist& info, const ufo::Plist* lib) {
     std::string version = stated_version ? *stated_version : "Version " + std::to_string(f.version_major) + "." + minor;
     std::string bare = version;
     if (auto at = bare.find("Version "); at != std::string::npos) bare.erase(at, 8);
-    f.names[0] = text(info, "copyright").value_or("");
-    f.names[3] = text(info, "openTypeNameUniqueID").value_or(bare + ";" + f.vendor + ";" + f.postscript_name);
+    f.names[0] = said.copyright.value_or("");
+    f.names[3] = said.unique_id.value_or(bare + ";" + f.vendor + ";" + f.postscript_name);
     f.names[5] = version;
-    f.names[8] = text(info, "openTypeNameManufacturer").value_or("");
-    f.names[9] = text(info, "openTypeNameDesigner").value_or("");
-    f.names[10] = text(info, "openTypeNameDescription").value_or("");
-    f.names[11] = text(info, "openTypeNameManufacturerURL").value_or("");
-    f.names[12] = text(info, "openTypeNameDesignerURL").value_or("");
-    f.names[13] = text(info, "openTypeNameLicense").value_or("");
-    f.names[14] = text(info, "openTypeNameLicenseURL").value_or("");
-    for (const auto& [id, key] : {std::pair{18, "openTypeNameCompatibleFullName"}, std::pair{21, "openTypeNameWWSFamilyName"},
-                                  std::pair{22, "openTypeNameWWSSubfamilyName"}})
-        if (auto v = text(info, key)) f.names[id] = *v;
+    f.names[8] = said.manufacturer.value_or("");
+    f.names[9] = said.designer.value_or("");
+    f.names[10] = said.description.value_or("");
+    f.names[11] = said.manufacturer_url.value_or("");
+    f.names[12] = said.designer_url.value_or("");
+    f.names[13] = said.license.value_or("");
+    f.names[14] = said.license_url.value_or("");
+    for (const auto& [id, name] : {std::pair{18, &said.compatible_full_name}, std::pair{21, &said.wws_family},
+                                   std::pair{22, &said.wws_subfamily}})
+        if (*name) f.names[id] = **name;
     read_script_metrics(stated, f);
     return f;
 }

@@ -27,17 +27,6 @@ using detail::plist_element;
 // Reading is mostly waiting on the disk, so a few more threads than cores pay.
 constexpr std::size_t max_source_readers = 16;
 
-const std::string* info_text(const UfoFont& ufo, std::string_view key) {
-    const Plist* v = ufo.info.find(key);
-    return v && v->is_string() ? &v->text : nullptr;
-}
-
-std::optional<double> info_number(const UfoFont& ufo, std::string_view key) {
-    const Plist* v = ufo.info.find(key);
-    if (!v || !v->is_number()) return std::nullopt;
-    return v->number;
-}
-
 std::int64_t saturate_i64(double v) {
     if (std::isnan(v)) return 0;
     if (v >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
@@ -204,38 +193,35 @@ std::optional<std::vector<model::FeatureWriter>> feature_writers(const Plist& li
 void read_info(model::Font& font, const UfoFont& ufo) {
     font.feature_writers = feature_writers(ufo.lib);
     auto& info = font.info;
-    auto text = [&](std::string_view key, std::string& field, const char* fallback) {
-        const std::string* v = info_text(ufo, key);
-        field = v ? *v : std::string(fallback);
-    };
-    text("familyName", info.family, "Sans titre");
-    text("openTypeNameDesigner", info.designer, "");
-    text("openTypeNameDesignerURL", info.designer_url, "");
-    text("openTypeNameManufacturer", info.manufacturer, "");
-    text("openTypeNameManufacturerURL", info.manufacturer_url, "");
-    text("copyright", info.copyright, "");
-    text("openTypeNameLicense", info.license, "");
-    text("openTypeNameLicenseURL", info.license_url, "");
-    text("openTypeNameDescription", info.description, "");
-    if (const std::string* v = info_text(ufo, "openTypeOS2VendorID")) info.vendor_id = *v;
+    const StatedInfo said = stated_info(ufo.info);
+    info.family = said.family.value_or("Sans titre");
+    info.designer = said.designer.value_or("");
+    info.designer_url = said.designer_url.value_or("");
+    info.manufacturer = said.manufacturer.value_or("");
+    info.manufacturer_url = said.manufacturer_url.value_or("");
+    info.copyright = said.copyright.value_or("");
+    info.license = said.license.value_or("");
+    info.license_url = said.license_url.value_or("");
+    info.description = said.description.value_or("");
+    if (said.vendor) info.vendor_id = *said.vendor;
     // A number stored as another is said so.
     auto replaced = [&](std::string_view key, double written, std::uint16_t kept) {
         if (written != static_cast<double>(kept)) font.load_notes.replaced.push_back(fmt::format("{} {} → {}", key, written_number(written), kept));
     };
-    if (auto v = info_number(ufo, "versionMajor")) {
+    if (const auto& v = said.version_major) {
         std::int64_t major = std::max<std::int64_t>(0, saturate_i64(*v));
         info.version_major = static_cast<std::uint16_t>(static_cast<std::uint64_t>(major) & 0xFFFF);
         replaced("versionMajor", *v, info.version_major);
     } else {
         info.version_major = 1;
     }
-    if (auto v = info_number(ufo, "versionMinor")) {
+    if (const auto& v = said.version_minor) {
         info.version_minor = static_cast<std::uint16_t>(static_cast<std::uint64_t>(saturate_i64(*v)) & 0xFFFF);
         replaced("versionMinor", *v, info.version_minor);
     } else {
         info.version_minor = 0;
     }
-    if (auto v = info_number(ufo, "unitsPerEm")) {
+    if (const auto& v = said.units_per_em) {
         double u = std::isnan(*v) ? 0.0 : std::min(65535.0, std::max(0.0, *v));
         info.upm = static_cast<std::uint16_t>(u);
         replaced("unitsPerEm", *v, info.upm);
@@ -253,15 +239,15 @@ void read_info(model::Font& font, const UfoFont& ufo) {
 model::Master master_from_info(const UfoFont& ufo, const std::string& id) {
     model::Master m;
     m.id = id;
-    double u = info_number(ufo, "unitsPerEm").value_or(1000.0);
-    const std::string* style = info_text(ufo, "styleName");
-    m.name = style ? *style : "Regular";
-    m.ascender = info_number(ufo, "ascender").value_or(0.8 * u);
-    m.descender = info_number(ufo, "descender").value_or(-0.2 * u);
-    m.x_height = info_number(ufo, "xHeight").value_or(0.5 * u);
-    m.cap_height = info_number(ufo, "capHeight").value_or(0.7 * u);
-    m.italic_angle = info_number(ufo, "italicAngle").value_or(0.0);
-    m.line_gap = info_number(ufo, "openTypeHheaLineGap").value_or(0.0);
+    const StatedInfo said = stated_info(ufo.info);
+    const double u = said.units_per_em.value_or(1000.0);
+    m.name = said.style.value_or("Regular");
+    m.ascender = said.ascender.value_or(0.8 * u);
+    m.descender = said.descender.value_or(-0.2 * u);
+    m.x_height = said.x_height.value_or(0.5 * u);
+    m.cap_height = said.cap_height.value_or(0.7 * u);
+    m.italic_angle = said.italic_angle.value_or(0.0);
+    m.line_gap = said.hhea_line_gap.value_or(0.0);
     // The declared line metrics by their one reader (the info was checked by it when the folder
     // was read).
     detail::read_stated_metrics(ufo.info, m.declared);

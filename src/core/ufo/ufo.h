@@ -2,6 +2,7 @@
 // conversion of a master into a UFO and back, and the export of a whole font as sources.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -334,6 +335,21 @@ std::expected<model::TableValues, files::ReadError> stated_values(const Plist& i
 // no finite number is left out (the folder's reader refuses it for the strikeout, subscript,
 // superscript and caret).
 model::LineMetrics stated_metrics(const Plist& info);
+// The font-wide values of a font information dictionary beside its table values and line
+// metrics: the names, the version, the units per em, the vertical metrics, the italic angle and
+// the OS/2 classes and vendor. Each key is read here once, as the dictionary states it: a text,
+// or a number as written (finite or not); none when the key is left out or holds another type.
+// The import and the compiler take them from here, each with the fallbacks and checks of its road.
+struct StatedInfo {
+    std::optional<std::string> family, style, preferred_family, preferred_subfamily, style_map_family, style_map_style;
+    std::optional<std::string> postscript_name, vendor, copyright, unique_id, manufacturer, manufacturer_url, designer,
+        designer_url, description, license, license_url, compatible_full_name, wws_family, wws_subfamily;
+    std::optional<double> version_major, version_minor, units_per_em, ascender, descender, x_height, cap_height,
+        italic_angle, hhea_line_gap, weight_class, width_class;
+    // openTypeOS2FamilyClass when it is a list of two items: each a number, or none.
+    std::optional<std::array<std::optional<double>, 2>> family_class;
+};
+StatedInfo stated_info(const Plist& info);
 // A value of the UFO read as another (a version outside 16 bits, units per em clamped) is
 // named in the font's `load_notes.replaced`.
 void read_info(model::Font& font, const UfoFont& ufo);
