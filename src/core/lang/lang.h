@@ -1,7 +1,10 @@
-// Interface language of the core library and the reasons of failed file operations.
+// The two interface languages and the reasons of failed file operations.
 //
-// The core cannot see the application's settings, so the language travels as a
-// per-thread flag that whoever runs core work for the interface sets around it.
+// The core words each text in the language its caller asks (`tr(english, …)`,
+// `io_reason(…, english)`), or in both (`Text`) for the place that shows it to choose: no core
+// module words a text by the per-thread flag below. The flag is the application's interface
+// language, which the window sets around its work; the core's thread pool carries it to its
+// workers for the application's code that runs there.
 #pragma once
 
 #include <iosfwd>
