@@ -33,11 +33,7 @@ extern const std::vector<UnicodeBlock> UNICODE_BLOCKS;
 
 // A build's fault of the sources is thrown as its `Error`; the edge answers it.
 
-// The result of another module's writer, whose error is one worded text.
-inline Result worded_result(std::expected<Bytes, std::string>&& result) {
-    if (!result) return std::unexpected(Error::worded(std::move(result.error())));
-    return std::move(*result);
-}
+// The result of another module's writer, whose error is one text worded in both languages.
 inline Result worded_result(std::expected<Bytes, lang::Text>&& result) {
     if (!result) return std::unexpected(Error::worded(std::move(result.error())));
     return std::move(*result);
