@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/lang/lang.h"
 #include "core/threads/threads.h"
 
 namespace quillery {
@@ -73,16 +72,14 @@ TEST(ParallelFor, LoopsInsideLoopsFinish) {
 }
 
 // Two pieces of work side by side: the side one runs while the caller's does (the caller's here
-// waits for it), in the caller's language, and faults come back in the documented order.
+// waits for it), and faults come back in the documented order.
 TEST(Beside, RunsAlongsideTheCallerAndReturnsItsFaults) {
-    for (const bool english : {true, false}) {
-        const lang::LanguageGuard language(english);
+    {
         std::atomic<bool> side_ran{false};
-        bool side_language = !english, seen_while_here = false;
+        bool seen_while_here = false;
         std::thread::id side_thread;
         threads::beside(
             [&] {
-                side_language = lang::english();
                 side_thread = std::this_thread::get_id();
                 side_ran = true;
                 side_ran.notify_all();
@@ -94,7 +91,6 @@ TEST(Beside, RunsAlongsideTheCallerAndReturnsItsFaults) {
                 seen_while_here = side_ran;
             });
         EXPECT_TRUE(seen_while_here) << "the side work waited for the caller's";
-        EXPECT_EQ(side_language, english);
         EXPECT_NE(side_thread, std::this_thread::get_id());
     }
     struct Case {
@@ -146,14 +142,7 @@ TEST(ParallelFor, WorkersFollowTheProcessorsTheProcessMayUse) {
     EXPECT_LE(threads::worker_count(0), 8u);
 }
 
-TEST(ParallelFor, WorkersSpeakTheCallersLanguageAndFaultsReachTheCaller) {
-    for (const bool english : {true, false}) {
-        const lang::LanguageGuard language(english);
-        std::atomic<int> other{0};
-        threads::parallel_for(
-            4000, [&](std::size_t) { if (lang::english() != english) other.fetch_add(1); }, {.workers = 4});
-        EXPECT_EQ(other.load(), 0) << (english ? "English" : "French") << " caller";
-    }
+TEST(ParallelFor, FaultsReachTheCaller) {
     std::atomic<int> after{0};
     std::atomic<bool> thrown{false};
     try {

@@ -2,9 +2,9 @@
 //
 // The core words each text in the language its caller asks (`tr(english, …)`,
 // `io_reason(…, english)`), or in both (`Text`) for the place that shows it to choose: no core
-// module words a text by the per-thread flag below. The flag is the application's interface
-// language, which the window sets around its work; the core's thread pool carries it to its
-// workers for the application's code that runs there.
+// module reads the per-thread flag below. The flag is the application's interface language,
+// which the window sets around its work and its own task threads take with them; the core's
+// threads do not carry it.
 #pragma once
 
 #include <iosfwd>

@@ -13,7 +13,6 @@
 #include <system_error>
 #include <thread>
 
-#include "core/lang/lang.h"
 
 namespace quillery::threads {
 
@@ -37,7 +36,6 @@ struct Loop {
     const std::function<void(std::size_t)>* body = nullptr;
     std::size_t count = 0;
     std::size_t chunk = 1;
-    bool english = true;
     // Workers that may still join (guarded by the pool's lock).
     unsigned seats = 0;
     std::atomic<std::size_t> next{0};
@@ -59,10 +57,7 @@ struct Loop {
 
     void join() {
         busy.fetch_add(1);
-        {
-            const lang::LanguageGuard language(english);
-            take();
-        }
+        take();
         if (busy.fetch_sub(1) == 1) busy.notify_all();
     }
 };
@@ -189,7 +184,6 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
     loop->body = &body;
     loop->count = count;
     loop->chunk = chunk;
-    loop->english = lang::english();
     loop->seats = n - 1;
     run(loop, nullptr);
 }
@@ -199,7 +193,6 @@ void beside(const std::function<void()>& side, const std::function<void()>& here
     auto loop = std::make_shared<Loop>();
     loop->body = &body;
     loop->count = 1;
-    loop->english = lang::english();
     loop->seats = 1;
     run(loop, here);
 }

@@ -24,15 +24,14 @@ unsigned worker_count(unsigned workers);
 
 // Calls `body(i)` once for each i below `count` and returns when all are done. The calling
 // thread takes its share, and whatever no idle thread comes for (a body may run a loop of its
-// own); every thread speaks the caller's interface language. The first
-// exception a body throws stops the other threads from taking more indices and is thrown
-// again here. Threads the system refuses to start leave their share to the others.
+// own). The first exception a body throws stops the other threads from taking more indices and
+// is thrown again here. Threads the system refuses to start leave their share to the others.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body, Spread spread = {});
 
 // Runs `side` on another thread while the calling thread runs `here`, and returns when both are
-// done; `side` speaks the caller's interface language. When no thread can be had, `side` runs
-// on the calling thread after `here`. A fault of either is thrown again once both are done,
-// `here`'s first: a caller that wants another order catches inside.
+// done. When no thread can be had, `side` runs on the calling thread after `here`. A fault of
+// either is thrown again once both are done, `here`'s first: a caller that wants another order
+// catches inside.
 void beside(const std::function<void()>& side, const std::function<void()>& here);
 
 }  // namespace quillery::threads
