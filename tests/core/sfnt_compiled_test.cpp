@@ -195,8 +195,7 @@ TEST(SfntReader, ShapingDataNotBuildable) {
     });
     auto compiled = Compiled::create(font);
     ASSERT_FALSE(compiled.has_value());
-    // French only, whichever language shows it.
-    EXPECT_EQ(compiled.error(), (lang::Text{"fonte illisible par le moteur de shaping", "fonte illisible par le moteur de shaping"}));
+    EXPECT_EQ(compiled.error(), (lang::Text{"font unreadable by the shaping engine", "fonte illisible par le moteur de shaping"}));
 }
 
 TEST(SfntReader, CollectionOpensItsFirstFace) {

@@ -188,8 +188,7 @@ std::expected<Reader, lang::Text> Reader::open(std::span<const std::uint8_t> byt
     auto directory = FontRef::open(bytes);
     if (!directory) return std::unexpected(directory.error());
     const auto unreadable = [] {
-        // The text exists in French only.
-        return std::unexpected(lang::Text{"fonte illisible par le moteur de shaping", "fonte illisible par le moteur de shaping"});
+        return std::unexpected(lang::Text{"font unreadable by the shaping engine", "fonte illisible par le moteur de shaping"});
     };
     if (bytes.size() > 0x7FFFFFFF) return unreadable();
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
