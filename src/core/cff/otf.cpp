@@ -451,23 +451,21 @@ std::expected<Bytes, lang::Text> otf_from_ttf(std::span<const std::uint8_t> ttf,
         return nullptr;
     };
     const SfntTable* hhea = find(make_tag("hhea"));
-    if (!hhea) return std::unexpected(lang::Text{"hhea absente", "hhea absente"});
+    if (!hhea) return std::unexpected(lang::Text::as_written("hhea absente"));
     const SfntTable* hmtx = find(make_tag("hmtx"));
-    if (!hmtx) return std::unexpected(lang::Text{"hmtx absente", "hmtx absente"});
+    if (!hmtx) return std::unexpected(lang::Text::as_written("hmtx absente"));
     const SfntTable* maxp = find(make_tag("maxp"));
-    if (!maxp) return std::unexpected(lang::Text{"maxp absente", "maxp absente"});
+    if (!maxp) return std::unexpected(lang::Text::as_written("maxp absente"));
     // Tables too short for the fields read below are refused rather than read past their end.
-    if (maxp->bytes.size() < 6) return std::unexpected(lang::Text{"maxp trop courte", "maxp trop courte"});
+    if (maxp->bytes.size() < 6) return std::unexpected(lang::Text::as_written("maxp trop courte"));
     const std::uint16_t num_glyphs = get_u16(maxp->bytes, 4);
     if (num_glyphs != outlines.size())
-    {
-        const std::string said = fmt::format("{} glyphes dans la fonte compilée, {} tracés fournis", num_glyphs, outlines.size());
-        return std::unexpected(lang::Text{said, said});
-    }
-    if (hhea->bytes.size() < 36) return std::unexpected(lang::Text{"hhea trop courte", "hhea trop courte"});
+        return std::unexpected(
+            lang::Text::as_written(fmt::format("{} glyphes dans la fonte compilée, {} tracés fournis", num_glyphs, outlines.size())));
+    if (hhea->bytes.size() < 36) return std::unexpected(lang::Text::as_written("hhea trop courte"));
     const std::uint16_t long_metrics = get_u16(hhea->bytes, 34);
     const std::size_t read = std::min<std::size_t>(long_metrics, outlines.size());
-    if (hmtx->bytes.size() < 4 * read) return std::unexpected(lang::Text{"hmtx trop courte", "hmtx trop courte"});
+    if (hmtx->bytes.size() < 4 * read) return std::unexpected(lang::Text::as_written("hmtx trop courte"));
     std::vector<std::uint16_t> advances(outlines.size(), 0);
     std::uint16_t last = 0;
     for (std::size_t i = 0; i < outlines.size(); ++i) {
@@ -479,7 +477,7 @@ std::expected<Bytes, lang::Text> otf_from_ttf(std::span<const std::uint8_t> ttf,
     const Bytes cff = cff_table(ps_name, family, full_name, outlines, advances, units_per_em, font_bbox(outlines), hints, &too_long);
     if (too_long) {
         if (overlong) *overlong = too_long;
-        return std::unexpected(lang::Text{"charstring trop long", "charstring trop long"});
+        return std::unexpected(lang::Text::as_written("charstring trop long"));
     }
 
     static const Tag dropped[] = {make_tag("LTSH"), make_tag("VDMX"), make_tag("cvt "), make_tag("fpgm"), make_tag("gasp"),

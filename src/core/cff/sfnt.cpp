@@ -77,27 +77,22 @@ std::uint32_t table_checksum(std::span<const std::uint8_t> bytes) {
     return sum;
 }
 
-namespace {
-// The reader's texts have no English form: they read the same in both languages.
-lang::Text as_written(std::string text) { return {text, text}; }
-}  // namespace
-
 std::expected<SfntFont, lang::Text> parse_sfnt(std::span<const std::uint8_t> font) {
-    if (font.size() < header_size) return std::unexpected(as_written("fonte trop courte"));
+    if (font.size() < header_size) return std::unexpected(lang::Text::as_written("fonte trop courte"));
     SfntFont result;
     result.sfnt_version = get_u32(font, 0);
     const std::size_t num_tables = get_u16(font, 4);
     const std::size_t records_that_fit = (font.size() - header_size) / record_size;
     result.tables.reserve(std::min(num_tables, records_that_fit));
     for (std::size_t i = 0; i < num_tables; ++i) {
-        if (i == records_that_fit) return std::unexpected(as_written("répertoire des tables tronqué"));
+        if (i == records_that_fit) return std::unexpected(lang::Text::as_written("répertoire des tables tronqué"));
         const std::size_t record = header_size + record_size * i;
         SfntTable table;
         std::copy_n(font.begin() + static_cast<std::ptrdiff_t>(record), 4, table.tag.begin());
         const std::uint64_t offset = get_u32(font, record + 8);
         const std::uint64_t length = get_u32(font, record + 12);
         if (offset + length > font.size())
-            return std::unexpected(as_written("table " + tag_text(table.tag) + " hors du fichier"));
+            return std::unexpected(lang::Text::as_written("table " + tag_text(table.tag) + " hors du fichier"));
         const auto first = font.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
         table.bytes.assign(first.begin(), first.end());
         result.tables.push_back(std::move(table));

@@ -258,12 +258,8 @@ std::expected<CopiedIncludes, lang::Text> copy_includes(std::string_view code, c
         const fs::path file = target / place;
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
-        const auto refused = [](const fs::path& where, const std::error_code& why) {
-            const lang::Text reason = lang::io_text(why);
-            return std::unexpected(lang::Text{where.string() + " : " + reason.detail, where.string() + " : " + reason.detail_fr});
-        };
-        if (ec) return refused(file.parent_path(), ec);
-        if (auto done = files::write_atomic(file, *text); !done) return refused(file, done.error());
+        if (ec) return std::unexpected(lang::io_text(ec, file.parent_path().string()));
+        if (auto done = files::write_atomic(file, *text); !done) return std::unexpected(lang::io_text(done.error(), file.string()));
         out.written.push_back(file);
     }
     return out;

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/lang/lang.h"
+
 namespace quillery::files {
 
 // Why a reader refused a file or a text, kept as data: what went wrong, where, and the values
@@ -139,6 +141,8 @@ struct ReadError {
 
     // The message in the language asked.
     std::string message_in(bool english) const;
+    // The message in both languages, for a caller whose own refusal is a `lang::Text`.
+    lang::Text texts() const { return {message_in(true), message_in(false)}; }
     // Writes the English message, for logs and test failures.
     friend std::ostream& operator<<(std::ostream& out, const ReadError& error);
 };

@@ -211,7 +211,7 @@ std::expected<Bytes, lang::Text> ttfautohint_from(const std::vector<std::string>
                                                    const HintSettings& settings) {
     auto program = first_existing(candidates);
     // The program's own texts read the same in both languages.
-    if (!program) return std::unexpected(lang::Text{"ttfautohint introuvable", "ttfautohint introuvable"});
+    if (!program) return std::unexpected(lang::Text::as_written("ttfautohint introuvable"));
     auto folder = make_run_folder(ttf.size());
     if (!folder) return std::unexpected(folder.error());
     const fs::path in = *folder / "in.ttf", out = *folder / "out.ttf";
@@ -221,8 +221,7 @@ std::expected<Bytes, lang::Text> ttfautohint_from(const std::vector<std::string>
         if (!finished) return std::unexpected(finished.error());
         if (!WIFEXITED(finished->status) || WEXITSTATUS(finished->status) != 0) {
             const auto* err = reinterpret_cast<const std::uint8_t*>(finished->err.data());
-            const std::string said = trimmed(cff::utf8_text({err, finished->err.size()}));
-            return std::unexpected(lang::Text{"ttfautohint : " + said, "ttfautohint : " + said});
+            return std::unexpected(lang::Text::as_written("ttfautohint : " + trimmed(cff::utf8_text({err, finished->err.size()}))));
         }
         return read_file(out);
     }();

@@ -114,6 +114,10 @@ std::string io_reason(const std::error_code& error, bool english) {
 
 Text io_text(const std::error_code& error) { return {io_reason(error, true), io_reason(error, false)}; }
 
+Text io_text(const std::error_code& error, std::string_view where) {
+    return {fmt::format("{} : {}", where, io_reason(error, true)), fmt::format("{} : {}", where, io_reason(error, false))};
+}
+
 std::string in_quotes(std::string_view name) {
     return english() ? fmt::format("\u201c{}\u201d", name) : fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name);
 }

@@ -47,6 +47,9 @@ struct Text {
     std::string detail;
     std::string detail_fr;
 
+    // A text that has no English form: the same words in both languages.
+    static Text as_written(std::string text) { return {text, text}; }
+
     const std::string& text(bool english) const { return english ? detail : detail_fr; }
     bool operator==(const Text&) const = default;
     // The English text, for logs and test failures.
@@ -82,6 +85,8 @@ std::string io_reason(const std::error_code& error);
 std::string io_reason(const std::error_code& error, bool english);
 // The same in both languages.
 Text io_text(const std::error_code& error);
+// The same after the file or folder it concerns: "path : reason".
+Text io_text(const std::error_code& error, std::string_view where);
 
 }  // namespace quillery::lang
 

@@ -341,10 +341,9 @@ std::expected<void, lang::Text> save(const model::Font& font, const std::filesys
                                      const std::filesystem::path& keep_folder,
                                      const std::function<void(const std::filesystem::path&)>& before_rewrite) {
     auto text = to_json(font);
-    if (!text) return std::unexpected(lang::Text{text.error(), text.error()});
+    if (!text) return std::unexpected(lang::Text::as_written(text.error()));
 
-    if (auto reopens = check_reopens(*text); !reopens)
-        return std::unexpected(lang::Text{reopens.error().message_in(true), reopens.error().message_in(false)});
+    if (auto reopens = check_reopens(*text); !reopens) return std::unexpected(reopens.error().texts());
     if (auto fit = files::check_replaceable(path); !fit) return std::unexpected(lang::io_text(fit.error()));
 
     struct stat st {};

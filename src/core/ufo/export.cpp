@@ -88,13 +88,10 @@ std::string fold_id(std::string_view id) {
     return out;
 }
 
-// The system's reason, after the file or folder it concerns when one is given, in both languages.
-lang::Text system_text(const std::error_code& ec, const std::string& where = {}) {
-    const lang::Text reason = lang::io_text(ec);
-    if (where.empty()) return reason;
-    return {where + " : " + reason.detail, where + " : " + reason.detail_fr};
+// The system's reason after the file or folder it concerns, in both languages.
+lang::Text system_text(int error, const std::string& where) {
+    return lang::io_text(std::error_code(error, std::generic_category()), where);
 }
-lang::Text system_text(int error, const std::string& where) { return system_text(std::error_code(error, std::generic_category()), where); }
 
 // Removes an earlier UFO at `path` before it is written again. Only a real folder (not a
 // symbolic link) holding a UFO's metainfo.plist is removed; anything else is left alone and
@@ -110,9 +107,6 @@ std::expected<void, lang::Text> check_old_ufo(const fs::path& path) {
     }
     return {};
 }
-
-// A reader's fault in both languages.
-lang::Text both(const files::ReadError& e) { return {e.message_in(true), e.message_in(false)}; }
 
 // A writer's message names the file inside the temporary folder: name the target instead.
 lang::Text name_target(lang::Text message, const fs::path& temp, const fs::path& target) {
@@ -851,7 +845,7 @@ std::expected<std::string, lang::Text> write_sources(const model::Font& font, co
     fs::path folder(folder_text);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(system_text(ec));
+    if (ec) return std::unexpected(lang::io_text(ec));
     // The files the code includes go beside the UFOs, where a build of them reads them.
     if (auto included = fea::copy_includes(features, font.include_folder, folder); !included)
         return std::unexpected(std::move(included.error()));
@@ -882,7 +876,7 @@ std::expected<std::string, lang::Text> write_sources(const model::Font& font, co
         }
         staged.push_back({temp, path});
         if (auto marked = files::mark_staged(temp); !marked)
-            return std::unexpected(system_text(marked.error(), path.string()));
+            return std::unexpected(lang::io_text(marked.error(), path.string()));
         if (auto r = write_ufo(ufo, temp.string()); !r) return std::unexpected(name_target(r.error(), temp, path));
         written.push_back(path.string());
         return {};
@@ -926,7 +920,7 @@ std::expected<std::string, lang::Text> write_sources(const model::Font& font, co
     // A temporary of this process's own, created afresh: two exports into one folder never
     // share it, and a link planted in its place is never written through.
     if (auto done = files::write_atomic(ds_path, write_designspace(**doc)); !done) {
-        const lang::Text reason = system_text(done.error());
+        const lang::Text reason = lang::io_text(done.error());
         return std::unexpected(lang::Text{"failed to open/write designspace file: " + reason.detail,
                                           "failed to open/write designspace file: " + reason.detail_fr});
     }
@@ -947,7 +941,7 @@ std::expected<Sources, lang::Text> sources_for_build(const model::Font& font, st
     auto doc = make_sources(
         font, true, code, true,
         [&](std::size_t place, const std::string& file, UfoFont ufo) -> std::expected<void, lang::Text> {
-            if (auto r = detail::read_back(ufo, file); !r) return std::unexpected(both(r.error()));
+            if (auto r = detail::read_back(ufo, file); !r) return std::unexpected(r.error().texts());
             ufo.include_folder = font.include_folder;
             made[place] = {file, std::move(ufo)};
             return {};
@@ -960,7 +954,7 @@ std::expected<Sources, lang::Text> sources_for_build(const model::Font& font, st
     if (*doc) {
         // A small document: its own writer and reader give its numbers and texts exactly.
         auto read = parse_designspace(write_designspace(**doc));
-        if (!read) return std::unexpected(both(read.error()));
+        if (!read) return std::unexpected(read.error().texts());
         out.designspace = std::move(*read);
     }
     return out;

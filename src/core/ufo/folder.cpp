@@ -40,12 +40,6 @@ namespace {
 
 using detail::Fault;
 
-// The writer's failure placed in its file: the system's reason, in both languages.
-lang::Text error_in(const std::string& file, const std::error_code& why) {
-    const lang::Text reason = lang::io_text(why);
-    return {file + " : " + reason.detail, file + " : " + reason.detail_fr};
-}
-
 // The fault placed in its file.
 files::ReadError error_in(const std::string& file, files::ReadError fault) {
     fault.file = file;
@@ -443,7 +437,7 @@ std::expected<void, lang::Text> write_ufo(const UfoFont& ufo, const std::string&
     fs::path root(path);
     std::error_code ec;
     fs::create_directories(root, ec);
-    if (ec) return std::unexpected(error_in(path, ec));
+    if (ec) return std::unexpected(lang::io_text(ec, path));
 
     Plist meta;
     meta.set("creator", Plist::string("com.marblecove.quillery"));
@@ -496,7 +490,7 @@ std::expected<void, lang::Text> write_ufo(const UfoFont& ufo, const std::string&
         layercontents.items.push_back(Plist::array({Plist::string(layer.name), Plist::string(dir_name)}));
         fs::path dir = root / dir_name;
         fs::create_directories(dir, ec);
-        if (ec) return std::unexpected(error_in(dir.string(), ec));
+        if (ec) return std::unexpected(lang::io_text(ec, dir.string()));
         std::set<std::string> used_files;
         Plist contents;
         for (const auto& g : layer.glyphs) {

@@ -457,10 +457,7 @@ files::ReadError xml_error(const pugi::xml_parse_result& result, std::string_vie
 
 std::expected<void, lang::Text> write_file(const std::string& path, std::string_view bytes) {
     // The system's own reason on failure (a full disk says so, not "input/output error").
-    auto failed = [&](int error) {
-        const lang::Text reason = lang::io_text(std::error_code(error, std::generic_category()));
-        return std::unexpected(lang::Text{path + " : " + reason.detail, path + " : " + reason.detail_fr});
-    };
+    auto failed = [&](int error) { return std::unexpected(lang::io_text(std::error_code(error, std::generic_category()), path)); };
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return failed(errno);
     const char* data = bytes.data();

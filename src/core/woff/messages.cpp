@@ -61,7 +61,6 @@ Sentence sentence_of(Fault fault) {
 }  // namespace
 
 std::string text(const Error& error, bool english) {
-    if (error.fault == Fault::sfnt && !english && !error.detail_fr.empty()) return error.detail_fr;
     const Sentence s = sentence_of(error.fault);
     return fmt::format(fmt::runtime(lang::tr(english, s.fr, s.en)), error.detail, error.number);
 }

@@ -57,7 +57,6 @@ struct Error {
     Fault fault{};
     std::string detail;
     int number = 0;
-    std::string detail_fr;  // sfnt: the reader's error in French (`detail` holds its English)
     bool operator==(const Error&) const = default;
 };
 

@@ -76,7 +76,7 @@ std::expected<Bytes, Error> inflate_bounded(std::span<const std::uint8_t> data, 
 
 std::expected<Bytes, Error> woff1(std::span<const std::uint8_t> font) {
     auto parsed = cff::parse_sfnt(font);
-    if (!parsed) return std::unexpected(Error{Fault::sfnt, parsed.error().detail, 0, parsed.error().detail_fr});
+    if (!parsed) return std::unexpected(Error{Fault::sfnt, parsed.error().detail});
     auto& tables = parsed->tables;
     std::stable_sort(tables.begin(), tables.end(), [](const cff::SfntTable& a, const cff::SfntTable& b) {
         return cff::tag_number(a.tag) < cff::tag_number(b.tag);

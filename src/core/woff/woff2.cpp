@@ -96,7 +96,7 @@ std::expected<Bytes, Error> pack(std::uint32_t flavor, const std::vector<Entry>&
 
 std::expected<cff::SfntFont, Error> sorted_font(std::span<const std::uint8_t> font) {
     auto parsed = cff::parse_sfnt(font);
-    if (!parsed) return std::unexpected(Error{Fault::sfnt, parsed.error().detail, 0, parsed.error().detail_fr});
+    if (!parsed) return std::unexpected(Error{Fault::sfnt, parsed.error().detail});
     std::stable_sort(parsed->tables.begin(), parsed->tables.end(), [](const cff::SfntTable& a, const cff::SfntTable& b) {
         return cff::tag_number(a.tag) < cff::tag_number(b.tag);
     });
