@@ -332,8 +332,8 @@ TEST(CurvatureTexts, SummaryAndButtons) {
     EXPECT_EQ(test::speaking(false, [&] { return side::harmonize_label(1); }), "Harmoniser (1\u00a0à-coup)");
     EXPECT_EQ(test::speaking(true, [&] { return side::line_curve_label(2); }), "Curve to line without a kink (2)");
     EXPECT_EQ(test::speaking(true, [&] { return side::line_curve_label(0); }), "Curve to line without a kink");
-    EXPECT_EQ(test::speaking(false, [&] { return ui::common::contour_node_counts(0, 0); }), "0\u00a0contour · 0\u00a0nœud");
-    EXPECT_EQ(test::speaking(true, [&] { return ui::common::contour_node_counts(3, 42); }), "3\u00a0contours · 42\u00a0nodes");
+    EXPECT_EQ(ui::common::contour_node_counts(false, 0, 0), "0\u00a0contour · 0\u00a0nœud");
+    EXPECT_EQ(ui::common::contour_node_counts(true, 3, 42), "3\u00a0contours · 42\u00a0nodes");
 }
 
 // The counts under a preview: the liquid result and the Lab's module preview ("contour(s)" in
@@ -344,23 +344,23 @@ TEST(PreviewCountTexts, EachPreviewSaysItsCountsItsOwnWay) {
     struct Case {
         const char* what;
         bool english;
-        std::function<std::string()> text;
+        std::function<std::string(bool)> text;
         std::string expected;
     };
     const Case cases[] = {
-        {"liquid or module", true, [] { return ui::common::outline_stats_line(3, 41, 560.4); }, "3 contour(s) · 41 nodes · width 560"},
-        {"liquid or module", false, [] { return ui::common::outline_stats_line(1, 1, 559.6); }, "1 contour(s) · 1 nœuds · chasse 560"},
-        {"liquid or module", true, [] { return ui::common::outline_stats_line(0, 0, 0); }, "0 contour(s) · 0 nodes · width 0"},
-        {"generated", true, [] { return ui::common::outline_counts_line(2, 17, true); }, "2 contour(s) · ~17 nodes"},
-        {"generated", false, [] { return ui::common::outline_counts_line(1, 1, true); }, "1 contour(s) · ~1 nœuds"},
-        {"grid strip", true, [] { return ui::grid::strip_count_text(1, true); }, "1 strokes"},
-        {"grid strip", false, [] { return ui::grid::strip_count_text(1, true); }, "1 traits"},
-        {"grid strip", false, [] { return ui::grid::strip_count_text(0, false); }, "0 contours"},
-        {"grid strip", true, [] { return ui::grid::strip_count_text(1, false); }, "1 contours"},
-        {"status bar", true, [] { return ui::common::contour_node_counts(1, 1); }, "1\u00a0contour · 1\u00a0node"},
+        {"liquid or module", true, [](bool e) { return ui::common::outline_stats_line(e, 3, 41, 560.4); }, "3 contour(s) · 41 nodes · width 560"},
+        {"liquid or module", false, [](bool e) { return ui::common::outline_stats_line(e, 1, 1, 559.6); }, "1 contour(s) · 1 nœuds · chasse 560"},
+        {"liquid or module", true, [](bool e) { return ui::common::outline_stats_line(e, 0, 0, 0); }, "0 contour(s) · 0 nodes · width 0"},
+        {"generated", true, [](bool e) { return ui::common::outline_counts_line(e, 2, 17, true); }, "2 contour(s) · ~17 nodes"},
+        {"generated", false, [](bool e) { return ui::common::outline_counts_line(e, 1, 1, true); }, "1 contour(s) · ~1 nœuds"},
+        {"grid strip", true, [](bool) { return ui::grid::strip_count_text(1, true); }, "1 strokes"},
+        {"grid strip", false, [](bool) { return ui::grid::strip_count_text(1, true); }, "1 traits"},
+        {"grid strip", false, [](bool) { return ui::grid::strip_count_text(0, false); }, "0 contours"},
+        {"grid strip", true, [](bool) { return ui::grid::strip_count_text(1, false); }, "1 contours"},
+        {"status bar", true, [](bool e) { return ui::common::contour_node_counts(e, 1, 1); }, "1\u00a0contour · 1\u00a0node"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(test::speaking(c.english, c.text), c.expected) << c.what << (c.english ? " in English" : " in French");
+        EXPECT_EQ(test::speaking(c.english, [&] { return c.text(c.english); }), c.expected) << c.what << (c.english ? " in English" : " in French");
 }
 
 TEST_F(Inspector, HeaderStates) {

@@ -19,7 +19,7 @@ std::string text_for(bool english, std::uint64_t done, std::uint64_t total, Cloc
     p.done = done;
     p.total = total;
     const Clock::time_point now = Clock::now();
-    return test::speaking(english, [&] { return tache::progress_text(p, now - elapsed, now); });
+    return tache::progress_text(english, p, now - elapsed, now);
 }
 
 TEST(ProgressText, CountsPercentAndTimeLeft) {
@@ -55,7 +55,7 @@ TEST(ProgressText, CountsPercentAndTimeLeft) {
     p.done = 1;
     p.total = 2;
     const Clock::time_point now = Clock::now();
-    EXPECT_EQ(test::speaking(true, [&] { return tache::progress_text(p, now + 60s, now); }), "50% · 1 / 2") << "a start in the future is no time";
+    EXPECT_EQ(tache::progress_text(true, p, now + 60s, now), "50% · 1 / 2") << "a start in the future is no time";
 }
 
 TEST(ProgressLine, AnnouncesTheTaskAndCancels) {
@@ -66,7 +66,7 @@ TEST(ProgressLine, AnnouncesTheTaskAndCancels) {
     p.total = 50;
     const auto start = Clock::now();
     bool cancelled = false;
-    auto body = [&] { cancelled |= test::speaking(true, [&] { return tache::progress_ui(palette, "Measuring sidebearings", p, start); }); };
+    auto body = [&] { cancelled |= tache::progress_ui(true, palette, "Measuring sidebearings", p, start); };
     ui.frame(body);
     const auto* label = ui.element(ui::common::Role::Label, "Measuring sidebearings: 42% · 21 / 50");
     ASSERT_NE(label, nullptr);
@@ -84,10 +84,10 @@ TEST(ProgressLine, AnnouncesTheTaskAndCancels) {
 
     // A total not known yet: a spinner, and the label announced with "…".
     progress::Progress waiting;
-    ui.frame([&] { test::speaking(false, [&] { return tache::progress_ui(palette, "Ouverture de", waiting, start); }); });
+    ui.frame([&] { tache::progress_ui(false, palette, "Ouverture de", waiting, start); });
     EXPECT_NE(ui.element(ui::common::Role::Label, "Ouverture de…"), nullptr);
     EXPECT_NE(ui.element(ui::common::Role::Button, "Annuler Ouverture de"), nullptr);
-    EXPECT_EQ(test::speaking(false, [&] { return tache::progress_bar_name("Export", "50\u00a0% · 1 / 2"); }), "Export\u00a0: 50\u00a0% · 1 / 2");
+    EXPECT_EQ(tache::progress_bar_name(false, "Export", "50\u00a0% · 1 / 2"), "Export\u00a0: 50\u00a0% · 1 / 2");
 }
 
 TEST(ProgressLine, CancelKeepsItsPlaceAsTheWorkStartsAndNumbersChange) {
@@ -104,7 +104,7 @@ TEST(ProgressLine, CancelKeepsItsPlaceAsTheWorkStartsAndNumbersChange) {
         progress::Progress p;
         p.done = c.done;
         p.total = c.total;
-        ui.frame([&] { test::speaking(true, [&] { return tache::progress_ui(palette, "Task", p, Clock::now()); }); });
+        ui.frame([&] { tache::progress_ui(true, palette, "Task", p, Clock::now()); });
         const auto* cancel = ui.element(ui::common::Role::Button, "Cancel Task");
         ASSERT_NE(cancel, nullptr) << c.done << "/" << c.total;
         if (c.total == 0) {
@@ -121,7 +121,7 @@ TEST(ProgressLine, CancelKeepsItsPlaceAsTheWorkStartsAndNumbersChange) {
         progress::Progress p;
         p.done = i == 0 ? 1 : 9998;
         p.total = 9999;
-        ui.frame([&] { test::speaking(true, [&] { return tache::progress_ui(palette, "Task", p, Clock::now()); }); });
+        ui.frame([&] { tache::progress_ui(true, palette, "Task", p, Clock::now()); });
         const auto* cancel = ui.element(ui::common::Role::Button, "Cancel Task");
         ASSERT_NE(cancel, nullptr);
         cancel_x[i] = cancel->min.x;

@@ -298,7 +298,7 @@ TEST(PaletteEntryLabel, CaptionsByIndexAndLanguage) {
         {false, 65535, "Texte"},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(test::speaking(r.english, [&] { return common::palette_entry_label(colours, r.index); }), r.expected) << r.index;
+        EXPECT_EQ(common::palette_entry_label(r.english, colours, r.index), r.expected) << r.index;
     }
 }
 

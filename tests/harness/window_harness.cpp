@@ -141,7 +141,7 @@ void draw_page(PageState& s, const theme::Palette& p) {
     common::colour_swatch(dl, ImVec2(at.x + 28.f, at.y), ImVec2(at.x + 50.f, at.y + 22.f), colours[1], p);
     common::colour_swatch(dl, ImVec2(at.x + 56.f, at.y), ImVec2(at.x + 78.f, at.y + 22.f), std::nullopt, p);
     ImGui::Dummy(ImVec2(80.f, 22.f));
-    common::tinted_label(p, test::speaking(false, [&] { return common::palette_entry_label(colours, 1); }));
+    common::tinted_label(p, common::palette_entry_label(false, colours, 1));
     ImGui::EndChild();
     ImGui::End();
 }

@@ -81,7 +81,7 @@ void align_nodes(Session& session, std::uint8_t mode) {
         moved = mode >= 6 ? edit::distribute_nodes(layer, selection, mode == 6) : edit::align_nodes(layer, selection, mode);
         return std::nullopt;
     });
-    session.status = fmt::format("{} · {}", ui::common::count_noun(moved, "nœud déplacé", "nœuds déplacés", "node moved", "nodes moved"),
+    session.status = fmt::format("{} · {}", ui::common::count_noun(lang::english(), moved, "nœud déplacé", "nœuds déplacés", "node moved", "nodes moved"),
                          lang::tr("il faut au moins deux nœuds (trois pour répartir)",
                                   "at least two nodes are needed (three to distribute)"));
 }
@@ -99,7 +99,7 @@ void distribute_contours(Session& session, bool horizontal) {
         return std::nullopt;
     });
     session.doc().edit_view.selected_nodes = selection;
-    session.status = ui::common::count_noun(total, "contour réparti", "contours répartis", "contour distributed", "contours distributed");
+    session.status = ui::common::count_noun(lang::english(), total, "contour réparti", "contours répartis", "contour distributed", "contours distributed");
 }
 
 void duplicate_contours(Session& session) {
@@ -276,9 +276,9 @@ std::string say_line_curve(const Counts& n) {
         const std::string left = fmt::format("{}\u00a0{}", l,
                                              l == 1 ? lang::tr("laissée (poignée trop courte)", "left (handle too short)")
                                                     : lang::tr("laissées (poignées trop courtes)", "left (handles too short)"));
-        return count_noun(s, "jonction adoucie", "jonctions adoucies", "join smoothed", "joins smoothed") + " · " + left;
+        return count_noun(lang::english(), s, "jonction adoucie", "jonctions adoucies", "join smoothed", "joins smoothed") + " · " + left;
     }
-    return count_noun(s, "jonction droite → courbe adoucie", "jonctions droite → courbe adoucies", "line → curve join smoothed",
+    return count_noun(lang::english(), s, "jonction droite → courbe adoucie", "jonctions droite → courbe adoucies", "line → curve join smoothed",
                       "line → curve joins smoothed");
 }
 
@@ -286,7 +286,7 @@ std::string say_balanced(const Counts& n) {
     const std::size_t total = n[0];
     if (total == 0) return lang::tr("Poignées déjà équilibrées.", "Handles already balanced.");
     // Never zero here: the French singular for one alone is the same as below two.
-    return ui::common::count_noun(total, "segment équilibré", "segments équilibrés", "segment balanced", "segments balanced");
+    return ui::common::count_noun(lang::english(), total, "segment équilibré", "segments équilibrés", "segment balanced", "segments balanced");
 }
 
 std::string say_harmonized(const Counts& n) {
@@ -294,7 +294,7 @@ std::string say_harmonized(const Counts& n) {
     const std::size_t k = n[1];
     if (h + k == 0)
         return lang::tr("Rien à harmoniser\u00a0: visez des nœuds lisses entre deux courbes.", "Nothing to harmonize: aim at smooth nodes between two curves.");
-    std::string out = ui::common::count_noun(h, "nœud harmonisé", "nœuds harmonisés", "node harmonized", "nodes harmonized");
+    std::string out = ui::common::count_noun(lang::english(), h, "nœud harmonisé", "nœuds harmonisés", "node harmonized", "nodes harmonized");
     if (k > 0)
         out += fmt::format(" · {}\u00a0{}", k,
                            lang::tr(k == 1 ? "retenu par la fidélité à la forme" : "retenus par la fidélité à la forme",
@@ -305,7 +305,7 @@ std::string say_harmonized(const Counts& n) {
 std::string say_joined(const Counts& n) {
     const std::size_t total = n[0];
     if (total == 0) return lang::tr("Aucun bout ne touche un autre bout.", "No end touches another end.");
-    return ui::common::count_noun(total, "fusion de traits", "fusions de traits", "stroke join", "stroke joins");
+    return ui::common::count_noun(lang::english(), total, "fusion de traits", "fusions de traits", "stroke join", "stroke joins");
 }
 
 }  // namespace
@@ -480,7 +480,7 @@ void toggle_star_node(Session& session) {
     if (toggled == 0) {
         session.status = lang::tr("Sélectionnez un nœud entre deux courbes (deux poignées de chaque côté).", "Select a node between two curves (a handle on each side).");
     } else {
-        session.status = ui::common::count_noun(toggled, "nœud étoile basculé", "nœuds étoile basculés", "star node toggled", "star nodes toggled");
+        session.status = ui::common::count_noun(lang::english(), toggled, "nœud étoile basculé", "nœuds étoile basculés", "star node toggled", "star nodes toggled");
     }
 }
 

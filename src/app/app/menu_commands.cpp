@@ -120,7 +120,7 @@ void retract_handles_command(Session& session) {
         total += edit::retract_handles(layer, selection);
         return std::nullopt;
     });
-    session.status = ui::common::count_noun(total, "nœud aux poignées rétractées", "nœuds aux poignées rétractées", "node with retracted handles",
+    session.status = ui::common::count_noun(lang::english(), total, "nœud aux poignées rétractées", "nœuds aux poignées rétractées", "node with retracted handles",
                                     "nodes with retracted handles");
 }
 
@@ -253,7 +253,7 @@ void align_contours_command(Session& session, std::uint8_t kind) {
         return std::nullopt;
     });
     session.doc().edit_view.selected_nodes = kept;
-    session.status = ui::common::count_noun(total, "contour aligné", "contours alignés", "contour aligned", "contours aligned");
+    session.status = ui::common::count_noun(lang::english(), total, "contour aligné", "contours alignés", "contour aligned", "contours aligned");
 }
 
 void open_at_node(Session& session) {
@@ -279,7 +279,7 @@ void open_selected_corners(Session& session) {
         return std::nullopt;
     });
     if (opened == 0) session.doc().edit_view.selected_nodes = kept;
-    session.status = ui::common::count_noun(opened, "coin ouvert", "coins ouverts", "corner opened", "corners opened");
+    session.status = ui::common::count_noun(lang::english(), opened, "coin ouvert", "coins ouverts", "corner opened", "corners opened");
 }
 
 void reconnect_selected_nodes(Session& session) {

@@ -24,4 +24,16 @@ decltype(auto) tr(Fr&& fr, En&& en) {
     }
 }
 
+// The same in the language asked.
+template <class Fr, class En>
+decltype(auto) tr(bool english, Fr&& fr, En&& en) {
+    using Text = std::common_type_t<std::decay_t<Fr>, std::decay_t<En>>;
+    if constexpr (std::is_lvalue_reference_v<Fr> && std::is_lvalue_reference_v<En> &&
+                  std::is_same_v<std::remove_cvref_t<Fr>, std::remove_cvref_t<En>>) {
+        return english ? en : fr;
+    } else {
+        return english ? Text(std::forward<En>(en)) : Text(std::forward<Fr>(fr));
+    }
+}
+
 }  // namespace quillery::lang

@@ -29,20 +29,20 @@ using progress::Progress;
 // "42% · 21 / 50 · left 2 min 05 s" (French: "42 % …", "reste"; the spaces before "%" and
 // the units are no-break spaces): the percentage and counts of the block, with the time
 // left once more than 5 s have passed since `start`; "…" while the total is not known.
-std::string progress_text(const Progress& progress, std::chrono::steady_clock::time_point start,
+std::string progress_text(bool english, const Progress& progress, std::chrono::steady_clock::time_point start,
                           std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 // What assistive technologies announce for the label of a progress line: the task label
 // followed by "…" while no total is known, else the label, ":" (French " :") and the text.
 std::string progress_waiting_name(std::string_view label);
-std::string progress_bar_name(std::string_view label, std::string_view text);
+std::string progress_bar_name(bool english, std::string_view label, std::string_view text);
 
 // One line in the caller's horizontal layout: label, bar or spinner, text, and Cancel.
 // True when Cancel was clicked this frame; the caller sets the cancel flag.
-bool progress_ui(const theme::Palette& palette, std::string_view label, const Progress& progress,
+bool progress_ui(bool english, const theme::Palette& palette, std::string_view label, const Progress& progress,
                  std::chrono::steady_clock::time_point start);
 // The same line after an indent of `indent` points.
-bool progress_ui(const theme::Palette& palette, std::string_view label, const Progress& progress,
+bool progress_ui(bool english, const theme::Palette& palette, std::string_view label, const Progress& progress,
                  std::chrono::steady_clock::time_point start, float indent);
 
 // Texts of the poll, French in both languages.

@@ -118,8 +118,10 @@ Text io_text(const std::error_code& error, std::string_view where) {
     return {fmt::format("{} : {}", where, io_reason(error, true)), fmt::format("{} : {}", where, io_reason(error, false))};
 }
 
-std::string in_quotes(std::string_view name) {
-    return english() ? fmt::format("\u201c{}\u201d", name) : fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name);
+std::string in_quotes(std::string_view name) { return in_quotes(english(), name); }
+
+std::string in_quotes(bool english, std::string_view name) {
+    return english ? fmt::format("\u201c{}\u201d", name) : fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name);
 }
 
 std::string quote(std::string_view input, std::size_t max_chars) {

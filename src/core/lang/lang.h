@@ -58,9 +58,11 @@ struct Text {
 
 // The colon after a label, set apart by a no-break space in French ("Nom\u00a0:", "Name:").
 inline const char* colon() { return tr("\u00a0:", ":"); }
+inline const char* colon(bool english) { return english ? ":" : "\u00a0:"; }
 
 // A name quoted in a message: « name » in French, “name” in English.
 std::string in_quotes(std::string_view name);
+std::string in_quotes(bool english, std::string_view name);
 
 // Input quoted in a message: at most `max_chars` characters (code points), cut with "…"
 // past that, so that a name or token of a megabyte does not come back whole in an error.

@@ -61,7 +61,7 @@ public:
         if (ImGui::IsItemDeactivated()) steps_.push_back(step::Release{});
         const std::size_t n = it.layer.contours.size();
         const bool inked = it.layer.ink.has_value();
-        common::mono_label(p_, fmt::format("{}{}", common::contours_text(n), inked ? lang::tr(" · encré", " · inked") : ""));
+        common::mono_label(p_, fmt::format("{}{}", common::contours_text(lang::english(), n), inked ? lang::tr(" · encré", " · inked") : ""));
         if (inked && common::palette_button(p_, lang::tr("Figer l'encrage", "Bake the ink")).clicked)
             steps_.push_back(step::BakeInk{});
     }
@@ -314,7 +314,7 @@ geom::Rect send_preview_extent(const std::optional<geom::Rect>& bounds, const mo
 }
 
 std::string send_preview_summary(std::string_view master_name, std::size_t contours, bool brush_kept) {
-    return fmt::format("{} · {}{}", master_name, common::contours_text(contours),
+    return fmt::format("{} · {}{}", master_name, common::contours_text(lang::english(), contours),
                        brush_kept ? lang::tr(" · pinceau gardé", " · brush kept") : "");
 }
 

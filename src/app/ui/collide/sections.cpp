@@ -206,7 +206,7 @@ bool draw_status(const Palette& palette, const std::optional<Running>& task, std
         common::mono_label(palette, scan_line(scanned, last_ms));
         return false;
     }
-    return tache::progress_ui(palette, task->label, *task->progress, task->started);
+    return tache::progress_ui(lang::english(), palette, task->label, *task->progress, task->started);
 }
 
 }  // namespace quillery::ui::collide

@@ -251,7 +251,7 @@ void pair_list(const ViewContext& context, ImVec2 origin, ImVec2 avail, float bo
 void empty_area(const ViewContext& context, ImVec2 origin, ImVec2 avail, float body_h) {
     const std::string message =
         context.task ? fmt::format("{}… {}", context.task->label,
-                                   tache::progress_text(*context.task->progress, context.task->started))
+                                   tache::progress_text(lang::english(), *context.task->progress, context.task->started))
                      : std::string(empty_message(context.result->scanned));
     ImFont* f = theme::font(Family::Proportional, 12.5f);
     const ImVec2 ts = f->CalcTextSizeA(12.5f, FLT_MAX, 0.f, message.c_str());

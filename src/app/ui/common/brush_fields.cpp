@@ -10,11 +10,11 @@
 
 namespace quillery::ui::common {
 
-BrushFieldsResult brush_fields(const theme::Palette& p, brush::Brush& b, bool with_smoothing) {
+BrushFieldsResult brush_fields(bool english, const theme::Palette& p, brush::Brush& b, bool with_smoothing) {
     BrushFieldsResult result;
-    auto field = [&](const char* french, const char* english, const char* id, double& value, double lo, double hi,
+    auto field = [&](const char* fr, const char* en, const char* id, double& value, double lo, double hi,
                      const char* format) {
-        const char* label = lang::tr(french, english);
+        const char* label = lang::tr(english, fr, en);
         row_tinted_label(p, label);
         ImGui::SameLine();
         const Response r = drag_value(label, id, value, 1.f, format, lo, hi, 56.f);
@@ -22,8 +22,8 @@ BrushFieldsResult brush_fields(const theme::Palette& p, brush::Brush& b, bool wi
         if (ImGui::IsItemActivated()) result.started = true;
         ImGui::SameLine();
     };
-    auto slider = [&](const char* french, const char* english, const char* id, double& value) {
-        const char* label = lang::tr(french, english);
+    auto slider = [&](const char* fr, const char* en, const char* id, double& value) {
+        const char* label = lang::tr(english, fr, en);
         row_tinted_label(p, label);
         ImGui::SameLine();
         ImGui::SetNextItemWidth(theme::slider_width);
@@ -47,14 +47,14 @@ BrushFieldsResult brush_fields(const theme::Palette& p, brush::Brush& b, bool wi
     if (with_smoothing) slider("Lissage", "Smoothing", "##brush-smoothing", b.smoothing);
     slider("Fusion", "Melt", "##brush-melt", b.melt);
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", lang::tr("Adoucit les angles rentrants là où les traits se rejoignent (fermeture du rayon "
+        ImGui::SetTooltip("%s", lang::tr(english, "Adoucit les angles rentrants là où les traits se rejoignent (fermeture du rayon "
                                          "donné, en fraction de la largeur épaisse)",
                                          "Softens the inner corners where strokes meet (closing of the given radius, as a "
                                          "share of the thick width)"));
     }
     const Response smooth = with_tooltip(
-        chip(p, lang::tr("Pression douce", "Smooth pressure"), b.soft_pressure), b.soft_pressure,
-        lang::tr("Entre deux nœuds d’un squelette, l’épaisseur suit une courbe au lieu d’une droite\u00a0: les panses "
+        chip(p, lang::tr(english, "Pression douce", "Smooth pressure"), b.soft_pressure), b.soft_pressure,
+        lang::tr(english, "Entre deux nœuds d’un squelette, l’épaisseur suit une courbe au lieu d’une droite\u00a0: les panses "
                  "restent rondes sans ajouter de nœuds.",
                  "Between two skeleton nodes, the width follows a curve instead of a straight line: bowls stay round "
                  "without extra nodes."));

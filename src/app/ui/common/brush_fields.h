@@ -15,6 +15,6 @@ struct BrushFieldsResult {
 };
 // Thin and thick widths; angle and edge of a broad nib, taper of a round one; smoothing when
 // asked; melt; the smooth-pressure chip.
-BrushFieldsResult brush_fields(const theme::Palette& palette, brush::Brush& brush, bool with_smoothing);
+BrushFieldsResult brush_fields(bool english, const theme::Palette& palette, brush::Brush& brush, bool with_smoothing);
 
 }  // namespace quillery::ui::common

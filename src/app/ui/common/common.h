@@ -258,9 +258,9 @@ void colour_swatch(ImDrawList* painter, ImVec2 min, ImVec2 max, std::optional<Rg
 // A progress text ("42% · 21 / 50 · left 2 min 05 s") at 11 points in the secondary text
 // colour, in a box as wide as the widest text of its kind in `english`'s spacing, so the
 // line does not move while the numbers change.
-void progress_label(const Palette& p, std::string_view text);
+void progress_label(bool english, const Palette& p, std::string_view text);
 // The width that box takes.
-float progress_label_width();
+float progress_label_width(bool english);
 // A bar `size` large filled to `fraction` (0…1; NaN counts as 0) in `fill`.
 void progress_bar(const Palette& p, float fraction, ImVec2 size, Rgba fill);
 // A turning arc `size` points wide in `colour`, for work whose amount is not known yet.
@@ -270,19 +270,19 @@ void spinner(float size, Rgba colour);
 
 // "3 contours": the count, a no-break space and the noun; French takes the singular below
 // 2, English for 1 only.
-std::string count_noun(std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
+std::string count_noun(bool english, std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
                        std::string_view en_singular, std::string_view en_plural);
 // "3 contours", "1 contour", as `count_noun` says it.
-std::string contours_text(std::uint64_t n);
+std::string contours_text(bool english, std::uint64_t n);
 // "3 contours · 42 nodes", each count as `count_noun` says it.
-std::string contour_node_counts(std::uint64_t contours, std::uint64_t nodes);
+std::string contour_node_counts(bool english, std::uint64_t contours, std::uint64_t nodes);
 // The counts line of an outline preview: "3 contour(s) · 41 nodes", "contour(s)" in both
 // languages whatever the number; `approximate` writes "~41" for a count read off a path.
-std::string outline_counts_line(std::uint64_t contours, std::uint64_t nodes, bool approximate = false);
+std::string outline_counts_line(bool english, std::uint64_t contours, std::uint64_t nodes, bool approximate = false);
 // The counts line with the advance width: "3 contour(s) · 41 nodes · width 560".
-std::string outline_stats_line(std::uint64_t contours, std::uint64_t nodes, double width);
+std::string outline_stats_line(bool english, std::uint64_t contours, std::uint64_t nodes, double width);
 // Four decimals, a decimal comma in French ("0,5000").
-std::string decimal_text(double value);
+std::string decimal_text(bool english, double value);
 // At most `max_chars` characters (scalar values): the first and last (max_chars − 1) / 2
 // around "…" when the text is longer.
 std::string truncate_chars(std::string_view text, std::size_t max_chars);
@@ -295,7 +295,7 @@ inline std::string mac_shortcut(std::string_view shortcut) { return std::string(
 
 // The caption of a font palette entry: "Text"/"Texte" for 65535, "{i} · ?" past the end,
 // else "{i} · #rrggbb" with "aa" added when alpha is below 255.
-std::string palette_entry_label(std::span<const Rgba> colours, std::uint16_t index);
+std::string palette_entry_label(bool english, std::span<const Rgba> colours, std::uint16_t index);
 
 // Places the items of one row left to right from `origin`, going on to a new line when an item
 // would pass `right` (a line's first item stays even when it is wider). A line starts `height`

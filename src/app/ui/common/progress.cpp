@@ -13,19 +13,19 @@ constexpr float progress_text_size = 11.f;
 
 }  // namespace
 
-float progress_label_width() {
+float progress_label_width(bool english) {
     // The widest text of its kind: every digit place taken, the longest time left.
-    const std::string_view widest = lang::tr("100\u00a0% · 9999 / 9999 · reste 99\u00a0min 59\u00a0s",
+    const std::string_view widest = lang::tr(english, "100\u00a0% · 9999 / 9999 · reste 99\u00a0min 59\u00a0s",
                                              "100% · 9999 / 9999 · left 99\u00a0min 59\u00a0s");
     return detail::text_size(theme::font(theme::Family::Proportional, progress_text_size), progress_text_size, widest).x;
 }
 
-void progress_label(const Palette& p, std::string_view text) {
+void progress_label(bool english, const Palette& p, std::string_view text) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return;
     ImFont* font = theme::font(theme::Family::Proportional, progress_text_size);
     const ImVec2 size = detail::text_size(font, progress_text_size, text);
-    const float width = std::max(size.x, progress_label_width());
+    const float width = std::max(size.x, progress_label_width(english));
     const ImVec2 at = window->DC.CursorPos;
     const float height = std::max(size.y, theme::interact_height);
     const ImRect bb(at, ImVec2(at.x + width, at.y + height));

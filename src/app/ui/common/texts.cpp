@@ -165,8 +165,8 @@ Galley elided_galley(float width, bool whole, std::string_view text, float wrap_
     return g;
 }
 
-std::string palette_entry_label(std::span<const Rgba> colours, std::uint16_t index) {
-    if (index == 0xFFFF) return lang::tr("Texte", "Text");
+std::string palette_entry_label(bool english, std::span<const Rgba> colours, std::uint16_t index) {
+    if (index == 0xFFFF) return lang::tr(english, "Texte", "Text");
     if (index >= colours.size()) return fmt::format("{} · ?", index);
     const Rgba c = colours[index];
     std::string hex = fmt::format("{:02x}{:02x}{:02x}", c.r, c.g, c.b);
@@ -174,29 +174,29 @@ std::string palette_entry_label(std::span<const Rgba> colours, std::uint16_t ind
     return fmt::format("{} · #{}", index, hex);
 }
 
-std::string count_noun(std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
+std::string count_noun(bool english, std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
                        std::string_view en_singular, std::string_view en_plural) {
-    const std::string_view noun = lang::tr((n < 2 ? fr_singular : fr_plural), (n == 1 ? en_singular : en_plural));
+    const std::string_view noun = english ? (n == 1 ? en_singular : en_plural) : (n < 2 ? fr_singular : fr_plural);
     return fmt::format("{}\u00a0{}", n, noun);
 }
 
-std::string contours_text(std::uint64_t n) { return count_noun(n, "contour", "contours", "contour", "contours"); }
+std::string contours_text(bool english, std::uint64_t n) { return count_noun(english, n, "contour", "contours", "contour", "contours"); }
 
-std::string contour_node_counts(std::uint64_t contours, std::uint64_t nodes) {
-    return fmt::format("{} · {}", contours_text(contours), count_noun(nodes, "nœud", "nœuds", "node", "nodes"));
+std::string contour_node_counts(bool english, std::uint64_t contours, std::uint64_t nodes) {
+    return fmt::format("{} · {}", contours_text(english, contours), count_noun(english, nodes, "nœud", "nœuds", "node", "nodes"));
 }
 
-std::string outline_counts_line(std::uint64_t contours, std::uint64_t nodes, bool approximate) {
-    return fmt::format("{} contour(s) · {}{} {}", contours, approximate ? "~" : "", nodes, lang::tr("nœuds", "nodes"));
+std::string outline_counts_line(bool english, std::uint64_t contours, std::uint64_t nodes, bool approximate) {
+    return fmt::format("{} contour(s) · {}{} {}", contours, approximate ? "~" : "", nodes, lang::tr(english, "nœuds", "nodes"));
 }
 
-std::string outline_stats_line(std::uint64_t contours, std::uint64_t nodes, double width) {
-    return fmt::format("{} · {} {:.0f}", outline_counts_line(contours, nodes), lang::tr("chasse", "width"), width);
+std::string outline_stats_line(bool english, std::uint64_t contours, std::uint64_t nodes, double width) {
+    return fmt::format("{} · {} {:.0f}", outline_counts_line(english, contours, nodes), lang::tr(english, "chasse", "width"), width);
 }
 
-std::string decimal_text(double value) {
+std::string decimal_text(bool english, double value) {
     std::string out = fmt::format("{:.4f}", value);
-    if (!lang::english()) std::ranges::replace(out, '.', ',');
+    if (!english) std::ranges::replace(out, '.', ',');
     return out;
 }
 

@@ -173,7 +173,7 @@ double stroke_width_at(const brush::Brush& b, double pressure) {
 }
 
 BrushPanelResult brush_params_panel(const theme::Palette& p, brush::Brush& b, bool with_smoothing) {
-    const common::BrushFieldsResult r = common::brush_fields(p, b, with_smoothing);
+    const common::BrushFieldsResult r = common::brush_fields(lang::english(), p, b, with_smoothing);
     return {r.changed, r.started};
 }
 

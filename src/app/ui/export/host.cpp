@@ -222,7 +222,7 @@ void window(const Host& host, platform::Frame& frame) {
         frame.request_repaint_after(std::chrono::milliseconds(100));
         const ExportRun& run = *state.run;
         content.progress_row = [&session, &run] {
-            return tache::progress_ui(session.palette, "Export", *run.progress, run.start);
+            return tache::progress_ui(lang::english(), session.palette, "Export", *run.progress, run.start);
         };
     }
 

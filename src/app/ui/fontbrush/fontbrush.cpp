@@ -162,7 +162,7 @@ Action window(State& state, const View& view, const theme::Palette& p) {
     // The brush's own fields, the same as the Brush tool's without smoothing, on a line of
     // their own: the window is too narrow for them beside the preset.
     model::Brush edited = state.brush;
-    if (common::brush_fields(p, edited, false).changed) state.brush = edited;
+    if (common::brush_fields(lang::english(), p, edited, false).changed) state.brush = edited;
 
     // Size.
     common::row_tinted_label(p, lang::tr("Taille", "Size"));

@@ -232,7 +232,7 @@ bool task_progress(Drawing& d) {
     State& s = d.state;
     if (!s.info_task) return false;
     auto& t = s.info_task->tache;
-    if (!tache::progress_ui(d.palette(), t.label, *t.progress, t.started)) return true;
+    if (!tache::progress_ui(lang::english(), d.palette(), t.label, *t.progress, t.started)) return true;
     const bool compression = s.info_task->kind == Mode::Compression;
     cancel_task(s);
     if (compression && !s.kern_plan) s.kern_panel_mode = Mode::None;

@@ -70,12 +70,12 @@ void make_color_form(const ColourContext& c, ColourState& state, ColourActions& 
     common::strong_label(p, lang::tr("Faire un glyphe couleur", "Make a colour glyph"));
     ImGui::Dummy(ImVec2(0.f, 4.f));
     make_color_form_row(p, proposed,
-                        fmt::format("{} ({})", lang::tr("La sélection", "The selection"), common::contours_text(c.selection.size())),
+                        fmt::format("{} ({})", lang::tr("La sélection", "The selection"), common::contours_text(lang::english(), c.selection.size())),
                         fmt::format("→ {} · {}", accent, lang::tr("couleur 0", "colour 0")));
     const std::size_t rest = c.contours > c.selection.size() ? c.contours - c.selection.size() : 0;
-    std::string rest_text = fmt::format("{} ({}", lang::tr("Le reste", "The rest"), common::contours_text(rest));
+    std::string rest_text = fmt::format("{} ({}", lang::tr("Le reste", "The rest"), common::contours_text(lang::english(), rest));
     if (c.components != 0)
-        rest_text += ", " + common::count_noun(c.components, "composant", "composants", "component", "components");
+        rest_text += ", " + common::count_noun(lang::english(), c.components, "composant", "composants", "component", "components");
     rest_text += ")";
     make_color_form_row(p, std::nullopt, rest_text, fmt::format("→ {} · {}", base, lang::tr("Texte", "Text")));
     common::styled_label({fmt::format("{} {}", name, lang::tr("garde le dessin entier, en repli monochrome.",

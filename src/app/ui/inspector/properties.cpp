@@ -208,7 +208,7 @@ static InterpolationActions interpolation_body(const InterpolationContext& c) {
         common::note_label(p[theme::SecondaryText], lang::tr("Compatible entre tous les masters.",
                                                              "Compatible across all masters."));
     }
-    common::mono_label(p, common::contour_node_counts(c.contours, c.nodes));
+    common::mono_label(p, common::contour_node_counts(lang::english(), c.contours, c.nodes));
     const std::string label = lang::tr("Copier ce calque vers les autres masters", "Copy this layer to the other masters");
     const common::Response r =
         hover_text(common::palette_button(p, label),

@@ -51,7 +51,7 @@ void before_after(const BeforeAfterInput& in) {
             if (e.kind == geom::PathEl::Kind::MoveTo) ++moves;
             if (e.kind != geom::PathEl::Kind::ClosePath) ++elements;
         }
-        common::mono_label(P, common::outline_counts_line(moves, elements, true));
+        common::mono_label(P, common::outline_counts_line(lang::english(), moves, elements, true));
     }
     ImGui::Dummy(ImVec2(0.f, 6.f));
 }

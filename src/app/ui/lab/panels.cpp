@@ -494,7 +494,7 @@ int module_preview_section(const SectionInput& in) {
     }
     advance(6);
     if (in.preview)
-        common::mono_label(p, common::outline_stats_line(in.preview->contours, in.preview->nodes, in.preview->width));
+        common::mono_label(p, common::outline_stats_line(lang::english(), in.preview->contours, in.preview->nodes, in.preview->width));
     common::paragraph(p, tr("Union des modules et des ponts, courbes ajustées, nœuds aux extrêmes. Appliquer pose ce "
                             "contour dans le calque du master ; les cellules restent dans le glyphe pour y revenir.",
                             "Union of modules and bridges, fitted curves, nodes at extremes. Apply writes this outline "

@@ -78,7 +78,7 @@ void result_body(const ResultInput& in) {
     }
     ImGui::Dummy(ImVec2(0.f, 6.f));
     if (in.preview)
-        common::mono_label(P, common::outline_stats_line(in.preview->contours, in.preview->nodes, in.preview->width));
+        common::mono_label(P, common::outline_stats_line(lang::english(), in.preview->contours, in.preview->nodes, in.preview->width));
     common::tinted_label(P, tr("Matière des traits fondus, relevée et rejouée en courbes, nœuds aux extrêmes. Appliquer "
                                "pose cette silhouette dans le calque du master ; les traits restent dans le glyphe pour "
                                "y revenir.",

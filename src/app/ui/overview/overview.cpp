@@ -287,7 +287,7 @@ bool measuring(const Host& host) {
     }
     if (!measure_task) return false;
     const auto& t = measure_task->tache;
-    if (tache::progress_ui(session.palette, t.label, *t.progress, t.started, 10.f)) {
+    if (tache::progress_ui(lang::english(), session.palette, t.label, *t.progress, t.started, 10.f)) {
         measure_task->tache.cancel();
         measure_task.reset();
         state.list_sort_direction = 2;

@@ -100,10 +100,10 @@ std::string palette_index_label(std::span<const model::Rgba> colours, std::uint1
 }
 
 std::string fallback_summary(std::size_t contours, std::size_t components) {
-    const std::string contour_text = common::contours_text(contours);
+    const std::string contour_text = common::contours_text(lang::english(), contours);
     if (components == 0) return contour_text;
     const std::string component_text =
-        common::count_noun(components, "composant", "composants", "component", "components");
+        common::count_noun(lang::english(), components, "composant", "composants", "component", "components");
     if (contours == 0) return component_text;
     return fmt::format("{} · {}", contour_text, component_text);
 }

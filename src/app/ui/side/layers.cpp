@@ -37,9 +37,9 @@ float text_width(float size, theme::Family family, std::string_view text) {
 std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& c, const std::vector<bool*>& show) {
     auto sw = [&](std::size_t i) { return i < show.size() ? show[i] : nullptr; };
     std::vector<CanvasLayerRow> rows;
-    rows.push_back({common::contour_node_counts(c.contours, c.nodes), lang::tr("Dessin", "Drawing"), theme::StrongText, sw(0)});
+    rows.push_back({common::contour_node_counts(lang::english(), c.contours, c.nodes), lang::tr("Dessin", "Drawing"), theme::StrongText, sw(0)});
     rows.push_back({c.colour_layers == 0 ? std::string(lang::tr("aucune", "none"))
-                                         : common::count_noun(c.colour_layers, "calque", "calques", "layer", "layers"),
+                                         : common::count_noun(lang::english(), c.colour_layers, "calque", "calques", "layer", "layers"),
                     lang::tr("Couleur", "Colour"), theme::Accent, sw(1)});
     rows.push_back({std::to_string(c.components), lang::tr("Composants", "Components"), theme::SecondaryText, nullptr});
     rows.push_back({lang::tr("glyphe vide", "empty glyph"), lang::tr("Fantôme", "Ghost"), theme::Warning, sw(2)});
@@ -49,7 +49,7 @@ std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& c, const 
                     theme::FaintMark, sw(4)});
     rows.push_back({std::to_string(c.masters > 0 ? c.masters - 1 : 0), lang::tr("Autres masters", "Other masters"),
                     theme::Outline, sw(5)});
-    rows.push_back({common::contours_text(c.background),
+    rows.push_back({common::contours_text(lang::english(), c.background),
                     lang::tr("Arrière-plan", "Background"), theme::Warning, sw(6)});
     rows.push_back({fmt::format("{} + {}", c.master_guides, c.layer_guides), lang::tr("Repères", "Guides"),
                     theme::Accent, sw(7)});

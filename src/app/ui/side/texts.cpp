@@ -65,9 +65,9 @@ std::string curvature_summary(std::size_t kinks, std::size_t joins) {
     if (kinks == 0 && joins == 0)
         return lang::tr("Courbure continue partout.", "Continuous curvature everywhere.");
     return fmt::format("{} · {}",
-                       common::count_noun(kinks, "à-coup de courbure", "à-coups de courbure",
+                       common::count_noun(lang::english(), kinks, "à-coup de courbure", "à-coups de courbure",
                                           "curvature kink", "curvature kinks"),
-                       common::count_noun(joins, "jonction droite → courbe", "jonctions droite → courbe",
+                       common::count_noun(lang::english(), joins, "jonction droite → courbe", "jonctions droite → courbe",
                                           "line → curve join", "line → curve joins"));
 }
 

@@ -83,7 +83,7 @@ std::string glyph_size_text(const model::Layer& layer) {
     const std::size_t contours = layer.contours.size();
     std::size_t nodes = 0;
     for (const auto& c : layer.contours) nodes += c.nodes.size();
-    return common::contour_node_counts(contours, nodes);
+    return common::contour_node_counts(lang::english(), contours, nodes);
 }
 
 std::string pointer_text(std::optional<std::pair<double, double>> point) {
@@ -145,7 +145,7 @@ Actions draw(const Context& context) {
 
     if (const auto& task = context.task) {
         next();
-        actions.cancel_task = tache::progress_ui(p, task->label, *task->progress, task->started);
+        actions.cancel_task = tache::progress_ui(lang::english(), p, task->label, *task->progress, task->started);
     } else if (!context.opening) {
         if (const auto& stage = context.specimen) {
             next();
@@ -153,7 +153,7 @@ Actions draw(const Context& context) {
             ImGui::SameLine();
             common::progress_bar(p, std::clamp(stage->fraction, 0.f, 1.f), ImVec2(120.f, 6.f), p[theme::Accent]);
             ImGui::SameLine();
-            common::progress_label(p, stage->detail);
+            common::progress_label(lang::english(), p, stage->detail);
             ImGui::SameLine();
             actions.cancel_specimen = common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked;
         } else if (!context.status.empty()) {
@@ -179,7 +179,7 @@ Actions draw(const Context& context) {
     } else {
         next();
         actions.cancel_opening =
-            tache::progress_ui(p, context.opening->label, *context.opening->progress, context.opening->started);
+            tache::progress_ui(lang::english(), p, context.opening->label, *context.opening->progress, context.opening->started);
     }
 
     if (context.slow_frame_ms) {

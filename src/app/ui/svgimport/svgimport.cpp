@@ -83,7 +83,7 @@ std::string size_text(double value) {
 }
 
 std::string summary_line(std::string_view source, std::size_t contours, double width, double height) {
-    return fmt::format("{}{} {} · {} × {}", source, lang::tr("\u00a0:", ":"), common::contours_text(contours), size_text(width),
+    return fmt::format("{}{} {} · {} × {}", source, lang::tr("\u00a0:", ":"), common::contours_text(lang::english(), contours), size_text(width),
                        size_text(height));
 }
 
