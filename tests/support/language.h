@@ -7,7 +7,7 @@
 namespace quillery::test {
 
 template <class Call>
-auto speaking(bool english, Call&& call) {
+QUILLERY_READS_FLAG auto speaking(bool english, Call&& call) {
     const lang::LanguageGuard language(english);
     return call();
 }

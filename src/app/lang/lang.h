@@ -14,13 +14,13 @@ namespace quillery::lang {
 // one type give back the chosen one itself, so a view of it stays valid; anything else
 // gives a value.
 template <class Fr, class En>
-decltype(auto) tr(Fr&& fr, En&& en) {
+QUILLERY_READS_FLAG decltype(auto) tr(Fr&& fr, En&& en) {
     using Text = std::common_type_t<std::decay_t<Fr>, std::decay_t<En>>;
     if constexpr (std::is_lvalue_reference_v<Fr> && std::is_lvalue_reference_v<En> &&
                   std::is_same_v<std::remove_cvref_t<Fr>, std::remove_cvref_t<En>>) {
-        return english() ? en : fr;
+        return detail::flag() ? en : fr;
     } else {
-        return english() ? Text(std::forward<En>(en)) : Text(std::forward<Fr>(fr));
+        return detail::flag() ? Text(std::forward<En>(en)) : Text(std::forward<Fr>(fr));
     }
 }
 

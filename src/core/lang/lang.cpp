@@ -13,6 +13,8 @@ thread_local bool english_flag = false;
 
 bool english() { return english_flag; }
 
+bool detail::flag() { return english_flag; }
+
 void set_english(bool on) { english_flag = on; }
 
 LanguageGuard::LanguageGuard(bool english_on) : previous_(english_flag) { english_flag = english_on; }
@@ -118,7 +120,7 @@ Text io_text(const std::error_code& error, std::string_view where) {
     return {fmt::format("{} : {}", where, io_reason(error, true)), fmt::format("{} : {}", where, io_reason(error, false))};
 }
 
-std::string in_quotes(std::string_view name) { return in_quotes(english(), name); }
+std::string in_quotes(std::string_view name) { return in_quotes(english_flag, name); }
 
 std::string in_quotes(bool english, std::string_view name) {
     return english ? fmt::format("\u201c{}\u201d", name) : fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name);

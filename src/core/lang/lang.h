@@ -12,17 +12,29 @@
 #include <string_view>
 #include <system_error>
 
+// Building with QUILLERY_FLAG_CHECK defined marks every function that reads the flag below, so
+// that the compiler lists the places that still read it.
+#ifdef QUILLERY_FLAG_CHECK
+#define QUILLERY_READS_FLAG [[deprecated("reads the thread's language flag")]]
+#else
+#define QUILLERY_READS_FLAG
+#endif
+
 namespace quillery::lang {
+
+namespace detail {
+bool flag();
+}
 
 // The interface-language flag of the current thread: set means English, clear means
 // French. Every thread starts with it clear; the flag belongs to its thread, so work
 // handed to another thread does not carry it.
-bool english();
-void set_english(bool on);
+QUILLERY_READS_FLAG bool english();
+QUILLERY_READS_FLAG void set_english(bool on);
 
 // Sets the flag for the lifetime of the guard and puts the previous value back
 // when it ends, also when an exception passes through.
-class LanguageGuard {
+class QUILLERY_READS_FLAG LanguageGuard {
 public:
     explicit LanguageGuard(bool english_on);
     ~LanguageGuard();
@@ -37,7 +49,7 @@ private:
 bool is_english_code(std::string_view code);
 
 // Chooses between the French and the English form of a text by the flag.
-inline const char* tr(const char* fr, const char* en) { return english() ? en : fr; }
+QUILLERY_READS_FLAG inline const char* tr(const char* fr, const char* en) { return detail::flag() ? en : fr; }
 // The same in the language asked.
 inline const char* tr(bool english, const char* fr, const char* en) { return english ? en : fr; }
 
@@ -57,11 +69,11 @@ struct Text {
 };
 
 // The colon after a label, set apart by a no-break space in French ("Nom\u00a0:", "Name:").
-inline const char* colon() { return tr("\u00a0:", ":"); }
+QUILLERY_READS_FLAG inline const char* colon() { return detail::flag() ? ":" : "\u00a0:"; }
 inline const char* colon(bool english) { return english ? ":" : "\u00a0:"; }
 
 // A name quoted in a message: « name » in French, “name” in English.
-std::string in_quotes(std::string_view name);
+QUILLERY_READS_FLAG std::string in_quotes(std::string_view name);
 std::string in_quotes(bool english, std::string_view name);
 
 // Input quoted in a message: at most `max_chars` characters (code points), cut with "…"
@@ -82,7 +94,7 @@ std::error_code make_error_code(IoError e);
 
 // A short reason for a failed file operation, in the language of the flag.
 // Never fails: unknown kinds give the system's own description.
-std::string io_reason(const std::error_code& error);
+QUILLERY_READS_FLAG std::string io_reason(const std::error_code& error);
 // The same in the language asked.
 std::string io_reason(const std::error_code& error, bool english);
 // The same in both languages.
