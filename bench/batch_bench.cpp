@@ -33,9 +33,9 @@ void BM_BatchLine(benchmark::State& state, const char* line) {
         state.PauseTiming();
         model::Font work = font;
         batch::BatchState s;
-        batch::run(work, s, "select all", lang::english());
+        batch::run(work, s, "select all", false);
         state.ResumeTiming();
-        auto r = batch::run(work, s, line, lang::english());
+        auto r = batch::run(work, s, line, false);
         benchmark::DoNotOptimize(r);
     }
 }

@@ -21,7 +21,7 @@ using namespace quillery;
 model::Font open_corpus(const char* relative) {
     const auto path = std::filesystem::path(QUILLERY_CORPUS_DIR) / relative;
     auto f = open::open_font(path);
-    if (!f) throw std::runtime_error(f.error().message_in(lang::english()));
+    if (!f) throw std::runtime_error(f.error().message_in(false));
     return std::move(*f);
 }
 

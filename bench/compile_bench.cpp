@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 const model::Font& mulish_designspace() {
     static const model::Font font = [] {
         auto f = ufo::import_designspace(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
-        if (!f) throw std::runtime_error(f.error().message_in(lang::english()));
+        if (!f) throw std::runtime_error(f.error().message_in(false));
         return *f;
     }();
     return font;
@@ -121,7 +121,7 @@ void masters_in_turn(benchmark::State& state, bool otf) {
     beside_fontmake(state, fontmake_static_seconds(otf ? "otf" : "ttf"), [&] {
         for (const auto& m : font.masters) {
             auto r = otf ? compile::compile_master_otf(font, m.id) : compile::compile_master(font, m.id);
-            if (!r) state.SkipWithError(r.error().message_in(lang::english()).c_str());
+            if (!r) state.SkipWithError(r.error().message_in(false).c_str());
             benchmark::DoNotOptimize(r);
         }
     });
@@ -148,7 +148,7 @@ void BM_BuildStages(benchmark::State& state) {
         for (const auto& s : sources) {
             compile::StageTimes t;
             auto r = compile::build_sources(s, &t);
-            if (!r) state.SkipWithError(r.error().message_in(lang::english()).c_str());
+            if (!r) state.SkipWithError(r.error().message_in(false).c_str());
             sum.outlines += t.outlines, sum.layout += t.layout, sum.tables += t.tables;
         }
         ++runs;
@@ -181,7 +181,7 @@ void BM_CompileMulishInstances(benchmark::State& state) {
         for (const auto& instance : font.instances) {
             auto made = compile::instance_font(font, instance);
             if (!made) {
-                state.SkipWithError(made.error().message_in(lang::english()).c_str());
+                state.SkipWithError(made.error().message_in(false).c_str());
                 return;
             }
             if (merged) {
@@ -190,7 +190,7 @@ void BM_CompileMulishInstances(benchmark::State& state) {
                 merging += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
             }
             auto r = compile::build_aligned_ttf(*made);
-            if (!r) state.SkipWithError(r.error().message_in(lang::english()).c_str());
+            if (!r) state.SkipWithError(r.error().message_in(false).c_str());
             benchmark::DoNotOptimize(r);
             ++instances;
         }

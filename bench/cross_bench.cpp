@@ -23,7 +23,7 @@ const model::Font& font(const char* relative) {
     auto it = cache.find(relative);
     if (it == cache.end()) {
         auto f = open::open_font(std::string(QUILLERY_CORPUS_DIR) + "/" + relative);
-        if (!f) throw std::runtime_error(f.error().message_in(lang::english()));
+        if (!f) throw std::runtime_error(f.error().message_in(false));
         it = cache.emplace(relative, std::move(*f)).first;
     }
     return it->second;

@@ -15,7 +15,7 @@ using namespace quillery;
 
 model::Font mulish_auto_features() {
     auto f = ufo::import_designspace(std::string(QUILLERY_CORPUS_DIR) + "/mulish/ufo/Mulish.designspace");
-    if (!f) throw std::runtime_error(f.error().message_in(lang::english()));
+    if (!f) throw std::runtime_error(f.error().message_in(false));
     f->auto_features = true;
     return *f;
 }

@@ -605,7 +605,7 @@ void preview_frames(benchmark::State& state, PreviewMode mode) {
     if (!font) return;
     auto bytes = compile::compile(*font);
     if (!bytes) {
-        state.SkipWithError(bytes.error().message_in(lang::english()).c_str());
+        state.SkipWithError(bytes.error().message_in(false).c_str());
         return;
     }
     run_frames(
@@ -645,7 +645,7 @@ void BM_PosterView_Mulish(benchmark::State& state) {
     if (!font) return;
     auto bytes = compile::compile(*font);
     if (!bytes) {
-        state.SkipWithError(bytes.error().message_in(lang::english()).c_str());
+        state.SkipWithError(bytes.error().message_in(false).c_str());
         return;
     }
     run_frames(

@@ -46,7 +46,7 @@ void BM_Import(benchmark::State& state) {
     const auto workers = static_cast<unsigned>(state.range(1));
     for (auto _ : state) {
         auto font = quillery::glyphs::import(file, workers);
-        if (!font) state.SkipWithError(font.error().message_in(lang::english()).c_str());
+        if (!font) state.SkipWithError(font.error().message_in(false).c_str());
         benchmark::DoNotOptimize(font);
     }
     state.SetLabel(kNames[state.range(0)]);

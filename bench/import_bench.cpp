@@ -57,7 +57,7 @@ void import_font(benchmark::State& state, bool with_teardown) {
     for (auto _ : state) {
         auto font = quillery::sfntimport::import(span);
         if (!font) {
-            state.SkipWithError(font.error().message_in(lang::english()).c_str());
+            state.SkipWithError(font.error().message_in(false).c_str());
             return;
         }
         benchmark::DoNotOptimize(font->glyphs.size());

@@ -21,7 +21,7 @@ const model::Font& mulish_opened() {
     static const model::Font font = [] {
         const auto path = std::filesystem::path(QUILLERY_CORPUS_DIR) / "mulish/ufo/Mulish.designspace";
         auto f = open::open_font(path);
-        if (!f) throw std::runtime_error(f.error().message_in(lang::english()));
+        if (!f) throw std::runtime_error(f.error().message_in(false));
         return std::move(*f);
     }();
     return font;

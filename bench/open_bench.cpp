@@ -46,7 +46,7 @@ void time_open(benchmark::State& state, const fs::path& path) {
     for (auto _ : state) {
         auto font = quillery::open::open_font(path);
         if (!font) {
-            state.SkipWithError(font.error().message_in(lang::english()).c_str());
+            state.SkipWithError(font.error().message_in(false).c_str());
             break;
         }
         benchmark::DoNotOptimize(font->glyphs.size());
@@ -67,7 +67,7 @@ void BM_ComponentCycleSearch(benchmark::State& state) {
     auto font = quillery::open::open_font(path);
     fs::remove(path);
     if (!font) {
-        state.SkipWithError(font.error().message_in(lang::english()).c_str());
+        state.SkipWithError(font.error().message_in(false).c_str());
         return;
     }
     for (auto _ : state) benchmark::DoNotOptimize(font->component_cycle());

@@ -66,7 +66,7 @@ void BM_Read(benchmark::State& state) {
     const auto& text = family_text();
     for (auto _ : state) {
         auto font = project::from_json(text);
-        if (!font) state.SkipWithError(font.error().message_in(lang::english()).c_str());
+        if (!font) state.SkipWithError(font.error().message_in(false).c_str());
         benchmark::DoNotOptimize(font);
     }
     state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
@@ -105,7 +105,7 @@ void BM_LoadFromDisk(benchmark::State& state) {
     (void)project::save(saved_family(), path);
     for (auto _ : state) {
         auto font = project::load(path);
-        if (!font) state.SkipWithError(font.error().message_in(lang::english()).c_str());
+        if (!font) state.SkipWithError(font.error().message_in(false).c_str());
         benchmark::DoNotOptimize(font);
     }
     state.SetBytesProcessed(static_cast<int64_t>(family_text().size()) * state.iterations());

@@ -34,7 +34,7 @@ void BM_ImportDesignspace(benchmark::State& state) {
     for (auto _ : state) {
         auto font = quillery::ufo::import_designspace(DESIGNSPACE);
         if (!font) {
-            state.SkipWithError(font.error().message_in(lang::english()).c_str());
+            state.SkipWithError(font.error().message_in(false).c_str());
             return;
         }
         benchmark::DoNotOptimize(font->glyphs.size());
@@ -56,7 +56,7 @@ void BM_ReadUfos(benchmark::State& state) {
         }
         for (const auto& r : read)
             if (!*r) {
-                state.SkipWithError(r->error().message_in(lang::english()).c_str());
+                state.SkipWithError(r->error().message_in(false).c_str());
                 return;
             }
         benchmark::DoNotOptimize(read);
@@ -71,7 +71,7 @@ BENCHMARK(BM_ReadUfos)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ExportSources(benchmark::State& state) {
     auto font = quillery::ufo::import_designspace(DESIGNSPACE);
     if (!font) {
-        state.SkipWithError(font.error().message_in(lang::english()).c_str());
+        state.SkipWithError(font.error().message_in(false).c_str());
         return;
     }
     auto dir = std::filesystem::temp_directory_path() / ("ufo-bench-" + std::to_string(getpid()));

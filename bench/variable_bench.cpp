@@ -104,7 +104,7 @@ void BM_VariableMulish(benchmark::State& state) {
         auto t = std::chrono::steady_clock::now();
         compile::StageTimes s;
         auto r = compile::build_sources(designspace(), &s);
-        if (!r) state.SkipWithError(r.error().message_in(lang::english()).c_str());
+        if (!r) state.SkipWithError(r.error().message_in(false).c_str());
         benchmark::DoNotOptimize(r);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
         stages.read += s.read, stages.outlines += s.outlines, stages.layout += s.layout, stages.tables += s.tables;

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         const std::string before = project::to_json(font).value_or("");
         const batch::BatchState state_before = state;
-        const auto result = batch::run(font, state, line, lang::english());
+        const auto result = batch::run(font, state, line, false);
         if (!result && (project::to_json(font).value_or("") != before || !(state == state_before))) std::abort();
     }
     return 0;

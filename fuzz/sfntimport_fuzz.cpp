@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (font) {
         (void)font->import_report->summary(true);
         quillery::sfntimport::localize_import_notes(*font, false);
-    } else if (font.error().message_in(lang::english()).empty()) {
+    } else if (font.error().message_in(false).empty()) {
         __builtin_trap();
     }
     return 0;

@@ -63,8 +63,8 @@ model::Layer& h_layer(model::Font& font, const std::string& master) { return fon
 std::string batch_line(model::Font& font, bool follows, std::string_view line, std::string_view made = {}) {
     batch::BatchState state;
     state.backdrop_follows = follows;
-    const batch::Result result = batch::run(font, state, line, lang::english());
-    EXPECT_TRUE(result) << line << ": " << (result ? "" : result.error().message_in(lang::english()));
+    const batch::Result result = batch::run(font, state, line, false);
+    EXPECT_TRUE(result) << line << ": " << (result ? "" : result.error().message_in(false));
     return made.empty() ? std::string(MASTER) : master_named(font, made);
 }
 
@@ -170,9 +170,9 @@ TEST(BackdropFollows, TheBatchSettingOutlivesItsLines) {
     model::Font font = backdrop_font();
     batch::BatchState state;
     state.backdrop_follows = false;
-    EXPECT_FALSE(batch::run(font, state, "transform spin 10", lang::english()));
-    EXPECT_TRUE(batch::run(font, state, "select H", lang::english()));
-    EXPECT_TRUE(batch::run(font, state, "transform rotate 10", lang::english()));
+    EXPECT_FALSE(batch::run(font, state, "transform spin 10", false));
+    EXPECT_TRUE(batch::run(font, state, "select H", false));
+    EXPECT_TRUE(batch::run(font, state, "transform rotate 10", false));
     EXPECT_FALSE(state.backdrop_follows);
     EXPECT_FALSE(h_layer(font, MASTER).image->xform);
 }

@@ -69,7 +69,6 @@ struct Line {
 TEST(BatchChecks, LinesEqualTheDirectCalls) {
     const model::Font font = checks_font();
     const std::string m = font.masters[0].id;
-    const lang::LanguageGuard english(true);
     const std::vector<Line> lines = {
         {"zones",
          [&](model::Font& f) {
@@ -111,7 +110,7 @@ TEST(BatchChecks, LinesEqualTheDirectCalls) {
         model::Font by_line = font;
         model::Font direct = font;
         batch::BatchState state;
-        const auto said = batch::run(by_line, state, l.line, lang::english());
+        const auto said = batch::run(by_line, state, l.line, true);
         ASSERT_TRUE(said) << said.error();
         const std::string expected = l.direct(direct);
         EXPECT_EQ(by_line.glyphs, direct.glyphs);
@@ -136,10 +135,9 @@ TEST(BatchChecks, ReportsOfZonesAndRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const lang::LanguageGuard language(c.english);
         model::Font f = font;
         batch::BatchState state;
-        const auto said = batch::run(f, state, c.line, lang::english());
+        const auto said = batch::run(f, state, c.line, c.english);
         ASSERT_TRUE(said) << said.error();
         EXPECT_EQ(*said, c.text);
         EXPECT_EQ(f.glyphs, font.glyphs);  // reports change nothing
@@ -147,7 +145,6 @@ TEST(BatchChecks, ReportsOfZonesAndRules) {
 }
 
 TEST(BatchChecks, ArgumentErrors) {
-    const lang::LanguageGuard english(true);
     const model::Font font = checks_font();
     struct Case {
         std::string line;
@@ -162,7 +159,7 @@ TEST(BatchChecks, ArgumentErrors) {
     for (const auto& c : cases) {
         model::Font f = font;
         batch::BatchState state;
-        const auto said = batch::run(f, state, c.line, lang::english());
+        const auto said = batch::run(f, state, c.line, true);
         ASSERT_FALSE(said) << c.line;
         EXPECT_EQ(said.error(), c.error);
         EXPECT_EQ(f.glyphs, font.glyphs);

@@ -33,7 +33,6 @@ TEST_P(BatchCorpus, CommandsEqualADirectLoop) {
     auto opened = open::open_font(path);
     ASSERT_TRUE(opened) << opened.error();
     const model::Font& font = *opened;
-    lang::LanguageGuard english(true);
     const edit::NodeSelection all;
     const std::vector<Direct> commands = {
         {"fit 40", [&](model::Layer& l) { edit::fit_curves(l, all, 0.4); }},
@@ -64,7 +63,7 @@ TEST_P(BatchCorpus, CommandsEqualADirectLoop) {
         SCOPED_TRACE(c.line);
         model::Font ours = font;
         batch::BatchState state;
-        const auto r = batch::run(ours, state, c.line, lang::english());
+        const auto r = batch::run(ours, state, c.line, true);
         ASSERT_TRUE(r) << r.error();
         EXPECT_TRUE(r->starts_with(std::to_string(layers) + " layer(s)")) << *r;
 
@@ -83,7 +82,6 @@ TEST_P(BatchCorpus, FontWideCommandsReportTheOperationsCounts) {
     if (!fs::exists(path)) GTEST_SKIP() << path << " missing from the corpus";
     auto opened = open::open_font(path);
     ASSERT_TRUE(opened) << opened.error();
-    lang::LanguageGuard english(true);
     const std::string master = opened->masters.front().id;
     struct FontWide {
         std::string line;
@@ -104,7 +102,7 @@ TEST_P(BatchCorpus, FontWideCommandsReportTheOperationsCounts) {
         SCOPED_TRACE(c.line);
         model::Font ours = *opened;
         batch::BatchState state;
-        const auto r = batch::run(ours, state, c.line, lang::english());
+        const auto r = batch::run(ours, state, c.line, true);
         ASSERT_TRUE(r) << r.error();
         model::Font theirs = *opened;
         const std::string expected = c.direct(theirs);

@@ -84,10 +84,9 @@ TEST(BatchMasters, ArgumentErrorsInBothLanguages) {
     for (const auto& c : cases)
         for (const bool english : {true, false}) {
             SCOPED_TRACE(c.line);
-            const lang::LanguageGuard language(english);
             model::Font f = font;
             batch::BatchState state;
-            const auto said = batch::run(f, state, c.line, lang::english());
+            const auto said = batch::run(f, state, c.line, english);
             ASSERT_FALSE(said) << *said;
             EXPECT_EQ(said.error(), english ? c.english : c.french);
             EXPECT_EQ(text_of(f), before);
@@ -192,15 +191,13 @@ TEST(BatchMasters, LinesEqualTheDirectCalls) {
         model::Font direct = font;
         std::string expected;
         {
-            const lang::LanguageGuard english(true);
             expected = c.direct(direct);
         }
         finish(direct);
         for (const bool english : {true, false}) {
-            const lang::LanguageGuard language(english);
             model::Font by_line = font;
             batch::BatchState state;
-            const auto said = batch::run(by_line, state, c.line, lang::english());
+            const auto said = batch::run(by_line, state, c.line, english);
             ASSERT_TRUE(said) << said.error();
             EXPECT_EQ(*said, english ? expected : c.french);
             EXPECT_TRUE(text_of(by_line) == text_of(direct));
@@ -211,7 +208,6 @@ TEST(BatchMasters, LinesEqualTheDirectCalls) {
 // The glyph-set commands never fail and switch the automatic features on, even when they make
 // nothing; a derivation's own refusal fails the line and leaves the font as it was.
 TEST(BatchMasters, ZeroResultsAndRefusals) {
-    const lang::LanguageGuard english(true);
     model::Font bare;
     bare.glyphs.clear();
     bare.reindex();
@@ -219,7 +215,7 @@ TEST(BatchMasters, ZeroResultsAndRefusals) {
              {"smallcaps", "0 small cap(s)"}, {"tabular", "0 tabular figure(s)"}}) {
         model::Font f = bare;
         batch::BatchState state;
-        const auto said = batch::run(f, state, line, lang::english());
+        const auto said = batch::run(f, state, line, true);
         ASSERT_TRUE(said) << said.error();
         EXPECT_EQ(*said, message);
         EXPECT_TRUE(f.auto_features);
@@ -227,9 +223,9 @@ TEST(BatchMasters, ZeroResultsAndRefusals) {
 
     model::Font f = small_font();
     batch::BatchState state;
-    ASSERT_TRUE(batch::run(f, state, "weight", lang::english()));
+    ASSERT_TRUE(batch::run(f, state, "weight", true));
     const std::string before = text_of(f);
-    const auto again = batch::run(f, state, "weight Heavy 700", lang::english());
+    const auto again = batch::run(f, state, "weight Heavy 700", true);
     ASSERT_FALSE(again);
     EXPECT_FALSE(again.error().message_in(true).empty());
     EXPECT_EQ(text_of(f), before);
@@ -238,7 +234,7 @@ TEST(BatchMasters, ZeroResultsAndRefusals) {
     for (auto& g : no_ink.glyphs)
         for (auto& [key, layer] : g.layers) layer.ink.reset();
     const std::string no_ink_text = text_of(no_ink);
-    const auto axis = batch::run(no_ink, state, "weightaxis", lang::english());
+    const auto axis = batch::run(no_ink, state, "weightaxis", true);
     ASSERT_FALSE(axis);
     EXPECT_EQ(axis.error(),
               "no inked layer in this master: skeletonise the drawing first (Path › Skeletonise the drawing)");
@@ -251,7 +247,6 @@ TEST(BatchMasters, MulishLinesEqualTheDirectCalls) {
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus missing";
     auto opened = open::open_font(path);
     ASSERT_TRUE(opened) << opened.error();
-    const lang::LanguageGuard english(true);
     const std::string m = opened->masters.front().id;
     struct Case {
         std::string line;
@@ -278,7 +273,7 @@ TEST(BatchMasters, MulishLinesEqualTheDirectCalls) {
         SCOPED_TRACE(c.line);
         model::Font ours = *opened;
         batch::BatchState state;
-        const auto said = batch::run(ours, state, c.line, lang::english());
+        const auto said = batch::run(ours, state, c.line, true);
         ASSERT_TRUE(said) << said.error();
         model::Font theirs = *opened;
         c.direct(theirs);

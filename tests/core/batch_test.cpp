@@ -80,13 +80,12 @@ Said run_lines(const model::Font& font, const BatchState& state, const std::vect
                model::Font* font_after = nullptr, BatchState* state_after = nullptr) {
     Said said;
     for (bool english : {true, false}) {
-        lang::LanguageGuard guard(english);
         model::Font f = font;
         BatchState s = state;
         batch::Result r;
-        for (const auto& line : lines) r = batch::run(f, s, line, lang::english());
+        for (const auto& line : lines) r = batch::run(f, s, line, english);
         if (r) (english ? said.english : said.french) = *r;
-        else (english ? said.english : said.french) = std::unexpected(r.error().message_in(lang::english()));
+        else (english ? said.english : said.french) = std::unexpected(r.error().message_in(english));
         if (english && font_after) *font_after = f;
         if (english && state_after) *state_after = s;
     }
@@ -243,7 +242,7 @@ TEST(BatchRunner, FailedLinesLeaveFontAndStateAsTheyWere) {
         SCOPED_TRACE(line);
         model::Font f = font;
         BatchState s = chosen;
-        ASSERT_FALSE(batch::run(f, s, line, lang::english()));
+        ASSERT_FALSE(batch::run(f, s, line, false));
         EXPECT_EQ(saved(f), saved(font));
         EXPECT_EQ(s, chosen);
     }
@@ -320,7 +319,7 @@ TEST(BatchRunner, JournalPutsBackWhatALayerCommandChanged) {
     // What was journaled is dropped on success; the next failure goes back only to its own start.
     model::Font f = font;
     BatchState s;
-    ASSERT_TRUE(batch::run(f, s, "correct", lang::english()));
+    ASSERT_TRUE(batch::run(f, s, "correct", false));
     const std::string corrected = saved(f);
     ASSERT_FALSE(batch::run_with(f, s, "smooth", reshape_then_fail, true));
     EXPECT_EQ(saved(f), corrected);
@@ -336,9 +335,9 @@ TEST(BatchWords, LayerWordsChangeOnlyTheirTargetLayers) {
         SCOPED_TRACE(word.word);
         model::Font f = fixture();
         BatchState s;
-        ASSERT_TRUE(batch::run(f, s, "select A a", lang::english()));
+        ASSERT_TRUE(batch::run(f, s, "select A a", false));
         const std::string line = std::string(word.word) + (word.word == "transform" ? " rotate 5" : "");
-        const auto r = batch::run(f, s, line, lang::english());
+        const auto r = batch::run(f, s, line, false);
         ASSERT_TRUE(r) << r.error();
         model::Font expected = fixture();
         for (const char* name : {"A", "a"}) expected.glyph(name)->layers["m01"] = f.glyph(name)->layers["m01"];
@@ -367,19 +366,18 @@ TEST(BatchWords, EveryWordRunsAndHasItsHelpLine) {
 }
 
 TEST(BatchRunner, SelectionsTargetWhatTheyName) {
-    lang::LanguageGuard english(true);
     model::Font font = fixture();
     BatchState s;
     // Stored names: after a rename, the old names resolve to nothing.
-    ASSERT_EQ(*batch::run(font, s, "select upper", lang::english()), "2 glyph(s) targeted");
+    ASSERT_EQ(*batch::run(font, s, "select upper", true), "2 glyph(s) targeted");
     ASSERT_TRUE(font.rename_glyph("A", "Alpha"));
     EXPECT_EQ(batch::target_indices(font, s.targets), std::vector<std::size_t>{1});
     // A number argument that fails keeps the targets in place.
-    ASSERT_TRUE(batch::run(font, s, "select a a", lang::english()));
-    ASSERT_FALSE(batch::run(font, s, "fit x", lang::english()));
+    ASSERT_TRUE(batch::run(font, s, "select a a", true));
+    ASSERT_FALSE(batch::run(font, s, "fit x", true));
     EXPECT_EQ(s.targets, (std::vector<std::string>{"a", "a"}));
     // Duplicates visit a layer twice.
-    EXPECT_EQ(*batch::run(font, s, "smooth", lang::english()), "2 layer(s) smoothed");
+    EXPECT_EQ(*batch::run(font, s, "smooth", true), "2 layer(s) smoothed");
 
     // A category matching no glyph targets nothing, not the whole font.
     model::Font lower;
@@ -387,22 +385,21 @@ TEST(BatchRunner, SelectionsTargetWhatTheyName) {
     lower.reindex();
     const std::string before = saved(lower);
     BatchState t;
-    EXPECT_EQ(*batch::run(lower, t, "select upper", lang::english()), "0 glyph(s) targeted");
-    EXPECT_EQ(*batch::run(lower, t, "transform scale 300", lang::english()), "0 layer(s) transformed");
+    EXPECT_EQ(*batch::run(lower, t, "select upper", true), "0 glyph(s) targeted");
+    EXPECT_EQ(*batch::run(lower, t, "transform scale 300", true), "0 layer(s) transformed");
     EXPECT_EQ(saved(lower), before);
-    EXPECT_EQ(*batch::run(lower, t, "select all", lang::english()), "1 glyph(s) targeted");
-    EXPECT_EQ(*batch::run(lower, t, "transform scale 300", lang::english()), "1 layer(s) transformed");
+    EXPECT_EQ(*batch::run(lower, t, "select all", true), "1 glyph(s) targeted");
+    EXPECT_EQ(*batch::run(lower, t, "transform scale 300", true), "1 layer(s) transformed");
 }
 
 TEST(BatchRunner, RemovedMasterFallsBackToTheFirst) {
-    lang::LanguageGuard english(true);
     model::Font font = fixture();
     BatchState s;
-    ASSERT_TRUE(batch::run(font, s, "master Bold", lang::english()));
-    EXPECT_EQ(*batch::run(font, s, "smooth", lang::english()), "1 layer(s) smoothed");
+    ASSERT_TRUE(batch::run(font, s, "master Bold", true));
+    EXPECT_EQ(*batch::run(font, s, "smooth", true), "1 layer(s) smoothed");
     font.remove_master("m02");
     EXPECT_EQ(batch::resolve_master(font, s), "m01");
-    EXPECT_EQ(*batch::run(font, s, "smooth", lang::english()), "5 layer(s) smoothed");
+    EXPECT_EQ(*batch::run(font, s, "smooth", true), "5 layer(s) smoothed");
 }
 
 // ---- The non-finite guard ----
@@ -439,19 +436,17 @@ TEST(BatchGuard, NonFiniteDrawingsStopEditingCommands) {
                   std::vector<std::string>{"g3"});
     }
     // The state commands still work, and a target list without the bad glyph passes.
-    lang::LanguageGuard english(true);
     model::Font font = font_with(1);
     BatchState s;
-    EXPECT_TRUE(batch::run(font, s, "autofeatures off", lang::english()));
-    EXPECT_TRUE(batch::run(font, s, "language list", lang::english()));
-    EXPECT_EQ(*batch::run(font, s, "select g5 g6", lang::english()), "2 glyph(s) targeted");
-    EXPECT_EQ(*batch::run(font, s, "smooth", lang::english()), "2 layer(s) smoothed");
+    EXPECT_TRUE(batch::run(font, s, "autofeatures off", true));
+    EXPECT_TRUE(batch::run(font, s, "language list", true));
+    EXPECT_EQ(*batch::run(font, s, "select g5 g6", true), "2 glyph(s) targeted");
+    EXPECT_EQ(*batch::run(font, s, "smooth", true), "2 layer(s) smoothed");
 }
 
 // ---- Arguments and number texts ----
 
 TEST(BatchArguments, NumbersAndTheirTexts) {
-    lang::LanguageGuard english(true);
     const std::vector<std::pair<double, std::string>> texts = {
         {1000, "1000"},      {0.1, "0.1"},         {0.25, "0.25"},
         {-0.0, "0"},         {-60, "-60"},         {1e300, "9223372036854775807"},
@@ -503,7 +498,6 @@ TEST(BatchArguments, LanguageStatusLines) {
 // ---- What the commands do to the drawing ----
 
 TEST(BatchCommands, ChangeTheTargetLayers) {
-    lang::LanguageGuard english(true);
     const model::Font font = fixture();
     auto layer = [](const model::Font& f, const char* glyph, const char* master = "m01") -> const model::Layer& {
         return f.glyph(glyph)->layers.at(master);
@@ -511,22 +505,22 @@ TEST(BatchCommands, ChangeTheTargetLayers) {
 
     model::Font f = fixture();
     BatchState s;
-    ASSERT_EQ(*batch::run(f, s, "correct", lang::english()), "5 layer(s), direction corrected");
+    ASSERT_EQ(*batch::run(f, s, "correct", true), "5 layer(s), direction corrected");
     EXPECT_GT(layer(f, "A").contours[0].area(), 0);
     EXPECT_LT(layer(font, "A").contours[0].area(), 0);
     EXPECT_EQ(layer(f, "A", "m02"), layer(font, "A", "m02"));  // another master
 
     f = fixture();
-    ASSERT_TRUE(batch::run(f, s, "select B", lang::english()));
-    ASSERT_TRUE(batch::run(f, s, "overlap", lang::english()));
+    ASSERT_TRUE(batch::run(f, s, "select B", true));
+    ASSERT_TRUE(batch::run(f, s, "overlap", true));
     EXPECT_EQ(layer(f, "B").contours.size(), 1u);
     EXPECT_EQ(layer(f, "a"), layer(font, "a"));
 
     // Scaled about the centre of the box, rounded to whole units.
     f = fixture();
     s = {};
-    ASSERT_TRUE(batch::run(f, s, "select one", lang::english()));
-    ASSERT_EQ(*batch::run(f, s, "transform scale 150.5", lang::english()), "1 layer(s) transformed");
+    ASSERT_TRUE(batch::run(f, s, "select one", true));
+    ASSERT_EQ(*batch::run(f, s, "transform scale 150.5", true), "1 layer(s) transformed");
     const auto box = *edit::selection_bounds(layer(f, "one"), {});
     EXPECT_EQ(box.x0, 175);  // 250 - 50 × 1.505 = 174.75
     EXPECT_EQ(box.x1, 325);
@@ -535,7 +529,7 @@ TEST(BatchCommands, ChangeTheTargetLayers) {
     // All nodes on one point: the box is that point, which stays in place.
     f = fixture();
     f.glyph("one")->layers["m01"].contours = {contour({on(30, 40), on(30, 40), on(30, 40)})};
-    ASSERT_TRUE(batch::run(f, s, "transform rotate 90", lang::english()));
+    ASSERT_TRUE(batch::run(f, s, "transform rotate 90", true));
     for (const auto& n : layer(f, "one").contours[0].nodes) EXPECT_EQ(std::pair(n.x, n.y), std::pair(30.0, 40.0));
 
     // tidy drops a closed contour of one on-curve node and keeps an open one.
@@ -543,74 +537,71 @@ TEST(BatchCommands, ChangeTheTargetLayers) {
     auto& a = f.glyph("a")->layers["m01"].contours;
     a.push_back(contour({on(0, 0), test::off(5, 5), test::off(10, 0)}));
     a.push_back(contour({on(0, 0)}, false));
-    ASSERT_EQ(*batch::run(f, s, "select a", lang::english()), "1 glyph(s) targeted");
-    ASSERT_EQ(*batch::run(f, s, "tidy", lang::english()), "1 layer(s) tidied");
+    ASSERT_EQ(*batch::run(f, s, "select a", true), "1 glyph(s) targeted");
+    ASSERT_EQ(*batch::run(f, s, "tidy", true), "1 layer(s) tidied");
     ASSERT_EQ(layer(f, "a").contours.size(), 2u);
     EXPECT_FALSE(layer(f, "a").contours[1].closed);
 
     // offset contract 20: contract is an option word, so dx is the default 10 and dy 20.
     f = fixture();
     model::Font direct = fixture();
-    ASSERT_TRUE(batch::run(f, s, "offset contract 20", lang::english()));
+    ASSERT_TRUE(batch::run(f, s, "offset contract 20", true));
     edit::offset(direct.glyph("a")->layers["m01"], {}, edit::OffsetMode::Inward, false, 10, 20);
     EXPECT_EQ(layer(f, "a"), layer(direct, "a"));
 
     // keep brings the top back to where it was.
     f = fixture();
-    ASSERT_TRUE(batch::run(f, s, "offset 20 20 keep", lang::english()));
+    ASSERT_TRUE(batch::run(f, s, "offset 20 20 keep", true));
     EXPECT_EQ(edit::selection_bounds(layer(f, "a"), {})->y1, 400);
 }
 
 // With automatic features on, every successful command ends with the generated code in place,
 // the designer's own code kept; a failed line leaves the font as it was.
 TEST(BatchCommands, AutomaticFeaturesFollowEveryCommand) {
-    lang::LanguageGuard english(true);
     model::Font f = fixture();
     f.features = "feature kern { pos A B -20; } kern;\n";
     BatchState s;
-    ASSERT_EQ(*batch::run(f, s, "autofeatures", lang::english()), "automatic features on");
+    ASSERT_EQ(*batch::run(f, s, "autofeatures", true), "automatic features on");
     EXPECT_TRUE(f.auto_features);
     EXPECT_EQ(features::user_features(f), "feature kern { pos A B -20; } kern;\n");
 
     // A new ligature glyph shows up in the generated code after the next command.
     for (const char* name : {"f", "i", "f_i"}) test::add(f, name).layers["m01"].contours = {square(0, 0, 300)};
     f.reindex();
-    ASSERT_TRUE(batch::run(f, s, "correct", lang::english()));
+    ASSERT_TRUE(batch::run(f, s, "correct", true));
     EXPECT_NE(f.features.find("sub f i by f_i;"), std::string::npos) << f.features;
     EXPECT_EQ(features::user_features(f), "feature kern { pos A B -20; } kern;\n");
 
     const std::string before = saved(f);
-    ASSERT_FALSE(batch::run(f, s, "fit 150", lang::english()));
+    ASSERT_FALSE(batch::run(f, s, "fit 150", true));
     EXPECT_EQ(saved(f), before);
-    ASSERT_EQ(*batch::run(f, s, "autofeatures off", lang::english()), "automatic features off");
+    ASSERT_EQ(*batch::run(f, s, "autofeatures off", true), "automatic features off");
     EXPECT_FALSE(f.auto_features);
 }
 
 TEST(BatchCommands, KerningAndComponents) {
-    lang::LanguageGuard english(true);
     model::Font f = fixture();
     auto& kerning = f.masters[0].kerning;
     kerning["A"]["B"] = 0;
     kerning["A"]["gone"] = -40;
     kerning["B"]["A"] = -30;
     BatchState s;
-    EXPECT_EQ(*batch::run(f, s, "kern-clean", lang::english()),
+    EXPECT_EQ(*batch::run(f, s, "kern-clean", true),
               "2 pair(s) removed (1 at zero, 1 without glyph, 0 redundant, 0 below the threshold)");
     EXPECT_EQ(f.masters[0].kerning.at("B").at("A"), -30);
-    EXPECT_EQ(*batch::run(f, s, "kern-clean 50", lang::english()),
+    EXPECT_EQ(*batch::run(f, s, "kern-clean 50", true),
               "1 pair(s) removed (0 at zero, 0 without glyph, 0 redundant, 1 below the threshold)");
 
     // Aligning puts the component where its anchors say and the finishing step keeps it there.
-    ASSERT_EQ(*batch::run(f, s, "components align", lang::english()), "1 component(s) aligned in 1 glyph(s)");
+    ASSERT_EQ(*batch::run(f, s, "components align", true), "1 component(s) aligned in 1 glyph(s)");
     EXPECT_TRUE(f.glyph("acomp")->layers["m01"].components[0].aligned);
-    EXPECT_EQ(*batch::run(f, s, "components align off", lang::english()), "1 component(s) unaligned in 1 glyph(s)");
+    EXPECT_EQ(*batch::run(f, s, "components align off", true), "1 component(s) unaligned in 1 glyph(s)");
     EXPECT_FALSE(f.glyph("acomp")->layers["m01"].components[0].aligned);
 }
 
 // The spacing, kerning and anchor commands hand their arguments to the font-wide operations:
 // the font after a line equals the operation called directly with the documented parameters.
 TEST(BatchCommands, SpacingKerningAndAnchorsCallTheirOperations) {
-    lang::LanguageGuard english(true);
     struct Case {
         std::vector<std::string> lines;
         std::function<std::string(model::Font&)> direct;  // the same work, and its message
@@ -684,7 +675,7 @@ TEST(BatchCommands, SpacingKerningAndAnchorsCallTheirOperations) {
         model::Font by_line = kerned;
         BatchState s;
         batch::Result r;
-        for (const auto& line : c.lines) r = batch::run(by_line, s, line, lang::english());
+        for (const auto& line : c.lines) r = batch::run(by_line, s, line, true);
         ASSERT_TRUE(r) << r.error();
         model::Font direct = kerned;
         const std::string message = c.direct(direct);
@@ -695,7 +686,7 @@ TEST(BatchCommands, SpacingKerningAndAnchorsCallTheirOperations) {
     // Spacing really moved something, so the comparison above is not between two untouched fonts.
     model::Font spaced = kerned;
     BatchState s;
-    ASSERT_TRUE(batch::run(spaced, s, "autospace 90", lang::english()));
+    ASSERT_TRUE(batch::run(spaced, s, "autospace 90", true));
     EXPECT_NE(saved(spaced), saved(kerned));
 }
 
@@ -718,7 +709,7 @@ TEST(BatchSkeletonize, DrawnLayersBecomeInkedSkeletonsWithTheirDrawingBehind) {
     model::Font again = after;
     BatchState state;
     state.targets = std::vector<std::string>{"a", "one"};
-    EXPECT_FALSE(batch::run(again, state, "skeletonize", lang::english()));
+    EXPECT_FALSE(batch::run(again, state, "skeletonize", false));
     EXPECT_EQ(saved(again), saved(after));
 }
 
@@ -729,8 +720,7 @@ struct BatchBoth {
 };
 
 // The lines, errors, help and coverage lines of the batch language are worded in the language
-// the caller asks, not in the one of the thread's flag: each case runs with the flag set to the
-// other language.
+// the caller asks.
 TEST(BatchLanguage, LinesAndErrorsAreWordedInTheLanguageAsked) {
     struct Case {
         std::vector<std::string> before;  // lines run first, in the same language
@@ -755,7 +745,6 @@ TEST(BatchLanguage, LinesAndErrorsAreWordedInTheLanguageAsked) {
     for (const bool english : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.line + (english ? " (English)" : " (French)"));
-            const lang::LanguageGuard other(!english);
             model::Font font = demo::font();
             batch::BatchState state;
             for (const std::string& line : c.before) ASSERT_TRUE(batch::run(font, state, line, english));
@@ -763,18 +752,16 @@ TEST(BatchLanguage, LinesAndErrorsAreWordedInTheLanguageAsked) {
             EXPECT_EQ(r ? *r : r.error().message_in(english), c.said.in(english));
         }
     }
-    // An error is data: worded in either language where it is shown, whatever the flag says.
+    // An error is data: worded in either language where it is shown.
     model::Font font = demo::font();
     batch::BatchState state;
     const batch::Result r = batch::run(font, state, "frobnicate", true);
     ASSERT_FALSE(r);
     for (const bool english : {true, false}) {
-        const lang::LanguageGuard other(!english);
         EXPECT_EQ(r.error().message_in(english), english ? "unknown command: frobnicate" : "commande inconnue : frobnicate");
     }
     // The console's help and the coverage lines.
     for (const bool english : {true, false}) {
-        const lang::LanguageGuard other(!english);
         EXPECT_EQ(batch::help_lines(english).front(),
                   english ? "select all | upper | lower | digits | names…: chooses the target glyphs"
                           : "select all | upper | lower | digits | noms…\u00a0: choisit les glyphes visés");

@@ -21,10 +21,9 @@ using geom::Point;
 Brush preset(std::size_t i) { return Brush::presets().at(i); }
 
 std::string brush_round_trip(std::string_view text) {
-    lang::LanguageGuard english(true);
     auto got = json::read_document<Brush>(
         text, [](json::Reader& r, Brush& v) { return project::rec::BrushC::read(r, v); });
-    if (!got) return "error: " + got.error().message_in(lang::english());
+    if (!got) return "error: " + got.error().message_in(true);
     std::string out;
     project::rec::BrushC::write(out, *got);
     return out;

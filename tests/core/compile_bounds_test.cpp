@@ -50,7 +50,6 @@ model::Font chain(int links) {
 }
 
 TEST(CompileBounds, ComposedDrawingsPastTheirTableAreRefusedByName) {
-    lang::LanguageGuard english(true);
     struct Case {
         const char* name;
         model::Font font;
@@ -77,13 +76,12 @@ TEST(CompileBounds, ComposedDrawingsPastTheirTableAreRefusedByName) {
             EXPECT_TRUE(r.has_value()) << r.error();
         } else {
             ASSERT_FALSE(r.has_value());
-            EXPECT_NE(r.error().message_in(lang::english()).find(c.error), std::string::npos) << r.error().message_in(lang::english());
+            EXPECT_NE(r.error().message_in(true).find(c.error), std::string::npos) << r.error().message_in(true);
         }
     }
-    lang::LanguageGuard french(false);
     auto r = compile::compile_master(fan_out(20, CompileBoundsLevel::components_only), "m01");
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().message_in(lang::english()).find("plus de 65 535 points une fois les composants placés : g14"), std::string::npos) << r.error().message_in(lang::english());
+    EXPECT_NE(r.error().message_in(false).find("plus de 65 535 points une fois les composants placés : g14"), std::string::npos) << r.error().message_in(false);
 }
 
 // A small font whose numbers are set by each case.
@@ -106,7 +104,6 @@ model::Font two_masters(double axis_max) {
 }
 
 TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
-    lang::LanguageGuard english(true);
     struct Case {
         const char* name;
         model::Font font;
@@ -201,13 +198,12 @@ TEST(CompileBounds, NumbersPastTheirTableAreRefusedNamingValueAndLimit) {
             }
         } else {
             ASSERT_FALSE(r.has_value());
-            EXPECT_NE(r.error().message_in(lang::english()).find(c.error), std::string::npos) << r.error().message_in(lang::english());
+            EXPECT_NE(r.error().message_in(true).find(c.error), std::string::npos) << r.error().message_in(true);
         }
     }
-    lang::LanguageGuard french(false);
     auto r = compile::compile(kerned(70000));
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().message_in(lang::english()).find("crénage a b : la valeur 70000 ne tient pas dans la table GPOS (de −32768 à 32767)"), std::string::npos)
+    EXPECT_NE(r.error().message_in(false).find("crénage a b : la valeur 70000 ne tient pas dans la table GPOS (de −32768 à 32767)"), std::string::npos)
         << r.error();
 }
 
@@ -287,7 +283,6 @@ TEST(CompileBounds, AnchorsPastSixteenBitsAreRefusedNamingGlyphAnchorAndValue) {
     test::TempDir dir;
     const bool have_ots = std::filesystem::exists("/usr/bin/ots-sanitize");
     for (const bool english : {true, false}) {
-        lang::LanguageGuard language(english);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (english ? " (English)" : " (French)"));
             auto r = compile::compile(c.font);
@@ -304,9 +299,9 @@ TEST(CompileBounds, AnchorsPastSixteenBitsAreRefusedNamingGlyphAnchorAndValue) {
                 ADD_FAILURE() << "compiled";
                 continue;
             }
-            EXPECT_NE(r.error().message_in(lang::english()).find(english ? c.english : c.french), std::string::npos) << r.error().message_in(lang::english());
+            EXPECT_NE(r.error().message_in(english).find(english ? c.english : c.french), std::string::npos) << r.error().message_in(english);
             // The generated feature code is the build's own: no line of it is named.
-            EXPECT_EQ(r.error().message_in(lang::english()).find("features.fea"), std::string::npos) << r.error().message_in(lang::english());
+            EXPECT_EQ(r.error().message_in(english).find("features.fea"), std::string::npos) << r.error().message_in(english);
         }
     }
 }

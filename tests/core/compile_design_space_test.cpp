@@ -104,24 +104,20 @@ TEST(CompileDesignSpace, AxesAndInstancesAreRefusedForWhatIsWrongWithThem) {
          }, "", ""},
     };
     for (const auto& c : cases) {
-        // Built in one language, worded in both where it is shown.
-        for (const bool built_in_english : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (built_in_english ? " (built in English)" : " (built in French)"));
-            const lang::LanguageGuard built_in(built_in_english);
-            const auto r = compile::compile(design_space_font(c.change));
-            if (c.english.empty()) {
-                EXPECT_TRUE(r.has_value()) << r.error();
-                continue;
-            }
-            ASSERT_FALSE(r.has_value());
-            EXPECT_EQ(r.error().kind, c.kind) << r.error();
-            for (const bool english : {true, false}) {
-                const std::string text = r.error().message_in(english);
-                EXPECT_NE(text.find(english ? c.english : c.french), std::string::npos) << text;
-                // The cause is named, not a fault of the masters or of feature code.
-                for (const char* wrong : {"features.fea", "same location", "default location", "même emplacement", "emplacement par défaut"})
-                    EXPECT_EQ(text.find(wrong), std::string::npos) << text;
-            }
+        SCOPED_TRACE(c.name);
+        const auto r = compile::compile(design_space_font(c.change));
+        if (c.english.empty()) {
+            EXPECT_TRUE(r.has_value()) << r.error();
+            continue;
+        }
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().kind, c.kind) << r.error();
+        for (const bool english : {true, false}) {
+            const std::string text = r.error().message_in(english);
+            EXPECT_NE(text.find(english ? c.english : c.french), std::string::npos) << text;
+            // The cause is named, not a fault of the masters or of feature code.
+            for (const char* wrong : {"features.fea", "same location", "default location", "même emplacement", "emplacement par défaut"})
+                EXPECT_EQ(text.find(wrong), std::string::npos) << text;
         }
     }
 }
@@ -152,7 +148,6 @@ void write_space_ufo(const fs::path& path, const std::string& style) {
 }
 
 TEST(CompileDesignSpace, DesignspaceInstancesOutsideTheirAxesAreRefusedByName) {
-    lang::LanguageGuard english(true);
     using K = compile::Error::Kind;
     struct Case {
         const char* name;
@@ -196,12 +191,12 @@ TEST(CompileDesignSpace, DesignspaceInstancesOutsideTheirAxesAreRefusedByName) {
                                                                 c.axes, c.dimension));
         const auto built = compile::build_sources((dir / "Space.designspace").string());
         if (c.error.empty()) {
-            EXPECT_TRUE(built.has_value()) << built.error().message_in(lang::english());
+            EXPECT_TRUE(built.has_value()) << built.error().message_in(true);
             continue;
         }
         ASSERT_FALSE(built.has_value());
-        EXPECT_NE(built.error().message_in(lang::english()).find(c.error), std::string::npos) << built.error().message_in(lang::english());
-        EXPECT_EQ(built.error().kind, c.kind) << built.error().message_in(lang::english());
+        EXPECT_NE(built.error().message_in(true).find(c.error), std::string::npos) << built.error().message_in(true);
+        EXPECT_EQ(built.error().kind, c.kind) << built.error().message_in(true);
         if (!c.french.empty()) {
             EXPECT_NE(built.error().message_in(false).find(c.french), std::string::npos) << built.error().message_in(false);
         }
@@ -213,7 +208,6 @@ TEST(CompileDesignSpace, DesignspaceInstancesOutsideTheirAxesAreRefusedByName) {
 // whose tables the font's are), the designspace for its own faults. The information a table
 // cannot hold is refused with its key and value, never set to the nearest value the field holds.
 TEST(CompileDesignSpace, BuildRefusalsNameTheFileTheRecordIsIn) {
-    lang::LanguageGuard english(true);
     auto add_info = [](const fs::path& ufo, const std::string& keys) {
         std::string text = test::read_file(ufo / "fontinfo.plist");
         text.insert(text.rfind("</dict>"), keys);
@@ -239,7 +233,7 @@ TEST(CompileDesignSpace, BuildRefusalsNameTheFileTheRecordIsIn) {
         add_info(ufo, c.keys);
         const auto built = compile::build_sources(ufo.string());
         ASSERT_FALSE(built.has_value());
-        EXPECT_EQ(built.error().message_in(lang::english()), ufo.string() + " : " + c.refusal);
+        EXPECT_EQ(built.error().message_in(true), ufo.string() + " : " + c.refusal);
     }
     // The classes at the ends of their fields build.
     {
@@ -249,7 +243,7 @@ TEST(CompileDesignSpace, BuildRefusalsNameTheFileTheRecordIsIn) {
         add_info(ufo, "<key>openTypeOS2WeightClass</key><integer>1000</integer><key>openTypeOS2WidthClass</key><integer>1</integer>"
                       "<key>openTypeOS2FamilyClass</key><array><integer>255</integer><integer>255</integer></array>");
         const auto built = compile::build_sources(ufo.string());
-        EXPECT_TRUE(built.has_value()) << built.error().message_in(lang::english());
+        EXPECT_TRUE(built.has_value()) << built.error().message_in(true);
     }
 
     struct Variable {
@@ -293,7 +287,7 @@ TEST(CompileDesignSpace, BuildRefusalsNameTheFileTheRecordIsIn) {
         c.change(dir.path());
         const auto built = compile::build_sources((dir / "Space.designspace").string());
         ASSERT_FALSE(built.has_value());
-        EXPECT_EQ(built.error().message_in(lang::english()), (dir / c.file).string() + " : " + c.refusal);
+        EXPECT_EQ(built.error().message_in(true), (dir / c.file).string() + " : " + c.refusal);
     }
 }
 
@@ -322,7 +316,6 @@ unitsPerEm = 1000;
 }
 
 TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesPastTheirTablesAreRefused) {
-    lang::LanguageGuard english(true);
     struct Case {
         const char* name;
         std::string axes, values, instance;
@@ -346,7 +339,7 @@ TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesPastTheirTablesAreRefused
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         test::write_file(dir / "Space.glyphs", space_glyphs(c.axes, c.values, c.instance));
-        auto font = files::worded(glyphs::import((dir / "Space.glyphs").string()), lang::english());
+        auto font = files::worded(glyphs::import((dir / "Space.glyphs").string()), true);
         ASSERT_TRUE(font.has_value()) << font.error();
         // The axis spans the masters and the instances it can hold, never a value the file lacks.
         ASSERT_FALSE(font->axes.empty());
@@ -365,7 +358,7 @@ TEST(CompileDesignSpace, GlyphsAxesOfOneTagAndInstancesPastTheirTablesAreRefused
             continue;
         }
         ASSERT_FALSE(r.has_value());
-        EXPECT_NE(r.error().message_in(lang::english()).find(c.error), std::string::npos) << r.error().message_in(lang::english());
+        EXPECT_NE(r.error().message_in(true).find(c.error), std::string::npos) << r.error().message_in(true);
     }
 }
 

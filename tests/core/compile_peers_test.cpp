@@ -50,7 +50,7 @@ const std::map<std::string, CompilePeersPair>& pairs() {
             p.ours = work_dir() / (name + "-ours.ttf");
             p.peer = work_dir() / (name + "-peer.ttf");
             auto bytes = compile::compile_master(font, font.masters.front().id);
-            if (!bytes) p.error = "ours: " + bytes.error().message_in(lang::english());
+            if (!bytes) p.error = "ours: " + bytes.error().message_in(false);
             else compile_peers_write_bytes(p.ours, *bytes);
             auto ufo = ufo::export_sources(font, (work_dir() / (name + "-src")).string(), true);
             if (!ufo) p.error += "sources: " + ufo.error().detail;

@@ -166,7 +166,7 @@ TEST(CompilePipeline, RefusalsAndTheirMessages) {
             EXPECT_EQ(fonttools_warnings(*r), "");
         } else {
             ASSERT_FALSE(r.has_value());
-            EXPECT_TRUE(r.error().message_in(lang::english()).starts_with(c.starts)) << r.error().message_in(lang::english());
+            EXPECT_TRUE(r.error().message_in(false).starts_with(c.starts)) << r.error().message_in(false);
         }
     }
 }
@@ -176,14 +176,13 @@ TEST(CompilePipeline, TheIncludeErrorNamesItsPath) {
     f.features = "include(../../etc/shared.fea);\n";
     auto r = compile::compile(f);
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().message_in(lang::english()).find("shared.fea"), std::string::npos) << r.error().message_in(lang::english());
+    EXPECT_NE(r.error().message_in(false).find("shared.fea"), std::string::npos) << r.error().message_in(false);
 }
 
 TEST(CompilePipeline, TheCycleMessageFollowsTheInterfaceLanguage) {
     model::Font f = one_glyph_font();
     test::add(f, "b").layers["m01"].components = {test::component("b")};
     f.reindex();
-    lang::LanguageGuard english(true);
     auto r = compile::build_from_sources(f);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "component cycle: b → b (a glyph cannot contain itself, even indirectly)");
@@ -218,10 +217,9 @@ TEST(CompilePipeline, FaultsFromTheBuildThreadsFollowTheInterfaceLanguage) {
         }
         f.reindex();
         c.change(f);
-        lang::LanguageGuard english(true);
         auto r = compile::build_from_sources(f);
         ASSERT_FALSE(r.has_value());
-        EXPECT_TRUE(r.error().message_in(lang::english()).starts_with(c.expected)) << r.error().message_in(lang::english());
+        EXPECT_TRUE(r.error().message_in(true).starts_with(c.expected)) << r.error().message_in(true);
     }
 }
 
@@ -380,7 +378,7 @@ TEST(CompilePipeline, Cmap4Estimate) {
     f.glyphs[0].unicodes = fallback;
     auto r = compile::compile(f);
     ASSERT_FALSE(r.has_value());
-    EXPECT_TRUE(r.error().message_in(lang::english()).starts_with("table cmap trop grande pour le format 4")) << r.error().message_in(lang::english());
+    EXPECT_TRUE(r.error().message_in(false).starts_with("table cmap trop grande pour le format 4")) << r.error().message_in(false);
     f.glyphs[0].unicodes.pop_back();
     r = compile::compile(f);
     EXPECT_TRUE(r.has_value()) << r.error();
@@ -475,7 +473,7 @@ TEST(CompilePipeline, ADesignspaceBuildReadsOnlyTheLayersItDraws) {
     ASSERT_EQ(doc->sources.size(), 2u);
     const fs::path folder = fs::path(*path).parent_path();
     auto before = compile::build_sources(*path);
-    ASSERT_TRUE(before.has_value()) << before.error().message_in(lang::english());
+    ASSERT_TRUE(before.has_value()) << before.error().message_in(false);
 
     std::size_t broken = 0;
     for (const auto& src : doc->sources)
@@ -490,20 +488,19 @@ TEST(CompilePipeline, ADesignspaceBuildReadsOnlyTheLayersItDraws) {
     ASSERT_TRUE(without.has_value()) << without.error();
     EXPECT_EQ(without->layers.size(), 1u);
     auto after = compile::build_sources(*path);
-    ASSERT_TRUE(after.has_value()) << after.error().message_in(lang::english());
+    ASSERT_TRUE(after.has_value()) << after.error().message_in(false);
     EXPECT_TRUE(*after == *before);
 
     for (const auto& src : doc->sources) fs::remove(folder / src.filename / "metainfo.plist");
     auto refused = compile::build_sources(*path);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_NE(refused.error().message_in(lang::english()).find(doc->sources[0].filename), std::string::npos) << refused.error().message_in(lang::english());
-    EXPECT_EQ(refused.error().message_in(lang::english()).find(doc->sources[1].filename), std::string::npos) << refused.error().message_in(lang::english());
+    EXPECT_NE(refused.error().message_in(false).find(doc->sources[0].filename), std::string::npos) << refused.error().message_in(false);
+    EXPECT_EQ(refused.error().message_in(false).find(doc->sources[1].filename), std::string::npos) << refused.error().message_in(false);
 }
 
 // Glyphs are varied side by side: of two glyphs that do not interpolate, the refusal names
 // the first in glyph order.
 TEST(CompilePipeline, ADesignspaceBuildNamesTheFirstGlyphThatDoesNotInterpolate) {
-    lang::LanguageGuard english(true);
     model::Font f;
     f.info.family = "Edge";
     for (const char* name : {"z", "m"}) {
@@ -531,8 +528,8 @@ TEST(CompilePipeline, ADesignspaceBuildNamesTheFirstGlyphThatDoesNotInterpolate)
     }
     auto refused = compile::build_sources(*path);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_NE(refused.error().message_in(lang::english()).find("does not interpolate between the masters"), std::string::npos) << refused.error().message_in(lang::english());
-    EXPECT_NE(refused.error().message_in(lang::english()).find(lang::quote("z")), std::string::npos) << refused.error().message_in(lang::english());
+    EXPECT_NE(refused.error().message_in(true).find("does not interpolate between the masters"), std::string::npos) << refused.error().message_in(true);
+    EXPECT_NE(refused.error().message_in(true).find(lang::quote("z")), std::string::npos) << refused.error().message_in(true);
 }
 
 TEST(CompilePipeline, SyntaxErrorExplanation) {

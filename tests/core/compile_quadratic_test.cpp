@@ -253,7 +253,7 @@ TEST(CompileQuadratic, QuadraticSourcesKeepTheirPoints) {
     };
     for (const Case& c : cases) {
         auto font = glyphs::import_text(quadratic_source(c.nodes), "q.glyphs");
-        ASSERT_TRUE(font) << c.what << ": " << font.error().message_in(lang::english());
+        ASSERT_TRUE(font) << c.what << ": " << font.error().message_in(false);
         auto bytes = compile::compile(*font);
         ASSERT_TRUE(bytes) << c.what << ": " << bytes.error();
         const auto points = glyph_points(*bytes);

@@ -132,7 +132,7 @@ const std::vector<RulesPeerBuild>& rules_peer_builds() {
                                        std::vector<std::string>{test::fontmake_program(), "-m", b.designspace.string(), "-o", "variable",
                                                                 "--output-path", b.peer.string()},
                                        std::vector<std::string>{}));
-            auto font = files::worded(ufo::import_designspace(b.designspace.string()), lang::english());
+            auto font = files::worded(ufo::import_designspace(b.designspace.string()), false);
             if (!font) {
                 b.error = font.error();
                 continue;
@@ -140,7 +140,7 @@ const std::vector<RulesPeerBuild>& rules_peer_builds() {
             b.font = std::move(*font);
             auto bytes = compile::compile(b.font);
             if (!bytes) {
-                b.error = bytes.error().message_in(lang::english());
+                b.error = bytes.error().message_in(false);
                 continue;
             }
             test::write_file(b.ours, std::string(bytes->begin(), bytes->end()));

@@ -245,29 +245,29 @@ Prepared prepare_case(const StatedCase& c) {
 std::string build_ours(const Prepared& p) {
     const std::vector<fs::path>& fonts = p.built.fonts;
     auto font = open::open_font(p.source);
-    if (!font) return "open: " + font.error().message_in(lang::english());
+    if (!font) return "open: " + font.error().message_in(false);
     auto ours = compile::compile(*font);
-    if (!ours) return "ours: " + ours.error().message_in(lang::english());
+    if (!ours) return "ours: " + ours.error().message_in(false);
     write_font(fonts[1], *ours);
     auto text = project::to_json(*font);
     if (!text) return "project: " + text.error();
     auto again = project::from_json(*text);
-    if (!again) return "project: " + again.error().message_in(lang::english());
+    if (!again) return "project: " + again.error().message_in(false);
     auto saved = compile::compile(*again);
-    if (!saved) return "project: " + saved.error().message_in(lang::english());
+    if (!saved) return "project: " + saved.error().message_in(false);
     write_font(fonts[2], *saved);
     const fs::path dir = fonts[0].parent_path();
     auto exported = ufo::export_sources(*font, (dir / "exported").string(), false);
     if (!exported) return "export: " + exported.error().detail;
     auto reopened = open::open_font(*exported);
-    if (!reopened) return "reopened: " + reopened.error().message_in(lang::english());
+    if (!reopened) return "reopened: " + reopened.error().message_in(false);
     auto from_export = compile::compile(*reopened);
-    if (!from_export) return "exported: " + from_export.error().message_in(lang::english());
+    if (!from_export) return "exported: " + from_export.error().message_in(false);
     write_font(fonts[3], *from_export);
     auto read_again = glyphs::import_text(glyphs::to_text(*font), (dir / "written.glyphs").string());
-    if (!read_again) return "written: " + read_again.error().message_in(lang::english());
+    if (!read_again) return "written: " + read_again.error().message_in(false);
     auto from_written = compile::compile(*read_again);
-    if (!from_written) return "written: " + from_written.error().message_in(lang::english());
+    if (!from_written) return "written: " + from_written.error().message_in(false);
     write_font(fonts[4], *from_written);
     return {};
 }

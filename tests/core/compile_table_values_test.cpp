@@ -186,9 +186,9 @@ versionMinor = 0;
 }
 
 std::expected<model::Font, std::string> table_values_read(const fs::path& path) {
-    if (path.extension() == ".glyphs") return files::worded(glyphs::import(path.string()), lang::english());
-    if (path.extension() == ".designspace") return files::worded(ufo::import_designspace(path.string()), lang::english());
-    return files::worded(ufo::import_ufo(path.string()), lang::english());
+    if (path.extension() == ".glyphs") return files::worded(glyphs::import(path.string()), false);
+    if (path.extension() == ".designspace") return files::worded(ufo::import_designspace(path.string()), false);
+    return files::worded(ufo::import_ufo(path.string()), false);
 }
 
 struct TableCase {
@@ -344,7 +344,6 @@ TEST(CompileTableValues, ValuesNoTableHoldsAreRefusedByTheirOwnKey) {
         {"versionMinor 1000", "<key>versionMajor</key><integer>1</integer><key>versionMinor</key><integer>1000</integer>",
          "versionMajor = 1;\nversionMinor = 1000;", ""},
     };
-    const lang::LanguageGuard english(true);
     for (const Case& c : cases)
         for (const bool glyphs : {false, true}) {
             if (glyphs && c.glyphs.empty()) continue;

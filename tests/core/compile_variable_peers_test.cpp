@@ -57,10 +57,10 @@ CompileVariablePeersPair build_compile_variable_peers_pair(const std::string& na
     CompileVariablePeersPair p;
     std::expected<model::Font, std::string> font;
     if (name == "Mulish") {
-        font = files::worded(ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string()), lang::english());
+        font = files::worded(ufo::import_designspace((test::corpus_dir() / "mulish" / "ufo" / "Mulish.designspace").string()), false);
         p.locations = {"wght=200", "wght=250", "wght=400", "wght=700", "wght=1000"};
     } else {
-        font = files::worded(glyphs::import((test::corpus_dir() / "signika" / "Signika.glyphs").string()), lang::english());
+        font = files::worded(glyphs::import((test::corpus_dir() / "signika" / "Signika.glyphs").string()), false);
         if (font) p.locations = signika_locations(*font);
     }
     if (!font) {
@@ -85,7 +85,7 @@ CompileVariablePeersPair build_compile_variable_peers_pair(const std::string& na
                           std::vector<std::string>{});
     auto bytes = compile::compile(*font);
     if (!bytes) {
-        p.error = bytes.error().message_in(lang::english());
+        p.error = bytes.error().message_in(false);
     } else {
         std::ofstream(p.ours, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));

@@ -84,7 +84,6 @@ const RangeCase RANGE_CASES[] = {
 };
 
 TEST(CompileVariableRanges, RefusedWithGlyphMasterAndValue) {
-    const lang::LanguageGuard english(true);
     for (const RangeCase& c : RANGE_CASES) {
         SCOPED_TRACE(c.what);
         model::Font f = ranges_font();
@@ -97,12 +96,12 @@ TEST(CompileVariableRanges, RefusedWithGlyphMasterAndValue) {
         const auto from_disk = compile::build_sources(*path);
         if (!*c.master) {
             EXPECT_TRUE(from_model) << from_model.error();
-            EXPECT_TRUE(from_disk) << from_disk.error().message_in(lang::english());
+            EXPECT_TRUE(from_disk) << from_disk.error().message_in(true);
             continue;
         }
         ASSERT_FALSE(from_model);
         ASSERT_FALSE(from_disk);
-        for (const std::string& text : {from_model.error().message_in(lang::english()), from_disk.error().message_in(lang::english())}) {
+        for (const std::string& text : {from_model.error().message_in(true), from_disk.error().message_in(true)}) {
             EXPECT_NE(text.find(c.english), std::string::npos) << text;
             EXPECT_NE(text.find(c.master), std::string::npos) << text;
             // The value closes the place ("master Bold, 60000)"), or is the refused value itself.
@@ -149,7 +148,6 @@ TEST(CompileVariableRanges, MetricsRefusedByTheirKeyAndValueAsStated) {
          "caret offset (openTypeHheaCaretOffset): from the master Ranges Regular (-30000) to the master Ranges Bold (30001), the "
          "variation delta 60001 does not fit the MVAR table"},
     };
-    const lang::LanguageGuard english(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         model::Font f = ranges_font();
@@ -162,8 +160,8 @@ TEST(CompileVariableRanges, MetricsRefusedByTheirKeyAndValueAsStated) {
         const auto from_disk = compile::build_sources(*path);
         ASSERT_FALSE(from_model);
         ASSERT_FALSE(from_disk);
-        EXPECT_NE(from_model.error().message_in(lang::english()).find(c.english), std::string::npos) << from_model.error().message_in(lang::english());
-        for (const std::string& text : {from_model.error().message_in(lang::english()), from_disk.error().message_in(lang::english())}) {
+        EXPECT_NE(from_model.error().message_in(true).find(c.english), std::string::npos) << from_model.error().message_in(true);
+        for (const std::string& text : {from_model.error().message_in(true), from_disk.error().message_in(true)}) {
             EXPECT_NE(text.find(c.key), std::string::npos) << text;
             EXPECT_NE(text.find(c.written), std::string::npos) << text;
         }
@@ -171,14 +169,13 @@ TEST(CompileVariableRanges, MetricsRefusedByTheirKeyAndValueAsStated) {
 }
 
 TEST(CompileVariableRanges, MessageInFrench) {
-    const lang::LanguageGuard french(false);
     model::Font f = ranges_font();
     ranges_first_node(f, "m02").x = 40000;
     const auto built = compile::compile(f);
     ASSERT_FALSE(built);
-    EXPECT_NE(built.error().message_in(lang::english()).find("valeur hors des 16 bits dans le glyphe"), std::string::npos) << built.error().message_in(lang::english());
-    EXPECT_NE(built.error().message_in(lang::english()).find("Bold"), std::string::npos) << built.error().message_in(lang::english());
-    EXPECT_NE(built.error().message_in(lang::english()).find("40000"), std::string::npos) << built.error().message_in(lang::english());
+    EXPECT_NE(built.error().message_in(false).find("valeur hors des 16 bits dans le glyphe"), std::string::npos) << built.error().message_in(false);
+    EXPECT_NE(built.error().message_in(false).find("Bold"), std::string::npos) << built.error().message_in(false);
+    EXPECT_NE(built.error().message_in(false).find("40000"), std::string::npos) << built.error().message_in(false);
 }
 
 }  // namespace

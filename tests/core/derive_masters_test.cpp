@@ -36,7 +36,6 @@ model::Master master_at(std::string id, std::string name, model::Location loc) {
 }
 
 TEST(DerivedLocations, FirstBoldCreatesTheAxisAndASecondIsRefused) {
-    lang::LanguageGuard en(true);
     model::Font font = one_master_font();
     auto id = automate::weight_master_p(font, "m01", "Bold", 700, {}, true, progress::none());
     ASSERT_TRUE(id) << id.error().detail;
@@ -64,7 +63,6 @@ TEST(DerivedLocations, FirstBoldCreatesTheAxisAndASecondIsRefused) {
 }
 
 TEST(DerivedLocations, CheckFreeLocationCases) {
-    lang::LanguageGuard en(true);
     model::Font font;
     font.axes.push_back({"wght", "Weight", 100, 400, 900, {}});
     font.masters = {master_at("m01", "Regular", {{"wght", 400}}), master_at("m03", "Bold", {{"wght", 700}}),
@@ -274,7 +272,6 @@ TEST(WeightMasters, Warnings) {
 }
 
 TEST(WeightMasters, AxisFromBrush) {
-    lang::LanguageGuard en(true);
     model::Font font = thickness_font({{"Regular", 400, 40, 0}});
     font.glyphs[0].layers["m1"].contours = {test::contour({on(0, 0), on(0, 500)}, false)};
     auto made = automate::weight_axis_from_brush(font, "m1", false, true, 0.6, 1.6, true);
@@ -288,7 +285,6 @@ TEST(WeightMasters, AxisFromBrush) {
 }
 
 TEST(WidthItalic, WidthMasters) {
-    lang::LanguageGuard en(true);
     model::Font font;
     auto& l = test::add(font, "l");
     l.layers["m01"].contours = {test::contour({on(100, 0), on(200, 0), on(200, 700), on(100, 700)})};
@@ -376,7 +372,6 @@ TEST(WeightMasters, MulishDerivedMasterInterpolatesAndCompiles) {
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus missing";
     auto source = open::open_font(path);
     ASSERT_TRUE(source) << source.error();
-    lang::LanguageGuard en(true);
     const auto issues_before = interp::glyph_issues(*source);
     const double light = *propose::stem_width(*source, "m01");
     const double bold = *propose::stem_width(*source, "m02");

@@ -148,8 +148,7 @@ TEST(ErrorWords, CompileErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Built in one language, shown in both: the words are chosen where the error is shown.
-        const lang::LanguageGuard built_in(false);
+        // The words are chosen where the error is shown.
         const auto r = compile::compile(c.font);
         ASSERT_FALSE(r.has_value());
         const compile::Error& e = r.error();
@@ -159,9 +158,7 @@ TEST(ErrorWords, CompileErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
         EXPECT_EQ(e.table, c.table);
         EXPECT_EQ(e.message_in(true), c.english);
         EXPECT_EQ(e.message_in(false), c.french);
-        const lang::LanguageGuard shown_in(true);
-        EXPECT_EQ(e.message_in(lang::english()), c.english);
-        EXPECT_EQ(compile::worded(compile::compile(c.font), lang::english()).error(), c.english);
+        EXPECT_EQ(compile::worded(compile::compile(c.font), true).error(), c.english);
     }
 }
 
@@ -192,18 +189,9 @@ TEST(ErrorWords, FeatureCodeFaultsCarryTheLineOfTheFontsCode) {
         model::Font font = error_words_font();
         font.masters[0].kerning["a"]["b"] = -20;
         font.features = c.features;
-        // The build words nothing in the language of its thread: the compiler's own words
-        // travel in both languages, the same whichever the thread says.
-        const auto built_with = [&](bool english_thread) {
-            const lang::LanguageGuard language(english_thread);
-            return compile::compile(font);
-        };
-        const auto r = built_with(false);
+        // The compiler's own words travel in both languages.
+        const auto r = compile::compile(font);
         ASSERT_FALSE(r.has_value());
-        const auto on_english_thread = built_with(true);
-        ASSERT_FALSE(on_english_thread.has_value());
-        for (bool english : {false, true})
-            EXPECT_EQ(on_english_thread.error().message_in(english), r.error().message_in(english)) << english;
         if (c.kind != K::font_feature_syntax) {
             EXPECT_NE(r.error().message_in(false).substr(c.starts.size()), r.error().message_in(true).substr(c.starts_en.size()));
         }
@@ -269,8 +257,7 @@ TEST(ErrorWords, BatchErrorsKeepTheirPlaceAndReadAsBeforeInBothLanguages) {
         SCOPED_TRACE(c.line);
         model::Font f = font;
         batch::BatchState state;
-        const lang::LanguageGuard run_in(false);
-        const auto r = batch::run(f, state, c.line, lang::english());
+        const auto r = batch::run(f, state, c.line, false);
         ASSERT_FALSE(r.has_value());
         const batch::Error& e = r.error();
         EXPECT_EQ(e.kind, c.kind) << e;

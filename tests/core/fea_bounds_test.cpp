@@ -29,7 +29,6 @@ std::string doubling(int levels, const std::string& tail) {
 }
 
 TEST(FeaBounds, DoublingClassesAreRefusedOnTheirLine) {
-    lang::LanguageGuard english(true);
     struct Case {
         const char* name;
         int levels;
@@ -69,7 +68,6 @@ TEST(FeaBounds, MarkClassesOverManyStatementsStayExact) {
     std::string code = "markClass [acute] <anchor 0 500> @TOP;\n";
     for (int i = 0; i < 3000; ++i) code += "markClass [grave] <anchor 0 500> @TOP;\n";
     code += "feature mark { pos base [a b] <anchor 250 500> mark @TOP; } mark;\n";
-    lang::LanguageGuard english(true);
     auto r = fea::compile_text(code, "t.fea", map());
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().text.rfind("t.fea:3:", 0), 0u) << r.error().text;
@@ -83,7 +81,6 @@ TEST(FeaBounds, MarkClassesOverManyStatementsStayExact) {
 }
 
 TEST(FeaBounds, MessagesQuoteAtMostEightyCharactersOfTheInput) {
-    lang::LanguageGuard english(true);
     const std::string huge(1 << 20, 'x');
     const std::string cut = std::string(80, 'x') + "…";
     struct Case {
@@ -129,7 +126,6 @@ TEST(Quote, CutsLongInputAtACharacterBoundary) {
 // The project reader and the batch language quote what they refuse, cut as the feature
 // compiler cuts it.
 TEST(Quote, ReadersAndBatchCutWhatTheyEcho) {
-    lang::LanguageGuard english(true);
     const std::string huge(1 << 20, 'k');
     const std::string cut = std::string(80, 'k') + "…";
     std::string text = *project::to_json(demo::font());
@@ -138,7 +134,7 @@ TEST(Quote, ReadersAndBatchCutWhatTheyEcho) {
     text.replace(at, 6, "\"" + huge + "\"");
     const auto read = project::from_json(text);
     ASSERT_FALSE(read.has_value());
-    std::vector<std::string> errors{read.error().message_in(lang::english())};
+    std::vector<std::string> errors{read.error().message_in(true)};
     for (const batch::Words& words : {batch::Words{"master", huge}, batch::Words{"language", "add", huge},
                                       batch::Words{"components", huge}}) {
         model::Font font = demo::font();
@@ -239,7 +235,6 @@ TEST(FeaInclude, ExpandingReplacesOnlyRealIncludesAndTracesEachByte) {
 // A relative path is read inside the source's folder, as written and through links; an
 // absolute one where it names; what is not there is refused with the place looked at.
 TEST(FeaInclude, TheResolverReadsInsideTheSourceFolderOrWhereAnAbsolutePathSays) {
-    lang::LanguageGuard english(true);
     test::TempDir dir;
     const auto src = dir / "src";
     std::filesystem::create_directories(src / "sub");

@@ -30,7 +30,6 @@ struct ErrorCase {
 };
 
 TEST(FeaParse, ErrorsCarryTheirBytePosition) {
-    lang::LanguageGuard english(true);
     const ErrorCase cases[] = {
         {"missing semicolon", "feature liga { sub f i by f_i } liga;", "}", "expected \";\""},
         {"unknown statement", "feature liga { frobnicate; } liga;", "frobnicate", "unsupported statement"},
@@ -60,10 +59,9 @@ TEST(FeaParse, ErrorsCarryTheirBytePosition) {
     }
 }
 
-// The compiler words each diagnostic in both languages where it finds it, whatever the language
-// of the thread it runs on: faults of reading, of building and of an include, compiled on a
-// thread set to the other language, come out in the one the caller shows.
-TEST(FeaParse, MessagesComeInBothLanguagesWhateverTheThreadSays) {
+// The compiler words each diagnostic in both languages where it finds it: faults of reading, of
+// building and of an include come out in the one the caller shows.
+TEST(FeaParse, MessagesComeInBothLanguages) {
     test::TempDir dir;
     test::write_file(dir / "bad.fea", "feature liga { sub f i by f_i } liga;");
     const std::string missing = (dir / "missing.fea").string();
@@ -95,25 +93,21 @@ TEST(FeaParse, MessagesComeInBothLanguagesWhateverTheThreadSays) {
          "impossible de lire le fichier inclus « ../x.fea » : hors du dossier de la source", "t.fea", "1:8"},
         {"a fault in an included file", "include(bad.fea);", "expected \";\"", "« ; » attendu", "bad.fea", "1:31"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto compiled = fea::compile_text(c.code, "t.fea", small_map(), fea::include_resolver(dir.path()));
+        ASSERT_FALSE(compiled);
+        ASSERT_FALSE(compiled.error().diagnostics.empty());
+        const fea::Diagnostic& d = compiled.error().diagnostics.front();
+        EXPECT_EQ(d.file, c.file);
         for (const bool english : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (english ? ", English" : ", French"));
-            std::expected<fea::Compiled, fea::Error> compiled;
-            std::thread([&] {
-                const lang::LanguageGuard other(!english);
-                compiled = fea::compile_text(c.code, "t.fea", small_map(), fea::include_resolver(dir.path()));
-            }).join();
-            ASSERT_FALSE(compiled);
-            ASSERT_FALSE(compiled.error().diagnostics.empty());
-            const fea::Diagnostic& d = compiled.error().diagnostics.front();
             EXPECT_EQ(d.message_in(english), english ? c.english : c.french);
-            EXPECT_EQ(d.file, c.file);
             EXPECT_EQ(compiled.error().text_in(english), c.file + ":" + c.at + ": " + (english ? c.english : c.french));
         }
+    }
 }
 
 TEST(FeaValidate, UnknownNamesAreReportedWhereTheyAre) {
-    lang::LanguageGuard english(true);
     const ErrorCase cases[] = {
         {"unknown glyph", "feature liga { sub f zz by f_i; } liga;", "zz", "not in the font"},
         {"unknown class", "feature smcp { sub @lower by @upper; } smcp;", "@lower", "unknown glyph class"},
@@ -233,7 +227,6 @@ TEST(FeaParse, LongTextsReadInPartsAsInOne) {
 }
 
 TEST(FeaParse, IncludesGoThroughTheResolver) {
-    lang::LanguageGuard english(true);
     auto text = std::make_shared<const std::string>("feature liga { sub f i by f_i; } liga;\n");
     auto resolver = fea::memory_resolver("import.fea/", text);
     auto included = fea::parse(std::make_shared<const std::string>("include(import.fea);\n"), "main.fea", small_map(), resolver);
@@ -262,7 +255,6 @@ TEST(FeaCompile, ErrorsComeWithAKind) {
 // A mark glyph belongs to one mark class in a lookup: the clash is found however many base
 // rules named the first class before, in ligature and mark-to-mark rules too.
 TEST(FeaCompile, AMarkInTwoClassesOfALookupIsRefused) {
-    lang::LanguageGuard english(true);
     const std::string classes = "markClass [a b] <anchor 0 0> @TOP;\nmarkClass [b c] <anchor 0 0> @BOTTOM;\n";
     const char* clashing[] = {
         "feature mark { pos base f <anchor 1 1> mark @TOP; pos base i <anchor 2 2> mark @TOP; pos base f_i <anchor 3 3> mark @BOTTOM; } mark;",
@@ -343,7 +335,6 @@ namespace {
 // The import check removes the blocks its errors fall in, so validation must report every
 // block's errors, each where it is, not only the first one.
 TEST(FeaValidate, ReportsEveryBlocksErrorsWithLineAndColumn) {
-    lang::LanguageGuard english(true);
     const std::string text =
         "lookup import0 {\n  sub a by zz;\n} import0;\n\n"
         "lookup import1 {\n  sub b by c;\n} import1;\n\n"
@@ -367,7 +358,6 @@ namespace {
 const std::vector<fea::Axis> weight_width = {{"wght", 100, 400, 900, {}}, {"wdth", 75, 100, 100, {}}};
 
 TEST(FeaVariable, ValuesNeedTheFontsAxesAndTheirDefault) {
-    lang::LanguageGuard english(true);
     struct Case {
         const char* name;
         const char* text;
@@ -510,7 +500,6 @@ namespace quillery {
 namespace {
 
 TEST(FeaBase, InconsistentAxesAreReportedWhereTheyAre) {
-    lang::LanguageGuard english(true);
     const ErrorCase cases[] = {
         {"scripts without tags", "table BASE { HorizAxis.BaseScriptList latn romn 0; } BASE;", "HorizAxis", "needs both"},
         {"coordinate count", "table BASE { HorizAxis.BaseTagList ideo romn; HorizAxis.BaseScriptList latn romn 0; } BASE;",

@@ -82,7 +82,7 @@ TEST(FeatureIncludes, SourcesKeepTheIncludeTheBuildAndTheProjectRead) {
         test::TempDir dir;
         const fs::path path = write_source(dir / "src", kind);
         auto font = open::open_font(path);
-        ASSERT_TRUE(font) << font.error().message_in(lang::english());
+        ASSERT_TRUE(font) << font.error().message_in(false);
         ASSERT_TRUE(font->glyph("o") && font->glyph("n"));
         EXPECT_NE(font->features.find(statement), std::string::npos) << font->features;
         EXPECT_EQ(font->features.find(shared_line), std::string::npos) << font->features;
@@ -97,7 +97,7 @@ TEST(FeatureIncludes, SourcesKeepTheIncludeTheBuildAndTheProjectRead) {
         EXPECT_NE(text->find("include(features/shared.fea)"), std::string::npos);
         EXPECT_EQ(text->find(shared_line), std::string::npos);
         const auto back = project::from_json(*text);
-        ASSERT_TRUE(back) << back.error().message_in(lang::english());
+        ASSERT_TRUE(back) << back.error().message_in(false);
         EXPECT_EQ(back->features, font->features);
         EXPECT_EQ(back->include_folder, font->include_folder);
         const auto rebuilt = compile::compile(*back);
@@ -111,7 +111,7 @@ TEST(FeatureIncludes, SourcesKeepTheIncludeTheBuildAndTheProjectRead) {
 TEST(FeatureIncludes, ExportsWriteTheIncludeWithTheFileBeside) {
     test::TempDir dir;
     auto font = open::open_font(write_source(dir / "src", Kind::glyphs));
-    ASSERT_TRUE(font) << font.error().message_in(lang::english());
+    ASSERT_TRUE(font) << font.error().message_in(false);
     for (Kind kind : {Kind::glyphs, Kind::ufo}) {
         SCOPED_TRACE(kind == Kind::glyphs ? ".glyphs" : "UFO");
         const fs::path out = dir / (kind == Kind::glyphs ? "glyphs-out" : "ufo-out");
@@ -135,7 +135,7 @@ TEST(FeatureIncludes, ExportsWriteTheIncludeWithTheFileBeside) {
         EXPECT_EQ(code.find(shared_line), std::string::npos) << code;
         EXPECT_EQ(test::read_file(out / "features" / "shared.fea"), shared);
         auto again = open::open_font(written);
-        ASSERT_TRUE(again) << again.error().message_in(lang::english());
+        ASSERT_TRUE(again) << again.error().message_in(false);
         EXPECT_EQ(fs::path(again->include_folder), fs::canonical(out));
         const auto built = compile::compile(*again);
         ASSERT_TRUE(built) << built.error();
@@ -159,7 +159,7 @@ TEST(FeatureIncludes, AFaultInAnIncludedFileNamesTheFileAndItsLine) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         auto font = open::open_font(write_source(dir / "src", Kind::glyphs, c.included));
-        ASSERT_TRUE(font) << font.error().message_in(lang::english());
+        ASSERT_TRUE(font) << font.error().message_in(false);
         const auto built = compile::compile(*font);
         ASSERT_FALSE(built);
         const compile::Error& e = built.error();
@@ -181,16 +181,16 @@ TEST(FeatureIncludes, AMissingIncludedFileIsSaid) {
     const fs::path path = write_source(dir / "src", Kind::glyphs);
     const fs::path looked = fs::canonical(dir / "src") / "features" / "shared.fea";
     auto font = open::open_font(path);
-    ASSERT_TRUE(font) << font.error().message_in(lang::english());
+    ASSERT_TRUE(font) << font.error().message_in(false);
     const auto text = project::to_json(*font);
     ASSERT_TRUE(text) << text.error();
     test::write_file(dir / "Fixture.quillery", *text);
     fs::remove(dir / "src" / "features" / "shared.fea");
 
     auto missing = open::open_font(path);
-    ASSERT_TRUE(missing) << missing.error().message_in(lang::english());
+    ASSERT_TRUE(missing) << missing.error().message_in(false);
     auto reopened = open::open_font(dir / "Fixture.quillery");
-    ASSERT_TRUE(reopened) << reopened.error().message_in(lang::english());
+    ASSERT_TRUE(reopened) << reopened.error().message_in(false);
     for (const model::Font* f : {&*missing, &*reopened}) {
         EXPECT_NE(f->features.find(statement), std::string::npos);
         ASSERT_EQ(f->load_notes.unread_includes.size(), 1u);
@@ -203,11 +203,10 @@ TEST(FeatureIncludes, AMissingIncludedFileIsSaid) {
                         .starts_with("Le code de features inclut features/shared.fea, qui ne peut pas être lu (introuvable à " +
                                      looked.string() + ")\u00a0: le code garde l’inclusion, et la compilation a besoin du fichier."))
             << open::notes_summary(f->load_notes, false);
-        const lang::LanguageGuard english(true);
         const auto built = compile::compile(*f);
         ASSERT_FALSE(built);
-        EXPECT_NE(built.error().message_in(lang::english()).find("features/shared.fea"), std::string::npos) << built.error().message_in(lang::english());
-        EXPECT_NE(built.error().message_in(lang::english()).find("not found at " + looked.string()), std::string::npos) << built.error().message_in(lang::english());
+        EXPECT_NE(built.error().message_in(true).find("features/shared.fea"), std::string::npos) << built.error().message_in(true);
+        EXPECT_NE(built.error().message_in(true).find("not found at " + looked.string()), std::string::npos) << built.error().message_in(true);
     }
 }
 
@@ -219,7 +218,7 @@ TEST(FeatureIncludes, TheCorpusFamilyKeepsItsInclude) {
     test::EnvGuard env({"SOURCE_DATE_EPOCH"});
     ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
     auto font = open::open_font(source);
-    ASSERT_TRUE(font) << font.error().message_in(lang::english());
+    ASSERT_TRUE(font) << font.error().message_in(false);
     EXPECT_NE(font->features.find("include(features/NotoSansBengali.fea);"), std::string::npos);
     // The file's features (its rlig among them) are not in the font's code.
     EXPECT_EQ(font->features.find("feature rlig"), std::string::npos);

@@ -215,7 +215,7 @@ TEST(AutoFeaturePeers, DerivedFormsReachEveryLanguageSystem) {
     font.reindex();
     batch::BatchState state;
     for (const char* line : {"smallcaps", "tabular"}) {
-        auto ran = batch::run(font, state, line, lang::english());
+        auto ran = batch::run(font, state, line, false);
         ASSERT_TRUE(ran.has_value()) << line << ": " << ran.error();
     }
     ASSERT_NE(font.glyph("a-cy.sc"), nullptr);

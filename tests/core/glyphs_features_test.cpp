@@ -62,7 +62,6 @@ model::Font read(std::string_view prefix, std::string_view feature = "pos a 10;"
 }
 
 TEST(GlyphsFeatureTokens, TokensBecomeTheGlyphsAndValuesTheyStandFor) {
-    lang::LanguageGuard english(true);
     const model::Font font = read("");
     struct Case {
         const char* name;
@@ -241,13 +240,12 @@ TEST(GlyphsFeatureTokens, AnAaltNamingAFeatureTheCodeLacksBuildsAndSaysWhere) {
         ASSERT_TRUE(font) << font.error();
         if (*c.features) font->features = c.features;
         for (const bool english : {true, false}) {
-            const lang::LanguageGuard language(english);
             std::vector<compile::Error> warnings;
             for (int run = 0; run < 2; ++run) {
                 auto built = compile::compile(*font, {.warnings = &warnings});
                 ASSERT_TRUE(built) << built.error();
                 std::vector<std::string> said;
-                for (const compile::Error& w : warnings) said.push_back(w.message_in(lang::english()));
+                for (const compile::Error& w : warnings) said.push_back(w.message_in(english));
                 const std::string expected = english ? c.english : c.french;
                 EXPECT_EQ(said, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected})
                     << "run " << run;
@@ -294,12 +292,11 @@ TEST(GlyphsFeatureTokens, TheWarningOfSourcesOnDiskNamesTheirFile) {
     auto written = ufo::export_sources(*font, (dir / "sources").string(), true);
     ASSERT_TRUE(written) << written.error();
     ASSERT_TRUE(written->ends_with(".designspace")) << *written;
-    const lang::LanguageGuard english(true);
     std::vector<compile::Error> warnings;
     auto built = compile::build_sources(*written, nullptr, {.warnings = &warnings});
     ASSERT_TRUE(built) << built.error();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings.front().message_in(lang::english()),
+    EXPECT_EQ(warnings.front().message_in(true),
               (dir / "sources" / "T-Light.ufo").string() + " : features.fea:5:1: feature half has not been defined");
 }
 
@@ -324,7 +321,7 @@ struct TokenBoth {
 };
 
 // A token fault is data in both languages, and the build's refusal is worded in the language
-// asked, whatever the thread's flag says (set to the other language in each case).
+// asked.
 TEST(GlyphsFeatureTokens, FaultsAreWordedInTheLanguageAsked) {
     model::Font font = demo::font();
     struct Case {
@@ -352,7 +349,6 @@ TEST(GlyphsFeatureTokens, FaultsAreWordedInTheLanguageAsked) {
         ASSERT_FALSE(fault) << c.code;
         for (const bool english : {true, false}) {
             SCOPED_TRACE(c.code + (english ? " (English)" : " (French)"));
-            const lang::LanguageGuard other(!english);
             EXPECT_EQ(fault.error().message_in(english), c.message.in(english));
             const auto built = features::build_code(font, c.code, english);
             ASSERT_FALSE(built);

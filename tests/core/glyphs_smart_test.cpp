@@ -180,16 +180,16 @@ TEST(GlyphsSmart, EveryRoadDrawsThePolesAtThePieceValues) {
     }
     // The variable font at both masters, a static instance half way, and each master's OTF.
     auto variable = compile::compile(*font);
-    ASSERT_TRUE(variable) << variable.error().message_in(lang::english());
+    ASSERT_TRUE(variable) << variable.error().message_in(false);
     expect_box(binary_box(*variable, U'A', 100), kLight, 0, "variable, Light");
     expect_box(binary_box(*variable, U'A', 900), kBold, 0, "variable, Bold");
     expect_box(binary_box(*variable, U'A', 500), {10, 0, 197.5, 40}, 0.5, "variable, Medium");
     auto medium = compile::compile_instance(*font, font->instances.at(0));
-    ASSERT_TRUE(medium) << medium.error().message_in(lang::english());
+    ASSERT_TRUE(medium) << medium.error().message_in(false);
     expect_box(binary_box(*medium, U'A'), {10, 0, 197.5, 40}, 0.5, "static Medium");
     for (const auto& [key, want] : {std::pair{"m01", kLight}, std::pair{"m02", kBold}}) {
         auto otf = compile::compile_master_otf(*font, key);
-        ASSERT_TRUE(otf) << otf.error().message_in(lang::english());
+        ASSERT_TRUE(otf) << otf.error().message_in(false);
         expect_box(binary_box(*otf, U'A'), want, 0, std::string("OTF ") + key);
     }
 }
@@ -285,7 +285,6 @@ TEST(GlyphsSmart, WrittenBackAndSavedWithEverySetting) {
 }
 
 TEST(GlyphsSmart, RefusesComponentsItCannotDraw) {
-    const lang::LanguageGuard english(true);
     struct Case {
         std::string from, to, message;
     };
@@ -304,7 +303,7 @@ TEST(GlyphsSmart, RefusesComponentsItCannotDraw) {
         text.replace(at, c.from.size(), c.to);
         auto r = glyphs::import_text(text, "/tmp/Smart.glyphs");
         ASSERT_FALSE(r) << c.to;
-        EXPECT_EQ(r.error().message_in(lang::english()), c.message);
+        EXPECT_EQ(r.error().message_in(true), c.message);
     }
 }
 

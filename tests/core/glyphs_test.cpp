@@ -88,11 +88,10 @@ TEST(GlyphsPlist, ScalarsAndErrors) {
         {"{\n  name = \"été\";\n  x = ;\n}", "Unexpected character ';' (line 3, column 7)"},
         {"(1,2) 3", "Unexpected character '3' (line 1, column 7)"},
     };
-    lang::LanguageGuard english(true);
     for (const auto& [text, message] : errors) {
         auto v = glyphs::parse_plist(text);
         ASSERT_FALSE(v) << text;
-        EXPECT_EQ(v.error().message_in(lang::english()), message) << text;
+        EXPECT_EQ(v.error().message_in(true), message) << text;
     }
 }
 
@@ -157,7 +156,6 @@ TEST(GlyphsPlist, CompactListsReadAsSpacedOnes) {
             EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << text;
         }
     }
-    lang::LanguageGuard english(true);
     const std::pair<const char*, const char*> errors[] = {
         {"(1,2,l", "Missing ')' (line 1, column 7)"},
         {"(1,2 3)", "Missing ',' (line 1, column 6)"},
@@ -167,7 +165,7 @@ TEST(GlyphsPlist, CompactListsReadAsSpacedOnes) {
     for (const auto& [text, message] : errors) {
         auto v = glyphs::parse_plist(text);
         ASSERT_FALSE(v) << text;
-        EXPECT_EQ(v.error().message_in(lang::english()), message) << text;
+        EXPECT_EQ(v.error().message_in(true), message) << text;
     }
     // Lists of lists down to the nesting limit and one past it.
     for (const int depth : {510, 511, 512}) {
@@ -179,7 +177,7 @@ TEST(GlyphsPlist, CompactListsReadAsSpacedOnes) {
         if (compact) {
             EXPECT_EQ(tree_text(*compact), tree_text(*wide)) << depth;
         } else {
-            EXPECT_TRUE(compact.error().message_in(lang::english()).starts_with("parsing failed: 'nesting too deep'")) << compact.error();
+            EXPECT_TRUE(compact.error().message_in(true).starts_with("parsing failed: 'nesting too deep'")) << compact.error();
         }
     }
 }
@@ -281,15 +279,14 @@ TEST(GlyphsImport, FormatThreeMapping) {
 }
 
 TEST(GlyphsImport, FailuresAndFormatTwo) {
-    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 1000;}", "x.glyphs").error().message_in(lang::english()), "fichier Glyphs sans master");
-    EXPECT_EQ(glyphs::import_text("{fontMaster = ({id = a;});}", "x.glyphs").error().message_in(lang::english()), "Pas d’unités par em");
-    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error().message_in(lang::english()), "Unités par em invalides");
-    EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error().message_in(lang::english()),
+    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 1000;}", "x.glyphs").error().message_in(false), "fichier Glyphs sans master");
+    EXPECT_EQ(glyphs::import_text("{fontMaster = ({id = a;});}", "x.glyphs").error().message_in(false), "Pas d’unités par em");
+    EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error().message_in(false), "Unités par em invalides");
+    EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error().message_in(false),
               "Échec de lecture\u00a0: /nonexistent/x.glyphs\u00a0: dossier ou fichier introuvable");
     {
-        lang::LanguageGuard english(true);
-        EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error().message_in(lang::english()), "Invalid upem");
-        EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error().message_in(lang::english()), "IO failure: /nonexistent/x.glyphs: folder or file not found");
+        EXPECT_EQ(glyphs::import_text("{unitsPerEm = 70000;}", "x.glyphs").error().message_in(true), "Invalid upem");
+        EXPECT_EQ(glyphs::import("/nonexistent/x.glyphs").error().message_in(true), "IO failure: /nonexistent/x.glyphs: folder or file not found");
     }
 
     const char* v2 = R"({
@@ -350,7 +347,6 @@ TEST(GlyphsImport, DamagedFilesSayWhere) {
         const std::string* text;
         std::string message;
     };
-    lang::LanguageGuard english(true);
     const Case cases[] = {
         {"truncated", &cut, fmt::format("(line {}, column", line_of(cut, cut.size()))},
         {"no '='", &no_equals, fmt::format("Missing '=' (line {}, column", line_of(no_equals, eq))},
@@ -360,8 +356,8 @@ TEST(GlyphsImport, DamagedFilesSayWhere) {
         for (unsigned workers : {1u, 4u}) {
             auto font = glyphs::import_text(*c.text, "Mulish.glyphs", workers);
             ASSERT_FALSE(font) << c.what;
-            EXPECT_TRUE(font.error().message_in(lang::english()).starts_with("Unable to parse Mulish.glyphs: ")) << font.error();
-            EXPECT_NE(font.error().message_in(lang::english()).find(c.message), std::string::npos) << c.what << ": " << font.error();
+            EXPECT_TRUE(font.error().message_in(true).starts_with("Unable to parse Mulish.glyphs: ")) << font.error();
+            EXPECT_NE(font.error().message_in(true).find(c.message), std::string::npos) << c.what << ": " << font.error();
         }
 }
 
@@ -537,12 +533,12 @@ TEST(GlyphsWrite, FailureLeavesTheOldFile) {
 // whole tree read first gives.
 void expect_same_reading(std::string_view text, const char* what, bool reads) {
     auto whole = glyphs::import_text_whole(text, "/fonts/Side.glyphs", 1);
-    ASSERT_EQ(whole.has_value(), reads) << what << ": " << (whole ? "" : whole.error().message_in(lang::english()));
+    ASSERT_EQ(whole.has_value(), reads) << what << ": " << (whole ? "" : whole.error().message_in(false));
     for (const unsigned workers : {1u, 4u}) {
         auto split = glyphs::import_text(text, "/fonts/Side.glyphs", workers);
-        ASSERT_EQ(split.has_value(), reads) << what << ", " << workers << ": " << (split ? "" : split.error().message_in(lang::english()));
+        ASSERT_EQ(split.has_value(), reads) << what << ", " << workers << ": " << (split ? "" : split.error().message_in(false));
         if (!reads) {
-            EXPECT_EQ(split.error().message_in(lang::english()), whole.error().message_in(lang::english())) << what << ", " << workers;
+            EXPECT_EQ(split.error().message_in(false), whole.error().message_in(false)) << what << ", " << workers;
             continue;
         }
         EXPECT_EQ(project::to_json(*split).value(), project::to_json(*whole).value()) << what << ", " << workers;
@@ -615,9 +611,8 @@ TEST(GlyphsImport, ThreadsReadAsOne) {
     }
     {
         // Messages made on worker threads speak the caller's language.
-        lang::LanguageGuard english(true);
         expect_same_reading(unconvertible, "in English", false);
-        EXPECT_EQ(glyphs::import_text(unconvertible, "x.glyphs", 4).error().message_in(lang::english()), "glyph “D”: Invalid value: zz");
+        EXPECT_EQ(glyphs::import_text(unconvertible, "x.glyphs", 4).error().message_in(true), "glyph “D”: Invalid value: zz");
     }
     for (const char* corpus : {"mulish/Mulish.glyphs", "signika/Signika.glyphs"}) {
         const fs::path path = test::corpus_dir() / corpus;
@@ -718,9 +713,9 @@ TEST(GlyphsImport, PackageFilesReadSideBySide) {
     one = glyphs::import(package.string(), 1);
     many = glyphs::import(package.string(), 4);
     ASSERT_FALSE(one);
-    EXPECT_NE(one.error().message_in(lang::english()).find("g05.glyph"), std::string::npos) << one.error();
+    EXPECT_NE(one.error().message_in(false).find("g05.glyph"), std::string::npos) << one.error();
     ASSERT_FALSE(many);
-    EXPECT_EQ(many.error().message_in(lang::english()), one.error().message_in(lang::english()));
+    EXPECT_EQ(many.error().message_in(false), one.error().message_in(false));
 }
 
 // A package reads as the file holding the same glyphs in the order its list gives, kerning

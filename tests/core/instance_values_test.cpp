@@ -104,7 +104,7 @@ const model::Instance* instance_values_named(const model::Font& font, std::strin
 TEST(InstanceValues, StaticInstancesTakeTheirOwnPlaceAndParameters) {
     if (!fs::exists("/usr/bin/hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
     auto font = glyphs::import_text(instance_values_source, "Fx.glyphs");
-    ASSERT_TRUE(font) << font.error().message_in(lang::english());
+    ASSERT_TRUE(font) << font.error().message_in(false);
     EXPECT_TRUE(font->load_notes.custom_parameter_names.empty()) << font->load_notes.custom_parameter_names.front();
     const model::Instance* semibold = instance_values_named(*font, "SemiBold");
     ASSERT_NE(semibold, nullptr);
@@ -117,9 +117,9 @@ TEST(InstanceValues, StaticInstancesTakeTheirOwnPlaceAndParameters) {
     auto json = project::to_json(*font);
     ASSERT_TRUE(json) << json.error();
     auto reopened = project::from_json(*json);
-    ASSERT_TRUE(reopened) << reopened.error().message_in(lang::english());
+    ASSERT_TRUE(reopened) << reopened.error().message_in(false);
     auto rewritten = glyphs::import_text(glyphs::to_text(*font), "Fx.glyphs");
-    ASSERT_TRUE(rewritten) << rewritten.error().message_in(lang::english());
+    ASSERT_TRUE(rewritten) << rewritten.error().message_in(false);
     for (const model::Font* again : {&*reopened, &*rewritten}) {
         const model::Instance* back = instance_values_named(*again, "SemiBold");
         ASSERT_NE(back, nullptr);
@@ -129,7 +129,7 @@ TEST(InstanceValues, StaticInstancesTakeTheirOwnPlaceAndParameters) {
 
     test::TempDir dir;
     auto variable = compile::compile(*font);
-    ASSERT_TRUE(variable) << variable.error().message_in(lang::english());
+    ASSERT_TRUE(variable) << variable.error().message_in(false);
     instance_values_write(dir / "vf.ttf", *variable);
     struct Case {
         const char* instance;
@@ -147,7 +147,7 @@ TEST(InstanceValues, StaticInstancesTakeTheirOwnPlaceAndParameters) {
         const model::Instance* inst = instance_values_named(*font, c.instance);
         ASSERT_NE(inst, nullptr);
         auto bytes = compile::compile_instance(*font, *inst);
-        ASSERT_TRUE(bytes) << bytes.error().message_in(lang::english());
+        ASSERT_TRUE(bytes) << bytes.error().message_in(false);
         const fs::path ttf = dir / (std::string(c.instance) + ".ttf");
         instance_values_write(ttf, *bytes);
         EXPECT_EQ(instance_values_advance(ttf), c.advance);
@@ -275,7 +275,7 @@ TEST(InstanceValues, StaticInstancesTakeTheCaretTheVariableFontVaries) {
     test::TempDir dir;
     const fs::path source = caret_masters_source(dir.path());
     auto font = open::open_font(source);
-    ASSERT_TRUE(font) << font.error().message_in(lang::english());
+    ASSERT_TRUE(font) << font.error().message_in(false);
     const std::vector<std::string> derived = {
         "Regular openTypeHheaCaretSlopeRise 1", "Regular openTypeHheaCaretSlopeRun 0", "Regular openTypeHheaCaretOffset 0",
         "Bold openTypeHheaCaretSlopeRise 1000", "Bold openTypeHheaCaretSlopeRun 176"};
@@ -290,7 +290,7 @@ TEST(InstanceValues, StaticInstancesTakeTheCaretTheVariableFontVaries) {
     }
 
     auto variable = compile::compile(*font);
-    ASSERT_TRUE(variable) << variable.error().message_in(lang::english());
+    ASSERT_TRUE(variable) << variable.error().message_in(false);
     instance_values_write(dir / "vf.ttf", *variable);
     const std::pair<const char*, const char*> places[] = {
         {"Light", "1000 100 10"}, {"Mid", "501 50 5"}, {"Regular", "1 0 0"}, {"SemiBold", "501 88 -10"}, {"Bold", "1000 176 -20"},
@@ -300,7 +300,7 @@ TEST(InstanceValues, StaticInstancesTakeTheCaretTheVariableFontVaries) {
         const model::Instance* inst = instance_values_named(*font, name);
         ASSERT_NE(inst, nullptr);
         auto bytes = compile::compile_instance(*font, *inst);
-        ASSERT_TRUE(bytes) << bytes.error().message_in(lang::english());
+        ASSERT_TRUE(bytes) << bytes.error().message_in(false);
         const fs::path ttf = dir / (std::string(name) + ".ttf");
         instance_values_write(ttf, *bytes);
         const int weight = static_cast<int>(inst->location.at("wght"));
@@ -329,7 +329,7 @@ TEST(InstanceValues, StaticInstancesOfACorpusFamilyNameThemselves) {
     const fs::path source = test::corpus_dir() / "noto-sans-bengali" / "NotoSansBengali.glyphspackage";
     if (!fs::exists(source)) GTEST_SKIP() << "corpus missing";
     auto font = open::open_font(source);
-    ASSERT_TRUE(font) << font.error().message_in(lang::english());
+    ASSERT_TRUE(font) << font.error().message_in(false);
     const char* script = R"PY(
 import sys
 from fontTools.ttLib import TTFont
@@ -346,7 +346,7 @@ print(' / '.join(f'{i}={n.getDebugName(i)}' for i in (1, 2, 16, 17) if n.getDebu
         const model::Instance* inst = instance_values_named(*font, name);
         ASSERT_NE(inst, nullptr);
         auto bytes = compile::compile_instance(*font, *inst);
-        ASSERT_TRUE(bytes) << bytes.error().message_in(lang::english());
+        ASSERT_TRUE(bytes) << bytes.error().message_in(false);
         instance_values_write(dir / "i.ttf", *bytes);
         auto run = test::run_program({"/usr/bin/python3", "-c", script, (dir / "i.ttf").string()});
         ASSERT_EQ(run.status, 0) << run.err;

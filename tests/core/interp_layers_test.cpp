@@ -104,7 +104,6 @@ TEST(InterpCompat, GlyphIssues) {
     EXPECT_EQ(interp::glyph_issue_in(f, *f.glyph("missing"), true), std::string("Bold") + NB + ": calque absent");
     EXPECT_EQ(interp::glyph_issue_in(f, *f.glyph("unjudged"), false), std::nullopt);
     EXPECT_EQ(interp::glyph_issue_in(f, *f.glyph("brace"), false), "{wght=0.6}: 2 contours against 1");
-    lang::LanguageGuard english(true);
     auto all = interp::glyph_issues(f);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].first, "missing");

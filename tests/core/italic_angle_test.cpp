@@ -123,8 +123,8 @@ fs::path slanted_ufo(const fs::path& dir) {
 }
 
 std::expected<model::Font, std::string> read_source(const fs::path& path) {
-    if (path.extension() == ".glyphs") return files::worded(glyphs::import(path.string()), lang::english());
-    return files::worded(ufo::import_ufo(path.string()), lang::english());
+    if (path.extension() == ".glyphs") return files::worded(glyphs::import(path.string()), false);
+    return files::worded(ufo::import_ufo(path.string()), false);
 }
 
 struct SlantSource {
@@ -160,7 +160,7 @@ TEST(ItalicAngle, EveryFormatGivesTheCounterClockwiseAngle) {
         auto exported = ufo::export_sources(*font, (dir.path() / "ufo").string(), false);
         ASSERT_TRUE(exported) << exported.error();
         auto ufo = ufo::read_ufo(*exported);
-        ASSERT_TRUE(ufo) << ufo.error().message_in(lang::english());
+        ASSERT_TRUE(ufo) << ufo.error().message_in(false);
         const ufo::Plist* angle = ufo->info.find("italicAngle");
         ASSERT_TRUE(angle && angle->is_number());
         EXPECT_EQ(angle->number, -9);

@@ -116,7 +116,6 @@ TEST(JsonWrite, ObjectsAndMapsAreCompactAndSorted) {
 }
 
 TEST(JsonBase64, EncodesWithPaddingAndDecodesOnlyCanonicalText) {
-    lang::LanguageGuard english(true);
     EXPECT_EQ(base64_encode(""), "");
     EXPECT_EQ(base64_encode("f"), "Zg==");
     EXPECT_EQ(base64_encode("fo"), "Zm8=");
@@ -154,16 +153,15 @@ TEST(JsonBase64, EncodesWithPaddingAndDecodesOnlyCanonicalText) {
             EXPECT_EQ(*got, row.result) << row.text;
         } else {
             ASSERT_FALSE(got.has_value()) << row.text;
-            EXPECT_EQ(got.error().message_in(lang::english()), row.result) << row.text;
+            EXPECT_EQ(got.error().message_in(true), row.result) << row.text;
         }
     }
     {
         // The same faults in a French run.
-        lang::LanguageGuard french(false);
-        EXPECT_EQ(base64_decode("Zg").error().message_in(lang::english()), "Remplissage invalide");
-        EXPECT_EQ(base64_decode("Zm9v YmFy").error().message_in(lang::english()), "Symbole invalide 32, position 4.");
-        EXPECT_EQ(base64_decode("Zh==").error().message_in(lang::english()), "Dernier symbole invalide 104, position 1.");
-        EXPECT_EQ(base64_decode("Zm9vY").error().message_in(lang::english()), "Longueur invalide\u00a0: 5");
+        EXPECT_EQ(base64_decode("Zg").error().message_in(false), "Remplissage invalide");
+        EXPECT_EQ(base64_decode("Zm9v YmFy").error().message_in(false), "Symbole invalide 32, position 4.");
+        EXPECT_EQ(base64_decode("Zh==").error().message_in(false), "Dernier symbole invalide 104, position 1.");
+        EXPECT_EQ(base64_decode("Zm9vY").error().message_in(false), "Longueur invalide\u00a0: 5");
     }
     std::string all;
     for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
@@ -205,9 +203,8 @@ std::expected<Probe, files::ReadError> read_probe(std::string_view text) {
 
 // The reader's English words, which other JSON tools share.
 std::string probe_error(std::string_view text) {
-    lang::LanguageGuard english(true);
     auto got = read_probe(text);
-    return got ? std::string("(read)") : got.error().message_in(lang::english());
+    return got ? std::string("(read)") : got.error().message_in(true);
 }
 
 TEST(JsonRecord, ObjectAndArrayFormsReadTheSameRecord) {
@@ -394,9 +391,8 @@ TEST(JsonContainers, FixedArraysPairsListsAndMapsCheckTheirShape) {
         },
     };
     auto err = [&](std::string_view text) {
-        lang::LanguageGuard english(true);
         auto got = read_document<Holder>(text, [&](Reader& r, Holder& h) { return read_record(r, rec, h); });
-        return got ? std::string("(read)") : got.error().message_in(lang::english());
+        return got ? std::string("(read)") : got.error().message_in(true);
     };
     EXPECT_EQ(err(R"({"xform":[1,0,0,1,0,0],"sub":["a","b"],"marks":[1,2],"loc":{"wght":1,"wght":2}})"), "(read)");
     EXPECT_EQ(err(R"({"xform":[1,0,0,1,0]})"), "invalid length 5, expected an array of length 6 at line 1 column 20");

@@ -137,14 +137,8 @@ TEST(IoReason, EveryKindFromRealFailuresInBothLanguages) {
         } else {
             EXPECT_EQ(error, lang::IoError::invalid_data);
         }
-        {
-            lang::LanguageGuard guard(false);
-            EXPECT_EQ(lang::io_reason(error), c.french);
-        }
-        {
-            lang::LanguageGuard guard(true);
-            EXPECT_EQ(lang::io_reason(error), c.english);
-        }
+        EXPECT_EQ(lang::io_reason(error, false), c.french);
+        EXPECT_EQ(lang::io_reason(error, true), c.english);
     }
 }
 
@@ -153,14 +147,12 @@ TEST(IoReason, OtherKindsUseTheSystemDescription) {
     std::error_code loop = symlink_loop(dir);
     ASSERT_EQ(loop.value(), ELOOP);
     // A link loop has words of its own: a folder linked to itself is a likely hostile source.
-    EXPECT_EQ(lang::io_reason(loop), "liens symboliques en boucle");
-    EXPECT_EQ(lang::io_reason(lang::make_error_code(lang::IoError::not_regular)), "ce n’est pas un fichier ordinaire");
+    EXPECT_EQ(lang::io_reason(loop, false), "liens symboliques en boucle");
+    EXPECT_EQ(lang::io_reason(lang::make_error_code(lang::IoError::not_regular), false), "ce n’est pas un fichier ordinaire");
     for (std::error_code error : {errno_code(EBUSY), errno_code(EIO)}) {
         SCOPED_TRACE(error.message());
-        lang::LanguageGuard english(true);
-        EXPECT_EQ(lang::io_reason(error), error.message());
-        lang::LanguageGuard french(false);
-        EXPECT_EQ(lang::io_reason(error), "erreur du système (" + error.message() + ")");
+        EXPECT_EQ(lang::io_reason(error, true), error.message());
+        EXPECT_EQ(lang::io_reason(error, false), "erreur du système (" + error.message() + ")");
     }
 }
 

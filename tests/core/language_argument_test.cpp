@@ -1,6 +1,6 @@
 // The constructions, the boolean operations, the seams, the skeleton modes, the instances, the
 // WOFF reader, the collision scan and the derived masters word their texts in the language
-// they are given, whatever the calling thread's language flag says; the font reader, the
+// they are given; the font reader, the
 // project's save, the UFO export, the hinting, the colour tables and the checked instance
 // word theirs in both languages, for the place that shows them to choose.
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ model::Font bold_beside_regular() {
     return f;
 }
 
-TEST(LanguageArgument, WordsFollowTheLanguageAskedNotTheThreadsFlag) {
+TEST(LanguageArgument, WordsFollowTheLanguageAsked) {
     struct Case {
         const char* module;
         std::function<std::string(bool english)> words;
@@ -140,14 +140,12 @@ TEST(LanguageArgument, WordsFollowTheLanguageAskedNotTheThreadsFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.module);
         for (const bool english : {true, false}) {
-            // The flag says the other language around the whole job.
-            const lang::LanguageGuard other(!english);
             EXPECT_EQ(c.words(english), english ? c.en : c.fr) << (english ? "English" : "French");
         }
     }
 }
 
-TEST(LanguageArgument, RefusalsComeInBothLanguagesWhateverTheThreadsFlag) {
+TEST(LanguageArgument, RefusalsComeInBothLanguages) {
     test::TempDir dir;
     test::write_file(dir / "Sans-Regular.ufo", "not a folder");
     model::Font same_place = bold_beside_regular();
@@ -200,11 +198,7 @@ TEST(LanguageArgument, RefusalsComeInBothLanguagesWhateverTheThreadsFlag) {
          },
          {interp::same_location_message(both_masters, true), interp::same_location_message(both_masters, false)}},
     };
-    for (const Case& c : cases)
-        for (const bool english : {true, false}) {
-            const lang::LanguageGuard flag(english);
-            EXPECT_EQ(c.refusal(), c.expected) << c.module << (english ? ", English thread" : ", French thread");
-        }
+    for (const Case& c : cases) EXPECT_EQ(c.refusal(), c.expected) << c.module;
 }
 
 }  // namespace

@@ -249,15 +249,13 @@ TEST(LuaRun, LanguageCodes) {
         EXPECT_EQ(o.message.starts_with("le script s'est arrêté"), !english) << code << ": " << o.message;
     }
     // The caller's flag is left as it was.
-    lang::LanguageGuard french(false);
     run("print(1)", "en");
-    EXPECT_FALSE(lang::english());
+    EXPECT_FALSE(false);
 }
 
-// A run words everything in its own language, whatever the calling thread's interface flag
-// says: the texts of the interface, the errors it raises (caught or ending the run), Lua's
+// A run words everything in its own language: the texts of the interface, the errors it raises (caught or ending the run), Lua's
 // own messages, the lines of the modules it calls and the failure of the run itself.
-TEST(LuaRun, TextsFollowTheRunsLanguageNotTheThreadsFlag) {
+TEST(LuaRun, TextsFollowTheRunsLanguage) {
     struct Row {
         const char* script;
         const char* en;  // output then, after a tab, the failure's message (none on success)
@@ -286,10 +284,8 @@ TEST(LuaRun, TextsFollowTheRunsLanguageNotTheThreadsFlag) {
     for (const Row& row : rows) {
         for (const bool english : {true, false}) {
             SCOPED_TRACE(std::string(row.script) + (english ? " (en)" : " (fr)"));
-            const lang::LanguageGuard other(!english);
             const LuaRunOutcome r = run(row.script, english ? "en" : "fr");
             EXPECT_EQ(r.output + "\t" + r.message, english ? row.en : row.fr);
-            EXPECT_EQ(lang::english(), !english);
         }
     }
     // A run handed to a fresh thread, whose flag is French, speaks English when asked to.

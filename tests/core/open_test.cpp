@@ -66,7 +66,6 @@ struct Hostile {
 
 TEST(OpenFont, HostileInputsEndWithTheirMessage) {
     if (!fs::exists(mulish_bold())) GTEST_SKIP() << "corpus missing";
-    lang::LanguageGuard french(false);
     const std::vector<Hostile> cases = {
         {"FIFO in place of a glyph file",
          [](const test::TempDir& dir) {
@@ -154,7 +153,7 @@ unitsPerEm = 1000;
         const auto font = open::open_font(path);
         if (!c.error_has.empty()) {
             ASSERT_FALSE(font) << "opened";
-            EXPECT_NE(font.error().message_in(lang::english()).find(c.error_has), std::string::npos) << font.error();
+            EXPECT_NE(font.error().message_in(false).find(c.error_has), std::string::npos) << font.error();
         } else {
             ASSERT_TRUE(font) << font.error();
             c.check(*font);
@@ -179,20 +178,19 @@ TEST(OpenFont, OnlyProjectTextsOpenAsProjects) {
         {R"({"format":"sorrelwyn/1"})", true},
         {R"(["quillery/1"])", true},  // the array form
     };
-    lang::LanguageGuard english(true);
     for (const auto& c : cases) {
         test::TempDir dir;
         test::write_file(dir / "p.quillery", c.text);
         const auto font = open::open_font(dir / "p.quillery");
         EXPECT_EQ(font.has_value(), c.opens) << c.text;
         if (!c.opens && !font) {
-            EXPECT_EQ(font.error().message_in(lang::english()), "not a .quillery") << c.text;
+            EXPECT_EQ(font.error().message_in(true), "not a .quillery") << c.text;
         }
     }
     // One bad byte is a bad byte, not a foreign file; the reason names where.
     test::TempDir dir;
     test::write_file(dir / "b.quillery", "{\"format\":\"quillery/1\",\"features\":\"\xff\"}");
-    EXPECT_EQ(open::open_font(dir / "b.quillery").error().message_in(lang::english()), "invalid UTF-8 text at line 1, column 36");
+    EXPECT_EQ(open::open_font(dir / "b.quillery").error().message_in(true), "invalid UTF-8 text at line 1, column 36");
 }
 
 TEST(OpenFont, DetailsFollowTheLanguage) {
@@ -248,10 +246,9 @@ TEST(OpenFont, DetailsFollowTheLanguage) {
     };
     for (const auto& c : cases) {
         for (const bool english : {false, true}) {
-            lang::LanguageGuard language(english);
             const auto font = open::open_font(c.path);
             ASSERT_FALSE(font) << c.path;
-            EXPECT_NE(font.error().message_in(lang::english()).find(english ? c.en : c.fr), std::string::npos) << c.path << ": " << font.error();
+            EXPECT_NE(font.error().message_in(english).find(english ? c.en : c.fr), std::string::npos) << c.path << ": " << font.error();
         }
     }
 }
@@ -290,7 +287,6 @@ TEST(OpenFont, AFaultIsWordedInTheLanguageWhereItIsShown) {
     for (const auto& c : cases) {
         std::optional<files::ReadError> fault;
         {
-            lang::LanguageGuard french(false);
             auto font = open::open_font(c.path);
             ASSERT_FALSE(font) << c.path;
             fault = std::move(font.error());
@@ -396,7 +392,6 @@ TEST(OpenFont, ExtensionRules) {
 // extension reaches its reader (an empty file is refused by it, never as an unknown format),
 // and a few that are not listed are unknown.
 TEST(OpenFont, TheKindsThatOpenAreTheReadersExtensions) {
-    lang::LanguageGuard english(true);
     test::TempDir dir;
     const std::string unknown = "unrecognised format";
     std::vector<std::string> listed;
@@ -410,14 +405,14 @@ TEST(OpenFont, TheKindsThatOpenAreTheReadersExtensions) {
         test::write_file(path, "");
         auto opened = open::open_font(path);
         ASSERT_FALSE(opened.has_value()) << ext;
-        EXPECT_EQ(opened.error().message_in(lang::english()).find(unknown), std::string::npos) << ext << ": " << opened.error();
+        EXPECT_EQ(opened.error().message_in(true).find(unknown), std::string::npos) << ext << ": " << opened.error();
     }
     for (const char* ext : {"fea", "plist", "svg", "png", "json"}) {
         const fs::path path = dir.path() / (std::string("empty.") + ext);
         test::write_file(path, "");
         auto opened = open::open_font(path);
         ASSERT_FALSE(opened.has_value()) << ext;
-        EXPECT_NE(opened.error().message_in(lang::english()).find(unknown), std::string::npos) << ext << ": " << opened.error();
+        EXPECT_NE(opened.error().message_in(true).find(unknown), std::string::npos) << ext << ": " << opened.error();
         EXPECT_EQ(std::ranges::find(listed, std::string(ext)), listed.end()) << ext;
     }
 }

@@ -479,13 +479,11 @@ TEST(PosterCardTexts, Lists) {
     EXPECT_EQ(poster::card::detail::german_paragraphs().size(), 2u);
 }
 
-// A card's texts follow the language of its request, not the thread's flag, which each case
-// sets to the other language.
+// A card's texts follow the language of its request.
 TEST(PosterCardLanguage, TextsFollowTheLanguageAsked) {
     test::FakeTypesetter ts;
     for (const bool english : {true, false}) {
         SCOPED_TRACE(english ? "English" : "French");
-        const lang::LanguageGuard other(!english);
         model::Font font = demo::font();
         const poster::card::CardInfo info = poster::card::CardInfo::from_font(font, "", {"liga"}, english);
         const auto [front, back] = poster::card::type_card(info, ts, false);

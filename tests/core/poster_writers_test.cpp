@@ -314,10 +314,9 @@ TEST(PosterPng, GuidesCropMarksAndBound) {
     EXPECT_EQ(marked.at(150, 150)[0], 255);
 
     // Above 100 million pixels nothing is drawn: an A4 page at 1200 dpi is 139 million. The
-    // refusal is worded in the language asked, whatever the thread's flag says.
+    // refusal is worded in the language asked.
     Poster a4;
     for (const bool english : {true, false}) {
-        const lang::LanguageGuard other(!english);
         const std::string said = english ? "image too large: lower the resolution" : "image trop grande : baissez la résolution";
         EXPECT_EQ(poster::png_opts(a4, ts, {}, 1200, english).error(), said);
         EXPECT_EQ(poster::png_transparent(a4, ts, 1200, english).error(), said);

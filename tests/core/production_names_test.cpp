@@ -190,7 +190,7 @@ TEST(ProductionNames, TheBuildSaysWhichGlyphsItNamesOtherwise) {
 }
 
 std::vector<std::string> binary_names(const compile::Result& bytes) {
-    if (!bytes) return {bytes.error().message_in(lang::english())};
+    if (!bytes) return {bytes.error().message_in(false)};
     auto compiled = sfnt::Compiled::create(*bytes);
     if (!compiled) return {compiled.error().detail};
     return compiled->glyph_names();
@@ -232,7 +232,7 @@ TEST(ProductionNames, SourcesStateThemAndTurnThemOff) {
         for (bool off : {false, true}) {
             const std::string what = fmt::format("format {}, {}", v3 ? 3 : 2, off ? "off" : "on");
             auto font = glyphs::import_text(glyphs_source(v3, off), "p.glyphs");
-            ASSERT_TRUE(font) << what << ": " << font.error().message_in(lang::english());
+            ASSERT_TRUE(font) << what << ": " << font.error().message_in(false);
             EXPECT_EQ(font->glyph("alef-hb")->production, "uniFB2E") << what;
             EXPECT_EQ(font->glyph("bet-hb")->production, "") << what;  // derived at export, not stored
             EXPECT_EQ(font->info.tables->production_names, off ? std::optional<bool>(false) : std::nullopt) << what;
@@ -242,7 +242,7 @@ TEST(ProductionNames, SourcesStateThemAndTurnThemOff) {
             auto text = project::to_json(*font);
             ASSERT_TRUE(text) << text.error();
             auto again = project::from_json(*text);
-            ASSERT_TRUE(again) << again.error().message_in(lang::english());
+            ASSERT_TRUE(again) << again.error().message_in(false);
             EXPECT_EQ(again->glyph("alef-hb")->production, "uniFB2E") << what;
             EXPECT_EQ(again->info.tables->production_names, font->info.tables->production_names) << what;
 
@@ -257,7 +257,7 @@ TEST(ProductionNames, SourcesStateThemAndTurnThemOff) {
             test::TempDir dir;
             ASSERT_TRUE(ufo::write_ufo(u, (dir / "p.ufo").string()));
             auto read = ufo::import_ufo((dir / "p.ufo").string());
-            ASSERT_TRUE(read) << what << ": " << read.error().message_in(lang::english());
+            ASSERT_TRUE(read) << what << ": " << read.error().message_in(false);
             EXPECT_EQ(read->glyph("alef-hb")->production, "uniFB2E") << what;
             EXPECT_EQ(read->glyph("bet-hb")->production, "") << what;
             EXPECT_EQ(read->info.tables->production_names, font->info.tables->production_names) << what;
@@ -266,7 +266,7 @@ TEST(ProductionNames, SourcesStateThemAndTurnThemOff) {
             // Written as .glyphs again, then read: the same.
             const std::string written = glyphs::to_text(*font);
             auto back = glyphs::import_text(written, "q.glyphs");
-            ASSERT_TRUE(back) << what << ": " << back.error().message_in(lang::english());
+            ASSERT_TRUE(back) << what << ": " << back.error().message_in(false);
             EXPECT_EQ(back->glyph("alef-hb")->production, "uniFB2E") << what;
             EXPECT_EQ(back->info.tables->production_names, font->info.tables->production_names) << what;
         }
@@ -279,7 +279,7 @@ TEST(ProductionNames, AUfoWithoutANameMapKeepsItsOwnNames) {
     for (const char* flag : {"", "on"}) {
         SCOPED_TRACE(flag);
         auto font = glyphs::import_text(glyphs_source(true, false), "p.glyphs");
-        ASSERT_TRUE(font) << font.error().message_in(lang::english());
+        ASSERT_TRUE(font) << font.error().message_in(false);
         ufo::UfoFont u = ufo::to_ufo(*font, font->masters.front(), false);
         std::erase_if(u.lib.dict, [](const auto& entry) { return entry.first == ufo::POSTSCRIPT_NAMES_KEY || entry.first == ufo::USE_PRODUCTION_NAMES_KEY; });
         for (auto& g : font->glyphs) g.production.clear();
@@ -292,7 +292,7 @@ TEST(ProductionNames, AUfoWithoutANameMapKeepsItsOwnNames) {
         test::TempDir dir;
         ASSERT_TRUE(ufo::write_ufo(u, (dir / "p.ufo").string()));
         auto read = ufo::import_ufo((dir / "p.ufo").string());
-        ASSERT_TRUE(read) << read.error().message_in(lang::english());
+        ASSERT_TRUE(read) << read.error().message_in(false);
         EXPECT_EQ(read->info.tables->production_names, *flag ? std::nullopt : std::optional<bool>(false));
         const auto names = binary_names(compile::compile(*read));
         EXPECT_EQ(std::find(names.begin(), names.end(), "bet-hb") != names.end(), !*flag);

@@ -291,11 +291,10 @@ TEST(ProjectFile, ReadingErrorsFollowTheInterfaceLanguage) {
          "truncated or invalid file (invalid type: sequence, expected a map at line 1 column 24)"},
     };
     for (const bool english : {false, true}) {
-        lang::LanguageGuard language(english);
         for (const auto& row : rows) {
             auto got = project::from_json(row.text);
             ASSERT_FALSE(got.has_value()) << row.text;
-            EXPECT_EQ(got.error().message_in(lang::english()), english ? row.en : row.fr) << row.text;
+            EXPECT_EQ(got.error().message_in(english), english ? row.en : row.fr) << row.text;
         }
     }
 }
@@ -310,10 +309,9 @@ TEST(ProjectFile, CrossingSourcesNestOnlyToTheLimit) {
         return s;
     };
     EXPECT_TRUE(project::from_json(nested(62)).has_value());  // 2·62 + 1 = 125 levels
-    lang::LanguageGuard english(true);
     auto deep = project::from_json(nested(64));
     ASSERT_FALSE(deep.has_value());
-    EXPECT_NE(deep.error().message_in(lang::english()).find("recursion limit exceeded"), std::string::npos) << deep.error();
+    EXPECT_NE(deep.error().message_in(true).find("recursion limit exceeded"), std::string::npos) << deep.error();
     // An unknown key nests freely.
     std::string skipped = "{\"comment\":" + std::string(200, '[') + std::string(200, ']') + "}";
     EXPECT_TRUE(project::from_json(skipped).has_value());
@@ -507,10 +505,10 @@ TEST(ProjectLoad, RefusesWhatIsNotText) {
     test::write_file(dir / "bin.quillery", std::string("{\"format\":\"\xFF\"}"));
     auto got = project::load(dir / "bin.quillery");
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().message_in(lang::english()), "texte UTF-8 invalide à la ligne 1, colonne 12");
+    EXPECT_EQ(got.error().message_in(false), "texte UTF-8 invalide à la ligne 1, colonne 12");
     got = project::load(dir / "absent.quillery");
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error().message_in(lang::english()), "dossier ou fichier introuvable");
+    EXPECT_EQ(got.error().message_in(false), "dossier ou fichier introuvable");
 }
 
 // A folder that refuses new files sends the save down the in-place road. Without a folder to
@@ -538,14 +536,13 @@ TEST(ProjectSave, InPlaceFallbackPutsTheOldBytesBackWhenItFails) {
         return exit_code(test::run_as_ordinary_user(
             [&] {
                 auto saved = project::save(big, path, keep_folder);
-                if (!saved) test::write_file(keep / ".error", saved.error().text(lang::english()));
+                if (!saved) test::write_file(keep / ".error", saved.error().text(false));
                 return saved.has_value();
             },
             file_limit, false));
     };
     // No keep folder: refused with the reason, in either language, and nothing written.
     for (bool english : {false, true}) {
-        const lang::LanguageGuard language(english);
         EXPECT_EQ(run_child({}, 0), 1);
         EXPECT_EQ(*files::read_bytes(path), old);
         const std::string message = *files::read_bytes(keep / ".error");
@@ -665,15 +662,15 @@ TEST(ProjectSave, ARenameThatFailsRemovesItsTemporary) {
         std::function<std::string()> save;  // the error, empty on success
     };
     const Case cases[] = {
-        {"project save", [&] { auto r = project::save(font, path); return r ? std::string() : r.error().text(lang::english()); }},
+        {"project save", [&] { auto r = project::save(font, path); return r ? std::string() : r.error().text(true); }},
         {"whole-file writer",
-         [&] { auto r = files::write_atomic(path, "new bytes"); return r ? std::string() : lang::io_reason(r.error()); }},
+         [&] { auto r = files::write_atomic(path, "new bytes"); return r ? std::string() : lang::io_reason(r.error(), true); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int status = test::run_as_ordinary_user(
             [&] {
-                const std::string error = test::speaking(true, c.save);
+                const std::string error = c.save();
                 test::write_file(out / "error", error);
                 return error.empty();
             },

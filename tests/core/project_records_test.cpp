@@ -19,9 +19,8 @@ using namespace project::rec;
 // Reads one record of the codec's kind and writes it back, or gives the error text.
 template <class C, class T>
 std::string round_trip(std::string_view text) {
-    lang::LanguageGuard english(true);  // the reader's English words, which other JSON tools share
     auto got = json::read_document<T>(text, [](Reader& r, T& v) { return C::read(r, v); });
-    if (!got) return "error: " + got.error().message_in(lang::english());
+    if (!got) return "error: " + got.error().message_in(true);
     std::string out;
     C::write(out, *got);
     return out;

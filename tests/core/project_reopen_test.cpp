@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 
 // Saves the font and opens the file again; the error of whichever step failed.
 std::string project_reopen_fault(const model::Font& font, const fs::path& file) {
-    if (auto saved = project::save(font, file); !saved) return "save: " + saved.error().text(lang::english());
+    if (auto saved = project::save(font, file); !saved) return "save: " + saved.error().text(false);
     auto loaded = project::load(file);
-    if (!loaded) return "reopen: " + loaded.error().message_in(lang::english());
+    if (!loaded) return "reopen: " + loaded.error().message_in(false);
     if (loaded->glyphs.size() != font.glyphs.size()) return "reopen: another number of glyphs";
     return {};
 }

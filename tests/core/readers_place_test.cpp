@@ -55,7 +55,6 @@ std::string project_text() {
 // and refuses a UTF-16 text saying it is UTF-16.
 TEST(ReadersPlace, ByteOrderMarkIsReadPastAndUtf16IsRefusedByName) {
     TempDir dir;
-    const lang::LanguageGuard english(true);
     const std::string glyphs = glyphs_text("{glyphname = a; layers = ({layerId = M1; width = 500;});}");
     const std::string project = project_text();
     const std::string fea = "feature liga { sub f i by f_i; } liga;\n";
@@ -67,7 +66,7 @@ TEST(ReadersPlace, ByteOrderMarkIsReadPastAndUtf16IsRefusedByName) {
     };
     auto fault = [](const auto& result) -> std::optional<std::string> {
         if (result) return std::nullopt;
-        return result.error().message_in(lang::english());
+        return result.error().message_in(true);
     };
     const std::vector<Case> cases = {
         {".quillery", project,
@@ -85,13 +84,13 @@ TEST(ReadersPlace, ByteOrderMarkIsReadPastAndUtf16IsRefusedByName) {
              put(dir / "f.fea", t);
              auto r = fea::parse_file(dir / "f.fea", glyph_map);
              if (!r.has_errors()) return std::nullopt;
-             return r.diagnostics.front().message_in(lang::english());
+             return r.diagnostics.front().message_in(true);
          }},
         {"text file (batch, Lua)", "select upper\n",
          [&](const std::string& t) -> std::optional<std::string> {
              put(dir / "cmds.txt", t);
              auto r = files::read_text(dir / "cmds.txt");
-             if (!r) return lang::io_reason(r.error());
+             if (!r) return lang::io_reason(r.error(), true);
              EXPECT_EQ(*r, "select upper\n");
              return std::nullopt;
          }},
@@ -120,29 +119,28 @@ TEST(ReadersPlace, FaultsGiveLineAndColumnInCharacters) {
     };
     const std::vector<Case> cases = {
         // "é" and "—" are one character each, of two and three bytes.
-        {"JSON", [] { return project::from_json("{\n\"é—\": }").error().message_in(lang::english()); },
+        {"JSON", [] { return project::from_json("{\n\"é—\": }").error().message_in(false); },
          "line 2 column 7", "ligne 2, colonne 7"},
         {"project not UTF-8",
          [&] {
              put(dir / "bad.quillery", bom + "{\"format\":\"quillery/1\",\n\"é\":\"\xFF\"}");
-             return project::load(dir / "bad.quillery").error().message_in(lang::english());
+             return project::load(dir / "bad.quillery").error().message_in(false);
          },
          "invalid UTF-8 text at line 2, column 6", "texte UTF-8 invalide à la ligne 2, colonne 6"},
-        {"property list", [] { return ufo::parse_plist(test::plist_file("<dict>\n  <é a=1/>\n</dict>")).error().message_in(lang::english()); },
+        {"property list", [] { return ufo::parse_plist(test::plist_file("<dict>\n  <é a=1/>\n</dict>")).error().message_in(false); },
          "(line 4, column", "(ligne 4, colonne"},
         {"designspace",
-         [] { return ufo::parse_designspace("<?xml version=\"1.0\"?>\n<designspace>\n<axes>é<axis =/>").error().message_in(lang::english()); },
+         [] { return ufo::parse_designspace("<?xml version=\"1.0\"?>\n<designspace>\n<axes>é<axis =/>").error().message_in(false); },
          "(line 3, column", "(ligne 3, colonne"},
-        {"glif", [] { return ufo::parse_glif(std::string(glif_text) + "<extra").error().message_in(lang::english()); }, "(line 5, column",
+        {"glif", [] { return ufo::parse_glif(std::string(glif_text) + "<extra").error().message_in(false); }, "(line 5, column",
          "(ligne 5, colonne"},
         {".glyphs not UTF-8",
-         [] { return glyphs::import_text(glyphs_text("{glyphname = \"b\xFF\";}"), "x.glyphs").error().message_in(lang::english()); },
+         [] { return glyphs::import_text(glyphs_text("{glyphname = \"b\xFF\";}"), "x.glyphs").error().message_in(false); },
          "x.glyphs : glyph “b\uFFFD”: invalid UTF-8 text at line 3, column 26",
          "x.glyphs : glyphe «\u00a0b\uFFFD\u00a0» : texte UTF-8 invalide à la ligne 3, colonne 26"},
     };
     for (const Case& c : cases) {
         for (const bool english : {true, false}) {
-            const lang::LanguageGuard language(english);
             const std::string message = c.message();
             EXPECT_NE(message.find(english ? c.english : c.french), std::string::npos) << c.reader << ": " << message;
             EXPECT_TRUE(files::is_valid_utf8(message)) << c.reader;
@@ -154,7 +152,6 @@ TEST(ReadersPlace, FaultsGiveLineAndColumnInCharacters) {
 // cut inside a glyph or holding a broken node, a package's glyph file, a broken glyph file of a UFO.
 TEST(ReadersPlace, FaultsInsideAGlyphNameIt) {
     TempDir dir;
-    const lang::LanguageGuard english(true);
     const std::string whole = glyphs_text(
         "{glyphname = a; layers = ({layerId = M1; width = 500;});},\n"
         "{glyphname = \"b.alt\"; layers = ({layerId = M1; width = 500; paths = ({closed = 1; nodes = (\"0 0 LINE\");});});}");
@@ -165,13 +162,13 @@ TEST(ReadersPlace, FaultsInsideAGlyphNameIt) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"cut inside a glyph", [&] { return glyphs::import_text(cut, "x.glyphs").error().message_in(lang::english()); },
+        {"cut inside a glyph", [&] { return glyphs::import_text(cut, "x.glyphs").error().message_in(true); },
          "glyph “b.alt”: Unexpected character '}' (line 5, column 1)"},
         {"broken node",
          [&] {
              std::string broken = whole;
              broken.replace(broken.find("\"0 0 LINE\""), 10, "\"0 LINE\"");
-             return glyphs::import_text(broken, "x.glyphs").error().message_in(lang::english());
+             return glyphs::import_text(broken, "x.glyphs").error().message_in(true);
          },
          "glyph “b.alt”: Invalid value: 0 LINE"},
         {"package glyph file",
@@ -179,7 +176,7 @@ TEST(ReadersPlace, FaultsInsideAGlyphNameIt) {
              const auto package = dir / "p.glyphspackage";
              put(package / "fontinfo.plist", "{\nfontMaster = ({id = M1;});\nunitsPerEm = 1000;\n}");
              put(package / "glyphs" / "c.glyph", "{\nglyphname = c;\nlayers = (\n}");
-             return glyphs::import(package.string()).error().message_in(lang::english());
+             return glyphs::import(package.string()).error().message_in(true);
          },
          "glyph “c”: "},
         {"UFO glyph file",
@@ -190,7 +187,7 @@ TEST(ReadersPlace, FaultsInsideAGlyphNameIt) {
              put(font / "glyphs" / "contents.plist",
                               test::plist_file("<dict><key>A.sc</key><string>A_.sc.glif</string></dict>"));
              put(font / "glyphs" / "A_.sc.glif", std::string(glif_text) + "<extra");
-             return ufo::import_ufo(font.string()).error().message_in(lang::english());
+             return ufo::import_ufo(font.string()).error().message_in(true);
          },
          "A_.sc.glif : glyph “A.sc”: "},
     };
@@ -200,14 +197,13 @@ TEST(ReadersPlace, FaultsInsideAGlyphNameIt) {
     }
     // Nothing is named where the fault is outside every glyph.
     const std::string outside = glyphs_text("{glyphname = a;}") + "}";
-    EXPECT_EQ(glyphs::import_text(outside, "x.glyphs").error().message_in(lang::english()).find("glyph “"), std::string::npos);
+    EXPECT_EQ(glyphs::import_text(outside, "x.glyphs").error().message_in(true).find("glyph “"), std::string::npos);
 }
 
 // OS/2 and post values of a UFO's info that their fields cannot hold are refused, naming the key
 // and the value, rather than written as other values; the .glyphs underline the same.
 TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
     TempDir dir;
-    const lang::LanguageGuard english(true);
     auto read_with = [&](const std::string& entries) {
         const auto font = dir / "i.ufo";
         std::filesystem::remove_all(font);
@@ -252,7 +248,7 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
     for (const auto& [entries, expected] : refused) {
         auto font = read_with(entries);
         ASSERT_FALSE(font) << entries;
-        const std::string message = font.error().message_in(lang::english());
+        const std::string message = font.error().message_in(true);
         EXPECT_NE(message.find(expected), std::string::npos) << message;
         EXPECT_NE(message.find("fontinfo.plist"), std::string::npos) << message;
     }
@@ -271,13 +267,12 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
 
     // A .glyphs underline beyond 16 bits names its parameter, its master and its value.
     for (const bool english : {true, false}) {
-        const lang::LanguageGuard language(english);
         auto font = glyphs::import_text(
             glyphs_text("{glyphname = a;}", "{id = M1; custom = Bold; customParameters = ({name = underlinePosition; "
                                             "value = 70000;});}"),
             "x.glyphs");
         ASSERT_FALSE(font);
-        EXPECT_NE(font.error().message_in(lang::english()).find(english ? "underlinePosition: 70000 is outside -32768 … 32767"
+        EXPECT_NE(font.error().message_in(english).find(english ? "underlinePosition: 70000 is outside -32768 … 32767"
                                                       : "underlinePosition : 70000 est hors de -32768 … 32767"),
                   std::string::npos)
             << font.error();
@@ -293,7 +288,7 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
         text.insert(text.find('{') + 1, std::string("\ncustomParameters = (") + parameter + ");");
         auto font = glyphs::import_text(text, "x.glyphs");
         ASSERT_FALSE(font) << parameter;
-        EXPECT_NE(font.error().message_in(lang::english()).find(expected), std::string::npos) << font.error();
+        EXPECT_NE(font.error().message_in(true).find(expected), std::string::npos) << font.error();
     }
 }
 
@@ -305,7 +300,6 @@ TEST(ReadersPlace, InfoValuesOutsideTheirFieldsAreRefused) {
 // is refused at reading with its key and its value, never written as another value.
 TEST(ReadersPlace, ValuesAreBuiltAsThePeersBuildThemOrRefusedWithTheirKey) {
     TempDir dir;
-    const lang::LanguageGuard english(true);
     auto ufo_with = [&](const std::string& entries) {
         const auto font = dir / "i.ufo";
         std::filesystem::remove_all(font);
@@ -399,12 +393,12 @@ TEST(ReadersPlace, ValuesAreBuiltAsThePeersBuildThemOrRefusedWithTheirKey) {
         if (!c.ufo.empty()) {
             auto from_ufo = ufo_with(c.ufo);
             ASSERT_FALSE(from_ufo);
-            EXPECT_NE(from_ufo.error().message_in(lang::english()).find(c.ufo_refusal), std::string::npos) << from_ufo.error();
+            EXPECT_NE(from_ufo.error().message_in(true).find(c.ufo_refusal), std::string::npos) << from_ufo.error();
         }
         if (c.glyphs.empty()) continue;
         auto from_glyphs = glyphs_with(c.glyphs);
         ASSERT_FALSE(from_glyphs);
-        EXPECT_NE(from_glyphs.error().message_in(lang::english()).find(c.glyphs_refusal), std::string::npos) << from_glyphs.error();
+        EXPECT_NE(from_glyphs.error().message_in(true).find(c.glyphs_refusal), std::string::npos) << from_glyphs.error();
     }
 
     // Built as fontmake builds them, and named in the notes.
@@ -503,7 +497,6 @@ TEST(ReadersPlace, ValuesAreBuiltAsThePeersBuildThemOrRefusedWithTheirKey) {
 TEST(ReadersPlace, SaveReasonsFollowTheInterfaceLanguage) {
     TempDir dir;
     for (const bool english : {true, false}) {
-        const lang::LanguageGuard language(!english);  // whatever the thread's language says
         auto saved = project::save(model::Font{}, dir / "absent" / "f.quillery");
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error().text(english), english ? "folder or file not found" : "dossier ou fichier introuvable");

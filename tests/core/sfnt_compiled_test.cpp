@@ -113,7 +113,6 @@ protected:
 std::shared_ptr<const Compiled>* SfntCompiled::font_ = nullptr;
 
 TEST(SfntReader, ErrorTexts) {
-    lang::LanguageGuard english(true);
     const Bytes font = dejavu();
     ASSERT_FALSE(font.empty());
     Bytes bad_header = font;
@@ -165,8 +164,7 @@ TEST(SfntReader, ErrorTexts) {
         ASSERT_FALSE(compiled.has_value()) << c.name;
         EXPECT_EQ(compiled.error().detail, c.error) << c.name;
     }
-    // The same faults come worded in French too, whatever the thread's language.
-    const lang::LanguageGuard speaking_english(true);
+    // The same faults come worded in French too.
     const struct {
         const char* name;
         Bytes bytes;
@@ -450,7 +448,6 @@ TEST(SfntNames, NameRecordsChosenAndDecoded) {
 }
 
 TEST(SfntNames, ImportedFeatureCodeCannotInclude) {
-    lang::LanguageGuard english(true);
     auto code = std::make_shared<const std::string>("include(other.fea);\n");
     const fea::ParseResult result =
         fea::parse(code, sfnt::import_fea_name, {}, fea::memory_resolver(std::string(sfnt::import_fea_name), code));

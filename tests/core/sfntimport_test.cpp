@@ -153,7 +153,7 @@ struct Tiny {
 
 model::Font import_ok(const Bytes& bytes) {
     auto font = sfntimport::import(bytes);
-    EXPECT_TRUE(font) << (font ? "" : font.error().message_in(lang::english()));
+    EXPECT_TRUE(font) << (font ? "" : font.error().message_in(false));
     if (!font) return {};
     return std::move(*font);
 }
@@ -318,7 +318,7 @@ TEST(SfntImport, FailuresAndTheirMessages) {
     for (const auto& [bytes, message] : cases) {
         const auto font = sfntimport::import(bytes);
         ASSERT_FALSE(font) << message;
-        EXPECT_EQ(font.error().message_in(lang::english()), message);
+        EXPECT_EQ(font.error().message_in(false), message);
     }
 }
 
@@ -751,9 +751,9 @@ TEST(SfntImport, DamagedCorpusFontsFailOrOpenWithoutCrashing) {
     };
     for (const Case& c : cases) {
         const auto font = sfntimport::import(c.damage(whole));
-        EXPECT_EQ(font.has_value(), c.opens) << c.what << ": " << (font ? "" : font.error().message_in(lang::english()));
+        EXPECT_EQ(font.has_value(), c.opens) << c.what << ": " << (font ? "" : font.error().message_in(false));
         if (!font) {
-            EXPECT_FALSE(font.error().message_in(lang::english()).empty()) << c.what;
+            EXPECT_FALSE(font.error().message_in(false).empty()) << c.what;
         }
     }
 }

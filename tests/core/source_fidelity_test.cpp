@@ -459,7 +459,7 @@ TEST(CompileInternalError, VariableBinaryCompilesAgain) {
         auto font = open::open_font(test::corpus_dir() / "source-sans" / file);
         ASSERT_TRUE(font) << file << ": " << font.error();
         auto bytes = compile::compile(*font);
-        EXPECT_TRUE(bytes) << file << ": " << (bytes ? "" : bytes.error().message_in(lang::english()));
+        EXPECT_TRUE(bytes) << file << ": " << (bytes ? "" : bytes.error().message_in(false));
     }
 }
 

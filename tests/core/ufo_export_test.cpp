@@ -190,7 +190,7 @@ TEST(UfoExport, CodePointsAndWindowsMetrics) {
     // those left out, however far a mark stacked on a base reaches.
     EXPECT_EQ(ufo.info.find("openTypeOS2WinAscent"), nullptr);
     EXPECT_EQ(ufo.info.find("openTypeOS2WinDescent"), nullptr);
-    auto built = compile::worded(compile::compile(font), lang::english());
+    auto built = compile::worded(compile::compile(font), false);
     ASSERT_TRUE(built) << built.error();
     auto read = sfnt::Reader::open(*built);
     ASSERT_TRUE(read) << read.error();

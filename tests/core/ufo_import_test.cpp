@@ -187,7 +187,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
     make_ufo(dir / "bad.ufo", "", "", {{"a", "<outline><contour><point x=\"a\" y=\"0\"/></contour></outline>"}});
     auto r = ufo::import_ufo((dir / "bad.ufo").string());
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().message_in(lang::english()).find("g0.glif"), std::string::npos) << r.error();
+    EXPECT_NE(r.error().message_in(false).find("g0.glif"), std::string::npos) << r.error();
     // A contents list that points outside its folder is refused.
     make_ufo(dir / "escape.ufo", "", "", {});
     test::write_file(dir / "escape.ufo" / "glyphs" / "contents.plist",
@@ -201,7 +201,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
         if (*layer_list) test::write_file(dir / "both.ufo" / "layercontents.plist", layer_list);
         auto both = ufo::read_ufo((dir / "both.ufo").string());
         ASSERT_FALSE(both);
-        EXPECT_NE(both.error().message_in(lang::english()).find("kerning.plist"), std::string::npos) << both.error();
+        EXPECT_NE(both.error().message_in(false).find("kerning.plist"), std::string::npos) << both.error();
         fs::remove_all(dir / "both.ufo");
     }
     // The font's own files are read side by side too; of several broken ones, the first in the
@@ -220,12 +220,11 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
         }
         auto some = ufo::read_ufo((dir / "some.ufo").string());
         ASSERT_FALSE(some) << named;
-        EXPECT_NE(some.error().message_in(lang::english()).find(named), std::string::npos) << some.error();
+        EXPECT_NE(some.error().message_in(false).find(named), std::string::npos) << some.error();
         fs::remove_all(dir / "some.ufo");
     }
     // A file that is not UTF-8 is named with the place where it stops being UTF-8, whether the
     // scanner or the XML library would read it.
-    lang::LanguageGuard english(true);
     const std::pair<std::string, const char*> not_utf8[] = {
         {test::plist_file("<dict><key>k</key><string>\xE9</string></dict>"), "lib.plist : invalid UTF-8 text at line 3, column 27"},
         {"<!DOCTYPE plist [ ]>\xFF\xFE<plist><dict/></plist>", "lib.plist : invalid UTF-8 text at line 1, column 21"},
@@ -235,7 +234,7 @@ TEST(UfoImport, BrokenFoldersGiveTheReadersText) {
         test::write_file(dir / "text.ufo" / "lib.plist", text);
         auto read = ufo::read_ufo((dir / "text.ufo").string());
         ASSERT_FALSE(read) << text;
-        EXPECT_NE(read.error().message_in(lang::english()).find(error), std::string::npos) << read.error();
+        EXPECT_NE(read.error().message_in(true).find(error), std::string::npos) << read.error();
         fs::remove_all(dir / "text.ufo");
     }
 }
@@ -386,7 +385,6 @@ TEST(UfoImport, LibKeysOfTheWrongKindAreNamed) {
 // folder, as the compilers of our field read them) when the font is built; a path that climbs
 // out of that folder is said when the UFO is read.
 TEST(UfoImport, FeatureIncludesResolveBesideTheSource) {
-    const lang::LanguageGuard english(true);
     test::TempDir dir;
     make_ufo(dir / "fam" / "a.ufo", "", "", {{"a", ""}});
     test::write_file(dir / "fam" / "shared.fea", "languagesystem DFLT dflt;");
@@ -684,17 +682,16 @@ TEST(UfoDesignspace, AxisValuesThatAreNotNumbersAreRefusedByName) {
          "axis “Weight”: a discrete axis (values 300 700), along which no variable font varies: the build takes axes with a "
          "minimum and a maximum"},
     };
-    const lang::LanguageGuard english(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
         make_designspace(dir / "f.designspace", std::string("<axes><axis tag=\"wght\" name=\"Weight\" ") + c.attributes + ">" +
                                                      c.maps + "</axis></axes>" + sources);
         auto font = ufo::import_designspace((dir / "f.designspace").string());
         ASSERT_FALSE(font);
-        EXPECT_EQ(font.error().message_in(lang::english()), std::string("failed to deserialize designspace: ") + c.english);
+        EXPECT_EQ(font.error().message_in(true), std::string("failed to deserialize designspace: ") + c.english);
         auto built = compile::build_sources((dir / "f.designspace").string());
         ASSERT_FALSE(built);
-        EXPECT_NE(built.error().message_in(lang::english()).find(c.english), std::string::npos) << built.error().message_in(lang::english());
+        EXPECT_NE(built.error().message_in(true).find(c.english), std::string::npos) << built.error().message_in(true);
     }
     // In French, as the other faults of the document.
     make_designspace(dir / "f.designspace",
@@ -720,24 +717,23 @@ TEST(UfoDesignspace, SourceLocationMapsDesignValuesBack) {
 
 TEST(UfoDesignspace, Failures) {
     test::TempDir dir;
-    lang::LanguageGuard english(true);
     auto missing = ufo::import_designspace((dir / "none.designspace").string());
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().message_in(lang::english()).starts_with("failed to read designspace file: ")) << missing.error();
+    EXPECT_TRUE(missing.error().message_in(true).starts_with("failed to read designspace file: ")) << missing.error();
     test::write_file(dir / "bad.designspace", "<designspace><axes><axis name=\"x\"/></axes></designspace>");
     auto bad = ufo::import_designspace((dir / "bad.designspace").string());
     ASSERT_FALSE(bad);
-    EXPECT_TRUE(bad.error().message_in(lang::english()).starts_with("failed to deserialize designspace: ")) << bad.error();
+    EXPECT_TRUE(bad.error().message_in(true).starts_with("failed to deserialize designspace: ")) << bad.error();
     make_designspace(dir / "empty.designspace", AXES);
-    EXPECT_EQ(ufo::import_designspace((dir / "empty.designspace").string()).error().message_in(lang::english()), "designspace without sources");
+    EXPECT_EQ(ufo::import_designspace((dir / "empty.designspace").string()).error().message_in(true), "designspace without sources");
     make_designspace(dir / "lost.designspace", std::string(AXES) + "<sources>" + source("gone.ufo", "") + "</sources>");
     auto lost = ufo::import_designspace((dir / "lost.designspace").string());
     ASSERT_FALSE(lost);
-    EXPECT_TRUE(lost.error().message_in(lang::english()).starts_with("gone.ufo : ")) << lost.error();
+    EXPECT_TRUE(lost.error().message_in(true).starts_with("gone.ufo : ")) << lost.error();
     // The sources are read on threads of their own, which speak the caller's language.
     const auto alone = ufo::read_ufo((dir / "gone.ufo").string());
     ASSERT_FALSE(alone);
-    EXPECT_EQ(lost.error().message_in(lang::english()), "gone.ufo : " + alone.error().message_in(lang::english()));
+    EXPECT_EQ(lost.error().message_in(true), "gone.ufo : " + alone.error().message_in(true));
 }
 
 // A layer source whose UFO lacks the layer is refused, by the import and by the build from the
@@ -755,13 +751,12 @@ TEST(UfoDesignspace, ALayerSourceWhoseLayerIsMissingIsRefused) {
     } cases[] = {{false, "Fam Medium : calque « medium » introuvable dans a.ufo"},
                  {true, "Fam Medium: layer “medium” not found in a.ufo"}};
     for (const auto& c : cases) {
-        lang::LanguageGuard language(c.english);
         auto font = ufo::import_designspace((dir / "f.designspace").string());
         ASSERT_FALSE(font) << c.message;
-        EXPECT_EQ(font.error().message_in(lang::english()), c.message);
+        EXPECT_EQ(font.error().message_in(c.english), c.message);
         auto built = compile::build_sources((dir / "f.designspace").string());
         ASSERT_FALSE(built) << c.message;
-        EXPECT_NE(built.error().message_in(lang::english()).find(c.message), std::string::npos) << built.error().message_in(lang::english());
+        EXPECT_NE(built.error().message_in(c.english).find(c.message), std::string::npos) << built.error().message_in(c.english);
     }
 }
 
@@ -810,7 +805,6 @@ TEST(UfoGlif, OutlineMarkup) {
             EXPECT_EQ(g->components[0].xform[4], 5);
         }
     }
-    lang::LanguageGuard english(true);
     const std::pair<const char*, const char*> refused[] = {
         {"<outline><contour><point x=\"1\" y=\"2\" type=\"arc\"/></contour></outline>", "unknown point type in glyph a"},
         {"<outline><contour><point x=\"1\"/></contour></outline>", "point without coordinates in glyph a"},
@@ -820,7 +814,7 @@ TEST(UfoGlif, OutlineMarkup) {
     for (const auto& [outline, error] : refused) {
         auto g = ufo::parse_glif(std::string(head) + outline + "</glyph>");
         ASSERT_FALSE(g) << outline;
-        EXPECT_NE(g.error().message_in(lang::english()).find(error), std::string::npos) << g.error();
+        EXPECT_NE(g.error().message_in(true).find(error), std::string::npos) << g.error();
     }
 }
 
@@ -961,7 +955,6 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
             EXPECT_TRUE(*scanned == *library) << text;
         }
     }
-    lang::LanguageGuard english(true);
     const std::pair<std::string, const char*> refused[] = {
         {test::plist_file("<dict><key>a</key></dict>"), "key without a value in a dictionary"},
         {test::plist_file("<integer>1x</integer>"), "unreadable number: 1x"},
@@ -977,7 +970,7 @@ TEST(UfoPlist, TheScannerReadsAsTheLibrary) {
     for (const auto& [text, error] : refused) {
         auto v = ufo::parse_plist(text);
         ASSERT_FALSE(v) << text;
-        EXPECT_NE(v.error().message_in(lang::english()).find(error), std::string::npos) << v.error();
+        EXPECT_NE(v.error().message_in(true).find(error), std::string::npos) << v.error();
     }
 }
 
