@@ -4,7 +4,6 @@
 
 #include "app/ui/fontview/options.h"
 #include "core/model/font.h"
-#include "support/language.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
 
@@ -53,8 +52,7 @@ TEST(FontViewOptions, SummaryCountsGlyphsEmptiesAndMastersInBothLanguages) {
         {true, 1000, &one, {}, "m01", "0\u00a0glyphs · 0 empty · 1 master · UPM\u00a01000"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(test::speaking(c.english, [&] { return fv::summary_text(c.upm, *c.masters, c.glyphs, c.master); }),
-                  c.want);
+        EXPECT_EQ(fv::summary_text(c.english, c.upm, *c.masters, c.glyphs, c.master), c.want);
     }
 }
 
@@ -64,7 +62,7 @@ TEST(FontViewOptions, SelectionCount) {
         {1, false, "1\u00a0sélectionné"}, {3, false, "3\u00a0sélectionnés"},
     };
     for (const auto& [n, english, want] : cases)
-        EXPECT_EQ(test::speaking(english, [&] { return fv::selected_text(n); }), want);
+        EXPECT_EQ(fv::selected_text(english, n), want);
 }
 
 TEST(FontViewOptions, SizeChipShowsSelectedWithinLessThanOnePoint) {

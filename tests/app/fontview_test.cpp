@@ -286,43 +286,43 @@ TEST(FontviewFilters, SearchOrderPutsTheExactGlyphFirst) {
 TEST(FontviewFilters, BarAndEmptyPanelTexts) {
     const model::Font font = fixture();
     const std::string m = font.masters.front().id;
-    EXPECT_EQ(test::speaking(true, [&] { return fv::filter_bar_text(font, m, 1, 5); }), "Filter: Marks · 2\u00a0glyphs");
-    EXPECT_EQ(test::speaking(false, [&] { return fv::filter_bar_text(font, m, 5, 0); }), "Filtre\u00a0: Composites · 1\u00a0glyphe");
-    EXPECT_EQ(test::speaking(false, [&] { return fv::filter_bar_text(font, m, 3, 0); }), "Filtre\u00a0: Fantômes et vides · 2\u00a0glyphes");
-    EXPECT_EQ(test::speaking(true, [&] { return fv::all_glyphs_text(312); }), "All glyphs (312)");
-    EXPECT_EQ(test::speaking(false, [&] { return fv::all_glyphs_text(3); }), "Tous les glyphes (3)");
-    EXPECT_EQ(test::speaking(true, [&] { return fv::filter_name(2, 3); }), "Common signs");
-    EXPECT_EQ(test::speaking(false, [&] { return fv::filter_name(6, 0); }), "Non interpolables");
+    EXPECT_EQ(fv::filter_bar_text(true, font, m, 1, 5), "Filter: Marks · 2\u00a0glyphs");
+    EXPECT_EQ(fv::filter_bar_text(false, font, m, 5, 0), "Filtre\u00a0: Composites · 1\u00a0glyphe");
+    EXPECT_EQ(fv::filter_bar_text(false, font, m, 3, 0), "Filtre\u00a0: Fantômes et vides · 2\u00a0glyphes");
+    EXPECT_EQ(fv::all_glyphs_text(true, 312), "All glyphs (312)");
+    EXPECT_EQ(fv::all_glyphs_text(false, 3), "Tous les glyphes (3)");
+    EXPECT_EQ(fv::filter_name(true, 2, 3), "Common signs");
+    EXPECT_EQ(fv::filter_name(false, 6, 0), "Non interpolables");
 
-    fv::EmptyPanel p = test::speaking(true, [&] { return fv::empty_panel_texts(font, "\u00e9"); });
+    fv::EmptyPanel p = fv::empty_panel_texts(true, font, "\u00e9");
     EXPECT_EQ(p.label, "No glyph matches \u201c\u00e9\u201d");
     EXPECT_EQ(p.button, "Add \u201ceacute\u201d");
-    p = test::speaking(false, [&] { return fv::empty_panel_texts(font, "\u00e9"); });
+    p = fv::empty_panel_texts(false, font, "\u00e9");
     EXPECT_EQ(p.label, "Aucun glyphe ne correspond à \u00ab\u00a0\u00e9\u00a0\u00bb");
     EXPECT_EQ(p.button, "Ajouter \u00ab\u00a0eacute\u00a0\u00bb");
     // Requested glyphs the font has by name or character give no button.
-    p = test::speaking(true, [&] { return fv::empty_panel_texts(font, "agrave"); });
+    p = fv::empty_panel_texts(true, font, "agrave");
     EXPECT_FALSE(p.button);
-    p = test::speaking(true, [&] { return fv::empty_panel_texts(font, "\u00e9\u00e8"); });
+    p = fv::empty_panel_texts(true, font, "\u00e9\u00e8");
     EXPECT_EQ(p.button, "Add 2\u00a0glyphs");
-    p = test::speaking(true, [&] { return fv::empty_panel_texts(font, ""); });
+    p = fv::empty_panel_texts(true, font, "");
     EXPECT_EQ(p.label, "No glyph in this filter.");
     EXPECT_EQ(p.button, "Show all glyphs");
-    p = test::speaking(false, [&] { return fv::empty_panel_texts(model::Font{}, ""); });
+    p = fv::empty_panel_texts(false, model::Font{}, "");
     EXPECT_EQ(p.label, "Cette fonte n\u2019a pas encore de glyphes.");
     EXPECT_EQ(p.button, "Ajouter des glyphes\u2026");
 }
 
 TEST(FontviewCells, DescriptionsMarksAndNumbers) {
     auto g = model::Glyph::make("eacute", 0xE9);
-    EXPECT_EQ(test::speaking(true, [&] { return fv::cell_description(g); }), "eacute  U+00E9");
+    EXPECT_EQ(fv::cell_description(true, g), "eacute  U+00E9");
     g.mark = 0;
-    EXPECT_EQ(test::speaking(true, [&] { return fv::cell_description(g); }), "eacute  U+00E9 · label red");
-    EXPECT_EQ(test::speaking(false, [&] { return fv::cell_description(g); }), "eacute  U+00E9 · étiquette rouge");
+    EXPECT_EQ(fv::cell_description(true, g), "eacute  U+00E9 · label red");
+    EXPECT_EQ(fv::cell_description(false, g), "eacute  U+00E9 · étiquette rouge");
     g.mark = 9;  // read modulo 8
-    EXPECT_EQ(test::speaking(true, [&] { return fv::cell_description(g); }), "eacute  U+00E9 · label orange");
+    EXPECT_EQ(fv::cell_description(true, g), "eacute  U+00E9 · label orange");
     EXPECT_EQ(fv::mark_colour(9), (theme::Rgba{0xF5, 0x9E, 0x4A, 255}));
-    EXPECT_EQ(test::speaking(true, [&] { return fv::cell_description(model::Glyph::make("x")); }), "x  ");
+    EXPECT_EQ(fv::cell_description(true, model::Glyph::make("x")), "x  ");
     EXPECT_EQ(fv::mark_from_key("m7"), 7);
     EXPECT_EQ(fv::mark_from_key("m+3"), 3);
     EXPECT_EQ(fv::mark_from_key("mx"), std::nullopt);
@@ -509,18 +509,18 @@ TEST(FontviewSidebearings, CacheFollowsTheFontAndTheBudget) {
 
 TEST(FontviewMetrics, ParseAndRange) {
     using C = ListColumn;
-    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Width, "512,4"); }), 512.0);
-    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Width, " 1e3 "); }), 1000.0);
-    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Lsb, "\u221240"); }), -40.0);
-    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Lsb, "2.5"); }), 3.0);
-    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Lsb, "-2.5"); }), -3.0);
-    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Width, "65535.4"); }), 65535.0);
+    EXPECT_EQ(fv::parse_metric(true, C::Width, "512,4"), 512.0);
+    EXPECT_EQ(fv::parse_metric(true, C::Width, " 1e3 "), 1000.0);
+    EXPECT_EQ(fv::parse_metric(true, C::Lsb, "\u221240"), -40.0);
+    EXPECT_EQ(fv::parse_metric(true, C::Lsb, "2.5"), 3.0);
+    EXPECT_EQ(fv::parse_metric(true, C::Lsb, "-2.5"), -3.0);
+    EXPECT_EQ(fv::parse_metric(true, C::Width, "65535.4"), 65535.0);
     for (const char* bad : {"abc", "inf", "", "nan", "1e", "0x10", "1.2.3", "1e999"})
-        EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Width, bad); }).error(), "A number is expected.") << bad;
-    EXPECT_EQ(test::speaking(false, [&] { return fv::parse_metric(C::Width, "x"); }).error(), "Nombre attendu.");
-    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Width, "65535.5"); }).error(), "Width: between 0 and 65535.");
-    EXPECT_EQ(test::speaking(true, [&] { return fv::parse_metric(C::Lsb, "-40000"); }).error(), "Left sidebearing: between \u221232768 and 32767.");
-    EXPECT_EQ(test::speaking(false, [&] { return fv::range_message(C::Rsb, -32768, 32767); }), "Approche droite\u00a0: entre \u221232768 et 32767.");
+        EXPECT_EQ(fv::parse_metric(true, C::Width, bad).error(), "A number is expected.") << bad;
+    EXPECT_EQ(fv::parse_metric(false, C::Width, "x").error(), "Nombre attendu.");
+    EXPECT_EQ(fv::parse_metric(true, C::Width, "65535.5").error(), "Width: between 0 and 65535.");
+    EXPECT_EQ(fv::parse_metric(true, C::Lsb, "-40000").error(), "Left sidebearing: between \u221232768 and 32767.");
+    EXPECT_EQ(fv::range_message(false, C::Rsb, -32768, 32767), "Approche droite\u00a0: entre \u221232768 et 32767.");
 }
 
 struct FontviewApp : ::testing::Test {

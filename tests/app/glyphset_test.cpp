@@ -10,7 +10,6 @@
 #include "core/glyphdata/glyphdata.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -200,7 +199,7 @@ TEST(SuggestionCards, WhichCardsTheirTextsAndTheirCommands) {
     EXPECT_TRUE(std::ranges::find(s.ligatures, "f_i") != s.ligatures.end());
     EXPECT_TRUE(s.any_drawn);
 
-    auto cards = test::speaking(true, [&] { return fv::suggestion_cards(s, 0); });
+    auto cards = fv::suggestion_cards(true, s, 0);
     ASSERT_EQ(cards.size(), 2u);  // composable letters, then ligatures; no alternates with composables
     EXPECT_EQ(cards[0].kind, fv::SuggestionKind::Composable);
     EXPECT_EQ(cards[1].kind, fv::SuggestionKind::Ligatures);
@@ -218,20 +217,20 @@ TEST(SuggestionCards, WhichCardsTheirTextsAndTheirCommands) {
     one.marks = {"acutecomb", "gravecomb", "a", "b", "c", "d", "e", "f", "g", "h"};
     one.alternates = {"l"};
     one.any_drawn = true;
-    const auto en = test::speaking(true, [&] { return fv::suggestion_cards(one, 0); });
+    const auto en = fv::suggestion_cards(true, one, 0);
     ASSERT_EQ(en.size(), 2u);
     EXPECT_EQ(en[0].title, "1 accented letter is waiting for its marks");
     EXPECT_EQ(en[0].items.front(), "acute");
     EXPECT_EQ(en[0].items.back(), "… +2");
     EXPECT_EQ(en[1].title, "1\u00a0doubled character without an alternate");
     EXPECT_EQ(en[1].items, std::vector<std::string>{"l"});
-    const auto fr = test::speaking(false, [&] { return fv::suggestion_cards(one, 3); });
+    const auto fr = fv::suggestion_cards(false, one, 3);
     EXPECT_EQ(fr[0].title, "1\u00a0lettre accentuée attend ses signes");
     EXPECT_EQ(fr[1].title, "1\u00a0caractère doublé sans alternative");
     // The marks card waits for the unfiltered view or the ghosts filter.
-    EXPECT_EQ(test::speaking(true, [&] { return fv::suggestion_cards(one, 5); }).size(), 1u);
+    EXPECT_EQ(fv::suggestion_cards(true, one, 5).size(), 1u);
     one.alternates = {"l", "s"};
-    EXPECT_EQ(test::speaking(false, [&] { return fv::suggestion_cards(one, 0); })[1].title, "2\u00a0caractères doublés sans alternative");
+    EXPECT_EQ(fv::suggestion_cards(false, one, 0)[1].title, "2\u00a0caractères doublés sans alternative");
 
     struct Filter {
         std::uint8_t kind, arg;

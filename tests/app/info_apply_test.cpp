@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/info/info.h"
-#include "core/lang/lang.h"
 
 namespace quillery {
 namespace {
@@ -38,7 +37,7 @@ TEST(InfoApply, AVersionEditClampsTheOtherTwoFields) {
         f.info.upm = 4;
         std::string current = f.masters[0].id;
         State state;
-        apply(f, current, state, c.edit);
+        apply(true, f, current, state, c.edit);
         EXPECT_EQ(f.info.version_major, c.major);
         EXPECT_EQ(f.info.version_minor, c.minor);
         EXPECT_EQ(f.info.upm, c.upm);
@@ -52,7 +51,7 @@ TEST(InfoApply, ARefusedTagIsKeptAsTypedUntilAnAcceptedOneOrTheAxisGoes) {
     model::Axis typed = f.axes[0];
     typed.tag = "wdth";
     typed.name = "Graisse";
-    apply(f, current, state, EditAxis{0, typed, std::string("wdth")});
+    apply(true, f, current, state, EditAxis{0, typed, std::string("wdth")});
     EXPECT_EQ(f.axes[0].tag, "wght") << "a taken tag is refused";
     EXPECT_EQ(f.axes[0].name, "Graisse") << "the other fields of the row still apply";
     ASSERT_TRUE(state.axis_tag_edit);
@@ -62,38 +61,37 @@ TEST(InfoApply, ARefusedTagIsKeptAsTypedUntilAnAcceptedOneOrTheAxisGoes) {
     // A name typed while the tag is refused leaves the refusal shown.
     typed = f.axes[0];
     typed.name = "Weight";
-    apply(f, current, state, EditAxis{0, typed, std::nullopt});
+    apply(true, f, current, state, EditAxis{0, typed, std::nullopt});
     EXPECT_TRUE(state.axis_tag_edit);
 
     typed.tag = "WGHT";
-    apply(f, current, state, EditAxis{0, typed, std::string("WGHT")});
+    apply(true, f, current, state, EditAxis{0, typed, std::string("WGHT")});
     EXPECT_EQ(f.axes[0].tag, "WGHT");
     EXPECT_EQ(f.masters[1].location.at("WGHT"), 700) << "the masters move with the tag";
     EXPECT_FALSE(state.axis_tag_edit);
     EXPECT_TRUE(state.axis_tag_error.empty());
 
     typed.tag = "";
-    apply(f, current, state, EditAxis{0, typed, std::string("")});
+    apply(true, f, current, state, EditAxis{0, typed, std::string("")});
     ASSERT_TRUE(state.axis_tag_edit);
-    apply(f, current, state, DeleteAxis{0});
+    apply(true, f, current, state, DeleteAxis{0});
     EXPECT_EQ(f.axes.size(), 1u);
     EXPECT_FALSE(state.axis_tag_edit) << "the refused row is gone with its axis";
     EXPECT_TRUE(state.axis_tag_error.empty());
 }
 
 TEST(InfoApply, TheCurrentMasterFollowsAnAddedAndADeletedMaster) {
-    const lang::LanguageGuard english(true);
     model::Font f = info_apply_weight_font();
     std::string current = f.masters[1].id;
     State state;
-    const auto status = apply(f, current, state, AddMaster{});
+    const auto status = apply(true, f, current, state, AddMaster{});
     ASSERT_EQ(f.masters.size(), 3u);
     EXPECT_EQ(current, f.masters[2].id);
     EXPECT_EQ(f.masters[2].location, f.masters[1].location) << "a copy of the master that was current";
     ASSERT_TRUE(status);
     EXPECT_NE(status->find("Bold"), std::string::npos) << *status;
 
-    EXPECT_FALSE(apply(f, current, state, DeleteMaster{current}));
+    EXPECT_FALSE(apply(true, f, current, state, DeleteMaster{current}));
     EXPECT_EQ(f.masters.size(), 2u);
     EXPECT_EQ(current, f.masters[0].id);
 }
@@ -103,16 +101,16 @@ TEST(InfoApply, FeatureCodeForgetsTheLastBuildAndAZeroPairGoes) {
     std::string current = f.masters[0].id;
     State state;
     state.last_build = std::string("2 ko");
-    apply(f, current, state, AppendSnippet{"liga"});
+    apply(true, f, current, state, AppendSnippet{"liga"});
     EXPECT_TRUE(state.last_build) << "a snippet keeps the result shown";
-    apply(f, current, state, SetFeatureCode{"languagesystem DFLT dflt;\n"});
+    apply(true, f, current, state, SetFeatureCode{"languagesystem DFLT dflt;\n"});
     EXPECT_FALSE(state.last_build);
     EXPECT_NE(f.features.find("languagesystem DFLT dflt;"), std::string::npos);
 
-    apply(f, current, state, SetKern{"A", "V", -40});
+    apply(true, f, current, state, SetKern{"A", "V", -40});
     EXPECT_EQ(f.masters[0].kerning.at("A").at("V"), -40);
     EXPECT_FALSE(f.masters[1].kerning.contains("A")) << "only the current master";
-    apply(f, current, state, SetKern{"A", "V", 0});
+    apply(true, f, current, state, SetKern{"A", "V", 0});
     EXPECT_FALSE(f.masters[0].kerning.contains("A") && f.masters[0].kerning.at("A").contains("V"));
 }
 

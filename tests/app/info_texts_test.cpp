@@ -10,7 +10,6 @@
 #include "core/edit/edit.h"
 #include "core/features/features.h"
 #include "core/model/glyph.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -20,8 +19,8 @@ using namespace ui::info;
 TEST(InfoTexts, TabsInBothLanguages) {
     std::string fr, en;
     for (InfoTab t : all_tabs) {
-        fr += std::string(test::speaking(false, [&] { return tab_label(t); })) + "|";
-        en += std::string(test::speaking(true, [&] { return tab_label(t); })) + "|";
+        fr += std::string(tab_label(false, t)) + "|";
+        en += std::string(tab_label(true, t)) + "|";
         EXPECT_EQ(tab_from_key(tab_key(t)), t);
     }
     EXPECT_EQ(fr, "FONTE|MASTERS ET AXES|INSTANCES|FEATURES|CRÉNAGE|COULEURS|");
@@ -61,7 +60,7 @@ TEST(InfoAxes, RenameMovesLocationsRefusesEmptyAndDuplicate) {
     model::Font f = two_axis_font();
     model::Axis edited = f.axes[0];
     edited.tag = "WGHTZ";
-    EXPECT_FALSE(test::speaking(true, [&] { return apply_axis_edit(f, 0, edited); }));
+    EXPECT_FALSE(apply_axis_edit(true, f, 0, edited));
     EXPECT_EQ(f.axes[0].tag, "WGHT");
     EXPECT_EQ(f.masters[0].location, (model::Location{{"WGHT", 400}, {"wdth", 100}}));
     EXPECT_EQ(f.masters[1].location, (model::Location{{"wdth", 100}})) << "a master without the tag stays without it";
@@ -72,7 +71,7 @@ TEST(InfoAxes, RenameMovesLocationsRefusesEmptyAndDuplicate) {
         edited = f.axes[0];
         edited.tag = bad;
         edited.name = "Graisse";
-        auto problem = test::speaking(false, [&] { return apply_axis_edit(f, 0, edited); });
+        auto problem = apply_axis_edit(false, f, 0, edited);
         ASSERT_TRUE(problem) << bad;
         EXPECT_EQ(f.axes[0].tag, "WGHT") << bad;
         EXPECT_EQ(f.axes[0].name, "Graisse") << "the other fields still apply";
@@ -91,7 +90,7 @@ TEST(InfoAxes, BoundsFollowTheDefault) {
         model::Font f = two_axis_font();
         model::Axis a = f.axes[0];
         a.min = c.min, a.default_ = c.def, a.max = c.max;
-        test::speaking(true, [&] { return apply_axis_edit(f, 0, a); });
+        apply_axis_edit(true, f, 0, a);
         EXPECT_EQ(f.axes[0].min, c.out_min);
         EXPECT_EQ(f.axes[0].default_, c.out_def);
         EXPECT_EQ(f.axes[0].max, c.out_max);
@@ -156,8 +155,8 @@ TEST(InfoMasters, DeleteAddAndInstances) {
     delete_master(g, current, current);
     EXPECT_EQ(current, bold) << "the current master deleted: the first remaining one";
 
-    EXPECT_FALSE(test::speaking(true, [&] { return new_master_status(model::Font{}, "Regular"); }));
-    EXPECT_EQ(*test::speaking(false, [&] { return new_master_status(g, "Regular"); }),
+    EXPECT_FALSE(new_master_status(true, model::Font{}, "Regular"));
+    EXPECT_EQ(*new_master_status(false, g, "Regular"),
               "Nouveau master à la même position d'axe que « Regular »\u00a0: donnez-lui sa position dans la liste "
               "ci-dessus avant de dessiner.");
 
@@ -189,14 +188,14 @@ TEST(InfoMasters, SameStemWarning) {
     model::Font f = two_axis_font();
     f.masters[0].name = "Regular";
     EXPECT_FALSE(same_stem_as_any({}, "Bold"));
-    EXPECT_FALSE(test::speaking(true, [&] { return same_name_warning(f); }));
+    EXPECT_FALSE(same_name_warning(true, f));
     f.instances.push_back(model::Instance{"Bold", {}});
-    EXPECT_EQ(*test::speaking(true, [&] { return same_name_warning(f); }),
+    EXPECT_EQ(*same_name_warning(true, f),
               "Instance and master with the same name Bold: if you export both, the master's file gets the -Master suffix.");
     f.instances.back().name = "B old!";  // the same file stem
     EXPECT_TRUE(same_stem_as_any(f.instances, "Bold"));
     f.instances.push_back(model::Instance{"Régular", {}});
-    EXPECT_EQ(*test::speaking(false, [&] { return same_name_warning(f); }),
+    EXPECT_EQ(*same_name_warning(false, f),
               "Instance et master de même nom Regular, Bold\u00a0: si vous exportez les deux, le fichier du master prend "
               "le suffixe -Master.");
 }
@@ -224,23 +223,23 @@ TEST(InfoVmetrics, MasterLinesAndReport) {
     EXPECT_EQ(glyph_label(f, "missing"), "missing");
 
     auto r = one_master(800, -200, 0, 880, -250);
-    EXPECT_EQ(test::speaking(true, [&] { return master_line(f, r.masters[0], 1000); }),
+    EXPECT_EQ(master_line(true, f, r.masters[0], 1000),
               "Regular: ascender 800, descender \u2212200, line gap 0 → 1.00 em; top 880 Å (Aring), bottom \u2212250 g (g); "
               "130 units of overlap between two lines");
-    EXPECT_EQ(test::speaking(false, [&] { return master_line(f, r.masters[0], 1000); }),
+    EXPECT_EQ(master_line(false, f, r.masters[0], 1000),
               "Regular : ascendante 800, descendante \u2212200, interligne 0 → 1,00 em ; sommet 880 Å (Aring), bas \u2212250 g "
               "(g) ; chevauchement de 130 unités entre deux lignes");
     EXPECT_TRUE(report_warns(r));
-    EXPECT_EQ(test::speaking(true, [&] { return vertical_metrics_report(f, r); }),
+    EXPECT_EQ(vertical_metrics_report(true, f, r),
               "At the default line height (1.00 em), Å (Aring) on one line overlaps g (g) on the line above by 130 units: "
               "the declared ascender (800) is below the top of the drawing (880). Recommended for every master: ascender "
               "880, descender \u2212240, line gap 130 (1.25 em).");
 
     auto exact = one_master(880, -250, 0, 880, -250);
-    EXPECT_NE(test::speaking(true, [&] { return master_line(f, exact.masters[0], 1000); }).find("0 units of air"), std::string::npos);
+    EXPECT_NE(master_line(true, f, exact.masters[0], 1000).find("0 units of air"), std::string::npos);
     EXPECT_FALSE(report_warns(exact));
     exact.masters[0].top_glyph.clear();
-    EXPECT_EQ(test::speaking(false, [&] { return master_line(f, exact.masters[0], 1000); }), "Regular : aucun glyphe de texte dessiné");
+    EXPECT_EQ(master_line(false, f, exact.masters[0], 1000), "Regular : aucun glyphe de texte dessiné");
 
     // Two masters that disagree: the master note and the consistency sentence; the scope of
     // a family with other open styles.
@@ -249,18 +248,18 @@ TEST(InfoVmetrics, MasterLinesAndReport) {
     two.masters[1].name = "Bold";
     two.masters[1].line_gap = 50;
     two.others = {"Italic"};
-    const std::string text = test::speaking(true, [&] { return vertical_metrics_report(f, two); });
+    const std::string text = vertical_metrics_report(true, f, two);
     EXPECT_NE(text.find("by 130 units (master Regular):"), std::string::npos) << text;
     EXPECT_NE(text.find("The masters do not declare the same values: the styles jump when mixed on a line. Recommended for "
                         "every master and style of the family:"),
               std::string::npos)
         << text;
-    EXPECT_EQ(test::speaking(true, [&] { return apply_label(two); }), "Apply to the masters and the open styles");
-    EXPECT_EQ(test::speaking(false, [&] { return apply_label(exact); }), "Appliquer aux masters");
-    EXPECT_EQ(test::speaking(false, [&] { return em_ratio_text(1250, 1000); }), "1,25 em");
-    EXPECT_EQ(test::speaking(true, [&] { return em_ratio_text(1250, 1000); }), "1.25 em");
+    EXPECT_EQ(apply_label(true, two), "Apply to the masters and the open styles");
+    EXPECT_EQ(apply_label(false, exact), "Appliquer aux masters");
+    EXPECT_EQ(em_ratio_text(false, 1250, 1000), "1,25 em");
+    EXPECT_EQ(em_ratio_text(true, 1250, 1000), "1.25 em");
     EXPECT_EQ(signed_number(-12.5), "\u221212.5");
-    EXPECT_EQ(test::speaking(false, [&] { return applied_status(2); }), "Métriques verticales appliquées à 2 fonte(s)");
+    EXPECT_EQ(applied_status(false, 2), "Métriques verticales appliquées à 2 fonte(s)");
 }
 
 TEST(InfoKerning, NamesFilterAndStatus) {
@@ -281,13 +280,13 @@ TEST(InfoKerning, NamesFilterAndStatus) {
 
     model::Font font;
     font.masters[0].name = "Bold";
-    EXPECT_EQ(test::speaking(true, [&] { return kerning_title(font, font.masters[0].id); }), "KERNING PAIRS — BOLD");
+    EXPECT_EQ(kerning_title(true, font, font.masters[0].id), "KERNING PAIRS — BOLD");
     font.masters[0].name = "Straße";
-    EXPECT_EQ(test::speaking(false, [&] { return kerning_title(font, font.masters[0].id); }), "PAIRES DE CRÉNAGE — STRASSE");
-    EXPECT_EQ(test::speaking(true, [&] { return kerning_title(font, "nope"); }), "KERNING PAIRS — ");
+    EXPECT_EQ(kerning_title(false, font, font.masters[0].id), "PAIRES DE CRÉNAGE — STRASSE");
+    EXPECT_EQ(kerning_title(true, font, "nope"), "KERNING PAIRS — ");
 
-    EXPECT_EQ(test::speaking(true, [&] { return cleanup_status(edit::KerningCleanup{}); }), "0 pair(s) removed : 0 zero, 0 missing, 0 redundant, 0 below threshold");
-    EXPECT_EQ(test::speaking(false, [&] { return cleanup_status(edit::KerningCleanup{1, 2, 3, 4}); }),
+    EXPECT_EQ(cleanup_status(true, edit::KerningCleanup{}), "0 pair(s) removed : 0 zero, 0 missing, 0 redundant, 0 below threshold");
+    EXPECT_EQ(cleanup_status(false, edit::KerningCleanup{1, 2, 3, 4}),
               "10 paire(s) retirée(s) : 1 à zéro, 2 sans glyphe, 3 redondante(s), 4 sous le seuil");
 }
 
@@ -302,16 +301,16 @@ TEST(InfoKerning, ProposalAndPlanTexts) {
     EXPECT_EQ(proposal_members_text(g), expected);
     g.existing.clear();
     g.added = {"Agrave", "Aacute"};
-    EXPECT_EQ(test::speaking(true, [&] { return proposal_row_text(g); }), "R @A  Agrave Aacute");
+    EXPECT_EQ(proposal_row_text(true, g), "R @A  Agrave Aacute");
     g.name = "public.kern2.A";
-    EXPECT_EQ(test::speaking(false, [&] { return proposal_row_text(g); }), "G @A  Agrave Aacute");
-    EXPECT_EQ(test::speaking(true, [&] { return proposal_status(2, 5); }), "2 kerning group(s) · 5 glyph(s) placed");
+    EXPECT_EQ(proposal_row_text(false, g), "G @A  Agrave Aacute");
+    EXPECT_EQ(proposal_status(true, 2, 5), "2 kerning group(s) · 5 glyph(s) placed");
 
     const kern::CompressReport r{100, 10, 4, 80, 24};
-    EXPECT_EQ(test::speaking(true, [&] { return plan_summary(r); }), "100 pairs → 10 group pairs + 4 exceptions (80 removed, 24 after)");
-    EXPECT_EQ(test::speaking(false, [&] { return plan_status(r); }), "100 paires → 10 paires de groupes + 4 exceptions");
+    EXPECT_EQ(plan_summary(true, r), "100 pairs → 10 group pairs + 4 exceptions (80 removed, 24 after)");
+    EXPECT_EQ(plan_status(false, r), "100 paires → 10 paires de groupes + 4 exceptions");
     EXPECT_EQ(class_line("@A", "@V", -80), "@A               @V                  -80");
-    EXPECT_EQ(test::speaking(false, [&] { return exception_line(kern::ExceptionPair{"A", "Vé", -60, -80}); }),
+    EXPECT_EQ(exception_line(false, kern::ExceptionPair{"A", "Vé", -60, -80}),
               "A                Vé                  -60   classe -80");
 }
 
@@ -431,9 +430,9 @@ TEST(InfoFeatures, SizesSnippetsAndGeneratedBlock) {
     std::string code = "x";
     append_snippet(code, "liga");
     EXPECT_EQ(code, "x\nfeature liga {\n    sub f i by fi;\n} liga;\n");
-    EXPECT_EQ(test::speaking(true, [&] { return generated_header("a\nb\n"); }), "Generated block (2\u00a0lines)");
-    EXPECT_EQ(test::speaking(true, [&] { return generated_header("a\n"); }), "Generated block (1\u00a0line)");
-    EXPECT_EQ(test::speaking(false, [&] { return generated_header("a"); }), "Bloc généré (1\u00a0ligne)");
+    EXPECT_EQ(generated_header(true, "a\nb\n"), "Generated block (2\u00a0lines)");
+    EXPECT_EQ(generated_header(true, "a\n"), "Generated block (1\u00a0line)");
+    EXPECT_EQ(generated_header(false, "a"), "Bloc généré (1\u00a0ligne)");
 
     model::Font f;
     f.glyphs.push_back(model::Glyph::make("a", 'a'));

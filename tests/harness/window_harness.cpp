@@ -161,7 +161,7 @@ void draw_menus_page(MenusState& s, const theme::Palette& p, bool english) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::BeginChild("glyph-menu", ImVec2(300.f, 260.f), true);
     std::optional<ui::fontview::MenuChoice> posted;
-    test::speaking(english, [&] { return ui::fontview::glyph_context_menu(5, s.mark, p, posted); });
+    ui::fontview::glyph_context_menu(english, 5, s.mark, p, posted);
     if (posted) {
         std::printf("posted %s %zu\n", posted->key.c_str(), posted->glyph);
         std::fflush(stdout);

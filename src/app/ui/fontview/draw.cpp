@@ -139,8 +139,8 @@ void grid_cell(const Context& cx, State& state, PreviewContext& preview, std::si
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const Hit hit = interactive(id, ImVec2(c + 4.f, h + 4.f), take_focus);
     const bool selected = state.grid_selection.contains(g);
-    record(hit, glyph.name, cell_description(glyph), selected);
-    if (hit.hovered) ImGui::SetTooltip("%s", cell_description(glyph).c_str());
+    record(hit, glyph.name, cell_description(cx.english, glyph), selected);
+    if (hit.hovered) ImGui::SetTooltip("%s", cell_description(cx.english, glyph).c_str());
     cell_interaction(hit, g, state, reports);
     if (!hit.visible) return;
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -186,9 +186,9 @@ void header_row(const Context& cx, State& state, const std::vector<ListColumn>& 
             const bool clicked = ImGui::InvisibleButton("fv-head", ImVec2(std::max(w, 1.f), 24.f));
             const bool hovered = ImGui::IsItemHovered();
             ImGui::PopID();
-            std::string long_title = lower_ascii(column_long_title(c));
-            const std::string tip = fmt::format("{}\u00a0{}", lang::tr("Trier par", "Sort by"), long_title);
-            common::record_last_item(common::Role::Button, column_title(c), true, false, true);
+            std::string long_title = lower_ascii(column_long_title(cx.english, c));
+            const std::string tip = fmt::format("{}\u00a0{}", lang::tr(cx.english, "Trier par", "Sort by"), long_title);
+            common::record_last_item(common::Role::Button, column_title(cx.english, c), true, false, true);
             if (common::Element* e = common::registry().latest()) {
                 common::announce(*e, tip);
                 e->selected = sorted;
@@ -200,7 +200,7 @@ void header_row(const Context& cx, State& state, const std::vector<ListColumn>& 
             if (clicked) header_click(state, c);
         }
         const float room = w - 12.f - (sorted ? 12.f : 0.f);
-        const auto [title, cut] = single_line(mono(10.f), 10.f, column_title(c), room);
+        const auto [title, cut] = single_line(mono(10.f), 10.f, column_title(cx.english, c), room);
         const ImVec2 ts = text_size(mono(10.f), 10.f, title);
         const std::string arrow = state.list_sort_direction == 0 ? "\u25b2" : "\u25bc";
         const float arrow_w = sorted ? text_size(prop(8.f), 8.f, arrow).x + 3.f : 0.f;
@@ -220,7 +220,7 @@ const model::Layer* layer_of(const model::Glyph& glyph, std::string_view master_
 }
 
 // The in-place editor of a list cell; true when the edit ended this frame.
-void cell_editor(State& state, ImVec2 min, float w, const model::Glyph& glyph, Reports& reports) {
+void cell_editor(bool english, State& state, ImVec2 min, float w, const model::Glyph& glyph, Reports& reports) {
     ListEdit& edit = *state.list_edit;
     ImGui::SetCursorScreenPos(ImVec2(min.x + 3.f, min.y + 4.f));
     ImGui::PushFont(mono(11.f));
@@ -237,7 +237,7 @@ void cell_editor(State& state, ImVec2 min, float w, const model::Glyph& glyph, R
     buffer[n] = 0;
     theme::note_text(edit.text);
     if (ImGui::InputText("##fv-edit", buffer, sizeof buffer)) edit.text = buffer;
-    const std::string label = fmt::format("{} · {}", column_long_title(edit.column), glyph.name);
+    const std::string label = fmt::format("{} · {}", column_long_title(english, edit.column), glyph.name);
     common::record_last_item(common::Role::TextField, label, true, false, true);
     const bool deactivated = ImGui::IsItemDeactivated();
     ImGui::PopStyleVar();
@@ -356,7 +356,7 @@ void cell_contents(const Context& cx, PreviewContext& preview, const ListCell& c
         case ListColumn::Mark:
             if (glyph.mark) {
                 dl->AddCircleFilled(ImVec2(x + 11.f, centre), 4.f, mark_colour(*glyph.mark).u32());
-                const auto [t, cut] = single_line(prop(11.5f), 11.5f, mark_name(*glyph.mark), w - 24.f);
+                const auto [t, cut] = single_line(prop(11.5f), 11.5f, mark_name(cx.english, *glyph.mark), w - 24.f);
                 const ImVec2 s = text_size(prop(11.5f), 11.5f, t);
                 text_at(dl, prop(11.5f), 11.5f, ImVec2(x + 20.f, centre - s.y / 2.f), ink, t);
             }
@@ -405,8 +405,8 @@ void list_row(const Context& cx, State& state, PreviewContext& preview, std::siz
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const Hit hit = interactive(id, ImVec2(row_width, 30.f), take_focus);
     const bool selected = state.grid_selection.contains(g);
-    record(hit, glyph.name, cell_description(glyph), selected);
-    if (hit.hovered) ImGui::SetTooltip("%s", cell_description(glyph).c_str());
+    record(hit, glyph.name, cell_description(cx.english, glyph), selected);
+    if (hit.hovered) ImGui::SetTooltip("%s", cell_description(cx.english, glyph).c_str());
     cell_interaction(hit, g, state, reports);
     const ImVec2 after = ImGui::GetCursorScreenPos();
     if (hit.visible) {
@@ -422,7 +422,7 @@ void list_row(const Context& cx, State& state, PreviewContext& preview, std::siz
             const float w = widths[i];
             const bool editing = state.list_edit && state.list_edit->glyph == g && state.list_edit->column == c;
             if (editing) {
-                cell_editor(state, ImVec2(x, pos.y), w, glyph, reports);
+                cell_editor(cx.english, state, ImVec2(x, pos.y), w, glyph, reports);
                 x += w;
                 continue;
             }
@@ -447,7 +447,7 @@ void context_menu(const Context& cx, State& state, Actions& actions) {
     if (!ImGui::BeginPopup("fv-menu")) return;
     if (state.menu_glyph && *state.menu_glyph < cx.font->glyphs.size()) {
         const std::size_t g = *state.menu_glyph;
-        glyph_context_menu(g, cx.font->glyphs[g].mark, *cx.palette, actions.menu);
+        glyph_context_menu(cx.english, g, cx.font->glyphs[g].mark, *cx.palette, actions.menu);
     }
     ImGui::EndPopup();
 }
@@ -459,11 +459,12 @@ void filter_bar(const Context& cx, State& state, Actions& actions) {
     ImGui::Dummy(ImVec2(10.f, 1.f));
     ImGui::SameLine(0.f, 0.f);
     ImGui::AlignTextToFramePadding();
-    common::tinted_label(p, filter_bar_text(*cx.font, cx.master_id, state.glyph_filter, state.glyph_filter_arg));
+    common::tinted_label(
+        p, filter_bar_text(cx.english, *cx.font, cx.master_id, state.glyph_filter, state.glyph_filter_arg));
     ImGui::SameLine();
     const common::Response r = common::with_tooltip(
-        common::palette_button(p, all_glyphs_text(cx.font->glyphs.size())), false,
-        lang::tr("Retire le filtre (onglet Catégories, en bas à droite)",
+        common::palette_button(p, all_glyphs_text(cx.english, cx.font->glyphs.size())), false,
+        lang::tr(cx.english, "Retire le filtre (onglet Catégories, en bas à droite)",
                  "Removes the filter (Categories tab, bottom right)"));
     if (r.clicked) actions.clear_filter = true;
 }
@@ -471,7 +472,7 @@ void filter_bar(const Context& cx, State& state, Actions& actions) {
 void empty_panel(const Context& cx, State& state, Actions& actions) {
     const theme::Palette& p = *cx.palette;
     const Search search = prepare_search(state.glyph_search);
-    const EmptyPanel panel = empty_panel_texts(*cx.font, search.trimmed);
+    const EmptyPanel panel = empty_panel_texts(cx.english, *cx.font, search.trimmed);
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 start = ImGui::GetCursorPos();
     ImGui::SetCursorPos(ImVec2(start.x + std::max(0.f, (avail.x - 380.f) / 2.f), start.y + std::max(0.f, (avail.y - 90.f) / 2.f)));
@@ -612,15 +613,15 @@ bool paint_preview(PreviewContext& cx, ImDrawList* painter, float x0, float y0, 
     return false;
 }
 
-void glyph_context_menu(std::size_t glyph, std::optional<std::uint8_t> mark,
+void glyph_context_menu(bool english, std::size_t glyph, std::optional<std::uint8_t> mark,
                         const theme::Palette& palette, std::optional<MenuChoice>& slot) {
     const std::pair<const char*, std::string_view> items[] = {
-        {"open", lang::tr("Ouvrir", "Open")},
-        {"dup", lang::tr("Dupliquer", "Duplicate")},
-        {"alt", lang::tr("Créer une alternative", "Create an alternate")},
-        {"ghost", lang::tr("Adopter le fantôme", "Adopt the ghost")},
-        {"comp", lang::tr("Construire le composite", "Build composite")},
-        {"del", lang::tr("Supprimer", "Delete")},
+        {"open", lang::tr(english, "Ouvrir", "Open")},
+        {"dup", lang::tr(english, "Dupliquer", "Duplicate")},
+        {"alt", lang::tr(english, "Créer une alternative", "Create an alternate")},
+        {"ghost", lang::tr(english, "Adopter le fantôme", "Adopt the ghost")},
+        {"comp", lang::tr(english, "Construire le composite", "Build composite")},
+        {"del", lang::tr(english, "Supprimer", "Delete")},
     };
     for (const auto& [key, label] : items) {
         if (ImGui::Selectable(std::string(label).c_str())) {
@@ -632,10 +633,10 @@ void glyph_context_menu(std::size_t glyph, std::optional<std::uint8_t> mark,
     ImGui::Dummy(ImVec2(0.f, 3.f));
     ImGui::Separator();
     ImGui::Dummy(ImVec2(0.f, 3.f));
-    mark_colour_row(mark, palette, glyph, slot);
+    mark_colour_row(english, mark, palette, glyph, slot);
 }
 
-void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& palette, std::size_t glyph,
+void mark_colour_row(bool english, std::optional<std::uint8_t> mark, const theme::Palette& palette, std::size_t glyph,
                      std::optional<MenuChoice>& slot) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     for (std::uint8_t m = 0; m < 8; ++m) {
@@ -645,7 +646,7 @@ void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& pal
         const bool hovered = ImGui::IsItemHovered();
         const bool focused = ImGui::IsItemFocused();
         if (focused && ImGui::GetIO().NavVisible) ImGui::SetScrollHereX(0.5f);
-        const std::string_view name = lang::tr(MARK_COLOURS[m].french, MARK_COLOURS[m].english);
+        const std::string_view name = lang::tr(english, MARK_COLOURS[m].french, MARK_COLOURS[m].english);
         common::record_last_item(common::Role::Swatch, name, true, false, true);
         common::Response r;
         r.id = ImGui::GetItemID();
@@ -669,7 +670,7 @@ void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& pal
         ImGui::SameLine(0.f, 4.f);
     }
     const common::Response none = common::with_tooltip(common::icon_button(icons::Icon::Close, palette[theme::SecondaryText]),
-                                                       false, lang::tr("Sans étiquette", "No label"));
+                                                       false, lang::tr(english, "Sans étiquette", "No label"));
     if (none.clicked) {
         slot = MenuChoice{glyph, "mx"};
         ImGui::CloseCurrentPopup();
@@ -715,8 +716,8 @@ void filter_and_suggestions(const Context& cx, State& state, Actions& actions) {
     }
     if (cx.suggestions && !state.suggestions_hidden &&
         filter_allows_suggestions(state.glyph_filter, state.glyph_filter_arg)) {
-        for (const SuggestionCard& card : suggestion_cards(*cx.suggestions, state.glyph_filter)) {
-            const CardClicks clicks = suggestion_card(*cx.palette, card);
+        for (const SuggestionCard& card : suggestion_cards(cx.english, *cx.suggestions, state.glyph_filter)) {
+            const CardClicks clicks = suggestion_card(cx.english, *cx.palette, card);
             if (clicks.action) actions.suggestion = card.kind;
             if (clicks.hide) actions.hide_suggestions = true;
         }
@@ -881,7 +882,7 @@ Actions draw(const Context& cx, State& state) {
 TopBarActions top_bar(const Context& cx, State& state) {
     TopBarActions out;
     const theme::Palette& p = *cx.palette;
-    if (common::palette_button(p, lang::tr("Ajouter des glyphes\u2026", "Add glyphs\u2026")).clicked)
+    if (common::palette_button(p, lang::tr(cx.english, "Ajouter des glyphes\u2026", "Add glyphs\u2026")).clicked)
         out.add_glyphs = true;
     ImGui::SameLine();
     common::divider(p);
@@ -893,23 +894,23 @@ TopBarActions top_bar(const Context& cx, State& state) {
     buffer[n] = 0;
     theme::note_text(state.glyph_search);
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, p[theme::SecondaryText].vec4());
-    if (ImGui::InputTextWithHint("##fv-search", lang::tr("Nom ou caractère", "Name or character"), buffer,
+    if (ImGui::InputTextWithHint("##fv-search", lang::tr(cx.english, "Nom ou caractère", "Name or character"), buffer,
                                  sizeof buffer))
         state.glyph_search = buffer;
     ImGui::PopStyleColor();
-    common::record_last_item(common::Role::TextField, lang::tr("Rechercher un glyphe", "Search glyphs"), true, false,
-                             true);
+    common::record_last_item(common::Role::TextField, lang::tr(cx.english, "Rechercher un glyphe", "Search glyphs"),
+                             true, false, true);
     ImGui::SameLine();
     common::divider(p);
     ImGui::SameLine();
-    if (common::accent_chip(p, lang::tr("Grille", "Grid"), !cx.list).clicked && cx.list) out.list = false;
+    if (common::accent_chip(p, lang::tr(cx.english, "Grille", "Grid"), !cx.list).clicked && cx.list) out.list = false;
     ImGui::SameLine(0.f, 4.f);
-    if (common::accent_chip(p, lang::tr("Liste", "List"), cx.list).clicked && !cx.list) out.list = true;
+    if (common::accent_chip(p, lang::tr(cx.english, "Liste", "List"), cx.list).clicked && !cx.list) out.list = true;
     ImGui::SameLine();
     common::divider(p);
     ImGui::SameLine();
     if (cx.list) {
-        const std::string columns_label = lang::tr("Colonnes", "Columns");
+        const std::string columns_label = lang::tr(cx.english, "Colonnes", "Columns");
         if (common::palette_button(p, columns_label).clicked) ImGui::OpenPopup("fv-columns");
         ImGui::SetNextWindowSize(ImVec2(170.f, 0.f));
         if (ImGui::BeginPopup("fv-columns")) {
@@ -919,13 +920,14 @@ TopBarActions top_bar(const Context& cx, State& state) {
                 const auto c = static_cast<ListColumn>(i);
                 if (c == ListColumn::Name) continue;
                 bool shown = std::ranges::find(hidden, settings::list_column_key(c)) == hidden.end();
-                if (ImGui::Checkbox(std::string(column_long_title(c)).c_str(), &shown)) out.column_toggle = {c, shown};
-                common::record_last_item(common::Role::Toggle, column_long_title(c), true, false, true);
+                if (ImGui::Checkbox(std::string(column_long_title(cx.english, c)).c_str(), &shown))
+                    out.column_toggle = {c, shown};
+                common::record_last_item(common::Role::Toggle, column_long_title(cx.english, c), true, false, true);
             }
             ImGui::EndPopup();
         }
     } else {
-        common::row_tinted_label(p, lang::tr("Taille", "Size"));
+        common::row_tinted_label(p, lang::tr(cx.english, "Taille", "Size"));
         ImGui::SameLine();
         float cell = cx.cell;
         ImGui::SetNextItemWidth(110.f);
@@ -940,18 +942,19 @@ TopBarActions top_bar(const Context& cx, State& state) {
         ImGui::SameLine();
         common::divider(p);
         ImGui::SameLine();
-        common::mono_label(p, selected_text(count));
+        common::mono_label(p, selected_text(cx.english, count));
         ImGui::SameLine(0.f, 8.f);
-        if (common::palette_button(p, lang::tr("Ouvrir", "Open")).clicked) out.open = true;
+        if (common::palette_button(p, lang::tr(cx.english, "Ouvrir", "Open")).clicked) out.open = true;
         ImGui::SameLine(0.f, 4.f);
-        if (common::palette_button(p, lang::tr("Supprimer", "Delete")).clicked) out.remove = true;
+        if (common::palette_button(p, lang::tr(cx.english, "Supprimer", "Delete")).clicked) out.remove = true;
     }
     ImGui::SameLine(0.f, 12.f);
     if (const float room = ImGui::GetContentRegionAvail().x; room > 40.f) {
         ImGui::BeginChild("##fv-summary", ImVec2(room, theme::interact_height), false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
         if (cx.font)
-            summary_line(static_cast<double>(cx.font->info.upm), cx.font->masters, cx.font->glyphs, cx.master_id, p);
+            summary_line(cx.english, static_cast<double>(cx.font->info.upm), cx.font->masters, cx.font->glyphs,
+                         cx.master_id, p);
         ImGui::EndChild();
     } else {
         ImGui::NewLine();

@@ -147,17 +147,17 @@ const model::Layer* layer_in(const model::Glyph& glyph, std::string_view master_
 
 }  // namespace
 
-std::string filter_name(std::uint8_t kind, std::uint8_t arg) {
-    const int e = lang::tr(0, 1);
+std::string filter_name(bool english, std::uint8_t kind, std::uint8_t arg) {
+    const int e = english ? 1 : 0;
     switch (kind) {
         case 1: return std::string(category_names[std::min<int>(arg, 8)][e]);
         case 2: return std::string(script_names[std::min<int>(arg, 4)][e]);
-        case 3: return lang::tr("Fantômes et vides", "Ghosts and empty");
-        case 4: return lang::tr("Dessinés", "Drawn");
+        case 3: return lang::tr(english, "Fantômes et vides", "Ghosts and empty");
+        case 4: return lang::tr(english, "Dessinés", "Drawn");
         case 5: return "Composites";
-        case 6: return lang::tr("Non interpolables", "Not interpolable");
-        case 7: return lang::tr("Couleur", "Colour");
-        case 8: return lang::tr("Calques couleur", "Colour layers");
+        case 6: return lang::tr(english, "Non interpolables", "Not interpolable");
+        case 7: return lang::tr(english, "Couleur", "Colour");
+        case 8: return lang::tr(english, "Calques couleur", "Colour layers");
         default: return {};
     }
 }
@@ -257,16 +257,18 @@ std::vector<std::size_t> visible_glyphs(const model::Font& font, std::string_vie
     return out;
 }
 
-std::string filter_bar_text(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg) {
+std::string filter_bar_text(bool english, const model::Font& font, std::string_view master_id, std::uint8_t kind,
+                            std::uint8_t arg) {
     const std::size_t count = filter_counts(font, master_id, {{kind, arg}}).front();
-    if (lang::english())
-        return fmt::format("Filter: {} · {}\u00a0{}", filter_name(kind, arg), count, count == 1 ? "glyph" : "glyphs");
-    return fmt::format("Filtre\u00a0: {} · {}\u00a0{}", filter_name(kind, arg), count,
+    if (english)
+        return fmt::format("Filter: {} · {}\u00a0{}", filter_name(english, kind, arg), count,
+                           count == 1 ? "glyph" : "glyphs");
+    return fmt::format("Filtre\u00a0: {} · {}\u00a0{}", filter_name(english, kind, arg), count,
                        count < 2 ? "glyphe" : "glyphes");
 }
 
-std::string all_glyphs_text(std::size_t count) {
-    return fmt::format("{} ({})", lang::tr("Tous les glyphes", "All glyphs"), count);
+std::string all_glyphs_text(bool english, std::size_t count) {
+    return fmt::format("{} ({})", lang::tr(english, "Tous les glyphes", "All glyphs"), count);
 }
 
 std::vector<std::pair<std::string, std::optional<std::uint32_t>>> missing_requested(const model::Font& font,
@@ -284,33 +286,34 @@ namespace {
 
 }  // namespace
 
-EmptyPanel empty_panel_texts(const model::Font& font, std::string_view trimmed_search) {
+EmptyPanel empty_panel_texts(bool english, const model::Font& font, std::string_view trimmed_search) {
     EmptyPanel panel;
     if (!trimmed_search.empty()) {
         panel.which = EmptyPanel::Case::NoMatch;
-        panel.label = fmt::format("{} {}", lang::tr("Aucun glyphe ne correspond à", "No glyph matches"),
-                                  lang::in_quotes(trimmed_search));
+        panel.label = fmt::format("{} {}", lang::tr(english, "Aucun glyphe ne correspond à", "No glyph matches"),
+                                  lang::in_quotes(english, trimmed_search));
         const auto missing = missing_requested(font, trimmed_search);
         if (!missing.empty()) {
             panel.accent = true;
             if (missing.size() == 1) {
-                panel.button = fmt::format("{} {}", lang::tr("Ajouter", "Add"), lang::in_quotes(missing.front().first));
+                panel.button = fmt::format("{} {}", lang::tr(english, "Ajouter", "Add"),
+                                           lang::in_quotes(english, missing.front().first));
             } else {
-                panel.button = fmt::format("{} {}\u00a0{}", lang::tr("Ajouter", "Add"), missing.size(),
-                                           lang::tr("glyphes", "glyphs"));
+                panel.button = fmt::format("{} {}\u00a0{}", lang::tr(english, "Ajouter", "Add"), missing.size(),
+                                           lang::tr(english, "glyphes", "glyphs"));
             }
         }
         return panel;
     }
     if (!font.glyphs.empty()) {
         panel.which = EmptyPanel::Case::FilterEmpty;
-        panel.label = lang::tr("Aucun glyphe dans ce filtre.", "No glyph in this filter.");
-        panel.button = lang::tr("Afficher tous les glyphes", "Show all glyphs");
+        panel.label = lang::tr(english, "Aucun glyphe dans ce filtre.", "No glyph in this filter.");
+        panel.button = lang::tr(english, "Afficher tous les glyphes", "Show all glyphs");
         return panel;
     }
     panel.which = EmptyPanel::Case::NoGlyphs;
-    panel.label = lang::tr("Cette fonte n\u2019a pas encore de glyphes.", "This font has no glyphs yet.");
-    panel.button = lang::tr("Ajouter des glyphes\u2026", "Add glyphs\u2026");
+    panel.label = lang::tr(english, "Cette fonte n\u2019a pas encore de glyphes.", "This font has no glyphs yet.");
+    panel.button = lang::tr(english, "Ajouter des glyphes\u2026", "Add glyphs\u2026");
     panel.accent = true;
     return panel;
 }
@@ -439,18 +442,18 @@ constexpr const MarkColour (&mark_colours)[8] = MARK_COLOURS;
 
 theme::Rgba mark_colour(std::uint8_t mark) { return mark_colours[mark & 7].colour; }
 
-std::string_view mark_name(std::uint8_t mark) {
-    return lang::tr(mark_colours[mark & 7].french, mark_colours[mark & 7].english);
+std::string_view mark_name(bool english, std::uint8_t mark) {
+    return lang::tr(english, mark_colours[mark & 7].french, mark_colours[mark & 7].english);
 }
 
-std::string cell_description(const model::Glyph& glyph) {
+std::string cell_description(bool english, const model::Glyph& glyph) {
     std::string text = glyph.name + "  ";
     if (!glyph.unicodes.empty()) text += code_point_text(glyph.unicodes.front());
     if (glyph.mark) {
-        std::string name(mark_name(*glyph.mark));
+        std::string name(mark_name(english, *glyph.mark));
         // Colour names are ASCII but for none; lowering the first letter is enough.
         if (!name.empty() && name[0] >= 'A' && name[0] <= 'Z') name[0] = static_cast<char>(name[0] - 'A' + 'a');
-        text += fmt::format(" · {} {}", lang::tr("étiquette", "label"), name);
+        text += fmt::format(" · {} {}", lang::tr(english, "étiquette", "label"), name);
     }
     return text;
 }
@@ -493,11 +496,11 @@ const ColumnInfo& info(ListColumn c) { return columns_table[static_cast<std::siz
 
 }  // namespace
 
-std::string_view column_title(ListColumn column) {
-    return lang::tr(info(column).title_fr, info(column).title_en);
+std::string_view column_title(bool english, ListColumn column) {
+    return lang::tr(english, info(column).title_fr, info(column).title_en);
 }
-std::string_view column_long_title(ListColumn column) {
-    return lang::tr(info(column).long_fr, info(column).long_en);
+std::string_view column_long_title(bool english, ListColumn column) {
+    return lang::tr(english, info(column).long_fr, info(column).long_en);
 }
 float column_base_width(ListColumn column) { return info(column).base; }
 float column_min_width(ListColumn column) { return info(column).minimum; }
@@ -768,25 +771,25 @@ std::vector<std::size_t> list_order(State& state, const model::Font& font, std::
 
 // ---- Metric fields ----
 
-std::string_view metric_label(ListColumn column) {
+std::string_view metric_label(bool english, ListColumn column) {
     switch (column) {
-        case ListColumn::Lsb: return lang::tr("Approche gauche", "Left sidebearing");
-        case ListColumn::Rsb: return lang::tr("Approche droite", "Right sidebearing");
-        default: return lang::tr("Chasse", "Width");
+        case ListColumn::Lsb: return lang::tr(english, "Approche gauche", "Left sidebearing");
+        case ListColumn::Rsb: return lang::tr(english, "Approche droite", "Right sidebearing");
+        default: return lang::tr(english, "Chasse", "Width");
     }
 }
 
-std::string range_message(ListColumn column, long long low, long long high) {
+std::string range_message(bool english, ListColumn column, long long low, long long high) {
     auto bound = [](long long v) {
         std::string s = std::to_string(v);
         if (s.starts_with('-')) s = "\u2212" + s.substr(1);
         return s;
     };
-    if (lang::english()) return fmt::format("{}: between {} and {}.", metric_label(column), bound(low), bound(high));
-    return fmt::format("{}\u00a0: entre {} et {}.", metric_label(column), bound(low), bound(high));
+    if (english) return fmt::format("{}: between {} and {}.", metric_label(english, column), bound(low), bound(high));
+    return fmt::format("{}\u00a0: entre {} et {}.", metric_label(english, column), bound(low), bound(high));
 }
 
-std::expected<double, std::string> parse_metric(ListColumn column, std::string_view text) {
+std::expected<double, std::string> parse_metric(bool english, ListColumn column, std::string_view text) {
     std::string s(trim_white(text));
     std::string cleaned;
     for (std::size_t i = 0; i < s.size();) {
@@ -798,7 +801,7 @@ std::expected<double, std::string> parse_metric(ListColumn column, std::string_v
             ++i;
         }
     }
-    const std::string expected = lang::tr("Nombre attendu.", "A number is expected.");
+    const std::string expected = lang::tr(english, "Nombre attendu.", "A number is expected.");
     // Decimal form only: optional sign, digits, optional fraction, optional exponent.
     std::size_t i = 0;
     if (i < cleaned.size() && (cleaned[i] == '+' || cleaned[i] == '-')) ++i;
@@ -828,7 +831,8 @@ std::expected<double, std::string> parse_metric(ListColumn column, std::string_v
     const double low = width ? 0.0 : -32768.0;
     const double high = width ? 65535.0 : 32767.0;
     if (value < low || value > high)
-        return std::unexpected(range_message(column, static_cast<long long>(low), static_cast<long long>(high)));
+        return std::unexpected(
+            range_message(english, column, static_cast<long long>(low), static_cast<long long>(high)));
     return value;
 }
 

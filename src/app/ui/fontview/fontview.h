@@ -131,7 +131,7 @@ std::string number_text(double value);
 // ---- Filters and search (categories, scripts, ghosts, composites, colour) ----
 
 // The name of a filter in the filter bar ("Marks", "Ghosts and empty", ...).
-std::string filter_name(std::uint8_t kind, std::uint8_t arg);
+std::string filter_name(bool english, std::uint8_t kind, std::uint8_t arg);
 // Whether a glyph passes the filter `kind` with argument `arg` in the master `master_id`,
 // asked of glyph after glyph: what the test needs from the whole font (the glyphs that colour
 // layers draw) is gathered once, so that a walk over the font stays linear in its size.
@@ -163,9 +163,10 @@ Search prepare_search(std::string_view text);
 std::vector<std::size_t> visible_glyphs(const model::Font& font, std::string_view master_id, std::uint8_t kind,
                                         std::uint8_t arg, const Search& search);
 // "Filter: Marks · 12 glyphs" with the whole font's count of the filter.
-std::string filter_bar_text(const model::Font& font, std::string_view master_id, std::uint8_t kind, std::uint8_t arg);
+std::string filter_bar_text(bool english, const model::Font& font, std::string_view master_id, std::uint8_t kind,
+                            std::uint8_t arg);
 // "All glyphs (312)".
-std::string all_glyphs_text(std::size_t count);
+std::string all_glyphs_text(bool english, std::size_t count);
 
 // The entries of a request (Add glyphs syntax) that the font has neither by name nor by
 // character.
@@ -179,7 +180,7 @@ struct EmptyPanel {
     std::optional<std::string> button;  // none: no button
     bool accent = false;
 };
-EmptyPanel empty_panel_texts(const model::Font& font, std::string_view trimmed_search);
+EmptyPanel empty_panel_texts(bool english, const model::Font& font, std::string_view trimmed_search);
 
 // ---- Grid geometry, cursor and clicks ----
 
@@ -231,9 +232,9 @@ inline constexpr MarkColour MARK_COLOURS[8] = {
 };
 // The eight mark colours; an index above 7 is read modulo 8.
 theme::Rgba mark_colour(std::uint8_t mark);
-std::string_view mark_name(std::uint8_t mark);
+std::string_view mark_name(bool english, std::uint8_t mark);
 // "eacute  U+00E9 · label red".
-std::string cell_description(const model::Glyph& glyph);
+std::string cell_description(bool english, const model::Glyph& glyph);
 // The mark read from a context-menu key ("m3" → 3, "mx" → none).
 std::optional<std::uint8_t> mark_from_key(std::string_view key);
 
@@ -268,8 +269,8 @@ Placement place_in_cell(const std::optional<draw::MeshBounds>& ink, double advan
 
 // ---- The list ----
 
-std::string_view column_title(ListColumn column);
-std::string_view column_long_title(ListColumn column);
+std::string_view column_title(bool english, ListColumn column);
+std::string_view column_long_title(bool english, ListColumn column);
 float column_base_width(ListColumn column);
 float column_min_width(ListColumn column);
 bool numeric_column(ListColumn column);
@@ -329,12 +330,12 @@ std::vector<std::size_t> list_order(State& state, const model::Font& font, std::
 // ---- Metric fields ----
 
 // "Width: between 0 and 65535." (minus signs as U+2212).
-std::string range_message(ListColumn column, long long low, long long high);
+std::string range_message(bool english, ListColumn column, long long low, long long high);
 // The label of a metric column's undo step: "Width" / "Chasse", ...
-std::string_view metric_label(ListColumn column);
+std::string_view metric_label(bool english, ListColumn column);
 // A typed value for Width, Lsb or Rsb made integral and checked against the column's
 // range; the status message otherwise.
-std::expected<double, std::string> parse_metric(ListColumn column, std::string_view text);
+std::expected<double, std::string> parse_metric(bool english, ListColumn column, std::string_view text);
 
 // ---- Suggestion cards ----
 
@@ -364,7 +365,8 @@ struct SuggestionCard {
 };
 // The cards to show, in order: composable letters or the marks they wait for, alternates,
 // ligatures.
-std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& suggestions, std::uint8_t filter_kind);
+std::vector<SuggestionCard> suggestion_cards(bool english, const GlyphSuggestions& suggestions,
+                                             std::uint8_t filter_kind);
 // The first 24 items joined by spaces, then " … +N" for the others.
 std::string card_items_line(const std::vector<std::string>& items);
 
@@ -373,7 +375,7 @@ struct CardClicks {
     bool hide = false;
 };
 // Draws one card across the available width.
-CardClicks suggestion_card(const theme::Palette& palette, const SuggestionCard& card);
+CardClicks suggestion_card(bool english, const theme::Palette& palette, const SuggestionCard& card);
 
 // ---- Drawing ----
 
@@ -394,6 +396,7 @@ struct Context {
     const GlyphSuggestions* suggestions = nullptr;
     bool hold_order = false;  // the sidebearing task runs: the list keeps the visible order
     Clock::time_point now{};
+    bool english = true;  // the language of its texts
 };
 
 struct Click {
@@ -427,10 +430,10 @@ Actions draw(const Context& context, State& state);
 
 // The glyph's context menu, drawn inside its popup: the commands on the glyph, a separator
 // and the mark row. A choice is posted in `slot` (key and glyph) and closes the popup.
-void glyph_context_menu(std::size_t glyph, std::optional<std::uint8_t> mark,
+void glyph_context_menu(bool english, std::size_t glyph, std::optional<std::uint8_t> mark,
                         const theme::Palette& palette, std::optional<MenuChoice>& slot);
 // The eight swatches ("m0" … "m7"), the current mark outlined, then "No label" ("mx").
-void mark_colour_row(std::optional<std::uint8_t> mark, const theme::Palette& palette, std::size_t glyph,
+void mark_colour_row(bool english, std::optional<std::uint8_t> mark, const theme::Palette& palette, std::size_t glyph,
                      std::optional<MenuChoice>& slot);
 
 // The overview's top bar, drawn in the options strip.

@@ -17,11 +17,11 @@ namespace quillery::ui::fontview {
 namespace {
 
 // English and French share the plural; French keeps the singular for 0 as well.
-bool singular(std::size_t n) { return lang::tr(n < 2, n == 1); }
+bool singular(bool english, std::size_t n) { return english ? n == 1 : n < 2; }
 
 }  // namespace
 
-std::string summary_text(double units_per_em, const std::vector<model::Master>& masters,
+std::string summary_text(bool english, double units_per_em, const std::vector<model::Master>& masters,
                          const std::vector<model::Glyph>& glyphs, std::string_view master_id) {
     std::size_t empty = 0;
     for (const model::Glyph& g : glyphs) {
@@ -29,15 +29,16 @@ std::string summary_text(double units_per_em, const std::vector<model::Master>& 
         if (layer == g.layers.end() || (layer->second.contours.empty() && layer->second.components.empty())) ++empty;
     }
     const std::size_t n = glyphs.size(), m = masters.size();
-    const std::string glyph_noun = singular(n) ? lang::tr("glyphe", "glyph") : lang::tr("glyphes", "glyphs");
-    const std::string empty_word = lang::tr(singular(empty) ? "vide" : "vides", "empty");
+    const std::string glyph_noun =
+        singular(english, n) ? lang::tr(english, "glyphe", "glyph") : lang::tr(english, "glyphes", "glyphs");
+    const std::string empty_word = lang::tr(english, singular(english, empty) ? "vide" : "vides", "empty");
     return fmt::format("{}\u00a0{} · {} {} · {} {} · UPM\u00a0{}", n, glyph_noun, empty, empty_word, m,
-                       singular(m) ? "master" : "masters", units_per_em);
+                       singular(english, m) ? "master" : "masters", units_per_em);
 }
 
-void summary_line(double units_per_em, const std::vector<model::Master>& masters,
+void summary_line(bool english, double units_per_em, const std::vector<model::Master>& masters,
                   const std::vector<model::Glyph>& glyphs, std::string_view master_id, const theme::Palette& palette) {
-    const std::string text = summary_text(units_per_em, masters, glyphs, master_id);
+    const std::string text = summary_text(english, units_per_em, masters, glyphs, master_id);
     ImFont* font = theme::font(theme::Family::Proportional, 11.f);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float lift = (theme::interact_height - 11.f) / 2.f;
@@ -46,8 +47,8 @@ void summary_line(double units_per_em, const std::vector<model::Master>& masters
     ImGui::Dummy(ImVec2(font->CalcTextSizeA(11.f, FLT_MAX, 0.f, text.c_str()).x, theme::interact_height));
 }
 
-std::string selected_text(std::size_t count) {
-    return lang::tr(fmt::format("{}\u00a0{}", count, count < 2 ? "sélectionné" : "sélectionnés"),
+std::string selected_text(bool english, std::size_t count) {
+    return lang::tr(english, fmt::format("{}\u00a0{}", count, count < 2 ? "sélectionné" : "sélectionnés"),
                     fmt::format("{}\u00a0selected", count));
 }
 

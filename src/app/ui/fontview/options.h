@@ -13,13 +13,13 @@ namespace quillery::ui::fontview {
 
 // "12 glyphs · 3 empty · 2 masters · UPM 1000" in the interface language; a glyph is empty
 // when it has no layer for the master, or one without contours and components.
-std::string summary_text(double units_per_em, const std::vector<model::Master>& masters,
+std::string summary_text(bool english, double units_per_em, const std::vector<model::Master>& masters,
                          const std::vector<model::Glyph>& glyphs, std::string_view master_id);
 // The summary at 11 points in the secondary text colour.
-void summary_line(double units_per_em, const std::vector<model::Master>& masters,
+void summary_line(bool english, double units_per_em, const std::vector<model::Master>& masters,
                   const std::vector<model::Glyph>& glyphs, std::string_view master_id, const theme::Palette& palette);
 // "3 selected" / "3 sélectionnés".
-std::string selected_text(std::size_t count);
+std::string selected_text(bool english, std::size_t count);
 // Whether a size chip shows selected: the cell size within less than one point of its value.
 bool size_chip_selected(float cell, float value);
 

@@ -21,25 +21,25 @@ namespace {
 
 // The French texts put a no-break space after the singular count and before colons and
 // semicolons; the English ones plain spaces.
-std::string title_of(SuggestionKind kind, std::size_t n) {
+std::string title_of(bool english, SuggestionKind kind, std::size_t n) {
     switch (kind) {
         case SuggestionKind::Composable:
-            if (n == 1) return lang::tr("1\u00a0lettre accentuée peut être composée",
+            if (n == 1) return lang::tr(english, "1\u00a0lettre accentuée peut être composée",
                                         "1 accented letter can be composed");
-            return fmt::format("{}\u00a0{}", n, lang::tr("lettres accentuées peuvent être composées",
+            return fmt::format("{}\u00a0{}", n, lang::tr(english, "lettres accentuées peuvent être composées",
                                                          "accented letters can be composed"));
         case SuggestionKind::Waiting:
-            if (n == 1) return lang::tr("1\u00a0lettre accentuée attend ses signes",
+            if (n == 1) return lang::tr(english, "1\u00a0lettre accentuée attend ses signes",
                                         "1 accented letter is waiting for its marks");
-            return fmt::format("{}\u00a0{}", n, lang::tr("lettres accentuées attendent leurs signes",
+            return fmt::format("{}\u00a0{}", n, lang::tr(english, "lettres accentuées attendent leurs signes",
                                                          "accented letters are waiting for their marks"));
         case SuggestionKind::Alternates:
-            if (lang::english()) return fmt::format("{}\u00a0{}", n, n == 1 ? "doubled character without an alternate" : "doubled characters without an alternate");
+            if (english) return fmt::format("{}\u00a0{}", n, n == 1 ? "doubled character without an alternate" : "doubled characters without an alternate");
             return fmt::format("{}\u00a0{}", n, n < 2 ? "caractère doublé sans alternative" : "caractères doublés sans alternative");
         case SuggestionKind::Ligatures:
-            if (n == 1) return lang::tr("1\u00a0ligature usuelle peut être préparée",
+            if (n == 1) return lang::tr(english, "1\u00a0ligature usuelle peut être préparée",
                                         "1 usual ligature can be prepared");
-            return fmt::format("{}\u00a0{}", n, lang::tr("ligatures usuelles peuvent être préparées",
+            return fmt::format("{}\u00a0{}", n, lang::tr(english, "ligatures usuelles peuvent être préparées",
                                                          "usual ligatures can be prepared"));
     }
     return {};
@@ -51,36 +51,37 @@ std::string character_text(std::uint32_t c) {
     return out;
 }
 
-SuggestionCard card_of(SuggestionKind kind, std::size_t n, std::vector<std::string> items) {
+SuggestionCard card_of(bool english, SuggestionKind kind, std::size_t n, std::vector<std::string> items) {
     SuggestionCard card;
     card.kind = kind;
-    card.title = title_of(kind, n);
+    card.title = title_of(english, kind, n);
     card.items = std::move(items);
     switch (kind) {
         case SuggestionKind::Composable:
-            card.subtitle = lang::tr("à partir des bases et des signes déjà dessinés\u00a0:",
+            card.subtitle = lang::tr(english, "à partir des bases et des signes déjà dessinés\u00a0:",
                                      "from the bases and marks already drawn:");
-            card.button = lang::tr("Composer", "Compose");
-            card.hover = lang::tr("Ajoute ces glyphes et les construit en composites\u00a0: base + signe placés sur les ancres. "
+            card.button = lang::tr(english, "Composer", "Compose");
+            card.hover = lang::tr(english, "Ajoute ces glyphes et les construit en composites\u00a0: base + signe placés sur les ancres. "
                                   "Les composants restent liés à leurs sources.",
                                   "Adds these glyphs and builds them as composites: base + mark set on the anchors. Components "
                                   "stay linked to their sources.");
             break;
         case SuggestionKind::Waiting:
-            card.subtitle = lang::tr("à dessiner, du plus utile au moins utile\u00a0:", "to draw, most useful first:");
-            card.button = lang::tr("Voir les signes", "Show the marks");
-            card.hover = lang::tr("Ajoute les signes manquants comme glyphes vides et montre la catégorie Signes diacritiques. "
+            card.subtitle =
+                lang::tr(english, "à dessiner, du plus utile au moins utile\u00a0:", "to draw, most useful first:");
+            card.button = lang::tr(english, "Voir les signes", "Show the marks");
+            card.hover = lang::tr(english, "Ajoute les signes manquants comme glyphes vides et montre la catégorie Signes diacritiques. "
                                   "Une fois un signe dessiné, les lettres qui l’utilisent sont proposées ici.",
                                   "Adds the missing marks as empty glyphs and shows the Marks category. Once a mark is drawn, "
                                   "the letters that use it are proposed here.");
             break;
         case SuggestionKind::Alternates:
-            card.subtitle = lang::tr("lettres, chiffres, ponctuation\u00a0; quand deux identiques se suivent, le second prend "
+            card.subtitle = lang::tr(english, "lettres, chiffres, ponctuation\u00a0; quand deux identiques se suivent, le second prend "
                                      "l’alternative\u00a0:",
                                      "letters, figures, punctuation; when two identical ones follow each other, the second takes "
                                      "the alternate:");
-            card.button = lang::tr("Créer les alternatives", "Create alternates");
-            card.hover = lang::tr("Crée X.alt1 pour chaque caractère, copie à modifier (un peu plus étroite, plus penchée, une "
+            card.button = lang::tr(english, "Créer les alternatives", "Create alternates");
+            card.hover = lang::tr(english, "Crée X.alt1 pour chaque caractère, copie à modifier (un peu plus étroite, plus penchée, une "
                                   "attaque différente…). À la compilation, la feature calt remplace le second de deux "
                                   "caractères identiques qui se suivent\u00a0: ll, pp, 00, 2000, --, !!… Si une alternative "
                                   "reste identique, elle ne change rien.",
@@ -90,9 +91,10 @@ SuggestionCard card_of(SuggestionKind kind, std::size_t n, std::vector<std::stri
                                   "changes nothing.");
             break;
         case SuggestionKind::Ligatures:
-            card.subtitle = lang::tr("à partir des lettres déjà dessinées\u00a0:", "from the letters already drawn:");
-            card.button = lang::tr("Composer", "Compose");
-            card.hover = lang::tr("Ajoute f_i, f_l, f_f… avec les lettres posées côte à côte en composants\u00a0; la jonction "
+            card.subtitle =
+                lang::tr(english, "à partir des lettres déjà dessinées\u00a0:", "from the letters already drawn:");
+            card.button = lang::tr(english, "Composer", "Compose");
+            card.hover = lang::tr(english, "Ajoute f_i, f_l, f_f… avec les lettres posées côte à côte en composants\u00a0; la jonction "
                                   "reste à dessiner. La feature liga est écrite d’elle-même à la compilation.",
                                   "Adds f_i, f_l, f_f… with the letters side by side as components; the join is still to "
                                   "draw. The liga feature is written by itself at build time.");
@@ -122,12 +124,12 @@ bool filter_allows_suggestions(std::uint8_t kind, std::uint8_t arg) {
     return kind == 0 || (kind == 1 && arg <= 1) || kind == 3 || kind == 5;
 }
 
-std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& s, std::uint8_t filter_kind) {
+std::vector<SuggestionCard> suggestion_cards(bool english, const GlyphSuggestions& s, std::uint8_t filter_kind) {
     std::vector<SuggestionCard> cards;
     if (!s.composable.empty()) {
         std::vector<std::string> items;
         for (std::uint32_t c : s.composable) items.push_back(character_text(c));
-        cards.push_back(card_of(SuggestionKind::Composable, s.composable.size(), std::move(items)));
+        cards.push_back(card_of(english, SuggestionKind::Composable, s.composable.size(), std::move(items)));
     } else if (s.waiting > 0 && (filter_kind == 0 || filter_kind == 3)) {
         std::vector<std::string> items;
         for (std::size_t i = 0; i < std::min<std::size_t>(8, s.marks.size()); ++i) {
@@ -136,7 +138,7 @@ std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& s, std::uin
             items.push_back(std::move(name));
         }
         if (s.marks.size() > 8) items.push_back(fmt::format("… +{}", s.marks.size() - 8));
-        cards.push_back(card_of(SuggestionKind::Waiting, s.waiting, std::move(items)));
+        cards.push_back(card_of(english, SuggestionKind::Waiting, s.waiting, std::move(items)));
     }
     if (s.composable.empty() && !s.alternates.empty() && s.any_drawn) {
         std::vector<std::string> items;
@@ -144,7 +146,7 @@ std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& s, std::uin
             const auto c = glyphdata::char_for_name(name);
             items.push_back(c ? character_text(*c) : name);
         }
-        cards.push_back(card_of(SuggestionKind::Alternates, s.alternates.size(), std::move(items)));
+        cards.push_back(card_of(english, SuggestionKind::Alternates, s.alternates.size(), std::move(items)));
     }
     if (!s.ligatures.empty()) {
         std::vector<std::string> items;
@@ -152,7 +154,7 @@ std::vector<SuggestionCard> suggestion_cards(const GlyphSuggestions& s, std::uin
             std::erase(name, '_');
             items.push_back(std::move(name));
         }
-        cards.push_back(card_of(SuggestionKind::Ligatures, s.ligatures.size(), std::move(items)));
+        cards.push_back(card_of(english, SuggestionKind::Ligatures, s.ligatures.size(), std::move(items)));
     }
     return cards;
 }
@@ -165,7 +167,7 @@ std::string card_items_line(const std::vector<std::string>& items) {
     return out;
 }
 
-CardClicks suggestion_card(const theme::Palette& p, const SuggestionCard& card) {
+CardClicks suggestion_card(bool english, const theme::Palette& p, const SuggestionCard& card) {
     CardClicks clicks;
     ImGui::PushID(static_cast<int>(card.kind));
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -182,7 +184,7 @@ CardClicks suggestion_card(const theme::Palette& p, const SuggestionCard& card) 
     const float hide_x = inner.x + row - 24.f;
     ImGui::SetCursorScreenPos(ImVec2(hide_x, inner.y));
     if (common::with_tooltip(common::icon_button(icons::Icon::Close, p[theme::SecondaryText]), false,
-                             lang::tr("Masquer pour cette fonte (le menu Glyphe garde les commandes)",
+                             lang::tr(english, "Masquer pour cette fonte (le menu Glyphe garde les commandes)",
                                       "Hide for this font (the Glyph menu keeps the commands)"))
             .clicked)
         clicks.hide = true;

@@ -21,8 +21,8 @@ void set_version(model::Info& now, const SetVersion& c) {
     now.upm = clamp_version(VersionField::Upm, c.field == VersionField::Upm ? c.value : now.upm);
 }
 
-void edit_axis(model::Font& font, State& state, const EditAxis& c) {
-    auto problem = apply_axis_edit(font, c.index, c.axis);
+void edit_axis(bool english, model::Font& font, State& state, const EditAxis& c) {
+    auto problem = apply_axis_edit(english, font, c.index, c.axis);
     if (!c.typed_tag) return;
     if (problem) {
         state.axis_tag_edit = std::make_pair(c.index, *c.typed_tag);
@@ -33,23 +33,24 @@ void edit_axis(model::Font& font, State& state, const EditAxis& c) {
     }
 }
 
-std::optional<std::string> add_master(model::Font& font, std::string& current_master) {
+std::optional<std::string> add_master(bool english, model::Font& font, std::string& current_master) {
     const std::string source = current_master;
     const model::Master* src = font.master(source);
     const std::string source_name = src ? src->name : std::string();
     current_master = font.add_master("Bold", source);
-    return new_master_status(font, source_name);
+    return new_master_status(english, font, source_name);
 }
 
 }  // namespace
 
-std::optional<std::string> apply(model::Font& font, std::string& current_master, State& state, const Change& change) {
+std::optional<std::string> apply(bool english, model::Font& font, std::string& current_master, State& state,
+                                 const Change& change) {
     std::optional<std::string> status;
     std::visit(
         Overloaded{
             [&](const SetInfoText& c) { font.info.*c.field = c.text; },
             [&](const SetVersion& c) { set_version(font.info, c); },
-            [&](const EditAxis& c) { edit_axis(font, state, c); },
+            [&](const EditAxis& c) { edit_axis(english, font, state, c); },
             [&](const SetAxisMapping& c) { font.axes[c.index].map = c.map; },
             [&](const DeleteAxis& c) {
                 delete_axis(font, c.index);
@@ -61,7 +62,7 @@ std::optional<std::string> apply(model::Font& font, std::string& current_master,
             [&](const SetMasterPosition& c) { font.masters[c.index].location[c.tag] = c.value; },
             [&](const SetMasterMetric& c) { font.masters[c.index].*c.field = c.value; },
             [&](const DeleteMaster& c) { delete_master(font, c.id, current_master); },
-            [&](const AddMaster&) { status = add_master(font, current_master); },
+            [&](const AddMaster&) { status = add_master(english, font, current_master); },
             [&](const SetInstanceName& c) { font.instances[c.index].name = c.name; },
             [&](const SetInstancePosition& c) { font.instances[c.index].location[c.tag] = c.value; },
             [&](const DeleteInstance& c) { font.instances.erase(font.instances.begin() + static_cast<std::ptrdiff_t>(c.index)); },
@@ -89,12 +90,12 @@ void cancel_task(State& state) {
 
 namespace {
 
-tache::Tache<KernResult>::Job kern_job(const State& state, KernPanelMode mode, const model::Font& font,
+tache::Tache<KernResult>::Job kern_job(bool english, const State& state, KernPanelMode mode, const model::Font& font,
                                        const std::string& master, std::string& label) {
     auto copy = std::make_shared<model::Font>(font);
     if (mode == KernPanelMode::Groups) {
         const double similarity = state.kern_similarity;
-        label = lang::tr("Proposition des groupes", "Proposing groups");
+        label = lang::tr(english, "Proposition des groupes", "Proposing groups");
         return [copy, master, similarity](progress::Progress& progress) -> std::expected<KernResult, std::string> {
             KernResult out;
             out.proposals = kern::propose_groups_p(*copy, master, similarity, progress);
@@ -103,7 +104,7 @@ tache::Tache<KernResult>::Job kern_job(const State& state, KernPanelMode mode, c
         };
     }
     const double tolerance = state.kern_tolerance;
-    label = lang::tr("Plan de compression", "Compression plan");
+    label = lang::tr(english, "Plan de compression", "Compression plan");
     return [copy, master, tolerance](progress::Progress&) -> std::expected<KernResult, std::string> {
         KernResult out;
         out.plan = kern::plan_compress(*copy, master, tolerance);
@@ -113,7 +114,7 @@ tache::Tache<KernResult>::Job kern_job(const State& state, KernPanelMode mode, c
 
 }  // namespace
 
-void kern_panel_step(State& state, const model::Font& font, const KernStamp& now) {
+void kern_panel_step(bool english, State& state, const model::Font& font, const KernStamp& now) {
     if (state.kern_panel_mode == KernPanelMode::None) return;
     const KernPanelMode mode = state.kern_panel_mode;
     bool start = state.kern_panel_restart;
@@ -121,7 +122,7 @@ void kern_panel_step(State& state, const model::Font& font, const KernStamp& now
     if (start) {
         cancel_task(state);
         std::string label;
-        auto job = kern_job(state, mode, font, now.master, label);
+        auto job = kern_job(english, state, mode, font, now.master, label);
         state.info_task = InfoTask{mode, tache::Tache<KernResult>::spawn(std::move(label), now.revision, now.document, std::move(job)),
                                    now};
         state.kern_panel_restart = false;

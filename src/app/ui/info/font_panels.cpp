@@ -28,6 +28,7 @@ info::DockContext dock_context(const app::Session& session) {
     c.palette = &session.palette;
     c.font = &session.doc().font;
     c.master_id = session.doc().master_id;
+    c.english = session.english;
     return c;
 }
 

@@ -20,14 +20,15 @@ void apply_edit(const Host& host, const Edit& e) {
     app::Session& session = host.session;
     if (e.gesture) info_checkpoint(session, e.gesture, true);
     else session.checkpoint();
-    const auto status = apply(session.doc().font, session.doc().master_id, host.info, e.change);
+    const auto status = apply(session.english, session.doc().font, session.doc().master_id, host.info, e.change);
     if (e.gesture) ui::side::field_edited(session);
     else session.touch();
     if (status) session.status = *status;
 }
 
 void pick_ufo_master(app::Session& session) {
-    auto picked = session.services.dialogs->pick_folder(lang::tr("Importer un UFO comme master…", "Import a UFO as master…"));
+    auto picked = session.services.dialogs->pick_folder(
+        lang::tr(session.english, "Importer un UFO comme master…", "Import a UFO as master…"));
     if (!picked) session.report_error(picked.error());
     else if (auto folder = *picked) import_ufo_master(session, *folder);
 }
@@ -35,7 +36,7 @@ void pick_ufo_master(app::Session& session) {
 void build_and_check(app::Session& session, State& info) {
     auto built = compile::compile(session.doc().font);
     if (built) info.last_build = size_text(built->size());
-    else info.last_build = std::unexpected(built.error().message_in(lang::english()));
+    else info.last_build = std::unexpected(built.error().message_in(session.english));
 }
 
 void run_road(const Host& host, Road road) {
@@ -56,7 +57,8 @@ struct StepApplier {
     void operator()(const EndGesture& e) const { host.session.end_field_gesture(e.field); }
     void operator()(Road road) const { run_road(host, road); }
     void operator()(const ApplyVerticalMetrics& v) const {
-        host.session.status = applied_status(set_line_values(host, v.ascender, v.descender, v.line_gap));
+        host.session.status =
+            applied_status(host.session.english, set_line_values(host, v.ascender, v.descender, v.line_gap));
     }
 };
 

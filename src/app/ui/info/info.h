@@ -40,7 +40,7 @@ namespace quillery::ui::info {
 enum class InfoTab : std::uint8_t { Font, MastersAndAxes, Instances, Features, Kerning, Colours };
 inline constexpr InfoTab all_tabs[] = {InfoTab::Font,     InfoTab::MastersAndAxes, InfoTab::Instances,
                                        InfoTab::Features, InfoTab::Kerning,        InfoTab::Colours};
-std::string_view tab_label(InfoTab tab);
+std::string_view tab_label(bool english, InfoTab tab);
 // The scenario key of a tab ("font", "masters", "instances", "features", "kerning", "colours").
 std::string_view tab_key(InfoTab tab);
 std::optional<InfoTab> tab_from_key(std::string_view key);
@@ -57,13 +57,13 @@ std::uint16_t clamp_version(VersionField field, double value);
 std::string cut_tag(std::string_view text);
 
 // "tag empty" / "tag taken by another axis", or none when `tag` may name axis `index`.
-std::optional<std::string> tag_problem(const model::Font& font, std::size_t index, std::string_view tag);
+std::optional<std::string> tag_problem(bool english, const model::Font& font, std::size_t index, std::string_view tag);
 
 // One frame's edit of an axis row written back: the tag cut and, when it changed and is
 // acceptable, moved in every master and instance location; the default kept inside its
 // bounds by moving them. A refused tag keeps the stored one (the other fields still apply)
 // and comes back as the message.
-std::optional<std::string> apply_axis_edit(model::Font& font, std::size_t index, model::Axis edited);
+std::optional<std::string> apply_axis_edit(bool english, model::Font& font, std::size_t index, model::Axis edited);
 
 void delete_axis(model::Font& font, std::size_t index);
 
@@ -96,7 +96,7 @@ double instance_value(double value);
 void delete_master(model::Font& font, std::string_view id, std::string& current_master);
 // "New master at the same axis position as « Regular »: set its position…", or none without
 // axes.
-std::optional<std::string> new_master_status(const model::Font& font, std::string_view source_name);
+std::optional<std::string> new_master_status(bool english, const model::Font& font, std::string_view source_name);
 // An instance at every axis's default, named "Regular", or "Regular 2", "Regular 3", ...
 // when an instance already gives that export file name.
 void add_instance(model::Font& font);
@@ -105,26 +105,26 @@ std::size_t instance_per_master(model::Font& font);
 // Whether an instance's name gives the same export file stem as `name`.
 bool same_stem_as_any(const std::vector<model::Instance>& instances, std::string_view name);
 // The warning under the instances, or none when no master shares a stem with an instance.
-std::optional<std::string> same_name_warning(const model::Font& font);
+std::optional<std::string> same_name_warning(bool english, const model::Font& font);
 
 // ---- Vertical metrics ----
 
 // A measure with U+2212 for negatives, shortest exact form.
 std::string signed_number(double value);
 // "1.25 em" (English) or "1,25 em" (French).
-std::string em_ratio_text(double span, double upm);
+std::string em_ratio_text(bool english, double span, double upm);
 // The character before the name when the glyph has a plain one: "Å (Aring)".
 std::string glyph_label(const model::Font& font, std::string_view text);
 // The line of one master of the report.
-std::string master_line(const model::Font& font, const vmetrics::MasterMetrics& m, double upm);
+std::string master_line(bool english, const model::Font& font, const vmetrics::MasterMetrics& m, double upm);
 // The overlap sentence, the consistency sentence and the recommendation.
-std::string vertical_metrics_report(const model::Font& font, const vmetrics::Report& report);
+std::string vertical_metrics_report(bool english, const model::Font& font, const vmetrics::Report& report);
 // Some master overlaps, or two masters disagree.
 bool report_warns(const vmetrics::Report& report);
 // Some master differs from the recommendation.
 bool report_applicable(const vmetrics::Report& report);
-std::string apply_label(const vmetrics::Report& report);
-std::string applied_status(std::size_t fonts);
+std::string apply_label(bool english, const vmetrics::Report& report);
+std::string applied_status(bool english, std::size_t fonts);
 
 // ---- Kerning ----
 
@@ -139,18 +139,18 @@ struct PairRow {
     double value = 0;
 };
 std::vector<PairRow> master_pairs(const model::Font& font, std::string_view master_id);
-std::string kerning_title(const model::Font& font, std::string_view master_id);
-std::string cleanup_status(const edit::KerningCleanup& counts);
+std::string kerning_title(bool english, const model::Font& font, std::string_view master_id);
+std::string cleanup_status(bool english, const edit::KerningCleanup& counts);
 
 // The members of a proposal: existing ones marked "*", then the proposed ones, 24 at most.
 std::string proposal_members_text(const kern::ProposedGroup& group);
-std::string proposal_row_text(const kern::ProposedGroup& group);
-std::string proposal_status(std::size_t groups, std::size_t placed);
-std::string plan_summary(const kern::CompressReport& report);
-std::string plan_status(const kern::CompressReport& report);
+std::string proposal_row_text(bool english, const kern::ProposedGroup& group);
+std::string proposal_status(bool english, std::size_t groups, std::size_t placed);
+std::string plan_summary(bool english, const kern::CompressReport& report);
+std::string plan_status(bool english, const kern::CompressReport& report);
 // "first            second            -20".
 std::string class_line(std::string_view first, std::string_view second, double value);
-std::string exception_line(const kern::ExceptionPair& e);
+std::string exception_line(bool english, const kern::ExceptionPair& e);
 
 // ---- Feature code ----
 
@@ -158,7 +158,7 @@ std::string exception_line(const kern::ExceptionPair& e);
 std::string size_text(std::size_t bytes);
 // The generated blocks in front of the user's code, empty when the text does not end with it.
 std::string generated_part(const model::Font& font);
-std::string generated_header(std::string_view generated);
+std::string generated_header(bool english, std::string_view generated);
 // The snippet of a feature tag ("liga", "ss01", "smcp") appended on a line of its own.
 void append_snippet(std::string& features, std::string_view tag);
 inline constexpr std::string_view snippet_tags[] = {"liga", "ss01", "smcp"};
@@ -230,7 +230,7 @@ void cancel_task(State& state);
 // One frame of the open kerning panel: a restart cancels the running task and starts the
 // panel's computation on a copy of `font` for the master of `now`; a finished task's result is
 // taken.
-void kern_panel_step(State& state, const model::Font& font, const KernStamp& now);
+void kern_panel_step(bool english, State& state, const model::Font& font, const KernStamp& now);
 
 // The family's vertical metrics at the state's target line height, measured again only when
 // the revision, the number of documents or the target changed.
@@ -253,6 +253,7 @@ struct Context {
     std::size_t documents = 0;
     // The side panel's palette section, drawn in the COLOURS tab.
     std::function<void()> palettes;
+    bool english = true;  // the language of its texts
 };
 
 // The changes of the font the window asks for.
@@ -361,9 +362,10 @@ struct Actions {
 };
 
 // Applies one change to the font (the current master id follows an added or deleted master)
-// and to the state (a refused axis tag, the last build); the status message of an added
-// master.
-std::optional<std::string> apply(model::Font& font, std::string& current_master, State& state, const Change& change);
+// and to the state (a refused axis tag with its message, the last build); the status message
+// of an added master. The messages are worded in the language asked.
+std::optional<std::string> apply(bool english, model::Font& font, std::string& current_master, State& state,
+                                 const Change& change);
 
 // The window while `State::show_info` is set, in its own toolkit window.
 Actions draw(const Context& context, State& state);
@@ -387,6 +389,7 @@ struct DockContext {
     // The font view's filter.
     std::uint8_t glyph_filter = 0;
     std::uint8_t glyph_filter_arg = 0;
+    bool english = true;  // the language of their texts
 };
 
 struct DockActions {

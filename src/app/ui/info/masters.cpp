@@ -29,11 +29,12 @@ using common::Role;
 
 // The axis tag as typed; true when it was edited. A refused tag shows what is being typed.
 bool axis_tag_field(Drawing& d, std::size_t index, model::Axis& copy, std::string& tag, std::uint64_t& gesture) {
+    const bool english = d.context.english;
     State& s = d.state;
     tag = s.axis_tag_edit && s.axis_tag_edit->first == index ? s.axis_tag_edit->second : copy.tag;
-    const std::string tag_label = fmt::format("{} {}", lang::tr("Étiquette de l’axe", "Axis tag"), index + 1);
+    const std::string tag_label = fmt::format("{} {}", lang::tr(english, "Étiquette de l’axe", "Axis tag"), index + 1);
     const Field f = text_input(d, tag_label, tag, 44.f);
-    tooltip(lang::tr("Étiquette de l’axe", "Axis tag"));
+    tooltip(lang::tr(english, "Étiquette de l’axe", "Axis tag"));
     bool typed = false;
     if (f.changed) {
         tag = cut_tag(tag);
@@ -49,6 +50,7 @@ bool axis_tag_field(Drawing& d, std::size_t index, model::Axis& copy, std::strin
 }
 
 void axis_row(Drawing& d, std::size_t index, std::optional<std::size_t>& pending) {
+    const bool english = d.context.english;
     model::Axis copy = d.font().axes[index];
     ImGui::PushID(static_cast<int>(index));
     std::uint64_t gesture = 0;
@@ -56,18 +58,19 @@ void axis_row(Drawing& d, std::size_t index, std::optional<std::size_t>& pending
     const bool tag_typed = axis_tag_field(d, index, copy, tag, gesture);
     bool changed = tag_typed;
     ImGui::SameLine();
-    Field f = text_input(d, fmt::format("{} {}", lang::tr("Nom de l’axe", "Axis name"), index + 1), copy.name, 110.f);
-    tooltip(lang::tr("Nom de l’axe", "Axis name"));
+    Field f = text_input(d, fmt::format("{} {}", lang::tr(english, "Nom de l’axe", "Axis name"), index + 1), copy.name,
+                         110.f);
+    tooltip(lang::tr(english, "Nom de l’axe", "Axis name"));
     if (f.changed) changed = true, gesture = f.id;
     struct Bound {
         double* value;
         const char* prefix;
         std::string_view tip;
     };
-    const Bound bounds[3] = {{&copy.min, "min %g", lang::tr("Minimum de l’axe", "Axis minimum")},
-                             {&copy.default_, lang::tr("défaut %g", "default %g"), lang::tr("Défaut de l’axe",
-                                                                                        "Axis default")},
-                             {&copy.max, "max %g", lang::tr("Maximum de l’axe", "Axis maximum")}};
+    const Bound bounds[3] = {{&copy.min, "min %g", lang::tr(english, "Minimum de l’axe", "Axis minimum")},
+                             {&copy.default_, lang::tr(english, "défaut %g", "default %g"),
+                              lang::tr(english, "Défaut de l’axe", "Axis default")},
+                             {&copy.max, "max %g", lang::tr(english, "Maximum de l’axe", "Axis maximum")}};
     for (const Bound& b : bounds) {
         ImGui::SameLine();
         f = drag_number(d, fmt::format("{} {}", b.tip, index + 1), *b.value, 1.f, std::nullopt, b.prefix, 100.f);
@@ -75,16 +78,18 @@ void axis_row(Drawing& d, std::size_t index, std::optional<std::size_t>& pending
         if (f.changed) changed = true, gesture = f.id;
     }
     ImGui::SameLine();
-    if (delete_button(fmt::format("{} {}", lang::tr("Supprimer l’axe", "Delete the axis"), d.font().axes[index].tag)))
+    if (delete_button(
+            fmt::format("{} {}", lang::tr(english, "Supprimer l’axe", "Delete the axis"), d.font().axes[index].tag)))
         pending = index;
     if (changed) d.edit(gesture, EditAxis{index, copy, tag_typed ? std::optional<std::string>(tag) : std::nullopt});
     ImGui::PopID();
 }
 
 void axis_mapping_row(Drawing& d, std::size_t index) {
+    const bool english = d.context.english;
     ImGui::Dummy(ImVec2(50.f, 1.f));
     ImGui::SameLine();
-    row_caption(d.palette(), lang::tr("correspondance", "mapping"));
+    row_caption(d.palette(), lang::tr(english, "correspondance", "mapping"));
     ImGui::SameLine();
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID key = ImHashStr("axis-map", 0, static_cast<ImGuiID>(index));
@@ -97,11 +102,12 @@ void axis_mapping_row(Drawing& d, std::size_t index) {
     ImGui::SetNextItemWidth(std::clamp(needed, 220.f, std::max(220.f, ImGui::GetContentRegionAvail().x)));
     const std::string id = fmt::format("##axis-map-{}", index);
     const bool changed = ImGui::InputTextWithHint(
-        id.c_str(), lang::tr("utilisateur:dessin … (vide = identité)", "user:design … (empty = identity)"), &text);
-    common::record_last_item(Role::TextField, fmt::format("{} {}", lang::tr("correspondance",
+        id.c_str(), lang::tr(english, "utilisateur:dessin … (vide = identité)", "user:design … (empty = identity)"),
+        &text);
+    common::record_last_item(Role::TextField, fmt::format("{} {}", lang::tr(english, "correspondance",
                                                                             "mapping"), index + 1), true, false,
                              true);
-    tooltip(lang::tr("Table avar : chaque paire relie une valeur affichée à l'utilisateur à une valeur de dessin. Les masters et "
+    tooltip(lang::tr(english, "Table avar : chaque paire relie une valeur affichée à l'utilisateur à une valeur de dessin. Les masters et "
                      "les instances restent en valeurs utilisateur ; l'interpolation suit les valeurs de dessin, comme dans la "
                      "fonte exportée.",
                      "avar table: each pair links a value shown to the user to a design value. Masters and instances stay in "
@@ -118,12 +124,14 @@ void axis_mapping_row(Drawing& d, std::size_t index) {
 }
 
 void master_row(Drawing& d, std::size_t index, std::optional<std::string>& pending) {
+    const bool english = d.context.english;
     const model::Font& font = d.font();
     const model::Master& master = font.masters[index];
     ImGui::PushID(master.id.c_str());
     std::string name = master.name;
-    Field f = text_input(d, fmt::format("{} {}", lang::tr("Nom du master", "Master name"), index + 1), name, 140.f);
-    tooltip(lang::tr("Nom du master", "Master name"));
+    Field f =
+        text_input(d, fmt::format("{} {}", lang::tr(english, "Nom du master", "Master name"), index + 1), name, 140.f);
+    tooltip(lang::tr(english, "Nom du master", "Master name"));
     if (f.changed) d.edit(f.id, SetMasterName{index, name});
     for (const model::Axis& axis : font.axes) {
         ImGui::SameLine();
@@ -135,23 +143,25 @@ void master_row(Drawing& d, std::size_t index, std::optional<std::string>& pendi
     }
     if (font.masters.size() > 1) {
         ImGui::SameLine();
-        if (delete_button(fmt::format("{} {}", lang::tr("Supprimer le master", "Delete the master"), master.name)))
+        if (delete_button(
+                fmt::format("{} {}", lang::tr(english, "Supprimer le master", "Delete the master"), master.name)))
             pending = master.id;
     }
     ImGui::PopID();
 }
 
 void master_metrics_row(Drawing& d, std::size_t index) {
+    const bool english = d.context.english;
     struct M {
         double model::Master::*field;
         std::string_view label;
     };
-    const M fields[] = {{&model::Master::ascender, lang::tr("ascendante", "ascender")},
-                        {&model::Master::cap_height, lang::tr("capitales", "cap height")},
-                        {&model::Master::x_height, lang::tr("hauteur d'x", "x-height")},
-                        {&model::Master::descender, lang::tr("descendante", "descender")},
-                        {&model::Master::line_gap, lang::tr("interligne", "line gap")},
-                        {&model::Master::italic_angle, lang::tr("angle d'italique", "italic angle")}};
+    const M fields[] = {{&model::Master::ascender, lang::tr(english, "ascendante", "ascender")},
+                        {&model::Master::cap_height, lang::tr(english, "capitales", "cap height")},
+                        {&model::Master::x_height, lang::tr(english, "hauteur d'x", "x-height")},
+                        {&model::Master::descender, lang::tr(english, "descendante", "descender")},
+                        {&model::Master::line_gap, lang::tr(english, "interligne", "line gap")},
+                        {&model::Master::italic_angle, lang::tr(english, "angle d'italique", "italic angle")}};
     const model::Master& master = d.font().masters[index];
     ImGui::PushID(static_cast<int>(index) + 1000);
     bool first = true;
@@ -175,25 +185,29 @@ void master_metrics_row(Drawing& d, std::size_t index) {
 }
 
 void target_line_height_row(Drawing& d) {
-    row_caption(d.palette(), lang::tr("interligne visé", "target line height"));
+    const bool english = d.context.english;
+    row_caption(d.palette(), lang::tr(english, "interligne visé", "target line height"));
     ImGui::SameLine();
     double v = d.state.target_line_height > 0 ? d.state.target_line_height : 1.25;
     ImGui::SetNextItemWidth(110.f);
     if (common::drag_scalar("##target-line-height", ImGuiDataType_Double, &v, 0.01f, nullptr, nullptr, "%.2f em")) {
         d.state.target_line_height = std::clamp(v, 1.0, 2.0);
     }
-    common::record_last_item(Role::TextField, lang::tr("interligne visé", "target line height"), true, true, true);
+    common::record_last_item(Role::TextField, lang::tr(english, "interligne visé", "target line height"), true, true,
+                             true);
 }
 
 // ---- INSTANCES ----
 
 void instance_row(Drawing& d, std::size_t i, std::optional<std::size_t>& pending) {
+    const bool english = d.context.english;
     const model::Font& font = d.font();
     const model::Instance& instance = font.instances[i];
     ImGui::PushID(static_cast<int>(i));
     std::string name = instance.name;
-    Field f = text_input(d, fmt::format("{} {}", lang::tr("Nom de l’instance", "Instance name"), i + 1), name, 160.f);
-    tooltip(lang::tr("Nom de l’instance", "Instance name"));
+    Field f = text_input(d, fmt::format("{} {}", lang::tr(english, "Nom de l’instance", "Instance name"), i + 1), name,
+                         160.f);
+    tooltip(lang::tr(english, "Nom de l’instance", "Instance name"));
     if (f.changed) d.edit(f.id, SetInstanceName{i, name});
     for (const model::Axis& axis : font.axes) {
         ImGui::SameLine();
@@ -207,7 +221,8 @@ void instance_row(Drawing& d, std::size_t i, std::optional<std::size_t>& pending
         if (f.changed) d.edit(f.id, SetInstancePosition{i, axis.tag, instance_value(v)});
     }
     ImGui::SameLine();
-    if (delete_button(fmt::format("{} {}", lang::tr("Supprimer l’instance", "Delete the instance"), instance.name)))
+    if (delete_button(
+            fmt::format("{} {}", lang::tr(english, "Supprimer l’instance", "Delete the instance"), instance.name)))
         pending = i;
     ImGui::PopID();
 }
@@ -215,8 +230,9 @@ void instance_row(Drawing& d, std::size_t i, std::optional<std::size_t>& pending
 }  // namespace
 
 void axes_section(Drawing& d) {
+    const bool english = d.context.english;
     const auto& p = d.palette();
-    common::section_title(p, lang::tr("AXES DE VARIATION", "VARIATION AXES"));
+    common::section_title(p, lang::tr(english, "AXES DE VARIATION", "VARIATION AXES"));
     std::optional<std::size_t> pending;
     for (std::size_t i = 0; i < d.font().axes.size(); ++i) {
         axis_row(d, i, pending);
@@ -232,7 +248,7 @@ void axes_section(Drawing& d) {
         if (button(fmt::format("+ {}", k.name))) d.edit(0, AddKnownAxis{k});
     }
     ImGui::PushTextWrapPos(0.f);
-    label_in(p[theme::SecondaryText], lang::tr("Un master doit se trouver à la valeur par défaut de chaque axe. Les autres se "
+    label_in(p[theme::SecondaryText], lang::tr(english, "Un master doit se trouver à la valeur par défaut de chaque axe. Les autres se "
                                                "placent aux extrémités ou à des positions intermédiaires.",
                                                "One master must sit at the default value of every axis. The others go at the "
                                                "extremes or at intermediate positions."));
@@ -240,6 +256,7 @@ void axes_section(Drawing& d) {
 }
 
 void masters_section(Drawing& d) {
+    const bool english = d.context.english;
     common::section_title(d.palette(), "MASTERS");
     std::optional<std::string> pending;
     for (std::size_t i = 0; i < d.font().masters.size(); ++i) {
@@ -248,21 +265,24 @@ void masters_section(Drawing& d) {
         ImGui::Dummy(ImVec2(1.f, 8.f));
     }
     if (pending && d.font().masters.size() >= 2) d.edit(0, DeleteMaster{*pending});
-    if (button(lang::tr("Ajouter un master (copie du master courant)", "Add a master (copy of the current master)")))
+    if (button(lang::tr(english, "Ajouter un master (copie du master courant)",
+                        "Add a master (copy of the current master)")))
         d.edit(0, AddMaster{});
     ImGui::SameLine();
-    if (button(lang::tr("Importer un UFO comme master…", "Import a UFO as master…"))) d.road(Road::ImportUfoMaster);
+    if (button(lang::tr(english, "Importer un UFO comme master…", "Import a UFO as master…")))
+        d.road(Road::ImportUfoMaster);
     ImGui::Dummy(ImVec2(1.f, 8.f));
 }
 
 void apply_vertical_metrics_button(Drawing& d, const vmetrics::Report& report) {
+    const bool english = d.context.english;
     const bool enabled = report_applicable(report);
     if (!enabled) ImGui::BeginDisabled();
-    const std::string label = apply_label(report);
+    const std::string label = apply_label(english, report);
     const bool clicked = common::accent_button(d.palette(), label).clicked;
     if (auto* e = common::registry().latest()) e->enabled = enabled;
     if (!enabled) ImGui::EndDisabled();
-    tooltip(lang::tr("Écrit l'ascendante, la descendante et l'interligne recommandés dans chaque master (hhea et OS/2 typo à "
+    tooltip(lang::tr(english, "Écrit l'ascendante, la descendante et l'interligne recommandés dans chaque master (hhea et OS/2 typo à "
                      "l'export)",
                      "Writes the recommended ascender, descender and line gap into every master (hhea and OS/2 typo at export)"));
     if (clicked && enabled)
@@ -271,11 +291,12 @@ void apply_vertical_metrics_button(Drawing& d, const vmetrics::Report& report) {
 }
 
 void vertical_metrics_section(Drawing& d) {
+    const bool english = d.context.english;
     const auto& p = d.palette();
-    common::section_title(p, lang::tr("MÉTRIQUES VERTICALES", "VERTICAL METRICS"));
+    common::section_title(p, lang::tr(english, "MÉTRIQUES VERTICALES", "VERTICAL METRICS"));
     ImGui::PushTextWrapPos(0.f);
     label_in(p[theme::SecondaryText],
-             lang::tr("Une fonte doit tenir seule à son interligne par défaut : hhea et OS/2 typo (drapeau USE_TYPO_METRICS levé "
+             lang::tr(english, "Une fonte doit tenir seule à son interligne par défaut : hhea et OS/2 typo (drapeau USE_TYPO_METRICS levé "
                       "à l'export) sont lus tels quels par TextEdit, Keynote et les navigateurs en line-height: normal. "
                       "L'ascendante couvre donc la plus haute capitale accentuée, la descendante la plus basse descendante, et "
                       "l'interligne ajoute l'air pour arriver vers 1,2 à 1,3 em. Les styles d'une même famille partagent les "
@@ -289,30 +310,31 @@ void vertical_metrics_section(Drawing& d) {
     const vmetrics::Report report = measure_vertical_metrics(d.state, d.font(), c.family, c.now.revision, c.documents);
     const model::Font& font = d.font();
     for (const auto& m : report.masters)
-        label_in(m.overlap() > 0 ? p[theme::Warning] : p[theme::Text], master_line(font, m, report.upm));
+        label_in(m.overlap() > 0 ? p[theme::Warning] : p[theme::Text], master_line(english, font, m, report.upm));
     if (!report.others.empty()) {
         std::string names;
         for (const auto& n : report.others) names += (names.empty() ? "" : ", ") + n;
         label_in(p[theme::SecondaryText],
-                 fmt::format("{} {}", lang::tr("Autres styles ouverts de la famille, pris en compte :",
+                 fmt::format("{} {}", lang::tr(english, "Autres styles ouverts de la famille, pris en compte :",
                                                "Other open styles of the family, taken into account:"),
                              names));
     }
     ImGui::Dummy(ImVec2(1.f, 4.f));
     target_line_height_row(d);
-    label_in(report_warns(report) ? p[theme::Warning] : p[theme::Text], vertical_metrics_report(font, report));
-    if (!report.masters.empty() && report.applied()) label_in(p[theme::Green], lang::tr("Déjà appliqué.",
+    label_in(report_warns(report) ? p[theme::Warning] : p[theme::Text], vertical_metrics_report(english, font, report));
+    if (!report.masters.empty() && report.applied()) label_in(p[theme::Green], lang::tr(english, "Déjà appliqué.",
                                                                                         "Already applied."));
     ImGui::PopTextWrapPos();
     apply_vertical_metrics_button(d, report);
 }
 
 void instances_section(Drawing& d) {
+    const bool english = d.context.english;
     const auto& p = d.palette();
-    common::section_title(p, lang::tr("INSTANCES (STYLES EXPORTÉS)", "INSTANCES (EXPORTED STYLES)"));
+    common::section_title(p, lang::tr(english, "INSTANCES (STYLES EXPORTÉS)", "INSTANCES (EXPORTED STYLES)"));
     if (d.font().axes.empty()) {
         ImGui::PushTextWrapPos(0.f);
-        label_in(p[theme::SecondaryText], lang::tr("Ajoutez d'abord un axe et un second master : les instances sont des styles "
+        label_in(p[theme::SecondaryText], lang::tr(english, "Ajoutez d'abord un axe et un second master : les instances sont des styles "
                                                    "interpolés entre les masters.",
                                                    "Add an axis and a second master first: instances are styles interpolated "
                                                    "between masters."));
@@ -322,15 +344,16 @@ void instances_section(Drawing& d) {
     std::optional<std::size_t> pending;
     for (std::size_t i = 0; i < d.font().instances.size(); ++i) instance_row(d, i, pending);
     if (pending) d.edit(0, DeleteInstance{*pending});
-    if (auto warning = same_name_warning(d.font())) {
+    if (auto warning = same_name_warning(english, d.font())) {
         ImGui::PushTextWrapPos(0.f);
         label_in(p[theme::Warning], *warning);
         ImGui::PopTextWrapPos();
     }
     ImGui::Dummy(ImVec2(1.f, 6.f));
-    if (button(lang::tr("Ajouter une instance", "Add an instance"))) d.edit(0, AddInstance{});
+    if (button(lang::tr(english, "Ajouter une instance", "Add an instance"))) d.edit(0, AddInstance{});
     ImGui::SameLine();
-    if (button(lang::tr("Une instance par master", "One instance per master"))) d.road(Road::OneInstancePerMaster);
+    if (button(lang::tr(english, "Une instance par master", "One instance per master")))
+        d.road(Road::OneInstancePerMaster);
 }
 
 }  // namespace quillery::ui::info

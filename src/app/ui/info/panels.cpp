@@ -152,6 +152,7 @@ bool master_row(const theme::Palette& p, const MasterRow& row, bool selected) {
 }  // namespace
 
 DockActions font_summary(const DockContext& context) {
+    const bool english = context.english;
     DockActions out;
     const theme::Palette& p = *context.palette;
     const model::Font& font = *context.font;
@@ -162,24 +163,25 @@ DockActions font_summary(const DockContext& context) {
     const std::size_t exported = static_cast<std::size_t>(
         std::count_if(font.glyphs.begin(), font.glyphs.end(), [](const model::Glyph& g) { return g.export_; }));
     const std::string glyphs =
-        fmt::format("{} · {} {}", font.glyphs.size(), exported, lang::tr("exportés", "exported"));
+        fmt::format("{} · {} {}", font.glyphs.size(), exported, lang::tr(english, "exportés", "exported"));
     const std::pair<const char*, std::string> rows[] = {
-        {lang::tr("Dessinateur", "Designer"), info.designer},
-        {lang::tr("Fonderie", "Foundry"), info.manufacturer},
+        {lang::tr(english, "Dessinateur", "Designer"), info.designer},
+        {lang::tr(english, "Fonderie", "Foundry"), info.manufacturer},
         {"Version", side::version_text(info.version_major, info.version_minor)},
         {"UPM", std::to_string(info.upm)},
         {"Masters", masters},
         {"Axes", side::axes_summary(font.axes)},
         {"Instances", std::to_string(font.instances.size())},
-        {lang::tr("Glyphes", "Glyphs"), glyphs},
+        {lang::tr(english, "Glyphes", "Glyphs"), glyphs},
     };
     for (const auto& [key, value] : rows) summary_row(key, value, p[theme::SecondaryText], p[theme::Text]);
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    const common::StyledText text{lang::tr("Ouvrir les infos de fonte…", "Open font info…"), p[theme::OnAccent]};
+    const common::StyledText text{lang::tr(english, "Ouvrir les infos de fonte…", "Open font info…"),
+                                  p[theme::OnAccent]};
     const common::Response r = common::custom_button(text, p[theme::Accent], p[theme::Accent], darker(p[theme::Accent]));
     if (r.hovered) ImGui::SetTooltip("%s", common::mac_shortcut("Ctrl+I").c_str());
     if (r.clicked) out.open_info = true;
-    common::paragraph(p, lang::tr("Noms, masters et axes, instances, code de features et table de crénage.",
+    common::paragraph(p, lang::tr(english, "Noms, masters et axes, instances, code de features et table de crénage.",
                                   "Names, masters and axes, instances, feature code and kerning table."));
     return out;
 }
@@ -201,6 +203,7 @@ MasterRowLayout master_row_layout(float name, float location, float row) {
 }
 
 DockActions masters_list(const DockContext& context) {
+    const bool english = context.english;
     DockActions out;
     const theme::Palette& p = *context.palette;
     const model::Font& font = *context.font;
@@ -213,21 +216,22 @@ DockActions masters_list(const DockContext& context) {
     if (clicked && *clicked < font.masters.size()) out.master = *clicked;
     section_frame([&] {
         if (font.masters.size() < 2) {
-            common::paragraph(p, lang::tr("Un seul master. Les axes et masters se créent dans Infos de fonte.",
+            common::paragraph(p, lang::tr(english, "Un seul master. Les axes et masters se créent dans Infos de fonte.",
                                           "A single master. Axes and masters are created in Font info."));
         } else {
             const std::string keys = common::mac_shortcut("Ctrl+1, Ctrl+2…");
-            common::paragraph(p, lang::tr(fmt::format("{}\u00a0: changer de master.", keys),
+            common::paragraph(p, lang::tr(english, fmt::format("{}\u00a0: changer de master.", keys),
                                           fmt::format("{}: switch master.", keys)));
             common::colored_label(context.interpolation_issues == 0 ? p[theme::SecondaryText] : p[theme::Warning],
                                   side::interpolation_count_line(context.interpolation_issues));
         }
-        if (common::palette_button(p, lang::tr("Infos de fonte…", "Font info…")).clicked) out.open_info = true;
+        if (common::palette_button(p, lang::tr(english, "Infos de fonte…", "Font info…")).clicked) out.open_info = true;
     });
     return out;
 }
 
 DockActions category_filter(const DockContext& context) {
+    const bool english = context.english;
     DockActions out;
     const theme::Palette& p = *context.palette;
     const model::Font& font = *context.font;
@@ -246,7 +250,8 @@ DockActions category_filter(const DockContext& context) {
     auto draw = [&](const CategoryRow& row) {
         ImGui::PushID(row.kind * 16 + row.sub);
         const bool selected = side::category_selected(row, context.glyph_filter, context.glyph_filter_arg);
-        if (common::list_row(p, selected, lang::tr(row.french, row.english), std::to_string(count_of(row))).clicked)
+        const std::string count = std::to_string(count_of(row));
+        if (common::list_row(p, selected, lang::tr(english, row.french, row.english), count).clicked)
             out.filter = std::pair{row.kind, row.sub};
         ImGui::PopID();
     };
@@ -259,12 +264,12 @@ DockActions category_filter(const DockContext& context) {
     }
     const bool any_script = std::any_of(scripts.begin(), scripts.end(), [&](const CategoryRow& r) { return count_of(r) > 0; });
     if (any_script) {
-        framed(10.f, 10.f, 4.f, [&] { common::small_mono_label(p, lang::tr("ÉCRITURES", "SCRIPTS")); });
+        framed(10.f, 10.f, 4.f, [&] { common::small_mono_label(p, lang::tr(english, "ÉCRITURES", "SCRIPTS")); });
         for (const CategoryRow& row : scripts)
             if (count_of(row) > 0) draw(row);
     }
     section_frame([&] {
-        common::paragraph(p, lang::tr("Un point ambre marque un fantôme\u00a0: le dessin proposé pour un glyphe encore vide.",
+        common::paragraph(p, lang::tr(english, "Un point ambre marque un fantôme\u00a0: le dessin proposé pour un glyphe encore vide.",
                                       "An amber dot marks a ghost: the drawing proposed for a still empty glyph."));
     });
     return out;

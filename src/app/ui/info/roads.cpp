@@ -71,7 +71,7 @@ std::vector<const model::Font*> family_fonts(const Host& host) {
 void write_into_other(app::Session& session, app::Document& other, double ascender, double descender,
                       double line_gap) {
     other.undo.push_back(app::UndoEntry{FontSnapshot{std::make_unique<model::Font>(other.font)},
-                                        lang::tr("Métriques verticales", "Vertical metrics"),
+                                        lang::tr(session.english, "Métriques verticales", "Vertical metrics"),
                                         session.services.clock->now()});
     if (other.undo.size() > app::undo_limit) other.undo.erase(other.undo.begin());
     other.redo.clear();
@@ -86,7 +86,8 @@ std::size_t set_line_values(const Host& host, double ascender, double descender,
     // A value that is not finite would be written into every master and the project could
     // not be read again.
     if (!std::isfinite(ascender) || !std::isfinite(descender) || !std::isfinite(line_gap)) {
-        session.status = lang::tr("Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.",
+        session.status = lang::tr(session.english,
+                                  "Les métriques verticales doivent être des nombres finis\u00a0: rien n’a changé.",
                                   "The vertical metrics must be finite numbers: nothing changed.");
         return 0;
     }
@@ -124,14 +125,17 @@ Context context(const Host& host) {
     c.family = family_fonts(host);
     c.documents = host.documents;
     c.palettes = host.palettes;
+    c.english = host.session.english;
     return c;
 }
 
-void kern_panel_step(app::Session& session, State& info) { kern_panel_step(info, session.doc().font, kern_stamp(session)); }
+void kern_panel_step(app::Session& session, State& info) {
+    kern_panel_step(session.english, info, session.doc().font, kern_stamp(session));
+}
 
 bool apply_kern_proposals(app::Session& session, State& info) {
     if (!kern_stamp_current(session, info.kern_proposals_stamp)) {
-        session.status = std::string(lang::tr(stale_fr, stale_en));
+        session.status = std::string(lang::tr(session.english, stale_fr, stale_en));
         return false;
     }
     std::vector<kern::ProposedGroup> ticked;
@@ -141,18 +145,19 @@ bool apply_kern_proposals(app::Session& session, State& info) {
     auto before = std::make_unique<model::Font>(session.doc().font);
     const std::size_t placed = kern::apply_groups(session.doc().font, ticked);
     if (placed > 0) {
-        session.push_undo(lang::tr("Groupes de crénage", "Kerning groups"), FontSnapshot{std::move(before)});
+        session.push_undo(lang::tr(session.english, "Groupes de crénage", "Kerning groups"),
+                          FontSnapshot{std::move(before)});
         session.touch();
     }
     info.kern_panel_restart = true;
-    session.status = proposal_status(ticked.size(), placed);
+    session.status = proposal_status(session.english, ticked.size(), placed);
     return true;
 }
 
 bool apply_kern_plan(app::Session& session, State& info) {
     if (!info.kern_plan) return false;
     if (!kern_stamp_current(session, info.kern_plan_stamp)) {
-        session.status = std::string(lang::tr(stale_fr, stale_en));
+        session.status = std::string(lang::tr(session.english, stale_fr, stale_en));
         return false;
     }
     app::Document& d = session.doc();
@@ -161,11 +166,12 @@ bool apply_kern_plan(app::Session& session, State& info) {
     const model::Master* now = d.font.master(d.master_id);
     const model::Master* was = before->master(d.master_id);
     if (now && was && now->kerning != was->kerning) {
-        session.push_undo(lang::tr("Compression du crénage", "Kerning compression"), FontSnapshot{std::move(before)});
+        session.push_undo(lang::tr(session.english, "Compression du crénage", "Kerning compression"),
+                          FontSnapshot{std::move(before)});
         session.touch();
     }
     info.kern_panel_restart = true;
-    session.status = plan_status(report);
+    session.status = plan_status(session.english, report);
     return true;
 }
 
@@ -176,7 +182,7 @@ void clean_up_kerning(app::Session& session, const State& info) {
         session.push_undo(session.step_label(), FontSnapshot{std::move(before)});
         session.touch();
     }
-    session.status = cleanup_status(counts);
+    session.status = cleanup_status(session.english, counts);
 }
 
 void one_instance_per_master(app::Session& session) {
@@ -192,7 +198,7 @@ bool import_ufo_master(app::Session& session, const std::string& folder) {
     if (!added) {
         session.doc().font = std::move(*before);
         session.doc().font.reindex();
-        session.report_error(added.error().message_in(lang::english()));
+        session.report_error(added.error().message_in(session.english));
         return false;
     }
     session.push_undo(session.step_label(), FontSnapshot{std::move(before)});
@@ -205,7 +211,7 @@ void info_checkpoint(app::Session& session, std::uint64_t field, bool changed) {
     if (!changed || field == 0 || session.undo_field == field) return;
     std::string label = session.step_label();
     if (const std::size_t n = session.targets().size(); n > 1)
-        label = fmt::format("{} · {}\u00a0{}", label, n, lang::tr("glyphes", "glyphs"));
+        label = fmt::format("{} · {}\u00a0{}", label, n, lang::tr(session.english, "glyphes", "glyphs"));
     session.hold_field_step(app::UndoEntry{FontSnapshot{std::make_unique<model::Font>(session.doc().font)},
                                            std::move(label), session.services.clock->now()});
     session.undo_field = field;
@@ -244,7 +250,8 @@ void kerning_command(app::Session& session, State& info, const std::vector<std::
         auto before = std::make_unique<model::Font>(session.doc().font);
         const std::size_t placed = kern::apply_groups(session.doc().font, proposals);
         if (placed > 0) {
-            session.push_undo(lang::tr("Groupes de crénage", "Kerning groups"), FontSnapshot{std::move(before)});
+            session.push_undo(lang::tr(session.english, "Groupes de crénage", "Kerning groups"),
+                              FontSnapshot{std::move(before)});
             session.touch();
         }
         std::string out = fmt::format("kerning groups : {} groupe(s), {} glyphe(s) rangé(s)\n", proposals.size(), placed);
@@ -261,7 +268,8 @@ void kerning_command(app::Session& session, State& info, const std::vector<std::
     const model::Master* now = session.doc().font.master(session.doc().master_id);
     const model::Master* was = before->master(session.doc().master_id);
     if (now && was && now->kerning != was->kerning) {
-        session.push_undo(lang::tr("Compression du crénage", "Kerning compression"), FontSnapshot{std::move(before)});
+        session.push_undo(lang::tr(session.english, "Compression du crénage", "Kerning compression"),
+                          FontSnapshot{std::move(before)});
         session.touch();
     }
     print_err(fmt::format("kerning compress : {} paire(s) → {} paire(s) de groupes + {} exception(s), {} retirée(s), {} après\n",

@@ -69,14 +69,14 @@ bool same_values(const vmetrics::MasterMetrics& a, const vmetrics::MasterMetrics
 
 }  // namespace
 
-std::string_view tab_label(InfoTab tab) {
+std::string_view tab_label(bool english, InfoTab tab) {
     switch (tab) {
-        case InfoTab::Font: return lang::tr("FONTE", "FONT");
-        case InfoTab::MastersAndAxes: return lang::tr("MASTERS ET AXES", "MASTERS & AXES");
+        case InfoTab::Font: return lang::tr(english, "FONTE", "FONT");
+        case InfoTab::MastersAndAxes: return lang::tr(english, "MASTERS ET AXES", "MASTERS & AXES");
         case InfoTab::Instances: return "INSTANCES";
         case InfoTab::Features: return "FEATURES";
-        case InfoTab::Kerning: return lang::tr("CRÉNAGE", "KERNING");
-        case InfoTab::Colours: return lang::tr("COULEURS", "COLOURS");
+        case InfoTab::Kerning: return lang::tr(english, "CRÉNAGE", "KERNING");
+        case InfoTab::Colours: return lang::tr(english, "COULEURS", "COLOURS");
     }
     return "";
 }
@@ -113,23 +113,23 @@ std::string cut_tag(std::string_view text) {
     return std::string(text.substr(0, end));
 }
 
-std::optional<std::string> tag_problem(const model::Font& font, std::size_t index, std::string_view tag) {
-    if (tag.empty()) return std::string(lang::tr("Un axe doit avoir une étiquette.", "An axis needs a tag."));
+std::optional<std::string> tag_problem(bool english, const model::Font& font, std::size_t index, std::string_view tag) {
+    if (tag.empty()) return std::string(lang::tr(english, "Un axe doit avoir une étiquette.", "An axis needs a tag."));
     for (std::size_t i = 0; i < font.axes.size(); ++i)
         if (i != index && font.axes[i].tag == tag)
-            return fmt::format("{} « {} »", lang::tr("Un autre axe a déjà l’étiquette",
+            return fmt::format("{} « {} »", lang::tr(english, "Un autre axe a déjà l’étiquette",
                                                      "Another axis already has the tag"),
                                tag);
     return std::nullopt;
 }
 
-std::optional<std::string> apply_axis_edit(model::Font& font, std::size_t index, model::Axis edited) {
+std::optional<std::string> apply_axis_edit(bool english, model::Font& font, std::size_t index, model::Axis edited) {
     if (index >= font.axes.size()) return std::nullopt;
     const std::string old_tag = font.axes[index].tag;
     edited.tag = cut_tag(edited.tag);
     std::optional<std::string> problem;
     if (edited.tag != old_tag) {
-        problem = tag_problem(font, index, edited.tag);
+        problem = tag_problem(english, font, index, edited.tag);
         if (problem) {
             edited.tag = old_tag;
         } else {
@@ -242,13 +242,13 @@ void delete_master(model::Font& font, std::string_view id, std::string& current_
     if (current_master == id && !font.masters.empty()) current_master = font.masters.front().id;
 }
 
-std::optional<std::string> new_master_status(const model::Font& font, std::string_view source_name) {
+std::optional<std::string> new_master_status(bool english, const model::Font& font, std::string_view source_name) {
     if (font.axes.empty()) return std::nullopt;
     return fmt::format("{} « {} »{} {}",
-                       lang::tr("Nouveau master à la même position d'axe que",
+                       lang::tr(english, "Nouveau master à la même position d'axe que",
                                 "New master at the same axis position as"),
-                       source_name, lang::colon(),
-                       lang::tr("donnez-lui sa position dans la liste ci-dessus avant de dessiner.",
+                       source_name, lang::colon(english),
+                       lang::tr(english, "donnez-lui sa position dans la liste ci-dessus avant de dessiner.",
                                 "set its position in the list above before drawing."));
 }
 
@@ -277,15 +277,15 @@ bool same_stem_as_any(const std::vector<model::Instance>& instances, std::string
     return std::ranges::any_of(instances, [&](const model::Instance& i) { return export_::file_stem(i.name) == stem; });
 }
 
-std::optional<std::string> same_name_warning(const model::Font& font) {
+std::optional<std::string> same_name_warning(bool english, const model::Font& font) {
     std::string names;
     for (const auto& m : font.masters)
         if (same_stem_as_any(font.instances, m.name)) names += (names.empty() ? "" : ", ") + m.name;
     if (names.empty()) return std::nullopt;
-    return fmt::format("{} {}{} {}", lang::tr("Instance et master de même nom",
+    return fmt::format("{} {}{} {}", lang::tr(english, "Instance et master de même nom",
                                               "Instance and master with the same name"),
-                       names, lang::colon(),
-                       lang::tr("si vous exportez les deux, le fichier du master prend le suffixe -Master.",
+                       names, lang::colon(english),
+                       lang::tr(english, "si vous exportez les deux, le fichier du master prend le suffixe -Master.",
                                 "if you export both, the master's file gets the -Master suffix."));
 }
 
@@ -296,9 +296,9 @@ std::string signed_number(double value) {
     return vmetrics::number_text(value);
 }
 
-std::string em_ratio_text(double span, double upm) {
+std::string em_ratio_text(bool english, double span, double upm) {
     std::string text = fmt::format("{:.2f} em", upm != 0 ? span / upm : 0.0);
-    if (!lang::english()) std::replace(text.begin(), text.end(), '.', ',');
+    if (!english) std::replace(text.begin(), text.end(), '.', ',');
     return text;
 }
 
@@ -314,24 +314,26 @@ std::string glyph_label(const model::Font& font, std::string_view text) {
     return fmt::format("{} ({})", utf8(c), text);
 }
 
-std::string master_line(const model::Font& font, const vmetrics::MasterMetrics& m, double upm) {
+std::string master_line(bool english, const model::Font& font, const vmetrics::MasterMetrics& m, double upm) {
     if (m.top_glyph.empty())
-        return fmt::format("{} : {}", m.name, lang::tr("aucun glyphe de texte dessiné", "no text glyph drawn"));
+        return fmt::format("{} : {}", m.name,
+                           lang::tr(english, "aucun glyphe de texte dessiné", "no text glyph drawn"));
     const double diff = m.overlap();
     const std::string verdict =
-        diff > 0 ? fmtr(lang::tr("chevauchement de {} unités entre deux lignes",
+        diff > 0 ? fmtr(lang::tr(english, "chevauchement de {} unités entre deux lignes",
                                  "{} units of overlap between two lines"),
                                signed_number(diff))
-                 : fmtr(lang::tr("{} unités d'air entre deux lignes", "{} units of air between two lines"),
+                 : fmtr(lang::tr(english, "{} unités d'air entre deux lignes", "{} units of air between two lines"),
                                signed_number(-diff + 0.0));
-    return fmtr(lang::tr("{} : ascendante {}, descendante {}, interligne {} → {} ; sommet {} {}, bas {} {} ; {}",
+    return fmtr(lang::tr(english,
+                         "{} : ascendante {}, descendante {}, interligne {} → {} ; sommet {} {}, bas {} {} ; {}",
                          "{}: ascender {}, descender {}, line gap {} → {}; top {} {}, bottom {} {}; {}"),
                        m.name, signed_number(m.ascender), signed_number(m.descender), signed_number(m.line_gap),
-                       em_ratio_text(m.leading(), upm), signed_number(m.top), glyph_label(font, m.top_glyph),
+                       em_ratio_text(english, m.leading(), upm), signed_number(m.top), glyph_label(font, m.top_glyph),
                        signed_number(m.bottom), glyph_label(font, m.bottom_glyph), verdict);
 }
 
-std::string vertical_metrics_report(const model::Font& font, const vmetrics::Report& report) {
+std::string vertical_metrics_report(bool english, const model::Font& font, const vmetrics::Report& report) {
     std::string out;
     const vmetrics::MasterMetrics* worst = nullptr;
     for (const auto& m : report.masters)
@@ -339,28 +341,30 @@ std::string vertical_metrics_report(const model::Font& font, const vmetrics::Rep
     if (worst && !worst->top_glyph.empty() && worst->overlap() > 0) {
         const std::string note =
             report.masters.size() > 1 ? fmt::format(" (master {})", worst->name) : std::string();
-        out += fmtr(lang::tr("À l'interligne par défaut ({}), {} d'une ligne chevauche {} de la ligne du dessus de {} "
+        out += fmtr(lang::tr(english,
+                             "À l'interligne par défaut ({}), {} d'une ligne chevauche {} de la ligne du dessus de {} "
                              "unités{} : l'ascendante déclarée ({}) est sous le sommet du dessin ({}).",
                              "At the default line height ({}), {} on one line overlaps {} on the line above by {} "
                              "units{}: the declared ascender ({}) is below the top of the drawing ({})."),
-                           em_ratio_text(worst->leading(), report.upm), glyph_label(font, worst->top_glyph),
+                           em_ratio_text(english, worst->leading(), report.upm), glyph_label(font, worst->top_glyph),
                            glyph_label(font, worst->bottom_glyph), signed_number(worst->overlap()), note,
                            signed_number(worst->ascender), signed_number(worst->top));
         out += ' ';
     }
     if (report.masters.size() >= 2 && !report.uniform())
-        out += lang::tr("Les masters ne déclarent pas les mêmes valeurs : les styles sautent quand ils se mélangent sur "
+        out += lang::tr(english,
+                        "Les masters ne déclarent pas les mêmes valeurs : les styles sautent quand ils se mélangent sur "
                         "une ligne. ",
                         "The masters do not declare the same values: the styles jump when mixed on a line. ");
     const auto& r = report.recommended;
     const std::string scope = report.others.empty()
-                                  ? lang::tr("tous les masters", "every master")
-                                  : lang::tr("tous les masters et styles de la famille",
+                                  ? lang::tr(english, "tous les masters", "every master")
+                                  : lang::tr(english, "tous les masters et styles de la famille",
                                               "every master and style of the family");
-    out += fmtr(lang::tr("Recommandé pour {} : ascendante {}, descendante {}, interligne {} ({}).",
+    out += fmtr(lang::tr(english, "Recommandé pour {} : ascendante {}, descendante {}, interligne {} ({}).",
                          "Recommended for {}: ascender {}, descender {}, line gap {} ({})."),
                        scope, signed_number(r.ascender), signed_number(r.descender), signed_number(r.line_gap),
-                       em_ratio_text(r.leading(), report.upm));
+                       em_ratio_text(english, r.leading(), report.upm));
     return out;
 }
 
@@ -374,15 +378,17 @@ bool report_warns(const vmetrics::Report& report) {
 
 bool report_applicable(const vmetrics::Report& report) { return !report.masters.empty() && !report.applied(); }
 
-std::string apply_label(const vmetrics::Report& report) {
+std::string apply_label(bool english, const vmetrics::Report& report) {
     if (!report.others.empty())
-        return lang::tr("Appliquer aux masters et aux styles ouverts", "Apply to the masters and the open styles");
-    return lang::tr("Appliquer aux masters", "Apply to the masters");
+        return lang::tr(english, "Appliquer aux masters et aux styles ouverts",
+                        "Apply to the masters and the open styles");
+    return lang::tr(english, "Appliquer aux masters", "Apply to the masters");
 }
 
-std::string applied_status(std::size_t fonts) {
-    return fmtr(lang::tr("Métriques verticales appliquées à {} fonte(s)", "Vertical metrics applied to {} font(s)"),
-                       fonts);
+std::string applied_status(bool english, std::size_t fonts) {
+    return fmtr(lang::tr(english, "Métriques verticales appliquées à {} fonte(s)",
+                         "Vertical metrics applied to {} font(s)"),
+                fonts);
 }
 
 // ---- Kerning ----
@@ -422,18 +428,19 @@ std::vector<PairRow> master_pairs(const model::Font& font, std::string_view mast
     return rows;
 }
 
-std::string kerning_title(const model::Font& font, std::string_view master_id) {
+std::string kerning_title(bool english, const model::Font& font, std::string_view master_id) {
     std::string name;
     if (const model::Master* m = font.master(master_id)) {
         icu::UnicodeString u = icu::UnicodeString::fromUTF8(m->name);
         u.toUpper(icu::Locale::getRoot()).toUTF8String(name);
     }
-    return fmt::format("{} — {}", lang::tr("PAIRES DE CRÉNAGE", "KERNING PAIRS"), name);
+    return fmt::format("{} — {}", lang::tr(english, "PAIRES DE CRÉNAGE", "KERNING PAIRS"), name);
 }
 
-std::string cleanup_status(const edit::KerningCleanup& c) {
+std::string cleanup_status(bool english, const edit::KerningCleanup& c) {
     const std::size_t total = c.zero + c.missing + c.redundant + c.below_threshold;
-    return fmtr(lang::tr("{} paire(s) retirée(s) : {} à zéro, {} sans glyphe, {} redondante(s), {} sous le seuil",
+    return fmtr(lang::tr(english,
+                         "{} paire(s) retirée(s) : {} à zéro, {} sans glyphe, {} redondante(s), {} sous le seuil",
                          "{} pair(s) removed : {} zero, {} missing, {} redundant, {} below threshold"),
                        total, c.zero, c.missing, c.redundant, c.below_threshold);
 }
@@ -448,25 +455,26 @@ std::string proposal_members_text(const kern::ProposedGroup& group) {
     return out;
 }
 
-std::string proposal_row_text(const kern::ProposedGroup& group) {
+std::string proposal_row_text(bool english, const kern::ProposedGroup& group) {
     const bool first = group.name.size() >= 13 && group.name.starts_with(model::KERN1_PREFIX);
-    const std::string_view side = first ? lang::tr("D", "R") : lang::tr("G", "L");
+    const std::string_view side = first ? lang::tr(english, "D", "R") : lang::tr(english, "G", "L");
     return fmt::format("{} {}  {}", side, display_name(group.name), proposal_members_text(group));
 }
 
-std::string proposal_status(std::size_t groups, std::size_t placed) {
-    return fmtr(lang::tr("{} groupe(s) de crénage · {} glyphe(s) rangé(s)", "{} kerning group(s) · {} glyph(s) placed"),
-                       groups, placed);
+std::string proposal_status(bool english, std::size_t groups, std::size_t placed) {
+    return fmtr(lang::tr(english, "{} groupe(s) de crénage · {} glyphe(s) rangé(s)",
+                         "{} kerning group(s) · {} glyph(s) placed"),
+                groups, placed);
 }
 
-std::string plan_summary(const kern::CompressReport& r) {
-    return fmtr(lang::tr("{} paires → {} paires de groupes + {} exceptions ({} retirées, {} après)",
+std::string plan_summary(bool english, const kern::CompressReport& r) {
+    return fmtr(lang::tr(english, "{} paires → {} paires de groupes + {} exceptions ({} retirées, {} après)",
                          "{} pairs → {} group pairs + {} exceptions ({} removed, {} after)"),
                        r.before, r.classes, r.exceptions, r.removed, r.after);
 }
 
-std::string plan_status(const kern::CompressReport& r) {
-    return fmtr(lang::tr("{} paires → {} paires de groupes + {} exceptions",
+std::string plan_status(bool english, const kern::CompressReport& r) {
+    return fmtr(lang::tr(english, "{} paires → {} paires de groupes + {} exceptions",
                          "{} pairs → {} group pairs + {} exceptions"),
                        r.before, r.classes, r.exceptions);
 }
@@ -475,8 +483,8 @@ std::string class_line(std::string_view first, std::string_view second, double v
     return fmt::format("{} {} {:>6}", pad_right(first, 16), pad_right(second, 16), vmetrics::number_text(value));
 }
 
-std::string exception_line(const kern::ExceptionPair& e) {
-    return fmt::format("{}   {} {}", class_line(e.first, e.second, e.value), lang::tr("classe", "class"),
+std::string exception_line(bool english, const kern::ExceptionPair& e) {
+    return fmt::format("{}   {} {}", class_line(e.first, e.second, e.value), lang::tr(english, "classe", "class"),
                        vmetrics::number_text(e.class_value));
 }
 
@@ -500,7 +508,7 @@ std::string generated_part(const model::Font& font) {
     return std::string();
 }
 
-std::string generated_header(std::string_view generated) {
+std::string generated_header(bool english, std::string_view generated) {
     std::size_t lines = 0;
     for (std::size_t i = 0; i < generated.size();) {
         const std::size_t nl = generated.find('\n', i);
@@ -508,8 +516,8 @@ std::string generated_header(std::string_view generated) {
         if (nl == std::string_view::npos) break;
         i = nl + 1;
     }
-    const std::string_view word = lang::tr((lines < 2 ? "ligne" : "lignes"), (lines == 1 ? "line" : "lines"));
-    return fmt::format("{} ({}\u00a0{})", lang::tr("Bloc généré", "Generated block"), lines, word);
+    const std::string_view word = lang::tr(english, (lines < 2 ? "ligne" : "lignes"), (lines == 1 ? "line" : "lines"));
+    return fmt::format("{} ({}\u00a0{})", lang::tr(english, "Bloc généré", "Generated block"), lines, word);
 }
 
 void append_snippet(std::string& features, std::string_view tag) {

@@ -82,15 +82,17 @@ void text_field_row(Drawing& d, std::string_view label, std::string model::Info:
 }
 
 void version_row(Drawing& d) {
+    const bool english = d.context.english;
     const model::Info& info = d.font().info;
     double values[3] = {static_cast<double>(info.version_major), static_cast<double>(info.version_minor),
                         static_cast<double>(info.upm)};
     const VersionField fields[3] = {VersionField::Major, VersionField::Minor, VersionField::Upm};
     // The minor version in its three digits, as the version reads (2.021).
-    const std::string formats[3] = {"version %.0f", ".%03.0f", lang::tr("unités par cadratin %.0f", "units per em %.0f")};
-    const std::string_view names[3] = {lang::tr("Version majeure", "Major version"), lang::tr("Version mineure",
-                                                                                          "Minor version"),
-                                       lang::tr("Unités par cadratin", "Units per em")};
+    const std::string formats[3] = {"version %.0f", ".%03.0f",
+                                    lang::tr(english, "unités par cadratin %.0f", "units per em %.0f")};
+    const std::string_view names[3] = {lang::tr(english, "Version majeure", "Major version"),
+                                       lang::tr(english, "Version mineure", "Minor version"),
+                                       lang::tr(english, "Unités par cadratin", "Units per em")};
     const std::pair<double, double> ranges[3] = {{0, 99}, {0, 999}, {16, 16384}};
     for (int i = 0; i < 3; ++i) {
         if (i) ImGui::SameLine();
@@ -133,38 +135,41 @@ void body(Drawing& d) {
 }  // namespace
 
 void font_tab(Drawing& d) {
+    const bool english = d.context.english;
     const auto& p = d.palette();
     using I = model::Info;
-    common::section_title(p, lang::tr("NOMS", "NAMES"));
-    text_field_row(d, lang::tr("Famille", "Family"), &I::family);
-    text_field_row(d, lang::tr("Dessinateur", "Designer"), &I::designer);
-    text_field_row(d, lang::tr("Site du dessinateur", "Designer URL"), &I::designer_url);
-    text_field_row(d, lang::tr("Fonderie", "Manufacturer"), &I::manufacturer);
-    text_field_row(d, lang::tr("Site de la fonderie", "Manufacturer URL"), &I::manufacturer_url);
-    text_field_row(d, lang::tr("Identifiant fonderie (4 car.)", "Vendor ID (4 chars)"), &I::vendor_id);
-    common::section_title(p, lang::tr("DROITS", "RIGHTS"));
+    common::section_title(p, lang::tr(english, "NOMS", "NAMES"));
+    text_field_row(d, lang::tr(english, "Famille", "Family"), &I::family);
+    text_field_row(d, lang::tr(english, "Dessinateur", "Designer"), &I::designer);
+    text_field_row(d, lang::tr(english, "Site du dessinateur", "Designer URL"), &I::designer_url);
+    text_field_row(d, lang::tr(english, "Fonderie", "Manufacturer"), &I::manufacturer);
+    text_field_row(d, lang::tr(english, "Site de la fonderie", "Manufacturer URL"), &I::manufacturer_url);
+    text_field_row(d, lang::tr(english, "Identifiant fonderie (4 car.)", "Vendor ID (4 chars)"), &I::vendor_id);
+    common::section_title(p, lang::tr(english, "DROITS", "RIGHTS"));
     text_field_row(d, "Copyright", &I::copyright);
-    text_field_row(d, lang::tr("Licence", "License"), &I::license);
-    text_field_row(d, lang::tr("Adresse de la licence", "License URL"), &I::license_url);
+    text_field_row(d, lang::tr(english, "Licence", "License"), &I::license);
+    text_field_row(d, lang::tr(english, "Adresse de la licence", "License URL"), &I::license_url);
     text_field_row(d, "Description", &I::description);
-    common::section_title(p, lang::tr("VERSION ET UNITÉS", "VERSION AND UNITS"));
+    common::section_title(p, lang::tr(english, "VERSION ET UNITÉS", "VERSION AND UNITS"));
     version_row(d);
-    label_in(p[theme::SecondaryText], lang::tr("Changer les unités par cadratin ne redimensionne pas les contours.",
-                                               "Changing units per em does not rescale the outlines."));
+    label_in(p[theme::SecondaryText],
+             lang::tr(english, "Changer les unités par cadratin ne redimensionne pas les contours.",
+                      "Changing units per em does not rescale the outlines."));
 }
 
 Actions draw(const Context& context, State& state) {
+    const bool english = context.english;
     Actions out;
     if (!state.show_info) return out;
     Drawing d{context, state, out};
     bool open = true;
     ImGui::SetNextWindowSize(ImVec2(720.f, 560.f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(620.f, 200.f), ImVec2(FLT_MAX, FLT_MAX));
-    const std::string title = std::string(lang::tr("Infos de fonte", "Font info")) + "###font-info";
+    const std::string title = std::string(lang::tr(english, "Infos de fonte", "Font info")) + "###font-info";
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse)) {
         for (InfoTab tab : all_tabs) {
             if (tab != InfoTab::Font) ImGui::SameLine();
-            if (common::chip(d.palette(), tab_label(tab), state.info_tab == tab).clicked) state.info_tab = tab;
+            if (common::chip(d.palette(), tab_label(english, tab), state.info_tab == tab).clicked) state.info_tab = tab;
         }
         ImGui::Dummy(ImVec2(1.f, 3.f));
         ImGui::Separator();
@@ -179,6 +184,7 @@ Actions draw(const Context& context, State& state) {
 }
 
 Actions vertical_metrics_summary(const Context& context, State& state) {
+    const bool english = context.english;
     Actions out;
     Drawing d{context, state, out};
     const vmetrics::Report report =
@@ -186,12 +192,12 @@ Actions vertical_metrics_summary(const Context& context, State& state) {
     if (!report_warns(report)) return out;
     ImGui::PushTextWrapPos(0.f);
     label_in(d.palette()[theme::Warning],
-             fmt::format("{} {}", lang::tr("Métriques verticales\u00a0:", "Vertical metrics:"),
-                         vertical_metrics_report(d.font(), report)));
+             fmt::format("{} {}", lang::tr(english, "Métriques verticales\u00a0:", "Vertical metrics:"),
+                         vertical_metrics_report(english, d.font(), report)));
     ImGui::PopTextWrapPos();
     apply_vertical_metrics_button(d, report);
     ImGui::SameLine();
-    if (common::palette_button(d.palette(), lang::tr("Infos de fonte…", "Font info…")).clicked) {
+    if (common::palette_button(d.palette(), lang::tr(english, "Infos de fonte…", "Font info…")).clicked) {
         state.show_info = true;
         state.info_tab = InfoTab::MastersAndAxes;
     }

@@ -28,8 +28,6 @@ namespace quillery::ui::fontview {
 
 void language_command(app::Session& session, const std::vector<std::string>& words) {
     namespace langues = glyphdata::langues;
-    // The scripts' report is in French whatever the interface language.
-    const lang::LanguageGuard french(false);
     const auto print_err = [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); };
     std::string out;
     if (!words.empty() && words[0] == "add") {
@@ -43,11 +41,8 @@ void language_command(app::Session& session, const std::vector<std::string>& wor
         const model::Font& font = session.doc().font;
         std::set<std::string> before;
         for (const model::Glyph& g : font.glyphs) before.insert(g.name);
-        {
-            // The status and the undo step it leaves speak the interface's language.
-            const lang::LanguageGuard interface(session.english);
-            ui::addglyphs::add_language(session, *language);
-        }
+        // The status and the undo step it leaves speak the interface's language.
+        ui::addglyphs::add_language(session, *language);
         std::size_t added = 0;
         std::size_t composites = 0;
         for (const model::Glyph& g : font.glyphs) {
@@ -60,8 +55,9 @@ void language_command(app::Session& session, const std::vector<std::string>& wor
                               composites));
         return;
     }
+    // The scripts' report is in French whatever the interface language.
     for (const langues::Coverage& c : langues::language_status(session.doc().font))
-        out += "language " + batch::language_status_line(c.language->key, c.absent, c.undrawn, lang::english()) + "\n";
+        out += "language " + batch::language_status_line(c.language->key, c.absent, c.undrawn, false) + "\n";
     print_err(out);
 }
 
@@ -116,6 +112,7 @@ Context context_of(const Host& host) {
     cx.add_glyphs_open = host.add_glyphs_open;
     cx.suggestions = &session.suggestions();
     cx.now = session.services.clock->now();
+    cx.english = session.english;
     return cx;
 }
 
@@ -175,8 +172,9 @@ void set_export(app::Session& session, std::size_t glyph, bool value) {
     }
     if (std::ranges::all_of(targets, [&](std::size_t i) { return font.glyphs[i].export_ == value; })) return;
     const std::string label =
-        targets.size() == 1 ? fmt::format("Export · {}", font.glyphs[targets.front()].name)
-                            : fmt::format("Export · {}\u00a0{}", targets.size(), lang::tr("glyphes", "glyphs"));
+        targets.size() == 1
+            ? fmt::format("Export · {}", font.glyphs[targets.front()].name)
+            : fmt::format("Export · {}\u00a0{}", targets.size(), lang::tr(session.english, "glyphes", "glyphs"));
     session.checkpoint_font(label);
     for (std::size_t i : targets) font.glyphs[i].export_ = value;
     session.touch();
@@ -195,7 +193,7 @@ void metric_field(app::Session& session, std::size_t glyph_index, ListColumn col
         return;
     }
     if (column != ListColumn::Width && column != ListColumn::Lsb && column != ListColumn::Rsb) return;
-    const auto value = parse_metric(column, text);
+    const auto value = parse_metric(session.english, column, text);
     if (!value) {
         session.status = value.error();
         return;
@@ -207,8 +205,10 @@ void metric_field(app::Session& session, std::size_t glyph_index, ListColumn col
     const std::optional<std::string>& key =
         column == ListColumn::Width ? layer.width_key : column == ListColumn::Lsb ? layer.lsb_key : layer.rsb_key;
     if (key) {
-        session.status = lang::tr("Cette valeur suit une clé de métrique\u00a0: retirez la clé dans le panneau Métriques pour la modifier.",
-                              "This value follows a metric key: remove the key in the Metrics panel to edit it.");
+        session.status = lang::tr(session.english,
+                                  "Cette valeur suit une clé de métrique\u00a0: retirez la clé dans le panneau "
+                                  "Métriques pour la modifier.",
+                                  "This value follows a metric key: remove the key in the Metrics panel to edit it.");
         return;
     }
     model::Layer copy = layer;
@@ -221,12 +221,12 @@ void metric_field(app::Session& session, std::size_t glyph_index, ListColumn col
         edit::set_rsb(font, copy, master, *value);
     }
     if (copy.width < 0.0 || copy.width > 65535.0) {
-        session.status = range_message(ListColumn::Width, 0, 65535);
+        session.status = range_message(session.english, ListColumn::Width, 0, 65535);
         return;
     }
     if (std::abs(copy.width - layer.width) < 0.5 && copy.contours == layer.contours && copy.components == layer.components)
         return;
-    session.checkpoint_layer(glyph_index, master, std::string(metric_label(column)));
+    session.checkpoint_layer(glyph_index, master, std::string(metric_label(session.english, column)));
     font.glyphs[glyph_index].layers.insert_or_assign(master, std::move(copy));
     session.touch();
 }
@@ -278,7 +278,7 @@ bool measuring(const Host& host) {
                 return measure_glyphs(*copy, todo, id, progress, measure_workers());
             };
             measure_task = MeasureTask{
-                tache::Tache<std::vector<MeasureResult>>::spawn(lang::tr("Calcul des approches",
+                tache::Tache<std::vector<MeasureResult>>::spawn(lang::tr(session.english, "Calcul des approches",
                                                                          "Measuring sidebearings"),
                                                                  session.revision, document, std::move(job)),
                 master};
@@ -287,7 +287,7 @@ bool measuring(const Host& host) {
     }
     if (!measure_task) return false;
     const auto& t = measure_task->tache;
-    if (tache::progress_ui(lang::english(), session.palette, t.label, *t.progress, t.started, 10.f)) {
+    if (tache::progress_ui(session.english, session.palette, t.label, *t.progress, t.started, 10.f)) {
         measure_task->tache.cancel();
         measure_task.reset();
         state.list_sort_direction = 2;
@@ -336,14 +336,15 @@ void show(const Host& host) {
 
 void toolbar(const Host& host) {
     const theme::Palette& palette = host.session.palette;
-    const std::string tip = fmt::format("{} ({})", lang::tr("Ajouter des glyphes", "Add glyphs"),
+    const bool english = host.session.english;
+    const std::string tip = fmt::format("{} ({})", lang::tr(english, "Ajouter des glyphes", "Add glyphs"),
                                         common::mac_shortcut("Ctrl+Shift+G"));
     if (common::icon_toggle(palette, icons::Icon::Plus, false, tip, 30.f).clicked) host.add_glyphs_open = true;
-    const std::string adopt = fmt::format("{} ({})", lang::tr("Adopter les fantômes de la sélection",
+    const std::string adopt = fmt::format("{} ({})", lang::tr(english, "Adopter les fantômes de la sélection",
                                                               "Adopt the ghosts of the selection"),
                                           common::mac_shortcut("Ctrl+Shift+A"));
     if (common::icon_toggle(palette, icons::Icon::Ghost, false, adopt, 30.f).clicked) host.fire("glyph.adopt_ghosts", {});
-    const char* specimen = lang::tr("Importer un spécimen scanné…", "Import a scanned specimen…");
+    const char* specimen = lang::tr(english, "Importer un spécimen scanné…", "Import a scanned specimen…");
     if (common::icon_toggle(palette, icons::Icon::Picture, false, specimen, 30.f).clicked)
         host.fire("file.specimen", {});
 }
