@@ -116,7 +116,7 @@ TEST(BoardApp, DefaultBoardAndNewBoards) {
     EXPECT_TRUE(app.board.item_selection.empty());
     ASSERT_TRUE(app.undo_step());
     EXPECT_EQ(app.doc().font.boards.size(), 2u);
-    const lang::LanguageGuard french(false);
+    app.english = false;
     ub::new_board(app);
     EXPECT_EQ(app.doc().font.boards.back().name, "Planche 3");
 }
@@ -180,11 +180,10 @@ TEST(BoardApp, PlacingGlyphsPicturesAndStaves) {
     const std::size_t steps = f.undo();
     EXPECT_FALSE(ub::place_glyph(f.app, "zz9", {0, 0}));
     EXPECT_EQ(f.app.board.board_message, "Glyph not found: zz9");
-    {
-        const lang::LanguageGuard french(false);
-        EXPECT_FALSE(ub::place_glyph(f.app, "zz9", {0, 0}));
-        EXPECT_EQ(f.app.board.board_message, "Glyphe introuvable\u00a0: zz9");
-    }
+    f.app.english = false;
+    EXPECT_FALSE(ub::place_glyph(f.app, "zz9", {0, 0}));
+    EXPECT_EQ(f.app.board.board_message, "Glyphe introuvable\u00a0: zz9");
+    f.app.english = true;
     EXPECT_EQ(f.undo(), steps);
     // A 300 × 150 picture placed at (100, 200): 1000 units high, its bottom-left corner on
     // the point, drawn below everything (item 0).
@@ -386,7 +385,7 @@ TEST(BoardApp, SendThroughTheStaffUnderTheSelection) {
     EXPECT_TRUE(f.app.board.send_on_staff);
     f.app.board.target_name = "9bad";
     EXPECT_FALSE(ub::send_selection(f.app, {1}, staff));
-    EXPECT_EQ(f.app.board.board_message, ub::invalid_name_text());
+    EXPECT_EQ(f.app.board.board_message, ub::invalid_name_text(true));
     f.app.board.target_name = "n";
     ASSERT_TRUE(ub::send_selection(f.app, {1}, staff));
     EXPECT_EQ(f.app.board.board_message, "Sent → n");
@@ -401,7 +400,7 @@ TEST(BoardApp, SendThroughTheStaffUnderTheSelection) {
     f.board().items.push_back(model::Guide{0, 450, 0, false});
     EXPECT_EQ(ub::apply_guides(f.app, *staff, {model::Guide{0, 450, 0, false}}, std::string("A")), 1u);
     EXPECT_EQ(f.app.board.board_message, "1\u00a0guide placed → A");
-    const lang::LanguageGuard french(false);
+    f.app.english = false;
     EXPECT_EQ(ub::apply_guides(f.app, std::nullopt, {model::Guide{0, 450, 0, false}}, std::nullopt), 1u);
     EXPECT_EQ(f.app.board.board_message, "1\u00a0repère global posé");
 }

@@ -7,7 +7,6 @@
 #include "app/ui/board/panels.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -50,7 +49,7 @@ TEST(BoardSendWindow, NameStatusForExistingNewAndRefusedNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        const ub::SendNameStatus s = test::speaking(c.english, [&] { return ub::send_name_status(font, c.typed); });
+        const ub::SendNameStatus s = ub::send_name_status(c.english, font, c.typed);
         EXPECT_EQ(s.line, c.line);
         EXPECT_EQ(s.acceptable, c.acceptable);
     }
@@ -61,7 +60,7 @@ TEST(BoardSendWindow, CodePointIsLeftOutWhenAGlyphAlreadyMapsIt) {
     // A glyph under another name already carries U+00E9: a new "eacute" would not take it.
     font.add_glyph(model::Glyph::make("e_acute_alt", 0xE9));
     font.reindex();
-    const auto s = test::speaking(true, [&] { return ub::send_name_status(font, "eacute"); });
+    const auto s = ub::send_name_status(true, font, "eacute");
     EXPECT_EQ(s.line, "eacute · new glyph");
 }
 
@@ -106,9 +105,7 @@ TEST(BoardSendWindow, SummaryNounsAndBrush) {
         {2, true, true, "Regular · 2\u00a0contours · brush kept"},
         {2, true, false, "Regular · 2\u00a0contours · pinceau gardé"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(test::speaking(c.english, [&] { return ub::send_preview_summary("Regular", c.contours, c.brush); }),
-                  c.want);
+    for (const Case& c : cases) EXPECT_EQ(ub::send_preview_summary(c.english, "Regular", c.contours, c.brush), c.want);
 }
 
 }  // namespace

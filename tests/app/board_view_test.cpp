@@ -351,8 +351,8 @@ TEST(BoardView, ExportFilesAndMessages) {
     }
     EXPECT_TRUE(files::read_bytes(dir / "board.pdf")->starts_with("%PDF-"));
     EXPECT_TRUE(files::read_bytes(dir / "board.png")->starts_with("\x89PNG"));
-    EXPECT_EQ(ub::written_message("png", 1, false), "PNG written · 1 KB");
-    EXPECT_EQ(ub::written_message("pdf", 1025, true), "PDF of the selection written · 2 KB");
+    EXPECT_EQ(ub::written_message(true, "png", 1, false), "PNG written · 1 KB");
+    EXPECT_EQ(ub::written_message(true, "pdf", 1025, true), "PDF of the selection written · 2 KB");
     EXPECT_EQ(ub::export_file_name("Ideas/old: new", true, "png"), "Ideas-old- new-selection.png");
     EXPECT_EQ(ub::export_file_name("Ideas/old: new", false, "pdf"), "Ideas-old- new.pdf");
 

@@ -168,7 +168,6 @@ TEST_F(PosterApp, UpkeepKeepsIndicesAndResolutionValid) {
 // ---- Paper ----
 
 TEST(PosterPaper, DetectionAndChoice) {
-    const lang::LanguageGuard english(true);
     struct Case {
         double w, h;
         const char* label;
@@ -176,11 +175,8 @@ TEST(PosterPaper, DetectionAndChoice) {
     for (const Case& c : {Case{210, 297, "A4"}, Case{297, 210, "A4"}, Case{210.04, 296.96, "A4"}, Case{211, 297, "Custom"},
                           Case{420, 297, "A3"}, Case{215.9, 279.4, "Letter"}, Case{210, 210, "Carré 210"},
                           Case{148.04, 210, "A5"}, Case{148.06, 210, "Custom"}})
-        EXPECT_EQ(up::paper_label(c.w, c.h), c.label) << c.w << " × " << c.h;
-    {
-        const lang::LanguageGuard french(false);
-        EXPECT_EQ(up::paper_label(211, 297), "Libre");
-    }
+        EXPECT_EQ(up::paper_label(true, c.w, c.h), c.label) << c.w << " × " << c.h;
+    EXPECT_EQ(up::paper_label(false, 211, 297), "Libre");
 
     struct Choice {
         double w, h;
@@ -482,7 +478,7 @@ TEST_F(PosterApp, ExportWritesWholeFilesAndSaysWhat) {
     EXPECT_EQ(pages, 3u);
     EXPECT_NE(text.find("/Count 3 "), std::string::npos);
     const qp::CompiledTypesetter font(app().doc().preview.compiled);
-    const auto at36 = qp::png_opts(posters()[2], font, view().export_options, 36, lang::english());
+    const auto at36 = qp::png_opts(posters()[2], font, view().export_options, 36, app().english);
     ASSERT_TRUE(at36);
     const auto png = files::read_bytes(dir.path() / "one.png");
     ASSERT_TRUE(png);
@@ -510,7 +506,7 @@ TEST_F(PosterApp, ExportFailureNamesThePathAndLeavesTheOldFile) {
 TEST_F(PosterApp, ExportMessagesInFrench) {
     build();
     test::TempDir dir;
-    const lang::LanguageGuard french(false);
+    app().english = false;
     up::export_poster(app(), app().poster_state, "svg", (dir.path() / "a.svg").string());
     const auto size = std::filesystem::file_size(dir.path() / "a.svg");
     EXPECT_EQ(view().export_message, fmt::format("SVG écrit · {} Ko", size / 1024));
@@ -963,10 +959,9 @@ TEST(PosterPanels, TheExportNoteSaysWhatEachFormatGives) {
                           Case{false, "PDF vectoriel (texte en contours), SVG en mm, PNG à la résolution choisie ; fond "
                                       "perdu et repères de coupe en option."}}) {
         SCOPED_TRACE(c.english ? "English" : "French");
-        const lang::LanguageGuard language(c.english);
         test::HeadlessUi ui;
         up::ViewState state;
-        ui.frame([&] { up::draw_export_tab(p, "poster.pdf written", state); });
+        ui.frame([&] { up::draw_export_tab(c.english, p, "poster.pdf written", state); });
         EXPECT_TRUE(ui.element(ui::common::Role::Label, c.note))
             << ui::common::dump(ui::common::registry().last_frame());
         EXPECT_TRUE(ui.element(ui::common::Role::Label, "poster.pdf written"));

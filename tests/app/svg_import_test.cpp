@@ -12,7 +12,6 @@
 #include "core/model/glyph.h"
 #include "core/svg/svg.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -245,10 +244,10 @@ TEST(SvgImportTexts, SummaryAndSizes) {
     const std::pair<double, const char*> sizes[] = {{12.96, "13"}, {12.5, "12.5"}, {13.04, "13"}, {-0.02, "0"},
                                                     {0.5, "0.5"}, {99.949, "99.9"}, {2.5, "2.5"}, {1e-12, "0"}};
     for (auto [v, text] : sizes) EXPECT_EQ(si::size_text(v), text) << v;
-    EXPECT_EQ(test::speaking(true, [&] { return si::summary_line("a.svg", 0, 10, 20); }), "a.svg: 0\u00a0contours · 10 × 20");
-    EXPECT_EQ(test::speaking(false, [&] { return si::summary_line("a.svg", 0, 10, 20); }), "a.svg\u00a0: 0\u00a0contour · 10 × 20");
-    EXPECT_EQ(test::speaking(true, [&] { return si::summary_line("a.svg", 1, 10, 20); }), "a.svg: 1\u00a0contour · 10 × 20");
-    EXPECT_EQ(test::speaking(false, [&] { return si::summary_line("a.svg", 2, 10, 20); }), "a.svg\u00a0: 2\u00a0contours · 10 × 20");
+    EXPECT_EQ(si::summary_line(true, "a.svg", 0, 10, 20), "a.svg: 0\u00a0contours · 10 × 20");
+    EXPECT_EQ(si::summary_line(false, "a.svg", 0, 10, 20), "a.svg\u00a0: 0\u00a0contour · 10 × 20");
+    EXPECT_EQ(si::summary_line(true, "a.svg", 1, 10, 20), "a.svg: 1\u00a0contour · 10 × 20");
+    EXPECT_EQ(si::summary_line(false, "a.svg", 2, 10, 20), "a.svg\u00a0: 2\u00a0contours · 10 × 20");
 }
 
 // A fake xclip on PATH stands for the X11 clipboard.

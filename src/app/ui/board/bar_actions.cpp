@@ -26,7 +26,8 @@ std::optional<std::string> ask_path(const BoardSession& ctx, const std::string& 
 }
 
 ExportContext export_context(const BoardSession& ctx) {
-    return ExportContext{&ctx.session.palette, ctx.view.item_selection.size() + ctx.view.path_selection.size()};
+    return ExportContext{ctx.session.english, &ctx.session.palette,
+                         ctx.view.item_selection.size() + ctx.view.path_selection.size()};
 }
 
 void apply_bar(const BoardSession& ctx, const BarActions& actions) {
@@ -87,8 +88,13 @@ void apply_export(const BoardSession& ctx, const ExportActions& actions) {
 
 void options_bar(const BoardSession& ctx) {
     ensure_board(ctx);
-    const BarContext context{&ctx.session.palette,          &ctx.doc().font,        &current_board(ctx),
-                             ctx.doc().master_id,   ctx.session.settings.show_grid, ctx.session.settings.grid_step,
+    const BarContext context{ctx.session.english,
+                             &ctx.session.palette,
+                             &ctx.doc().font,
+                             &current_board(ctx),
+                             ctx.doc().master_id,
+                             ctx.session.settings.show_grid,
+                             ctx.session.settings.grid_step,
                              ctx.session.settings.snap};
     apply_bar(ctx, draw_bar(context, ctx.view));
 }
@@ -96,8 +102,12 @@ void options_bar(const BoardSession& ctx) {
 void dialogs(const BoardSession& ctx) {
     ensure_board(ctx);
     // The place window puts the glyph beside the selection.
-    const DialogsContext context{&ctx.session.palette, &ctx.doc().font, &current_board(ctx),
-                                 ctx.view.place_open ? selection_bounds(ctx) : std::nullopt, send_context(ctx)};
+    const DialogsContext context{ctx.session.english,
+                                 &ctx.session.palette,
+                                 &ctx.doc().font,
+                                 &current_board(ctx),
+                                 ctx.view.place_open ? selection_bounds(ctx) : std::nullopt,
+                                 send_context(ctx)};
     const DialogsActions actions = draw_dialogs(context, ctx.view);
     apply_send(ctx, actions.send);
     if (actions.rename) rename_board(ctx, *actions.rename);
@@ -108,7 +118,8 @@ void dialogs(const BoardSession& ctx) {
 
 void objects_list(const BoardSession& ctx) {
     ensure_board(ctx);
-    const InspectorContext context{&ctx.session.palette, &ctx.doc().font, &current_board(ctx), std::nullopt};
+    const InspectorContext context{ctx.session.english, &ctx.session.palette, &ctx.doc().font, &current_board(ctx),
+                                   std::nullopt};
     const ListActions actions = draw_list(context, ctx.view);
     if (actions.lock) toggle_lock(ctx, *actions.lock);
     else if (actions.select) select_listed_item(ctx, *actions.select, actions.shift);

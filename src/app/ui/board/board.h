@@ -193,6 +193,7 @@ struct CanvasKeys {
 
 // What the canvas is handed for one frame.
 struct Context {
+    bool english = true;  // the interface language
     const theme::Palette* palette = nullptr;
     const model::Font* font = nullptr;
     const quillery::board::Board* board = nullptr;  // the current board
@@ -219,6 +220,7 @@ void end_free_drawing();
 
 // What the picture of the canvas is handed.
 struct PaintContext {
+    bool english = true;
     const theme::Palette* palette = nullptr;
     const model::Font* font = nullptr;
     const quillery::board::Board* board = nullptr;
@@ -241,6 +243,7 @@ void paint_node_markers(ImDrawList* dl, const theme::Palette& p, const std::vect
 // ---- The export rows ----
 
 struct ExportContext {
+    bool english = true;
     const theme::Palette* palette = nullptr;
     std::size_t selected = 0;  // selected objects and free-drawing contours
 };
@@ -258,6 +261,7 @@ ExportActions draw_export_note(const ExportContext& context, BoardView& view);
 // ---- The options bar ----
 
 struct BarContext {
+    bool english = true;
     const theme::Palette* palette = nullptr;
     const model::Font* font = nullptr;
     const quillery::board::Board* board = nullptr;
@@ -282,6 +286,7 @@ BarActions draw_bar(const BarContext& context, BoardView& view);
 // ---- The windows: rename, delete, place a glyph, send to a glyph, export ----
 
 struct SendContext {
+    bool english = true;
     const theme::Palette* palette = nullptr;
     const model::Font* font = nullptr;
     const quillery::board::Board* board = nullptr;
@@ -297,6 +302,7 @@ struct SendActions {
 SendActions draw_send(const SendContext& context, BoardView& view);
 
 struct DialogsContext {
+    bool english = true;
     const theme::Palette* palette = nullptr;
     const model::Font* font = nullptr;
     const quillery::board::Board* board = nullptr;
@@ -315,6 +321,7 @@ DialogsActions draw_dialogs(const DialogsContext& context, BoardView& view);
 // ---- The inspector's sections and the objects list ----
 
 struct InspectorContext {
+    bool english = true;
     const theme::Palette* palette = nullptr;
     const model::Font* font = nullptr;
     const quillery::board::Board* board = nullptr;
@@ -394,7 +401,7 @@ ListActions draw_list(const InspectorContext& context, const BoardView& view);
 // ---- The send window's texts ----
 
 // The invalid-name text of the send dialog.
-std::string invalid_name_text();
+std::string invalid_name_text(bool english);
 // What the send window says about the typed target: the line under the field ("a · exists",
 // "eacute U+00E9 · new glyph" or the invalid-name text; empty while the text names nothing)
 // and whether Send may go with it.
@@ -402,13 +409,13 @@ struct SendNameStatus {
     std::string line;
     bool acceptable = false;
 };
-SendNameStatus send_name_status(const model::Font& font, std::string_view target_name);
+SendNameStatus send_name_status(bool english, const model::Font& font, std::string_view target_name);
 // The rectangle of font units (y up) the send preview shows: the outline's bounds widened
 // to hold x = 0, 0.6 × the cap height, the descender and the ascender.
 geom::Rect send_preview_extent(const std::optional<geom::Rect>& bounds, const model::Master& master);
 // The line under the send preview: "Regular · 2 contours", with " · brush kept" when the
 // sent layer keeps its brush ink.
-std::string send_preview_summary(std::string_view master_name, std::size_t contours, bool brush_kept);
+std::string send_preview_summary(bool english, std::string_view master_name, std::size_t contours, bool brush_kept);
 
 }  // namespace quillery::ui::board
 

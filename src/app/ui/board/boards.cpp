@@ -34,7 +34,7 @@ void ensure_board(const BoardSession& ctx) {
     model::Font& font = ctx.doc().font;
     if (font.boards.empty()) {
         quillery::board::Board first;
-        first.name = lang::tr("Planche 1", "Board 1");
+        first.name = lang::tr(ctx.session.english, "Planche 1", "Board 1");
         font.boards.push_back(std::move(first));
     }
     BoardView& view = ctx.view;
@@ -54,7 +54,8 @@ void checkpoint_label(const BoardSession& ctx, std::string_view french, std::str
     commit_step(ctx);
     ctx.session.cancel_preview();
     app::UndoEntry entry{app::FontSnapshot{std::make_unique<model::Font>(ctx.doc().font)},
-                         std::string(lang::tr(french, english)), ctx.session.services.clock->now()};
+                         std::string(lang::tr(ctx.session.english, french, english)),
+                         ctx.session.services.clock->now()};
     ctx.step = app::PendingFieldStep{std::move(entry), ctx.doc().backup_id};
 }
 
@@ -81,7 +82,7 @@ void new_board(const BoardSession& ctx) {
     model::Font& font = ctx.doc().font;
     checkpoint_label(ctx, "Nouvelle planche", "New board");
     quillery::board::Board board;
-    board.name = fmt::format("{} {}", lang::tr("Planche", "Board"), font.boards.size() + 1);
+    board.name = fmt::format("{} {}", lang::tr(ctx.session.english, "Planche", "Board"), font.boards.size() + 1);
     font.boards.push_back(std::move(board));
     commit_and_touch(ctx);
     choose_board(ctx, font.boards.size() - 1);

@@ -110,7 +110,8 @@ namespace {
 // The rail's buttons: the board tools, a rule, the drawing tools.
 class Rail {
 public:
-    Rail(const theme::Palette& p, ImVec2 min, ImVec2 max) : p_(p), dl_(ImGui::GetWindowDrawList()) {
+    Rail(bool english, const theme::Palette& p, ImVec2 min, ImVec2 max)
+        : english_(english), p_(p), dl_(ImGui::GetWindowDrawList()) {
         dl_->AddRectFilled(min, max, p[theme::Panel].u32());
         dl_->AddLine(ImVec2(max.x - 0.5f, min.y), ImVec2(max.x - 0.5f, max.y), p[theme::Border].u32());
         const float height = max.y - min.y;
@@ -125,16 +126,17 @@ public:
     void rows(BoardView& view, Actions& out) {
         for (const BoardRow& row : board_rows) {
             const bool selected = view.board_tool == row.tool && !view.drawing_tool;
-            if (button(fmt::format("board-tool{}", row.shortcut), lang::tr(row.french, row.english), row.shortcut,
-                       selected, row.icon, 20.f))
+            if (button(fmt::format("board-tool{}", row.shortcut), lang::tr(english_, row.french, row.english),
+                       row.shortcut, selected, row.icon, 20.f))
                 select_board_tool(view, row.tool);
         }
         dl_->AddLine(ImVec2(min_.x + 8.f, y_ + 1.f), ImVec2(max_.x - 8.f, y_ + 1.f), p_[theme::Border].u32());
         y_ += 6.f;
         for (const editview::ToolRailEntry& row : drawing_rows()) {
             const bool selected = view.drawing_tool == row.tool;
-            if (button(fmt::format("board-etool{}{}", row.shortcut, row.french), lang::tr(row.french, row.english),
-                       row.shortcut, selected, row.icon, std::max(side_ - 10.f, 14.f))) {
+            if (button(fmt::format("board-etool{}{}", row.shortcut, row.french),
+                       lang::tr(english_, row.french, row.english), row.shortcut, selected, row.icon,
+                       std::max(side_ - 10.f, 14.f))) {
                 select_drawing_tool(view, row.tool);
                 out.drawing_tool = row.tool;
             }
@@ -161,6 +163,7 @@ private:
         return clicked;
     }
 
+    const bool english_;
     const theme::Palette& p_;
     ImDrawList* dl_;
     ImVec2 min_, max_;
@@ -267,7 +270,8 @@ void objects_canvas(const Context& context, BoardView& view, Actions& out) {
     ImGui::InvisibleButton("##board-canvas", canvas_size, ImGuiButtonFlags_MouseButtonLeft);
     const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
                          ImGui::IsMouseHoveringRect(canvas_min, canvas_max);
-    common::record_last_item(common::Role::Canvas, lang::tr("Zone de dessin de la planche", "Board canvas"), true, true,
+    common::record_last_item(common::Role::Canvas,
+                             lang::tr(context.english, "Zone de dessin de la planche", "Board canvas"), true, true,
                              false);
     if (view.fit_request) {
         fit(view, *context.font, *context.board, canvas_size);
@@ -290,7 +294,8 @@ Actions draw(const Context& context, BoardView& view) {
     const ImVec2 region_min = ImGui::GetCursorScreenPos();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 region_max(region_min.x + std::max(avail.x, rail_width + 40.f), region_min.y + std::max(avail.y, 60.f));
-    Rail(*context.palette, region_min, ImVec2(region_min.x + rail_width, region_max.y)).rows(view, out);
+    Rail(context.english, *context.palette, region_min, ImVec2(region_min.x + rail_width, region_max.y))
+        .rows(view, out);
     out.canvas_min = ImVec2(region_min.x + rail_width, region_min.y);
     out.canvas_size = ImVec2(region_max.x - out.canvas_min.x, region_max.y - out.canvas_min.y);
     ImGui::SetCursorScreenPos(out.canvas_min);

@@ -58,7 +58,7 @@ void paste_text(const BoardSession& ctx, std::string_view text) {
     ensure_board(ctx);
     clip::PasteRequest request = clip::classify_board_paste(text);
     if (request.kind == clip::PasteKind::Svg) {
-        import_svg(ctx, text, lang::tr("presse-papiers", "clipboard"));
+        import_svg(ctx, text, lang::tr(ctx.session.english, "presse-papiers", "clipboard"));
         return;
     }
     if (request.kind != clip::PasteKind::Clip) return;
@@ -79,7 +79,7 @@ void paste_text(const BoardSession& ctx, std::string_view text) {
     layer.components = std::move(clip.components);
     edit::decompose(ctx.doc().font, layer, ctx.doc().master_id);
     std::vector<BoardItem> items;
-    items.push_back(Drawing{std::string(lang::tr("Collé", "Pasted")), std::move(layer), false});
+    items.push_back(Drawing{std::string(lang::tr(ctx.session.english, "Collé", "Pasted")), std::move(layer), false});
     insert_pasted(ctx, std::move(items));
 }
 

@@ -105,7 +105,7 @@ void add_rectangle(const BoardSession& ctx, std::string_view french, std::string
 std::vector<BoardItem> selected_items(const BoardSession& ctx);
 // Same kind and equal fields (a NaN equals nothing).
 bool items_contain(const BoardItem& item, const std::vector<BoardItem>& items);
-std::expected<clip::Clip, std::string> parse_clip_text(std::string_view text);
+std::expected<clip::Clip, std::string> parse_clip_text(bool english, std::string_view text);
 
 // ---- Deleting, opening, guides ----
 
@@ -200,7 +200,7 @@ void export_board_file(const BoardSession& ctx, std::string_view format, const s
 // Copies the selection as "png" (through the image program) or "svg" (as text).
 void copy_selection_as(const BoardSession& ctx, std::string_view format);
 // The export message "PDF written · 3 KB" for a file of `bytes` bytes.
-std::string written_message(std::string_view format, std::size_t bytes, bool selection);
+std::string written_message(bool english, std::string_view format, std::size_t bytes, bool selection);
 // The default file name: the board's name with "/", "\" and ":" made "-", the suffix,
 // "." and the format.
 std::string export_file_name(std::string_view board_name, bool selection, std::string_view format);

@@ -62,8 +62,9 @@ bool place_glyph(const BoardSession& ctx, std::string_view text, geom::Point at)
     ensure_board(ctx);
     auto copy = quillery::board::glyph_copy(ctx.doc().font, text, ctx.doc().master_id, at.x, at.y);
     if (!copy) {
-        ctx.view.board_message = fmt::format("{}{} {}", lang::tr("Glyphe introuvable", "Glyph not found"), lang::colon(),
-                                              quillery::board::resolve_glyph_name(text).name);
+        ctx.view.board_message =
+            fmt::format("{}{} {}", lang::tr(ctx.session.english, "Glyphe introuvable", "Glyph not found"),
+                        lang::colon(ctx.session.english), quillery::board::resolve_glyph_name(text).name);
         return false;
     }
     append_item(ctx, "Poser un glyphe", "Place glyph", std::move(*copy));
@@ -75,7 +76,7 @@ void place_image(const BoardSession& ctx, const std::string& path, geom::Point a
     ensure_board(ctx);
     auto bytes = files::read_bytes(path);
     if (!bytes) {
-        ctx.view.board_message = lang::tr("Image illisible", "Unreadable image");
+        ctx.view.board_message = lang::tr(ctx.session.english, "Image illisible", "Unreadable image");
         return;
     }
     auto image = scan::ScanImage::from_bytes(
@@ -102,7 +103,8 @@ void place_image(const BoardSession& ctx, const std::string& path, geom::Point a
 bool import_svg_file(const BoardSession& ctx, const std::string& path) {
     auto bytes = files::read_bytes(path);
     if (!bytes) {
-        ctx.session.report_error(fmt::format("{}{} {}", path, lang::colon(), bytes.error().message()));
+        ctx.session.report_error(
+            fmt::format("{}{} {}", path, lang::colon(ctx.session.english), bytes.error().message()));
         return false;
     }
     const std::filesystem::path p(path);
@@ -153,8 +155,8 @@ bool items_contain(const BoardItem& item, const std::vector<BoardItem>& items) {
     return false;
 }
 
-std::expected<clip::Clip, std::string> parse_clip_text(std::string_view text) {
-    return files::worded(clip::parse_board_clip(text), lang::english());
+std::expected<clip::Clip, std::string> parse_clip_text(bool english, std::string_view text) {
+    return files::worded(clip::parse_board_clip(text), english);
 }
 
 // ---- Deleting, opening, guides ----
@@ -225,13 +227,14 @@ bool open_in_free_drawing(const BoardSession& ctx, std::size_t index) {
 
 std::size_t apply_guides(const BoardSession& ctx, const std::optional<Staff>& staff, const std::vector<model::Guide>& guides,
                          const std::optional<std::string>& target) {
+    const bool english = ctx.session.english;
     ensure_board(ctx);
     std::optional<std::string> name;
     if (target) {
         const auto index = quillery::board::target_glyph(ctx.doc().font, *target);
         if (!index) {
-            ctx.view.board_message = fmt::format("{}{} {}", lang::tr("Glyphe introuvable", "Glyph not found"),
-                                                  lang::colon(), quillery::board::trim_space(*target));
+            ctx.view.board_message = fmt::format("{}{} {}", lang::tr(english, "Glyphe introuvable", "Glyph not found"),
+                                                 lang::colon(english), quillery::board::trim_space(*target));
             return 0;
         }
         name = ctx.doc().font.glyphs[*index].name;
@@ -240,15 +243,17 @@ std::size_t apply_guides(const BoardSession& ctx, const std::optional<Staff>& st
     const std::size_t n = quillery::board::apply_guides(ctx.doc().font, staff, guides, ctx.doc().master_id, name);
     if (n == 0) {
         drop_step(ctx);
-        ctx.view.board_message = lang::tr("Aucun repère posé : ils y sont déjà, ou aucun repère n'est sélectionné.",
-                                           "No guide placed: they are already there, or no guide is selected.");
+        ctx.view.board_message =
+            lang::tr(english, "Aucun repère posé : ils y sont déjà, ou aucun repère n'est sélectionné.",
+                     "No guide placed: they are already there, or no guide is selected.");
         return 0;
     }
     commit_and_touch(ctx);
     const bool one = n == 1;
-    std::string noun = name ? lang::tr(one ? "repère posé" : "repères posés", one ? "guide placed" : "guides placed")
-                            : lang::tr(one ? "repère global posé" : "repères globaux posés",
-                                       one ? "global guide placed" : "global guides placed");
+    std::string noun =
+        name ? lang::tr(english, one ? "repère posé" : "repères posés", one ? "guide placed" : "guides placed")
+             : lang::tr(english, one ? "repère global posé" : "repères globaux posés",
+                        one ? "global guide placed" : "global guides placed");
     ctx.view.board_message = fmt::format("{}\u00a0{}", n, noun);
     if (name) ctx.view.board_message += fmt::format(" → {}", *name);
     return n;
@@ -257,6 +262,7 @@ std::size_t apply_guides(const BoardSession& ctx, const std::optional<Staff>& st
 // ---- SVG import ----
 
 bool import_svg(const BoardSession& ctx, std::string_view text, std::string_view display_name) {
+    const bool english = ctx.session.english;
     ensure_board(ctx);
     auto report = [&](std::string message) {
         ctx.view.board_message = message;
@@ -264,17 +270,17 @@ bool import_svg(const BoardSession& ctx, std::string_view text, std::string_view
     };
     auto parsed = svg::parse(text);
     if (!parsed) {
-        report(fmt::format("SVG{} {}", lang::colon(), parsed.error().message(!lang::english())));
+        report(fmt::format("SVG{} {}", lang::colon(english), parsed.error().message(!english)));
         return false;
     }
     const svg::Fitted fitted = svg::fit_counted(*parsed, svg::Fit::units());
     auto ignored_label = [&] {
-        return fmt::format("{} {}", lang::tr("ignoré\u00a0:", "ignored:"),
-                           svgimport::ignored_summary(parsed->ignored, !lang::english()));
+        return fmt::format("{} {}", lang::tr(english, "ignoré\u00a0:", "ignored:"),
+                           svgimport::ignored_summary(parsed->ignored, !english));
     };
     if (fitted.contours.empty()) {
-        std::string message = fmt::format("{}{} {}", display_name, lang::colon(),
-                                          lang::tr("aucun contour dans ce SVG", "no contour in this SVG"));
+        std::string message = fmt::format("{}{} {}", display_name, lang::colon(english),
+                                          lang::tr(english, "aucun contour dans ce SVG", "no contour in this SVG"));
         if (!parsed->ignored.empty()) message += fmt::format(" ({})", ignored_label());
         report(std::move(message));
         return false;
@@ -294,10 +300,11 @@ bool import_svg(const BoardSession& ctx, std::string_view text, std::string_view
     const std::size_t count = layer.contours.size();
     append_item(ctx, "Importer un SVG", "Import SVG", Drawing{std::move(name), std::move(layer), false});
     select_only(ctx.view, current_board(ctx).items.size() - 1);
-    std::string message = fmt::format(
-        "{}{} {}\u00a0{} {}", display_name, lang::colon(), count,
-        lang::tr(count == 1 ? "contour posé" : "contours posés", count == 1 ? "contour placed" : "contours placed"),
-        lang::tr("au centre de la vue, 1 unité = 1 unité", "at the view centre, 1 unit = 1 unit"));
+    std::string message =
+        fmt::format("{}{} {}\u00a0{} {}", display_name, lang::colon(english), count,
+                    lang::tr(english, count == 1 ? "contour posé" : "contours posés",
+                             count == 1 ? "contour placed" : "contours placed"),
+                    lang::tr(english, "au centre de la vue, 1 unité = 1 unité", "at the view centre, 1 unit = 1 unit"));
     if (!parsed->ignored.empty()) message += fmt::format(" · {}", ignored_label());
     report(std::move(message));
     return true;
@@ -328,11 +335,11 @@ bool send_selection(const BoardSession& ctx, const std::vector<std::size_t>& ite
     ensure_board(ctx);
     if (!quillery::board::target_glyph(font, view.target_name) &&
         !quillery::board::valid_glyph_name(quillery::board::resolve_glyph_name(view.target_name).name)) {
-        view.board_message = invalid_name_text();
+        view.board_message = invalid_name_text(ctx.session.english);
         return false;
     }
     auto nothing = [&] {
-        view.board_message = lang::tr("Rien à envoyer", "Nothing to send");
+        view.board_message = lang::tr(ctx.session.english, "Rien à envoyer", "Nothing to send");
         return false;
     };
     // Objects that give no outline would only empty the glyph (replacing) or change nothing.
@@ -348,7 +355,8 @@ bool send_selection(const BoardSession& ctx, const std::vector<std::size_t>& ite
         return nothing();
     }
     commit_and_touch(ctx);
-    view.board_message = fmt::format("{} → {}", lang::tr("Envoyé", "Sent"), font.glyphs[*index].name);
+    view.board_message =
+        fmt::format("{} → {}", lang::tr(ctx.session.english, "Envoyé", "Sent"), font.glyphs[*index].name);
     view.send_open = false;
     return true;
 }

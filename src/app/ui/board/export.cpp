@@ -42,8 +42,8 @@ void report(const BoardSession& ctx, std::string message) {
 std::string as_text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // The poster's bytes in the format; an error text when the picture cannot be made.
-std::expected<std::string, std::string> render(const quillery::poster::Poster& poster, std::string_view format,
-                                               bool selection, double dpi) {
+std::expected<std::string, std::string> render(bool english, const quillery::poster::Poster& poster,
+                                               std::string_view format, bool selection, double dpi) {
     const quillery::poster::NullTypesetter none;
     const quillery::poster::PrintOptions off;
     if (format == "pdf") {
@@ -52,8 +52,7 @@ std::expected<std::string, std::string> render(const quillery::poster::Poster& p
     }
     if (format == "svg")
         return selection ? quillery::poster::svg_transparent(poster, none, off) : quillery::poster::svg(poster, none, off);
-    // A refusal is said in the interface's language.
-    const bool english = lang::english();
+    // A refusal is said in the language asked.
     auto png = selection ? quillery::poster::png_transparent(poster, none, dpi, english)
                          : quillery::poster::png_opts(poster, none, off, dpi, english);
     if (!png) return std::unexpected(png.error());
@@ -68,10 +67,10 @@ bool write_file(const BoardSession& ctx, const std::string& path, std::string_vi
     }
     // Through a temporary sibling renamed over the target: a failed write leaves the old file.
     if (!files::write_atomic(path, *bytes)) {
-        report(ctx, fmt::format("{} {}", lang::tr("Échec d'écriture :", "Write failed:"), path));
+        report(ctx, fmt::format("{} {}", lang::tr(ctx.session.english, "Échec d'écriture :", "Write failed:"), path));
         return false;
     }
-    report(ctx, written_message(format, bytes->size(), selection));
+    report(ctx, written_message(ctx.session.english, format, bytes->size(), selection));
     return true;
 }
 
@@ -155,12 +154,12 @@ std::pair<std::uint32_t, std::uint32_t> png_size(std::string_view png) {
 
 }  // namespace
 
-std::string written_message(std::string_view format, std::size_t bytes, bool selection) {
+std::string written_message(bool english, std::string_view format, std::size_t bytes, bool selection) {
     const std::size_t k = std::max<std::size_t>((bytes + 1023) / 1024, 1);
     return fmt::format("{} {} · {} {}", upper(format),
-                       selection ? lang::tr("de la sélection écrit", "of the selection written")
-                                 : lang::tr("écrit", "written"),
-                       k, lang::tr("Ko", "KB"));
+                       selection ? lang::tr(english, "de la sélection écrit", "of the selection written")
+                                 : lang::tr(english, "écrit", "written"),
+                       k, lang::tr(english, "Ko", "KB"));
 }
 
 std::string export_file_name(std::string_view board_name, bool selection, std::string_view format) {
@@ -176,7 +175,7 @@ std::optional<quillery::poster::Poster> selection_poster(const BoardSession& ctx
     const Board& board = current_board(ctx);
     const Board chosen = quillery::board::selection(board, view.item_selection, view.path_selection);
     quillery::poster::Poster poster = quillery::board::to_poster(ctx.doc().font, chosen);
-    poster.name = fmt::format("{} · {}", board.name, lang::tr("sélection", "selection"));
+    poster.name = fmt::format("{} · {}", board.name, lang::tr(ctx.session.english, "sélection", "selection"));
     return poster;
 }
 
@@ -189,7 +188,8 @@ double selection_dpi(const quillery::poster::Poster& poster, double chosen_dpi) 
 bool export_selection_file(const BoardSession& ctx, std::string_view format, const std::string& path) {
     auto poster = selection_poster(ctx);
     if (!poster) return false;
-    return write_file(ctx, path, format, render(*poster, format, true, selection_dpi(*poster, ctx.view.export_dpi)),
+    return write_file(ctx, path, format,
+                      render(ctx.session.english, *poster, format, true, selection_dpi(*poster, ctx.view.export_dpi)),
                       true);
 }
 
@@ -197,35 +197,36 @@ void export_board_file(const BoardSession& ctx, std::string_view format, const s
     ensure_board(ctx);
     const quillery::poster::Poster poster = quillery::board::to_poster(ctx.doc().font, current_board(ctx));
     const double dpi = std::isfinite(ctx.view.export_dpi) ? std::max(ctx.view.export_dpi, 36.0) : 300.0;
-    write_file(ctx, path, format, render(poster, format, false, dpi), false);
+    write_file(ctx, path, format, render(ctx.session.english, poster, format, false, dpi), false);
 }
 
 void copy_selection_as(const BoardSession& ctx, std::string_view format) {
+    const bool english = ctx.session.english;
     auto poster = selection_poster(ctx);
     if (!poster) return;
     if (format == "svg") {
         const std::string text =
             quillery::poster::svg_transparent(*poster, quillery::poster::NullTypesetter{}, quillery::poster::PrintOptions{});
         if (ImGui::GetCurrentContext() != nullptr) ImGui::SetClipboardText(text.c_str());
-        report(ctx, lang::tr("SVG de la sélection copié\u00a0: collez-le dans un éditeur ou une page.",
+        report(ctx, lang::tr(english, "SVG de la sélection copié\u00a0: collez-le dans un éditeur ou une page.",
                              "SVG of the selection copied: paste it into an editor or a page."));
         return;
     }
-    auto png = render(*poster, "png", true, selection_dpi(*poster, ctx.view.export_dpi));
+    auto png = render(english, *poster, "png", true, selection_dpi(*poster, ctx.view.export_dpi));
     if (!png) {
         report(ctx, png.error());
         return;
     }
     // Nothing is said to be copied unless a clipboard program took the image.
     if (!copy_png(*png)) {
-        report(ctx, lang::tr("Rien n'a été copié\u00a0: ni xclip ni wl-copy n'a pris l'image.",
+        report(ctx, lang::tr(english, "Rien n'a été copié\u00a0: ni xclip ni wl-copy n'a pris l'image.",
                              "Nothing was copied: neither xclip nor wl-copy took the image."));
         return;
     }
     const auto [w, h] = png_size(*png);
-    report(ctx, fmt::format("{} {} × {} px {}", lang::tr("Image de la sélection copiée,", "Image of the selection copied,"),
-                            w, h,
-                            lang::tr("sur fond transparent\u00a0: collez-la dans un message ou une app.",
+    report(ctx, fmt::format("{} {} × {} px {}",
+                            lang::tr(english, "Image de la sélection copiée,", "Image of the selection copied,"), w, h,
+                            lang::tr(english, "sur fond transparent\u00a0: collez-la dans un message ou une app.",
                                      "on a transparent background: paste it into a message or an app.")));
 }
 

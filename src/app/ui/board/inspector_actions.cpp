@@ -21,7 +21,7 @@ using quillery::board::TextLine;
 
 // The selection's bounds are shown for a selection of several objects.
 InspectorContext inspector_context(const BoardSession& ctx) {
-    return InspectorContext{&ctx.session.palette, &ctx.doc().font, &current_board(ctx),
+    return InspectorContext{ctx.session.english, &ctx.session.palette, &ctx.doc().font, &current_board(ctx),
                             ctx.view.item_selection.size() >= 2 ? selection_bounds(ctx) : std::nullopt};
 }
 
@@ -155,7 +155,8 @@ void boards_panel(const BoardSession& ctx) {
 }
 
 SendContext send_context(const BoardSession& ctx) {
-    SendContext context{&ctx.session.palette, &ctx.doc().font, &current_board(ctx), std::nullopt, nullptr};
+    SendContext context{ctx.session.english, &ctx.session.palette, &ctx.doc().font, &current_board(ctx), std::nullopt,
+                        nullptr};
     if (!ctx.view.send_open) return context;
     context.staff = staff_under_selection(ctx);
     context.master = ctx.doc().font.master(ctx.doc().master_id);

@@ -13,9 +13,16 @@ PaintContext paint_context(const BoardSession& ctx) {
     // The picture textures are made the first time a picture is painted.
     if (std::ranges::any_of(board.items, [](const BoardItem& item) { return std::holds_alternative<quillery::board::Picture>(item); }))
         ctx.session.image_cache();
-    return PaintContext{&ctx.session.palette,         &ctx.doc().font,           &board,
-                        &ctx.session.settings,        ctx.session.revision,              ctx.doc().master_id,
-                        &ctx.session.glyph_meshes,    ctx.session.image_textures.get(),  selection_bounds(ctx)};
+    return PaintContext{ctx.session.english,
+                        &ctx.session.palette,
+                        &ctx.doc().font,
+                        &board,
+                        &ctx.session.settings,
+                        ctx.session.revision,
+                        ctx.doc().master_id,
+                        &ctx.session.glyph_meshes,
+                        ctx.session.image_textures.get(),
+                        selection_bounds(ctx)};
 }
 
 void paint(const BoardSession& ctx, ImDrawList* dl, const Mapping& m, ImVec2 canvas_min, ImVec2 canvas_size) {

@@ -138,7 +138,7 @@ public:
         }
         if (quillery::board::trim_space(it.text).empty()) {
             const ImVec2 at = m_.to_screen({it.x, it.y});
-            const std::string label = lang::tr("Texte vide", "Empty text");
+            const std::string label = lang::tr(c_.english, "Texte vide", "Empty text");
             ImFont* f = theme::font(theme::Family::Proportional, 11.5f);
             const float size = 11.5f;
             dl_->AddText(f, size, ImVec2(at.x, at.y - size), col(p_, theme::SecondaryText), label.c_str());
@@ -277,8 +277,9 @@ void paint_marquee(const theme::Palette& p, const BoardView& view, ImDrawList* d
     dl->AddRect(lo, hi, col(p, theme::Accent), 0.f, 0, 1.f);
 }
 
-void paint_empty_hint(const theme::Palette& p, ImDrawList* dl, ImVec2 canvas_min, ImVec2 canvas_size) {
+void paint_empty_hint(bool english, const theme::Palette& p, ImDrawList* dl, ImVec2 canvas_min, ImVec2 canvas_size) {
     const std::string hint = lang::tr(
+        english,
         "Planche vide\u00a0: un canevas libre. Dessinez avec les outils du rail (plume, pinceau, Spiro…), posez un "
         "texte (T), une portée (M) ou un glyphe (panneau Planche).",
         "Empty board: a free canvas. Draw with the rail tools (pen, brush, Spiro…), place a text (T), a staff (M) "
@@ -347,7 +348,8 @@ void paint(const PaintContext& context, BoardView& view, ImDrawList* dl, const M
     paint_free_drawing(p, view, board, dl, m);
     paint_selection_frame(context, view, dl, m, node_target.has_value());
     paint_marquee(p, view, dl, m);
-    if (items.empty() && board.canvas.contours.empty()) paint_empty_hint(p, dl, canvas_min, canvas_size);
+    if (items.empty() && board.canvas.contours.empty())
+        paint_empty_hint(context.english, p, dl, canvas_min, canvas_size);
 }
 
 void paint_canvas(const PaintContext& context, BoardView& view, ImVec2 canvas_min, ImVec2 canvas_size) {

@@ -256,6 +256,7 @@ void double_click(const BoardSession& ctx, const std::vector<BoardItem>& items, 
     if (hit && *hit < items.size() && std::holds_alternative<Drawing>(items[*hit])) {
         if (open_in_free_drawing(ctx, *hit))
             ctx.session.status = lang::tr(
+                ctx.session.english,
                 "Dessin ouvert dans le dessin libre\u00a0: tous les outils de tracé y travaillent (V deux fois\u00a0: "
                 "retour aux objets).",
                 "Drawing opened in the free drawing: every drawing tool works on it (V twice: back to objects).");
@@ -394,8 +395,13 @@ void canvas_input(const BoardSession& ctx, const CanvasInput& in, const std::vec
 void view(const BoardSession& ctx, const GlyphEditorArea& glyph_editor) {
     ensure_board(ctx);
     BoardView& view = ctx.view;
-    const Context context{&ctx.session.palette, &ctx.doc().font, &current_board(ctx), ctx.mounted.has_value(),
-                          ctx.session.text_input_focused, ctx.doc().edit_view.tool == editview::Tool::Select};
+    const Context context{ctx.session.english,
+                          &ctx.session.palette,
+                          &ctx.doc().font,
+                          &current_board(ctx),
+                          ctx.mounted.has_value(),
+                          ctx.session.text_input_focused,
+                          ctx.doc().edit_view.tool == editview::Tool::Select};
     const Actions actions = draw(context, view);
     if (actions.drawing_tool) {
         editview::EditView& editor = ctx.mounted ? ctx.doc().edit_view : ctx.edit_view;

@@ -25,9 +25,9 @@ std::size_t MeshKeyHash::operator()(const MeshKey& k) const noexcept {
 
 namespace {
 
-qp::Poster placeholder() {
+qp::Poster placeholder(bool english) {
     qp::Poster p;
-    p.name = lang::tr("Spécimen", "Specimen");
+    p.name = lang::tr(english, "Spécimen", "Specimen");
     p.width = 210.0;
     p.height = 297.0;
     p.margins = {15.0, 15.0, 15.0, 15.0};
@@ -38,13 +38,13 @@ qp::Poster placeholder() {
 
 bool has_compiled(app::Session& session) { return static_cast<bool>(session.doc().preview.compiled); }
 
-std::string building_notice() {
-    return lang::tr("La fonte compile : l'affiche viendra dès qu'elle sera prête.",
+std::string building_notice(bool english) {
+    return lang::tr(english, "La fonte compile : l'affiche viendra dès qu'elle sera prête.",
                     "The font is building: the poster will follow as soon as it is ready.");
 }
 
-std::string export_notice() {
-    return lang::tr("La fonte compile encore : l'export partira dès qu'elle sera prête.",
+std::string export_notice(bool english) {
+    return lang::tr(english, "La fonte compile encore : l'export partira dès qu'elle sera prête.",
                     "The font is still building: export will start as soon as it is ready.");
 }
 
@@ -71,7 +71,7 @@ void hold_step(app::Session& session, PosterView& view, std::string_view french,
     settle_step(session, view);
     session.cancel_preview();
     view.step_before = std::make_unique<model::Font>(session.doc().font);
-    view.step_label = std::string(lang::tr(french, english));
+    view.step_label = std::string(lang::tr(session.english, french, english));
     view.step_document = session.doc().backup_id;
     view.step_field = 0;
 }
@@ -94,7 +94,7 @@ void specimen_poster(app::Session& session, PosterView& view) {
             for (qp::Poster& p : *made) posters.push_back(std::move(p));
         }
         if (posters.empty()) {
-            posters.push_back(placeholder());
+            posters.push_back(placeholder(session.english));
             view.specimen_pending = true;
         }
     }
@@ -109,7 +109,7 @@ void specimen_poster(app::Session& session, PosterView& view) {
     }
     run_waiting(session, view);
     std::vector<qp::Poster>& now = session.doc().font.posters;
-    if (now.empty()) now.push_back(placeholder());
+    if (now.empty()) now.push_back(placeholder(session.english));
     if (view.poster_index >= now.size()) view.poster_index = now.size() - 1;
     if (!(view.png_dpi > 0)) view.png_dpi = 300;
     if (view.selection && *view.selection >= now[view.poster_index].items.size()) view.selection.reset();
@@ -124,9 +124,8 @@ std::optional<std::vector<qp::Poster>> card_posters(app::Session& session, const
     const auto& compiled = session.doc().preview.compiled;
     if (!compiled) return std::nullopt;
     const qp::CompiledTypesetter font(compiled);
-    const qp::card::CardInfo info =
-        qp::card::CardInfo::from_font(session.doc().font, session.doc().master_id, compiled->features(),
-                                      lang::english());
+    const qp::card::CardInfo info = qp::card::CardInfo::from_font(session.doc().font, session.doc().master_id,
+                                                                  compiled->features(), session.english);
     std::vector<qp::Poster> out;
     switch (request.kind) {
         case NewPoster::Kind::Specimen: out.push_back(qp::card::specimen(info, font)); break;
@@ -151,7 +150,7 @@ void add_card_posters(app::Session& session, PosterView& view, const NewPoster& 
     specimen_poster(session, view);
     if (!view.waiting.empty() || !has_compiled(session)) {
         view.waiting.push_back(request);
-        session.status = building_notice();
+        session.status = building_notice(session.english);
         return;
     }
     auto made = card_posters(session, request);
@@ -177,7 +176,7 @@ void export_poster(app::Session& session, PosterView& view, std::string_view kin
     specimen_poster(session, view);
     if (!view.waiting.empty() || !has_compiled(session)) {
         view.waiting.push_back(ExportRequest{std::string(kind), path});
-        view.export_message = export_notice();
+        view.export_message = export_notice(session.english);
         session.status = view.export_message;
         return;
     }
@@ -200,7 +199,7 @@ void export_poster(app::Session& session, PosterView& view, std::string_view kin
         bytes.assign(text.begin(), text.end());
         label = "SVG";
     } else {
-        auto png = qp::png_opts(poster, font, view.export_options, std::max(view.png_dpi, 36.0), lang::english());
+        auto png = qp::png_opts(poster, font, view.export_options, std::max(view.png_dpi, 36.0), session.english);
         if (!png) {
             view.export_message = png.error();
             session.status = view.export_message;
@@ -212,10 +211,11 @@ void export_poster(app::Session& session, PosterView& view, std::string_view kin
     const auto written = files::write_atomic(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!written) {
-        view.export_message = fmt::format("{} {}", lang::tr("Échec d'écriture :", "Write failed:"), path);
+        view.export_message =
+            fmt::format("{} {}", lang::tr(session.english, "Échec d'écriture :", "Write failed:"), path);
     } else {
         view.export_message =
-            fmt::format("{} {} · {} Ko", label, lang::tr("écrit", "written"), bytes.size() / 1024);
+            fmt::format("{} {} · {} Ko", label, lang::tr(session.english, "écrit", "written"), bytes.size() / 1024);
     }
     session.status = view.export_message;
 }

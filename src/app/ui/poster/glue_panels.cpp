@@ -43,8 +43,8 @@ void apply_changes(app::Session& session, PosterView& view, const Changes& chang
 void posters_panel(app::Session& session, PosterView& view) {
     specimen_poster(session, view);
     const std::vector<qp::Poster>& posters = session.doc().font.posters;
-    const PostersContext cx{&session.palette, &posters, static_cast<bool>(session.doc().preview.compiled),
-                            session.settings.snap};
+    const PostersContext cx{session.english, &session.palette, &posters,
+                            static_cast<bool>(session.doc().preview.compiled), session.settings.snap};
     const PostersActions out = draw_posters_panel(cx, view);
     if (out.add) add_card_posters(session, view, *out.add);
     apply_changes(session, view, out.changes);
@@ -59,12 +59,13 @@ void posters_panel(app::Session& session, PosterView& view) {
 void page_tab(app::Session& session, PosterView& view) {
     specimen_poster(session, view);
     const qp::Poster poster = session.doc().font.posters[view.poster_index];
-    const PageActions out = draw_page_tab(session.palette, poster, session.doc().font.posters.size(), view);
+    const PageActions out =
+        draw_page_tab(session.english, session.palette, poster, session.doc().font.posters.size(), view);
     apply_changes(session, view, out.changes);
     if (out.duplicate) {
         hold_step(session, view, "Dupliquer l'affiche", "Duplicate poster");
         qp::Poster copy = poster;
-        copy.name = fmt::format("{} ({})", poster.name, lang::tr("copie", "copy"));
+        copy.name = fmt::format("{} ({})", poster.name, lang::tr(session.english, "copie", "copy"));
         session.doc().font.posters.push_back(std::move(copy));
         settle_step(session, view);
         view.poster_index = session.doc().font.posters.size() - 1;
@@ -87,6 +88,7 @@ void element_tab(app::Session& session, PosterView& view) {
     const auto& compiled = session.doc().preview.compiled;
     const std::vector<std::string> features = compiled ? compiled->features() : std::vector<std::string>{};
     ElementContext cx;
+    cx.english = session.english;
     cx.palette = &session.palette;
     cx.poster = &session.doc().font.posters[view.poster_index];
     cx.font = &session.doc().font;
@@ -105,13 +107,13 @@ void element_tab(app::Session& session, PosterView& view) {
 void layers_tab(app::Session& session, PosterView& view) {
     specimen_poster(session, view);
     const qp::Poster poster = session.doc().font.posters[view.poster_index];
-    if (const auto move = draw_layers_tab(session.palette, poster, view))
+    if (const auto move = draw_layers_tab(session.english, session.palette, poster, view))
         move_item(session, view, move->first, move->second);
 }
 
 void export_tab(app::Session& session, PosterView& view) {
     specimen_poster(session, view);
-    draw_export_tab(session.palette, view.export_message, view);
+    draw_export_tab(session.english, session.palette, view.export_message, view);
 }
 
 }  // namespace quillery::ui::poster

@@ -37,7 +37,8 @@ double snapped_y(const qp::Poster& p, double y, double t, bool on) {
 Item made_item(app::Session& session, PosterTool tool, const PageRect& r) {
     const double w = r.x1 - r.x0, h = r.y1 - r.y0;
     if (tool == PosterTool::TextFrame)
-        return new_text_frame(session, r.x0, r.y0, std::max(w, 5.0), std::max(h, 5.0), 12.0, lang::tr("Texte", "Text"));
+        return new_text_frame(session, r.x0, r.y0, std::max(w, 5.0), std::max(h, 5.0), 12.0,
+                              lang::tr(session.english, "Texte", "Text"));
     qp::ShapeItem shape;
     shape.kind = tool == PosterTool::Ellipse ? qp::ShapeKind::Ellipse
                  : tool == PosterTool::Rule  ? qp::ShapeKind::Line
@@ -258,15 +259,16 @@ namespace {
 // The export window, and the file asked for the format clicked.
 void export_window(app::Session& session, PosterView& view) {
     const std::vector<qp::Poster>& posters = session.doc().font.posters;
-    const ExportContext cx{&session.palette, &posters, static_cast<bool>(session.doc().preview.compiled),
-                           view.export_message};
+    const ExportContext cx{session.english, &session.palette, &posters,
+                           static_cast<bool>(session.doc().preview.compiled), view.export_message};
     const std::optional<std::string_view> format = draw_export_window(cx, view);
     if (!format) return;
     std::string kind(*format);
     std::string proposed = posters[view.poster_index].name;
     if (*format == "pdf" && view.export_all && posters.size() >= 2) {
         kind = "pdf-all";
-        proposed = fmt::format("{} — {}", session.doc().font.info.family, lang::tr("affiches", "posters"));
+        proposed =
+            fmt::format("{} — {}", session.doc().font.info.family, lang::tr(session.english, "affiches", "posters"));
     }
     std::replace_if(proposed.begin(), proposed.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '-');
     std::string upper;
@@ -281,7 +283,8 @@ void export_window(app::Session& session, PosterView& view) {
 void view(app::Session& session, PosterView& view) {
     specimen_poster(session, view);
     preview::follow_build(session.doc().preview, session.doc().font, session.revision, platform::wake);
-    const CanvasContext cx{&session.palette, &current_poster(session, view), !session.text_input_focused};
+    const CanvasContext cx{session.english, &session.palette, &current_poster(session, view),
+                           !session.text_input_focused};
     const CanvasFrame canvas = draw_canvas(cx, view);
     canvas_input(session, view, canvas.input);
     if (canvas.keys) canvas_keys(session, view, *canvas.keys);
@@ -289,7 +292,7 @@ void view(app::Session& session, PosterView& view) {
     const qp::Poster& edited = current_poster(session, view);
     const std::vector<DisplayRecord> records = display_list(session, view, edited);
     const bool compiled = static_cast<bool>(session.doc().preview.compiled);
-    draw_page(PageContext{&session.palette, &edited, &records, compiled}, view, canvas);
+    draw_page(PageContext{session.english, &session.palette, &edited, &records, compiled}, view, canvas);
     if (view.export_open) export_window(session, view);
 }
 

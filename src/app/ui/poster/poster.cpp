@@ -26,9 +26,9 @@ std::optional<std::size_t> paper_row(double width, double height) {
     return std::nullopt;
 }
 
-std::string paper_label(double width, double height) {
+std::string paper_label(bool english, double width, double height) {
     if (auto row = paper_row(width, height)) return std::string(PAPER_FORMATS[*row].label);
-    return lang::tr("Libre", "Custom");
+    return lang::tr(english, "Libre", "Custom");
 }
 
 std::optional<std::size_t> paper_named(std::string_view word) {
@@ -116,8 +116,7 @@ std::string zoom_percent(float zoom) {
 }
 
 void zoom_group(bool english, const theme::Palette& p, float& zoom, bool& fitted, bool& export_open) {
-    const lang::LanguageGuard language(english);
-    const auto tr = [](const char* fr, const char* en) { return lang::tr(fr, en); };
+    const auto tr = [english](const char* fr, const char* en) { return lang::tr(english, fr, en); };
     if (common::accent_button(p, tr("Exporter…", "Export…")).clicked) export_open = true;
     ImGui::SameLine();
     if (common::with_tooltip(common::palette_button(p, "+"), false, tr("Agrandir", "Zoom in")).clicked)

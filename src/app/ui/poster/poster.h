@@ -62,7 +62,7 @@ bool landscape(const Poster& poster);
 // order; none for a page of no listed size.
 std::optional<std::size_t> paper_row(double width, double height);
 // That row's label, or "Libre" / "Custom".
-std::string paper_label(double width, double height);
+std::string paper_label(bool english, double width, double height);
 // The paper a script names: "a3", "a4", "a5" or "letter" in any ASCII case, at most 15 bytes.
 std::optional<std::size_t> paper_named(std::string_view word);
 // The page takes the row's sides: long side across on a landscape page, down otherwise; the
@@ -241,6 +241,7 @@ struct Changes {
 // ---- The view (view.cpp) ----
 
 struct CanvasContext {
+    bool english = true;  // the interface language
     const theme::Palette* palette = nullptr;
     const Poster* poster = nullptr;  // the current poster
     bool keyboard_free = false;      // no field takes the keys
@@ -257,6 +258,7 @@ struct CanvasFrame {
 CanvasFrame draw_canvas(const CanvasContext& context, ViewState& state);
 
 struct PageContext {
+    bool english = true;
     const theme::Palette* palette = nullptr;
     const Poster* poster = nullptr;  // the current poster, as the frame's input left it
     const std::vector<DisplayRecord>* records = nullptr;
@@ -266,6 +268,7 @@ struct PageContext {
 void draw_page(const PageContext& context, const ViewState& state, const CanvasFrame& canvas);
 
 struct ExportContext {
+    bool english = true;
     const theme::Palette* palette = nullptr;
     const std::vector<Poster>* posters = nullptr;
     bool built = false;
@@ -277,6 +280,7 @@ std::optional<std::string_view> draw_export_window(const ExportContext& context,
 // ---- The posters panel of the options bar (panels.cpp) ----
 
 struct PostersContext {
+    bool english = true;
     const theme::Palette* palette = nullptr;
     const std::vector<Poster>* posters = nullptr;
     bool built = false;
@@ -296,10 +300,11 @@ struct PageActions {
     bool duplicate = false;
     bool remove = false;
 };
-PageActions draw_page_tab(const theme::Palette& palette, const Poster& poster, std::size_t poster_count,
+PageActions draw_page_tab(bool english, const theme::Palette& palette, const Poster& poster, std::size_t poster_count,
                           ViewState& state);
 
 struct ElementContext {
+    bool english = true;
     const theme::Palette* palette = nullptr;
     const Poster* poster = nullptr;
     const model::Font* font = nullptr;              // its masters and instances
@@ -317,15 +322,15 @@ struct ElementActions {
 ElementActions draw_element_tab(const ElementContext& context, ViewState& state);
 
 // The layers of the current poster, top first; the exchange asked (from, to).
-std::optional<std::pair<std::size_t, std::size_t>> draw_layers_tab(const theme::Palette& palette, const Poster& poster,
-                                                                   ViewState& state);
-void draw_export_tab(const theme::Palette& palette, std::string_view message, ViewState& state);
+std::optional<std::pair<std::size_t, std::size_t>> draw_layers_tab(bool english, const theme::Palette& palette,
+                                                                   const Poster& poster, ViewState& state);
+void draw_export_tab(bool english, const theme::Palette& palette, std::string_view message, ViewState& state);
 
 // One line of the alignment section from the cursor: the 84-point label column ("Alignment"
 // when `titled`, empty otherwise), then a chip per choice, selected when it is `current`,
 // wrapping within the available width. The cursor goes to the start of the next line. The
 // choice clicked, if any.
-std::optional<quillery::poster::Align> alignment_row(const theme::Palette& palette, bool titled,
+std::optional<quillery::poster::Align> alignment_row(bool english, const theme::Palette& palette, bool titled,
                                                      std::span<const AlignChoice> choices,
                                                      quillery::poster::Align current);
 

@@ -24,7 +24,7 @@ constexpr float rail_width = 40.f;
 
 ImU32 rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return theme::Rgba{r, g, b, a}.u32(); }
 
-void rail(const theme::Palette& p, ViewState& view, ImVec2 min, ImVec2 max) {
+void rail(bool english, const theme::Palette& p, ViewState& view, ImVec2 min, ImVec2 max) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(min, max, p.u32(theme::Panel));
     dl->AddLine(ImVec2(max.x - 0.5f, min.y), ImVec2(max.x - 0.5f, max.y), p.u32(theme::Border));
@@ -34,7 +34,7 @@ void rail(const theme::Palette& p, ViewState& view, ImVec2 min, ImVec2 max) {
         ImGui::SetCursorScreenPos(b0);
         const bool clicked = ImGui::InvisibleButton(fmt::format("poster-tool{}", row.key).c_str(), ImVec2(30.f, 30.f));
         const bool hovered = ImGui::IsItemHovered();
-        const std::string tip = fmt::format("{} ({})", lang::tr(row.french, row.english), row.key);
+        const std::string tip = fmt::format("{} ({})", lang::tr(english, row.french, row.english), row.key);
         common::record_last_item(common::Role::Button, tip, true, false, true);
         const bool current = view.tool == row.tool;
         if (current) dl->AddRectFilled(b0, b1, p.u32(theme::Accent), 4.f);
@@ -159,12 +159,13 @@ void paint_paper(const Painter& pt, const qp::Poster& poster) {
 
 // The items with the compiled font, or the notice that it builds.
 void paint_items(const Painter& pt, const theme::Palette& p, const PageContext& cx) {
+    const bool english = cx.english;
     const qp::Poster& poster = *cx.poster;
     ImDrawList* dl = pt.dl;
     const float z = pt.z;
     if (!cx.built) {
         const ImVec2 page0 = pt.at(0, 0), page1 = pt.at(poster.width, poster.height);
-        const std::string text = lang::tr("Compilation de la fonte…", "Building the font…");
+        const std::string text = lang::tr(english, "Compilation de la fonte…", "Building the font…");
         ImFont* f = theme::font(theme::Family::Proportional, 13.f);
         const ImVec2 size = f->CalcTextSizeA(13.f, FLT_MAX, 0.f, text.c_str());
         dl->AddText(f, 13.f, ImVec2((page0.x + page1.x - size.x) / 2, (page0.y + page1.y - size.y) / 2), p.u32(12),
@@ -227,14 +228,17 @@ void paint_overlays(const Painter& pt, const theme::Palette& p, const qp::Poster
 }
 
 // The poster's name, size and count at the top left; the hint at the top right.
-void status_lines(const theme::Palette& p, ImDrawList* dl, const qp::Poster& edited, ImVec2 area_min, ImVec2 area_max) {
+void status_lines(bool english, const theme::Palette& p, ImDrawList* dl, const qp::Poster& edited, ImVec2 area_min,
+                  ImVec2 area_max) {
     const std::string status = fmt::format("{} · {:.0f} × {:.0f} mm · {} {}", edited.name, edited.width, edited.height,
-                                           edited.items.size(), lang::tr("éléments", "items"));
+                                           edited.items.size(), lang::tr(english, "éléments", "items"));
     dl->AddText(theme::font(theme::Family::Monospace, 11.f), 11.f, ImVec2(area_min.x + 14.f, area_min.y + 10.f),
                 p.u32(theme::SecondaryText), status.c_str());
-    const std::string hint = lang::tr("glisser pour créer un cadre · double-clic : éditer le texte · Suppr : retirer · "
-                                      "flèches : 1 mm",
-                                      "drag to create a frame · double-click: edit text · Delete: remove · arrows: 1 mm");
+    const std::string hint =
+        lang::tr(english,
+                 "glisser pour créer un cadre · double-clic : éditer le texte · Suppr : retirer · "
+                 "flèches : 1 mm",
+                 "drag to create a frame · double-click: edit text · Delete: remove · arrows: 1 mm");
     ImFont* hint_font = theme::font(theme::Family::Proportional, 11.f);
     const float hint_w = hint_font->CalcTextSizeA(11.f, FLT_MAX, 0.f, hint.c_str()).x;
     dl->AddText(hint_font, 11.f, ImVec2(area_max.x - 14.f - hint_w, area_min.y + 10.f), p.u32(theme::FaintMark),
@@ -254,12 +258,13 @@ void zoom_about(ViewState& view, float area_x, float area_y, float sx, float sy,
 }
 
 CanvasFrame draw_canvas(const CanvasContext& cx, ViewState& view) {
+    const bool english = cx.english;
     const theme::Palette& p = *cx.palette;
     CanvasFrame out;
     const ImVec2 region_min = ImGui::GetCursorScreenPos();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 region_max(region_min.x + std::max(avail.x, rail_width + 40.f), region_min.y + std::max(avail.y, 60.f));
-    rail(p, view, region_min, ImVec2(region_min.x + rail_width, region_max.y));
+    rail(english, p, view, region_min, ImVec2(region_min.x + rail_width, region_max.y));
     const ImVec2 area_min(region_min.x + rail_width, region_min.y);
     const ImVec2 area_size(region_max.x - area_min.x, region_max.y - area_min.y);
     const ImVec2 area_max(area_min.x + area_size.x, area_min.y + area_size.y);
@@ -267,7 +272,8 @@ CanvasFrame draw_canvas(const CanvasContext& cx, ViewState& view) {
     ImGui::InvisibleButton("##poster-canvas", area_size, ImGuiButtonFlags_MouseButtonLeft);
     const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
                          ImGui::IsMouseHoveringRect(area_min, area_max);
-    common::record_last_item(common::Role::Canvas, lang::tr("Page de l'affiche", "Poster page"), true, true, false);
+    common::record_last_item(common::Role::Canvas, lang::tr(english, "Page de l'affiche", "Poster page"), true, true,
+                             false);
     navigate(*cx.poster, view, hovered, area_min, area_size);
     out.area_x = area_min.x;
     out.area_y = area_min.y;
@@ -294,7 +300,7 @@ void draw_page(const PageContext& cx, const ViewState& view, const CanvasFrame& 
     paint_paper(pt, *cx.poster);
     paint_items(pt, p, cx);
     paint_overlays(pt, p, *cx.poster, view);
-    status_lines(p, dl, *cx.poster, area_min, area_max);
+    status_lines(cx.english, p, dl, *cx.poster, area_min, area_max);
     dl->PopClipRect();
     if (canvas.hovered) ask_tool_cursor(view, *cx.poster, area_min);
 }
@@ -302,25 +308,28 @@ void draw_page(const PageContext& cx, const ViewState& view, const CanvasFrame& 
 namespace {
 
 // The options of the export window: bleed, guides, every poster, the PNG resolution.
-void export_options(const theme::Palette& p, const std::vector<Poster>& posters, ViewState& view) {
+void export_options(bool english, const theme::Palette& p, const std::vector<Poster>& posters, ViewState& view) {
     bool bleed = view.export_options.bleed > 0;
-    if (ImGui::Checkbox(lang::tr("Fond perdu 3 mm et repères de coupe", "3 mm bleed and crop marks"), &bleed)) {
+    if (ImGui::Checkbox(lang::tr(english, "Fond perdu 3 mm et repères de coupe", "3 mm bleed and crop marks"),
+                        &bleed)) {
         view.export_options.bleed = bleed ? 3.0 : 0.0;
         view.export_options.crop_marks = bleed;
     }
-    ImGui::Checkbox(lang::tr("Imprimer marges et grille (épreuve)", "Print margins and grid (proof)"),
+    ImGui::Checkbox(lang::tr(english, "Imprimer marges et grille (épreuve)", "Print margins and grid (proof)"),
                     &view.export_options.guides);
     if (posters.size() > 1) {
-        const std::string label = fmt::format("{} ({} {})", lang::tr("PDF : toutes les affiches", "PDF: every poster"),
-                                              posters.size(), "pages");
+        const std::string label = fmt::format(
+            "{} ({} {})", lang::tr(english, "PDF : toutes les affiches", "PDF: every poster"), posters.size(), "pages");
         ImGui::Checkbox(label.c_str(), &view.export_all);
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", lang::tr("Un seul PDF, une affiche par page, dans l'ordre du menu des affiches (une "
-                                             "fiche : recto puis verso)",
-                                             "One PDF, one poster per page, in the order of the poster menu (a type "
-                                             "card: front then back)"));
+            ImGui::SetTooltip("%s",
+                              lang::tr(english,
+                                       "Un seul PDF, une affiche par page, dans l'ordre du menu des affiches (une "
+                                       "fiche : recto puis verso)",
+                                       "One PDF, one poster per page, in the order of the poster menu (a type "
+                                       "card: front then back)"));
     }
-    common::row_tinted_label(p, lang::tr("PNG :", "PNG:"));
+    common::row_tinted_label(p, lang::tr(english, "PNG :", "PNG:"));
     for (double dpi : {150.0, 300.0, 600.0}) {
         ImGui::SameLine();
         if (common::chip(p, fmt::format("{:.0f} dpi", dpi), std::abs(view.png_dpi - dpi) <= 1.0).clicked)
@@ -330,10 +339,11 @@ void export_options(const theme::Palette& p, const std::vector<Poster>& posters,
 
 // The body of the export window.
 std::optional<std::string_view> export_body(const ExportContext& cx, ViewState& view) {
+    const bool english = cx.english;
     const theme::Palette& p = *cx.palette;
     const std::vector<Poster>& posters = *cx.posters;
     common::strong_label(p, posters[view.poster_index].name);
-    export_options(p, posters, view);
+    export_options(english, p, posters, view);
     std::optional<std::string_view> format;
     if (common::accent_button(p, "PDF").clicked) format = "pdf";
     ImGui::SameLine();
@@ -341,7 +351,7 @@ std::optional<std::string_view> export_body(const ExportContext& cx, ViewState& 
     ImGui::SameLine();
     if (common::palette_button(p, "PNG").clicked) format = "png";
     if (!cx.built)
-        common::tinted_label(p, lang::tr("La fonte compile encore : l'export attendra qu'elle soit prête.",
+        common::tinted_label(p, lang::tr(english, "La fonte compile encore : l'export attendra qu'elle soit prête.",
                                          "The font is still building: export will wait for it."));
     if (!cx.message.empty()) common::mono_label(p, cx.message);
     return format;
@@ -354,7 +364,7 @@ std::optional<std::string_view> draw_export_window(const ExportContext& cx, View
     ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 380.f, 72.f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(340.f, 0.f), ImGuiCond_FirstUseEver);
     bool open = true;
-    if (ImGui::Begin(lang::tr("Exporter l'affiche###poster-export", "Export poster###poster-export"), &open,
+    if (ImGui::Begin(lang::tr(cx.english, "Exporter l'affiche###poster-export", "Export poster###poster-export"), &open,
                      ImGuiWindowFlags_NoCollapse)) {
         format = export_body(cx, view);
     }

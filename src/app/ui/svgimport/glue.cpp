@@ -43,11 +43,12 @@ std::string lossy(std::string_view bytes) {
     return out;
 }
 
-std::string no_contour_status(std::string_view source, const std::vector<svg::Ignored>& ignored) {
-    std::string s = fmt::format("{}{} {}", source, lang::colon(), lang::tr("aucun contour dans ce SVG",
-                                                                            "no contour in this SVG"));
+std::string no_contour_status(bool english, std::string_view source, const std::vector<svg::Ignored>& ignored) {
+    std::string s = fmt::format("{}{} {}", source, lang::colon(english),
+                                lang::tr(english, "aucun contour dans ce SVG", "no contour in this SVG"));
     if (!ignored.empty())
-        s += fmt::format(" ({} {})", lang::tr("ignoré\u00a0:", "ignored:"), ignored_summary(ignored, !lang::english()));
+        s += fmt::format(" ({} {})", lang::tr(english, "ignoré\u00a0:", "ignored:"),
+                         ignored_summary(ignored, !english));
     return s;
 }
 
@@ -155,7 +156,8 @@ svg::Fit fit_for(const app::Session& session, std::uint8_t scale) {
 
 void import_file(app::Session& session, Paste& paste) {
     if (!session.open_glyph()) {
-        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        session.status =
+            lang::tr(session.english, "Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
     auto chosen = session.services.dialogs->open_file({app::FileFilter{"SVG", {"svg"}}});
@@ -170,7 +172,8 @@ void import_file(app::Session& session, Paste& paste) {
 void import_path(app::Session& session, Paste& paste, const std::string& path) {
     auto text = files::read_text(path);
     if (!text) {
-        session.report_error(fmt::format("{}{} {}", lossy(path), lang::colon(), lang::io_reason(text.error())));
+        session.report_error(fmt::format("{}{} {}", lossy(path), lang::colon(session.english),
+                                         lang::io_reason(text.error(), session.english)));
         return;
     }
     open(session, paste, *text, file_name(path));
@@ -184,31 +187,37 @@ void paste_from_clipboard(app::Session& session, Paste& paste) {
         return std::string(text);
     });
     if (clip.text) {
-        open(session, paste, *clip.text, lang::tr("presse-papiers", "clipboard"));
+        open(session, paste, *clip.text, lang::tr(session.english, "presse-papiers", "clipboard"));
     } else if (clip.pdf_only) {
-        session.status = lang::tr("Le presse-papiers ne contient que du PDF. Illustrator\u00a0: exportez en SVG, ou cochez \u00ab\u00a0Inclure "
-                              "le code SVG\u00a0\u00bb dans Préférences \u203a Gestion du presse-papiers.",
-                              "The clipboard only holds PDF. Illustrator: export as SVG, or tick \u201cInclude SVG Code\u201d in "
-                              "Preferences \u203a Clipboard Handling.");
+        session.status = lang::tr(
+            session.english,
+            "Le presse-papiers ne contient que du PDF. Illustrator\u00a0: exportez en SVG, ou cochez "
+            "\u00ab\u00a0Inclure "
+            "le code SVG\u00a0\u00bb dans Préférences \u203a Gestion du presse-papiers.",
+            "The clipboard only holds PDF. Illustrator: export as SVG, or tick \u201cInclude SVG Code\u201d in "
+            "Preferences \u203a Clipboard Handling.");
     } else {
-        session.status = lang::tr("Pas de SVG dans le presse-papiers (copiez un dessin en SVG, ou le texte d'un fichier .svg).",
-                              "No SVG in the clipboard (copy a drawing as SVG, or the text of an .svg file).");
+        session.status =
+            lang::tr(session.english,
+                     "Pas de SVG dans le presse-papiers (copiez un dessin en SVG, ou le texte d'un fichier .svg).",
+                     "No SVG in the clipboard (copy a drawing as SVG, or the text of an .svg file).");
     }
 }
 
 void open(app::Session& session, Paste& paste, std::string_view text, std::string source) {
     auto drawing = svg::parse(text);
     if (!drawing) {
-        session.status = fmt::format("SVG{} {}", lang::colon(), drawing.error().message(!lang::english()));
+        session.status =
+            fmt::format("SVG{} {}", lang::colon(session.english), drawing.error().message(!session.english));
         return;
     }
     if (drawing->contours.empty()) {
-        session.status = no_contour_status(source, drawing->ignored);
+        session.status = no_contour_status(session.english, source, drawing->ignored);
         return;
     }
     if (!session.open_glyph()) {
-        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition pour y coller le SVG.",
-                              "Open a glyph in the Edit view to paste the SVG into it.");
+        session.status = lang::tr(session.english, "Ouvrez un glyphe dans la vue Édition pour y coller le SVG.",
+                                  "Open a glyph in the Edit view to paste the SVG into it.");
         return;
     }
     paste.drawing = std::move(*drawing);
@@ -218,23 +227,24 @@ void open(app::Session& session, Paste& paste, std::string_view text, std::strin
 }
 
 std::size_t apply(app::Session& session, const svg::ParsedSvg& drawing, std::uint8_t scale, std::string_view source) {
+    const bool english = session.english;
     const auto glyph = session.open_glyph();
     if (!glyph) {
-        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        session.status = lang::tr(english, "Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return 0;
     }
     const svg::Fitted fitted = svg::fit_counted(drawing, fit_for(session, scale));
     std::vector<svg::Ignored> ignored = drawing.ignored;
     for (std::size_t i = 0; i < fitted.dropped; ++i) ignored.push_back(svg::Ignored::degenerate_contour());
     if (fitted.contours.empty()) {
-        session.status = no_contour_status(source, ignored);
+        session.status = no_contour_status(english, source, ignored);
         return 0;
     }
     const std::string layer_id = session.edit_layer_id();
     // The layer first: a glyph without the edited layer gets no empty undo step.
     model::Glyph& g = session.doc().font.glyphs[*glyph];
     if (!g.layers.contains(layer_id)) return 0;
-    session.checkpoint_glyph_as(*glyph, lang::tr("Importer un SVG", "Import SVG"));
+    session.checkpoint_glyph_as(*glyph, lang::tr(english, "Importer un SVG", "Import SVG"));
     model::Layer& layer = session.doc().font.glyphs[*glyph].layers.at(layer_id);
     const std::size_t first = layer.contours.size();
     layer.contours.insert(layer.contours.end(), fitted.contours.begin(), fitted.contours.end());
@@ -244,14 +254,15 @@ std::size_t apply(app::Session& session, const svg::ParsedSvg& drawing, std::uin
         for (std::size_t n = 0; n < layer.contours[c].nodes.size(); ++n) selection.emplace(c, n);
     session.touch();
     const std::size_t n = fitted.contours.size();
-    std::string_view noun = lang::tr((n == 1 ? "contour collé" : "contours collés"),
+    std::string_view noun = lang::tr(english, (n == 1 ? "contour collé" : "contours collés"),
                                      (n == 1 ? "contour pasted" : "contours pasted"));
-    std::string_view mode = scale == 1   ? lang::tr("à la hauteur de capitale", "to cap height")
-                            : scale == 2 ? lang::tr("à la hauteur d'x", "to x-height")
-                                         : lang::tr("en unités", "in units");
-    session.status = fmt::format("{}{} {}\u00a0{} {}", source, lang::colon(), n, noun, mode);
+    std::string_view mode = scale == 1   ? lang::tr(english, "à la hauteur de capitale", "to cap height")
+                            : scale == 2 ? lang::tr(english, "à la hauteur d'x", "to x-height")
+                                         : lang::tr(english, "en unités", "in units");
+    session.status = fmt::format("{}{} {}\u00a0{} {}", source, lang::colon(english), n, noun, mode);
     if (!ignored.empty())
-        session.status += fmt::format(" · {} {}", lang::tr("ignoré\u00a0:", "ignored:"), ignored_summary(ignored, !lang::english()));
+        session.status +=
+            fmt::format(" · {} {}", lang::tr(english, "ignoré\u00a0:", "ignored:"), ignored_summary(ignored, !english));
     return n;
 }
 
@@ -283,7 +294,7 @@ void dialog(app::Session& session, Paste& paste) {
     content.ignored = drawing.ignored;
     for (std::size_t i = 0; i < preview->dropped; ++i) content.ignored.push_back(svg::Ignored::degenerate_contour());
     content.scale = scale;
-    const Actions actions = draw(content, session.palette);
+    const Actions actions = draw(session.english, content, session.palette);
 
     if (actions.scale && *actions.scale != session.settings.svg_scale) {
         session.settings.svg_scale = *actions.scale;
@@ -328,7 +339,7 @@ void scenario_svg(app::Session& session, Paste& paste, const std::vector<std::st
     }
     auto drawing = svg::read_file(path);
     if (!drawing) {
-        session.report_error(drawing.error().message(!lang::english()));
+        session.report_error(drawing.error().message(!session.english));
         return;
     }
     const std::size_t n = apply(session, *drawing, scale, file_name(path));

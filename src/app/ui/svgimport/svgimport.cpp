@@ -14,41 +14,45 @@ namespace quillery::ui::svgimport {
 
 namespace {
 
-void dialog_body(const Content& c, const theme::Palette& p, Actions& actions) {
+void dialog_body(bool english, const Content& c, const theme::Palette& p, Actions& actions) {
     ImGui::PushItemWidth(330.f);
     ImGui::PushTextWrapPos(0.f);  // long lines wrap at the window's edge
-    common::colored_label(p[theme::Text], summary_line(c.source, c.contours, c.width, c.height));
+    common::colored_label(p[theme::Text], summary_line(english, c.source, c.contours, c.width, c.height));
     if (!c.ignored.empty()) {
-        common::tinted_label(p, fmt::format("{} {}", lang::tr("Ignoré\u00a0:",
-                                                              "Ignored:"), ignored_summary(c.ignored, !lang::english())));
+        common::tinted_label(p, fmt::format("{} {}", lang::tr(english, "Ignoré\u00a0:", "Ignored:"),
+                                            ignored_summary(c.ignored, !english)));
     }
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    common::note_label(p[theme::SecondaryText], lang::tr("Échelle", "Scale"));
-    const char* choices[3] = {lang::tr("1 unité SVG = 1 unité de fonte", "1 SVG unit = 1 font unit"),
-                              lang::tr("Ajuster à la hauteur de capitale", "Fit to cap height"),
-                              lang::tr("Ajuster à la hauteur d\u2019x", "Fit to x-height")};
+    common::note_label(p[theme::SecondaryText], lang::tr(english, "Échelle", "Scale"));
+    const char* choices[3] = {lang::tr(english, "1 unité SVG = 1 unité de fonte", "1 SVG unit = 1 font unit"),
+                              lang::tr(english, "Ajuster à la hauteur de capitale", "Fit to cap height"),
+                              lang::tr(english, "Ajuster à la hauteur d\u2019x", "Fit to x-height")};
     for (std::uint8_t i = 0; i < 3; ++i) {
         if (common::selectable_button(c.scale == i, choices[i]).clicked && c.scale != i) actions.scale = i;
     }
-    common::tinted_label(p, lang::tr("Le dessin est posé sur la ligne de base, à gauche de l\u2019origine\u00a0; les sens des contours sont redressés.",
-                                     "The drawing sits on the baseline at the origin; contour directions are corrected."));
+    common::tinted_label(p,
+                         lang::tr(english,
+                                  "Le dessin est posé sur la ligne de base, à gauche de l\u2019origine\u00a0; les sens "
+                                  "des contours sont redressés.",
+                                  "The drawing sits on the baseline at the origin; contour directions are corrected."));
     ImGui::Dummy(ImVec2(0.f, 8.f));
     ImGui::PopTextWrapPos();
     ImGui::PopItemWidth();
 }
 
-void dialog_buttons(const theme::Palette& p, Actions& actions) {
+void dialog_buttons(bool english, const theme::Palette& p, Actions& actions) {
     const theme::Rgba accent = p[theme::Accent];
     auto scaled = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * 0.85)); };
     const theme::Rgba hover{scaled(accent.r), scaled(accent.g), scaled(accent.b), scaled(accent.a)};
-    const common::StyledText paste_text{lang::tr("Coller", "Paste"), p[theme::OnAccent]};
+    const common::StyledText paste_text{lang::tr(english, "Coller", "Paste"), p[theme::OnAccent]};
     // The toolkit maps its named keys to the window system's codes.
     const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
     if (common::custom_button(paste_text, accent, accent, hover).clicked || enter) actions.outcome = Outcome::Paste;
     ImGui::SameLine();
     const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    if (common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked || escape) actions.outcome = Outcome::Cancel;
+    if (common::palette_button(p, lang::tr(english, "Annuler", "Cancel")).clicked || escape)
+        actions.outcome = Outcome::Cancel;
 }
 
 }  // namespace
@@ -82,21 +86,21 @@ std::string size_text(double value) {
     return fmt::format("{:.1f}", value);
 }
 
-std::string summary_line(std::string_view source, std::size_t contours, double width, double height) {
-    return fmt::format("{}{} {} · {} × {}", source, lang::tr("\u00a0:", ":"), common::contours_text(lang::english(), contours), size_text(width),
-                       size_text(height));
+std::string summary_line(bool english, std::string_view source, std::size_t contours, double width, double height) {
+    return fmt::format("{}{} {} · {} × {}", source, lang::tr(english, "\u00a0:", ":"),
+                       common::contours_text(english, contours), size_text(width), size_text(height));
 }
 
-Actions draw(const Content& content, const theme::Palette& p) {
+Actions draw(bool english, const Content& content, const theme::Palette& p) {
     Actions actions;
     bool open = true;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(340.f, 0.f), ImGuiCond_Always);
-    const std::string title = std::string(lang::tr("Coller un SVG", "Paste an SVG")) + "###svg-paste-window";
+    const std::string title = std::string(lang::tr(english, "Coller un SVG", "Paste an SVG")) + "###svg-paste-window";
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings)) {
-        dialog_body(content, p, actions);
-        dialog_buttons(p, actions);
+        dialog_body(english, content, p, actions);
+        dialog_buttons(english, p, actions);
     }
     ImGui::End();
     actions.closed = !open;

@@ -26,8 +26,8 @@ std::string ignored_summary(const std::vector<svg::Ignored>& items, bool french)
 // A size of the summary line: within 0.05 of a whole number, that number; else one decimal.
 std::string size_text(double value);
 
-// "{source}: {n} contours · {width} × {height}" in the interface language.
-std::string summary_line(std::string_view source, std::size_t contours, double width, double height);
+// "{source}: {n} contours · {width} × {height}" in the language asked.
+std::string summary_line(bool english, std::string_view source, std::size_t contours, double width, double height);
 
 // The window keeps nothing between frames: the pending drawing is the application's.
 struct State {};
@@ -51,7 +51,7 @@ struct Actions {
 
 // The window titled "Paste an SVG" with its content and its two buttons; Enter pastes and
 // Escape cancels (Cancel wins when both come in one frame).
-Actions draw(const Content& content, const theme::Palette& p);
+Actions draw(bool english, const Content& content, const theme::Palette& p);
 
 // What the window shows of the drawing fitted at a scale: made once for each drawing, scale
 // and target height, and kept while none of them changes.
