@@ -62,7 +62,7 @@ void BM_PreviewRecompute(benchmark::State& state) {
         step = -step;
         ui::filters::filter_step(app::filter_host(app), std::nullopt);
     }
-    state.SetLabel(std::string(test::speaking(true, [&] { return ui::filters::kind_title(kind); })) + " · " + s.glyph + " · " +
+    state.SetLabel(std::string(ui::filters::kind_title(true, kind)) + " · " + s.glyph + " · " +
                    std::to_string(s.nodes) + " nodes");
 }
 BENCHMARK(BM_PreviewRecompute)
@@ -99,7 +99,7 @@ void BM_FilterGlyphsInline(benchmark::State& state) {
             ++done;
         }
     }
-    state.SetLabel(std::string(test::speaking(true, [&] { return ui::filters::kind_title(kind); })) + " · " + std::to_string(n) + " glyphs");
+    state.SetLabel(std::string(ui::filters::kind_title(true, kind)) + " · " + std::to_string(n) + " glyphs");
 }
 BENCHMARK(BM_FilterGlyphsInline)
     ->Args({static_cast<int>(ui::filters::FilterKind::RoundCorners), static_cast<int>(ui::filters::filter_task_threshold)})

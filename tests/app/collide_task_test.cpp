@@ -14,7 +14,6 @@
 #include "app/platform/platform.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 #include "core/model/glyph.h"
 
 namespace quillery {
@@ -475,9 +474,9 @@ TEST_F(CollideTask, StatusWidgetShowsTheLastScanOrTheRunningOneWithCancel) {
 }
 
 TEST(CollideTexts, ScanLineInBothLanguages) {
-    EXPECT_EQ(test::speaking(true, [&] { return ui::collide::scan_line(1200, 85); }), "1200 pairs scanned · kerning applied · 85 ms");
-    EXPECT_EQ(test::speaking(false, [&] { return ui::collide::scan_line(0, 0); }), "0 paires balayées · crénage compris · 0 ms");
-    EXPECT_EQ(test::speaking(false, [&] { return ui::collide::task_label(); }), "Balayage des paires");
+    EXPECT_EQ(ui::collide::scan_line(true, 1200, 85), "1200 pairs scanned · kerning applied · 85 ms");
+    EXPECT_EQ(ui::collide::scan_line(false, 0, 0), "0 paires balayées · crénage compris · 0 ms");
+    EXPECT_EQ(ui::collide::task_label(false), "Balayage des paires");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "core/project/project.h"
 #include "support/collide_fixture.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -61,9 +60,8 @@ TEST(CollideViewTexts, NumbersZonesStatesAndFooterInBothLanguages) {
         {0, 200, std::nullopt, "across several zones", "sur plusieurs zones"},
     };
     for (const Zone& z : zones) {
-        EXPECT_EQ(test::speaking(true, [&] { return std::string(ui::collide::contact_text(z.bottom, z.top, z.x)); }), z.en)
-            << z.bottom << " " << z.top;
-        EXPECT_EQ(test::speaking(false, [&] { return std::string(ui::collide::contact_text(z.bottom, z.top, z.x)); }), z.fr);
+        EXPECT_EQ(ui::collide::contact_text(true, z.bottom, z.top, z.x), z.en) << z.bottom << " " << z.top;
+        EXPECT_EQ(ui::collide::contact_text(false, z.bottom, z.top, z.x), z.fr);
     }
 
     struct State {
@@ -75,29 +73,27 @@ TEST(CollideViewTexts, NumbersZonesStatesAndFooterInBothLanguages) {
     for (const State& s : {State{std::nullopt, false, "to do", "à traiter"},
                            State{FixKind::Ligature, true, "ligature · to draw", "ligature · à dessiner"},
                            State{FixKind::Alternate, false, "alternate · drawn", "remplacement · dessiné"}}) {
-        EXPECT_EQ(test::speaking(true, [&] { return ui::collide::state_text(s.kind, s.untouched); }), s.en);
-        EXPECT_EQ(test::speaking(false, [&] { return ui::collide::state_text(s.kind, s.untouched); }), s.fr);
+        EXPECT_EQ(ui::collide::state_text(true, s.kind, s.untouched), s.en);
+        EXPECT_EQ(ui::collide::state_text(false, s.kind, s.untouched), s.fr);
     }
 
     const std::vector<ScanPair> two = {collide_view_pair("T", "o", 0, -40), collide_view_pair("V", "a", 0, -32)};
-    EXPECT_EQ(test::speaking(true, [&] { return ui::collide::footer_items(5, 2, two); }),
+    EXPECT_EQ(ui::collide::footer_items(true, 5, 2, two),
               (std::vector<std::string>{"3 to do", "2 settled",
                                         "2 pair(s) clear thanks to kerning : T·o (-40), V·a (-32)"}));
     std::vector<ScanPair> five(5, collide_view_pair("A", "V", 0, 50));
-    EXPECT_EQ(test::speaking(false, [&] { return ui::collide::footer_items(0, 0, five); }),
+    EXPECT_EQ(ui::collide::footer_items(false, 0, 0, five),
               (std::vector<std::string>{"0 à traiter", "0 réglées",
                                         "5 paire(s) passent grâce au crénage : A·V (+50), A·V (+50), A·V (+50), A·V (+50)…"}));
-    EXPECT_EQ(test::speaking(true, [] { return ui::collide::footer_items(1, 0, {}); }).size(), 2u);
+    EXPECT_EQ(ui::collide::footer_items(true, 1, 0, {}).size(), 2u);
 
-    EXPECT_EQ(test::speaking(true, [] { return std::string(ui::collide::empty_message(0)); }),
-              "No glyph drawn in this master.");
-    EXPECT_EQ(test::speaking(false, [] { return std::string(ui::collide::empty_message(3)); }),
-              "Aucune paire ne se touche à cette tolérance.");
+    EXPECT_EQ(ui::collide::empty_message(true, 0), "No glyph drawn in this master.");
+    EXPECT_EQ(ui::collide::empty_message(false, 3), "Aucune paire ne se touche à cette tolérance.");
 }
 
 TEST(CollideViewTexts, TheLanguagesNoteNamesTheDotlessILanguagesForLigaturesOfI) {
     const auto note = [](bool english, std::string_view a, std::string_view b, std::optional<FixKind> k) {
-        return test::speaking(english, [&] { return ui::collide::languages_note(a, b, k).front(); });
+        return ui::collide::languages_note(english, a, b, k).front();
     };
     EXPECT_EQ(note(true, "f", "i", FixKind::Ligature),
               "The ligature f_i is excluded in Turkish, Azeri, Crimean Tatar, Kazakh and Tatar.");
@@ -189,9 +185,9 @@ TEST_F(CollideView, ListsThePairFootsTheCountsAndFilters) {
     EXPECT_EQ(state().selected, (std::pair<std::string, std::string>{"T", "o"}));
 
     // French.
-    lang::set_english(false);
+    app().english = false;
     ui.frame([&] { ui::collide::view(app(), app().collide); });
-    lang::set_english(true);
+    app().english = true;
     for (const char* text : {"Paire", "Chevauchement", "Crénage", "État", "Réponse", "dans la hauteur d'x", "à traiter",
                              "1 à traiter", "0 réglées", "1 paire(s) passent grâce au crénage : A·V (+50)"})
         EXPECT_TRUE(shows_label(text)) << text;
@@ -282,9 +278,9 @@ TEST_F(CollideView, OpeningAPairFillsTheEditorLine) {
 TEST_F(CollideView, SectionsAndTheStateDump) {
     settle();
     const auto section = [&](bool english, auto&& draw) {
-        lang::set_english(english);
+        app().english = english;
         ui.frame([&] { draw(); });
-        lang::set_english(true);
+        app().english = true;
         std::vector<std::string> labels;
         for (const auto& e : ui::common::registry().last_frame()) labels.push_back(e.label);
         return labels;

@@ -12,7 +12,6 @@
 #include "app/ui/lab/gen.h"
 #include "app_test_util.h"
 #include "core/edit/edit.h"
-#include "core/lang/lang.h"
 #include "core/model/glyph.h"
 #include "support/headless_ui.h"
 
@@ -162,8 +161,8 @@ TEST(LiquidCanvas, MetricLinesOfOneHeightShareAJoinedLabel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool english : {true, false}) {
-            lang::LanguageGuard guard(english);
-            EXPECT_EQ(lq::metric_labels(c.ascender, c.cap_height, c.x_height, c.descender), english ? c.english : c.french);
+            EXPECT_EQ(lq::metric_labels(english, c.ascender, c.cap_height, c.x_height, c.descender),
+                      english ? c.english : c.french);
         }
     }
 }

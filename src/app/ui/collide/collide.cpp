@@ -25,13 +25,13 @@ std::vector<BatchReport> BatchChannel::take() {
     return std::exchange(reports_, {});
 }
 
-std::expected<ScanResult, std::string> scan_pairs_thread(model::Font font, std::string master, double tolerance,
-                                                         progress::Progress& progress,
+std::expected<ScanResult, std::string> scan_pairs_thread(bool english, model::Font font, std::string master,
+                                                         double tolerance, progress::Progress& progress,
                                                          std::shared_ptr<BatchChannel> batches) {
     auto result = quillery::collide::scan_with(
         font, master, progress, [&batches](BatchReport report) { batches->send(std::move(report)); }, tolerance);
     batches.reset();
-    if (!result) return std::unexpected(result.error().text(lang::english()));
+    if (!result) return std::unexpected(result.error().text(english));
     return std::move(*result);
 }
 
@@ -75,20 +75,20 @@ Summary summarize(const ScanResult* result, const std::vector<Fix>& fixes) {
     return s;
 }
 
-std::string_view task_label() { return lang::tr("Balayage des paires", "Scanning pairs"); }
+std::string_view task_label(bool english) { return lang::tr(english, "Balayage des paires", "Scanning pairs"); }
 
-std::string failure_status(std::string_view label, std::string_view error) {
-    return fmt::format("{}{} {}", label, lang::tr("\u00a0:", ":"), error);
+std::string failure_status(bool english, std::string_view label, std::string_view error) {
+    return fmt::format("{}{} {}", label, lang::tr(english, "\u00a0:", ":"), error);
 }
 
-std::string_view cancel_status() {
-    return lang::tr("Balayage des paires annulé : le tableau ne montre que les paires déjà balayées.",
+std::string_view cancel_status(bool english) {
+    return lang::tr(english, "Balayage des paires annulé : le tableau ne montre que les paires déjà balayées.",
                     "Pair scan cancelled: the table only shows the pairs scanned so far.");
 }
 
-std::string scan_line(std::uint64_t scanned, std::uint64_t last_ms) {
-    return fmt::format("{} {} · {} · {} ms", scanned, lang::tr("paires balayées", "pairs scanned"),
-                       lang::tr("crénage compris", "kerning applied"), last_ms);
+std::string scan_line(bool english, std::uint64_t scanned, std::uint64_t last_ms) {
+    return fmt::format("{} {} · {} · {} ms", scanned, lang::tr(english, "paires balayées", "pairs scanned"),
+                       lang::tr(english, "crénage compris", "kerning applied"), last_ms);
 }
 
 std::size_t NamePairHash::operator()(const std::pair<std::string, std::string>& p) const {
@@ -150,21 +150,22 @@ std::string kern_text(double kern) {
 
 std::string overlap_text(double overlap) { return fmt::format("{:.0f} u", whole(overlap)); }
 
-std::string_view contact_text(double bottom, double top, std::optional<double> x_height) {
+std::string_view contact_text(bool english, double bottom, double top, std::optional<double> x_height) {
     if (x_height) {
         const double x = *x_height;
-        if (bottom >= x - 1.0) return lang::tr("au-dessus de la hauteur d'x", "above the x-height");
-        if (top <= 1.0) return lang::tr("sous la ligne de base", "below the baseline");
-        if (bottom >= -1.0 && top <= x + 1.0) return lang::tr("dans la hauteur d'x", "within the x-height");
+        if (bottom >= x - 1.0) return lang::tr(english, "au-dessus de la hauteur d'x", "above the x-height");
+        if (top <= 1.0) return lang::tr(english, "sous la ligne de base", "below the baseline");
+        if (bottom >= -1.0 && top <= x + 1.0) return lang::tr(english, "dans la hauteur d'x", "within the x-height");
     }
-    return lang::tr("sur plusieurs zones", "across several zones");
+    return lang::tr(english, "sur plusieurs zones", "across several zones");
 }
 
-std::string state_text(std::optional<FixKind> answer, bool untouched) {
-    if (!answer) return std::string(lang::tr("à traiter", "to do"));
+std::string state_text(bool english, std::optional<FixKind> answer, bool untouched) {
+    if (!answer) return std::string(lang::tr(english, "à traiter", "to do"));
     const std::string_view kind =
-        *answer == FixKind::Ligature ? std::string_view("ligature") : lang::tr("remplacement", "alternate");
-    const std::string_view state = untouched ? lang::tr("à dessiner", "to draw") : lang::tr("dessiné", "drawn");
+        *answer == FixKind::Ligature ? std::string_view("ligature") : lang::tr(english, "remplacement", "alternate");
+    const std::string_view state =
+        untouched ? lang::tr(english, "à dessiner", "to draw") : lang::tr(english, "dessiné", "drawn");
     return fmt::format("{} · {}", kind, state);
 }
 
@@ -172,9 +173,11 @@ std::string cleared_pair_text(const ScanPair& pair) {
     return fmt::format("{}·{} ({:+.0f})", pair.first, pair.second, whole(pair.kern));
 }
 
-std::vector<std::string> footer_items(std::uint64_t found, std::uint64_t settled, const std::vector<ScanPair>& cleared) {
-    std::vector<std::string> out = {fmt::format("{} {}", found - std::min(found, settled), lang::tr("à traiter", "to do")),
-                                    fmt::format("{} {}", settled, lang::tr("réglées", "settled"))};
+std::vector<std::string> footer_items(bool english, std::uint64_t found, std::uint64_t settled,
+                                      const std::vector<ScanPair>& cleared) {
+    std::vector<std::string> out = {
+        fmt::format("{} {}", found - std::min(found, settled), lang::tr(english, "à traiter", "to do")),
+        fmt::format("{} {}", settled, lang::tr(english, "réglées", "settled"))};
     if (!cleared.empty()) {
         std::string listed;
         for (std::size_t i = 0; i < std::min<std::size_t>(cleared.size(), 4); ++i) {
@@ -182,35 +185,35 @@ std::vector<std::string> footer_items(std::uint64_t found, std::uint64_t settled
             listed += cleared_pair_text(cleared[i]);
         }
         out.push_back(fmt::format("{} {} : {}{}", cleared.size(),
-                                  lang::tr("paire(s) passent grâce au crénage", "pair(s) clear thanks to kerning"),
+                                  lang::tr(english, "paire(s) passent grâce au crénage", "pair(s) clear thanks to kerning"),
                                   listed, cleared.size() >= 5 ? "…" : ""));
     }
     return out;
 }
 
-std::string_view empty_message(std::uint64_t scanned) {
-    if (scanned == 0) return lang::tr("Aucun glyphe dessiné dans ce master.", "No glyph drawn in this master.");
-    return lang::tr("Aucune paire ne se touche à cette tolérance.", "No pair touches at this tolerance.");
+std::string_view empty_message(bool english, std::uint64_t scanned) {
+    if (scanned == 0) return lang::tr(english, "Aucun glyphe dessiné dans ce master.", "No glyph drawn in this master.");
+    return lang::tr(english, "Aucune paire ne se touche à cette tolérance.", "No pair touches at this tolerance.");
 }
 
-std::vector<std::string> languages_note(std::string_view first, std::string_view second,
+std::vector<std::string> languages_note(bool english, std::string_view first, std::string_view second,
                                         std::optional<FixKind> answer) {
     std::vector<std::string> out;
     const bool dotted = quillery::collide::involves_i(first) || quillery::collide::involves_i(second);
     const std::string ligature = std::string(first) + "_" + std::string(second);
     if (answer == FixKind::Ligature && dotted) {
-        out.push_back(lang::tr(fmt::format("La ligature {} est exclue en turc, azéri, tatar de Crimée, kazakh et tatar.", ligature),
+        out.push_back(lang::tr(english, fmt::format("La ligature {} est exclue en turc, azéri, tatar de Crimée, kazakh et tatar.", ligature),
                                fmt::format("The ligature {} is excluded in Turkish, Azeri, Crimean Tatar, Kazakh and Tatar.", ligature)));
     } else if (answer == FixKind::Ligature) {
-        out.push_back(lang::tr(fmt::format("La ligature {} vaut pour toutes les langues.", ligature),
+        out.push_back(lang::tr(english, fmt::format("La ligature {} vaut pour toutes les langues.", ligature),
                                fmt::format("The ligature {} applies in every language.", ligature)));
     } else if (answer == FixKind::Alternate) {
-        out.push_back(lang::tr(fmt::format("Le remplacement {}.short devant {} vaut pour toutes les langues.", first, second),
+        out.push_back(lang::tr(english, fmt::format("Le remplacement {}.short devant {} vaut pour toutes les langues.", first, second),
                                fmt::format("The alternate {}.short before {} applies in every language.", first, second)));
     } else {
-        out.push_back(std::string(lang::tr("Aucune réponse pour cette paire.", "No answer for this pair.")));
+        out.push_back(std::string(lang::tr(english, "Aucune réponse pour cette paire.", "No answer for this pair.")));
     }
-    out.push_back(std::string(lang::tr(
+    out.push_back(std::string(lang::tr(english, 
         "Règle : une ligature qui contient i (ou une variante i.xxx) est désactivée dans les langues où i et ı sont deux "
         "lettres (TRK, AZE, CRT, KAZ, TAT) ; les remplacements valent partout.",
         "Rule: a ligature that contains i (or an i.xxx variant) is switched off in the languages where i and ı are two "

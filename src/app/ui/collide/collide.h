@@ -51,9 +51,9 @@ private:
 
 // The body of the scan thread: scans `font` (a copy the thread owns) in `master` and sends each
 // finished batch through `batches` before answering with the whole result, or with the scan's
-// failure text. The batch handle is released before the answer.
-std::expected<ScanResult, std::string> scan_pairs_thread(model::Font font, std::string master, double tolerance,
-                                                         progress::Progress& progress,
+// failure text, worded in `english` or French. The batch handle is released before the answer.
+std::expected<ScanResult, std::string> scan_pairs_thread(bool english, model::Font font, std::string master,
+                                                         double tolerance, progress::Progress& progress,
                                                          std::shared_ptr<BatchChannel> batches);
 
 // The order of the pair list: closest first, then by first and second name in byte order.
@@ -93,35 +93,36 @@ std::optional<FixKind> answer_of(const std::vector<Fix>& fixes, std::string_view
 std::vector<std::string> editor_line(const model::Font& font, std::string_view first, std::string_view second,
                                      std::optional<FixKind> answer);
 
-// ---- Texts in the interface language ----
+// ---- Texts, in English or in French ----
 
 // Whole units, halves away from zero: "0" for exactly 0, else the sign always written ("+12", "-40").
 std::string kern_text(double kern);
 // "12 u".
 std::string overlap_text(double overlap);
 // Where the two glyphs meet, against the master's x-height (none: no such master).
-std::string_view contact_text(double bottom, double top, std::optional<double> x_height);
+std::string_view contact_text(bool english, double bottom, double top, std::optional<double> x_height);
 // "ligature · drawn", "alternate · to draw"; "to do" without an answer.
-std::string state_text(std::optional<FixKind> answer, bool untouched);
+std::string state_text(bool english, std::optional<FixKind> answer, bool untouched);
 // "T·o (-40)".
 std::string cleared_pair_text(const ScanPair& pair);
 // The footer's three items: what is left to do, what is settled, and the pairs the kerning
 // keeps apart (empty when there is none).
-std::vector<std::string> footer_items(std::uint64_t found, std::uint64_t settled, const std::vector<ScanPair>& cleared);
+std::vector<std::string> footer_items(bool english, std::uint64_t found, std::uint64_t settled,
+                                      const std::vector<ScanPair>& cleared);
 // What the view says when the scan found no pair.
-std::string_view empty_message(std::uint64_t scanned);
+std::string_view empty_message(bool english, std::uint64_t scanned);
 // The note of the Languages tab for the pair and its answer.
-std::vector<std::string> languages_note(std::string_view first, std::string_view second,
+std::vector<std::string> languages_note(bool english, std::string_view first, std::string_view second,
                                         std::optional<FixKind> answer);
 
 // The label of the scan task.
-std::string_view task_label();
+std::string_view task_label(bool english);
 // A failure of the scan as the status line shows it: the task's label, the colon (after a
 // no-break space in French) and the text.
-std::string failure_status(std::string_view label, std::string_view error);
-std::string_view cancel_status();
+std::string failure_status(bool english, std::string_view label, std::string_view error);
+std::string_view cancel_status(bool english);
 // The control bar's line when no scan runs: "1200 pairs scanned · kerning applied · 85 ms".
-std::string scan_line(std::uint64_t scanned, std::uint64_t last_ms);
+std::string scan_line(bool english, std::uint64_t scanned, std::uint64_t last_ms);
 
 // ---- Drawing (view.cpp, sections.cpp) ----
 
@@ -137,6 +138,7 @@ struct Running {
 // What the view is handed for one frame.
 struct ViewContext {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     const model::Font* font = nullptr;
     std::string_view master_id;  // the current master
     std::uint64_t revision = 0;  // of the font, for the glyph meshes
@@ -159,6 +161,7 @@ ViewActions draw_view(const ViewContext& context);
 // The selected pair as the inspector's tabs show it.
 struct PairContext {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     const model::Font* font = nullptr;
     std::optional<ScanPair> pair;  // none: no collision
     std::optional<double> x_height;  // of the current master
@@ -170,9 +173,10 @@ struct PairActions {
 PairActions draw_pair(const PairContext& context);
 void draw_languages(const PairContext& context);
 // The bottom dock's Features tab: the generated block of feature code (empty: none yet).
-void draw_features(const theme::Palette& palette, std::string_view code);
+void draw_features(bool english, const theme::Palette& palette, std::string_view code);
 struct LogContext {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     const model::Font* font = nullptr;
     const ScanResult* result = nullptr;  // none: no result yet
     Summary counts;
@@ -183,6 +187,7 @@ void draw_log(const LogContext& context);
 // The options bar's master and tolerance fields.
 struct OptionsContext {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     const model::Font* font = nullptr;
     std::string_view master_id;
     double tolerance = 0.0;
@@ -195,6 +200,7 @@ OptionsActions draw_options(const OptionsContext& context);
 // The options bar's filter chips and the scan status after them.
 struct FiltersContext {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     Summary counts;
     CollideFilter filter = CollideFilter::All;
     std::uint64_t last_ms = 0;
@@ -207,7 +213,7 @@ struct FiltersActions {
 FiltersActions draw_filters(const FiltersContext& context);
 // The scan line, or the running scan's progress with its Cancel button: true when Cancel was
 // clicked.
-bool draw_status(const theme::Palette& palette, const std::optional<Running>& task, std::uint64_t scanned,
-                 std::uint64_t last_ms);
+bool draw_status(bool english, const theme::Palette& palette, const std::optional<Running>& task,
+                 std::uint64_t scanned, std::uint64_t last_ms);
 
 }  // namespace quillery::ui::collide

@@ -50,12 +50,20 @@ void start_scan(app::Session& session, CollideState& st, std::uint64_t revision)
     std::string master = session.doc().master_id;
     const double tolerance = st.tolerance;
     auto batches = std::make_shared<BatchChannel>();
-    Scanner scanner = st.scanner ? st.scanner : Scanner(scan_pairs_thread);
+    Scanner scanner = st.scanner;
+    if (!scanner) {
+        // A failure of the scan is worded in the language it was started in.
+        scanner = [english = bool(session.english)](model::Font font, std::string master, double tolerance,
+                                                    progress::Progress& progress, std::shared_ptr<BatchChannel> batches) {
+            return scan_pairs_thread(english, std::move(font), std::move(master), tolerance, progress,
+                                     std::move(batches));
+        };
+    }
     auto job = [scanner = std::move(scanner), font = session.doc().font, master, tolerance,
                 sender = batches](progress::Progress& progress) mutable {
         return scanner(std::move(font), std::move(master), tolerance, progress, std::move(sender));
     };
-    st.task = tache::Tache<ScanResult>::spawn(std::string(task_label()), revision, session.doc().backup_id,
+    st.task = tache::Tache<ScanResult>::spawn(std::string(task_label(session.english)), revision, session.doc().backup_id,
                                               std::move(job), [] { platform::wake(); });
     const auto now = session.services.clock->now();
     st.task->started = now;
@@ -97,7 +105,7 @@ void poll(app::Session& session, CollideState& st) {
             st.selected.reset();
             break;
         case tache::TacheState::Failed:
-            session.status = failure_status(st.task->label, answer.error);
+            session.status = failure_status(session.english, st.task->label, answer.error);
             break;
     }
     end_task(st);
@@ -125,7 +133,7 @@ void cancel_scan(app::Session& session, CollideState& st) {
     end_task(st);
     if (st.result && st.result->pairs.size() >= 2) sort_pairs(result_for_change(st).pairs);
     st.unsorted = false;
-    session.status = std::string(cancel_status());
+    session.status = std::string(cancel_status(session.english));
 }
 
 std::optional<Running> running(const CollideState& st) {
@@ -137,7 +145,7 @@ void scan_status(app::Session& session, CollideState& st, platform::Frame& frame
                  std::uint64_t scanned) {
     const std::optional<Running> task = running(st);
     if (task) frame.request_repaint_after(repaint_interval);
-    if (draw_status(palette, task, scanned, st.last_ms)) cancel_scan(session, st);
+    if (draw_status(session.english, palette, task, scanned, st.last_ms)) cancel_scan(session, st);
 }
 
 }  // namespace quillery::ui::collide

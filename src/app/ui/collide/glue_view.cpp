@@ -31,7 +31,7 @@ PairContext pair_context(app::Session& session, CollideState& st) {
     scan_task(session, st);
     const model::Font& font = session.doc().font;
     const model::Master* master = font.master(session.doc().master_id);
-    return PairContext{&session.palette, &font, selected_pair(st),
+    return PairContext{&session.palette, session.english, &font, selected_pair(st),
                        master ? std::optional(master->x_height) : std::nullopt};
 }
 
@@ -93,6 +93,7 @@ void view(app::Session& session, CollideState& st) {
 
     ViewContext cx;
     cx.palette = &session.palette;
+    cx.english = session.english;
     cx.font = &font;
     cx.master_id = session.doc().master_id;
     cx.revision = session.revision;
@@ -125,12 +126,13 @@ void pair_section(app::Session& session, CollideState& st) {
 void languages_section(app::Session& session, CollideState& st) { draw_languages(pair_context(session, st)); }
 
 void features_section(app::Session& session) {
-    draw_features(session.palette, quillery::collide::feature_code(session.doc().font));
+    draw_features(session.english, session.palette, quillery::collide::feature_code(session.doc().font));
 }
 
 void log_section(app::Session& session, CollideState& st) {
     scan_task(session, st);
-    draw_log(LogContext{&session.palette, &session.doc().font, st.result.get(), summary(session, st), st.last_ms});
+    draw_log(LogContext{&session.palette, session.english, &session.doc().font, st.result.get(), summary(session, st),
+                        st.last_ms});
 }
 
 }  // namespace quillery::ui::collide
@@ -141,7 +143,8 @@ void collide_options(app::Session& session, collide::CollideState& st, platform:
     collide::scan_task(session, st);
     app::Document& d = session.doc();
     const collide::OptionsActions chosen =
-        collide::draw_options(collide::OptionsContext{&session.palette, &d.font, d.master_id, st.tolerance});
+        collide::draw_options(collide::OptionsContext{&session.palette, session.english, &d.font, d.master_id,
+                                                      st.tolerance});
     if (chosen.master) {
         d.master_id = *chosen.master;
         d.edit_view.clear_selection();
@@ -149,8 +152,8 @@ void collide_options(app::Session& session, collide::CollideState& st, platform:
     if (chosen.tolerance) st.tolerance = *chosen.tolerance;
     // A new master or tolerance starts its scan before the chips count.
     collide::scan_task(session, st);
-    collide::FiltersContext cx{&session.palette, collide::summary(session, st), st.filter, st.last_ms,
-                               collide::running(st)};
+    collide::FiltersContext cx{&session.palette, session.english, collide::summary(session, st), st.filter,
+                               st.last_ms, collide::running(st)};
     if (cx.task) frame.request_repaint_after(collide::repaint_interval);
     const collide::FiltersActions out = collide::draw_filters(cx);
     if (out.filter) st.filter = *out.filter;

@@ -38,23 +38,25 @@ void section_frame(Body&& body) {
 
 PairActions draw_pair(const PairContext& context) {
     const Palette& p = *context.palette;
+    const bool english = context.english;
     PairActions out;
     section_frame([&] {
         const std::optional<ScanPair>& pair = context.pair;
         if (!pair) {
-            common::tinted_label(p, lang::tr("Aucune collision.", "No collision."));
+            common::tinted_label(p, lang::tr(english, "Aucune collision.", "No collision."));
             return;
         }
         const model::Font& font = *context.font;
         const std::optional<FixKind> answer = answer_of(font.fixes, pair->first, pair->second);
         common::strong_label(p, fmt::format("{} · {}", pair->first, pair->second));
-        common::mono_label(p, fmt::format("{} {}", lang::tr("Chevauchement", "Overlap"), overlap_text(pair->overlap)));
-        common::mono_label(p, fmt::format("{} {}", lang::tr("Sans crénage", "Without kerning"),
+        common::mono_label(
+            p, fmt::format("{} {}", lang::tr(english, "Chevauchement", "Overlap"), overlap_text(pair->overlap)));
+        common::mono_label(p, fmt::format("{} {}", lang::tr(english, "Sans crénage", "Without kerning"),
                                           overlap_text(pair->bare_overlap)));
-        common::mono_label(p, fmt::format("{} {}", lang::tr("Crénage", "Kern"), kern_text(pair->kern)));
-        common::tinted_label(p, contact_text(pair->contact_bottom, pair->contact_top, context.x_height));
+        common::mono_label(p, fmt::format("{} {}", lang::tr(english, "Crénage", "Kern"), kern_text(pair->kern)));
+        common::tinted_label(p, contact_text(english, pair->contact_bottom, pair->contact_top, context.x_height));
         const bool untouched = answer && quillery::collide::fix_untouched(font, Fix{pair->first, pair->second, *answer});
-        common::tinted_label(p, state_text(answer, untouched));
+        common::tinted_label(p, state_text(english, answer, untouched));
         ImGui::Dummy(ImVec2(0.f, 4.f));
         const std::string alternate = fmt::format("{}.short##pair-tab", pair->first);
         if (common::accent_chip(p, "Ligature##pair-tab", answer == FixKind::Ligature).clicked)
@@ -62,29 +64,30 @@ PairActions draw_pair(const PairContext& context) {
         ImGui::SameLine();
         if (common::accent_chip(p, alternate, answer == FixKind::Alternate).clicked)
             out.answer = answer == FixKind::Alternate ? std::nullopt : std::optional(FixKind::Alternate);
-        if (common::palette_button(p, lang::tr("Ouvrir en édition", "Open in edit")).clicked) out.open = true;
+        if (common::palette_button(p, lang::tr(english, "Ouvrir en édition", "Open in edit")).clicked) out.open = true;
     });
     return out;
 }
 
 void draw_languages(const PairContext& context) {
     const Palette& p = *context.palette;
+    const bool english = context.english;
     section_frame([&] {
         const std::optional<ScanPair>& pair = context.pair;
         if (!pair) {
-            common::tinted_label(p, lang::tr("Aucune collision.", "No collision."));
+            common::tinted_label(p, lang::tr(english, "Aucune collision.", "No collision."));
             return;
         }
         const std::optional<FixKind> answer = answer_of(context.font->fixes, pair->first, pair->second);
         common::strong_label(p, fmt::format("{} · {}", pair->first, pair->second));
-        for (const std::string& line : languages_note(pair->first, pair->second, answer)) common::paragraph(p, line);
+        for (const std::string& line : languages_note(english, pair->first, pair->second, answer)) common::paragraph(p, line);
     });
 }
 
-void draw_features(const Palette& p, std::string_view code) {
+void draw_features(bool english, const Palette& p, std::string_view code) {
     if (code.empty()) {
         section_frame([&] {
-            common::paragraph(p, lang::tr("Rien encore : choisissez une réponse pour une paire.",
+            common::paragraph(p, lang::tr(english, "Rien encore : choisissez une réponse pour une paire.",
                                           "Nothing yet: pick an answer for a pair."));
         });
         return;
@@ -100,9 +103,9 @@ void draw_features(const Palette& p, std::string_view code) {
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     section_frame([&] {
-        common::paragraph(p, lang::tr("Bloc écrit en tête du code de features (Infos de fonte) et recompilé pour "
-                                      "l'aperçu ; le reste du code est conservé. Les carets ne sont pas encore écrits "
-                                      "dans la table GDEF.",
+        common::paragraph(p, lang::tr(english, "Bloc écrit en tête du code de features (Infos de fonte) et recompilé pour "
+                                               "l'aperçu ; le reste du code est conservé. Les carets ne sont pas encore écrits "
+                                               "dans la table GDEF.",
                                       "Block written at the top of the feature code (Font info) and rebuilt for the "
                                       "preview; the rest of the code is kept. Carets are not written to the GDEF "
                                       "table yet."));
@@ -111,25 +114,26 @@ void draw_features(const Palette& p, std::string_view code) {
 
 void draw_log(const LogContext& context) {
     const Palette& p = *context.palette;
+    const bool english = context.english;
     const Summary& counts = context.counts;
     section_frame([&] {
         common::mono_label(p, fmt::format("{} {} · {} {} · {} {} · {} ms", counts.scanned,
-                                          lang::tr("paires balayées", "pairs scanned"), counts.found,
-                                          lang::tr("collisions", "collisions"), counts.settled,
-                                          lang::tr("réglées", "settled"), context.last_ms));
+                                          lang::tr(english, "paires balayées", "pairs scanned"), counts.found,
+                                          lang::tr(english, "collisions", "collisions"), counts.settled,
+                                          lang::tr(english, "réglées", "settled"), context.last_ms));
         ImGui::Dummy(ImVec2(0.f, 4.f));
-        common::strong_label(p, lang::tr("Réponses", "Answers"));
+        common::strong_label(p, lang::tr(english, "Réponses", "Answers"));
         const model::Font& font = *context.font;
-        if (font.fixes.empty()) common::tinted_label(p, lang::tr("Aucune pour l'instant.", "None yet."));
+        if (font.fixes.empty()) common::tinted_label(p, lang::tr(english, "Aucune pour l'instant.", "None yet."));
         for (const Fix& f : font.fixes) {
             const bool untouched = quillery::collide::fix_untouched(font, f);
             common::mono_label(p, fmt::format("{}·{} → {} ({})", f.first, f.second,
-                                              quillery::collide::fix_glyph_name(f), state_text(f.kind, untouched)));
+                                              quillery::collide::fix_glyph_name(f), state_text(english, f.kind, untouched)));
         }
         ImGui::Dummy(ImVec2(0.f, 4.f));
-        common::strong_label(p, lang::tr("Passent grâce au crénage", "Clear thanks to kerning"));
+        common::strong_label(p, lang::tr(english, "Passent grâce au crénage", "Clear thanks to kerning"));
         const ScanResult* result = context.result;
-        if (!result || result->cleared.empty()) common::tinted_label(p, lang::tr("Aucune paire.", "No pair."));
+        if (!result || result->cleared.empty()) common::tinted_label(p, lang::tr(english, "Aucune paire.", "No pair."));
         if (result)
             for (const ScanPair& c : result->cleared) common::mono_label(p, cleared_pair_text(c));
     });
@@ -139,6 +143,7 @@ void draw_log(const LogContext& context) {
 
 OptionsActions draw_options(const OptionsContext& context) {
     const Palette& p = *context.palette;
+    const bool english = context.english;
     const model::Font& font = *context.font;
     OptionsActions out;
     const model::Master* current = font.master(context.master_id);
@@ -150,10 +155,10 @@ OptionsActions draw_options(const OptionsContext& context) {
         ImGui::SameLine();
         ImGui::SetCursorPosY(row_y);
     };
-    label(lang::tr("Master", "Master"));
+    label(lang::tr(english, "Master", "Master"));
     ImGui::SetNextItemWidth(110.f);
-    const std::string closed = fmt::format("{}{} {}", lang::tr("Master", "Master"), lang::tr("\u00a0:", ":"),
-                                           current ? current->name : std::string());
+    const std::string closed = fmt::format("{}{} {}", lang::tr(english, "Master", "Master"),
+                                           lang::tr(english, "\u00a0:", ":"), current ? current->name : std::string());
     if (ImGui::BeginCombo("##cl-master", closed.c_str())) {
         for (const model::Master& m : font.masters) {
             const std::string_view shown = out.master ? std::string_view(*out.master) : context.master_id;
@@ -163,7 +168,7 @@ OptionsActions draw_options(const OptionsContext& context) {
     }
     common::record_last_item(common::Role::Button, closed, true, false, true);
     ImGui::SameLine();
-    label(lang::tr("Tolérance", "Tolerance"));
+    label(lang::tr(english, "Tolérance", "Tolerance"));
     ImGui::SetNextItemWidth(64.f);
     const std::string tol = fmt::format("{:.0f} u", context.tolerance);
     if (ImGui::BeginCombo("##cl-tol", tol.c_str())) {
@@ -173,8 +178,8 @@ OptionsActions draw_options(const OptionsContext& context) {
         }
         ImGui::EndCombo();
     }
-    common::record_last_item(common::Role::Button, fmt::format("{} {}", lang::tr("Tolérance", "Tolerance"), tol), true,
-                             false, true);
+    common::record_last_item(common::Role::Button,
+                             fmt::format("{} {}", lang::tr(english, "Tolérance", "Tolerance"), tol), true, false, true);
     ImGui::SameLine();
     ImGui::TextDisabled("|");
     ImGui::SameLine();
@@ -183,30 +188,32 @@ OptionsActions draw_options(const OptionsContext& context) {
 
 FiltersActions draw_filters(const FiltersContext& context) {
     const Palette& p = *context.palette;
+    const bool english = context.english;
     const Summary& counts = context.counts;
     FiltersActions out;
     const std::tuple<std::string_view, std::uint64_t, CollideFilter> chips[] = {
-        {lang::tr("Toutes", "All"), counts.found, CollideFilter::All},
-        {lang::tr("À traiter", "To do"), counts.found - std::min(counts.found, counts.settled), CollideFilter::Unsettled},
-        {lang::tr("Réglées", "Settled"), counts.settled, CollideFilter::Settled}};
+        {lang::tr(english, "Toutes", "All"), counts.found, CollideFilter::All},
+        {lang::tr(english, "À traiter", "To do"), counts.found - std::min(counts.found, counts.settled),
+         CollideFilter::Unsettled},
+        {lang::tr(english, "Réglées", "Settled"), counts.settled, CollideFilter::Settled}};
     for (const auto& [name, count, value] : chips) {
         if (common::chip(p, fmt::format("{} {}", name, count), out.filter.value_or(context.filter) == value).clicked)
             out.filter = value;
         ImGui::SameLine();
     }
     ImGui::BeginChild("##cl-status", ImVec2(0.f, ImGui::GetFrameHeight() + 4.f), false, ImGuiWindowFlags_NoScrollbar);
-    out.cancel = draw_status(p, context.task, counts.scanned, context.last_ms);
+    out.cancel = draw_status(english, p, context.task, counts.scanned, context.last_ms);
     ImGui::EndChild();
     return out;
 }
 
-bool draw_status(const Palette& palette, const std::optional<Running>& task, std::uint64_t scanned,
-                 std::uint64_t last_ms) {
+bool draw_status(bool english, const Palette& palette, const std::optional<Running>& task,
+                 std::uint64_t scanned, std::uint64_t last_ms) {
     if (!task) {
-        common::mono_label(palette, scan_line(scanned, last_ms));
+        common::mono_label(palette, scan_line(english, scanned, last_ms));
         return false;
     }
-    return tache::progress_ui(lang::english(), palette, task->label, *task->progress, task->started);
+    return tache::progress_ui(english, palette, task->label, *task->progress, task->started);
 }
 
 }  // namespace quillery::ui::collide

@@ -137,14 +137,13 @@ void pair_figures(const RowContext& c, const ScanPair& pair, ImVec2 tl, std::opt
     paint_text(dl, Family::Monospace, 11.f, c.p.u32(theme::SecondaryText), ImVec2(left + 330.f, mid),
                kern_text(pair.kern), true);
     paint_text(dl, Family::Proportional, 12.f, c.p.u32(theme::SecondaryText), ImVec2(left + 420.f, mid),
-               contact_text(pair.contact_bottom, pair.contact_top, c.x_height), true);
+               contact_text(c.view.english, pair.contact_bottom, pair.contact_top, c.x_height), true);
     const model::Font& font = *c.view.font;
     const bool untouched = answer && quillery::collide::fix_untouched(font, Fix{pair.first, pair.second, *answer});
     const ImU32 state_colour = !answer    ? c.p.u32(theme::SecondaryText)
                                : untouched ? c.p.u32(theme::Warning)
                                            : c.p.u32(theme::Green);
-    paint_text(dl, Family::Proportional, 12.f, state_colour, ImVec2(left + 600.f, mid), state_text(answer, untouched),
-               true);
+    paint_text(dl, Family::Proportional, 12.f, state_colour, ImVec2(left + 600.f, mid), state_text(c.view.english, answer, untouched), true);
 }
 
 // The answer buttons of the row.
@@ -191,7 +190,7 @@ void pair_row(const RowContext& c, std::size_t position, const ScanPair& pair, V
     ImGui::PopID();
     const bool hovered = ImGui::IsItemHovered();
     const bool double_clicked = hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
-    const std::string announced = fmt::format("{} {} {}", lang::tr("Paire", "Pair"), pair.first, pair.second);
+    const std::string announced = fmt::format("{} {} {}", lang::tr(c.view.english, "Paire", "Pair"), pair.first, pair.second);
     common::record_last_item(common::Role::ListRow, announced, true, false, true);
     if (common::Element* e = common::registry().latest()) e->selected = selected;
 
@@ -219,10 +218,11 @@ void pair_list(const ViewContext& context, ImVec2 origin, ImVec2 avail, float bo
     const float answer_x = std::max(w - 230.f, 760.f);
     dl->AddRectFilled(origin, ImVec2(origin.x + w, origin.y + 26.f), p.u32(theme::Panel));
     dl->AddLine(ImVec2(origin.x, origin.y + 25.5f), ImVec2(origin.x + w, origin.y + 25.5f), p.u32(theme::Border));
+    const bool english = context.english;
     const std::pair<float, std::string_view> titles[] = {
-        {12.f, lang::tr("Paire", "Pair")},        {190.f, lang::tr("Chevauchement", "Overlap")},
-        {330.f, lang::tr("Crénage", "Kern")},     {420.f, "Contact"},
-        {600.f, lang::tr("État", "State")},       {answer_x, lang::tr("Réponse", "Answer")}};
+        {12.f, lang::tr(english, "Paire", "Pair")},    {190.f, lang::tr(english, "Chevauchement", "Overlap")},
+        {330.f, lang::tr(english, "Crénage", "Kern")}, {420.f, "Contact"},
+        {600.f, lang::tr(english, "État", "State")},   {answer_x, lang::tr(english, "Réponse", "Answer")}};
     for (const auto& [x, title] : titles)
         paint_text(dl, Family::Semibold, 11.5f, p.u32(theme::SecondaryText), ImVec2(origin.x + x, origin.y + 13.f),
                    title, true);
@@ -251,8 +251,8 @@ void pair_list(const ViewContext& context, ImVec2 origin, ImVec2 avail, float bo
 void empty_area(const ViewContext& context, ImVec2 origin, ImVec2 avail, float body_h) {
     const std::string message =
         context.task ? fmt::format("{}… {}", context.task->label,
-                                   tache::progress_text(lang::english(), *context.task->progress, context.task->started))
-                     : std::string(empty_message(context.result->scanned));
+                                   tache::progress_text(context.english, *context.task->progress, context.task->started))
+                     : std::string(empty_message(context.english, context.result->scanned));
     ImFont* f = theme::font(Family::Proportional, 12.5f);
     const ImVec2 ts = f->CalcTextSizeA(12.5f, FLT_MAX, 0.f, message.c_str());
     paint_text(ImGui::GetWindowDrawList(), Family::Proportional, 12.5f, context.palette->u32(theme::SecondaryText),
@@ -273,7 +273,7 @@ void footer(const ViewContext& context, ImVec2 at, float width) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(18.f, 0.f));
     ImGui::SetCursorPosY((24.f - ImGui::GetTextLineHeight()) / 2.f);
     bool first = true;
-    for (const std::string& item : footer_items(context.counts.found, context.counts.settled, context.result->cleared)) {
+    for (const std::string& item : footer_items(context.english, context.counts.found, context.counts.settled, context.result->cleared)) {
         if (!first) ImGui::SameLine();
         first = false;
         common::mono_label(p, item);

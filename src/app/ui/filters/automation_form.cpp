@@ -21,7 +21,7 @@ using common::Role;
 struct Texts {
     const char* en;
     const char* fr;
-    const char* operator()() const { return lang::tr(fr, en); }
+    const char* operator()(bool english) const { return lang::tr(english, fr, en); }
 };
 
 constexpr Texts TITLES[] = {
@@ -77,9 +77,9 @@ bool is_master_kind(AutomationKind k) {
 }
 
 // A slider bounded to [lo, hi] that moves in `step`; the dim label above it.
-bool slider(const theme::Palette& p, const Texts& label, double& value, double lo, double hi,
+bool slider(bool english, const theme::Palette& p, const Texts& label, double& value, double lo, double hi,
             double step, bool* active = nullptr, bool* activated = nullptr) {
-    const char* text = label();
+    const char* text = label(english);
     common::colored_label(p[theme::SecondaryText], text);
     ImGui::SetNextItemWidth(-1.f);
     const char* format = step < 1.0 ? "%.1f" : "%.0f";
@@ -92,22 +92,22 @@ bool slider(const theme::Palette& p, const Texts& label, double& value, double l
     return moved;
 }
 
-bool checkbox(const Texts& label, bool& value) {
-    const char* text = label();
+bool checkbox(bool english, const Texts& label, bool& value) {
+    const char* text = label(english);
     const bool changed = ImGui::Checkbox(text, &value);
     common::record_last_item(Role::Toggle, text, true, false, true);
     return changed;
 }
 
 
-void source_lines(AutomationForm& form, const model::Font& font, const theme::Palette& p) {
+void source_lines(bool english, AutomationForm& form, const model::Font& font, const theme::Palette& p) {
     if (!font.master(form.source)) form.source = automate::automation_source(font);
     const model::Master* source = font.master(form.source);
     const std::string name = source ? source->name : std::string();
-    common::colored_label(p[theme::Text],
-                          fmt::format("{} {}", lang::tr("Dérivé de", "Derived from"), lang::in_quotes(name)));
+    common::colored_label(p[theme::Text], fmt::format("{} {}", lang::tr(english, "Dérivé de", "Derived from"),
+                                                      lang::in_quotes(english, name)));
     if (font.masters.size() < 2) return;
-    common::colored_label(p[theme::SecondaryText], lang::tr("Master source", "Source master"));
+    common::colored_label(p[theme::SecondaryText], lang::tr(english, "Master source", "Source master"));
     ImGui::SetNextItemWidth(200.f);
     if (ImGui::BeginCombo("##automation-source", name.c_str())) {
         for (const auto& m : font.masters) {
@@ -121,9 +121,9 @@ void source_lines(AutomationForm& form, const model::Font& font, const theme::Pa
 
 }  // namespace
 
-std::string_view automation_title(AutomationKind kind) {
+std::string_view automation_title(bool english, AutomationKind kind) {
     const auto i = static_cast<std::size_t>(kind);
-    return i < std::size(TITLES) ? TITLES[i]() : std::string_view();
+    return i < std::size(TITLES) ? TITLES[i](english) : std::string_view();
 }
 
 AutomationKind automation_kind_named(std::string_view word) {
@@ -155,75 +155,76 @@ void open_presets(AutomationForm& form, const model::Font& font, AutomationKind 
     form.kind = kind;
 }
 
-AutomationBodyReply automation_body(AutomationForm& form, const model::Font& font, const theme::Palette& p) {
+AutomationBodyReply automation_body(bool english, AutomationForm& form, const model::Font& font,
+                                    const theme::Palette& p) {
     AutomationBodyReply reply;
     const AutomationKind kind = form.kind;
     if (is_master_kind(kind)) {
-        source_lines(form, font, p);
-        common::text_row(p, NEW_NAME(), form.name);
+        source_lines(english, form, font, p);
+        common::text_row(p, NEW_NAME(english), form.name);
     }
     switch (kind) {
     case AutomationKind::Weight: {
-        slider(p, {"Position on the wght axis (created if needed)", "Position sur l'axe wght (créé au besoin)"},
+        slider(english, p, {"Position on the wght axis (created if needed)", "Position sur l'axe wght (créé au besoin)"},
                form.wght, 100, 900, 1);
-        slider(p, {"Horizontal offset (negative: lighter)", "Décalage horizontal (négatif : plus maigre)"}, form.dx, -100, 150, 1);
-        slider(p, {"Vertical offset", "Décalage vertical"}, form.dy, 0, 150, 1);
-        checkbox({"Keep the drawings' height", "Conserver la hauteur des dessins"}, form.keep_height);
-        checkbox({"Keep the outline structure (interpolable master)",
+        slider(english, p, {"Horizontal offset (negative: lighter)", "Décalage horizontal (négatif : plus maigre)"}, form.dx, -100, 150, 1);
+        slider(english, p, {"Vertical offset", "Décalage vertical"}, form.dy, 0, 150, 1);
+        checkbox(english, {"Keep the drawings' height", "Conserver la hauteur des dessins"}, form.keep_height);
+        checkbox(english, {"Keep the outline structure (interpolable master)",
                   "Garder la structure des contours (master interpolable)"},
                  form.keep_structure);
         ImGui::BeginDisabled(form.keep_structure);
-        checkbox({"Round corners", "Angles ronds"}, form.round_corners);
+        checkbox(english, {"Round corners", "Angles ronds"}, form.round_corners);
         ImGui::EndDisabled();
         const bool inked = std::any_of(font.glyphs.begin(), font.glyphs.end(), [&](const model::Glyph& g) {
             auto it = g.layers.find(form.source);
             return it != g.layers.end() && it->second.ink;
         });
         if (inked) {
-            common::paragraph(p, lang::tr("Calques encrés : le pinceau s'élargit de deux fois le décalage "
-                                          "horizontal, le squelette garde ses nœuds (master interpolable).",
+            common::paragraph(p, lang::tr(english, "Calques encrés : le pinceau s'élargit de deux fois le décalage "
+                                                   "horizontal, le squelette garde ses nœuds (master interpolable).",
                                           "Inked layers: the brush widens by twice the horizontal offset, the "
                                           "skeleton keeps its nodes (interpolable master)."));
         }
         break;
     }
-    case AutomationKind::Italic: slider(p, {"Slant (°)", "Pente (°)"}, form.slant, -30, 30, 0.5); break;
+    case AutomationKind::Italic: slider(english, p, {"Slant (°)", "Pente (°)"}, form.slant, -30, 30, 0.5); break;
     case AutomationKind::Width:
-        slider(p, {"Width (%)", "Chasse (%)"}, form.width_percent, 50, 150, 1);
-        checkbox({"Keep stem thickness", "Conserver l'épaisseur des fûts"}, form.keep_stems);
+        slider(english, p, {"Width (%)", "Chasse (%)"}, form.width_percent, 50, 150, 1);
+        checkbox(english, {"Keep stem thickness", "Conserver l'épaisseur des fûts"}, form.keep_stems);
         break;
     case AutomationKind::SmallCaps:
-        slider(p, {"Height (% of cap height, 0: x-height + 5%)",
+        slider(english, p, {"Height (% of cap height, 0: x-height + 5%)",
                    "Hauteur (% de la hauteur de capitales, 0 : hauteur d'x + 5 %)"},
                form.caps_height_percent, 0, 95, 1);
-        checkbox({"Compensate weight (recover the stem)", "Compenser la graisse (retrouver le fût)"}, form.compensate);
+        checkbox(english, {"Compensate weight (recover the stem)", "Compenser la graisse (retrouver le fût)"}, form.compensate);
         break;
     case AutomationKind::TabularFigures: break;
     case AutomationKind::SmallForms:
-        checkbox({"Superiors (.sups)", "Exposants (.sups)"}, form.superiors);
-        checkbox({"Inferiors (.subs)", "Indices (.subs)"}, form.inferiors);
-        checkbox({"Numerators, denominators and fraction bar (.numr, .dnom, fraction)",
+        checkbox(english, {"Superiors (.sups)", "Exposants (.sups)"}, form.superiors);
+        checkbox(english, {"Inferiors (.subs)", "Indices (.subs)"}, form.inferiors);
+        checkbox(english, {"Numerators, denominators and fraction bar (.numr, .dnom, fraction)",
                   "Numérateurs, dénominateurs et barre de fraction (.numr, .dnom, fraction)"},
                  form.fractions);
-        slider(p, {"Scale (%)", "Échelle (%)"}, form.scale_percent, 40, 80, 1);
-        checkbox({"Compensate weight", "Compenser la graisse"}, form.compensate);
+        slider(english, p, {"Scale (%)", "Échelle (%)"}, form.scale_percent, 40, 80, 1);
+        checkbox(english, {"Compensate weight", "Compenser la graisse"}, form.compensate);
         break;
     case AutomationKind::Spacing: {
         bool active_a = false, active_b = false, started_a = false, started_b = false;
-        const bool a = slider(p, {"Target average white on each side (units)", "Blanc moyen visé de chaque côté (unités)"},
+        const bool a = slider(english, p, {"Target average white on each side (units)", "Blanc moyen visé de chaque côté (unités)"},
                               form.space, 10, 200, 1, &active_a, &started_a);
-        const bool b = slider(p, {"Counted depth of counters (% of the band)",
+        const bool b = slider(english, p, {"Counted depth of counters (% of the band)",
                                   "Profondeur des creux comptée (% de la bande)"},
                               form.depth, 0, 50, 1, &active_b, &started_b);
         if (a || b) {
             const bool dragging = active_a || active_b;
             reply.spacing = AutomationBodyReply::Spacing{form.space, form.depth, started_a || started_b || !dragging};
         }
-        checkbox({"Keep up to date (=auto key)", "Garder à jour (clé =auto)"}, form.keep_up_to_date);
+        checkbox(english, {"Keep up to date (=auto key)", "Garder à jour (clé =auto)"}, form.keep_up_to_date);
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", lang::tr("Pose la clé =auto aux deux approches : elles suivent chaque "
-                                             "modification du dessin, avec ces réglages. Pour un glyphe seul, tapez "
-                                             "=auto dans les champs Clés du panneau Propriétés.",
+            ImGui::SetTooltip("%s", lang::tr(english, "Pose la clé =auto aux deux approches : elles suivent chaque "
+                                                      "modification du dessin, avec ces réglages. Pour un glyphe seul, tapez "
+                                                      "=auto dans les champs Clés du panneau Propriétés.",
                                              "Sets the =auto key on both sidebearings: they follow every drawing "
                                              "change, with these settings. For a single glyph, type =auto in the "
                                              "Keys fields of the Properties panel."));
@@ -231,24 +232,24 @@ AutomationBodyReply automation_body(AutomationForm& form, const model::Font& fon
         break;
     }
     case AutomationKind::Kerning:
-        slider(p, {"Strength (%)", "Force (%)"}, form.strength_percent, 10, 150, 5);
-        slider(p, {"Do not write below (units)", "Ne pas écrire en dessous de (unités)"}, form.min_kern, 0,
+        slider(english, p, {"Strength (%)", "Force (%)"}, form.strength_percent, 10, 150, 5);
+        slider(english, p, {"Do not write below (units)", "Ne pas écrire en dessous de (unités)"}, form.min_kern, 0,
                40, 1);
-        checkbox({"Capital then capital (AV, TA)", "Capitale puis capitale (AV, TA)"}, form.upper_upper);
-        checkbox({"Lowercase then lowercase (rv, ky)", "Bas de casse puis bas de casse (rv, ky)"}, form.lower_lower);
-        checkbox({"Capital then lowercase (To, Yo)", "Capitale puis bas de casse (To, Yo)"}, form.upper_lower);
-        checkbox({"Include accented letters", "Lettres accentuées comprises"}, form.all_letters);
-        checkbox({"Replace kerning already set on these pairs", "Remplacer le crénage déjà posé sur ces paires"},
+        checkbox(english, {"Capital then capital (AV, TA)", "Capitale puis capitale (AV, TA)"}, form.upper_upper);
+        checkbox(english, {"Lowercase then lowercase (rv, ky)", "Bas de casse puis bas de casse (rv, ky)"}, form.lower_lower);
+        checkbox(english, {"Capital then lowercase (To, Yo)", "Capitale puis bas de casse (To, Yo)"}, form.upper_lower);
+        checkbox(english, {"Include accented letters", "Lettres accentuées comprises"}, form.all_letters);
+        checkbox(english, {"Replace kerning already set on these pairs", "Remplacer le crénage déjà posé sur ces paires"},
                  form.replace);
         break;
     case AutomationKind::Closed: return reply;
     }
     const auto i = static_cast<std::size_t>(kind);
-    if (i < std::size(HELP)) common::paragraph(p, HELP[i]());
+    if (i < std::size(HELP)) common::paragraph(p, HELP[i](english));
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    reply.apply = common::accent_button(p, lang::tr("Appliquer", "Apply")).clicked;
+    reply.apply = common::accent_button(p, lang::tr(english, "Appliquer", "Apply")).clicked;
     ImGui::SameLine();
-    reply.close = common::palette_button(p, lang::tr("Fermer", "Close")).clicked;
+    reply.close = common::palette_button(p, lang::tr(english, "Fermer", "Close")).clicked;
     return reply;
 }
 
@@ -259,10 +260,10 @@ AutomationBodyReply automation_window(const AutomationContext& context, Automati
     // when the kind changes.
     ImGui::SetNextWindowSize(ImVec2(360.f, 0.f), ImGuiCond_Always);
     // One identity for every kind, so the window stays where it was left.
-    const std::string title = fmt::format("{}###automation-window", automation_title(form.kind));
+    const std::string title = fmt::format("{}###automation-window", automation_title(context.english, form.kind));
     if (ImGui::Begin(title.c_str(), &open)) {
         ImGui::PushItemWidth(340.f);
-        reply = automation_body(form, *context.font, *context.palette);
+        reply = automation_body(context.english, form, *context.font, *context.palette);
         ImGui::PopItemWidth();
     }
     ImGui::End();

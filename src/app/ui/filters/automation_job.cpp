@@ -16,17 +16,18 @@ namespace quillery::ui::filters {
 namespace {
 
 
-std::string_view note() {
-    return lang::tr("(le master courant reste affiché)", "(the current master stays displayed)");
+std::string_view note(bool english) {
+    return lang::tr(english, "(le master courant reste affiché)", "(the current master stays displayed)");
 }
 
-std::string counted(std::size_t n, std::string_view english, std::string_view french) {
-    return fmt::format("{} {}", n, lang::tr(french, english));
+std::string counted(bool english, std::size_t n, std::string_view english_text, std::string_view french_text) {
+    return fmt::format("{} {}", n, lang::tr(english, french_text, english_text));
 }
 
 // A master at another weight; an inked master keeps its skeletons and widens its brush.
 void weight_master(model::Font& font, const AutomationRequest& request, progress::Progress& progress,
                    AutomationOutcome& out) {
+    const bool english = request.english;
     const AutomationForm& f = request.form;
     std::size_t inked = 0;
     for (const auto& g : font.glyphs) {
@@ -37,20 +38,22 @@ void weight_master(model::Font& font, const AutomationRequest& request, progress
     auto id = automate::weight_master_p(font, request.master, f.name, f.wght, params, request.backdrop_follows, progress);
     if (!id) {
         out.failed = true;
-        out.message = id.error().text(request.english);
+        out.message = id.error().text(english);
         return;
     }
     const model::Master* source = font.master(request.master);
-    std::string message = fmt::format("Master {} {} wght {} ({} {}) {}", lang::in_quotes(f.name),
-                                      lang::tr("créé à", "created at"), batch::shortest_text(f.wght),
-                                      lang::tr("depuis", "from"), lang::in_quotes(source ? source->name : ""), note());
+    std::string message = fmt::format("Master {} {} wght {} ({} {}) {}", lang::in_quotes(english, f.name),
+                                      lang::tr(english, "créé à", "created at"), batch::shortest_text(f.wght),
+                                      lang::tr(english, "depuis", "from"),
+                                      lang::in_quotes(english, source ? source->name : ""), note(english));
     if (inked > 0) {
         message += fmt::format(" · {} {}", inked,
-                               lang::tr("calque(s) encré(s) : pinceau élargi, squelette inchangé",
+                               lang::tr(english, "calque(s) encré(s) : pinceau élargi, squelette inchangé",
                                         "inked layer(s): brush widened, skeleton unchanged"));
     }
     if (auto warning = automate::weight_warning(font, *id)) {
-        message = fmt::format("! {} · {} {}", message, lang::tr("Attention\u00a0:", "Warning:"), warning->text(request.english));
+        message = fmt::format("! {} · {} {}", message, lang::tr(english, "Attention\u00a0:", "Warning:"),
+                              warning->text(english));
     }
     out.message = std::move(message);
 }
@@ -70,14 +73,15 @@ std::string kern_font(model::Font& font, const AutomationRequest& request, progr
     params.all_letters = f.all_letters;
     params.replace = f.replace;
     const auto r = autokern::auto_kern_p(font, request.master, params, progress);
-    return lang::tr(fmt::format("{} paires mesurées · {} écrites · {} laissées", r.measured, r.written, r.kept),
+    return lang::tr(request.english,
+                    fmt::format("{} paires mesurées · {} écrites · {} laissées", r.measured, r.written, r.kept),
                     fmt::format("{} pairs measured · {} written · {} kept", r.measured, r.written, r.kept));
 }
 
 }  // namespace
 
 AutomationOutcome automation_thread(model::Font font, const AutomationRequest& request, progress::Progress& progress) {
-    lang::LanguageGuard language(request.english);
+    const bool english = request.english;
     const AutomationForm& f = request.form;
     AutomationOutcome out;
     auto fail = [&](std::string text) {
@@ -90,35 +94,37 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
         auto id = automate::italic_master_p(font, request.master, f.name, f.slant, request.backdrop_follows,
                                             progress);
         if (!id) {
-            fail(id.error().text(request.english));
+            fail(id.error().text(english));
             break;
         }
-        out.message = fmt::format("Master {} {} {}° {}", lang::in_quotes(f.name), lang::tr("créé, pente", "created, slant"),
-                                  batch::shortest_text(f.slant), note());
+        out.message = fmt::format("Master {} {} {}° {}", lang::in_quotes(english, f.name),
+                                  lang::tr(english, "créé, pente", "created, slant"), batch::shortest_text(f.slant),
+                                  note(english));
         break;
     }
     case AutomationKind::Width: {
         auto id = automate::width_master_p(font, request.master, f.name, f.width_percent / 100.0, f.keep_stems,
                                            request.backdrop_follows, progress);
         if (!id) {
-            fail(id.error().text(request.english));
+            fail(id.error().text(english));
             break;
         }
-        out.message = fmt::format("Master {} {} {}{}% {}", lang::in_quotes(f.name), lang::tr("créé à", "created at"),
-                                  batch::shortest_text(f.width_percent), lang::tr("\u00a0", ""), note());
+        out.message = fmt::format("Master {} {} {}{}% {}", lang::in_quotes(english, f.name),
+                                  lang::tr(english, "créé à", "created at"), batch::shortest_text(f.width_percent),
+                                  lang::tr(english, "\u00a0", ""), note(english));
         break;
     }
     case AutomationKind::SmallCaps: {
         const auto n = automate::small_caps_p(font, {f.caps_height_percent / 100.0, f.compensate},
                                               request.backdrop_follows, progress);
         font.auto_features = true;
-        out.message = counted(n, "small cap(s) created", "petite(s) capitale(s) créée(s)");
+        out.message = counted(english, n, "small cap(s) created", "petite(s) capitale(s) créée(s)");
         break;
     }
     case AutomationKind::TabularFigures: {
         const auto n = automate::tabular_figures_p(font, progress);
         font.auto_features = true;
-        out.message = counted(n, "tabular figure(s) created", "chiffre(s) tabulaire(s) créé(s)");
+        out.message = counted(english, n, "tabular figure(s) created", "chiffre(s) tabulaire(s) créé(s)");
         break;
     }
     case AutomationKind::SmallForms: {
@@ -132,7 +138,7 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
         const auto n = automate::small_forms_p(font, kinds, {f.scale_percent / 100.0, f.compensate},
                                                request.backdrop_follows, progress);
         font.auto_features = true;
-        out.message = counted(n, "glyph(s) created", "glyphe(s) créé(s)");
+        out.message = counted(english, n, "glyph(s) created", "glyphe(s) créé(s)");
         break;
     }
     case AutomationKind::Spacing: {
@@ -140,7 +146,7 @@ AutomationOutcome automation_thread(model::Font font, const AutomationRequest& r
         font.spacing = params;
         const auto n = automate::auto_space_p(font, request.master, request.glyphs, params, request.backdrop_follows,
                                               progress);
-        out.message = counted(n, "glyph(s) spaced", "glyphe(s) espacé(s)");
+        out.message = counted(english, n, "glyph(s) spaced", "glyphe(s) espacé(s)");
         break;
     }
     case AutomationKind::Kerning: out.message = kern_font(font, request, progress); break;

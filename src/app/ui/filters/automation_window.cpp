@@ -40,7 +40,7 @@ void keep_up_to_date(app::Session& session, const AutomationForm& form) {
     session.doc().edit_view.clear_selection();
     session.touch();
     session.status = fmt::format("{} {}", n,
-                                 lang::tr("glyphe(s) gardés à jour par la clé =auto",
+                                 lang::tr(session.english, "glyphe(s) gardés à jour par la clé =auto",
                                           "glyph(s) kept up to date by the =auto key"));
 }
 
@@ -65,7 +65,7 @@ void apply(app::Session& session, const AutomationForm& form) {
     request.form = form;
     request.backdrop_follows = session.settings.backdrop_follows;
     if (form.kind == AutomationKind::Spacing && session.doc().view == app::View::Font) request.glyphs = session.targets();
-    std::string label(automation_title(form.kind));
+    std::string label(automation_title(session.english, form.kind));
     while (label.ends_with("…")) label.resize(label.size() - std::string_view("…").size());
     session.start_task(label, [request = std::move(request)](model::Font copy, progress::Progress& progress)
                                   -> std::expected<app::AutomationResult, std::string> {
@@ -77,7 +77,7 @@ void apply(app::Session& session, const AutomationForm& form) {
 void window(app::Session& session, AutomationForm& form) {
     if (!form.open()) return;
     const AutomationBodyReply reply =
-        automation_window({.font = &session.doc().font, .palette = &session.palette}, form);
+        automation_window({.font = &session.doc().font, .palette = &session.palette, .english = session.english}, form);
     if (reply.close) {
         form.kind = AutomationKind::Closed;
         return;

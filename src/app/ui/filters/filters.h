@@ -81,7 +81,7 @@ struct Params {
 };
 
 // The dialog's title: "Round corners" / "Arrondir les coins", ...; empty for `None`.
-std::string_view kind_title(FilterKind kind);
+std::string_view kind_title(bool english, FilterKind kind);
 // A kind from its byte; anything above 9 is `None`.
 FilterKind kind_from_byte(std::uint8_t value);
 
@@ -100,7 +100,8 @@ bool set_script_value(Params& params, FilterKind kind, double value);
 // The dialog's content for `kind`, 290 points wide: the kind's widgets, its hint, the
 // live-preview switch, the Apply / Cancel bar and the scope note. `answer` becomes true
 // for Apply, false for Cancel.
-void dialog_body(Params& params, bool& preview, const theme::Palette& palette, FilterKind kind, std::optional<bool>& answer);
+void dialog_body(bool english, Params& params, bool& preview, const theme::Palette& palette, FilterKind kind,
+                 std::optional<bool>& answer);
 // The filter dialog: the filter it is open on (None: closed), its parameters and the
 // live-preview switch.
 struct DialogState {
@@ -111,21 +112,22 @@ struct DialogState {
 // What the dialog's window is handed for one frame.
 struct DialogContext {
     const theme::Palette* palette = nullptr;
+    bool english = true;
 };
 // The dialog's window (at the right of the screen when it appears, titled with the kind):
 // true for Apply, false for Cancel or its close button, none while it stays open.
 std::optional<bool> dialog_window(const DialogContext& context, DialogState& state);
 // "Corners: sharp | round".
-void corners_row(bool& round_joins);
+void corners_row(bool english, bool& round_joins);
 // "Arc | Bulge | Perspective | Wave | Flag".
-void warp_kind_row(WarpKind& warp_kind);
+void warp_kind_row(bool english, WarpKind& warp_kind);
 // The two tracing engines as chips with their hover texts.
-void engine_row(VectorEngine& v_engine);
+void engine_row(bool english, VectorEngine& v_engine);
 // One corner of the envelope: its label, then x and y fields on `env[2·index]`, `env[2·index + 1]`.
-void envelope_corner_row(std::string_view french, std::string_view english_label, std::size_t index,
+void envelope_corner_row(bool english, std::string_view french, std::string_view english_label, std::size_t index,
                          std::array<double, 8>& env, theme::Rgba label_colour);
 // "Apply" on the accent, then "Cancel".
-void action_bar(const theme::Palette& palette, std::optional<bool>& result);
+void action_bar(bool english, const theme::Palette& palette, std::optional<bool>& result);
 // The slider of a real parameter: clamped to [lo, hi] (a NaN brought to lo), moved in
 // steps; its accessible name is the label. True when the value changed.
 bool number_slider(const theme::Palette& palette, std::string_view label, double& value, double lo, double hi,
@@ -182,7 +184,7 @@ struct AutomationForm {
 };
 
 // The window's title, which is also the task's label.
-std::string_view automation_title(AutomationKind kind);
+std::string_view automation_title(bool english, AutomationKind kind);
 // The kind an interface script names after `auto`: any other word, or none, is spacing.
 AutomationKind automation_kind_named(std::string_view word);
 // The presets of opening the window on `kind`, then the kind itself.
@@ -201,12 +203,13 @@ struct AutomationBodyReply {
     std::optional<Spacing> spacing;
 };
 // The fields of the form's kind, its help text and the Apply and Close buttons.
-AutomationBodyReply automation_body(AutomationForm& form, const model::Font& font, const theme::Palette& p);
+AutomationBodyReply automation_body(bool english, AutomationForm& form, const model::Font& font, const theme::Palette& p);
 
 // What the automation window is handed for one frame.
 struct AutomationContext {
     const model::Font* font = nullptr;
     const theme::Palette* palette = nullptr;
+    bool english = true;
 };
 // The window while the form's kind is not Closed, 360 points wide; `close` is also set by
 // its close button.

@@ -33,10 +33,10 @@ void put(std::string& key, double v) { fmt::format_to(std::back_inserter(key), "
 
 }  // namespace
 
-std::string_view kind_title(FilterKind kind) {
+std::string_view kind_title(bool english, FilterKind kind) {
     const auto k = static_cast<std::uint8_t>(kind);
     if (k >= filter_kind_count) return {};
-    return lang::tr(titles[k].french, titles[k].english);
+    return lang::tr(english, titles[k].french, titles[k].english);
 }
 
 FilterKind kind_from_byte(std::uint8_t value) {

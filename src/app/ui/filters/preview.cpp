@@ -50,13 +50,13 @@ edit::OffsetMode core_mode(OffsetMode mode) {
     return edit::OffsetMode::Stroke;
 }
 
-std::string glyph_count(std::size_t n) {
-    if (lang::english()) return fmt::format("{}\u00a0{}", n, n == 1 ? "glyph changed" : "glyphs changed");
+std::string glyph_count(bool english, std::size_t n) {
+    if (english) return fmt::format("{}\u00a0{}", n, n == 1 ? "glyph changed" : "glyphs changed");
     return fmt::format("{}\u00a0{}", n, n < 2 ? "glyphe modifié" : "glyphes modifiés");
 }
 
-std::string titled(FilterKind kind, std::string_view text) {
-    return fmt::format("{}{} {}", kind_title(kind), lang::tr("\u00a0:", ":"), text);
+std::string titled(bool english, FilterKind kind, std::string_view text) {
+    return fmt::format("{}{} {}", kind_title(english, kind), lang::tr(english, "\u00a0:", ":"), text);
 }
 
 // The placed image of the layer traced; the outlines replace the layer's or follow them.
@@ -217,7 +217,7 @@ void apply_pending_filter(const Host& host) {
     }
     const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) {
-        session.status = lang::tr("Aucun glyphe choisi.", "No glyph selected.");
+        session.status = lang::tr(session.english, "Aucun glyphe choisi.", "No glyph selected.");
         return;
     }
     app::Document& d = session.doc();
@@ -228,7 +228,9 @@ void apply_pending_filter(const Host& host) {
     if (d.view == app::View::Edit) selected_glyph = session.open_glyph();
     const Selection selection = d.edit_view.selected_nodes;
     const bool follows = session.settings.backdrop_follows;
-    const std::string title(kind_title(kind));
+    // The task words its outcome in the language it was started in.
+    const bool english = session.english;
+    const std::string title(kind_title(english, kind));
     plantage::set_last_action(title);
 
     if (chosen.size() >= filter_task_threshold) {
@@ -253,7 +255,8 @@ void apply_pending_filter(const Host& host) {
                 }
                 progress.step();
             }
-            app::AutomationResult result{std::move(font), false, titled(kind, glyph_count(changed)), changed == 0};
+            app::AutomationResult result{std::move(font), false, titled(english, kind, glyph_count(english, changed)),
+                                         changed == 0};
             return result;
         });
         d.edit_view.clear_selection();
@@ -273,14 +276,14 @@ void apply_pending_filter(const Host& host) {
             g,
             [&](model::Layer& layer) -> std::expected<std::string, std::string> {
                 filter_one(g, layer);
-                return titled(kind, glyph_count(changed));
+                return titled(english, kind, glyph_count(english, changed));
             },
             title);
     } else {
         session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
             for (std::size_t g : chosen)
                 if (model::Layer* layer = edit.layer(g, layer_id)) filter_one(g, *layer);
-            return titled(kind, glyph_count(changed));
+            return titled(english, kind, glyph_count(english, changed));
         });
     }
     d.edit_view.clear_selection();
@@ -304,7 +307,7 @@ void filter_command(const Host& host, const std::vector<std::string>& words) {
 
 void filter_dialog(const Host& host) {
     if (host.dialog.kind == FilterKind::None) return;
-    filter_step(host, dialog_window({.palette = &host.session.palette}, host.dialog));
+    filter_step(host, dialog_window({.palette = &host.session.palette, .english = host.session.english}, host.dialog));
 }
 
 }  // namespace quillery::ui::filters

@@ -45,7 +45,7 @@ GradientKind gradient_kind_of(const std::array<double, 4>& s) {
     return GradientKind::Diagonal;
 }
 
-std::string shape_name(double e) {
+std::string shape_name(bool english, double e) {
     struct Named {
         double e;
         const char* fr;
@@ -57,7 +57,7 @@ std::string shape_name(double e) {
                                       {4.0, "Arrondi", "Rounded"},
                                       {12.0, "Carré", "Square"}};
     for (const Named& n : names)
-        if (std::abs(e - n.e) < 1e-6) return std::string(tr(n.fr, n.en));
+        if (std::abs(e - n.e) < 1e-6) return std::string(tr(english, n.fr, n.en));
     return fmt::format("{:.1f}", e);
 }
 
@@ -68,14 +68,14 @@ std::vector<std::size_t> strip_glyphs(const std::vector<model::Glyph>& glyphs, s
     return out;
 }
 
-std::string no_glyph_text() {
-    return std::string(tr("Aucun glyphe : ajoutez-en dans la vue Fonte.", "No glyph: add some in the Font view."));
+std::string no_glyph_text(bool english) {
+    return std::string(tr(english, "Aucun glyphe : ajoutez-en dans la vue Fonte.", "No glyph: add some in the Font view."));
 }
 
-std::string heading(std::string_view glyph, std::optional<std::uint32_t> code_point, std::size_t cells) {
+std::string heading(bool english, std::string_view glyph, std::optional<std::uint32_t> code_point, std::size_t cells) {
     std::string out(glyph);
     if (code_point) out += fmt::format(" · U+{:04X}", *code_point);
-    out += fmt::format(" · {} {}", cells, tr("cellules", "cells"));
+    out += fmt::format(" · {} {}", cells, tr(english, "cellules", "cells"));
     return out;
 }
 
@@ -154,10 +154,11 @@ void glyph_strip(const EditorInput& in, ImDrawList* dl, ImVec2 rmin, ImVec2 rmax
 
 EditorActions grid_editor(const EditorInput& in, ImVec2 rmin, ImVec2 rmax) {
     const theme::Palette& P = *in.palette;
+    const bool english = in.english;
     EditorActions act;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     if (!in.glyph) {
-        const std::string t = no_glyph_text();
+        const std::string t = no_glyph_text(english);
         const float w = text_width(13.f, t);
         text(dl, 13.f, ImVec2((rmin.x + rmax.x - w) / 2, (rmin.y + rmax.y) / 2 - 8), P.u32(theme::SecondaryText), t);
         common::Element e;
@@ -179,8 +180,8 @@ EditorActions grid_editor(const EditorInput& in, ImVec2 rmin, ImVec2 rmax) {
     const double k = p / in.cell;
 
     text(dl, 13.f, ImVec2(rmin.x + 20, rmin.y + 14), P.u32(theme::SecondaryText),
-         heading(*in.glyph, in.code_point, in.cells.size()));
-    const std::string hint(tr("clic : allumer · Alt+clic : éteindre · glisser : peindre",
+         heading(english, *in.glyph, in.code_point, in.cells.size()));
+    const std::string hint(tr(english, "clic : allumer · Alt+clic : éteindre · glisser : peindre",
                               "click: on · Alt+click: off · drag: paint"));
     text(dl, 12.f, ImVec2(rmax.x - 20 - text_width(12.f, hint), rmin.y + 14), P.u32(theme::FaintMark), hint);
 
@@ -188,8 +189,8 @@ EditorActions grid_editor(const EditorInput& in, ImVec2 rmin, ImVec2 rmax) {
     dl->AddLine(ImVec2(rmin.x, y0), ImVec2(rmax.x, y0), P.u32(theme::StrongLine));
     dl->AddLine(ImVec2(rmin.x, yb), ImVec2(rmax.x, yb), P.u32(theme::StrongLine));
     text(dl, 11.f, ImVec2(rmin.x + 20, y0 - 14), P.u32(theme::FaintMark),
-         fmt::format("{} {}", tr("capitales", "cap height"), std::lround(static_cast<double>(in.rows) * in.cell)));
-    text(dl, 11.f, ImVec2(rmin.x + 20, yb + 4), P.u32(theme::FaintMark), tr("ligne de base", "baseline"));
+         fmt::format("{} {}", tr(english, "capitales", "cap height"), std::lround(static_cast<double>(in.rows) * in.cell)));
+    text(dl, 11.f, ImVec2(rmin.x + 20, yb + 4), P.u32(theme::FaintMark), tr(english, "ligne de base", "baseline"));
 
     for (std::uint64_t r = 0; r <= n; ++r)
         dl->AddLine(ImVec2(x0, y0 + static_cast<float>(r) * p), ImVec2(x0 + gw, y0 + static_cast<float>(r) * p),
@@ -213,7 +214,7 @@ EditorActions grid_editor(const EditorInput& in, ImVec2 rmin, ImVec2 rmax) {
     // Interaction over the grid.
     ImGui::SetCursorScreenPos(ImVec2(x0, y0));
     ImGui::InvisibleButton("lab-grid", ImVec2(std::max(gw, 1.f), std::max(gh, 1.f)), ImGuiButtonFlags_MouseButtonLeft);
-    common::record_last_item(common::Role::Canvas, tr("Grille des modules", "Module grid"), true, true, false);
+    common::record_last_item(common::Role::Canvas, tr(english, "Grille des modules", "Module grid"), true, true, false);
     if (common::Element* e = common::registry().latest())
         e->values = fmt::format("cell={:.3f} origin={:.3f},{:.3f}", p, x0, y0);
     const bool active = ImGui::IsItemActive();

@@ -80,6 +80,7 @@ GenViewActions draw_generative(const GenViewInput& in);
 // the previews compute, their progress.
 struct GenBarInput {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     std::vector<std::pair<std::string, std::string>> masters;  // (identifier, name)
     std::string master;
     std::size_t drawn = 0;  // glyphs drawn in the current master

@@ -481,8 +481,8 @@ std::optional<std::chrono::milliseconds> update_previews(app::Session& session, 
 
 namespace {
 
-std::string style_display(const GenParams& p) {
-    return std::string(core::style_name(static_cast<std::uint8_t>(p.kind), lang::english()));
+std::string style_display(bool english, const GenParams& p) {
+    return std::string(core::style_name(static_cast<std::uint8_t>(p.kind), english));
 }
 
 }  // namespace
@@ -500,16 +500,19 @@ bool apply_glyph(app::Session& session, LabState& lab, std::size_t g) {
 
 void apply_to_glyph(app::Session& session, LabState& lab, std::size_t g) {
     if (g >= session.doc().font.glyphs.size()) return;
+    const bool english = session.english;
     const std::string name = session.doc().font.glyphs[g].name;
-    const std::string style = style_display(lab_state(lab).params);
+    const std::string style = style_display(english, lab_state(lab).params);
     // The stored result is looked up before the edit: the edit itself makes it stale.
     session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         edit.whole();
         if (!apply_glyph(session, lab, g))
-            return std::unexpected(fmt::format("{} : {}", name,
-                                               tr("rien à restyler dans ce master", "nothing to restyle in this master")));
-        return fmt::format("{} : {} {}", name, style,
-                           tr("appliqué, l'original est en arrière-plan", "applied, the original is in the background"));
+            return std::unexpected(
+                fmt::format("{} : {}", name,
+                            tr(english, "rien à restyler dans ce master", "nothing to restyle in this master")));
+        return fmt::format(
+            "{} : {} {}", name, style,
+            tr(english, "appliqué, l'original est en arrière-plan", "applied, the original is in the background"));
     });
 }
 
@@ -522,7 +525,8 @@ void apply_to_all(app::Session& session, LabState& lab) {
     if (lab_state(lab).all_masters)
         for (const model::Master& m : session.doc().font.masters)
             if (m.id != current) others.push_back(m.id);
-    const std::string style = style_display(params);
+    const bool english = session.english;
+    const std::string style = style_display(english, params);
     std::size_t n = 0;
     std::size_t m = 0;
     const bool changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
@@ -535,10 +539,11 @@ void apply_to_all(app::Session& session, LabState& lab) {
         return std::string();
     });
     (void)changed;
-    std::string text = fmt::format("{} {} {}", n, tr("glyphe(s) en", "glyph(s) in"), style);
+    std::string text = fmt::format("{} {} {}", n, tr(english, "glyphe(s) en", "glyph(s) in"), style);
     if (!others.empty())
-        text += fmt::format(" · {} {} {}\u00a0{}", m, tr("dessin(s) dans", "drawing(s) in"), others.size(),
-                            others.size() == 1 ? tr("autre master", "other master") : tr("autres masters", "other masters"));
+        text += fmt::format(" · {} {} {}\u00a0{}", m, tr(english, "dessin(s) dans", "drawing(s) in"), others.size(),
+                            others.size() == 1 ? tr(english, "autre master", "other master")
+                                               : tr(english, "autres masters", "other masters"));
     session.status = text;
 }
 
@@ -550,7 +555,8 @@ void request_apply_to_all(app::Session& session, LabState& lab) {
         return;
     }
     lab_state(lab).apply_pending = params_key(session, lab);
-    session.status = std::string(tr("Application dès que le calcul est fini", "Applying as soon as the computation ends"));
+    session.status = std::string(
+        tr(session.english, "Application dès que le calcul est fini", "Applying as soon as the computation ends"));
 }
 
 void cancel_apply(LabState& lab) { lab_state(lab).apply_pending.reset(); }

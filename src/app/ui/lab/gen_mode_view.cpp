@@ -56,7 +56,7 @@ void generative_view(app::Session& session, LabState& lab) {
     const std::vector<std::size_t> drawn = gen::drawn_glyphs(session, lab);
     GenViewInput in;
     in.palette = &session.palette;
-    in.english = lang::english();
+    in.english = session.english;
     std::tie(in.ascender, in.descender) = vertical_metrics(session);
     in.params = gen::lab_state(lab).params;
     in.from_background = gen::lab_state(lab).from_background;
@@ -74,7 +74,7 @@ void generative_view(app::Session& session, LabState& lab) {
         in.tiles.push_back(t);
     }
     for (const gen::InflatePreset& p : gen::inflate_presets())
-        in.presets.push_back(PresetChip{std::string(lang::tr(p.fr, p.en)), p.model});
+        in.presets.push_back(PresetChip{std::string(lang::tr(in.english, p.fr, p.en)), p.model});
 
     const GenViewActions out = draw_generative(in);
     gen::lab_state(lab).params = out.params;
@@ -89,7 +89,7 @@ void generative_before_after(app::Session& session, LabState& lab) {
     const std::uint64_t drawing = gen::drawing_key(session, lab);
     BeforeAfterInput in;
     in.palette = &session.palette;
-    in.english = lang::english();
+    in.english = session.english;
     in.glyph = session.doc().font.glyphs[*lab_g].name;
     in.style = gen::lab_state(lab).params.kind;
     std::tie(in.ascender, in.descender) = vertical_metrics(session);
@@ -113,8 +113,8 @@ void paint_ghost(const app::Session& session, const draw::GhostSource& ghost_of,
     if (drawn && !session.settings.ghost_always) return;
     const draw::SharedGhost ghost = ghost_of(glyph_index, drawn);
     if (!ghost || !ghost->proposal) return;
-    const std::string caption = fmt::format("{} · {}", lang::tr("fantôme", "ghost"),
-                                            ui::proposal_label(lang::english(), ghost->proposal->source));
+    const std::string caption = fmt::format("{} · {}", lang::tr(session.english, "fantôme", "ghost"),
+                                            ui::proposal_label(session.english, ghost->proposal->source));
     paint_ghost_outline(painter, session.palette, ghost->path, origin_x, baseline, scale, ImVec2(caption_x, caption_y),
                         caption);
 }

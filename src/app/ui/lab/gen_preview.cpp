@@ -41,9 +41,9 @@ void before_after(const BeforeAfterInput& in) {
     common::strong_label(P, in.glyph);
     ImGui::SameLine();
     common::mono_label(P, quillery::generative::style_name(static_cast<std::uint8_t>(in.style), in.english));
-    block(in, tr("Avant", "Before"), in.before, "##lab-before");
+    block(in, tr(in.english, "Avant", "Before"), in.before, "##lab-before");
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    block(in, tr("Après", "After"), in.after, "##lab-after");
+    block(in, tr(in.english, "Après", "After"), in.after, "##lab-after");
     if (in.has_result && in.after.path != nullptr) {
         std::size_t moves = 0;
         std::size_t elements = 0;
@@ -51,7 +51,7 @@ void before_after(const BeforeAfterInput& in) {
             if (e.kind == geom::PathEl::Kind::MoveTo) ++moves;
             if (e.kind != geom::PathEl::Kind::ClosePath) ++elements;
         }
-        common::mono_label(P, common::outline_counts_line(lang::english(), moves, elements, true));
+        common::mono_label(P, common::outline_counts_line(in.english, moves, elements, true));
     }
     ImGui::Dummy(ImVec2(0.f, 6.f));
 }

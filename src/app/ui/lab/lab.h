@@ -36,7 +36,7 @@ GradientKind gradient_kind_of(const std::array<double, 4>& shapes);
 // The shape presets in the order of the tiles, and the name of an exponent: the preset's within
 // 1e-6, otherwise the number with one decimal.
 inline constexpr std::array<double, 5> SHAPE_PRESETS = {1.0, 1.5, 2.0, 4.0, 12.0};
-std::string shape_name(double exponent);
+std::string shape_name(bool english, double exponent);
 
 // The cached module outline of one glyph in the current master.
 struct ModulePreview {
@@ -64,6 +64,7 @@ struct StripItem {
 };
 struct EditorInput {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     std::optional<std::string> glyph;  // none: the placeholder alone
     std::optional<std::uint32_t> code_point;
     std::vector<Cell> cells;
@@ -97,6 +98,7 @@ struct TileItem {
 };
 struct TilesInput {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     std::vector<TileItem> tiles;  // every glyph, in glyph order
     std::optional<std::size_t> current;
     double grid_height = 875.0;  // (rows + below) × cell, font units
@@ -116,6 +118,7 @@ struct MasterRow {
 };
 struct StyleInput {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     GradientKind kind = GradientKind::None;
     double shape_start = 2.0, shape_end = 2.0, size_start = 1.0, size_end = 1.0;
     double fillet = 0.0;
@@ -132,13 +135,14 @@ struct StyleActions {
     bool toggle_own = false;
 };
 // The row of five shape tiles; the preset clicked, if any.
-std::optional<double> shape_tiles(const theme::Palette& p, double current, std::string_view word);
+std::optional<double> shape_tiles(bool english, const theme::Palette& p, double current, std::string_view word);
 StyleActions module_style_panel(const StyleInput& in);
 
 // ---- The options bar ----
 
 struct BarInput {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     bool generative = false;
     std::vector<std::pair<std::string, std::string>> masters;  // (identifier, name)
     std::string master;
@@ -165,6 +169,7 @@ BarActions apply_bar(const BarInput& in);
 
 struct SectionInput {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     std::string glyph;
     bool has_previous = false, has_next = false;
     std::optional<ModulePreview> preview;
@@ -197,7 +202,7 @@ int preview_tab(const SectionInput& in);
 std::optional<std::size_t> glyphs_tab(const TilesInput& in, std::size_t with_cells);
 
 // The texts of the Lab.
-std::string no_glyph_text();
-std::string heading(std::string_view glyph, std::optional<std::uint32_t> code_point, std::size_t cells);
+std::string no_glyph_text(bool english);
+std::string heading(bool english, std::string_view glyph, std::optional<std::uint32_t> code_point, std::size_t cells);
 
 }  // namespace quillery::ui::lab

@@ -78,7 +78,8 @@ std::uint64_t style_key(const modules::ModuleStyle& s) {
 bool font_step(app::Session& session, const std::function<bool(model::Font&)>& change) {
     const std::string kept = session.status;
     return session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
-        if (!change(edit.whole())) return std::unexpected(std::string(tr("Rien n’a changé.", "Nothing changed.")));
+        if (!change(edit.whole()))
+            return std::unexpected(std::string(tr(session.english, "Rien n’a changé.", "Nothing changed.")));
         return kept;
     });
 }
@@ -241,17 +242,18 @@ bool apply_module_glyph(app::Session& session, std::size_t g) {
     const std::string master = session.doc().master_id;
     if (g >= session.doc().font.glyphs.size()) return false;
     const std::string name = session.doc().font.glyphs[g].name;
+    const bool english = session.english;
     const std::string written =
         fmt::format("{}{}", name,
-                    tr("\u00a0: contour en modules posé dans le calque", " : module outline written to the layer"));
+                    tr(english, "\u00a0: contour en modules posé dans le calque", " : module outline written to the layer"));
     bool built = false;
     const bool changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         edit.glyph(g);
         built = modules::apply(session.doc().font, g, master);
         if (!built)
             return std::unexpected(fmt::format("{}{}", name,
-                                               tr("\u00a0: aucun contour en modules à poser (aucune cellule allumée "
-                                                  "dans la grille)",
+                                               tr(english, "\u00a0: aucun contour en modules à poser (aucune cellule allumée "
+                                                           "dans la grille)",
                                                   " : no module outline to write (no lit cell inside the grid)")));
         return written;
     });
@@ -262,10 +264,11 @@ bool apply_module_glyph(app::Session& session, std::size_t g) {
 
 std::size_t apply_module_all(app::Session& session) {
     const std::string master = session.doc().master_id;
+    const bool english = session.english;
     std::size_t count = 0;
     auto message = [&] {
         return fmt::format("{} {}", count,
-                           tr("glyphe(s) en modules posés dans le master", "module glyph(s) written to the master"));
+                           tr(english, "glyphe(s) en modules posés dans le master", "module glyph(s) written to the master"));
     };
     session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Font& f = edit.whole();
@@ -400,6 +403,7 @@ void grid_editor_frame(app::Session& session, LabState& lab, ImVec2 min, ImVec2 
     const modules::ModuleGrid grid = shown_grid(session);
     EditorInput in;
     in.palette = &session.palette;
+    in.english = session.english;
     in.cols = grid.cols;
     in.rows = grid.rows;
     in.below = grid.below;
@@ -440,6 +444,7 @@ StyleInput style_input(const app::Session& session, const LabState& lab) {
     const ModuleGradient& g = lab.gradient;
     StyleInput in;
     in.palette = &session.palette;
+    in.english = session.english;
     in.kind = g.kind;
     in.shape_start = g.shape_start;
     in.shape_end = g.shape_end;
@@ -526,6 +531,7 @@ void generative_options_bar(app::Session& session, LabState& lab, std::optional<
     const generative::LabGenState& state = generative::lab_state(lab);
     GenBarInput in;
     in.palette = &session.palette;
+    in.english = session.english;
     for (const model::Master& m : session.doc().font.masters) in.masters.emplace_back(m.id, m.name);
     in.master = session.doc().master_id;
     in.drawn = generative::drawn_glyphs(session, lab).size();
@@ -560,6 +566,7 @@ void options_bar(app::Session& session, LabState& lab) {
     const modules::ModuleGrid grid = shown_grid(session);
     BarInput in;
     in.palette = &session.palette;
+    in.english = session.english;
     in.generative = lab.generative;
     for (const model::Master& m : font.masters) in.masters.emplace_back(m.id, m.name);
     in.master = session.doc().master_id;
@@ -603,6 +610,7 @@ void side_tab(app::Session& session, LabState& lab, std::size_t tab) {
         } else {
             SectionInput in;
             in.palette = &session.palette;
+            in.english = session.english;
             in.glyph = font.glyphs[*g].name;
             in.has_previous = *g > 0;
             in.has_next = *g + 1 < font.glyphs.size();
@@ -619,6 +627,7 @@ void side_tab(app::Session& session, LabState& lab, std::size_t tab) {
         for (const model::Glyph& gl : font.glyphs) with_cells += gl.modules.empty() ? 0 : 1;
         TilesInput in;
         in.palette = &session.palette;
+        in.english = session.english;
         in.current = g;
         in.cell = effective_cell(session);
         in.below = grid.below;

@@ -98,6 +98,7 @@ std::vector<std::pair<float, float>> strip_layout(const std::vector<StripCell>& 
 // What the canvas is handed for one frame.
 struct CanvasInput {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     std::optional<std::string> glyph;  // none: the placeholder alone
     std::optional<std::uint32_t> code_point;
     std::vector<quillery::liquid::LiquidStroke> strokes;  // the frame's copy
@@ -127,7 +128,7 @@ struct MetricLabel {
     std::string label;
     bool operator==(const MetricLabel&) const = default;
 };
-std::vector<MetricLabel> metric_labels(double ascender, double cap_height, double x_height, double descender);
+std::vector<MetricLabel> metric_labels(bool english, double ascender, double cap_height, double x_height, double descender);
 
 // The fitted placement: (x, y) in font units is drawn at (ox + x·s, oy − y·s).
 struct Placement {
@@ -164,6 +165,7 @@ CanvasGesture canvas(const CanvasInput& input);
 
 struct OptionsInput {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     bool glyph = false;        // a glyph is shown
     bool has_strokes = false;  // the shown glyph has strokes
     std::size_t drawn = 0;     // glyphs of the font with strokes
@@ -195,6 +197,7 @@ struct MatterMaster {
 };
 struct MatterInput {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     quillery::liquid::LiquidStyle style;  // the effective matter of the current master
     std::vector<MatterMaster> masters;
 };
@@ -210,7 +213,7 @@ MatterActions matter_panel(const MatterInput& input);
 std::string matter_value(std::string_view field, double value);
 
 // The text shown in place of the canvas when no glyph is shown.
-std::string no_glyph_placeholder();
+std::string no_glyph_placeholder(bool english);
 
 // The glyphs of the strip: in font order, those with strokes, and the shown one.
 std::vector<std::size_t> strip_glyphs(const std::vector<model::Glyph>& glyphs, std::optional<std::size_t> shown);
@@ -218,7 +221,7 @@ std::vector<std::size_t> strip_glyphs(const std::vector<model::Glyph>& glyphs, s
 // ---- The inspector's Liquid tabs ----
 
 // Previous / next glyph: "◀", the shown glyph's name, "▶"; the newly shown index, if any.
-std::optional<std::size_t> glyph_stepper(const theme::Palette& palette, std::size_t shown,
+std::optional<std::size_t> glyph_stepper(bool english, const theme::Palette& palette, std::size_t shown,
                                          const std::vector<model::Glyph>& glyphs);
 // The index one step away, none past either end.
 std::optional<std::size_t> step_glyph(std::size_t shown, std::size_t count, int delta);
@@ -229,6 +232,7 @@ double result_scale(double area_width, double area_height, double advance, doubl
 
 struct ResultInput {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     std::optional<LiquidPreview> preview;
     double ascender = 800.0, descender = -200.0;
 };
@@ -255,7 +259,7 @@ double grid_scale(double height, double advance);
 std::optional<std::size_t> glyph_grid(const GridInput& input);
 
 // The Glyphs tab's add row: the request field and "Add"; true when a request is made.
-bool add_row(const theme::Palette& palette, std::string& request);
+bool add_row(bool english, const theme::Palette& palette, std::string& request);
 
 // What the user asked of a Liquid tab in this frame.
 struct TabActions {
@@ -264,6 +268,7 @@ struct TabActions {
 };
 struct ResultTabContext {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     std::size_t shown = 0;  // the shown glyph
     const std::vector<model::Glyph>* glyphs = nullptr;
     ResultInput body;  // the shown glyph's outline and the master's metrics
@@ -272,6 +277,7 @@ struct ResultTabContext {
 TabActions result_tab(const ResultTabContext& context);
 struct GlyphsTabContext {
     const theme::Palette* palette = nullptr;
+    bool english = true;
     std::size_t drawn = 0;  // glyphs with liquid strokes
     GridInput grid;
 };

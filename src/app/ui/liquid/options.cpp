@@ -26,46 +26,47 @@ bool button(const theme::Palette& p, std::string_view label, bool enabled, std::
 OptionsActions options_bar(const OptionsInput& in) {
     OptionsActions a;
     const theme::Palette& P = *in.palette;
-    a.apply = button(P, tr("Appliquer au glyphe", "Apply to glyph"), in.glyph && in.has_strokes,
-                     tr("Pose la silhouette dans le calque du master ; les traits restent",
+    const bool english = in.english;
+    a.apply = button(P, tr(english, "Appliquer au glyphe", "Apply to glyph"), in.glyph && in.has_strokes,
+                     tr(english, "Pose la silhouette dans le calque du master ; les traits restent",
                         "Writes the outline into the master layer; the strokes stay"));
     ImGui::SameLine();
-    a.apply_all = button(P, fmt::format("{} {} {}", tr("Appliquer aux", "Apply to all"), in.drawn, tr("dessinés", "drawn")),
-                         in.drawn > 0, tr("Appliquer aux", "Apply to all"));
+    a.apply_all = button(P, fmt::format("{} {} {}", tr(english, "Appliquer aux", "Apply to all"), in.drawn, tr(english, "dessinés", "drawn")),
+                         in.drawn > 0, tr(english, "Appliquer aux", "Apply to all"));
     ImGui::SameLine();
     ImGui::BeginGroup();
-    ImGui::TextUnformatted(std::string(tr("Liquide", "Liquid")).c_str());
+    ImGui::TextUnformatted(std::string(tr(english, "Liquide", "Liquid")).c_str());
     ImGui::SameLine();
     common::divider(P);
     ImGui::SameLine();
-    if (common::chip(P, tr("Tracer", "Draw"), in.mode == Mode::Draw).clicked) a.mode = Mode::Draw;
+    if (common::chip(P, tr(english, "Tracer", "Draw"), in.mode == Mode::Draw).clicked) a.mode = Mode::Draw;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("D");
     ImGui::SameLine();
-    if (common::chip(P, tr("Déplacer", "Move"), in.mode == Mode::Move).clicked) a.mode = Mode::Move;
+    if (common::chip(P, tr(english, "Déplacer", "Move"), in.mode == Mode::Move).clicked) a.mode = Mode::Move;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("V");
     if (in.mode == Mode::Move && in.glyph) {
         ImGui::SameLine();
         common::divider(P);
         ImGui::SameLine();
-        ImGui::TextUnformatted(fmt::format("{} {}", in.selected, tr("nœud(s)", "node(s)")).c_str());
+        ImGui::TextUnformatted(fmt::format("{} {}", in.selected, tr(english, "nœud(s)", "node(s)")).c_str());
         struct Op {
             std::string_view label, key, help;
             bool* hit;
         };
         const Op ops[] = {
-            {tr("Joindre", "Join"), "J",
-             tr("Relie deux traits par leurs bouts sélectionnés (un bout de chaque)",
+            {tr(english, "Joindre", "Join"), "J",
+             tr(english, "Relie deux traits par leurs bouts sélectionnés (un bout de chaque)",
                 "Connects two strokes by their selected ends (one end of each)"),
              &a.join},
-            {tr("Couper", "Cut"), "K",
-             tr("Coupe le trait en deux à chaque nœud intérieur sélectionné", "Cuts the stroke in two at every selected inner node"),
+            {tr(english, "Couper", "Cut"), "K",
+             tr(english, "Coupe le trait en deux à chaque nœud intérieur sélectionné", "Cuts the stroke in two at every selected inner node"),
              &a.cut},
-            {tr("Insérer", "Insert"), "I",
-             tr("Ajoute un nœud au milieu de chaque segment dont les deux bouts sont sélectionnés",
+            {tr(english, "Insérer", "Insert"), "I",
+             tr(english, "Ajoute un nœud au milieu de chaque segment dont les deux bouts sont sélectionnés",
                 "Adds a node in the middle of every segment whose both ends are selected"),
              &a.insert},
-            {tr("Lisser", "Smooth"), "S",
-             tr("Rapproche chaque nœud sélectionné de la moyenne de ses voisins",
+            {tr(english, "Lisser", "Smooth"), "S",
+             tr(english, "Rapproche chaque nœud sélectionné de la moyenne de ses voisins",
                 "Moves every selected node towards the average of its neighbours"),
              &a.smooth},
         };
@@ -74,13 +75,13 @@ OptionsActions options_bar(const OptionsInput& in) {
             *op.hit = button(P, op.label, in.selected > 0, fmt::format("{} ({})", op.help, op.key));
         }
         ImGui::SameLine();
-        a.remove = button(P, tr("Supprimer", "Delete"), in.selected > 0,
-                          tr("Retire les nœuds sélectionnés (Suppr)", "Removes the selected nodes (Delete)"));
+        a.remove = button(P, tr(english, "Supprimer", "Delete"), in.selected > 0,
+                          tr(english, "Retire les nœuds sélectionnés (Suppr)", "Removes the selected nodes (Delete)"));
     }
     ImGui::SameLine();
     common::divider(P);
     ImGui::SameLine();
-    ImGui::TextUnformatted(std::string(tr("Rayon", "Radius")).c_str());
+    ImGui::TextUnformatted(std::string(tr(english, "Rayon", "Radius")).c_str());
     ImGui::SameLine();
     double radius = in.radius;
     const double lo = 1, hi = 400;
@@ -88,22 +89,22 @@ OptionsActions options_bar(const OptionsInput& in) {
     const bool changed = common::drag_scalar("##liquid-radius", ImGuiDataType_Double, &radius, 1.f, &lo, &hi, "%.0f u",
                                            ImGuiSliderFlags_AlwaysClamp);
     a.radius_field = ImGui::GetID("##liquid-radius");
-    common::record_last_item(common::Role::TextField, tr("Rayon", "Radius"), false, true, true);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(tr("Rayon des prochains nœuds", "Radius of the next nodes")).c_str());
+    common::record_last_item(common::Role::TextField, tr(english, "Rayon", "Radius"), false, true, true);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(tr(english, "Rayon des prochains nœuds", "Radius of the next nodes")).c_str());
     if (changed && radius != in.radius) a.radius = radius;
     a.radius_done = ImGui::IsItemDeactivated();
     ImGui::SameLine();
-    a.mirror = common::chip(P, tr("Miroir", "Mirror"), in.mirror).clicked;
+    a.mirror = common::chip(P, tr(english, "Miroir", "Mirror"), in.mirror).clicked;
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", std::string(tr("Les traits se reflètent autour du milieu de la chasse",
+        ImGui::SetTooltip("%s", std::string(tr(english, "Les traits se reflètent autour du milieu de la chasse",
                                                "Strokes mirror around the middle of the width")).c_str());
     if (in.glyph && in.melt_shown) {
         ImGui::SameLine();
-        a.melt = common::chip(P, tr("Fondre dans le dessin", "Melt into drawing"), in.melt).clicked;
+        a.melt = common::chip(P, tr(english, "Fondre dans le dessin", "Melt into drawing"), in.melt).clicked;
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", std::string(tr("Les traits se fondent dans le dessin d'origine du glyphe (relevé au premier trait) : "
-                                                   "la Fusion fait le congé, le reste du dessin ne bouge pas. Éteint : les traits seuls "
-                                                   "font la silhouette et « Appliquer » remplace le dessin.",
+            ImGui::SetTooltip("%s", std::string(tr(english, "Les traits se fondent dans le dessin d'origine du glyphe (relevé au premier trait) : "
+                                                            "la Fusion fait le congé, le reste du dessin ne bouge pas. Éteint : les traits seuls "
+                                                            "font la silhouette et « Appliquer » remplace le dessin.",
                                                    "Strokes melt into the glyph's original drawing (taken at the first stroke): Melt "
                                                    "makes the fillet, the rest of the drawing stays. Off: the strokes alone make the "
                                                    "outline and Apply replaces the drawing.")).c_str());

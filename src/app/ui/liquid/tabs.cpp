@@ -39,17 +39,17 @@ std::optional<std::size_t> step_glyph(std::size_t shown, std::size_t count, int 
     return std::nullopt;
 }
 
-std::optional<std::size_t> glyph_stepper(const theme::Palette& palette, std::size_t shown,
+std::optional<std::size_t> glyph_stepper(bool english, const theme::Palette& palette, std::size_t shown,
                                          const std::vector<model::Glyph>& glyphs) {
     std::optional<std::size_t> out;
     const common::Response back = common::with_tooltip(common::palette_button(palette, "◀"), false,
-                                                       tr("Glyphe précédent", "Previous glyph"));
+                                                       tr(english, "Glyphe précédent", "Previous glyph"));
     if (back.clicked) out = step_glyph(shown, glyphs.size(), -1);
     ImGui::SameLine();
     common::strong_label(palette, shown < glyphs.size() ? std::string_view(glyphs[shown].name) : std::string_view());
     ImGui::SameLine();
     const common::Response next = common::with_tooltip(common::palette_button(palette, "▶"), false,
-                                                       tr("Glyphe suivant", "Next glyph"));
+                                                       tr(english, "Glyphe suivant", "Next glyph"));
     if (next.clicked) out = step_glyph(shown, glyphs.size(), 1);
     return out;
 }
@@ -63,11 +63,12 @@ double result_scale(double area_width, double area_height, double advance, doubl
 
 void result_body(const ResultInput& in) {
     const theme::Palette& P = *in.palette;
+    const bool english = in.english;
     {
         common::FramedCanvas area(P, ImVec2(ImGui::GetContentRegionAvail().x, 190.f));
         if (!in.preview) {
             centred_text(area.painter, 12.f, area.min, area.max, P.u32(theme::FaintMark),
-                         tr("Tracez des traits sur le canevas.", "Draw strokes on the canvas."));
+                         tr(english, "Tracez des traits sur le canevas.", "Draw strokes on the canvas."));
         } else {
             const float w = area.max.x - area.min.x, h = area.max.y - area.min.y;
             const double s = result_scale(w, h, in.preview->width, in.ascender, in.descender);
@@ -78,10 +79,10 @@ void result_body(const ResultInput& in) {
     }
     ImGui::Dummy(ImVec2(0.f, 6.f));
     if (in.preview)
-        common::mono_label(P, common::outline_stats_line(lang::english(), in.preview->contours, in.preview->nodes, in.preview->width));
-    common::tinted_label(P, tr("Matière des traits fondus, relevée et rejouée en courbes, nœuds aux extrêmes. Appliquer "
-                               "pose cette silhouette dans le calque du master ; les traits restent dans le glyphe pour "
-                               "y revenir.",
+        common::mono_label(P, common::outline_stats_line(english, in.preview->contours, in.preview->nodes, in.preview->width));
+    common::tinted_label(P, tr(english, "Matière des traits fondus, relevée et rejouée en courbes, nœuds aux extrêmes. Appliquer "
+                                        "pose cette silhouette dans le calque du master ; les traits restent dans le glyphe pour "
+                                        "y revenir.",
                                "Matter of the melted strokes, traced and fitted with curves, nodes at extremes. Apply "
                                "writes this outline into the master layer; the strokes stay in the glyph."));
 }
@@ -128,14 +129,14 @@ std::optional<std::size_t> glyph_grid(const GridInput& in) {
     return clicked;
 }
 
-bool add_row(const theme::Palette& palette, std::string& request) {
+bool add_row(bool english, const theme::Palette& palette, std::string& request) {
     ImGui::SetNextItemWidth(150.f);
-    const std::string_view hint = tr("Ajouter : A, a-z, eacute…", "Add: A, a-z, eacute…");
+    const std::string_view hint = tr(english, "Ajouter : A, a-z, eacute…", "Add: A, a-z, eacute…");
     ImGui::InputTextWithHint("##liquid-request", std::string(hint).c_str(), &request);
     common::record_last_item(common::Role::TextField, hint, false, false, true);
     const bool entered = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
     ImGui::SameLine();
-    const bool add = common::palette_button(palette, tr("Ajouter", "Add")).clicked;
+    const bool add = common::palette_button(palette, tr(english, "Ajouter", "Add")).clicked;
     return add || entered;
 }
 
@@ -167,7 +168,7 @@ void section_frame(F&& body) {
 TabActions result_tab(const ResultTabContext& cx) {
     TabActions actions;
     section_frame([&] {
-        actions.show = glyph_stepper(*cx.palette, cx.shown, *cx.glyphs);
+        actions.show = glyph_stepper(cx.english, *cx.palette, cx.shown, *cx.glyphs);
         result_body(cx.body);
     });
     return actions;
@@ -176,9 +177,10 @@ TabActions result_tab(const ResultTabContext& cx) {
 TabActions glyphs_tab(const GlyphsTabContext& cx, std::string& request) {
     TabActions actions;
     const theme::Palette& p = *cx.palette;
+    const bool english = cx.english;
     section_frame([&] {
-        common::tinted_label(p, fmt::format("{} {}", cx.drawn, tr("glyphe(s) liquides", "liquid glyph(s)")));
-        actions.request = add_row(p, request);
+        common::tinted_label(p, fmt::format("{} {}", cx.drawn, tr(english, "glyphe(s) liquides", "liquid glyph(s)")));
+        actions.request = add_row(english, p, request);
         ImGui::Dummy(ImVec2(0.f, 4.f));
         if (auto clicked = glyph_grid(cx.grid)) actions.show = clicked;
     });

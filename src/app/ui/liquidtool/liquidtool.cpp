@@ -625,6 +625,7 @@ void options_frame(app::Session& session) {
     const auto gi = active_glyph(session);
     OptionsInput in;
     in.palette = &theme::current_palette();
+    in.english = session.english;
     in.glyph = gi.has_value();
     in.mode = state.mode;
     for (const auto& g : font.glyphs) in.drawn += g.liquid.empty() ? 0 : 1;
@@ -702,6 +703,7 @@ void matter_frame(app::Session& session) {
     const std::string master = session.doc().master_id;
     MatterInput in;
     in.palette = &theme::current_palette();
+    in.english = session.english;
     in.style = font.liquid_style(master);
     for (const auto& m : font.masters) {
         const model::LiquidStyle s = font.liquid_style(m.id);
@@ -760,6 +762,7 @@ void canvas_frame(app::Session& session, PreviewCache& cache, const draw::GhostS
     const auto gi = active_glyph(session);
     CanvasInput in;
     in.palette = &theme::current_palette();
+    in.english = session.english;
     in.keyboard_free = !ImGui::GetIO().WantTextInput;
     in.mode = state.mode;
     in.marquee = state.marquee;

@@ -26,9 +26,11 @@ void liquid_result_tab(app::Session& session, liquid::PreviewCache& cache) {
     if (!shown) return;
     liquid::ResultTabContext cx;
     cx.palette = &session.palette;
+    cx.english = session.english;
     cx.shown = *shown;
     cx.glyphs = &session.doc().font.glyphs;
     cx.body.palette = &session.palette;
+    cx.body.english = session.english;
     cx.body.preview = liquid::preview_outline(session, cache, *shown);
     std::tie(cx.body.ascender, cx.body.descender) = metrics(session);
     if (const liquid::TabActions actions = liquid::result_tab(cx); actions.show) show_glyph(session, *actions.show);
@@ -55,6 +57,7 @@ void liquid_glyphs_tab(app::Session& session, liquid::PreviewCache& cache, std::
     const model::Font& font = session.doc().font;
     liquid::GlyphsTabContext cx;
     cx.palette = &session.palette;
+    cx.english = session.english;
     for (const auto& g : font.glyphs) cx.drawn += g.liquid.empty() ? 0 : 1;
     const auto [ascender, descender] = metrics(session);
     liquid::GridInput& in = cx.grid;
