@@ -256,7 +256,7 @@ void BM_ScriptsWindowWhileRunning(benchmark::State& state) {
         state,
         [](app::App& a) {
             a.scripts.window_open = true;
-            a.scripts.editor_text = test::speaking(true, [&] { return ui::scripts::api_help_text(); });
+            a.scripts.editor_text = ui::scripts::api_help_text(true);
             ui::scripts::run(a.scripts, a.scripts_host(), "while true do end", "Script", {}, std::nullopt);
         },
         [](app::App&, std::size_t) {});
