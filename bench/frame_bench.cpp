@@ -256,7 +256,7 @@ void BM_ScriptsWindowWhileRunning(benchmark::State& state) {
         state,
         [](app::App& a) {
             a.scripts.window_open = true;
-            a.scripts.editor_text = test::speaking(true, [&] { return ui::scripts::api_help_text(); });
+            a.scripts.editor_text = ui::scripts::api_help_text(true);
             ui::scripts::run(a.scripts, a.scripts_host(), "while true do end", "Script", {}, std::nullopt);
         },
         [](app::App&, std::size_t) {});
@@ -624,7 +624,7 @@ void preview_frames(benchmark::State& state, PreviewMode mode) {
             p.screen_rendering = mode == PreviewMode::Text;
             p.waterfall = mode == PreviewMode::Waterfall;
             p.specimen_sheet = mode == PreviewMode::Sheet;
-            if (!ui::preview::install_compiled(p, std::move(*bytes))) {
+            if (!ui::preview::install_compiled(a.english, p, std::move(*bytes))) {
                 state.SkipWithError("the compiled font does not load");
                 return;
             }
@@ -655,7 +655,7 @@ void BM_PosterView_Mulish(benchmark::State& state) {
             a.show_welcome = false;
             a.doc().view = app::View::Poster;
             ui::preview::PreviewState& p = a.doc().preview;
-            if (!ui::preview::install_compiled(p, std::move(*bytes))) {
+            if (!ui::preview::install_compiled(a.english, p, std::move(*bytes))) {
                 state.SkipWithError("the compiled font does not load");
                 return;
             }

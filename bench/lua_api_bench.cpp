@@ -15,7 +15,6 @@
 #include "core/open/open.h"
 #include "core/ufo/ufo.h"
 #include "peer.h"
-#include "support/language.h"
 
 namespace {
 
@@ -101,7 +100,7 @@ void hosted_owned(benchmark::State& state, const std::string& script) {
     }
 }
 
-std::string help_example() { return test::speaking(true, [] { return ui::scripts::api_help_text(); }); }
+std::string help_example() { return ui::scripts::api_help_text(true); }
 
 void BM_HelpExample(benchmark::State& state) { hosted(state, help_example()); }
 BENCHMARK(BM_HelpExample)->Unit(benchmark::kMillisecond);

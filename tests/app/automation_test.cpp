@@ -154,7 +154,7 @@ TEST(Automation, InThePreviewTheScreenshotWaitsForTheBuild) {
         app.doc().view = c.view;
         ui::preview::PreviewState& preview = app.doc().preview;
         if (c.built) {
-            ASSERT_TRUE(ui::preview::install_compiled(preview, bytes));
+            ASSERT_TRUE(ui::preview::install_compiled(app.english, preview, bytes));
         }
         if (c.running) preview.build = std::make_shared<tache::Channel<ui::preview::Built>>();
         if (c.failed) preview.build_error = "composant cyclique : a";

@@ -20,7 +20,6 @@
 #include "core/brush/static_facility.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -221,7 +220,7 @@ TEST(BatchUnmerged, AFailedUnionIsReportedInBothLanguages) {
             job.progress->total = ex::progress_total(job.font, options, job.effective);
             job.outlines = options.outlines;
             job.language = c.english ? "en" : "fr";
-            job.unmerged_text = test::speaking(c.english, [] { return ex::unmerged_text(); });
+            job.unmerged_text = ex::unmerged_text(c.english);
             auto channel = job.channel;
             {
                 const brush::LentStaticFacility failing(no_union);
@@ -238,7 +237,7 @@ TEST(BatchUnmerged, TheExportWindowLogNamesTheGlyphOfAFailedUnion) {
     test::TempDir dir;
     namespace ex = ui::export_;
     ex::ExportJob job = static_masters_job(crossed_font(), dir.path());
-    job.unmerged_text = test::speaking(true, [] { return ex::unmerged_text(); });
+    job.unmerged_text = ex::unmerged_text(true);
     auto channel = job.channel;
     {
         const brush::LentStaticFacility failing(no_union);

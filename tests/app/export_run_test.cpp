@@ -11,7 +11,6 @@
 #include "core/files/files.h"
 #include "core/lang/lang.h"
 #include "core/model/glyph.h"
-#include "support/language.h"
 #include "support/test_support.h"
 #include "app_test_util.h"
 
@@ -72,8 +71,8 @@ struct JobRun {
         job.woff = options.woff;
         job.woff2 = options.woff2;
         job.unit_text = "KB";
-        job.cancel_line = test::speaking(true, [&] { return ex::cancel_line(); });
-        job.unmerged_text = test::speaking(true, [&] { return ex::unmerged_text(); });
+        job.cancel_line = ex::cancel_line(true);
+        job.unmerged_text = ex::unmerged_text(true);
         job.language = std::move(language);
     }
 
@@ -159,7 +158,7 @@ TEST(ExportRun, CancelSetBeforeTheRunWritesNothing) {
     run.job.progress->cancel = true;
     run.go();
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.lines, std::vector<std::string>{test::speaking(true, [&] { return ex::cancel_line(); })});
+    EXPECT_EQ(run.lines, std::vector<std::string>{ex::cancel_line(true)});
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
@@ -178,13 +177,8 @@ TEST(ExportRun, TextsFollowTheLanguageCode) {
         JobRun run(font, gone, o, code);
         lang::LanguageGuard other(!english);  // the caller's flag is not the run's
         run.go();
-        std::string reason;
-        {
-            lang::LanguageGuard guard(english);
-            reason = lang::io_reason(not_found);
-        }
-        EXPECT_EQ(run.lines, std::vector<std::string>{"! RunTest-Light.ttf : " + reason}) << code;
-        EXPECT_EQ(lang::english(), !english) << "the run's thread flag is put back";
+        EXPECT_EQ(run.lines, std::vector<std::string>{"! RunTest-Light.ttf : " + lang::io_reason(not_found, english)}) << code;
+        EXPECT_EQ(lang::english(), !english) << "the run leaves the caller's flag as it was";
     }
 }
 
@@ -275,7 +269,7 @@ TEST_F(AppRun, AChannelClosedWithoutItsEndMarkerEndsTheRunWithAWarning) {
     channel->close();
     ex::frame_step(app::export_host(app));
     EXPECT_FALSE(app.export_state.run);
-    EXPECT_EQ(app.export_state.log, (std::vector<std::string>{"RunTest-Variable.ttf  (1\u00a0KB)", test::speaking(true, [&] { return ex::silent_end_line(); })}));
+    EXPECT_EQ(app.export_state.log, (std::vector<std::string>{"RunTest-Variable.ttf  (1\u00a0KB)", ex::silent_end_line(true)}));
 }
 
 TEST_F(AppRun, LinesOfARunWaitWhileTheWindowIsClosed) {
@@ -314,7 +308,7 @@ TEST(ExportRunAtExit, ARunningExportIsCancelledAndAwaited) {
     const auto messages = channel->take();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_TRUE(messages.back().end);
-    EXPECT_EQ(messages[messages.size() - 2].line, test::speaking(true, [&] { return ex::cancel_line(); }));
+    EXPECT_EQ(messages[messages.size() - 2].line, ex::cancel_line(true));
     EXPECT_LT(messages.size(), 80u + 2u) << "the run stopped before its last font";
 }
 

@@ -7,7 +7,6 @@
 #include "core/compile/compile.h"
 #include "core/demo/demo.h"
 #include "core/model/font.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -56,11 +55,11 @@ TEST(ExportSummary, FeatureErrorsSayWhereTheyStoppedOncePerError) {
         EXPECT_EQ(ex::feature_errors(c.log), c.errors);
     }
     const ex::FeatureError shown{"features.fea", 4, 14, "expected a glyph", {"A.ttf", "B.otf"}};
-    EXPECT_EQ(test::speaking(true, [&] { return ex::feature_error_text(shown); }),
+    EXPECT_EQ(ex::feature_error_text(true, shown),
               "features.fea, line 4, column 14: expected a glyph (A.ttf, B.otf)");
-    EXPECT_EQ(test::speaking(false, [&] { return ex::feature_error_text(shown); }),
+    EXPECT_EQ(ex::feature_error_text(false, shown),
               "features.fea, ligne 4, colonne 14\u00a0: expected a glyph (A.ttf, B.otf)");
-    EXPECT_EQ(test::speaking(true, [] { return ex::feature_error_text({"../shared.fea", 0, 0, "absent", {"A.ttf"}}); }),
+    EXPECT_EQ(ex::feature_error_text(true, {"../shared.fea", 0, 0, "absent", {"A.ttf"}}),
               "../shared.fea: absent (A.ttf)");
 }
 
@@ -70,7 +69,7 @@ TEST(ExportSummary, TheCompilersFeatureErrorReadsBack) {
     font.features = "languagesystem DFLT dflt;\n\nfeature liga {\n    sub H by ;\n} liga;\n";
     const auto built = compile::compile(font);
     ASSERT_FALSE(built);
-    const std::vector<std::string> log = {"! Demo-Variable.ttf : " + built.error().message_in(lang::english())};
+    const std::vector<std::string> log = {"! Demo-Variable.ttf : " + built.error().message_in(true)};
     const Errors errors = ex::feature_errors(log);
     ASSERT_EQ(errors.size(), 1u) << built.error();
     EXPECT_EQ(errors[0].file, "features.fea");

@@ -5,7 +5,6 @@
 
 #include "app/ui/export/export.h"
 #include "core/compile/compile.h"
-#include "core/lang/lang.h"
 #include "core/model/glyph.h"
 #include "support/env_guard.h"
 #include "support/test_support.h"
@@ -50,6 +49,7 @@ struct WriterRun {
         writer.repaint = [this] { ++repaints; };
         writer.folder = folder;
         writer.unit_text = "KiB";
+        writer.english = true;
     }
 };
 
@@ -69,7 +69,6 @@ compile::Bytes small_font() {
 }
 
 TEST(ExportWriting, SizesFailuresAndPackages) {
-    lang::LanguageGuard english(true);
     test::TempDir dir;
     WriterRun run(dir.path());
     ui::export_::write_font_files(run.writer, "Big.ttf", compile::Bytes(3000, 0));
@@ -91,7 +90,6 @@ TEST(ExportWriting, SizesFailuresAndPackages) {
 // The glyphs a compile could not merge, among its warnings, are said together on that font's
 // line, before its other warnings and a failure; a font whose build warned of none says none.
 TEST(ExportWriting, UnmergedGlyphsAreReportedWithTheirFontOnly) {
-    lang::LanguageGuard english(true);
     test::TempDir dir;
     WriterRun run(dir.path());
     run.writer.unmerged_text = "exported without merging overlaps (overlapping contours, the union failed)";
@@ -178,7 +176,6 @@ TEST(ExportWriting, NamesThatFoldTogetherAreNumbered) {
 }
 
 TEST(ExportWriting, AVanishedFolderFailsEachWriteAndTheRunGoesOn) {
-    lang::LanguageGuard english(true);
     test::TempDir dir;
     WriterRun run(dir / "gone");
     run.writer.woff = true;

@@ -5,7 +5,6 @@
 #include "app/ui/scripts/scripts.h"
 #include "core/lua/lua.h"
 #include "core/model/glyph.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -19,7 +18,7 @@ TEST(LuaHelpExample, RunsAsPrinted) {
     font.glyphs[2].layers["m01"].width = 250;
     font.reindex();
     for (bool english : {true, false}) {
-        auto r = lua::run_hosted(font, test::speaking(english, [] { return ui::scripts::api_help_text(); }), english ? "en" : "fr",
+        auto r = lua::run_hosted(font, ui::scripts::api_help_text(english), english ? "en" : "fr",
                                  std::chrono::seconds(10), lua::ScriptHost{});
         auto* s = std::get_if<lua::ScriptSuccess>(&r);
         ASSERT_NE(s, nullptr) << std::get<lua::ScriptFailure>(r).message;

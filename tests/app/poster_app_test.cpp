@@ -49,7 +49,7 @@ protected:
     app::App& app() { return *made.app; }
     up::PosterView& view() { return app().poster_state; }
     std::vector<qp::Poster>& posters() { return app().doc().font.posters; }
-    void build() { ASSERT_TRUE(ui::preview::install_compiled(app().doc().preview, compiled_bytes())); }
+    void build() { ASSERT_TRUE(ui::preview::install_compiled(app().english, app().doc().preview, compiled_bytes())); }
     void run(const std::string& line) {
         std::vector<std::string> words;
         std::istringstream in(line);

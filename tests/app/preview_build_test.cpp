@@ -10,7 +10,6 @@
 #include "core/files/files.h"
 #include "core/model/glyph.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 #include "support/test_support.h"
 #include "app_test_util.h"
 
@@ -70,7 +69,7 @@ struct Compiler {
 
 // One frame of a view that follows the build rule, then waits for the worker to finish.
 void frame_and_finish(PreviewState& state, const model::Font& font, std::uint64_t revision, Compiler& compiler) {
-    ui::preview::follow_build(state, font, revision, {}, compiler.fn());
+    ui::preview::follow_build(true, state, font, revision, {}, compiler.fn());
     ui::preview::wait_for_workers();
 }
 
@@ -80,29 +79,29 @@ TEST(PreviewBuild, EditDuringBuildInstallsTheOlderFontThenCatchesUp) {
     Compiler compiler;
     compiler.answer(static_font());
     compiler.hold();
-    ui::preview::follow_build(state, font, 3, {}, compiler.fn());
+    ui::preview::follow_build(true, state, font, 3, {}, compiler.fn());
     ASSERT_TRUE(state.build);
     EXPECT_EQ(state.build_revision, 3u);
     // Edits raise the revision; the running build is not replaced.
-    ui::preview::follow_build(state, font, 4, {}, compiler.fn());
-    ui::preview::follow_build(state, font, 5, {}, compiler.fn());
+    ui::preview::follow_build(true, state, font, 4, {}, compiler.fn());
+    ui::preview::follow_build(true, state, font, 5, {}, compiler.fn());
     EXPECT_EQ(ui::preview::running_workers(), 1u);
     compiler.release();
     ui::preview::wait_for_workers();
     EXPECT_EQ(compiler.calls, 1);
     // The next frame installs the build of revision 3 and starts one for revision 5.
-    ui::preview::follow_build(state, font, 5, {}, compiler.fn());
+    ui::preview::follow_build(true, state, font, 5, {}, compiler.fn());
     ASSERT_TRUE(state.compiled);
     EXPECT_EQ(state.compiled_revision, 3u);
     EXPECT_TRUE(state.build);
     EXPECT_EQ(state.build_revision, 5u);
     ui::preview::wait_for_workers();
-    ui::preview::follow_build(state, font, 5, {}, compiler.fn());
+    ui::preview::follow_build(true, state, font, 5, {}, compiler.fn());
     EXPECT_EQ(state.compiled_revision, 5u);
     EXPECT_FALSE(state.build);
     EXPECT_EQ(compiler.calls, 2);
     // Built and current: no work until the font changes.
-    ui::preview::follow_build(state, font, 5, {}, compiler.fn());
+    ui::preview::follow_build(true, state, font, 5, {}, compiler.fn());
     EXPECT_FALSE(state.build);
 }
 
@@ -112,25 +111,25 @@ TEST(PreviewBuild, FailureKeepsTheOldFontAndWaitsForTheNextChange) {
     Compiler compiler;
     compiler.answer(static_font());
     frame_and_finish(state, font, 2, compiler);
-    ui::preview::poll_build(state);
+    ui::preview::poll_build(true, state);
     ASSERT_TRUE(state.compiled);
     const auto* first = state.compiled.get();
 
     compiler.answer(std::unexpected(std::string("composant cyclique : a")));
     frame_and_finish(state, font, 3, compiler);
-    ui::preview::follow_build(state, font, 3, {}, compiler.fn());
+    ui::preview::follow_build(true, state, font, 3, {}, compiler.fn());
     EXPECT_EQ(state.compiled.get(), first);
     EXPECT_EQ(state.build_error, "composant cyclique : a");
     EXPECT_EQ(state.compiled_revision, 3u);
     EXPECT_FALSE(state.build);
-    EXPECT_EQ(test::speaking(true, [&] { return ui::preview::build_status_text(state); }), "build failed");
-    EXPECT_EQ(test::speaking(false, [&] { return ui::preview::build_status_text(state); }), "échec de la compilation");
+    EXPECT_EQ(ui::preview::build_status_text(true, state), "build failed");
+    EXPECT_EQ(ui::preview::build_status_text(false, state), "échec de la compilation");
     EXPECT_EQ(compiler.calls, 2);
 
     // Bytes that cannot be loaded fail too, with the reader's text.
     compiler.answer(ui::preview::Bytes{0, 1, 2, 3});
     frame_and_finish(state, font, 4, compiler);
-    ui::preview::poll_build(state);
+    ui::preview::poll_build(true, state);
     ASSERT_TRUE(state.build_error);
     EXPECT_NE(*state.build_error, "composant cyclique : a");
     EXPECT_EQ(state.compiled.get(), first);
@@ -138,37 +137,37 @@ TEST(PreviewBuild, FailureKeepsTheOldFontAndWaitsForTheNextChange) {
     // Mended: the next revision builds and the error goes.
     compiler.answer(static_font());
     frame_and_finish(state, font, 5, compiler);
-    ui::preview::poll_build(state);
+    ui::preview::poll_build(true, state);
     EXPECT_FALSE(state.build_error);
     EXPECT_NE(state.compiled.get(), first);
 }
 
 TEST(PreviewBuild, AxisValuesFollowTheFontAndKeepTheUsersChoices) {
     PreviewState state;
-    ASSERT_TRUE(ui::preview::install_compiled(state, static_font()));
+    ASSERT_TRUE(ui::preview::install_compiled(true, state, static_font()));
     EXPECT_TRUE(state.axis_values.empty());
     // A new axis appears at its default value.
-    ASSERT_TRUE(ui::preview::install_compiled(state, variable_font()));
+    ASSERT_TRUE(ui::preview::install_compiled(true, state, variable_font()));
     ASSERT_EQ(state.axis_values.size(), 1u);
     EXPECT_EQ(state.axis_values[0].first, "wght");
     EXPECT_FLOAT_EQ(state.axis_values[0].second, 200.f);
     // The user's value survives a rebuild; an entry of an axis the font lacks goes.
     state.axis_values[0].second = 650.f;
     state.axis_values.emplace_back("wdth", 80.f);
-    ASSERT_TRUE(ui::preview::install_compiled(state, variable_font()));
+    ASSERT_TRUE(ui::preview::install_compiled(true, state, variable_font()));
     EXPECT_EQ(state.axis_values, (ui::preview::AxisValues{{"wght", 650.f}}));
     // Requested values are imposed after every build, only on axes the font has.
     state.requested_axes = {{"wght", 700.f}, {"opsz", 12.f}};
-    ASSERT_TRUE(ui::preview::install_compiled(state, variable_font()));
+    ASSERT_TRUE(ui::preview::install_compiled(true, state, variable_font()));
     EXPECT_EQ(state.axis_values, (ui::preview::AxisValues{{"wght", 700.f}}));
     // A static font removes the axis.
-    ASSERT_TRUE(ui::preview::install_compiled(state, static_font()));
+    ASSERT_TRUE(ui::preview::install_compiled(true, state, static_font()));
     EXPECT_TRUE(state.axis_values.empty());
 }
 
 TEST(PreviewBuild, FeatureSwitchesStartByTheDefaultListAndKeepTheUsersChoices) {
     PreviewState state;
-    ASSERT_TRUE(ui::preview::install_compiled(state, variable_font()));
+    ASSERT_TRUE(ui::preview::install_compiled(true, state, variable_font()));
     EXPECT_TRUE(state.features.at("liga"));
     EXPECT_TRUE(state.features.at("kern"));
     EXPECT_FALSE(state.features.at("ss01"));
@@ -176,7 +175,7 @@ TEST(PreviewBuild, FeatureSwitchesStartByTheDefaultListAndKeepTheUsersChoices) {
     state.features["liga"] = false;
     state.features["ss01"] = true;
     state.features["gone"] = true;  // a feature the new font no longer has stays in the map
-    ASSERT_TRUE(ui::preview::install_compiled(state, static_font()));
+    ASSERT_TRUE(ui::preview::install_compiled(true, state, static_font()));
     EXPECT_FALSE(state.features.at("liga"));
     EXPECT_TRUE(state.features.at("ss01"));
     EXPECT_TRUE(state.features.at("gone"));
@@ -189,7 +188,7 @@ TEST(PreviewBuild, NewFontEmptiesTheGlyphCaches) {
     state.waterfall_meshes[{3, 1}] = nullptr;
     state.sheet_meshes[{3, 12}] = nullptr;
     state.raster_cache["k"] = nullptr;
-    ASSERT_TRUE(ui::preview::install_compiled(state, static_font()));
+    ASSERT_TRUE(ui::preview::install_compiled(true, state, static_font()));
     EXPECT_TRUE(state.text_meshes.empty());
     EXPECT_TRUE(state.waterfall_meshes.empty());
     EXPECT_TRUE(state.sheet_meshes.empty());
@@ -200,10 +199,10 @@ TEST(PreviewBuild, AWorkerThatEndsWithoutAResultIsAFailure) {
     PreviewState state;
     state.build = std::make_shared<tache::Channel<ui::preview::Built>>();
     state.build_revision = 7;
-    ui::preview::poll_build(state);
+    ui::preview::poll_build(true, state);
     EXPECT_TRUE(state.build);  // still running
     state.build->sender_gone = true;
-    ui::preview::poll_build(state);
+    ui::preview::poll_build(true, state);
     EXPECT_FALSE(state.build);
     EXPECT_EQ(state.compiled_revision, 7u);
     ASSERT_TRUE(state.build_error);
@@ -211,11 +210,11 @@ TEST(PreviewBuild, AWorkerThatEndsWithoutAResultIsAFailure) {
 
     // A compiler that throws ends as a failure with its cause, never as a build for ever.
     model::Font font;
-    ui::preview::follow_build(state, font, 8, {}, [](const model::Font&) -> BuildResult {
+    ui::preview::follow_build(true, state, font, 8, {}, [](const model::Font&) -> BuildResult {
         throw std::runtime_error("boom");
     });
     ui::preview::wait_for_workers();
-    ui::preview::poll_build(state);
+    ui::preview::poll_build(true, state);
     EXPECT_FALSE(state.build);
     ASSERT_TRUE(state.build_error);
     EXPECT_NE(state.build_error->find("boom"), std::string::npos);
@@ -226,9 +225,9 @@ TEST(PreviewBuild, EditorRoadStartsOnlyWithoutFontBuildOrError) {
     PreviewState state;
     Compiler compiler;
     compiler.answer(std::unexpected(std::string("no")));
-    ui::preview::follow_build_once(state, font, 2, {}, compiler.fn());
+    ui::preview::follow_build_once(true, state, font, 2, {}, compiler.fn());
     ui::preview::wait_for_workers();
-    ui::preview::follow_build_once(state, font, 3, {}, compiler.fn());
+    ui::preview::follow_build_once(true, state, font, 3, {}, compiler.fn());
     EXPECT_TRUE(state.build_error);
     EXPECT_FALSE(state.build);  // an error: the editor does not try again by itself
     EXPECT_EQ(compiler.calls, 1);
@@ -241,8 +240,8 @@ TEST(PreviewBuild, SupersededBuildsAreWaitedForAtTheEnd) {
     compiler.hold();
     {
         PreviewState a;
-        ui::preview::spawn_build(a, font, 1, {}, compiler.fn());
-        ui::preview::spawn_build(a, font, 2, {}, compiler.fn());  // the first one's result goes nowhere
+        ui::preview::spawn_build(true, a, font, 1, {}, compiler.fn());
+        ui::preview::spawn_build(true, a, font, 2, {}, compiler.fn());  // the first one's result goes nowhere
         EXPECT_EQ(a.build_revision, 2u);
     }  // the state is dropped while both still compile
     EXPECT_EQ(ui::preview::running_workers(), 2u);
@@ -267,13 +266,13 @@ TEST(PreviewStatus, SummaryTexts) {
         {false, true, 2, 2047, "TTF variable · 2\u00a0glyphes · 2\u00a0ko · 12\u00a0ms"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(test::speaking(c.english, [&] { return ui::preview::build_summary(c.variable, c.glyphs, c.bytes, 12); }),
+        EXPECT_EQ(ui::preview::build_summary(c.english, c.variable, c.glyphs, c.bytes, 12),
                   c.expected);
     }
     PreviewState state;
-    EXPECT_EQ(test::speaking(true, [&] { return ui::preview::build_status_text(state); }), "compiling…");
-    EXPECT_EQ(test::speaking(true, [&] { return ui::preview::waiting_label(std::nullopt); }), "Compiling the font…");
-    EXPECT_EQ(test::speaking(false, [&] { return ui::preview::waiting_label(std::string("x")); }),
+    EXPECT_EQ(ui::preview::build_status_text(true, state), "compiling…");
+    EXPECT_EQ(ui::preview::waiting_label(true, std::nullopt), "Compiling the font…");
+    EXPECT_EQ(ui::preview::waiting_label(false, std::string("x")),
               "La fonte ne compile pas\u00a0: voir l’onglet Compilation.");
 }
 
@@ -286,19 +285,18 @@ TEST(PreviewBuild, TheBuildSectionShowsTheRunningBuildAndTheWholeError) {
                               "the font; glyph \"another_glyph_name_that_is_not_there\" is not in the font either";
     for (bool english : {true, false}) {
         SCOPED_TRACE(english ? "English" : "French");
-        const lang::LanguageGuard language(english);
         model::Font font;
         PreviewState state;
         Compiler compiler;
         compiler.answer(std::unexpected(error));
         compiler.hold();
-        ui::preview::follow_build(state, font, 1, {}, compiler.fn());
+        ui::preview::follow_build(english, state, font, 1, {}, compiler.fn());
         ASSERT_TRUE(state.build);
         test::HeadlessUi ui;
         const auto draw = [&] {
             ImGui::SetCursorPosX(20.f);
             ImGui::BeginChild("dock", ImVec2(300.f, 400.f));
-            ui::preview::dock_lower(p, state);
+            ui::preview::dock_lower(english, p, state);
             ImGui::EndChild();
         };
         ui.frame(draw);
@@ -306,7 +304,7 @@ TEST(PreviewBuild, TheBuildSectionShowsTheRunningBuildAndTheWholeError) {
             << ui::common::dump(ui::common::registry().last_frame());
         compiler.release();
         ui::preview::wait_for_workers();
-        ui::preview::poll_build(state);
+        ui::preview::poll_build(english, state);
         ASSERT_EQ(state.build_error, error);
         ui.frame(draw);
         ui.frame(draw);

@@ -15,7 +15,6 @@
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
-#include "support/language.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -169,7 +168,7 @@ TEST(PreviewSamples, HistoryTableHoldsItsLimits) {
     }
     EXPECT_EQ(rows[22].english_title, "Cicero, pica, point");
     EXPECT_EQ(rows[25].french_title, "Diacritiques");
-    EXPECT_EQ(test::speaking(true, [] { return std::string(ui::preview::history_title(23)); }), "f ligatures");
+    EXPECT_EQ(std::string(ui::preview::history_title(true, 23)), "f ligatures");
 }
 
 TEST(PreviewSheet, LatinFontShowsTheHistory) {
@@ -184,7 +183,8 @@ TEST(PreviewSheet, LatinFontShowsTheHistory) {
     input.master_id = font.masters.front().id;
     input.compiled = &*compiled;
     input.available_width = 300.f;
-    const auto sheet = test::speaking(true, [&] { return ui::preview::compose_sheet(input); });
+    input.english = true;
+    const auto sheet = ui::preview::compose_sheet(input);
     EXPECT_EQ(sheet.page_width, 520.f);
     std::vector<std::string> labels;
     for (const auto& item : sheet.items) {
@@ -329,7 +329,7 @@ TEST(RasterPanel, HintJobFollowsTheCompiledFont) {
     auto bytes = files::read_bytes(test::corpus_dir() / "source-sans" / "SourceSans3-Regular.ttf");
     ASSERT_TRUE(bytes);
     ui::preview::PreviewState state;
-    ASSERT_TRUE(ui::preview::install_compiled(state, ui::preview::Bytes(bytes->begin(), bytes->end())));
+    ASSERT_TRUE(ui::preview::install_compiled(true, state, ui::preview::Bytes(bytes->begin(), bytes->end())));
     state.compiled_revision = 4;
     // Not found: no job.
     ui::raster::start_hint_job(state, false, {}, {});
@@ -382,7 +382,7 @@ TEST(PreviewShapes, AWindingContourIsFilledWithinTheCellsBudget) {
     font.add_glyph(std::move(g));
     font.reindex();
     auto bytes = compile::compile(font);
-    ASSERT_TRUE(bytes) << bytes.error().message_in(lang::english());
+    ASSERT_TRUE(bytes) << bytes.error().message_in(true);
     auto compiled = sfnt::Compiled::create(std::move(*bytes));
     ASSERT_TRUE(compiled);
     const auto shaped = compiled->shape_in("\uE000", {}, {});

@@ -102,7 +102,7 @@ TEST(PreviewPeers, LinesShapeAsHbShapeShapesThem) {
     };
     for (const PeerCase& c : cases) {
         ui::preview::PreviewState state;
-        ASSERT_TRUE(ui::preview::install_compiled(state, file_bytes(c.file))) << c.name;
+        ASSERT_TRUE(ui::preview::install_compiled(true, state, file_bytes(c.file))) << c.name;
         for (const auto& [tag, value] : c.axes) {
             for (auto& entry : state.axis_values)
                 if (entry.first == tag) entry.second = value;
@@ -139,7 +139,7 @@ TEST(PreviewPeers, RealAutohinterChangesTheSmallRaster) {
 
 TEST(PreviewPeers, WithoutTheAutohinterNoJobStarts) {
     ui::preview::PreviewState state;
-    ASSERT_TRUE(ui::preview::install_compiled(state, file_bytes(test::corpus_dir() / "source-sans" / "SourceSans3-Regular.ttf")));
+    ASSERT_TRUE(ui::preview::install_compiled(true, state, file_bytes(test::corpus_dir() / "source-sans" / "SourceSans3-Regular.ttf")));
     ui::raster::start_hint_job(state, false, {}, {});
     EXPECT_FALSE(state.hint_job);
     EXPECT_FALSE(state.hinted_revision);

@@ -11,7 +11,6 @@
 #include "app_test_util.h"
 #include "core/files/files.h"
 #include "core/model/glyph.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -159,7 +158,7 @@ TEST_F(ScriptApp, UnsavedTextIsReplacedOnlyAfterConsent) {
 
 TEST_F(ScriptApp, ApiHelpFollowsTheLanguageAndNamesTheLibrary) {
     for (bool english : {true, false}) {
-        const std::string help = test::speaking(english, [&] { return scripts::api_help_text(); });
+        const std::string help = scripts::api_help_text(english);
         std::vector<std::string> lines;
         for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
             lines.push_back(help.substr(start, end - start));

@@ -23,6 +23,7 @@ struct ScriptsRunFakeHost final : scripts::Host {
     std::vector<std::string> statuses;
     std::vector<std::string> errors;
     std::vector<model::Font> installed;
+    bool speaks_english = true;
 
     ScriptsRunFakeHost() {
         auto a = model::Glyph::make("A", 0x41);
@@ -47,6 +48,7 @@ struct ScriptsRunFakeHost final : scripts::Host {
         return std::optional<std::string>{};
     }
     void reveal(const std::filesystem::path&) override {}
+    bool english() const override { return speaks_english; }
     std::string status() const { return statuses.empty() ? std::string() : statuses.back(); }
 };
 
@@ -116,7 +118,7 @@ TEST_F(ScriptRuns, OutcomesReachTheOutputStatusAndFont) {
 }
 
 TEST_F(ScriptRuns, FrenchTextsUseTheNoBreakSpaceBeforeTheColon) {
-    const lang::LanguageGuard french(false);
+    host.speaks_english = false;
     start("print()");
     settle(state, host);
     EXPECT_EQ(state.output_text, "(pas de sortie)");

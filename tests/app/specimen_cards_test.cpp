@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "app/ui/specimen/cards.h"
-#include "support/language.h"
 #include "support/test_support.h"
 
 namespace quillery::ui::specimen {
@@ -63,19 +62,19 @@ TEST(SpecimenCards, SummaryCountsEachMeasureOnItsOwn) {
     json::Value no_text_member = json::Value::object();
     records.push_back(record_of(no_text_member));  // no "texte" at all counts as without text
     const std::string folder = dir.path().string();
-    EXPECT_EQ(test::speaking(true, [&] { return write_batch_summary(dir.path(), records); }),
+    EXPECT_EQ(write_batch_summary(true, dir.path(), records),
               "13 / 15 fonts written to " + folder + " · 2 without text · 3 to check (lot.json)");
-    EXPECT_EQ(test::speaking(false, [&] { return write_batch_summary(dir.path(), {}); }),
+    EXPECT_EQ(write_batch_summary(false, dir.path(), {}),
               "0 / 0 fontes écrites dans " + folder + " · 0 sans texte · 0 à relire (lot.json)");
     EXPECT_EQ(test::read_file(dir / "lot.json"), "[]\n");
 
     // A record whose report could not be written, and a folder that takes no lot.json: the line
     // ends with the error instead of sending the reader to lot.json.
     records[3].write_error = "r.rapport.json : refused";
-    const std::string with_report = test::speaking(true, [&] { return write_batch_summary(dir.path(), records); });
+    const std::string with_report = write_batch_summary(true, dir.path(), records);
     EXPECT_TRUE(with_report.ends_with(" · 3 to check · r.rapport.json : refused")) << with_report;
     const std::string lot_refused =
-        test::speaking(true, [&] { return write_batch_summary(dir / "missing", records); });
+        write_batch_summary(true, dir / "missing", records);
     EXPECT_TRUE(lot_refused.starts_with("13 / 15 fonts written to ")) << lot_refused;
     EXPECT_TRUE(lot_refused.find(" · 3 to check · " + (dir / "missing" / "lot.json").string() + " : ") !=
                 std::string::npos)
@@ -243,7 +242,7 @@ TEST(SpecimenCards, CancelBetweenCardsAndARefusedOutputFolder) {
     test::TempDir refused;
     fs::copy_file(cards.lot / "c.png", refused / "c.png");
     test::write_file(refused / "fontes", "a file");
-    const std::string summary = test::speaking(true, [&] { return run_card_folder(refused.path(), {}); });
+    const std::string summary = run_card_folder(true, refused.path(), {});
     EXPECT_TRUE(summary.starts_with("0 / 1 fonts written to ")) << summary;
     EXPECT_NE(summary.find((refused / "fontes" / "lot.json").string() + " : "), std::string::npos) << summary;
 }

@@ -10,7 +10,6 @@
 #include "app/ui/specimen/view.h"
 #include "core/edit/edit.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -18,10 +17,11 @@ namespace {
 namespace sp = ui::specimen;
 using ui::common::Role;
 
-// One frame of the window over no image, with the palette given.
-void specimen_panel_draw(test::HeadlessUi& ui, sp::SpecimenWindow& w, const theme::Palette& palette) {
+// One frame of the window over no image, in the language and with the palette given.
+void specimen_panel_draw(bool english, test::HeadlessUi& ui, sp::SpecimenWindow& w, const theme::Palette& palette) {
     sp::ViewInputs in;
     in.palette = &palette;
+    in.english = english;
     in.preview_key = w.preview_key;
     const sp::SpecimenReading reading{scan::LinePairs{}};
     ui.frame([&] { (void)sp::draw_window(w, in, reading); });
@@ -43,14 +43,13 @@ TEST(SpecimenPanel, LongHintsWrapInsideTheColumn) {
              Case{true, "Keep all", {"Click a mark to keep", "[ff]: one mark", "Each ghost keeps"}},
              Case{false, "Tout retenir", {"Clic sur une tache", "[ff] : une tache", "Chaque fantôme garde"}},
          }) {
-        const lang::LanguageGuard language(c.english);
         test::HeadlessUi ui;
         ImGui::GetIO().DisplaySize = ImVec2(1400.f, 1400.f);
         sp::SpecimenWindow w;
         w.open = true;
         const theme::Palette palette = theme::palette(false);
-        specimen_panel_draw(ui, w, palette);
-        specimen_panel_draw(ui, w, palette);
+        specimen_panel_draw(c.english, ui, w, palette);
+        specimen_panel_draw(c.english, ui, w, palette);
         const ui::common::Element* button = nullptr;
         for (const auto& e : ui::common::registry().last_frame())
             if (e.role == Role::Button && e.label == c.column) button = &e;
@@ -95,8 +94,8 @@ TEST(SpecimenPanel, PreviewFillsTheOutlineWithItsCounter) {
         w.open = true;
         w.preview_key = "shown";
         w.previews = previews;
-        specimen_panel_draw(ui, w, palette);
-        specimen_panel_draw(ui, w, palette);
+        specimen_panel_draw(true, ui, w, palette);
+        specimen_panel_draw(true, ui, w, palette);
         return filled_area(palette.u32(theme::StrongText));
     };
     const double bare = ink({});

@@ -10,7 +10,6 @@
 #include "core/model/glyph.h"
 #include "core/scan/scan.h"
 #include "support/fiche_support.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -119,18 +118,18 @@ TEST(SpecimenWindow, Texts) {
         EXPECT_EQ(sp::family_of(name), family) << name;
 
     sp::SpecimenWindow w;
-    EXPECT_FALSE(sp::stage_text(w));
+    EXPECT_FALSE(sp::stage_text(true, w));
     w.job.emplace();
     w.job->stage = sp::SpecimenStage::Recognise;
     w.job->total = 100;
     w.job->done->store(20);
-    const auto stage = test::speaking(true, [&] { return sp::stage_text(w); });
+    const auto stage = sp::stage_text(true, w);
     ASSERT_TRUE(stage);
     EXPECT_EQ(std::get<0>(*stage), "Recognising the marks");
     EXPECT_FLOAT_EQ(std::get<1>(*stage), 0.2f);
     EXPECT_EQ(std::get<2>(*stage), "20\u00a0% · 20 / 100");
     w.job->stage = sp::SpecimenStage::FindMarks;  // uncounted stages show in the window only
-    EXPECT_FALSE(sp::stage_text(w));
+    EXPECT_FALSE(sp::stage_text(true, w));
     w.job->channel->close();
 }
 

@@ -11,7 +11,6 @@
 #include "core/demo/demo.h"
 #include "core/files/files.h"
 #include "core/model/glyph.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -36,7 +35,7 @@ TEST(TestSentences, ASentenceJoinsTheSampleOnALineOfItsOwn) {
 
 TEST(TestSentences, AllSentencesAreTheHistoryOneALineInTheInterfaceLanguage) {
     for (bool english : {true, false}) {
-        const std::string all = test::speaking(english, [] { return preview::all_history_text(); });
+        const std::string all = preview::all_history_text(english);
         std::vector<std::string> lines;
         for (std::size_t start = 0;;) {
             const std::size_t end = all.find('\n', start);
@@ -50,9 +49,9 @@ TEST(TestSentences, AllSentencesAreTheHistoryOneALineInTheInterfaceLanguage) {
             EXPECT_EQ(lines[row], english ? r.english_text : r.french_text) << row;
         }
     }
-    EXPECT_EQ(test::speaking(false, [] { return std::string(preview::pangram()); }),
+    EXPECT_EQ(std::string(preview::pangram(false)),
               "Hamburgefonstiv\nVoyez le brick géant que j’examine près du wharf");
-    EXPECT_EQ(test::speaking(true, [] { return std::string(preview::pangram()); }),
+    EXPECT_EQ(std::string(preview::pangram(true)),
               "Hamburgefonstiv\nSphinx of black quartz, judge my vow");
 }
 
@@ -143,7 +142,7 @@ TEST(TestSentences, TheViewMenusEntriesReplaceTheSampleAndShowThePreview) {
 
         b.app.doc().view = app::View::Font;
         b.fire({"View", "Test sentence in the preview"}, "All sentences");
-        EXPECT_EQ(b.app.settings.sample, test::speaking(true, [] { return preview::all_history_text(); }));
+        EXPECT_EQ(b.app.settings.sample, preview::all_history_text(true));
         EXPECT_EQ(b.app.doc().view, app::View::Preview);
     }
     {

@@ -123,7 +123,7 @@ void edit_view_area(App& app, ui::editview::CanvasContext context) {
     // once when there is none, and the line shaped as soon as a compiled font is there.
     if (view.awaiting_shaping) {
         ui::preview::PreviewState& preview = app.doc().preview;
-        ui::preview::follow_build_once(preview, app.doc().font, app.revision, [] { platform::wake(); });
+        ui::preview::follow_build_once(app.english, preview, app.doc().font, app.revision, [] { platform::wake(); });
         if (preview.compiled) ui::editview::shape_edit_text(view, app.doc().font, preview.compiled.get());
     }
     ui::editview::AreaContext area;

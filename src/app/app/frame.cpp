@@ -93,7 +93,7 @@ void status_bar_strip(const Palette& p, App& app) {
         context.opening = ui::statusbar::Task{opening->label, opening->progress.get(), opening->started};
     }
     if (app.slowest_frame_ms > 25.f && !app.automation.record_path) context.slow_frame_ms = app.slowest_frame_ms;
-    if (auto stage = ui::specimen::specimen_stage(app.specimen))
+    if (auto stage = ui::specimen::specimen_stage(app.english, app.specimen))
         context.specimen = ui::statusbar::Stage{std::get<0>(*stage), std::get<1>(*stage), std::get<2>(*stage)};
     const ui::statusbar::Actions actions = ui::statusbar::draw(context);
     if (actions.cancel_specimen) ui::specimen::cancel_specimen(app.specimen);

@@ -247,8 +247,8 @@ void interface_size_menu(MenuCtx& ctx) {
 
 void test_sentence_menu(MenuCtx& ctx) {
     for (std::size_t row = 0; row < ui::preview::history().size(); ++row)
-        command_item(ctx, "view.test_sentence", {std::to_string(row)}, ui::preview::history_title(row),
-                     ui::preview::history_text(row));
+        command_item(ctx, "view.test_sentence", {std::to_string(row)}, ui::preview::history_title(lang::english(), row),
+                     ui::preview::history_text(lang::english(), row));
     separator(ctx);
     command_item(ctx, "view.all_sentences");
 }

@@ -146,11 +146,11 @@ void add_view_cells_zoom_and_snap(std::vector<Command>& out) {
                    .run = [](App& app, const Params& p) {
                        const auto row = p.words.empty() ? std::nullopt : unsigned_index(p.words.front());
                        if (!row || *row >= ui::preview::history().size()) return;
-                       show_preview_sample(app, std::string(ui::preview::history_text(static_cast<std::size_t>(*row))));
+                       show_preview_sample(app, std::string(ui::preview::history_text(app.english, static_cast<std::size_t>(*row))));
                    },
                    .word = "sentence"});
     out.push_back({.id = "view.all_sentences", .english = "All sentences", .french = "Toutes les phrases",
-                   .run = [](App& app, const Params&) { show_preview_sample(app, ui::preview::all_history_text()); },
+                   .run = [](App& app, const Params&) { show_preview_sample(app, ui::preview::all_history_text(app.english)); },
                    .word = "sentences"});
 
     out.push_back({.id = "view.theme", .english = "Light / dark theme", .french = "Thème clair / sombre",

@@ -42,6 +42,7 @@ struct ExportWriter {
     std::filesystem::path folder;
     std::string unmerged_text;  // after the names of glyphs whose overlapping ink was not merged
     std::string unit_text;      // "Kio" or "KiB", in the language of the run's start
+    bool english = true;        // the run's language, which words its log lines
     int outlines = 0;           // 0 TrueType, 1 PostScript, 2 both
     bool woff = false;
     bool woff2 = false;
@@ -185,7 +186,7 @@ struct ExportJob {
     std::string unit_text;       // "KB" / "ko"
     std::string cancel_line;     // in the interface language of the start
     std::string unmerged_text;   // likewise
-    std::string language;        // "en" or "fr"
+    std::string language;        // "en" or "fr": the language of the run's log
 };
 
 // The body of a run: the variable font, the instances, the masters and the sources, in that
@@ -197,7 +198,8 @@ void export_thread(ExportJob job);
 // the program's state.
 class ExportWorker {
 public:
-    // Starts `export_thread` on a thread of its own; the system's text when it cannot start.
+    // Starts `export_thread` on a thread of its own; the system's text, in the job's language,
+    // when it cannot start.
     static std::expected<ExportWorker, std::string> start(ExportJob job);
     ExportWorker(ExportWorker&& other) noexcept;
     ExportWorker& operator=(ExportWorker&& other) noexcept;
@@ -238,6 +240,7 @@ struct WindowContent {
     std::span<const std::string> log;
     // Draws the run's progress line; true when its Cancel was clicked.
     std::function<bool()> progress_row;
+    bool english = true;  // the interface language the window is worded in
 };
 
 struct WindowActions {
@@ -254,12 +257,12 @@ struct WindowActions {
 // fields edit `options` directly.
 WindowActions draw_window(const WindowContent& content, ExportOptions& options, const theme::Palette& p);
 
-// The fixed texts of a run in the interface language.
-std::string cancel_line();
-std::string unmerged_text();
-std::string unit_text();
+// The fixed texts of a run in the language asked.
+std::string cancel_line(bool english);
+std::string unmerged_text(bool english);
+std::string unit_text(bool english);
 // The log line of a run whose thread ended without its end marker.
-std::string silent_end_line();
+std::string silent_end_line(bool english);
 
 // What the window and its runs keep while the application lives.
 struct State {

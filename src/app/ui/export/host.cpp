@@ -49,7 +49,7 @@ void add_line(State& state, std::string line) {
 
 // Takes every message waiting, without waiting. The channel is looked at before the
 // messages are taken, so a channel seen closed has nothing more to come.
-void take_messages(State& state) {
+void take_messages(bool english, State& state) {
     if (!state.run) return;
     const bool closed = state.run->channel->closed();
     bool ended = false;
@@ -60,14 +60,15 @@ void take_messages(State& state) {
         }
         add_line(state, std::move(message.line));
     }
-    if (!ended && closed) add_line(state, silent_end_line());
+    if (!ended && closed) add_line(state, silent_end_line(english));
     if (ended || closed) end_run(state);
 }
 
 void choose_folder(app::Session& session, State& state) {
-    auto chosen = session.services.dialogs->pick_folder(lang::tr("Dossier d’export", "Export folder"));
+    const bool english = session.english;
+    auto chosen = session.services.dialogs->pick_folder(lang::tr(english, "Dossier d’export", "Export folder"));
     if (!chosen) {
-        session.report_error(lang::tr("La fenêtre de choix du dossier ne peut pas s’ouvrir (zenity n’est pas installé).",
+        session.report_error(lang::tr(english, "La fenêtre de choix du dossier ne peut pas s’ouvrir (zenity n’est pas installé).",
                                   "The folder window cannot appear (zenity is not installed)."));
         return;
     }
@@ -119,7 +120,7 @@ void frame_step(const Host& host) {
                               state.options.folder ? state.options.folder->string() : std::string()));
         begin_export(host);
     }
-    take_messages(state);
+    take_messages(session.english, state);
 }
 
 void begin_export(const Host& host) {
@@ -127,9 +128,10 @@ void begin_export(const Host& host) {
     State& state = host.state;
     // The export copies the font: never with a previewed drawing in it.
     host.session.cancel_preview();
+    const bool english = session.english;
     const model::Font& font = session.doc().font;
     if (menus::is_blank(font.info.family)) {
-        session.report_error(lang::tr("Donnez un nom de famille à la fonte (Infos de fonte, Ctrl+I) avant de l’exporter.",
+        session.report_error(lang::tr(english, "Donnez un nom de famille à la fonte (Infos de fonte, Ctrl+I) avant de l’exporter.",
                                   "Give the font a family name (Font Info, Ctrl+I) before exporting it."));
         return;
     }
@@ -143,6 +145,7 @@ void begin_export(const Host& host) {
     if (job.effective.static_instances) {
         if (const auto shared = shared_instance_file(font)) {
             const std::string text = lang::tr(
+                english,
                 fmt::format("Deux instances portent le même nom et seraient écrites dans le même fichier ({})\u00a0: "
                             "donnez à chacune son propre nom (Infos de fonte › Instances). Rien n’a été exporté.",
                             *shared),
@@ -169,14 +172,14 @@ void begin_export(const Host& host) {
     job.outlines = o.outlines;
     job.woff = o.woff;
     job.woff2 = o.woff2;
-    job.unit_text = unit_text();
-    job.cancel_line = cancel_line();
-    job.unmerged_text = unmerged_text();
-    job.language = lang::tr("fr", "en");
+    job.unit_text = unit_text(english);
+    job.cancel_line = cancel_line(english);
+    job.unmerged_text = unmerged_text(english);
+    job.language = lang::tr(english, "fr", "en");
 
     auto worker = ExportWorker::start(std::move(job));
     if (!worker) {
-        session.report_error(lang::tr(fmt::format("L’export n’a pas pu démarrer : {}", worker.error()),
+        session.report_error(lang::tr(english, fmt::format("L’export n’a pas pu démarrer : {}", worker.error()),
                                   fmt::format("The export could not start: {}", worker.error())));
         return;
     }
@@ -218,11 +221,12 @@ void window(const Host& host, platform::Frame& frame) {
     content.same_name = same_name_masters(font, o);
     content.running = state.run.has_value();
     content.log = state.log;
+    content.english = session.english;
     if (state.run) {
         frame.request_repaint_after(std::chrono::milliseconds(100));
         const ExportRun& run = *state.run;
         content.progress_row = [&session, &run] {
-            return tache::progress_ui(lang::english(), session.palette, "Export", *run.progress, run.start);
+            return tache::progress_ui(session.english, session.palette, "Export", *run.progress, run.start);
         };
     }
 

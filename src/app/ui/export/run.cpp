@@ -18,20 +18,20 @@ namespace fs = std::filesystem;
 
 // ---- Texts ----
 
-std::string cancel_line() {
-    return lang::tr("! export annulé : les fichiers déjà écrits restent dans le dossier.",
+std::string cancel_line(bool english) {
+    return lang::tr(english, "! export annulé : les fichiers déjà écrits restent dans le dossier.",
                     "! export cancelled: the files already written stay in the folder.");
 }
 
-std::string unmerged_text() {
-    return lang::tr("exporté(s) sans fusion des chevauchements (contours superposés, l’union a échoué)",
+std::string unmerged_text(bool english) {
+    return lang::tr(english, "exporté(s) sans fusion des chevauchements (contours superposés, l’union a échoué)",
                     "exported without merging overlaps (overlapping contours, the union failed)");
 }
 
-std::string unit_text() { return lang::tr("ko", "KB"); }
+std::string unit_text(bool english) { return lang::tr(english, "ko", "KB"); }
 
-std::string silent_end_line() {
-    return lang::tr("! l’export s’est arrêté sans finir : les fichiers déjà écrits restent dans le dossier.",
+std::string silent_end_line(bool english) {
+    return lang::tr(english, "! l’export s’est arrêté sans finir : les fichiers déjà écrits restent dans le dossier.",
                     "! the export stopped without finishing: the files already written stay in the folder.");
 }
 
@@ -70,7 +70,8 @@ void ExportChannel::wait_closed() {
 // ---- The body ----
 
 void export_thread(ExportJob job) {
-    lang::LanguageGuard language(lang::is_english_code(job.language));
+    // The run's log is worded in the language of its job, whatever the window's is by then.
+    const bool english = lang::is_english_code(job.language);
     progress::Progress& progress = *job.progress;
     auto say = [&](ExportMessage message) {
         job.channel->send(std::move(message));
@@ -84,6 +85,7 @@ void export_thread(ExportJob job) {
     writer.folder = job.folder;
     writer.unmerged_text = job.unmerged_text;
     writer.unit_text = job.unit_text;
+    writer.english = english;
     writer.outlines = job.outlines;
     writer.woff = job.woff;
     writer.woff2 = job.woff2;
@@ -99,7 +101,7 @@ void export_thread(ExportJob job) {
     auto write_built = [&](std::string file_name, const auto& build) {
         std::vector<compile::NameChange> renamed;
         std::vector<compile::Error> warnings;
-        auto result = compile::worded(build(&renamed, &warnings), lang::english());
+        auto result = compile::worded(build(&renamed, &warnings), english);
         write_font_files(writer, std::move(file_name), std::move(result), renamed, warnings);
     };
 
@@ -141,9 +143,9 @@ void export_thread(ExportJob job) {
         // The glyphs whose inked strokes the sources hold unmerged, as a build says them.
         if (written) say_unmerged(writer, "sources", unmerged);
         // What was not read on opening is not in the sources either.
-        const std::string left = written ? open::left_out_text(font.load_notes, lang::english()) : std::string();
+        const std::string left = written ? open::left_out_text(font.load_notes, english) : std::string();
         job.channel->send({false, written ? (left.empty() ? *written : *written + " \u2014 " + left)
-                                          : fmt::format("! sources : {}", written.error().text(lang::english()))});
+                                          : fmt::format("! sources : {}", written.error().text(english))});
         if (job.repaint) job.repaint();
     }
 
@@ -191,15 +193,16 @@ std::expected<ExportWorker, std::string> ExportWorker::start(ExportJob job) {
     auto thread = std::make_unique<Thread>();
     thread->channel = job.channel;
     thread->progress = job.progress;
+    const bool english = lang::is_english_code(job.language);
     pthread_attr_t attr;
-    if (int err = pthread_attr_init(&attr); err != 0) return std::unexpected(lang::io_reason({err, std::generic_category()}));
+    if (int err = pthread_attr_init(&attr); err != 0) return std::unexpected(lang::io_reason({err, std::generic_category()}, english));
     pthread_attr_setstacksize(&attr, stack_bytes);
     auto* start = new Start{std::move(job)};
     const int err = pthread_create(&thread->handle, &attr, run, start);
     pthread_attr_destroy(&attr);
     if (err != 0) {
         delete start;
-        return std::unexpected(lang::io_reason({err, std::generic_category()}));
+        return std::unexpected(lang::io_reason({err, std::generic_category()}, english));
     }
     ExportWorker worker;
     worker.thread_ = std::move(thread);

@@ -127,13 +127,13 @@ std::vector<FeatureError> feature_errors(std::span<const std::string> log) {
     return out;
 }
 
-std::string feature_error_text(const FeatureError& e) {
+std::string feature_error_text(bool english, const FeatureError& e) {
     std::string where = e.file;
-    if (e.line > 0) where += fmt::format(fmt::runtime(lang::tr(", ligne {}", ", line {}")), e.line);
-    if (e.column > 0) where += fmt::format(fmt::runtime(lang::tr(", colonne {}", ", column {}")), e.column);
+    if (e.line > 0) where += fmt::format(fmt::runtime(lang::tr(english, ", ligne {}", ", line {}")), e.line);
+    if (e.column > 0) where += fmt::format(fmt::runtime(lang::tr(english, ", colonne {}", ", column {}")), e.column);
     std::string fonts;
     for (const std::string& font : e.fonts) fonts += (fonts.empty() ? "" : ", ") + font;
-    return fmt::format("{}{} {} ({})", where, lang::tr("\u00a0:", ":"), e.message, fonts);
+    return fmt::format("{}{} {} ({})", where, lang::colon(english), e.message, fonts);
 }
 
 std::vector<std::string> without_failed(const std::vector<std::string>& produced, std::span<const std::string> log) {

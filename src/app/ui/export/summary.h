@@ -24,8 +24,8 @@ struct FeatureError {
 // run did not write: one it wrote was only warned about its code), one entry per distinct error.
 std::vector<FeatureError> feature_errors(std::span<const std::string> log);
 // "features.fea, line 4, column 14: message (Font-Variable.ttf, Font-Bold.otf)", in the
-// thread's language.
-std::string feature_error_text(const FeatureError& error);
+// language asked.
+std::string feature_error_text(bool english, const FeatureError& error);
 
 // The planned files without those the run reported failed and did not write.
 std::vector<std::string> without_failed(const std::vector<std::string>& produced, std::span<const std::string> log);

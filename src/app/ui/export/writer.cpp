@@ -31,7 +31,7 @@ std::string size_line(const ExportWriter& w, const std::string& name, std::size_
 bool write_file(ExportWriter& w, const std::string& name, const std::vector<std::uint8_t>& bytes) {
     auto r = files::write_atomic(w.folder / name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!r) {
-        say(w, fmt::format("! {} : {}", name, lang::io_reason(r.error())));
+        say(w, fmt::format("! {} : {}", name, lang::io_reason(r.error(), w.english)));
         return false;
     }
     say(w, size_line(w, name, bytes.size()));
@@ -85,12 +85,12 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
         if (warning.kind == compile::Error::Kind::overlaps_not_merged) unmerged.push_back(warning.glyph);
     say_unmerged(w, name, unmerged);
     // Glyphs the binary names otherwise than their production names say, noted as it was built.
-    if (std::string note = compile::name_changes_note(lang::english(), renamed); !note.empty())
+    if (std::string note = compile::name_changes_note(w.english, renamed); !note.empty())
         say(w, fmt::format("! {} : {}", name, note));
     // What the build passed over and built on without (the feature code's warnings, colour
     // layers whose palette entry did not exist, compiled in the text colour), in the run's language.
     for (const compile::Error& warning : warnings)
-        if (warning.kind != compile::Error::Kind::overlaps_not_merged) say(w, fmt::format("! {} : {}", name, warning.message_in(lang::english())));
+        if (warning.kind != compile::Error::Kind::overlaps_not_merged) say(w, fmt::format("! {} : {}", name, warning.message_in(w.english)));
     if (!result) {
         say(w, fmt::format("! {} : {}", name, result.error()));
         return;
@@ -100,7 +100,7 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
     if (w.hinting && name.ends_with(".ttf") && !name.ends_with("-Variable.ttf")) {
         auto hinted = hint::ttfautohint_with(bytes, w.hint_settings);
         if (hinted) bytes = std::move(*hinted);
-        else say(w, fmt::format("! hinting {} : {}", name, hinted.error().text(lang::english())));
+        else say(w, fmt::format("! hinting {} : {}", name, hinted.error().text(w.english)));
     }
     write_file(w, name, bytes);
     if (w.outlines == 2 && !name.ends_with(".ttf")) return;
@@ -111,7 +111,7 @@ void write_font_files(ExportWriter& w, std::string file_name, std::expected<std:
         std::string package = unique_name(w, stem + (two ? ".woff2" : ".woff"));
         auto packed = two ? woff::woff2(bytes) : woff::woff1(bytes);
         if (!packed) {
-            say(w, fmt::format("! {} : {}", package, woff::text(packed.error(), lang::english())));
+            say(w, fmt::format("! {} : {}", package, woff::text(packed.error(), w.english)));
             continue;
         }
         write_file(w, package, *packed);

@@ -282,7 +282,7 @@ void export_window(app::Session& session, PosterView& view) {
 
 void view(app::Session& session, PosterView& view) {
     specimen_poster(session, view);
-    preview::follow_build(session.doc().preview, session.doc().font, session.revision, platform::wake);
+    preview::follow_build(session.english, session.doc().preview, session.doc().font, session.revision, platform::wake);
     const CanvasContext cx{session.english, &session.palette, &current_poster(session, view),
                            !session.text_input_focused};
     const CanvasFrame canvas = draw_canvas(cx, view);

@@ -39,8 +39,8 @@ Workers& workers() {
     return w;
 }
 
-std::string ended_without_result() {
-    return lang::tr("la compilation s’est arrêtée sans résultat", "the build ended without a result");
+std::string ended_without_result(bool english) {
+    return lang::tr(english, "la compilation s’est arrêtée sans résultat", "the build ended without a result");
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ std::expected<void, std::string> start_worker(const std::string& label, std::fun
     return started;
 }
 
-void compile_thread(const model::Font& font, const BuildReceiver& sender, const std::function<void()>& repaint,
+void compile_thread(bool english, const model::Font& font, const BuildReceiver& sender, const std::function<void()>& repaint,
                     const CompileFn& compile) {
     // Whatever happens, the channel says at the end that its sender is gone, so that a
     // worker that ends without a result reads as a failure, never as a build for ever.
@@ -101,16 +101,16 @@ void compile_thread(const model::Font& font, const BuildReceiver& sender, const 
             channel->sender_gone = true;
         }
     } gone{sender};
-    BuildResult result = std::unexpected(ended_without_result());
+    BuildResult result = std::unexpected(ended_without_result(english));
     // The glyph order of the binary, which finds its glyphs in the font by glyph id (none from
     // a compiler handed in).
     std::vector<std::string> order;
     try {
-        result = compile ? compile(font) : compile::worded(compile::compile(font, {.glyph_order = &order}), lang::english());
+        result = compile ? compile(font) : compile::worded(compile::compile(font, {.glyph_order = &order}), english);
     } catch (const std::exception& e) {
-        result = std::unexpected(compile::internal_error_message(lang::english(), e.what()));
+        result = std::unexpected(compile::internal_error_message(english, e.what()));
     } catch (...) {
-        result = std::unexpected(compile::internal_error_message(lang::english(), "?"));
+        result = std::unexpected(compile::internal_error_message(english, "?"));
     }
     {
         std::lock_guard lock(sender->mutex);
@@ -123,13 +123,14 @@ void compile_thread(const model::Font& font, const BuildReceiver& sender, const 
     if (repaint) repaint();
 }
 
-void spawn_build(PreviewState& state, const model::Font& font, std::uint64_t revision, std::function<void()> repaint,
-                 CompileFn compile) {
+void spawn_build(bool english, PreviewState& state, const model::Font& font, std::uint64_t revision,
+                 std::function<void()> repaint, CompileFn compile) {
     auto clone = std::make_shared<model::Font>(font);
     auto channel = std::make_shared<tache::Channel<Built>>();
     state.build_started = std::chrono::steady_clock::now();
-    auto started = start_worker("apercu", [clone, channel, repaint = std::move(repaint), compile = std::move(compile)] {
-        compile_thread(*clone, channel, repaint, compile);
+    // The worker words its failure in the language of the build's start.
+    auto started = start_worker("apercu", [english, clone, channel, repaint = std::move(repaint), compile = std::move(compile)] {
+        compile_thread(english, *clone, channel, repaint, compile);
     });
     state.build_revision = revision;
     if (!started) {
@@ -137,16 +138,16 @@ void spawn_build(PreviewState& state, const model::Font& font, std::uint64_t rev
         state.build.reset();
         state.compiled_revision = revision;
         state.build_millis = 0;
-        state.build_error = lang::tr("la compilation n’a pas pu démarrer : ", "the build could not start: ") + started.error();
+        state.build_error = lang::tr(english, "la compilation n’a pas pu démarrer : ", "the build could not start: ") + started.error();
         return;
     }
     state.build = std::move(channel);
 }
 
-bool install_compiled(PreviewState& state, Bytes bytes, std::vector<std::string> glyph_order) {
+bool install_compiled(bool english, PreviewState& state, Bytes bytes, std::vector<std::string> glyph_order) {
     auto loaded = sfnt::Compiled::create(std::move(bytes), std::move(glyph_order));
     if (!loaded) {
-        state.build_error = loaded.error().text(lang::english());
+        state.build_error = loaded.error().text(english);
         return false;
     }
     auto compiled = std::make_shared<const sfnt::Compiled>(std::move(*loaded));
@@ -182,7 +183,7 @@ bool install_compiled(PreviewState& state, Bytes bytes, std::vector<std::string>
     return true;
 }
 
-void poll_build(PreviewState& state) {
+void poll_build(bool english, PreviewState& state) {
     if (!state.build) return;
     std::optional<std::expected<Built, std::string>> message;
     {
@@ -204,56 +205,58 @@ void poll_build(PreviewState& state) {
     state.build.reset();
     state.compiled_revision = state.build_revision;
     if (!message) {
-        state.build_error = ended_without_result();
+        state.build_error = ended_without_result(english);
         return;
     }
     if (!*message) {
         state.build_error = std::move(message->error());
         return;
     }
-    install_compiled(state, std::move((*message)->bytes), std::move((*message)->glyph_order));
+    install_compiled(english, state, std::move((*message)->bytes), std::move((*message)->glyph_order));
 }
 
-void follow_build(PreviewState& state, const model::Font& font, std::uint64_t revision,
+void follow_build(bool english, PreviewState& state, const model::Font& font, std::uint64_t revision,
                   const std::function<void()>& repaint, const CompileFn& compile) {
-    poll_build(state);
-    if (!state.build && state.compiled_revision != revision) spawn_build(state, font, revision, repaint, compile);
+    poll_build(english, state);
+    if (!state.build && state.compiled_revision != revision) spawn_build(english, state, font, revision, repaint, compile);
 }
 
-void follow_build_once(PreviewState& state, const model::Font& font, std::uint64_t revision,
+void follow_build_once(bool english, PreviewState& state, const model::Font& font, std::uint64_t revision,
                        const std::function<void()>& repaint, const CompileFn& compile) {
-    poll_build(state);
-    if (!state.compiled && !state.build && !state.build_error) spawn_build(state, font, revision, repaint, compile);
+    poll_build(english, state);
+    if (!state.compiled && !state.build && !state.build_error) spawn_build(english, state, font, revision, repaint, compile);
 }
 
 // ---- Status texts ----
 
-std::string build_status_text(const PreviewState& state) {
-    if (state.build_error) return lang::tr("échec de la compilation", "build failed");
-    if (state.build || !state.compiled) return lang::tr("compilation…", "compiling…");
+std::string build_status_text(bool english, const PreviewState& state) {
+    if (state.build_error) return lang::tr(english, "échec de la compilation", "build failed");
+    if (state.build || !state.compiled) return lang::tr(english, "compilation…", "compiling…");
     const sfnt::Compiled& c = *state.compiled;
-    return build_summary(!c.axes().empty(), c.reader().glyph_count(), c.bytes().size(), state.build_millis);
+    return build_summary(english, !c.axes().empty(), c.reader().glyph_count(), c.bytes().size(), state.build_millis);
 }
 
-std::string build_summary(bool variable, std::size_t glyphs, std::size_t bytes, std::uint64_t millis) {
-    const std::string kind = variable ? lang::tr("TTF variable", "Variable TTF") : lang::tr("TTF statique", "Static TTF");
-    const std::string noun = glyphs == 1 ? lang::tr("glyphe", "glyph") : glyphs == 0 ? lang::tr("glyphe", "glyphs")
-                                                                                    : lang::tr("glyphes", "glyphs");
+std::string build_summary(bool english, bool variable, std::size_t glyphs, std::size_t bytes, std::uint64_t millis) {
+    const std::string kind =
+        variable ? lang::tr(english, "TTF variable", "Variable TTF") : lang::tr(english, "TTF statique", "Static TTF");
+    const std::string noun = glyphs == 1   ? lang::tr(english, "glyphe", "glyph")
+                             : glyphs == 0 ? lang::tr(english, "glyphe", "glyphs")
+                                           : lang::tr(english, "glyphes", "glyphs");
     const float kb = static_cast<float>(bytes) / 1024.f;
     return fmt::format("{} · {}\u00a0{} · {:.0f}\u00a0{} · {}\u00a0ms", kind, glyphs, noun, std::round(kb),
-                       lang::tr("ko", "KB"), millis);
+                       lang::tr(english, "ko", "KB"), millis);
 }
 
-std::string build_status_short(const PreviewState& state) {
+std::string build_status_short(bool english, const PreviewState& state) {
     const float kb = state.compiled ? static_cast<float>(state.compiled->bytes().size()) / 1024.f : 0.f;
-    return fmt::format("{:.0f}\u00a0{} · {}\u00a0ms", std::round(kb), lang::tr("ko", "KB"), state.build_millis);
+    return fmt::format("{:.0f}\u00a0{} · {}\u00a0ms", std::round(kb), lang::tr(english, "ko", "KB"), state.build_millis);
 }
 
-std::string waiting_label(const std::optional<std::string>& build_error) {
+std::string waiting_label(bool english, const std::optional<std::string>& build_error) {
     if (build_error) {
-        return lang::tr("La fonte ne compile pas\u00a0: voir l’onglet Compilation.", "The font does not build: see the Build tab.");
+        return lang::tr(english, "La fonte ne compile pas\u00a0: voir l’onglet Compilation.", "The font does not build: see the Build tab.");
     }
-    return lang::tr("Compilation de la fonte…", "Compiling the font…");
+    return lang::tr(english, "Compilation de la fonte…", "Compiling the font…");
 }
 
 }  // namespace quillery::ui::preview

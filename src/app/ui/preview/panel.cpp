@@ -57,10 +57,10 @@ void hover(std::string_view text) {
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
 }
 
-std::string_view dir_label(Dir dir) {
+std::string_view dir_label(bool english, Dir dir) {
     switch (dir) {
-        case Dir::Ltr: return lang::tr("Gauche à droite", "Left to right");
-        case Dir::Rtl: return lang::tr("Droite à gauche", "Right to left");
+        case Dir::Ltr: return lang::tr(english, "Gauche à droite", "Left to right");
+        case Dir::Rtl: return lang::tr(english, "Droite à gauche", "Right to left");
         default: return "Auto";
     }
 }
@@ -79,44 +79,44 @@ bool slider(const char* id, std::string_view label, float& value, float min, flo
 }
 
 // Tracking, a spacing test added to every advance, with a button back to zero.
-void tracking_control(const theme::Palette& p, PreviewState& state, float slider_w) {
-    common::tinted_label(p, lang::tr("Interlettrage", "Tracking"));
+void tracking_control(bool english, const theme::Palette& p, PreviewState& state, float slider_w) {
+    common::tinted_label(p, lang::tr(english, "Interlettrage", "Tracking"));
     ImGui::SameLine();
-    slider("##preview-tracking", lang::tr("Interlettrage", "Tracking"), state.tracking, -100.f, 300.f, "%.0f\u00a0u",
+    slider("##preview-tracking", lang::tr(english, "Interlettrage", "Tracking"), state.tracking, -100.f, 300.f, "%.0f\u00a0u",
            slider_w);
-    hover(lang::tr("Essai d’espacement\u00a0: ajouté à chaque avance dans l’aperçu seulement",
+    hover(lang::tr(english, "Essai d’espacement\u00a0: ajouté à chaque avance dans l’aperçu seulement",
                    "Spacing test: added to every advance, in the preview only"));
     if (state.tracking != 0.f) {
         ImGui::SameLine();
         const common::Response zero = common::palette_button(p, "0");
-        if (auto* e = common::registry().latest()) common::announce(*e, lang::tr("Interlettrage à zéro", "Tracking to zero"));
+        if (auto* e = common::registry().latest()) common::announce(*e, lang::tr(english, "Interlettrage à zéro", "Tracking to zero"));
         if (zero.clicked) state.tracking = 0.f;
     }
 }
 
 // The direction of the lines: automatic, left to right or right to left.
-void direction_control(const theme::Palette& p, PreviewState& state, float s) {
+void direction_control(bool english, const theme::Palette& p, PreviewState& state, float s) {
     common::tinted_label(p, "Direction");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(std::max(120.f - std::max(s - 140.f, 0.f), 76.f));
-    const std::string shown(dir_label(state.direction));
+    const std::string shown(dir_label(english, state.direction));
     if (ImGui::BeginCombo("##preview-direction", shown.c_str())) {
         for (Dir d : {Dir(Dir::Auto), Dir(Dir::Ltr), Dir(Dir::Rtl)}) {
-            const std::string label(dir_label(d));
+            const std::string label(dir_label(english, d));
             if (ImGui::Selectable(label.c_str(), state.direction == d)) state.direction = d;
         }
         ImGui::EndCombo();
     }
     common::record_last_item(common::Role::Button, "Direction", true, false, true);
-    hover(lang::tr("Auto\u00a0: chaque ligne prend la direction de son premier caractère fort (arabe, hébreu\u00a0: droite "
+    hover(lang::tr(english, "Auto\u00a0: chaque ligne prend la direction de son premier caractère fort (arabe, hébreu\u00a0: droite "
                    "à gauche)\u00a0; les segments de l’autre direction se retournent",
                    "Auto: each line takes the direction of its first strong character (Arabic, Hebrew: right to left); "
                    "runs in the other direction are reversed"));
 }
 
 // Screen rendering, and the pixel sizes it shows while on.
-void screen_rendering_controls(const theme::Palette& p, PreviewState& state, float s) {
-    if (chip_with_hover(p, lang::tr("Rendu écran", "Screen rendering"), state.screen_rendering, lang::tr("Le texte rastérisé aux petits corps, un pixel de la fonte pour un pixel de l’écran, "
+void screen_rendering_controls(bool english, const theme::Palette& p, PreviewState& state, float s) {
+    if (chip_with_hover(p, lang::tr(english, "Rendu écran", "Screen rendering"), state.screen_rendering, lang::tr(english, "Le texte rastérisé aux petits corps, un pixel de la fonte pour un pixel de l’écran, "
                                       "sans et avec hinting",
                                       "The text rasterised at small sizes, one font pixel per screen pixel, unhinted and "
                                       "hinted"))
@@ -126,20 +126,20 @@ void screen_rendering_controls(const theme::Palette& p, PreviewState& state, flo
     if (state.screen_rendering) {
         if (state.pixel_sizes.empty()) state.pixel_sizes = "9 11 13 16";
         ImGui::SameLine();
-        common::tinted_label(p, lang::tr("Corps", "Sizes"));
+        common::tinted_label(p, lang::tr(english, "Corps", "Sizes"));
         ImGui::SameLine();
         ImGui::SetNextItemWidth(std::max(80.f - std::max(s - 184.f, 0.f), 60.f));
         char buffer[256];
         std::snprintf(buffer, sizeof buffer, "%s", state.pixel_sizes.c_str());
         if (ImGui::InputText("##preview-pixel-sizes", buffer, sizeof buffer)) state.pixel_sizes = buffer;
-        common::record_last_item(common::Role::TextField, lang::tr("Corps", "Sizes"), true, false, true);
-        hover(lang::tr("Pixels par em, séparés par des espaces", "Pixels per em, separated by spaces"));
+        common::record_last_item(common::Role::TextField, lang::tr(english, "Corps", "Sizes"), true, false, true);
+        hover(lang::tr(english, "Pixels par em, séparés par des espaces", "Pixels per em, separated by spaces"));
     }
 }
 
 // The named instances: one chip each where the row has room for them all, a drop-down
 // otherwise; choosing one moves the axes to its location.
-void instance_controls(const theme::Palette& p, PreviewState& state, const std::vector<model::Instance>& instances,
+void instance_controls(bool english, const theme::Palette& p, PreviewState& state, const std::vector<model::Instance>& instances,
                        float edge) {
     const ImGuiStyle& style = ImGui::GetStyle();
     ImFont* button_font = theme::font(theme::Family::Proportional, 12.5f);
@@ -163,7 +163,7 @@ void instance_controls(const theme::Palette& p, PreviewState& state, const std::
         ImGui::SameLine();
         const float left = edge - ImGui::GetCursorScreenPos().x;
         ImGui::SetNextItemWidth(std::min(std::max(left - 34.f, 70.f), 130.f));
-        std::string face = lang::tr("position libre", "free position");
+        std::string face = lang::tr(english, "position libre", "free position");
         for (const model::Instance& instance : instances) {
             if (instance_matches(instance.location, state.axis_values)) {
                 face = instance.name;
@@ -180,7 +180,7 @@ void instance_controls(const theme::Palette& p, PreviewState& state, const std::
             ImGui::EndCombo();
         }
         common::record_last_item(common::Role::Button, "Instance", true, false, true);
-        hover(fmt::format("{} {}", instances.size(), lang::tr("instances nommées", "named instances")));
+        hover(fmt::format("{} {}", instances.size(), lang::tr(english, "instances nommées", "named instances")));
     }
     if (chosen) {
         for (auto& [tag, value] : state.axis_values) {
@@ -191,7 +191,7 @@ void instance_controls(const theme::Palette& p, PreviewState& state, const std::
 
 // The build status, aligned to the right: compiling, failed, or what was built (shortened,
 // then left out, as room runs short).
-void build_status(const theme::Palette& p, const PreviewState& state, float edge) {
+void build_status(bool english, const theme::Palette& p, const PreviewState& state, float edge) {
     ImGui::SameLine();
     const float room = edge - ImGui::GetCursorScreenPos().x;
     ImFont* mono = theme::font(theme::Family::Monospace, 11.f);
@@ -203,19 +203,19 @@ void build_status(const theme::Palette& p, const PreviewState& state, float edge
         ImGui::SetCursorScreenPos(ImVec2(x, ImGui::GetCursorScreenPos().y));
     };
     if (state.build) {
-        const std::string text = lang::tr("compilation…", "compiling…");
+        const std::string text = lang::tr(english, "compilation…", "compiling…");
         right_align(width_of(text) + 22.f);
         common::mono_label(p, text);
         ImGui::SameLine();
         common::spinner(12.f, p[theme::SecondaryText]);
     } else if (state.build_error) {
-        const std::string text = lang::tr("échec de la compilation", "build failed");
+        const std::string text = lang::tr(english, "échec de la compilation", "build failed");
         right_align(width_of(text));
         common::colored_label(p[theme::Error], text);
         hover(*state.build_error);
     } else if (state.compiled) {
-        const std::string full = build_status_text(state);
-        const std::string brief = build_status_short(state);
+        const std::string full = build_status_text(english, state);
+        const std::string brief = build_status_short(english, state);
         if (width_of(full) <= room - 8.f) {
             right_align(width_of(full));
             common::mono_label(p, full);
@@ -233,7 +233,8 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
     PanelActions actions;
     if (!context.palette || !context.font) return actions;
     const theme::Palette& p = *context.palette;
-    follow_build(state, *context.font, context.revision, context.repaint, context.compile);
+    const bool english = context.english;
+    follow_build(english, state, *context.font, context.revision, context.repaint, context.compile);
 
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const float edge = std::min(window->WorkRect.Max.x, window->ClipRect.Max.x);
@@ -242,14 +243,14 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
     ImGui::AlignTextToFramePadding();
 
     // Size.
-    common::tinted_label(p, lang::tr("Corps", "Size"));
+    common::tinted_label(p, lang::tr(english, "Corps", "Size"));
     ImGui::SameLine();
     float size = context.size;
-    if (slider("##preview-size", lang::tr("Corps", "Size"), size, 8.f, 400.f, "%.0f\u00a0px", slider_w)) actions.size = size;
+    if (slider("##preview-size", lang::tr(english, "Corps", "Size"), size, 8.f, 400.f, "%.0f\u00a0px", slider_w)) actions.size = size;
     vertical_divider(p);
 
     // Specimen sheet and paper.
-    if (chip_with_hover(p, lang::tr("Spécimen", "Specimen"), state.specimen_sheet, lang::tr("Planche typographique\u00a0: titre, alphabets, phrases d’essai à plusieurs corps, "
+    if (chip_with_hover(p, lang::tr(english, "Spécimen", "Specimen"), state.specimen_sheet, lang::tr(english, "Planche typographique\u00a0: titre, alphabets, phrases d’essai à plusieurs corps, "
                                       "paragraphe",
                                       "Type specimen sheet: title, alphabets, test sentences at several sizes, paragraph"))
             .clicked) {
@@ -257,24 +258,24 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
     }
     if (state.specimen_sheet) {
         ImGui::SameLine();
-        if (common::chip(p, lang::tr("Papier", "Paper"), !state.interface_colours).clicked) {
+        if (common::chip(p, lang::tr(english, "Papier", "Paper"), !state.interface_colours).clicked) {
             state.interface_colours = !state.interface_colours;
         }
     }
     vertical_divider(p);
 
-    tracking_control(p, state, slider_w);
+    tracking_control(english, p, state, slider_w);
     vertical_divider(p);
 
-    direction_control(p, state, s);
+    direction_control(english, p, state, s);
     vertical_divider(p);
 
-    screen_rendering_controls(p, state, s);
+    screen_rendering_controls(english, p, state, s);
 
     // Waterfall and instances, with a compiled font that has axes.
     if (state.compiled && !state.compiled->axes().empty()) {
         vertical_divider(p);
-        if (chip_with_hover(p, lang::tr("Cascade", "Waterfall"), state.waterfall, lang::tr("La première ligne répétée du minimum au maximum du premier axe",
+        if (chip_with_hover(p, lang::tr(english, "Cascade", "Waterfall"), state.waterfall, lang::tr(english, "La première ligne répétée du minimum au maximum du premier axe",
                                           "The first line repeated from the minimum to the maximum of the first axis"))
                 .clicked) {
             state.waterfall = !state.waterfall;
@@ -282,7 +283,7 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
         const auto& instances = context.font->instances;
         if (!instances.empty()) {
             vertical_divider(p);
-            instance_controls(p, state, instances, edge);
+            instance_controls(english, p, state, instances, edge);
         }
     }
 
@@ -296,7 +297,7 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
         actions.repaint = true;
     }
 
-    build_status(p, state, edge);
+    build_status(english, p, state, edge);
     return actions;
 }
 

@@ -131,25 +131,25 @@ std::span<const std::string_view> default_features();
 // Starts a build of `font` (copied for the worker) at `revision`. A running build is
 // superseded: its worker finishes alone and its result goes nowhere. `repaint` is called
 // by the worker once it has sent its result. A worker that cannot start counts as a failed
-// build at once.
-void spawn_build(PreviewState& state, const model::Font& font, std::uint64_t revision, std::function<void()> repaint,
-                 CompileFn compile = {});
+// build at once. A failure is worded in `english`, the language of the start.
+void spawn_build(bool english, PreviewState& state, const model::Font& font, std::uint64_t revision,
+                 std::function<void()> repaint, CompileFn compile = {});
 // Collects a finished build, if any, and installs its result. Never waits.
-void poll_build(PreviewState& state);
-// The body of a build worker: compiles, sends, asks for a repaint.
-void compile_thread(const model::Font& font, const BuildReceiver& sender, const std::function<void()>& repaint,
+void poll_build(bool english, PreviewState& state);
+// The body of a build worker: compiles, sends (a failure worded in `english`), asks for a repaint.
+void compile_thread(bool english, const model::Font& font, const BuildReceiver& sender, const std::function<void()>& repaint,
                     const CompileFn& compile);
 // Installs compiled bytes as the preview's font, with the build's glyph order that finds its
 // glyphs in the font (`sfnt::Compiled::own_name`): the axis values and feature switches
 // follow the new font, the caches are emptied. False with `build_error` set when the bytes
 // cannot be loaded.
-bool install_compiled(PreviewState& state, Bytes bytes, std::vector<std::string> glyph_order = {});
+bool install_compiled(bool english, PreviewState& state, Bytes bytes, std::vector<std::string> glyph_order = {});
 // The rule every view that draws with the compiled font follows, once a frame before drawing.
-void follow_build(PreviewState& state, const model::Font& font, std::uint64_t revision,
+void follow_build(bool english, PreviewState& state, const model::Font& font, std::uint64_t revision,
                   const std::function<void()>& repaint, const CompileFn& compile = {});
 // The glyph editor's road: collects a build, and starts one only when there is no compiled
 // font, no running build and no recorded error.
-void follow_build_once(PreviewState& state, const model::Font& font, std::uint64_t revision,
+void follow_build_once(bool english, PreviewState& state, const model::Font& font, std::uint64_t revision,
                        const std::function<void()>& repaint, const CompileFn& compile = {});
 
 // Workers of the preview (builds and hint jobs) still running in this process, and the wait
@@ -162,14 +162,14 @@ void wait_for_workers();
 // ---- Build status ----
 
 // "Static TTF · 412 glyphs · 2 KB · 180 ms"; "compiling…" while a build runs or none is
-// there; "build failed" after a failure. In the thread's language.
-std::string build_status_text(const PreviewState& state);
+// there; "build failed" after a failure. In the language asked.
+std::string build_status_text(bool english, const PreviewState& state);
 // The summary of a finished build from its figures.
-std::string build_summary(bool variable, std::size_t glyphs, std::size_t bytes, std::uint64_t millis);
+std::string build_summary(bool english, bool variable, std::size_t glyphs, std::size_t bytes, std::uint64_t millis);
 // The short form of the summary: "2 KB · 180 ms".
-std::string build_status_short(const PreviewState& state);
+std::string build_status_short(bool english, const PreviewState& state);
 // What the view shows while no compiled font exists.
-std::string waiting_label(const std::optional<std::string>& build_error);
+std::string waiting_label(bool english, const std::optional<std::string>& build_error);
 
 // ---- Features and locations ----
 
@@ -250,9 +250,9 @@ struct HistoryRow {
 };
 // The 26 rows of the type history, in historical order.
 std::span<const HistoryRow> history();
-// The row's title and text in the thread's language.
-std::string_view history_title(std::size_t row);
-std::string_view history_text(std::size_t row);
+// The row's title and text in the language asked.
+std::string_view history_title(bool english, std::size_t row);
+std::string_view history_text(bool english, std::size_t row);
 
 // A replacement sample when the text holds no letter the font covers; none otherwise.
 std::optional<std::string> sample_for_font(const model::Font& font, std::string_view sample);
@@ -279,6 +279,7 @@ struct SheetInput {
     std::span<const sfnt::VariationSetting> location;
     float tracking = 0.f;
     float available_width = 800.f;
+    bool english = true;  // the language of the sheet's labels
 };
 
 struct Sheet {
@@ -331,6 +332,7 @@ struct Context {
     CompileFn compile;
     // Draws the raster panel in the current window (the screen rendering); none: no panel.
     std::function<void(std::span<const sfnt::FeatureSetting>, std::span<const sfnt::VariationSetting>)> raster_panel;
+    bool english = true;  // the interface language
 };
 
 // One frame of the Preview view in the toolkit's current window.
@@ -350,17 +352,18 @@ struct PanelContext {
     std::function<void()> repaint;
     CompileFn compile;
     bool trace = false;  // QUILLERY_BAR_TRACE
+    bool english = true;  // the interface language
 };
 // The dock's "Axes and features" tab: a slider per axis of the compiled font and a chip per
 // feature; the note that they come with the build while there is no compiled font.
-void axes_features(const theme::Palette& p, PreviewState& state);
+void axes_features(bool english, const theme::Palette& p, PreviewState& state);
 // While a preview build runs: a spinner and "Compiling…", left to right.
-void compiling_indicator(const theme::Palette& p);
+void compiling_indicator(bool english, const theme::Palette& p);
 // The dock's Build section; true when its Export button was clicked.
-bool build_section(const theme::Palette& p, const PreviewState& state);
+bool build_section(bool english, const theme::Palette& p, const PreviewState& state);
 // The preview's lower region of the right dock: the Build section, 10 points from the
 // panel's edges; true when its Export button was clicked.
-bool dock_lower(const theme::Palette& p, const PreviewState& state);
+bool dock_lower(bool english, const theme::Palette& p, const PreviewState& state);
 
 // The row of settings of the Preview view, drawn in the options bar.
 PanelActions specimen_panel(const PanelContext& context, PreviewState& state);

@@ -153,12 +153,12 @@ constexpr std::array<HistoryRow, 26> rows = {{
 
 std::span<const HistoryRow> history() { return rows; }
 
-std::string_view history_title(std::size_t row) {
-    return lang::tr(rows.at(row).french_title.data(), rows.at(row).english_title.data());
+std::string_view history_title(bool english, std::size_t row) {
+    return lang::tr(english, rows.at(row).french_title.data(), rows.at(row).english_title.data());
 }
 
-std::string_view history_text(std::size_t row) {
-    return lang::tr(rows.at(row).french_text.data(), rows.at(row).english_text.data());
+std::string_view history_text(bool english, std::size_t row) {
+    return lang::tr(english, rows.at(row).french_text.data(), rows.at(row).english_text.data());
 }
 
 std::string with_sentence(std::string_view sample, std::string_view sentence) {
@@ -174,17 +174,17 @@ std::string with_sentence(std::string_view sample, std::string_view sentence) {
     return out;
 }
 
-std::string all_history_text() {
+std::string all_history_text(bool english) {
     std::string out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) out += '\n';
-        out += history_text(i);
+        out += history_text(english, i);
     }
     return out;
 }
 
-std::string_view pangram() {
-    return lang::tr("Hamburgefonstiv\nVoyez le brick géant que j’examine près du wharf",
+std::string_view pangram(bool english) {
+    return lang::tr(english, "Hamburgefonstiv\nVoyez le brick géant que j’examine près du wharf",
                     "Hamburgefonstiv\nSphinx of black quartz, judge my vow");
 }
 

@@ -214,8 +214,8 @@ Sheet compose_sheet(const SheetInput& input) {
         }
     }
     items.push_back(label_item(fmt::format("{} · {} · {} {} · {}", font.info.family, master_name, font.glyphs.size(),
-                                           lang::tr("glyphes", "glyphs"),
-                                           lang::tr("spécimen composé par Quillery", "specimen set by Quillery")),
+                                           lang::tr(input.english, "glyphes", "glyphs"),
+                                           lang::tr(input.english, "spécimen composé par Quillery", "specimen set by Quillery")),
                                m, y));
     y += 22.f;
     items.push_back(rule_item(y));
@@ -235,7 +235,7 @@ Sheet compose_sheet(const SheetInput& input) {
     // Test sizes.
     auto size_text = [](float s) { return fmt::format("{:.0f}", s); };
     if (sample) {
-        const std::string_view label = lang::tr(sample->french_label.data(), sample->english_label.data());
+        const std::string_view label = lang::tr(input.english, sample->french_label.data(), sample->english_label.data());
         for (float s : test_sizes) {
             items.push_back(label_item(fmt::format("{} · {}\u00a0px", label, size_text(s)), m, y + 8.f));
             y += 20.f;
@@ -245,15 +245,15 @@ Sheet compose_sheet(const SheetInput& input) {
     } else {
         for (std::size_t i = 0; i < history().size(); ++i) {
             const float s = test_sizes[i % 6];
-            items.push_back(label_item(fmt::format("{} · {}\u00a0px", history_title(i), size_text(s)), m, y + 8.f));
+            items.push_back(label_item(fmt::format("{} · {}\u00a0px", history_title(input.english, i), size_text(s)), m, y + 8.f));
             y += 20.f;
-            set_block(block, history_text(i), items, y, false, s);
+            set_block(block, history_text(input.english, i), items, y, false, s);
             y += 22.f;
         }
     }
     items.push_back(rule_item(y));
     y += 26.f;
-    items.push_back(label_item(lang::tr("Paragraphe courant · 15\u00a0px", "Running paragraph · 15\u00a0px"), m, y + 8.f));
+    items.push_back(label_item(lang::tr(input.english, "Paragraphe courant · 15\u00a0px", "Running paragraph · 15\u00a0px"), m, y + 8.f));
     y += 20.f;
     std::string paragraph;
     if (sample) {
@@ -261,7 +261,7 @@ Sheet compose_sheet(const SheetInput& input) {
     } else {
         for (std::size_t i = 0; i < history().size(); ++i) {
             if (i) paragraph += ' ';
-            paragraph += history_text(i);
+            paragraph += history_text(input.english, i);
         }
     }
     set_block(block, paragraph, items, y, false, 15.f);

@@ -43,7 +43,7 @@ std::string_view sample_text(const Context& context, const PreviewState& state) 
 
 void waiting(const Context& context, const PreviewState& state) {
     const theme::Palette& p = *context.palette;
-    const std::string text = waiting_label(state.build_error);
+    const std::string text = waiting_label(context.english, state.build_error);
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     ImFont* font = theme::font(theme::Family::Proportional, 13.f);
     const ImVec2 size = font ? font->CalcTextSizeA(13.f, FLT_MAX, 0.f, text.c_str()) : ImVec2(0.f, 13.f);
@@ -101,7 +101,7 @@ void text_mode(const Context& context, PreviewState& state, std::span<const sfnt
             baseline += line_height;
         }
         ImGui::Dummy(r);
-        common::record_last_item(common::Role::Canvas, lang::tr("Texte d’aperçu", "Preview text"), false, false, false);
+        common::record_last_item(common::Role::Canvas, lang::tr(context.english, "Texte d’aperçu", "Preview text"), false, false, false);
         // The registry lists the glyphs drawn, line after line, by glyph id and offset from
         // the line's start in font units: "glyphs=12@0,0 40@560,0 | 7@0,0".
         if (common::Element* e = common::registry().latest()) {
@@ -176,7 +176,7 @@ void waterfall_mode(const Context& context, PreviewState& state, std::span<const
             }
         }
         ImGui::Dummy(ImVec2(std::max(avail_w, 400.f), canvas_h));
-        common::record_last_item(common::Role::Canvas, lang::tr("Cascade", "Waterfall"), false, false, false);
+        common::record_last_item(common::Role::Canvas, lang::tr(context.english, "Cascade", "Waterfall"), false, false, false);
     }
     ImGui::EndChild();
 }
@@ -197,7 +197,7 @@ void sheet_mode(const Context& context, PreviewState& state, std::span<const sfn
                 std::span<const sfnt::VariationSetting> location) {
     const sfnt::Compiled& compiled = *state.compiled;
     const float avail_w = ImGui::GetContentRegionAvail().x;
-    SheetInput input{context.font, context.master_id, &compiled, features, location, state.tracking, avail_w};
+    SheetInput input{context.font, context.master_id, &compiled, features, location, state.tracking, avail_w, context.english};
     const Sheet sheet = compose_sheet(input);
     const SheetColours colours = sheet_colours(*context.palette, state.interface_colours);
     const float upm = static_cast<float>(compiled.units_per_em());
@@ -233,7 +233,7 @@ void sheet_mode(const Context& context, PreviewState& state, std::span<const sfn
             }
         }
         ImGui::Dummy(ImVec2(std::max(inner.x, sheet.page_width), std::max(sheet.page_height, inner.y)));
-        common::record_last_item(common::Role::Canvas, lang::tr("Planche typographique", "Specimen sheet"), false, false,
+        common::record_last_item(common::Role::Canvas, lang::tr(context.english, "Planche typographique", "Specimen sheet"), false, false,
                                  false);
     }
     ImGui::EndChild();
@@ -243,7 +243,7 @@ void sheet_mode(const Context& context, PreviewState& state, std::span<const sfn
 
 void view(const Context& context, PreviewState& state) {
     if (!context.palette || !context.font) return;
-    follow_build(state, *context.font, context.revision, context.repaint, context.compile);
+    follow_build(context.english, state, *context.font, context.revision, context.repaint, context.compile);
     if (!state.compiled) {
         waiting(context, state);
         return;

@@ -6,7 +6,6 @@
 #include "app/ui/preview/sentences.h"
 #include "app/ui/preview_session/preview_session.h"
 #include "core/compile/compile.h"
-#include "core/lang/lang.h"
 
 namespace quillery::ui::preview {
 
@@ -14,7 +13,7 @@ void show_dock_upper(app::Session& session, std::size_t tab, const Fire& fire) {
     PreviewState& state = session.doc().preview;
     const bool saved_sample = !state.sample_override;
     std::string& bound = state.sample_override ? *state.sample_override : session.settings.sample;
-    const SentenceActions actions = dock_upper(session.palette, state, tab, bound);
+    const SentenceActions actions = dock_upper(session.english, session.palette, state, tab, bound);
     // The saved sample is written when the editor gives the keyboard back; a temporary one never.
     if (actions.left_editor && saved_sample) save_sample(session);
     if (actions.add) add_test_sentence(session, *actions.add);
@@ -28,11 +27,11 @@ void show_dock_lower(app::Session& session, const Fire& fire) {
     ImGui::Dummy(ImVec2(0.f, 4.f));
     ImGui::Indent(10.f);
     const auto& compiled = session.doc().preview.compiled;
-    common::paragraph(session.palette, compile::generated_features_note(lang::english(), session.doc().font.features,
+    common::paragraph(session.palette, compile::generated_features_note(session.english, session.doc().font.features,
                                                                         session.doc().font.feature_writers,
                                                                         compiled ? &compiled->features() : nullptr));
     ImGui::Unindent(10.f);
-    if (dock_lower(session.palette, session.doc().preview)) fire("file.export");
+    if (dock_lower(session.english, session.palette, session.doc().preview)) fire("file.export");
 }
 
 }  // namespace quillery::ui::preview

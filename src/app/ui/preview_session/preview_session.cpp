@@ -41,7 +41,7 @@ void save_sample(app::Session& session) {
 }
 
 void follow_build(app::Session& session) {
-    follow_build(session.doc().preview, session.doc().font, session.revision, repaint);
+    follow_build(session.english, session.doc().preview, session.doc().font, session.revision, repaint);
 }
 
 void show(app::Session& session) {
@@ -53,6 +53,7 @@ void show(app::Session& session) {
     context.size = session.settings.preview_size;
     context.revision = session.revision;
     context.repaint = repaint;
+    context.english = session.english;
     PreviewState& state = session.doc().preview;
     ui::raster::Context raster;
     raster.palette = &session.palette;
@@ -79,6 +80,7 @@ void options_row(app::Session& session) {
     context.revision = session.revision;
     context.repaint = repaint;
     context.trace = std::getenv("QUILLERY_BAR_TRACE") != nullptr;
+    context.english = session.english;
     const PanelActions actions = specimen_panel(context, session.doc().preview);
     if (actions.size) session.settings.preview_size = *actions.size;
     // The toolkit cannot throw a frame away: the row is drawn again, fitted, on the next one.
@@ -88,12 +90,12 @@ void options_row(app::Session& session) {
 void add_test_sentence(app::Session& session, std::size_t row) {
     if (row >= history().size()) return;
     session.doc().preview.sample_override.reset();
-    session.settings.sample = with_sentence(session.settings.sample, history_text(row));
+    session.settings.sample = with_sentence(session.settings.sample, history_text(session.english, row));
     save_sample(session);
 }
 
 void show_pangram(app::Session& session) {
-    const std::string_view pangram = ui::preview::pangram();
+    const std::string_view pangram = ui::preview::pangram(session.english);
     PreviewState& state = session.doc().preview;
     if (auto replacement = sample_for_font(session.doc().font, pangram)) {
         // A font of another script draws none of its letters: the document shows its own

@@ -110,6 +110,7 @@ void finish_dialog(ScriptsState& state, Host& host, const DialogOutcome& outcome
 
 void answer_dialog(ScriptsState& state, Host& host, const theme::Palette& p) {
     if (!state.run || !state.run->pending_request) return;
+    const bool english = host.english();
     Running& running = *state.run;
     const lua::UiRequest& request = running.pending_request->request;
     DialogInput input;
@@ -143,7 +144,7 @@ void answer_dialog(ScriptsState& state, Host& host, const theme::Palette& p) {
                 ImGui::SetNextItemWidth(content_width);
                 ImGui::InputText("##script-answer", &running.answer_text);
                 common::record_last_item(common::Role::TextField,
-                                         blank(request.text) ? lang::tr("Réponse",
+                                         blank(request.text) ? lang::tr(english, "Réponse",
                                                                          "Answer") : request.text, true, false,
                                          true);
                 input.answer_entered = ImGui::IsItemDeactivated() && return_pressed;
@@ -181,9 +182,9 @@ void answer_dialog(ScriptsState& state, Host& host, const theme::Palette& p) {
         if (!ok) ImGui::EndDisabled();
         if (request.kind != Kind::Message) {
             ImGui::SameLine();
-            if (common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked) input.cancel_clicked = true;
+            if (common::palette_button(p, lang::tr(english, "Annuler", "Cancel")).clicked) input.cancel_clicked = true;
         }
-        const std::string stop_label = lang::tr("Arrêter le script", "Stop the script");
+        const std::string stop_label = lang::tr(english, "Arrêter le script", "Stop the script");
         const float stop_width = ImGui::CalcTextSize(stop_label.c_str()).x + ImGui::GetStyle().FramePadding.x * 2.f;
         ImGui::SameLine(std::max(ImGui::GetCursorPosX(), content_width - stop_width + ImGui::GetStyle().WindowPadding.x));
         if (common::palette_button(p, stop_label).clicked) input.stop_clicked = true;

@@ -117,38 +117,41 @@ const char* stopped_marker_en = "script stopped (Stop button)";
 const char* stopped_marker_fr = "script arrêté (bouton Arrêter)";
 
 void apply_failure(ScriptsState& state, Host& host, std::string_view name, const lua::ScriptFailure& failure) {
+    const bool english = host.english();
     const bool stopped = failure.message.find(stopped_marker_en) != std::string::npos ||
                          failure.message.find(stopped_marker_fr) != std::string::npos;
-    const std::string text = stopped ? lang::tr("Script arrêté (bouton Arrêter) : rien n'est appliqué.",
+    const std::string text = stopped ? lang::tr(english, "Script arrêté (bouton Arrêter) : rien n'est appliqué.",
                                                  "Script stopped (Stop button): nothing is applied.")
                                      : failure.message;
     state.output_text = has_non_blank(failure.output) ? trim_end(failure.output) + "\n" + text : text;
     state.output_is_error = true;
-    host.set_status(named_status(name, stopped ? lang::tr("arrêté", "stopped") : lang::tr("erreur", "error")));
+    host.set_status(
+        named_status(english, name, stopped ? lang::tr(english, "arrêté", "stopped") : lang::tr(english, "erreur", "error")));
 }
 
 void apply_success(ScriptsState& state, Host& host, std::string_view name, StartRevision start,
                    lua::ScriptSuccess success) {
-    const std::string shown = has_non_blank(success.output) ? success.output : lang::tr("(pas de sortie)",
+    const bool english = host.english();
+    const std::string shown = has_non_blank(success.output) ? success.output : lang::tr(english, "(pas de sortie)",
                                                                                          "(no output)");
     if (success.changed && !(start == host.revision())) {
         state.output_text = trim_end(shown) + "\n" +
-                            lang::tr("La fonte a été modifiée pendant le script : son résultat est écarté. Relancez-le.",
+                            lang::tr(english, "La fonte a été modifiée pendant le script : son résultat est écarté. Relancez-le.",
                                       "The font was modified while the script ran: its result is discarded. Run it again.");
         state.output_is_error = true;
-        host.set_status(named_status(name, lang::tr("résultat écarté", "result discarded")));
+        host.set_status(named_status(english, name, lang::tr(english, "résultat écarté", "result discarded")));
         return;
     }
     std::string_view label;
     if (success.changed) {
         host.install_result(std::move(success.font));
-        label = lang::tr("fonte modifiée", "font modified");
+        label = lang::tr(english, "fonte modifiée", "font modified");
     } else {
-        label = lang::tr("sans changement", "no change");
+        label = lang::tr(english, "sans changement", "no change");
     }
     state.output_text = shown;
     state.output_is_error = false;
-    host.set_status(named_status(name, label));
+    host.set_status(named_status(english, name, label));
 }
 
 // A question from the worker: answered at once from the prepared answers, or shown. True
@@ -174,8 +177,8 @@ bool take_request(Running& running, Request request) {
 
 }  // namespace
 
-std::string named_status(std::string_view script_name, std::string_view label) {
-    return lang::tr(fmt::format("{}\u00a0: {}", script_name, label), fmt::format("{}: {}", script_name, label));
+std::string named_status(bool english, std::string_view script_name, std::string_view label) {
+    return lang::tr(english, fmt::format("{}\u00a0: {}", script_name, label), fmt::format("{}: {}", script_name, label));
 }
 
 lua::UiAnswer ui_callback(const RunSender& sender, const lua::UiRequest& request) {
@@ -197,8 +200,9 @@ void run_script_thread(model::Font font, std::string source, std::string languag
 
 void run(ScriptsState& state, Host& host, std::string source, std::string script_name,
          std::deque<std::string> prepared_answers, std::optional<fs::path> folder) {
+    const bool english = host.english();
     if (state.run) {
-        host.set_status(lang::tr("Un script tourne déjà : attendez sa fin ou arrêtez-le (fenêtre Scripts).",
+        host.set_status(lang::tr(english, "Un script tourne déjà : attendez sa fin ou arrêtez-le (fenêtre Scripts).",
                                  "A script is already running: wait for it or stop it (Scripts window)."));
         return;
     }
@@ -219,7 +223,7 @@ void run(ScriptsState& state, Host& host, std::string source, std::string script
         return ui_callback(callback_sender, request);
     };
 
-    auto args = std::make_unique<WorkerArgs>(WorkerArgs{host.font(), std::move(source), lang::tr("fr", "en"),
+    auto args = std::make_unique<WorkerArgs>(WorkerArgs{host.font(), std::move(source), lang::tr(english, "fr", "en"),
                                                         std::move(record), sender});
     pthread_attr_t attributes;
     ::pthread_attr_init(&attributes);
@@ -236,13 +240,14 @@ void run(ScriptsState& state, Host& host, std::string source, std::string script
 
     state.run.emplace(Running{std::nullopt, std::move(receiver), std::nullopt, std::move(script_name), {},
                               std::move(prepared_answers), host.now(), stop_flag, host.revision(), false, false});
-    host.set_status(named_status(state.run->script_name, lang::tr("script en cours…", "script running…")));
+    host.set_status(
+        named_status(english, state.run->script_name, lang::tr(english, "script en cours…", "script running…")));
 }
 
 void run_file(ScriptsState& state, Host& host, const fs::path& path, std::deque<std::string> prepared_answers) {
     auto text = files::read_text(path);
     if (!text) {
-        host.report_error(lang::io_reason(text.error()));
+        host.report_error(lang::io_reason(text.error(), host.english()));
         return;
     }
     std::string name = path.has_filename() && path.filename() != "." && path.filename() != ".."
@@ -263,7 +268,7 @@ void request_stop(ScriptsState& state, Host& host) {
         }
         state.run->pending_request.reset();
     }
-    host.set_status(lang::tr("Arrêt du script demandé…", "Stopping the script…"));
+    host.set_status(lang::tr(host.english(), "Arrêt du script demandé…", "Stopping the script…"));
 }
 
 bool poll(ScriptsState& state, Host& host) {
@@ -280,7 +285,7 @@ bool poll(ScriptsState& state, Host& host) {
         RunReceiver::Taken taken = running.receiver.try_receive();
         if (std::holds_alternative<RunReceiver::Empty>(taken)) break;
         if (std::holds_alternative<RunReceiver::Closed>(taken)) {
-            finished = lua::ScriptFailure{lang::tr("le script s'est arrêté sans réponse",
+            finished = lua::ScriptFailure{lang::tr(host.english(), "le script s'est arrêté sans réponse",
                                                    "the script stopped without answering"),
                                           {}};
             break;

@@ -166,6 +166,8 @@ public:
     virtual std::expected<std::optional<std::string>, std::string> choose_save_path(const fs::path& folder,
                                                                                  std::string_view proposed_name) = 0;
     virtual void reveal(const fs::path& path) = 0;
+    // The interface language, in which a run's texts and the window's are worded.
+    virtual bool english() const = 0;
 };
 
 // ---- Runs ----
@@ -192,7 +194,7 @@ lua::UiAnswer ui_callback(const RunSender& sender, const lua::UiRequest& request
 bool poll(ScriptsState& state, Host& host);
 
 // "Script: " in English, "Script : " (no-break space) in French, before `label`.
-std::string named_status(std::string_view script_name, std::string_view label);
+std::string named_status(bool english, std::string_view script_name, std::string_view label);
 
 // ---- Dialogs ----
 
@@ -254,8 +256,8 @@ std::string file_name_text(const fs::path& path);
 
 // ---- The Scripts window ----
 
-// The API help text of the editor, in the interface language.
-std::string api_help_text();
+// The API help text of the editor, in the language asked.
+std::string api_help_text(bool english);
 
 // What the user asked of the window in a frame; carried out after it is drawn, in this order.
 struct WindowActions {
@@ -270,15 +272,15 @@ struct WindowActions {
 };
 // Whether the editor holds text that loading another would lose.
 bool editor_unsaved(const ScriptsState& state);
-// Loads a file into the editor, or the API help when `file` is none; asks first (sets
-// `pending_replace`) when the editor text is unsaved and `confirmed` is false.
-void replace_editor(ScriptsState& state, std::optional<fs::path> file, bool confirmed);
+// Loads a file into the editor, or the API help (in `english`) when `file` is none; asks first
+// (sets `pending_replace`) when the editor text is unsaved and `confirmed` is false.
+void replace_editor(bool english, ScriptsState& state, std::optional<fs::path> file, bool confirmed);
 // The save of the editor text: the save dialog in the scripts folder, then a write through
 // a temporary sibling renamed over the chosen file.
 void save_editor(ScriptsState& state, Host& host);
 // Writes `text` to `path` whole: on failure the old file is still there. The error is the
-// system's text.
-std::expected<void, std::string> write_safely(const fs::path& path, std::string_view text);
+// system's text, in the language asked.
+std::expected<void, std::string> write_safely(bool english, const fs::path& path, std::string_view text);
 void carry_out(ScriptsState& state, Host& host, const WindowActions& actions);
 
 // The polling, the answer dialog and the window, once per frame. True while a run is active.

@@ -87,6 +87,7 @@ public:
         return session_.services.dialogs->save_file({app::FileFilter{"Lua", {"lua"}}}, proposed_name, folder.string());
     }
     void reveal(const fs::path& path) override { files::reveal_in_finder(path); }
+    bool english() const override { return session_.english; }
 
 private:
     app::Session& session_;

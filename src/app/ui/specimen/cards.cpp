@@ -95,7 +95,7 @@ std::vector<CardImage> card_images(const fs::path& folder) {
     return images;
 }
 
-CardRecord font_from_card(const CardImage& image, const fs::path& output, const scan::VecParams& params) {
+CardRecord font_from_card(bool english, const CardImage& image, const fs::path& output, const scan::VecParams& params) {
     CardRecord out;
     json::Value& record = out.record;
     const std::string image_text = image.path.string();
@@ -111,7 +111,7 @@ CardRecord font_from_card(const CardImage& image, const fs::path& output, const 
 
     const auto bytes = files::read_bytes(image.path);
     if (!bytes) {
-        record["erreur"] = lang::io_reason(bytes.error());
+        record["erreur"] = lang::io_reason(bytes.error(), english);
         record["image"] = image_text;
         return out;
     }
@@ -130,14 +130,14 @@ CardRecord font_from_card(const CardImage& image, const fs::path& output, const 
     record["image"] = image_text;
     record["texte"] = text_path;
     record["fonte"] = font_path.string();
-    if (!saved) record["erreur"] = saved.error().text(lang::english());
+    if (!saved) record["erreur"] = saved.error().text(english);
     const fs::path report_path = output / (image.stem + ".rapport.json");
     if (auto written = json::write_pretty_file(report_path, record); !written)
         out.write_error = fmt::format("{} : {}", report_path.string(), written.error());
     return out;
 }
 
-std::string write_batch_summary(const fs::path& output, const std::vector<CardRecord>& records) {
+std::string write_batch_summary(bool english, const fs::path& output, const std::vector<CardRecord>& records) {
     std::size_t written = 0, without_text = 0, to_check = 0;
     json::Value lot = json::Value::array();
     std::optional<std::string> error;
@@ -153,14 +153,13 @@ std::string write_batch_summary(const fs::path& output, const std::vector<CardRe
     if (auto saved = json::write_pretty_file(lot_path, lot); !saved)
         error = fmt::format("{} : {}", lot_path.string(), saved.error());
     const std::string head = fmt::format("{} / {} {} {} · {} {} · {}", written, records.size(),
-                                         lang::tr("fontes écrites dans", "fonts written to"), output.string(),
-                                         without_text, lang::tr("sans texte", "without text"), to_check);
-    if (error) return fmt::format("{} {} · {}", head, lang::tr("à relire", "to check"), *error);
-    return fmt::format("{} {}", head, lang::tr("à relire (lot.json)", "to check (lot.json)"));
+                                         lang::tr(english, "fontes écrites dans", "fonts written to"), output.string(),
+                                         without_text, lang::tr(english, "sans texte", "without text"), to_check);
+    if (error) return fmt::format("{} {} · {}", head, lang::tr(english, "à relire", "to check"), *error);
+    return fmt::format("{} {}", head, lang::tr(english, "à relire (lot.json)", "to check (lot.json)"));
 }
 
 void card_file_thread(CardWork& work) {
-    lang::LanguageGuard language(work.english);
     while (!work.cancel->load()) {
         std::pair<std::size_t, CardImage> next;
         {
@@ -169,7 +168,7 @@ void card_file_thread(CardWork& work) {
             next = std::move(work.queue.back());
             work.queue.pop_back();
         }
-        CardRecord record = font_from_card(next.second, work.output, work.params);
+        CardRecord record = font_from_card(work.english, next.second, work.output, work.params);
         {
             std::lock_guard lock(work.results_mutex);
             work.results.emplace_back(next.first, std::move(record));
@@ -192,7 +191,6 @@ void cards_in_parallel(std::size_t workers, CardWork& work) {
 
 void card_folder_thread(std::vector<CardImage> images, std::shared_ptr<CardWork> work, std::size_t workers,
                         std::shared_ptr<BatchChannel> channel) {
-    lang::LanguageGuard language(work->english);
     {
         std::lock_guard lock(work->queue_mutex);
         work->queue.clear();
@@ -203,27 +201,27 @@ void card_folder_thread(std::vector<CardImage> images, std::shared_ptr<CardWork>
     std::sort(work->results.begin(), work->results.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<CardRecord> records;
     for (auto& [position, record] : work->results) records.push_back(std::move(record));
-    std::string summary = write_batch_summary(work->output, records);
+    std::string summary = write_batch_summary(work->english, work->output, records);
     std::lock_guard lock(channel->mutex);
     channel->summary = std::move(summary);
     channel->sender_gone = true;
 }
 
-std::string run_card_folder(const fs::path& folder, const scan::VecParams& params) {
+std::string run_card_folder(bool english, const fs::path& folder, const scan::VecParams& params) {
     const fs::path output = folder / "fontes";
     std::error_code ec;
     fs::create_directories(output, ec);
     std::vector<CardRecord> records;
-    for (const CardImage& image : card_images(folder)) records.push_back(font_from_card(image, output, params));
-    return write_batch_summary(output, records);
+    for (const CardImage& image : card_images(folder)) records.push_back(font_from_card(english, image, output, params));
+    return write_batch_summary(english, output, records);
 }
 
-const char* card_folder_title() {
-    return lang::tr("Dossier d'images de fiches (une fonte par image, texte dans nom.txt ou transcription.txt)",
+const char* card_folder_title(bool english) {
+    return lang::tr(english, "Dossier d'images de fiches (une fonte par image, texte dans nom.txt ou transcription.txt)",
                     "Folder of card images (one font per image, text in name.txt or transcription.txt)");
 }
-const char* no_image_text() { return lang::tr("Aucune image dans ce dossier", "No image in this folder"); }
-const char* batch_caption() { return lang::tr("Fiches en lot", "Cards in batch"); }
+const char* no_image_text(bool english) { return lang::tr(english, "Aucune image dans ce dossier", "No image in this folder"); }
+const char* batch_caption(bool english) { return lang::tr(english, "Fiches en lot", "Cards in batch"); }
 
 std::string utf8_or_replaced(std::string text) {
     std::string out;

@@ -37,19 +37,20 @@ struct CardRecord {
     std::optional<std::string> write_error;
 };
 
-// The font and report of one card image, written to `output`.
-CardRecord font_from_card(const CardImage& image, const std::filesystem::path& output, const scan::VecParams& params);
+// The font and report of one card image, written to `output`; its errors worded in `english`.
+CardRecord font_from_card(bool english, const CardImage& image, const std::filesystem::path& output,
+                          const scan::VecParams& params);
 
 // Writes "lot.json" of the records (image order) to `output` and returns the summary line, in
-// the language of the thread's flag: fonts written, cards, the folder, cards without text,
-// cards to check. A write that failed ends the line with its error.
-std::string write_batch_summary(const std::filesystem::path& output, const std::vector<CardRecord>& records);
+// the language asked: fonts written, cards, the folder, cards without text, cards to check. A
+// write that failed ends the line with its error.
+std::string write_batch_summary(bool english, const std::filesystem::path& output, const std::vector<CardRecord>& records);
 
 // The cards shared by the workers of one batch.
 struct CardWork {
     std::filesystem::path output;
     scan::VecParams params;
-    bool english = false;
+    bool english = false;  // the language of the records' errors and of the summary
     std::mutex queue_mutex;
     std::vector<std::pair<std::size_t, CardImage>> queue;  // taken from its end
     std::mutex results_mutex;
@@ -84,13 +85,13 @@ void card_folder_thread(std::vector<CardImage> images, std::shared_ptr<CardWork>
                         std::shared_ptr<BatchChannel> channel);
 
 // The whole batch at once, on the calling thread: "fontes" made (a failure aside), every card
-// in image order, "lot.json" and the summary.
-std::string run_card_folder(const std::filesystem::path& folder, const scan::VecParams& params);
+// in image order, "lot.json" and the summary, in the language asked.
+std::string run_card_folder(bool english, const std::filesystem::path& folder, const scan::VecParams& params);
 
 // The title of the folder picker and the texts of a batch started from the menu.
-const char* card_folder_title();
-const char* no_image_text();
-const char* batch_caption();
+const char* card_folder_title(bool english);
+const char* no_image_text(bool english);
+const char* batch_caption(bool english);
 
 // The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD (file
 // names and typed names shown and written as UTF-8).

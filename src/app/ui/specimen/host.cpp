@@ -79,26 +79,26 @@ void end_specimen_jobs(SpecimenWindow& w) {
 }
 
 std::optional<std::string> open_specimen(app::Session& session, SpecimenWindow& w, const std::string& path) {
+    const bool english = session.english;
     std::error_code ec;
-    if (path.find('\0') != std::string::npos) return lang::io_reason(std::make_error_code(std::errc::invalid_argument));
+    if (path.find('\0') != std::string::npos) return lang::io_reason(std::make_error_code(std::errc::invalid_argument), english);
     const fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) {
         if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        return lang::io_reason(ec);
+        return lang::io_reason(ec, english);
     }
     const fs::path p(path);
     std::string name = p.has_filename() ? p.filename().string() : std::string();
     if (name == "." || name == "..") name.clear();
     reset_for_image(w, std::move(name));
-    if (!start_load_job(w, path)) spawn_failed(session);
+    if (!start_load_job(english, w, path)) spawn_failed(session);
     return std::nullopt;
 }
 
 void pick_specimen_image(app::Session& session, SpecimenWindow& w) {
-    const lang::LanguageGuard language(session.english);
     const std::vector<app::FileFilter> filters{{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}};
     auto chosen = session.services.dialogs->open_file(
-        filters, {}, lang::tr("Image d'un spécimen, d'une planche ou d'un tampon", "Image of a specimen, a sheet or a stamp"));
+        filters, {}, lang::tr(session.english, "Image d'un spécimen, d'une planche ou d'un tampon", "Image of a specimen, a sheet or a stamp"));
     if (!chosen || !*chosen) return;
     if (auto error = open_specimen(session, w, **chosen))
         session.report_error(fmt::format("{} : {}", **chosen, *error));
@@ -106,19 +106,19 @@ void pick_specimen_image(app::Session& session, SpecimenWindow& w) {
 
 void pick_card_folder(app::Session& session, SpecimenWindow& w) {
     if (w.batch_job) return;
-    auto chosen = session.services.dialogs->pick_folder(card_folder_title());
+    auto chosen = session.services.dialogs->pick_folder(card_folder_title(session.english));
     if (!chosen || !*chosen) return;
     const fs::path folder(**chosen);
     std::vector<CardImage> images = card_images(folder);
     if (images.empty()) {
-        session.status = no_image_text();
+        session.status = no_image_text(session.english);
         return;
     }
     const fs::path output = folder / "fontes";
     std::error_code ec;
     fs::create_directories(output, ec);
     if (ec) {
-        session.report_error(fmt::format("{} : {}", output.string(), lang::io_reason(ec)));
+        session.report_error(fmt::format("{} : {}", output.string(), lang::io_reason(ec, session.english)));
         return;
     }
     auto work = std::make_shared<CardWork>();
@@ -141,6 +141,7 @@ void pick_card_folder(app::Session& session, SpecimenWindow& w) {
 void apply_specimen_message(const Host& host, SpecimenMsg message, double seconds) {
     SpecimenWindow& w = host.window;
     app::Session& session = host.session;
+    const bool english = session.english;
     std::visit(
         [&](auto& m) {
             using M = std::decay_t<decltype(m)>;
@@ -148,7 +149,7 @@ void apply_specimen_message(const Host& host, SpecimenMsg message, double second
                 install_image(w, std::move(m.specimen), m.threshold, std::move(m.marks));
             } else if constexpr (std::is_same_v<M, msg::Failed>) {
                 if (m.text.empty()) {
-                    session.status = lang::tr("Aucune ligne de grands caractères sur cette image",
+                    session.status = lang::tr(english, "Aucune ligne de grands caractères sur cette image",
                                           "No line of large characters on this image");
                 } else {
                     w.open = false;
@@ -159,15 +160,15 @@ void apply_specimen_message(const Host& host, SpecimenMsg message, double second
             } else if constexpr (std::is_same_v<M, msg::Transcription>) {
                 w.transcription = std::move(m.text);
                 session.status = fmt::format("{} {} ({:.1f} s)", w.kept.size(),
-                                         lang::tr("taches reconnues", "marks recognised"), seconds);
+                                         lang::tr(english, "taches reconnues", "marks recognised"), seconds);
             } else if constexpr (std::is_same_v<M, msg::Band>) {
-                session.status = apply_band(w, m.band);
+                session.status = apply_band(english, w, m.band);
             } else if constexpr (std::is_same_v<M, msg::Built>) {
                 const std::size_t n = apply_built(host, std::move(m.built));
                 print_err(fmt::format("spécimen : {} glyphes créés en {:.1f} s\n", n, seconds));
                 w.open = false;
             } else {
-                session.status = lang::tr("Calcul annulé", "Computation cancelled");
+                session.status = lang::tr(english, "Calcul annulé", "Computation cancelled");
             }
         },
         message);
@@ -229,14 +230,14 @@ std::size_t apply_built(const Host& host, fiche::Built built) {
         session.checkpoint();
         n = scan::install(font, std::move(ghosts));
         session.touch();
-        session.status = fmt::format("{} {} {}", n, lang::tr("fantôme(s) tiré(s) de", "ghost(s) taken from"), w.name);
+        session.status = fmt::format("{} {} {}", n, lang::tr(session.english, "fantôme(s) tiré(s) de", "ghost(s) taken from"), w.name);
         return n;
     }
     if (w.creation == 1) {
         session.checkpoint();
         n = fiche::install(font, master_id, built, w.sheet_metrics);
         session.touch();
-        session.status = fmt::format("{} {} {}", n, lang::tr("glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
+        session.status = fmt::format("{} {} {}", n, lang::tr(session.english, "glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
         return n;
     }
     fiche::CardNaming naming;
@@ -244,7 +245,7 @@ std::size_t apply_built(const Host& host, fiche::Built built) {
     model::Font made = fiche::into_font(built, naming);
     n = built.glyphs.size();
     const std::string status =
-        fmt::format("{} {} {}", n, lang::tr("glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
+        fmt::format("{} {} {}", n, lang::tr(session.english, "glyphe(s) tiré(s) de", "glyph(s) taken from"), w.name);
     host.open_font(std::move(made));
     session.status = status;
     return n;
@@ -276,8 +277,8 @@ void follow_specimen_preview(app::Session& session, SpecimenWindow& w) {
     if (!start_preview(w, key)) spawn_failed(session);
 }
 
-std::optional<std::tuple<std::string, float, std::string>> specimen_stage(const SpecimenWindow& w) {
-    return stage_text(w);
+std::optional<std::tuple<std::string, float, std::string>> specimen_stage(bool english, const SpecimenWindow& w) {
+    return stage_text(english, w);
 }
 
 void cancel_specimen(SpecimenWindow& w) {
@@ -314,7 +315,7 @@ void specimen_command(const Host& host, const std::vector<std::string>& words) {
     }
     if (w0 == "batch") {
         const std::string folder = joined(words, 1);
-        const std::string summary = run_card_folder(folder, w.vectorising);
+        const std::string summary = run_card_folder(session.english, folder, w.vectorising);
         session.status = summary;
         print_err(fmt::format("spécimen : lot de {} : {}\n", folder, summary));
         return;
@@ -335,7 +336,7 @@ void specimen_command(const Host& host, const std::vector<std::string>& words) {
     } else if (w0 == "band") {
         if (!w.specimen) return;
         if (auto band = fiche::find_band(*w.specimen))
-            session.status = apply_band(w, *band);
+            session.status = apply_band(session.english, w, *band);
         else
             session.status = "aucune ligne de grands caractères";
     } else if (w0 == "small") {
@@ -360,8 +361,8 @@ void specimen_command(const Host& host, const std::vector<std::string>& words) {
         // Written beside the target and renamed over it: a failure leaves the old report whole.
         const std::string text = json::write_pretty(fiche::report(*reading, *built)) + "\n";
         if (auto written = files::write_atomic(path, text); !written) {
-            lang::LanguageGuard french(false);
-            print_err(fmt::format("erreur : {} : {}\n", path, lang::io_reason(written.error())));
+            // Standard error speaks French, whatever the interface's language.
+            print_err(fmt::format("erreur : {} : {}\n", path, lang::io_reason(written.error(), false)));
         }
     } else if (w0 == "metrics") {
         w.sheet_metrics = word(1) != "off";
@@ -371,8 +372,7 @@ void specimen_command(const Host& host, const std::vector<std::string>& words) {
             w.transcription = std::move(*text);
         } else {
             // The typed transcription stays.
-            lang::LanguageGuard french(false);
-            print_err(fmt::format("erreur : {} : {}\n", path, lang::io_reason(text.error())));
+            print_err(fmt::format("erreur : {} : {}\n", path, lang::io_reason(text.error(), false)));
         }
     } else if (w0 == "threshold") {
         const std::string t = word(1);

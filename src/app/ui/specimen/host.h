@@ -63,7 +63,7 @@ void start_specimen_build(app::Session& session, SpecimenWindow& w);
 void follow_specimen_preview(app::Session& session, SpecimenWindow& w);
 
 // The progress line of the status area while a batch, recognition or build runs.
-std::optional<std::tuple<std::string, float, std::string>> specimen_stage(const SpecimenWindow& w);
+std::optional<std::tuple<std::string, float, std::string>> specimen_stage(bool english, const SpecimenWindow& w);
 // Cancels the running specimen job and card batch (those that exist).
 void cancel_specimen(SpecimenWindow& w);
 

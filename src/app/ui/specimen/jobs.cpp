@@ -131,14 +131,14 @@ void install_image(SpecimenWindow& w, std::shared_ptr<const scan::Specimen> spec
     replace_marks(w, t, std::move(marks));
 }
 
-std::string apply_band(SpecimenWindow& w, const fiche::CardBand& band) {
+std::string apply_band(bool english, SpecimenWindow& w, const fiche::CardBand& band) {
     w.marks.clear();
     w.keep.clear();
     w.slider_threshold = band.threshold;
     w.band_size = band.size;
     replace_marks(w, band.threshold, band.blobs);
     return fmt::format("{} {}", band.lines,
-                       lang::tr("ligne(s) de grands caractères repérée(s)", "line(s) of large characters found"));
+                       lang::tr(english, "ligne(s) de grands caractères repérée(s)", "line(s) of large characters found"));
 }
 
 void reset_for_image(SpecimenWindow& w, std::string name) {
@@ -199,16 +199,16 @@ std::shared_ptr<const fiche::CardReading> build_reading(SpecimenWindow& w) {
 
 // ---- Jobs ----
 
-bool start_load_job(SpecimenWindow& w, std::filesystem::path path) {
+bool start_load_job(bool english, SpecimenWindow& w, std::filesystem::path path) {
     if (w.job) {
         w.job->cancel->store(true);
         w.job.reset();
     }
     SpecimenJob job;
     job.stage = SpecimenStage::ReadImage;
-    return start(w, std::move(job), [path = std::move(path)]() -> std::optional<SpecimenMsg> {
+    return start(w, std::move(job), [english, path = std::move(path)]() -> std::optional<SpecimenMsg> {
         const auto bytes = files::read_bytes(path);
-        if (!bytes) return msg::Failed{lang::io_reason(bytes.error())};
+        if (!bytes) return msg::Failed{lang::io_reason(bytes.error(), english)};
         const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
         auto specimen = scan::Specimen::load(data);
         if (!specimen) return msg::Failed{specimen.error()};
@@ -309,18 +309,18 @@ bool start_preview(SpecimenWindow& w, const std::string& key) {
     return true;
 }
 
-const char* stage_caption(SpecimenStage stage) {
+const char* stage_caption(bool english, SpecimenStage stage) {
     switch (stage) {
-        case SpecimenStage::FindMarks: return lang::tr("Calcul des taches…", "Finding the marks…");
+        case SpecimenStage::FindMarks: return lang::tr(english, "Calcul des taches…", "Finding the marks…");
         case SpecimenStage::FindLines:
-            return lang::tr("Repérage des lignes de caractères…", "Finding the lines of characters…");
-        case SpecimenStage::Recognise: return lang::tr("Reconnaissance des taches…", "Recognising the marks…");
-        case SpecimenStage::MakeGhosts: return lang::tr("Création des fantômes…", "Creating the ghosts…");
-        default: return lang::tr("Lecture de l'image…", "Reading the image…");
+            return lang::tr(english, "Repérage des lignes de caractères…", "Finding the lines of characters…");
+        case SpecimenStage::Recognise: return lang::tr(english, "Reconnaissance des taches…", "Recognising the marks…");
+        case SpecimenStage::MakeGhosts: return lang::tr(english, "Création des fantômes…", "Creating the ghosts…");
+        default: return lang::tr(english, "Lecture de l'image…", "Reading the image…");
     }
 }
 
-std::optional<std::tuple<std::string, float, std::string>> stage_text(const SpecimenWindow& w) {
+std::optional<std::tuple<std::string, float, std::string>> stage_text(bool english, const SpecimenWindow& w) {
     std::string caption;
     std::uint64_t done = 0, total = 0;
     float fraction = 0.0f;
@@ -328,15 +328,15 @@ std::optional<std::tuple<std::string, float, std::string>> stage_text(const Spec
         total = w.batch_job->total;
         done = std::min<std::uint64_t>(w.batch_job->done->load(), total);
         fraction = static_cast<float>(done) / static_cast<float>(std::max<std::uint64_t>(total, 1));
-        caption = lang::tr("Fiches en lot", "Cards in batch");
+        caption = lang::tr(english, "Fiches en lot", "Cards in batch");
     } else if (w.job && w.job->total > 0 &&
                (w.job->stage == SpecimenStage::Recognise || w.job->stage == SpecimenStage::MakeGhosts)) {
         total = w.job->total;
         done = std::min<std::uint64_t>(w.job->done->load(), total);
         fraction = static_cast<float>(done) / static_cast<float>(total);
         caption = w.job->stage == SpecimenStage::Recognise
-                      ? lang::tr("Reconnaissance des taches", "Recognising the marks")
-                      : lang::tr("Création des fantômes", "Creating the ghosts");
+                      ? lang::tr(english, "Reconnaissance des taches", "Recognising the marks")
+                      : lang::tr(english, "Création des fantômes", "Creating the ghosts");
     } else {
         return std::nullopt;
     }
@@ -347,16 +347,15 @@ std::optional<std::tuple<std::string, float, std::string>> stage_text(const Spec
 
 std::string line_caption(bool english, std::size_t index, std::uint64_t characters, std::uint64_t marks,
                          bool numbered) {
-    const lang::LanguageGuard language(english);
     const std::string chars =
-        lang::tr(fmt::format("{}\u00a0{}", characters, characters < 2 ? "caractère" : "caractères"),
+        lang::tr(english, fmt::format("{}\u00a0{}", characters, characters < 2 ? "caractère" : "caractères"),
                  fmt::format("{}\u00a0{}", characters, characters == 1 ? "character" : "characters"));
-    const std::string inks = lang::tr(fmt::format("{}\u00a0{}", marks, marks < 2 ? "tache" : "taches"),
+    const std::string inks = lang::tr(english, fmt::format("{}\u00a0{}", marks, marks < 2 ? "tache" : "taches"),
                                       fmt::format("{}\u00a0{}", marks, marks == 1 ? "mark" : "marks"));
     if (numbered)
-        return fmt::format("{} {} : {} {} {}", lang::tr("ligne", "line"), index + 1, chars, lang::tr("pour", "for"),
+        return fmt::format("{} {} : {} {} {}", lang::tr(english, "ligne", "line"), index + 1, chars, lang::tr(english, "pour", "for"),
                            inks);
-    return fmt::format("{} {} {}", chars, lang::tr("pour", "for"), inks);
+    return fmt::format("{} {} {}", chars, lang::tr(english, "pour", "for"), inks);
 }
 
 std::string unescape_newlines(std::string_view text) {

@@ -187,8 +187,8 @@ void select_in_frame(SpecimenWindow& w, double x0, double y0, double x1, double 
 // The image and its marks, as the load job found them.
 void install_image(SpecimenWindow& w, std::shared_ptr<const scan::Specimen> specimen, std::uint8_t t,
                    std::vector<Blob> marks);
-// The marks of a band of large characters; returns the status line.
-std::string apply_band(SpecimenWindow& w, const fiche::CardBand& band);
+// The marks of a band of large characters; returns the status line, in the language asked.
+std::string apply_band(bool english, SpecimenWindow& w, const fiche::CardBand& band);
 // The state for a newly opened image: what the user set (transcription, vectorising, scaling,
 // sheet metrics, creation, a running card batch) stays, the rest starts afresh.
 void reset_for_image(SpecimenWindow& w, std::string name);
@@ -215,8 +215,8 @@ inline constexpr const char* spawn_error = "failed to spawn thread";
 inline bool never_cancel(std::uint64_t) { return true; }
 
 // The load job of an image (the slot's old job cancelled); false when it could not start, the
-// slot then empty.
-bool start_load_job(SpecimenWindow& w, std::filesystem::path path);
+// slot then empty. A failure to read the file is worded in `english`.
+bool start_load_job(bool english, SpecimenWindow& w, std::filesystem::path path);
 // The marks at threshold `t`, and the band of large characters (the old job dropped); only with
 // an image. False when the worker could not start.
 bool start_marks_job(SpecimenWindow& w, std::uint8_t t);
@@ -231,10 +231,10 @@ bool start_preview(SpecimenWindow& w, const std::string& key);
 scan::RecognizeParams recognition_params();
 
 // The progress line of the status area: caption, fraction, detail; none when no batch and no
-// counted recognition or build runs.
-std::optional<std::tuple<std::string, float, std::string>> stage_text(const SpecimenWindow& w);
+// counted recognition or build runs. In the language asked.
+std::optional<std::tuple<std::string, float, std::string>> stage_text(bool english, const SpecimenWindow& w);
 // The caption of a job's stage in the window's column.
-const char* stage_caption(SpecimenStage stage);
+const char* stage_caption(bool english, SpecimenStage stage);
 
 // ---- Texts ----
 

@@ -49,7 +49,7 @@ void image_canvas(Frame& f, float s) {
     const ImVec2 size(tw * s, th * s);
     ImGui::InvisibleButton("##specimen-canvas", ImVec2(std::max(size.x, 1.f), std::max(size.y, 1.f)));
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", lang::tr("Taches de l'image : clic pour retenir ou écarter une tache, cadre pour "
+        ImGui::SetTooltip("%s", lang::tr(f.in.english, "Taches de l'image : clic pour retenir ou écarter une tache, cadre pour "
                                          "retenir ce qu'il contient",
                                          "Marks on the image: click to keep or discard a mark, drag a frame to keep "
                                          "what it contains"));
@@ -113,7 +113,7 @@ void image_canvas(Frame& f, float s) {
         const ImVec2 a = at(b.x0, b.y0), c = at(b.x1, b.y1);
         dl->AddRect(ImVec2(a.x - 3, a.y - 3), ImVec2(c.x + 3, c.y + 3), f.p.u32(theme::Warning), 2.f, 0, 1.5f);
         dl->AddText(body, 10.5f, ImVec2(a.x - 3, c.y + 3 + 2), f.p.u32(theme::Warning),
-                    lang::tr("non transcrite", "not transcribed"));
+                    lang::tr(f.in.english, "non transcrite", "not transcribed"));
     }
     if (w.dragging && ImGui::IsItemActive()) {
         const ImVec2 a = at(w.drag_start.first, w.drag_start.second);
@@ -144,8 +144,8 @@ std::size_t characters_of(std::string_view text) {
     return c;
 }
 
-std::string character_phrase(std::size_t c) {
-    return lang::tr(fmt::format("{}\u00a0{}", c, c < 2 ? "caractère" : "caractères"),
+std::string character_phrase(bool english, std::size_t c) {
+    return lang::tr(english, fmt::format("{}\u00a0{}", c, c < 2 ? "caractère" : "caractères"),
                     fmt::format("{}\u00a0{}", c, c == 1 ? "character" : "characters"));
 }
 
@@ -161,34 +161,34 @@ std::size_t reading_report(Frame& f, std::size_t characters) {
         }
         const bool clean = flagged.empty() && card->unplaced_text.empty() && card->untranscribed.empty();
         const std::string head =
-            card->has_text ? fmt::format("{} · {} {}", character_phrase(characters), named,
-                                         lang::tr("nommé(s) par alignement tolérant", "named by tolerant alignment"))
+            card->has_text ? fmt::format("{} · {} {}", character_phrase(f.in.english, characters), named,
+                                         lang::tr(f.in.english, "nommé(s) par alignement tolérant", "named by tolerant alignment"))
                            : fmt::format("{} {}", named,
-                                         lang::tr("signe(s) nommé(s) par leur place (alphabets, chiffres)",
+                                         lang::tr(f.in.english, "signe(s) nommé(s) par leur place (alphabets, chiffres)",
                                                   "sign(s) named by their place (alphabets, figures)"));
         label(p, clean ? theme::Green : theme::Warning, head);
         if (card->cuts > 0)
             common::tinted_label(p, fmt::format("{} {}", card->cuts,
-                                                lang::tr("lettre(s) soudée(s) coupée(s) suivant la pente",
+                                                lang::tr(f.in.english, "lettre(s) soudée(s) coupée(s) suivant la pente",
                                                          "fused letter pair(s) cut along the slant")));
         for (std::size_t i = 0; i < std::min<std::size_t>(flagged.size(), 8); ++i) {
             const fiche::LineReading& r = *flagged[i]->reading;
-            std::string text = fmt::format("{} {} : {} ({} {:.2f})", lang::tr("ligne", "line"), r.text_line + 1,
-                                           lang::tr("à relire", "to check"), lang::tr("coût", "cost"), r.cost);
+            std::string text = fmt::format("{} {} : {} ({} {:.2f})", lang::tr(f.in.english, "ligne", "line"), r.text_line + 1,
+                                           lang::tr(f.in.english, "à relire", "to check"), lang::tr(f.in.english, "coût", "cost"), r.cost);
             if (!r.missing.empty())
-                text += fmt::format(" · {} {}", lang::tr("introuvables :", "not found:"), fmt::join(r.missing, " "));
+                text += fmt::format(" · {} {}", lang::tr(f.in.english, "introuvables :", "not found:"), fmt::join(r.missing, " "));
             label(p, theme::Warning, text);
         }
         for (std::size_t i = 0; i < std::min<std::size_t>(card->unplaced_text.size(), 8); ++i)
             label(p, theme::Warning,
-                  fmt::format("{} {} {} : {}", lang::tr("ligne", "line"), card->unplaced_text[i].first + 1,
-                              lang::tr("du texte sans ligne de taches", "of the text matches no line of marks"),
+                  fmt::format("{} {} {} : {}", lang::tr(f.in.english, "ligne", "line"), card->unplaced_text[i].first + 1,
+                              lang::tr(f.in.english, "du texte sans ligne de taches", "of the text matches no line of marks"),
                               card->unplaced_text[i].second));
         for (std::size_t i = 0; i < std::min<std::size_t>(card->untranscribed.size(), 8); ++i)
             label(p, theme::Warning,
-                  fmt::format("{} {} {}", lang::tr("Une grande ligne de", "A large line of"),
+                  fmt::format("{} {} {}", lang::tr(f.in.english, "Une grande ligne de", "A large line of"),
                               card->untranscribed[i].signs,
-                              lang::tr("signes n'est pas transcrite (cadre orange)",
+                              lang::tr(f.in.english, "signes n'est pas transcrite (cadre orange)",
                                        "signs is not transcribed (orange frame)")));
         return named;
     }
@@ -198,20 +198,20 @@ std::size_t reading_report(Frame& f, std::size_t characters) {
         if (std::get<1>(c) != std::get<2>(c)) off.push_back(c);
     const bool matched = off.empty() && characters > 0;
     label(p, matched ? theme::Green : theme::Warning,
-          fmt::format("{} · {} {}", character_phrase(characters), pairs.pairs.size(),
-                      lang::tr("associé(s) à une tache", "paired with a mark")));
+          fmt::format("{} · {} {}", character_phrase(f.in.english, characters), pairs.pairs.size(),
+                      lang::tr(f.in.english, "associé(s) à une tache", "paired with a mark")));
     if (!pairs.several && characters > 0 && f.captions.lines >= 2)
         label(p, theme::Warning,
-              lang::tr("Le texte n'a pas de retour à la ligne : les caractères suivent l'ordre de lecture d'un bout à "
+              lang::tr(f.in.english, "Le texte n'a pas de retour à la ligne : les caractères suivent l'ordre de lecture d'un bout à "
                        "l'autre, et un écart décale toute la suite. Tapez une ligne de texte par ligne de taches.",
                        "The text has no line breaks: characters follow the reading order end to end, and one slip "
                        "shifts everything after it. Type one line of text per line of marks."));
     for (std::size_t i = 0; i < std::min<std::size_t>(off.size(), 8); ++i)
         label(p, theme::Warning,
-              line_caption(lang::english(), std::get<0>(off[i]), std::get<1>(off[i]), std::get<2>(off[i]),
+              line_caption(f.in.english, std::get<0>(off[i]), std::get<1>(off[i]), std::get<2>(off[i]),
                            pairs.several));
     if (off.size() > 8)
-        label(p, theme::Warning, fmt::format("… {} {}", off.size() - 8, lang::tr("autres lignes", "more lines")));
+        label(p, theme::Warning, fmt::format("… {} {}", off.size() - 8, lang::tr(f.in.english, "autres lignes", "more lines")));
     return pairs.pairs.size();
 }
 
@@ -246,8 +246,8 @@ void preview_area(Frame& f) {
     dl->AddRect(a, ImVec2(a.x + W, a.y + H), p.u32(theme::Border), 3.f);
     const SpecimenWindow& w = f.w;
     if (w.previews.empty()) {
-        const char* text = w.preview_job ? lang::tr("Aperçu en cours…", "Preview in progress…")
-                                         : lang::tr("Aperçu : associez des caractères aux taches",
+        const char* text = w.preview_job ? lang::tr(f.in.english, "Aperçu en cours…", "Preview in progress…")
+                                         : lang::tr(f.in.english, "Aperçu : associez des caractères aux taches",
                                                     "Preview: pair characters with marks");
         ImFont* font = theme::font(theme::Family::Proportional, 11.5f);
         const ImVec2 size = font->CalcTextSizeA(11.5f, FLT_MAX, 0.f, text);
@@ -272,7 +272,7 @@ void preview_area(Frame& f) {
         draw::fill_path(dl, layer.outline(), p.u32(theme::StrongText), pen, base, static_cast<float>(s));
         pen += static_cast<float>(layer.width * s);
     }
-    const std::string count = fmt::format("{} {}", nodes, lang::tr("nœuds", "nodes"));
+    const std::string count = fmt::format("{} {}", nodes, lang::tr(f.in.english, "nœuds", "nodes"));
     ImFont* font = theme::font(theme::Family::Proportional, 9.5f);
     const ImVec2 size = font->CalcTextSizeA(9.5f, FLT_MAX, 0.f, count.c_str());
     dl->AddText(font, 9.5f, ImVec2(a.x + W - 6 - size.x, a.y + H - 6 - size.y), p.u32(theme::SecondaryText),
@@ -284,7 +284,7 @@ void threshold_section(Frame& f) {
     SpecimenWindow& w = f.w;
     const Palette& p = f.p;
     const bool busy = f.busy;
-    common::section_title(p, lang::tr("Seuil d'encre", "Ink threshold"));
+    common::section_title(p, lang::tr(f.in.english, "Seuil d'encre", "Ink threshold"));
     ImGui::BeginDisabled(busy);
     int t = w.slider_threshold;
     ImGui::SetNextItemWidth(-1.f);
@@ -300,26 +300,26 @@ void kept_marks_section(Frame& f) {
     SpecimenWindow& w = f.w;
     const Palette& p = f.p;
     const bool busy = f.busy;
-    common::section_title(p, lang::tr("Taches retenues", "Kept marks"));
+    common::section_title(p, lang::tr(f.in.english, "Taches retenues", "Kept marks"));
     const std::size_t kept = w.kept.size();
     label(p, theme::Text,
           fmt::format("{} {} {}", kept,
-                      lang::tr(kept < 2 ? "tache retenue sur" : "taches retenues sur",
+                      lang::tr(f.in.english, kept < 2 ? "tache retenue sur" : "taches retenues sur",
                                kept == 1 ? "mark kept out of" : "marks kept out of"),
                       w.marks.size()));
     note(
-        p, lang::tr("Clic sur une tache : la retenir ou l'écarter. Cadre tracé à la souris : ne retenir que ce qu'il "
+        p, lang::tr(f.in.english, "Clic sur une tache : la retenir ou l'écarter. Cadre tracé à la souris : ne retenir que ce qu'il "
                     "contient ; avec Maj, l'ajouter ; avec Option (Alt), l'écarter. Seules les taches retenues sont "
                     "numérotées, reconnues et vectorisées.",
                     "Click a mark to keep or discard it. Drag a frame: keep only what it contains; with Shift, add "
                     "it; with Option (Alt), discard it. Only kept marks are numbered, recognised and vectorised."));
     ImGui::BeginDisabled(busy);
     int choice = -1;
-    if (common::palette_button(p, lang::tr("Tout retenir", "Keep all")).clicked) choice = 0;
+    if (common::palette_button(p, lang::tr(f.in.english, "Tout retenir", "Keep all")).clicked) choice = 0;
     ImGui::SameLine();
-    if (common::palette_button(p, lang::tr("Tout écarter", "Discard all")).clicked) choice = 1;
+    if (common::palette_button(p, lang::tr(f.in.english, "Tout écarter", "Discard all")).clicked) choice = 1;
     ImGui::SameLine();
-    if (common::palette_button(p, lang::tr("Inverser", "Invert")).clicked) choice = 2;
+    if (common::palette_button(p, lang::tr(f.in.english, "Inverser", "Invert")).clicked) choice = 2;
     if (choice >= 0) {
         for (std::uint8_t& k : w.keep) k = choice == 0 ? 1 : choice == 1 ? 0 : !k;
         rebuild_kept(w);
@@ -327,8 +327,8 @@ void kept_marks_section(Frame& f) {
     ImGui::EndDisabled();
     ImGui::BeginDisabled(busy || !w.specimen);
     const auto band = common::with_tooltip(
-        common::palette_button(p, lang::tr("Repérer les lignes de caractères", "Find the lines of characters")), false,
-        lang::tr("Fiche de spécimen (Schriftenkartei, DIN 16517) ou planche d'alphabets : ne retient que la bande des "
+        common::palette_button(p, lang::tr(f.in.english, "Repérer les lignes de caractères", "Find the lines of characters")), false,
+        lang::tr(f.in.english, "Fiche de spécimen (Schriftenkartei, DIN 16517) ou planche d'alphabets : ne retient que la bande des "
                  "lignes de grands caractères, au seuil d'encre de cette bande, sans les poussières ; l'en-tête et le "
                  "petit texte partent.",
                  "Specimen card (Schriftenkartei, DIN 16517) or alphabet sheet: keeps only the band of "
@@ -337,9 +337,9 @@ void kept_marks_section(Frame& f) {
     if (band.clicked) f.out.spawn_failed |= !start_band_job(w);
     ImGui::EndDisabled();
     ImGui::BeginDisabled(busy);
-    if (slider_row(p, "##small", lang::tr("Ignorer les petites taches", "Ignore small marks"), w.small_size, 0, 90,
+    if (slider_row(p, "##small", lang::tr(f.in.english, "Ignorer les petites taches", "Ignore small marks"), w.small_size, 0, 90,
                    "%.0f %%",
-                   lang::tr("Écarte les taches dont la hauteur et la graisse du trait restent sous ce pourcentage de "
+                   lang::tr(f.in.english, "Écarte les taches dont la hauteur et la graisse du trait restent sous ce pourcentage de "
                             "la plus grande ligne retenue : légendes, numéros et petit texte partent, la ponctuation "
                             "d'un grand corps (point, virgule, trait d'union) reste. 0 : arrêt.",
                             "Discards marks whose height and stroke weight both stay below this percentage of the "
@@ -355,11 +355,11 @@ std::size_t characters_section(Frame& f) {
     SpecimenWindow& w = f.w;
     const Palette& p = f.p;
     const bool busy = f.busy;
-    common::section_title(p, lang::tr("Caractères, ligne par ligne", "Characters, line by line"));
+    common::section_title(p, lang::tr(f.in.english, "Caractères, ligne par ligne", "Characters, line by line"));
     ImGui::BeginDisabled(busy || !f.in.reference || w.kept.empty());
     const auto recognise = common::with_tooltip(
-        common::palette_button(p, lang::tr("Reconnaître", "Recognise")), false,
-        lang::tr("Compare la silhouette de chaque tache retenue aux lettres et chiffres de la fonte de référence et "
+        common::palette_button(p, lang::tr(f.in.english, "Reconnaître", "Recognise")), false,
+        lang::tr(f.in.english, "Compare la silhouette de chaque tache retenue aux lettres et chiffres de la fonte de référence et "
                  "propose le caractère le plus proche, une ligne de texte par ligne de taches. À relire : o et O, l et "
                  "I se ressemblent.",
                  "Compares each kept mark's silhouette with the reference font's letters and figures and proposes the "
@@ -367,9 +367,9 @@ std::size_t characters_section(Frame& f) {
     if (recognise.clicked) f.out.recognise = true;
     ImGui::EndDisabled();
     ImGui::SameLine();
-    common::tinted_label(p, lang::tr("ou tapez-les", "or type them"));
+    common::tinted_label(p, lang::tr(f.in.english, "ou tapez-les", "or type them"));
     ImGui::InputTextMultiline("##transcription", &w.transcription, ImVec2(-1.f, 120.f));
-    note(p, lang::tr("[ff] : une tache pour plusieurs lettres (ligature f_f). [c+h] : deux taches "
+    note(p, lang::tr(f.in.english, "[ff] : une tache pour plusieurs lettres (ligature f_f). [c+h] : deux taches "
                                      "réunies en un glyphe c_h.",
                                      "[ff]: one mark for several letters (ligature f_f). [c+h]: two marks joined into "
                                      "one glyph c_h."));
@@ -382,35 +382,35 @@ void vectorising_section(Frame& f) {
     const Palette& p = f.p;
     common::section_title(p, "Vectorisation");
     scan::VecParams& v = w.vectorising;
-    if (common::chip(p, lang::tr("Précis", "Precise"), v.engine == scan::VecEngine::Precise).clicked)
+    if (common::chip(p, lang::tr(f.in.english, "Précis", "Precise"), v.engine == scan::VecEngine::Precise).clicked)
         v.engine = scan::VecEngine::Precise;
     ImGui::SameLine();
-    if (common::chip(p, lang::tr("Classique", "Classic"), v.engine == scan::VecEngine::Classic).clicked)
+    if (common::chip(p, lang::tr(f.in.english, "Classique", "Classic"), v.engine == scan::VecEngine::Classic).clicked)
         v.engine = scan::VecEngine::Classic;
-    slider_row(p, "##smooth", lang::tr("Lissage", "Smoothing"), v.smooth, 0.3, 4, "%.2f px",
-               lang::tr("Écart toléré entre le trait scanné et la courbe.", "Tolerated gap between the scanned stroke "
+    slider_row(p, "##smooth", lang::tr(f.in.english, "Lissage", "Smoothing"), v.smooth, 0.3, 4, "%.2f px",
+               lang::tr(f.in.english, "Écart toléré entre le trait scanné et la courbe.", "Tolerated gap between the scanned stroke "
                                                                            "and the curve."));
-    slider_row(p, "##corner", lang::tr("Angles vifs", "Sharp corners"), v.corner, 10, 90, "%.0f°",
-               lang::tr("Jonction plus ouverte que cet angle : lissée en courbe.",
+    slider_row(p, "##corner", lang::tr(f.in.english, "Angles vifs", "Sharp corners"), v.corner, 10, 90, "%.0f°",
+               lang::tr(f.in.english, "Jonction plus ouverte que cet angle : lissée en courbe.",
                         "Joins wider than this angle are smoothed into curves."));
-    slider_row(p, "##ink", lang::tr("Encre", "Ink"), v.ink, -4, 4, "%.1f px",
-               lang::tr("Négatif : amincit le trait ; positif : l'épaissit.",
+    slider_row(p, "##ink", lang::tr(f.in.english, "Encre", "Ink"), v.ink, -4, 4, "%.1f px",
+               lang::tr(f.in.english, "Négatif : amincit le trait ; positif : l'épaissit.",
                         "Negative: thins the stroke; positive: thickens it."));
-    slider_row(p, "##close", lang::tr("Bouchage", "Closing"), v.close, 0, 6, "%.1f px",
-               lang::tr("Comble les fentes et les petits trous jusqu'à ce rayon avant le tracé.",
+    slider_row(p, "##close", lang::tr(f.in.english, "Bouchage", "Closing"), v.close, 0, 6, "%.1f px",
+               lang::tr(f.in.english, "Comble les fentes et les petits trous jusqu'à ce rayon avant le tracé.",
                         "Fills cracks and small holes up to this radius before tracing."));
-    slider_row(p, "##speckle", lang::tr("Poussières", "Specks"), v.speckle, 0, 0.2, "%.2f",
-               lang::tr("Retire les îlots et trous plus petits que cette fraction de la hauteur de la lettre.",
+    slider_row(p, "##speckle", lang::tr(f.in.english, "Poussières", "Specks"), v.speckle, 0, 0.2, "%.2f",
+               lang::tr(f.in.english, "Retire les îlots et trous plus petits que cette fraction de la hauteur de la lettre.",
                         "Removes islands and holes smaller than this fraction of the letter height."));
-    slider_row(p, "##straighten", lang::tr("Redressement", "Straighten"), v.straighten, 0, 10, "%.1f°",
-               lang::tr("Les segments presque horizontaux ou verticaux y sont alignés.",
+    slider_row(p, "##straighten", lang::tr(f.in.english, "Redressement", "Straighten"), v.straighten, 0, 10, "%.1f°",
+               lang::tr(f.in.english, "Les segments presque horizontaux ou verticaux y sont alignés.",
                         "Nearly horizontal or vertical segments are aligned to them."));
     for (std::size_t i = 0; i < std::size(PRESETS); ++i) {
         const Preset& pr = PRESETS[i];
         const bool selected = v.close == pr.close && v.ink == pr.ink && v.speckle == pr.speckle &&
                               v.smooth == pr.smooth && v.corner == pr.corner && v.straighten == pr.straighten;
         if (i > 0) ImGui::SameLine();
-        if (common::chip(p, lang::tr(pr.fr, pr.en), selected).clicked) {
+        if (common::chip(p, lang::tr(f.in.english, pr.fr, pr.en), selected).clicked) {
             v.close = pr.close, v.ink = pr.ink, v.speckle = pr.speckle;
             v.smooth = pr.smooth, v.corner = pr.corner, v.straighten = pr.straighten;
         }
@@ -422,22 +422,22 @@ void creation_section(Frame& f, std::size_t count) {
     SpecimenWindow& w = f.w;
     const Palette& p = f.p;
     const bool busy = f.busy;
-    common::section_title(p, lang::tr("Création", "Creation"));
+    common::section_title(p, lang::tr(f.in.english, "Création", "Creation"));
     const char* modes[3][2] = {{"Fantômes", "Ghosts"}, {"Glyphes", "Glyphs"}, {"Nouvelle fonte", "New font"}};
     for (std::uint8_t m = 0; m < 3; ++m) {
         if (m > 0) ImGui::SameLine();
-        if (common::chip(p, lang::tr(modes[m][0], modes[m][1]), w.creation == m).clicked) w.creation = m;
+        if (common::chip(p, lang::tr(f.in.english, modes[m][0], modes[m][1]), w.creation == m).clicked) w.creation = m;
     }
     if (w.creation == 1)
-        ImGui::Checkbox(lang::tr("Métriques du master tirées de la planche", "Master metrics taken from the sheet"),
+        ImGui::Checkbox(lang::tr(f.in.english, "Métriques du master tirées de la planche", "Master metrics taken from the sheet"),
                         &w.sheet_metrics);
-    const char* create = w.creation == 0   ? lang::tr("Créer les fantômes", "Create the ghosts")
-                         : w.creation == 1 ? lang::tr("Créer les glyphes", "Create the glyphs")
-                                           : lang::tr("Créer la fonte", "Create the font");
+    const char* create = w.creation == 0   ? lang::tr(f.in.english, "Créer les fantômes", "Create the ghosts")
+                         : w.creation == 1 ? lang::tr(f.in.english, "Créer les glyphes", "Create the glyphs")
+                                           : lang::tr(f.in.english, "Créer la fonte", "Create the font");
     ImGui::BeginDisabled(count == 0 || busy);
     if (common::accent_button(p, fmt::format("{} ({})", create, count)).clicked) f.out.build = true;
     ImGui::EndDisabled();
-    note(p, lang::tr("Chaque fantôme garde son morceau de scan en fond dans la vue Édition, pour "
+    note(p, lang::tr(f.in.english, "Chaque fantôme garde son morceau de scan en fond dans la vue Édition, pour "
                                      "redessiner par-dessus. Ce que vous scannez reste sous votre responsabilité : un "
                                      "dessin de caractère récent peut être protégé.",
                                      "Each ghost keeps its piece of scan behind it in the Edit view, to redraw over. "
@@ -452,11 +452,11 @@ void marks_panel(Frame& f) {
     kept_marks_section(f);
     const std::size_t count = characters_section(f);
 
-    common::section_title(p, lang::tr("Mise à l'échelle", "Scaling"));
+    common::section_title(p, lang::tr(f.in.english, "Mise à l'échelle", "Scaling"));
     int scaling = w.scaling;
-    ImGui::RadioButton(lang::tr("Capitales et chiffres à la hauteur de capitales", "Capitals and figures at cap height"),
+    ImGui::RadioButton(lang::tr(f.in.english, "Capitales et chiffres à la hauteur de capitales", "Capitals and figures at cap height"),
                        &scaling, SCALE_CAP);
-    ImGui::RadioButton(lang::tr("Minuscules courtes à la hauteur d'x", "Short lowercase at x-height"), &scaling,
+    ImGui::RadioButton(lang::tr(f.in.english, "Minuscules courtes à la hauteur d'x", "Short lowercase at x-height"), &scaling,
                        SCALE_X_HEIGHT);
     w.scaling = static_cast<std::uint8_t>(scaling);
 
@@ -477,9 +477,9 @@ void side_column(Frame& f) {
     if (w.specimen)
         label(p, theme::SecondaryText,
               fmt::format("{} × {} px{}", w.specimen->w, w.specimen->h,
-                          w.specimen->dark ? lang::tr(" · négatif", " · negative") : ""));
+                          w.specimen->dark ? lang::tr(f.in.english, " · négatif", " · negative") : ""));
     if (w.job) {
-        label(p, theme::Text, stage_caption(w.job->stage));
+        label(p, theme::Text, stage_caption(f.in.english, w.job->stage));
         const std::uint64_t total = w.job->total;
         const std::uint64_t done = std::min<std::uint64_t>(w.job->done->load(), total);
         if (total != 0) {
@@ -489,14 +489,14 @@ void side_column(Frame& f) {
                                  ImVec2(320.f, 6.f), p[theme::Accent]);
             std::string text = fmt::format("{:.0f} % · {} / {}", 100.0 * static_cast<double>(done) / total, done, total);
             if (elapsed > 5.0 && done > 0)
-                text += fmt::format(" · {}", fmt::format(fmt::runtime(lang::tr("encore environ {} s", "about {} s left")),
+                text += fmt::format(" · {}", fmt::format(fmt::runtime(lang::tr(f.in.english, "encore environ {} s", "about {} s left")),
                                                          std::ceil(elapsed * (total - done) / done)));
             label(p, theme::Text, text);
         } else {
             common::spinner(14.f, p[theme::Accent]);
         }
         if (w.job->stage > SpecimenStage::FindLines &&
-            common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked)
+            common::palette_button(p, lang::tr(f.in.english, "Annuler", "Cancel")).clicked)
             f.out.cancel = true;
     }
     ImGui::Dummy(ImVec2(0, 2));
@@ -566,7 +566,7 @@ ViewOutputs draw_window(SpecimenWindow& w, const ViewInputs& in, const SpecimenR
     ImGui::SetNextWindowSize(ImVec2(std::min(sw - 40.f, 1240.f), std::min(sh - 120.f, 760.f)), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(200, 200), ImVec2(sw, sh - 24.f));
     bool open = true;
-    if (ImGui::Begin(lang::tr("Spécimen scanné###specimen-window", "Scanned specimen###specimen-window"), &open)) {
+    if (ImGui::Begin(lang::tr(in.english, "Spécimen scanné###specimen-window", "Scanned specimen###specimen-window"), &open)) {
         const ImVec2 avail = ImGui::GetContentRegionAvail();
         const float tw = static_cast<float>(std::max<std::uint64_t>(in.texture ? in.texture_w : 1, 1));
         const float th = static_cast<float>(std::max<std::uint64_t>(in.texture ? in.texture_h : 1, 1));

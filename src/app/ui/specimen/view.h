@@ -47,6 +47,7 @@ struct ViewInputs {
     std::uint64_t texture_w = 0, texture_h = 0;
     double ascender = 800.0, descender = -200.0;  // the current master's, for the preview
     std::string preview_key;
+    bool english = true;  // the interface language
 };
 
 // What the user asked for in this frame.

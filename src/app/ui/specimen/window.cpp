@@ -44,11 +44,11 @@ void specimen_window(const Host& host, platform::Frame& frame) {
     if (poll.repaint_ms > 0) frame.request_repaint_after(std::chrono::milliseconds(poll.repaint_ms));
     SpecimenWindow& w = host.window;
     if (!w.open || poll.built) return;
-    const lang::LanguageGuard language(session.english);
     if (!w.texture && w.specimen) make_texture(w);
 
     ViewInputs in;
     in.palette = &session.palette;
+    in.english = session.english;
     in.reference = app::ghost_reference(host.session) != nullptr;
     if (w.texture && w.specimen) {
         in.texture = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*w.texture));
