@@ -176,7 +176,7 @@ std::string palette_entry_label(bool english, std::span<const Rgba> colours, std
 
 std::string count_noun(bool english, std::uint64_t n, std::string_view fr_singular, std::string_view fr_plural,
                        std::string_view en_singular, std::string_view en_plural) {
-    const std::string_view noun = english ? (n == 1 ? en_singular : en_plural) : (n < 2 ? fr_singular : fr_plural);
+    const std::string_view noun = lang::tr(english, n < 2 ? fr_singular : fr_plural, n == 1 ? en_singular : en_plural);
     return fmt::format("{}\u00a0{}", n, noun);
 }
 
