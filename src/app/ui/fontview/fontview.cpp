@@ -148,7 +148,7 @@ const model::Layer* layer_in(const model::Glyph& glyph, std::string_view master_
 }  // namespace
 
 std::string filter_name(bool english, std::uint8_t kind, std::uint8_t arg) {
-    const int e = english ? 1 : 0;
+    const int e = lang::tr(english, 0, 1);
     switch (kind) {
         case 1: return std::string(category_names[std::min<int>(arg, 8)][e]);
         case 2: return std::string(script_names[std::min<int>(arg, 4)][e]);

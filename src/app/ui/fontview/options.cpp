@@ -17,7 +17,7 @@ namespace quillery::ui::fontview {
 namespace {
 
 // English and French share the plural; French keeps the singular for 0 as well.
-bool singular(bool english, std::size_t n) { return english ? n == 1 : n < 2; }
+bool singular(bool english, std::size_t n) { return lang::tr(english, n < 2, n == 1); }
 
 }  // namespace
 

@@ -14,8 +14,6 @@
 
 namespace quillery::ui::lab {
 
-using lang::tr;
-
 namespace {
 
 void text(ImDrawList* dl, float size, ImVec2 at, ImU32 colour, std::string_view s) {
@@ -57,7 +55,7 @@ std::string shape_name(bool english, double e) {
                                       {4.0, "Arrondi", "Rounded"},
                                       {12.0, "Carré", "Square"}};
     for (const Named& n : names)
-        if (std::abs(e - n.e) < 1e-6) return std::string(tr(english, n.fr, n.en));
+        if (std::abs(e - n.e) < 1e-6) return std::string(lang::tr(english, n.fr, n.en));
     return fmt::format("{:.1f}", e);
 }
 
@@ -69,13 +67,13 @@ std::vector<std::size_t> strip_glyphs(const std::vector<model::Glyph>& glyphs, s
 }
 
 std::string no_glyph_text(bool english) {
-    return std::string(tr(english, "Aucun glyphe : ajoutez-en dans la vue Fonte.", "No glyph: add some in the Font view."));
+    return std::string(lang::tr(english, "Aucun glyphe : ajoutez-en dans la vue Fonte.", "No glyph: add some in the Font view."));
 }
 
 std::string heading(bool english, std::string_view glyph, std::optional<std::uint32_t> code_point, std::size_t cells) {
     std::string out(glyph);
     if (code_point) out += fmt::format(" · U+{:04X}", *code_point);
-    out += fmt::format(" · {} {}", cells, tr(english, "cellules", "cells"));
+    out += fmt::format(" · {} {}", cells, lang::tr(english, "cellules", "cells"));
     return out;
 }
 
@@ -181,7 +179,7 @@ EditorActions grid_editor(const EditorInput& in, ImVec2 rmin, ImVec2 rmax) {
 
     text(dl, 13.f, ImVec2(rmin.x + 20, rmin.y + 14), P.u32(theme::SecondaryText),
          heading(english, *in.glyph, in.code_point, in.cells.size()));
-    const std::string hint(tr(english, "clic : allumer · Alt+clic : éteindre · glisser : peindre",
+    const std::string hint(lang::tr(english, "clic : allumer · Alt+clic : éteindre · glisser : peindre",
                               "click: on · Alt+click: off · drag: paint"));
     text(dl, 12.f, ImVec2(rmax.x - 20 - text_width(12.f, hint), rmin.y + 14), P.u32(theme::FaintMark), hint);
 
@@ -189,8 +187,8 @@ EditorActions grid_editor(const EditorInput& in, ImVec2 rmin, ImVec2 rmax) {
     dl->AddLine(ImVec2(rmin.x, y0), ImVec2(rmax.x, y0), P.u32(theme::StrongLine));
     dl->AddLine(ImVec2(rmin.x, yb), ImVec2(rmax.x, yb), P.u32(theme::StrongLine));
     text(dl, 11.f, ImVec2(rmin.x + 20, y0 - 14), P.u32(theme::FaintMark),
-         fmt::format("{} {}", tr(english, "capitales", "cap height"), std::lround(static_cast<double>(in.rows) * in.cell)));
-    text(dl, 11.f, ImVec2(rmin.x + 20, yb + 4), P.u32(theme::FaintMark), tr(english, "ligne de base", "baseline"));
+         fmt::format("{} {}", lang::tr(english, "capitales", "cap height"), std::lround(static_cast<double>(in.rows) * in.cell)));
+    text(dl, 11.f, ImVec2(rmin.x + 20, yb + 4), P.u32(theme::FaintMark), lang::tr(english, "ligne de base", "baseline"));
 
     for (std::uint64_t r = 0; r <= n; ++r)
         dl->AddLine(ImVec2(x0, y0 + static_cast<float>(r) * p), ImVec2(x0 + gw, y0 + static_cast<float>(r) * p),
@@ -214,7 +212,7 @@ EditorActions grid_editor(const EditorInput& in, ImVec2 rmin, ImVec2 rmax) {
     // Interaction over the grid.
     ImGui::SetCursorScreenPos(ImVec2(x0, y0));
     ImGui::InvisibleButton("lab-grid", ImVec2(std::max(gw, 1.f), std::max(gh, 1.f)), ImGuiButtonFlags_MouseButtonLeft);
-    common::record_last_item(common::Role::Canvas, tr(english, "Grille des modules", "Module grid"), true, true, false);
+    common::record_last_item(common::Role::Canvas, lang::tr(english, "Grille des modules", "Module grid"), true, true, false);
     if (common::Element* e = common::registry().latest())
         e->values = fmt::format("cell={:.3f} origin={:.3f},{:.3f}", p, x0, y0);
     const bool active = ImGui::IsItemActive();

@@ -21,7 +21,6 @@
 
 namespace quillery::ui::generative {
 
-using lang::tr;
 namespace core = quillery::generative;
 
 // ---- Keys ----
@@ -509,10 +508,10 @@ void apply_to_glyph(app::Session& session, LabState& lab, std::size_t g) {
         if (!apply_glyph(session, lab, g))
             return std::unexpected(
                 fmt::format("{} : {}", name,
-                            tr(english, "rien à restyler dans ce master", "nothing to restyle in this master")));
+                            lang::tr(english, "rien à restyler dans ce master", "nothing to restyle in this master")));
         return fmt::format(
             "{} : {} {}", name, style,
-            tr(english, "appliqué, l'original est en arrière-plan", "applied, the original is in the background"));
+            lang::tr(english, "appliqué, l'original est en arrière-plan", "applied, the original is in the background"));
     });
 }
 
@@ -539,11 +538,11 @@ void apply_to_all(app::Session& session, LabState& lab) {
         return std::string();
     });
     (void)changed;
-    std::string text = fmt::format("{} {} {}", n, tr(english, "glyphe(s) en", "glyph(s) in"), style);
+    std::string text = fmt::format("{} {} {}", n, lang::tr(english, "glyphe(s) en", "glyph(s) in"), style);
     if (!others.empty())
-        text += fmt::format(" · {} {} {}\u00a0{}", m, tr(english, "dessin(s) dans", "drawing(s) in"), others.size(),
-                            others.size() == 1 ? tr(english, "autre master", "other master")
-                                               : tr(english, "autres masters", "other masters"));
+        text += fmt::format(" · {} {} {}\u00a0{}", m, lang::tr(english, "dessin(s) dans", "drawing(s) in"), others.size(),
+                            others.size() == 1 ? lang::tr(english, "autre master", "other master")
+                                               : lang::tr(english, "autres masters", "other masters"));
     session.status = text;
 }
 
@@ -556,7 +555,7 @@ void request_apply_to_all(app::Session& session, LabState& lab) {
     }
     lab_state(lab).apply_pending = params_key(session, lab);
     session.status = std::string(
-        tr(session.english, "Application dès que le calcul est fini", "Applying as soon as the computation ends"));
+        lang::tr(session.english, "Application dès que le calcul est fini", "Applying as soon as the computation ends"));
 }
 
 void cancel_apply(LabState& lab) { lab_state(lab).apply_pending.reset(); }

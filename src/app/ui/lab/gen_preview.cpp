@@ -12,8 +12,6 @@
 
 namespace quillery::ui::lab {
 
-using lang::tr;
-
 namespace {
 
 // One framed canvas of the available width and 130 points, the outline fitted inside.
@@ -41,9 +39,9 @@ void before_after(const BeforeAfterInput& in) {
     common::strong_label(P, in.glyph);
     ImGui::SameLine();
     common::mono_label(P, quillery::generative::style_name(static_cast<std::uint8_t>(in.style), in.english));
-    block(in, tr(in.english, "Avant", "Before"), in.before, "##lab-before");
+    block(in, lang::tr(in.english, "Avant", "Before"), in.before, "##lab-before");
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    block(in, tr(in.english, "Après", "After"), in.after, "##lab-after");
+    block(in, lang::tr(in.english, "Après", "After"), in.after, "##lab-after");
     if (in.has_result && in.after.path != nullptr) {
         std::size_t moves = 0;
         std::size_t elements = 0;

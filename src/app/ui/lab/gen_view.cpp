@@ -12,7 +12,6 @@
 
 namespace quillery::ui::lab {
 
-using lang::tr;
 namespace core = quillery::generative;
 
 Fit thumbnail_fit(ImVec2 top_left, float w, float h, double ascender, double descender, double advance) {
@@ -150,14 +149,14 @@ void inflate_settings(const theme::Palette& P, const GenViewInput& in, GenParams
         {"##gen-calm", "Lissage", "Smoothing", &m.calm, 0, 1, false},
     };
     for (const ModelRow& r : model_rows)
-        slider_row(P, r.id, tr(in.english, r.fr, r.en), *r.value, r.lo, r.hi, r.hi - r.lo > 2 ? 1.0 : 0.05,
+        slider_row(P, r.id, lang::tr(in.english, r.fr, r.en), *r.value, r.lo, r.hi, r.hi - r.lo > 2 ? 1.0 : 0.05,
                    r.units ? " u" : "");
 }
 
 void models_panel(const GenViewInput& in, GenViewActions& out) {
     const theme::Palette& P = *in.palette;
     GenParams& p = out.params;
-    common::section_title(P, tr(in.english, "Modèles", "Models"));
+    common::section_title(P, lang::tr(in.english, "Modèles", "Models"));
     const float tile_w = std::floor((ImGui::GetContentRegionAvail().x - 12.f) / 3.f);
     static constexpr int rows[6][3] = {{0, 1, 14}, {2, 3, 15}, {10, 4, 12}, {13, 5, 16}, {6, 7, 8}, {9, 11, -1}};
     std::optional<GenStyle> chosen;
@@ -173,10 +172,10 @@ void models_panel(const GenViewInput& in, GenViewActions& out) {
     }
     if (chosen) p = reset_style(p, *chosen);
 
-    common::section_title(P, tr(in.english, "Réglages", "Settings"));
+    common::section_title(P, lang::tr(in.english, "Réglages", "Settings"));
     common::tinted_label(P, core::style_name(static_cast<std::uint8_t>(p.kind), in.english));
     ImGui::SameLine();
-    if (common::palette_button(P, tr(in.english, "par défaut", "defaults")).clicked) p = reset_style(p, p.kind);
+    if (common::palette_button(P, lang::tr(in.english, "par défaut", "defaults")).clicked) p = reset_style(p, p.kind);
 
     const auto labels = GenParams::labels(static_cast<std::uint8_t>(p.kind));
     double* slots[4] = {&p.spacing, &p.thickness, &p.angle, &p.amount};
@@ -191,7 +190,7 @@ void models_panel(const GenViewInput& in, GenViewActions& out) {
         if (i == 2) suffix = " °";
         if (i == 3 && p.kind == GenStyle::Shards) suffix = "";
         const std::string id = fmt::format("##gen-slot-{}", i);
-        slider_row(P, id.c_str(), tr(in.english, labels[i]->fr, labels[i]->en), *slots[i], r.lo, r.hi, step, suffix);
+        slider_row(P, id.c_str(), lang::tr(in.english, labels[i]->fr, labels[i]->en), *slots[i], r.lo, r.hi, step, suffix);
     }
 
     if (p.kind == GenStyle::Inflate) inflate_settings(P, in, p);
@@ -199,19 +198,19 @@ void models_panel(const GenViewInput& in, GenViewActions& out) {
     double percent = std::round(p.variation * 100.0);
     if (slider_row(P, "##gen-variation", "Variation", percent, 0, 100, 1, " %")) p.variation = percent / 100.0;
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", std::string(tr(in.english, "Les réglages s'écartent au hasard d'un glyphe à l'autre, et chaque glyphe "
+        ImGui::SetTooltip("%s", std::string(lang::tr(in.english, "Les réglages s'écartent au hasard d'un glyphe à l'autre, et chaque glyphe "
                                                            "reçoit sa propre graine",
                                                "Settings drift randomly from one glyph to the next, and each glyph gets "
                                                "its own seed"))
                                     .c_str());
     ImGui::Dummy(ImVec2(0.f, 6.f));
     bool from_background = out.from_background;
-    const std::string check(tr(in.english, "Repartir du dessin d'origine (arrière-plan)", "Start from the original drawing (background)"));
+    const std::string check(lang::tr(in.english, "Repartir du dessin d'origine (arrière-plan)", "Start from the original drawing (background)"));
     if (ImGui::Checkbox(check.c_str(), &from_background)) out.from_background = from_background;
     common::record_last_item(common::Role::Toggle, check, true, false, true);
     ImGui::PushTextWrapPos(0.f);
     common::tinted_label(
-        P, tr(in.english, "Appliquer pose le résultat dans le calque du master et range l'original en arrière-plan : on peut ensuite "
+        P, lang::tr(in.english, "Appliquer pose le résultat dans le calque du master et range l'original en arrière-plan : on peut ensuite "
                           "changer de modèle et réappliquer sans cumuler. Glyphe › Échanger avec l'arrière-plan retrouve l'original. "
                           "Les contours ouverts (squelettes) sont ignorés ; un calque encré est figé d'abord.",
               "Apply writes the result into the master layer and keeps the original in the background, so you can "
@@ -224,7 +223,7 @@ void cell_grid(const GenViewInput& in, GenViewActions& out) {
     const theme::Palette& P = *in.palette;
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     if (in.cells.empty()) {
-        const std::string text(tr(in.english, "Aucun glyphe dessiné dans ce master : dessinez, adoptez des fantômes ou ouvrez une fonte.",
+        const std::string text(lang::tr(in.english, "Aucun glyphe dessiné dans ce master : dessinez, adoptez des fantômes ou ouvrez une fonte.",
                                   "No drawn glyph in this master: draw, adopt ghosts or open a font."));
         ImFont* font = theme::font(theme::Family::Proportional, 13.f);
         const ImVec2 at = ImGui::GetCursorScreenPos();

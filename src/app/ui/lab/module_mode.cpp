@@ -21,8 +21,6 @@
 
 namespace quillery::ui::lab {
 
-using lang::tr;
-
 namespace {
 
 // The undo gesture of a stroke on the grid editor (the sliders use their own widget ids).
@@ -79,7 +77,7 @@ bool font_step(app::Session& session, const std::function<bool(model::Font&)>& c
     const std::string kept = session.status;
     return session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         if (!change(edit.whole()))
-            return std::unexpected(std::string(tr(session.english, "Rien n’a changé.", "Nothing changed.")));
+            return std::unexpected(std::string(lang::tr(session.english, "Rien n’a changé.", "Nothing changed.")));
         return kept;
     });
 }
@@ -245,14 +243,14 @@ bool apply_module_glyph(app::Session& session, std::size_t g) {
     const bool english = session.english;
     const std::string written =
         fmt::format("{}{}", name,
-                    tr(english, "\u00a0: contour en modules posé dans le calque", " : module outline written to the layer"));
+                    lang::tr(english, "\u00a0: contour en modules posé dans le calque", " : module outline written to the layer"));
     bool built = false;
     const bool changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         edit.glyph(g);
         built = modules::apply(session.doc().font, g, master);
         if (!built)
             return std::unexpected(fmt::format("{}{}", name,
-                                               tr(english, "\u00a0: aucun contour en modules à poser (aucune cellule allumée "
+                                               lang::tr(english, "\u00a0: aucun contour en modules à poser (aucune cellule allumée "
                                                            "dans la grille)",
                                                   " : no module outline to write (no lit cell inside the grid)")));
         return written;
@@ -268,7 +266,7 @@ std::size_t apply_module_all(app::Session& session) {
     std::size_t count = 0;
     auto message = [&] {
         return fmt::format("{} {}", count,
-                           tr(english, "glyphe(s) en modules posés dans le master", "module glyph(s) written to the master"));
+                           lang::tr(english, "glyphe(s) en modules posés dans le master", "module glyph(s) written to the master"));
     };
     session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Font& f = edit.whole();

@@ -15,8 +15,6 @@
 
 namespace quillery::ui::lab {
 
-using lang::tr;
-
 namespace {
 
 void advance(float h) { ImGui::Dummy(ImVec2(0.f, h)); }
@@ -29,12 +27,12 @@ void hover_text(std::string_view text) {
 
 std::pair<std::string, std::string> end_labels(bool english, GradientKind kind) {
     switch (kind) {
-        case GradientKind::None: return {std::string(tr(english, "Forme", "Shape")), {}};
-        case GradientKind::Vertical: return {std::string(tr(english, "En haut", "Top")), std::string(tr(english, "En bas", "Bottom"))};
+        case GradientKind::None: return {std::string(lang::tr(english, "Forme", "Shape")), {}};
+        case GradientKind::Vertical: return {std::string(lang::tr(english, "En haut", "Top")), std::string(lang::tr(english, "En bas", "Bottom"))};
         case GradientKind::Horizontal:
-            return {std::string(tr(english, "À gauche", "Left")), std::string(tr(english, "À droite", "Right"))};
+            return {std::string(lang::tr(english, "À gauche", "Left")), std::string(lang::tr(english, "À droite", "Right"))};
         case GradientKind::Diagonal:
-        default: return {std::string(tr(english, "Haut gauche", "Top left")), std::string(tr(english, "Bas droit", "Bottom right"))};
+        default: return {std::string(lang::tr(english, "Haut gauche", "Top left")), std::string(lang::tr(english, "Bas droit", "Bottom right"))};
     }
 }
 
@@ -133,11 +131,11 @@ void masters_section(const StyleInput& in, StyleActions& act) {
         common::mono_label(p, value);
     }
     if (in.masters.size() > 1) {
-        const std::string_view label = in.current_own ? tr(english, "Revenir au style commun", "Back to the shared style")
-                                                      : tr(english, "Style propre à ce master", "Own style for this master");
+        const std::string_view label = in.current_own ? lang::tr(english, "Revenir au style commun", "Back to the shared style")
+                                                      : lang::tr(english, "Style propre à ce master", "Own style for this master");
         if (common::palette_button(p, label).clicked) act.toggle_own = true;
     }
-    common::paragraph(p, tr(english, "Mêmes cellules dans chaque master, forme et taille propres à chacun : la fonte variable "
+    common::paragraph(p, lang::tr(english, "Mêmes cellules dans chaque master, forme et taille propres à chacun : la fonte variable "
                                      "passe du rond au carré.",
                             "Same cells in every master, each with its own shape and size: the variable font goes "
                             "from round to square."));
@@ -154,9 +152,9 @@ StyleActions module_style_panel(const StyleInput& in) {
     std::array<double, 4> v{in.shape_start, in.shape_end, in.size_start, in.size_end};
     bool write = false;
 
-    common::section_title(p, tr(english, "Dégradé de forme", "Shape gradient"));
+    common::section_title(p, lang::tr(english, "Dégradé de forme", "Shape gradient"));
     advance(4);
-    const std::pair<GradientKind, std::string> chips[] = {{GradientKind::None, std::string(tr(english, "Aucun", "None"))},
+    const std::pair<GradientKind, std::string> chips[] = {{GradientKind::None, std::string(lang::tr(english, "Aucun", "None"))},
                                                          {GradientKind::Vertical, "Vertical"},
                                                          {GradientKind::Horizontal, "Horizontal"},
                                                          {GradientKind::Diagonal, "Diagonal"}};
@@ -184,17 +182,17 @@ StyleActions module_style_panel(const StyleInput& in) {
         }
     }
     advance(4);
-    common::paragraph(p, tr(english, "Une seule famille, la superellipse : losange, rond, carré arrondi, carré. Le dégradé "
+    common::paragraph(p, lang::tr(english, "Une seule famille, la superellipse : losange, rond, carré arrondi, carré. Le dégradé "
                                      "interpole l'exposant d'un coin à l'autre de la boîte du glyphe.",
                             "One family, the superellipse: diamond, round, rounded square, square. The gradient "
                             "interpolates the exponent across the glyph box."));
     advance(8);
 
-    common::section_title(p, tr(english, "Taille des modules", "Module size"));
+    common::section_title(p, lang::tr(english, "Taille des modules", "Module size"));
     advance(4);
     int first = static_cast<int>(std::lround(in.size_start * 100));
     int second = static_cast<int>(std::lround(in.size_end * 100));
-    const Slider a = percent_slider(p, in.kind == GradientKind::None ? std::string(tr(english, "Partout", "Everywhere")) : start_label,
+    const Slider a = percent_slider(p, in.kind == GradientKind::None ? std::string(lang::tr(english, "Partout", "Everywhere")) : start_label,
                                     "##size-start", first, 40, 120);
     Slider b;
     if (in.kind != GradientKind::None) b = percent_slider(p, end_label, "##size-end", second, 40, 120);
@@ -208,16 +206,16 @@ StyleActions module_style_panel(const StyleInput& in) {
     if (b.done) act.field_done = b.id;
 
     advance(8);
-    common::section_title(p, tr(english, "Jonctions", "Joins"));
+    common::section_title(p, lang::tr(english, "Jonctions", "Joins"));
     advance(4);
     int fillet = static_cast<int>(std::lround(in.fillet * 100));
-    const Slider f = percent_slider(p, tr(english, "Congé", "Fillet"), "##fillet", fillet, 0, 50);
+    const Slider f = percent_slider(p, lang::tr(english, "Congé", "Fillet"), "##fillet", fillet, 0, 50);
     if (f.changed) {
         act.fillet = fillet / 100.0;
         act.field = f.id;
     }
     if (f.done) act.field_done = f.id;
-    common::paragraph(p, tr(english, "Arrondit les angles du contour obtenu, en pourcentage de la cellule : les pixels deviennent "
+    common::paragraph(p, lang::tr(english, "Arrondit les angles du contour obtenu, en pourcentage de la cellule : les pixels deviennent "
                                      "des pixels arrondis, les ponts se raccordent en douceur.",
                             "Rounds the corners of the outline, as a share of the cell: pixels become rounded pixels, "
                             "bridges blend smoothly."));
@@ -242,7 +240,7 @@ void mode_and_master(bool english, const theme::Palette& p, bool generative, con
     if (common::accent_chip(p, "Modules", !generative).clicked) chosen_mode = false;
     ImGui::SameLine();
     const bool gen_now = chosen_mode.value_or(generative);
-    if (common::accent_chip(p, tr(english, "Génératif", "Generative"), gen_now).clicked) chosen_mode = true;
+    if (common::accent_chip(p, lang::tr(english, "Génératif", "Generative"), gen_now).clicked) chosen_mode = true;
     ImGui::SameLine();
     common::divider(p);
     ImGui::SameLine();
@@ -267,7 +265,7 @@ void mode_and_master(bool english, const theme::Palette& p, bool generative, con
 }
 
 std::string apply_all_text(bool english, std::size_t n) {
-    return fmt::format("{} {} {}", tr(english, "Appliquer aux", "Apply to all"), n, tr(english, "dessinés", "drawn"));
+    return fmt::format("{} {} {}", lang::tr(english, "Appliquer aux", "Apply to all"), n, lang::tr(english, "dessinés", "drawn"));
 }
 
 }  // namespace
@@ -288,11 +286,11 @@ BarActions apply_bar(const BarInput& in) {
     };
     if (!in.generative) {
         // Apply to glyph at the right edge, Apply to all on its left.
-        const std::string_view one = tr(english, "Appliquer au glyphe", "Apply to glyph");
+        const std::string_view one = lang::tr(english, "Appliquer au glyphe", "Apply to glyph");
         place_right(one);
         ImGui::BeginDisabled(!in.can_apply_glyph);
         if (common::accent_button(p, one).clicked) act.apply_glyph = true;
-        hover_text(tr(english, "Pose le contour dans le calque du master ; les cellules restent",
+        hover_text(lang::tr(english, "Pose le contour dans le calque du master ; les cellules restent",
                       "Writes the outline into the master layer; the cells stay"));
         ImGui::EndDisabled();
         const std::string all = apply_all_text(english, in.with_cells);
@@ -308,25 +306,25 @@ BarActions apply_bar(const BarInput& in) {
     mode_and_master(english, p, in.generative, in.masters, in.master, act.generative, act.master);
     if (!in.generative) {
         ImGui::SameLine();
-        act.cols = stepper(p, tr(english, "Colonnes", "Columns"), in.cols, 1, modules::MAX_COLS);
+        act.cols = stepper(p, lang::tr(english, "Colonnes", "Columns"), in.cols, 1, modules::MAX_COLS);
         ImGui::SameLine();
-        act.rows = stepper(p, tr(english, "Lignes", "Rows"), in.rows, 1, modules::MAX_ROWS);
+        act.rows = stepper(p, lang::tr(english, "Lignes", "Rows"), in.rows, 1, modules::MAX_ROWS);
         ImGui::SameLine();
-        act.below = stepper(p, tr(english, "Sous la base", "Below base"), in.below, 0, modules::MAX_BELOW);
+        act.below = stepper(p, lang::tr(english, "Sous la base", "Below base"), in.below, 0, modules::MAX_BELOW);
         ImGui::SameLine();
         ImGui::AlignTextToFramePadding();
-        common::mono_label(p, fmt::format("{} {:.0f} u", tr(english, "cellule", "cell"), in.cell));
+        common::mono_label(p, fmt::format("{} {:.0f} u", lang::tr(english, "cellule", "cell"), in.cell));
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s %.0f", std::string(tr(english, "Hauteur de capitales", "Cap height")).c_str(), in.cap_height);
+            ImGui::SetTooltip("%s %.0f", std::string(lang::tr(english, "Hauteur de capitales", "Cap height")).c_str(), in.cap_height);
         ImGui::SameLine();
         common::divider(p);
         ImGui::SameLine();
-        if (common::chip(p, tr(english, "Diagonales", "Diagonals"), in.diagonals).clicked) act.toggle_diagonals = true;
-        hover_text(tr(english, "Un pont entre deux cellules qui ne se touchent que par un coin",
+        if (common::chip(p, lang::tr(english, "Diagonales", "Diagonals"), in.diagonals).clicked) act.toggle_diagonals = true;
+        hover_text(lang::tr(english, "Un pont entre deux cellules qui ne se touchent que par un coin",
                       "A bridge between two cells touching only at a corner"));
         ImGui::SameLine();
-        if (common::chip(p, tr(english, "Ponts fins", "Thin bridges"), in.thin_bridges).clicked) act.toggle_thin = true;
-        hover_text(tr(english, "Les ponts font la moitié de la largeur des modules", "Bridges half as wide as the modules"));
+        if (common::chip(p, lang::tr(english, "Ponts fins", "Thin bridges"), in.thin_bridges).clicked) act.toggle_thin = true;
+        hover_text(lang::tr(english, "Les ponts font la moitié de la largeur des modules", "Bridges half as wide as the modules"));
     }
     ImGui::PopClipRect();
     return act;
@@ -349,13 +347,13 @@ GenBarActions generative_bar(const GenBarInput& in) {
         return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + 24.f;
     };
     // Apply to glyph at the right edge, then Apply to all (or Cancel apply), then All masters.
-    const std::string_view one = tr(english, "Appliquer au glyphe", "Apply to glyph");
+    const std::string_view one = lang::tr(english, "Appliquer au glyphe", "Apply to glyph");
     place_right(button_width(one));
     if (common::accent_button(p, one).clicked) act.apply_glyph = true;
-    hover_text(tr(english, "Le résultat devient le dessin du master ; l'original passe en arrière-plan",
+    hover_text(lang::tr(english, "Le résultat devient le dessin du master ; l'original passe en arrière-plan",
                   "The result becomes the master drawing; the original goes to the background"));
     if (in.apply_waiting) {
-        const std::string_view cancel = tr(english, "Annuler l'application", "Cancel apply");
+        const std::string_view cancel = lang::tr(english, "Annuler l'application", "Cancel apply");
         place_right(button_width(cancel));
         if (common::palette_button(p, cancel).clicked) act.cancel_apply = true;
     } else {
@@ -363,19 +361,19 @@ GenBarActions generative_bar(const GenBarInput& in) {
         place_right(button_width(all));
         ImGui::BeginDisabled(in.drawn == 0);
         if (common::palette_button(p, all).clicked) act.apply_all = true;
-        hover_text(tr(english, "Si le calcul n'est pas fini, l'application part dès qu'il l'est, sans bloquer l'interface",
+        hover_text(lang::tr(english, "Si le calcul n'est pas fini, l'application part dès qu'il l'est, sans bloquer l'interface",
                       "If the computation is still running, applying starts as soon as it ends, without blocking the "
                       "interface"));
         ImGui::EndDisabled();
     }
     if (in.masters.size() > 1) {
-        const std::string label(tr(english, "Tous les masters", "All masters"));
+        const std::string label(lang::tr(english, "Tous les masters", "All masters"));
         place_right(ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(label.c_str()).x);
         bool all_masters = in.all_masters;
         if (ImGui::Checkbox(label.c_str(), &all_masters)) act.all_masters = all_masters;
         common::record_last_item(common::Role::Toggle, label, true, false, true);
         if (common::Element* e = common::registry().latest()) e->selected = in.all_masters;
-        hover_text(tr(english, "Appliquer aux dessinés traite aussi les autres masters avec le même modèle et les mêmes réglages, "
+        hover_text(lang::tr(english, "Appliquer aux dessinés traite aussi les autres masters avec le même modèle et les mêmes réglages, "
                                "pour que la fonte reste interpolable",
                       "Apply to all also treats the other masters with the same model and settings, so the font stays "
                       "interpolable"));
@@ -388,7 +386,7 @@ GenBarActions generative_bar(const GenBarInput& in) {
     mode_and_master(english, p, true, in.masters, in.master, act.generative, act.master);
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
-    const std::string_view seed_label = tr(english, "Graine", "Seed");
+    const std::string_view seed_label = lang::tr(english, "Graine", "Seed");
     common::tinted_label(p, seed_label);
     ImGui::SameLine();
     std::uint64_t seed = in.seed;
@@ -396,8 +394,8 @@ GenBarActions generative_bar(const GenBarInput& in) {
     if (common::drag_scalar("##lab-seed", ImGuiDataType_U64, &seed, 0.2f, nullptr, nullptr, "%llu")) act.seed = seed;
     common::record_last_item(common::Role::TextField, seed_label, true, true, true);
     ImGui::SameLine();
-    if (common::palette_button(p, tr(english, "Au hasard", "Shuffle")).clicked) act.shuffle = true;
-    hover_text(tr(english, "Nouvelle graine : même modèle, autre tirage", "New seed: same model, another draw"));
+    if (common::palette_button(p, lang::tr(english, "Au hasard", "Shuffle")).clicked) act.shuffle = true;
+    hover_text(lang::tr(english, "Nouvelle graine : même modèle, autre tirage", "New seed: same model, another draw"));
     if (in.computing) {
         ImGui::SameLine();
         common::divider(p);
@@ -413,7 +411,7 @@ GenBarActions generative_bar(const GenBarInput& in) {
         common::mono_label(p, progress_label(in.done, in.total));
         if (in.apply_waiting) {
             ImGui::SameLine();
-            common::tinted_label(p, tr(english, "application à la fin du calcul", "applying when done"));
+            common::tinted_label(p, lang::tr(english, "application à la fin du calcul", "applying when done"));
         }
     }
     ImGui::PopClipRect();
@@ -472,7 +470,7 @@ int module_preview_section(const SectionInput& in) {
     int step = 0;
     advance(8);
     ImGui::BeginDisabled(!in.has_previous);
-    if (common::with_tooltip(common::palette_button(p, "\u25C0"), false, tr(english, "Glyphe précédent", "Previous glyph"))
+    if (common::with_tooltip(common::palette_button(p, "\u25C0"), false, lang::tr(english, "Glyphe précédent", "Previous glyph"))
             .clicked &&
         in.has_previous)
         step = -1;
@@ -481,14 +479,14 @@ int module_preview_section(const SectionInput& in) {
     common::strong_label(p, in.glyph);
     ImGui::SameLine();
     ImGui::BeginDisabled(!in.has_next);
-    if (common::with_tooltip(common::palette_button(p, "\u25B6"), false, tr(english, "Glyphe suivant", "Next glyph")).clicked &&
+    if (common::with_tooltip(common::palette_button(p, "\u25B6"), false, lang::tr(english, "Glyphe suivant", "Next glyph")).clicked &&
         in.has_next)
         step = 1;
     ImGui::EndDisabled();
     {
         common::FramedCanvas canvas(p, ImVec2(ImGui::GetContentRegionAvail().x, 190.f));
         if (!in.preview) {
-            const std::string t(tr(english, "Allumez des cellules sur la grille.", "Light up cells on the grid."));
+            const std::string t(lang::tr(english, "Allumez des cellules sur la grille.", "Light up cells on the grid."));
             const float w = ImGui::CalcTextSize(t.c_str()).x;
             canvas.painter->AddText(ImVec2((canvas.min.x + canvas.max.x - w) / 2, (canvas.min.y + canvas.max.y) / 2 - 7),
                                     p.u32(theme::FaintMark), t.c_str());
@@ -501,7 +499,7 @@ int module_preview_section(const SectionInput& in) {
     advance(6);
     if (in.preview)
         common::mono_label(p, common::outline_stats_line(english, in.preview->contours, in.preview->nodes, in.preview->width));
-    common::paragraph(p, tr(english, "Union des modules et des ponts, courbes ajustées, nœuds aux extrêmes. Appliquer pose ce "
+    common::paragraph(p, lang::tr(english, "Union des modules et des ponts, courbes ajustées, nœuds aux extrêmes. Appliquer pose ce "
                                      "contour dans le calque du master ; les cellules restent dans le glyphe pour y revenir.",
                             "Union of modules and bridges, fitted curves, nodes at extremes. Apply writes this outline "
                             "into the master layer; the cells stay in the glyph."));

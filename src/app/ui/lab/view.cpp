@@ -10,8 +10,6 @@
 
 namespace quillery::ui::lab {
 
-using lang::tr;
-
 ViewArea view_area() {
     ViewArea area;
     area.min = ImGui::GetWindowPos();
@@ -51,7 +49,7 @@ void before_after_tab(const BeforeAfterInput& in) {
 
 std::optional<std::size_t> glyphs_tab(const TilesInput& in, std::size_t with_cells) {
     ImGui::Indent(14.f);
-    common::tinted_label(*in.palette, fmt::format("{} {}", with_cells, tr(in.english, "glyphe(s) en modules", "module glyph(s)")));
+    common::tinted_label(*in.palette, fmt::format("{} {}", with_cells, lang::tr(in.english, "glyphe(s) en modules", "module glyph(s)")));
     ImGui::Dummy(ImVec2(0, 4));
     const std::optional<std::size_t> picked = module_glyph_grid(in);
     ImGui::Unindent(14.f);

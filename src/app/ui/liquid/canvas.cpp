@@ -17,8 +17,6 @@
 
 namespace quillery::ui::liquid {
 
-using lang::tr;
-
 namespace {
 
 ImU32 faded(const theme::Rgba& c, float f) {
@@ -63,7 +61,7 @@ std::optional<std::size_t> strip(const CanvasInput& in, float left, float right,
 }  // namespace
 
 std::string no_glyph_placeholder(bool english) {
-    return std::string(tr(english, "Aucun glyphe : ajoutez-en dans la vue Fonte.", "No glyph: add some in the Font view."));
+    return std::string(lang::tr(english, "Aucun glyphe : ajoutez-en dans la vue Fonte.", "No glyph: add some in the Font view."));
 }
 
 std::vector<std::size_t> strip_glyphs(const std::vector<model::Glyph>& glyphs, std::optional<std::size_t> shown) {
@@ -91,9 +89,9 @@ std::vector<MetricLabel> metric_labels(bool english, double ascender, double cap
         double value;
         std::string_view name;
     };
-    const Metric metrics[] = {Metric{ascender, tr(english, "ascendante", "ascender")}, Metric{cap_height, tr(english, "capitales", "cap height")},
-                              Metric{x_height, tr(english, "hauteur d'x", "x-height")}, Metric{0.0, tr(english, "ligne de base", "baseline")},
-                              Metric{descender, tr(english, "descendante", "descender")}};
+    const Metric metrics[] = {Metric{ascender, lang::tr(english, "ascendante", "ascender")}, Metric{cap_height, lang::tr(english, "capitales", "cap height")},
+                              Metric{x_height, lang::tr(english, "hauteur d'x", "x-height")}, Metric{0.0, lang::tr(english, "ligne de base", "baseline")},
+                              Metric{descender, lang::tr(english, "descendante", "descender")}};
     // Metrics of one height share one line and one label, their names joined.
     std::vector<MetricLabel> out;
     for (std::size_t i = 0; i < std::size(metrics); ++i) {
@@ -144,19 +142,19 @@ void header_and_hint(const CanvasInput& in, ImDrawList* dl, float left, float to
     for (const auto& st : in.strokes) nodes += st.nodes.size();
     std::string header = *in.glyph;
     if (in.code_point) header += fmt::format(" · U+{:04X}", *in.code_point);
-    header += fmt::format(" · {} {} · {} {}", in.strokes.size(), tr(english, "trait(s)", "stroke(s)"), nodes, tr(english, "nœuds", "nodes"));
+    header += fmt::format(" · {} {} · {} {}", in.strokes.size(), lang::tr(english, "trait(s)", "stroke(s)"), nodes, lang::tr(english, "nœuds", "nodes"));
     text(dl, 13.f, ImVec2(left + 20, top + 14), P.u32(theme::SecondaryText), header);
     text(dl, 11.f, ImVec2(left + 20, top + 32), P.u32(theme::FaintMark),
          in.mode == Mode::Draw
-             ? tr(english, "glisser : tracer un trait (la pression du stylet règle le rayon) · clic : une goutte · V : déplacer",
+             ? lang::tr(english, "glisser : tracer un trait (la pression du stylet règle le rayon) · clic : une goutte · V : déplacer",
                   "drag: draw a stroke (pen pressure sets the radius) · click: a drop · V: move")
-             : tr(english, "clic : choisir · Maj+clic : ajouter · double-clic : le trait · glisser dans le vide : cerner · glisser : "
+             : lang::tr(english, "clic : choisir · Maj+clic : ajouter · double-clic : le trait · glisser dans le vide : cerner · glisser : "
                            "déplacer · flèches : décaler · Alt+molette : rayons · J K I S · Suppr · D : tracer",
                   "click: pick · Shift+click: add · double-click: the stroke · drag in empty space: marquee · drag: move · "
                   "arrows: nudge · Alt+wheel: radii · J K I S · Delete · D: draw"));
     if (!in.strokes.empty() && !in.in_font)
         text(dl, 12.5f, ImVec2(left + 20, top + 50), P.u32(theme::Warning),
-             tr(english, "Pas encore dans la fonte : « Appliquer au glyphe » écrit cette silhouette dans le calque.",
+             lang::tr(english, "Pas encore dans la fonte : « Appliquer au glyphe » écrit cette silhouette dans le calque.",
                 "Not in the font yet: “Apply to glyph” writes this outline into the layer."));
 }
 
@@ -177,7 +175,7 @@ void metric_lines(const CanvasInput& in, ImDrawList* dl, const editview::ViewMap
     for (double x : {0.0, in.width})
         dl->AddLine(ImVec2(sx(x), top + 50), ImVec2(sx(x), bottom - 100), P.u32(theme::StrongLine));
     text(dl, 11.f, ImVec2(sx(in.width) + 4, oy + 4), P.u32(theme::FaintMark),
-         fmt::format("{} {:.0f}", tr(english, "chasse", "width"), in.width));
+         fmt::format("{} {:.0f}", lang::tr(english, "chasse", "width"), in.width));
 }
 
 // The strokes as chains of circles, one a node at its radius, the picked ones in the accent.
@@ -278,7 +276,7 @@ CanvasGesture canvas(const CanvasInput& in) {
     ImGui::SetCursorScreenPos(ImVec2(left, top + 50));
     ImGui::InvisibleButton("liquid-canvas", ImVec2(std::max(right - left, 1.f), std::max(bottom - 100 - (top + 50), 1.f)),
                            ImGuiButtonFlags_MouseButtonLeft);
-    common::record_last_item(common::Role::Canvas, tr(english, "Zone de dessin Liquide", "Liquid canvas"), true, true, false);
+    common::record_last_item(common::Role::Canvas, lang::tr(english, "Zone de dessin Liquide", "Liquid canvas"), true, true, false);
     // The placement in the registry, as the glyph canvas records its camera: scale, origin.
     if (common::Element* element = common::registry().latest())
         element->values = fmt::format("zoom={:.6g} origin={:.3f},{:.3f} glyph={:.3f},{:.3f}", pl.s, pl.ox, pl.oy, pl.ox, pl.oy);

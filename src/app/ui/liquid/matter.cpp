@@ -10,8 +10,6 @@
 
 namespace quillery::ui::liquid {
 
-using lang::tr;
-
 std::string matter_value(std::string_view field, double v) {
     if (field == "mass" || field == "wobble" || field == "smooth" || field == "pressure_min" || field == "spacing")
         return fmt::format("{:.0f} %", v * 100);
@@ -70,49 +68,49 @@ MatterActions matter_panel(const MatterInput& in) {
     const bool english = in.english;
     model::LiquidStyle s = in.style;
     bool changed = false;
-    common::section_title(P, tr(english, "Matière", "Matter"));
+    common::section_title(P, lang::tr(english, "Matière", "Matter"));
     grid("##liquid-matter",
-         {{"mass", tr(english, "Masse", "Mass"), tr(english, "Facteur sur tous les rayons", "Factor on every radius"), &s.mass, 0.2, 3.0},
-          {"melt", tr(english, "Fusion", "Melt"),
-           tr(english, "Deux traits plus proches que cela se rejoignent en goutte", "Two strokes closer than this merge into a drop"),
+         {{"mass", lang::tr(english, "Masse", "Mass"), lang::tr(english, "Facteur sur tous les rayons", "Factor on every radius"), &s.mass, 0.2, 3.0},
+          {"melt", lang::tr(english, "Fusion", "Melt"),
+           lang::tr(english, "Deux traits plus proches que cela se rejoignent en goutte", "Two strokes closer than this merge into a drop"),
            &s.melt, 0.0, 200.0},
-          {"tension", tr(english, "Tension", "Tension"),
-           tr(english, "Positive, la surface rentre ; négative, elle gonfle", "Positive pulls the surface in; negative swells it"),
+          {"tension", lang::tr(english, "Tension", "Tension"),
+           lang::tr(english, "Positive, la surface rentre ; négative, elle gonfle", "Positive pulls the surface in; negative swells it"),
            &s.tension, -1.0, 1.0},
-          {"wobble", tr(english, "Ondulation", "Wobble"), tr(english, "Fait trembler le bord", "Makes the edge tremble"), &s.wobble, 0.0, 1.0},
-          {"smooth", tr(english, "Lissage", "Smoothing"),
-           tr(english, "Lisse la surface relevée avant les courbes", "Smooths the traced surface before fitting curves"), &s.smooth,
+          {"wobble", lang::tr(english, "Ondulation", "Wobble"), lang::tr(english, "Fait trembler le bord", "Makes the edge tremble"), &s.wobble, 0.0, 1.0},
+          {"smooth", lang::tr(english, "Lissage", "Smoothing"),
+           lang::tr(english, "Lisse la surface relevée avant les courbes", "Smooths the traced surface before fitting curves"), &s.smooth,
            0.0, 1.0},
-          {"step", tr(english, "Pas", "Step"),
-           tr(english, "Finesse du relevé : plus petit, plus fidèle, plus lent", "Sampling step: smaller is finer and slower"), &s.step,
+          {"step", lang::tr(english, "Pas", "Step"),
+           lang::tr(english, "Finesse du relevé : plus petit, plus fidèle, plus lent", "Sampling step: smaller is finer and slower"), &s.step,
            2.0, 20.0}},
          a, changed);
-    if (common::chip(P, tr(english, "Miroir", "Mirror"), s.mirror).clicked) {
+    if (common::chip(P, lang::tr(english, "Miroir", "Mirror"), s.mirror).clicked) {
         s.mirror = !s.mirror;
         changed = true;
         a.field = 0;
     }
     ImGui::SameLine();
-    if (common::palette_button(P, tr(english, "Réglages par défaut", "Default settings")).clicked) {
+    if (common::palette_button(P, lang::tr(english, "Réglages par défaut", "Default settings")).clicked) {
         const double radius = s.radius;
         s = model::LiquidStyle{};
         s.radius = radius;
         changed = true;
         a.field = 0;
     }
-    common::section_title(P, tr(english, "Pression et tracé", "Pressure and drawing"));
+    common::section_title(P, lang::tr(english, "Pression et tracé", "Pressure and drawing"));
     grid("##liquid-pressure",
-         {{"pressure_min", tr(english, "Effleurement", "Light touch"),
-           tr(english, "Rayon d'un trait à peine appuyé, en part du rayon réglé (100 % : pression sans effet)",
+         {{"pressure_min", lang::tr(english, "Effleurement", "Light touch"),
+           lang::tr(english, "Rayon d'un trait à peine appuyé, en part du rayon réglé (100 % : pression sans effet)",
               "Radius of a barely pressed stroke, as a share of the set radius (100 %: pressure has no effect)"),
            &s.pressure_min, 0.02, 1.0},
-          {"pressure_curve", tr(english, "Courbe", "Curve"),
-           tr(english, "Moins de 1 : le trait s'épaissit vite ; plus de 1 : il faut appuyer pour l'épaissir, les traits fins sont plus "
+          {"pressure_curve", lang::tr(english, "Courbe", "Curve"),
+           lang::tr(english, "Moins de 1 : le trait s'épaissit vite ; plus de 1 : il faut appuyer pour l'épaissir, les traits fins sont plus "
                        "faciles",
               "Below 1: the stroke thickens quickly; above 1: you must press to thicken it, thin strokes are easier"),
            &s.pressure_curve, 0.3, 3.0},
-          {"spacing", tr(english, "Écart des nœuds", "Node spacing"),
-           tr(english, "Distance entre deux nœuds d'un trait, en part de son rayon : plus petit, la pression et le geste sont suivis de "
+          {"spacing", lang::tr(english, "Écart des nœuds", "Node spacing"),
+           lang::tr(english, "Distance entre deux nœuds d'un trait, en part de son rayon : plus petit, la pression et le geste sont suivis de "
                        "plus près (plus de nœuds)",
               "Distance between two nodes of a stroke, as a share of its radius: smaller follows pressure and gesture more "
               "closely (more nodes)"),
@@ -132,10 +130,10 @@ MatterActions matter_panel(const MatterInput& in) {
         common::mono_label(P, fmt::format("{:.0f} % · {:.0f} u{}", m.mass * 100, m.melt, m.own ? "" : " · commun"));
     }
     if (in.masters.size() >= 2) {
-        a.toggle_own = common::palette_button(P, own ? tr(english, "Revenir à la matière commune", "Back to the shared matter")
-                                                     : tr(english, "Matière propre à ce master", "Own matter for this master"))
+        a.toggle_own = common::palette_button(P, own ? lang::tr(english, "Revenir à la matière commune", "Back to the shared matter")
+                                                     : lang::tr(english, "Matière propre à ce master", "Own matter for this master"))
                            .clicked;
-        paragraph(tr(english, "Les traits sont les mêmes dans chaque master ; seule la matière change. « Appliquer » pose la silhouette "
+        paragraph(lang::tr(english, "Les traits sont les mêmes dans chaque master ; seule la matière change. « Appliquer » pose la silhouette "
                               "dans le master affiché, avec sa matière. Pour une fonte variable, les silhouettes doivent garder le même "
                               "nombre de nœuds : la barre d'état et le panneau Masters signalent les écarts.",
                      "The strokes are the same in every master; only the matter changes. Apply writes the outline into the "
@@ -144,8 +142,8 @@ MatterActions matter_panel(const MatterInput& in) {
                   12.5f);
     }
     ImGui::Dummy(ImVec2(0.f, 12.f));
-    common::section_title(P, tr(english, "Comment ça marche", "How it works"));
-    paragraph(tr(english, "Chaque trait est une chaîne de nœuds à rayon propre. La matière est la distance à ces traits, fondue par un "
+    common::section_title(P, lang::tr(english, "Comment ça marche", "How it works"));
+    paragraph(lang::tr(english, "Chaque trait est une chaîne de nœuds à rayon propre. La matière est la distance à ces traits, fondue par un "
                           "minimum doux : deux traits plus proches que la Fusion se rejoignent en goutte. La Tension rentre ou gonfle la "
                           "surface, l'Ondulation fait trembler le bord. La surface est relevée au Pas choisi, lissée, puis rejouée en "
                           "courbes avec des nœuds aux extrêmes.",
@@ -154,7 +152,7 @@ MatterActions matter_panel(const MatterInput& in) {
                  "it, Wobble makes the edge tremble. The surface is traced at the chosen Step, smoothed, then fitted with "
                  "curves and nodes at the extremes."),
               ImGui::GetFontSize());
-    paragraph(tr(english, "Tracer : glisser pose un trait, un clic une goutte. Déplacer : clic choisit un nœud, Maj+clic en ajoute un, "
+    paragraph(lang::tr(english, "Tracer : glisser pose un trait, un clic une goutte. Déplacer : clic choisit un nœud, Maj+clic en ajoute un, "
                           "double-clic prend tout le trait, glisser dans le vide cerne une sélection ; glisser déplace la sélection, les "
                           "flèches la décalent, Alt+molette change ses rayons, Suppr la retire ; J joint deux traits par leurs bouts, K "
                           "coupe au nœud, I insère entre deux nœuds, S lisse. Les traits restent dans le glyphe pour y revenir.",

@@ -9,8 +9,6 @@
 
 namespace quillery::ui::liquid {
 
-using lang::tr;
-
 namespace {
 
 bool button(const theme::Palette& p, std::string_view label, bool enabled, std::string_view tip) {
@@ -27,46 +25,46 @@ OptionsActions options_bar(const OptionsInput& in) {
     OptionsActions a;
     const theme::Palette& P = *in.palette;
     const bool english = in.english;
-    a.apply = button(P, tr(english, "Appliquer au glyphe", "Apply to glyph"), in.glyph && in.has_strokes,
-                     tr(english, "Pose la silhouette dans le calque du master ; les traits restent",
+    a.apply = button(P, lang::tr(english, "Appliquer au glyphe", "Apply to glyph"), in.glyph && in.has_strokes,
+                     lang::tr(english, "Pose la silhouette dans le calque du master ; les traits restent",
                         "Writes the outline into the master layer; the strokes stay"));
     ImGui::SameLine();
-    a.apply_all = button(P, fmt::format("{} {} {}", tr(english, "Appliquer aux", "Apply to all"), in.drawn, tr(english, "dessinés", "drawn")),
-                         in.drawn > 0, tr(english, "Appliquer aux", "Apply to all"));
+    a.apply_all = button(P, fmt::format("{} {} {}", lang::tr(english, "Appliquer aux", "Apply to all"), in.drawn, lang::tr(english, "dessinés", "drawn")),
+                         in.drawn > 0, lang::tr(english, "Appliquer aux", "Apply to all"));
     ImGui::SameLine();
     ImGui::BeginGroup();
-    ImGui::TextUnformatted(std::string(tr(english, "Liquide", "Liquid")).c_str());
+    ImGui::TextUnformatted(std::string(lang::tr(english, "Liquide", "Liquid")).c_str());
     ImGui::SameLine();
     common::divider(P);
     ImGui::SameLine();
-    if (common::chip(P, tr(english, "Tracer", "Draw"), in.mode == Mode::Draw).clicked) a.mode = Mode::Draw;
+    if (common::chip(P, lang::tr(english, "Tracer", "Draw"), in.mode == Mode::Draw).clicked) a.mode = Mode::Draw;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("D");
     ImGui::SameLine();
-    if (common::chip(P, tr(english, "Déplacer", "Move"), in.mode == Mode::Move).clicked) a.mode = Mode::Move;
+    if (common::chip(P, lang::tr(english, "Déplacer", "Move"), in.mode == Mode::Move).clicked) a.mode = Mode::Move;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("V");
     if (in.mode == Mode::Move && in.glyph) {
         ImGui::SameLine();
         common::divider(P);
         ImGui::SameLine();
-        ImGui::TextUnformatted(fmt::format("{} {}", in.selected, tr(english, "nœud(s)", "node(s)")).c_str());
+        ImGui::TextUnformatted(fmt::format("{} {}", in.selected, lang::tr(english, "nœud(s)", "node(s)")).c_str());
         struct Op {
             std::string_view label, key, help;
             bool* hit;
         };
         const Op ops[] = {
-            {tr(english, "Joindre", "Join"), "J",
-             tr(english, "Relie deux traits par leurs bouts sélectionnés (un bout de chaque)",
+            {lang::tr(english, "Joindre", "Join"), "J",
+             lang::tr(english, "Relie deux traits par leurs bouts sélectionnés (un bout de chaque)",
                 "Connects two strokes by their selected ends (one end of each)"),
              &a.join},
-            {tr(english, "Couper", "Cut"), "K",
-             tr(english, "Coupe le trait en deux à chaque nœud intérieur sélectionné", "Cuts the stroke in two at every selected inner node"),
+            {lang::tr(english, "Couper", "Cut"), "K",
+             lang::tr(english, "Coupe le trait en deux à chaque nœud intérieur sélectionné", "Cuts the stroke in two at every selected inner node"),
              &a.cut},
-            {tr(english, "Insérer", "Insert"), "I",
-             tr(english, "Ajoute un nœud au milieu de chaque segment dont les deux bouts sont sélectionnés",
+            {lang::tr(english, "Insérer", "Insert"), "I",
+             lang::tr(english, "Ajoute un nœud au milieu de chaque segment dont les deux bouts sont sélectionnés",
                 "Adds a node in the middle of every segment whose both ends are selected"),
              &a.insert},
-            {tr(english, "Lisser", "Smooth"), "S",
-             tr(english, "Rapproche chaque nœud sélectionné de la moyenne de ses voisins",
+            {lang::tr(english, "Lisser", "Smooth"), "S",
+             lang::tr(english, "Rapproche chaque nœud sélectionné de la moyenne de ses voisins",
                 "Moves every selected node towards the average of its neighbours"),
              &a.smooth},
         };
@@ -75,13 +73,13 @@ OptionsActions options_bar(const OptionsInput& in) {
             *op.hit = button(P, op.label, in.selected > 0, fmt::format("{} ({})", op.help, op.key));
         }
         ImGui::SameLine();
-        a.remove = button(P, tr(english, "Supprimer", "Delete"), in.selected > 0,
-                          tr(english, "Retire les nœuds sélectionnés (Suppr)", "Removes the selected nodes (Delete)"));
+        a.remove = button(P, lang::tr(english, "Supprimer", "Delete"), in.selected > 0,
+                          lang::tr(english, "Retire les nœuds sélectionnés (Suppr)", "Removes the selected nodes (Delete)"));
     }
     ImGui::SameLine();
     common::divider(P);
     ImGui::SameLine();
-    ImGui::TextUnformatted(std::string(tr(english, "Rayon", "Radius")).c_str());
+    ImGui::TextUnformatted(std::string(lang::tr(english, "Rayon", "Radius")).c_str());
     ImGui::SameLine();
     double radius = in.radius;
     const double lo = 1, hi = 400;
@@ -89,20 +87,20 @@ OptionsActions options_bar(const OptionsInput& in) {
     const bool changed = common::drag_scalar("##liquid-radius", ImGuiDataType_Double, &radius, 1.f, &lo, &hi, "%.0f u",
                                            ImGuiSliderFlags_AlwaysClamp);
     a.radius_field = ImGui::GetID("##liquid-radius");
-    common::record_last_item(common::Role::TextField, tr(english, "Rayon", "Radius"), false, true, true);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(tr(english, "Rayon des prochains nœuds", "Radius of the next nodes")).c_str());
+    common::record_last_item(common::Role::TextField, lang::tr(english, "Rayon", "Radius"), false, true, true);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(lang::tr(english, "Rayon des prochains nœuds", "Radius of the next nodes")).c_str());
     if (changed && radius != in.radius) a.radius = radius;
     a.radius_done = ImGui::IsItemDeactivated();
     ImGui::SameLine();
-    a.mirror = common::chip(P, tr(english, "Miroir", "Mirror"), in.mirror).clicked;
+    a.mirror = common::chip(P, lang::tr(english, "Miroir", "Mirror"), in.mirror).clicked;
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", std::string(tr(english, "Les traits se reflètent autour du milieu de la chasse",
+        ImGui::SetTooltip("%s", std::string(lang::tr(english, "Les traits se reflètent autour du milieu de la chasse",
                                                "Strokes mirror around the middle of the width")).c_str());
     if (in.glyph && in.melt_shown) {
         ImGui::SameLine();
-        a.melt = common::chip(P, tr(english, "Fondre dans le dessin", "Melt into drawing"), in.melt).clicked;
+        a.melt = common::chip(P, lang::tr(english, "Fondre dans le dessin", "Melt into drawing"), in.melt).clicked;
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", std::string(tr(english, "Les traits se fondent dans le dessin d'origine du glyphe (relevé au premier trait) : "
+            ImGui::SetTooltip("%s", std::string(lang::tr(english, "Les traits se fondent dans le dessin d'origine du glyphe (relevé au premier trait) : "
                                                             "la Fusion fait le congé, le reste du dessin ne bouge pas. Éteint : les traits seuls "
                                                             "font la silhouette et « Appliquer » remplace le dessin.",
                                                    "Strokes melt into the glyph's original drawing (taken at the first stroke): Melt "

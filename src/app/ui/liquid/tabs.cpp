@@ -17,8 +17,6 @@
 
 namespace quillery::ui::liquid {
 
-using lang::tr;
-
 namespace {
 
 constexpr float CELL_W = 54.f;
@@ -43,13 +41,13 @@ std::optional<std::size_t> glyph_stepper(bool english, const theme::Palette& pal
                                          const std::vector<model::Glyph>& glyphs) {
     std::optional<std::size_t> out;
     const common::Response back = common::with_tooltip(common::palette_button(palette, "◀"), false,
-                                                       tr(english, "Glyphe précédent", "Previous glyph"));
+                                                       lang::tr(english, "Glyphe précédent", "Previous glyph"));
     if (back.clicked) out = step_glyph(shown, glyphs.size(), -1);
     ImGui::SameLine();
     common::strong_label(palette, shown < glyphs.size() ? std::string_view(glyphs[shown].name) : std::string_view());
     ImGui::SameLine();
     const common::Response next = common::with_tooltip(common::palette_button(palette, "▶"), false,
-                                                       tr(english, "Glyphe suivant", "Next glyph"));
+                                                       lang::tr(english, "Glyphe suivant", "Next glyph"));
     if (next.clicked) out = step_glyph(shown, glyphs.size(), 1);
     return out;
 }
@@ -68,7 +66,7 @@ void result_body(const ResultInput& in) {
         common::FramedCanvas area(P, ImVec2(ImGui::GetContentRegionAvail().x, 190.f));
         if (!in.preview) {
             centred_text(area.painter, 12.f, area.min, area.max, P.u32(theme::FaintMark),
-                         tr(english, "Tracez des traits sur le canevas.", "Draw strokes on the canvas."));
+                         lang::tr(english, "Tracez des traits sur le canevas.", "Draw strokes on the canvas."));
         } else {
             const float w = area.max.x - area.min.x, h = area.max.y - area.min.y;
             const double s = result_scale(w, h, in.preview->width, in.ascender, in.descender);
@@ -80,7 +78,7 @@ void result_body(const ResultInput& in) {
     ImGui::Dummy(ImVec2(0.f, 6.f));
     if (in.preview)
         common::mono_label(P, common::outline_stats_line(english, in.preview->contours, in.preview->nodes, in.preview->width));
-    common::tinted_label(P, tr(english, "Matière des traits fondus, relevée et rejouée en courbes, nœuds aux extrêmes. Appliquer "
+    common::tinted_label(P, lang::tr(english, "Matière des traits fondus, relevée et rejouée en courbes, nœuds aux extrêmes. Appliquer "
                                         "pose cette silhouette dans le calque du master ; les traits restent dans le glyphe pour "
                                         "y revenir.",
                                "Matter of the melted strokes, traced and fitted with curves, nodes at extremes. Apply "
@@ -131,12 +129,12 @@ std::optional<std::size_t> glyph_grid(const GridInput& in) {
 
 bool add_row(bool english, const theme::Palette& palette, std::string& request) {
     ImGui::SetNextItemWidth(150.f);
-    const std::string_view hint = tr(english, "Ajouter : A, a-z, eacute…", "Add: A, a-z, eacute…");
+    const std::string_view hint = lang::tr(english, "Ajouter : A, a-z, eacute…", "Add: A, a-z, eacute…");
     ImGui::InputTextWithHint("##liquid-request", std::string(hint).c_str(), &request);
     common::record_last_item(common::Role::TextField, hint, false, false, true);
     const bool entered = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
     ImGui::SameLine();
-    const bool add = common::palette_button(palette, tr(english, "Ajouter", "Add")).clicked;
+    const bool add = common::palette_button(palette, lang::tr(english, "Ajouter", "Add")).clicked;
     return add || entered;
 }
 
@@ -179,7 +177,7 @@ TabActions glyphs_tab(const GlyphsTabContext& cx, std::string& request) {
     const theme::Palette& p = *cx.palette;
     const bool english = cx.english;
     section_frame([&] {
-        common::tinted_label(p, fmt::format("{} {}", cx.drawn, tr(english, "glyphe(s) liquides", "liquid glyph(s)")));
+        common::tinted_label(p, fmt::format("{} {}", cx.drawn, lang::tr(english, "glyphe(s) liquides", "liquid glyph(s)")));
         actions.request = add_row(english, p, request);
         ImGui::Dummy(ImVec2(0.f, 4.f));
         if (auto clicked = glyph_grid(cx.grid)) actions.show = clicked;
