@@ -379,7 +379,7 @@ TEST(AppCore, RecoversFromABackupAfterTheProcessIsKilled) {
     EXPECT_EQ(first_x(app.doc().font), 42);
     EXPECT_TRUE(app.doc().modified);
     EXPECT_EQ(app.doc().path, std::optional<std::string>(file.string()));
-    auto meta = secours::read_meta(*files::read_text(secours::meta_path(app.doc().backup_id)));
+    auto meta = secours::read_meta(false, *files::read_text(secours::meta_path(app.doc().backup_id)));
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->pid, static_cast<std::uint32_t>(::getpid())) << "the meta now names this process";
     app.on_exit();

@@ -166,7 +166,7 @@ TEST(AppStart, StartOptionsForDemonstrationsAndScriptedRuns) {
 TEST(AppStart, ARecordingRunWithoutABackupFolderNeitherScansNorBacksUp) {
     test::HeadlessEnv env;
     model::Font font;
-    ASSERT_TRUE(secours::write_copy(5, font, std::nullopt));
+    ASSERT_TRUE(secours::write_copy(false, 5, font, std::nullopt));
     // As if written by a run that has ended.
     test::write_file(secours::meta_path(5), secours::meta_text({5, "F", std::nullopt, 1, 2000000000u}));
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(400);

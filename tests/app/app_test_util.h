@@ -51,7 +51,7 @@ struct FakeDialogs final : app::Dialogs {
         infos.push_back(std::string(title) + "|" + std::string(text));
     }
     bool can_ask() const override { return ask; }
-    Answer confirm_unsaved(std::string_view name) override {
+    Answer confirm_unsaved(bool, std::string_view name) override {
         asked.emplace_back(name);
         if (answers.empty()) return Answer::Cancel;
         Answer a = answers.front();

@@ -74,7 +74,7 @@ TEST(Automation, ActionLinesSwitchViewsAndDocuments) {
 
     app::scenario_step(app, "family  Test   Sans");
     EXPECT_EQ(app.doc().font.info.family, "Test Sans");
-    app.add_document(test::speaking(true, [&] { return app::untitled_font(); }), std::nullopt);
+    app.add_document(app::untitled_font(true), std::nullopt);
     ASSERT_EQ(app.active_index(), 1u);
     app::scenario_step(app, "tab 1");
     EXPECT_EQ(app.active_index(), 0u);

@@ -42,7 +42,7 @@ TEST(BatchUnmerged, AnExportLineReportsOnlyItsOwnCompile) {
     test::write_file(env.dir / "lines.txt", "export ttf\n");
 
     testing::internal::CaptureStdout();
-    const auto ran = selftest::run_batch(path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
+    const auto ran = selftest::run_batch(false, path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ran) << ran.error();
     EXPECT_NE(out.find("Batch-"), std::string::npos) << out;
@@ -199,7 +199,7 @@ TEST(BatchUnmerged, AFailedUnionIsReportedInBothLanguages) {
             {
                 const brush::LentStaticFacility failing(no_union);
                 testing::internal::CaptureStdout();
-                const auto ran = selftest::run_batch(path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
+                const auto ran = selftest::run_batch(false, path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
                 out = testing::internal::GetCapturedStdout();
                 ASSERT_TRUE(ran) << ran.error();
             }
@@ -286,7 +286,7 @@ TEST(BatchExport, GlyphsNamedOtherwiseAndTheFileOfARefusal) {
     ASSERT_TRUE(project::save(font, path));
     test::write_file(env.dir / "lines.txt", "export ttf\n");
     testing::internal::CaptureStdout();
-    const auto ran = selftest::run_batch(path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
+    const auto ran = selftest::run_batch(false, path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ran) << ran.error();
     EXPECT_NE(out.find("\n     ! 1 glyph(s) named otherwise in the binary: o as x.1 (the name x is already an earlier glyph’s)."),
@@ -297,7 +297,7 @@ TEST(BatchExport, GlyphsNamedOtherwiseAndTheFileOfARefusal) {
     const auto wide = env.dir / "wide.quillery";
     ASSERT_TRUE(project::save(font, wide));
     testing::internal::CaptureStdout();
-    const auto refused = selftest::run_batch(wide.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
+    const auto refused = selftest::run_batch(false, wide.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
     (void)testing::internal::GetCapturedStdout();
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find(wide.string() + " : "), std::string::npos) << refused.error();

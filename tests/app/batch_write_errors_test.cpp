@@ -115,14 +115,14 @@ TEST(BatchWriteErrors, SaveExportAndInspectNameTheFileAndSpeakTheSettingsLanguag
             for (const Line& line : lines) {
                 test::write_file(env.dir / "lines.txt", "\n" + line.text + "\n");
                 testing::internal::CaptureStdout();
-                const auto ran = selftest::run_batch(font_path.string(), (env.dir / "lines.txt").string(), out.string());
+                const auto ran = selftest::run_batch(false, font_path.string(), (env.dir / "lines.txt").string(), out.string());
                 testing::internal::GetCapturedStdout();
                 ASSERT_FALSE(ran) << c.what << ": " << line.text;
                 EXPECT_EQ(ran.error(), "ligne 2 : " + line.target.string() + " : " + reason) << c.what;
             }
             testing::internal::CaptureStdout();
             const std::string inspect_target = lines[1].target.string();
-            const auto inspected = selftest::run_inspect(font_path.string(), inspect_target);
+            const auto inspected = selftest::run_inspect(false, font_path.string(), inspect_target);
             testing::internal::GetCapturedStdout();
             ASSERT_FALSE(inspected) << c.what;
             EXPECT_EQ(inspected.error(), inspect_target + " : " + reason) << c.what;

@@ -72,7 +72,7 @@ TEST(CommandTable, EveryMenuEntryNamesACommandAndEveryLabelledCommandHasAnEntry)
             shown.insert(id);
             // The entry shows the command's label and shortcut text, or what it holds
             // (a path, a script's name, a count after the label).
-            const std::string_view label = commands::label(*command);
+            const std::string_view label = commands::label(english, *command);
             if (!label.empty()) {
                 EXPECT_TRUE(entry.label.starts_with(label)) << entry.label;
             }
@@ -343,7 +343,7 @@ struct FolderDialogs final : app::Dialogs {
         return std::optional<std::string>{};
     }
     void error(std::string_view title_text, std::string_view) override { errors.emplace_back(title_text); }
-    Answer confirm_unsaved(std::string_view) override { return Answer::Cancel; }
+    Answer confirm_unsaved(bool, std::string_view) override { return Answer::Cancel; }
 };
 
 TEST(CommandTable, TheEntriesTheMenusLacked) {

@@ -71,13 +71,13 @@ TEST(Dock, TabsPerViewAndClamping) {
     EXPECT_EQ(ui::dock::clamp_tab(0, 1), 0u);
     EXPECT_EQ(ui::dock::clamp_tab(UINT64_MAX, 3), 2u);
 
-    const auto edit = test::speaking(true, [&] { return app::dock_tabs(View::Edit, false); });
+    const auto edit = app::dock_tabs(true, View::Edit, false);
     EXPECT_EQ(edit.upper, (std::vector<std::string>{"Properties", "Glyph", "Masters"}));
     EXPECT_EQ(edit.lower, (std::vector<std::string>{"Layers", "History"}));
-    const auto liquid = test::speaking(false, [&] { return app::dock_tabs(View::Edit, true); });
+    const auto liquid = app::dock_tabs(false, View::Edit, true);
     EXPECT_EQ(liquid.upper, (std::vector<std::string>{"Résultat", "Glyphes", "Masters"}));
     EXPECT_EQ(liquid.slot, edit.slot);
-    EXPECT_EQ(test::speaking(false, [&] { return app::dock_tabs(View::Preview, false); }).lower, (std::vector<std::string>{"Compilation"}));
+    EXPECT_EQ(app::dock_tabs(false, View::Preview, false).lower, (std::vector<std::string>{"Compilation"}));
 }
 
 TEST(Dock, TheDockLineSetsTheCurrentViewsTabs) {

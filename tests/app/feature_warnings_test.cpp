@@ -87,9 +87,8 @@ TEST(FeatureWarnings, TheBatchAndInspectSayWhatTheFeatureCodeLeftOut) {
     test::write_file(path, WARNED_SOURCE);
     test::write_file(env.dir / "lines.txt", "export ttf\nexport otf\nexport variable\n");
     {
-        const lang::LanguageGuard english(true);
         testing::internal::CaptureStdout();
-        const auto ran = selftest::run_batch(path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
+        const auto ran = selftest::run_batch(true, path.string(), (env.dir / "lines.txt").string(), env.dir.path().string());
         const std::string out = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ran) << ran.error();
         for (const char* file : {"Warned-Regular.ttf", "Warned-Regular.otf", "Warned-Variable.ttf"}) {
@@ -101,10 +100,9 @@ TEST(FeatureWarnings, TheBatchAndInspectSayWhatTheFeatureCodeLeftOut) {
         EXPECT_EQ(out.find(WARNING_FR), std::string::npos) << out;
     }
 
-    // The program's own flag, which --inspect leaves as it starts: French, as its report.
-    const lang::LanguageGuard french(false);
+    // The program's own language for the compiler's words: French, as its report.
     testing::internal::CaptureStdout();
-    const auto inspected = selftest::run_inspect(path.string(), (env.dir / "inspected.ttf").string());
+    const auto inspected = selftest::run_inspect(false, path.string(), (env.dir / "inspected.ttf").string());
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(inspected) << inspected.error();
     EXPECT_NE(out.find(std::string("\n  ") + WARNING_FR + "\n"), std::string::npos) << out;

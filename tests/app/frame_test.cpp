@@ -75,9 +75,9 @@ TEST(TopBarViews, CrossingTabOnlyWithACrossing) {
     const auto tabs = app::view_tabs(font);
     EXPECT_EQ(tabs.size(), 7u);
     EXPECT_EQ(std::count(tabs.begin(), tabs.end(), app::View::Cross), 0);
-    EXPECT_EQ(test::speaking(true, [&] { return app::view_label(app::View::Cross); }), "Crossing");
-    EXPECT_EQ(test::speaking(false, [&] { return app::view_label(app::View::Cross); }), "Croisement");
-    EXPECT_EQ(test::speaking(false, [&] { return app::view_label(app::View::Edit); }), "Édition");
+    EXPECT_EQ(app::view_label(true, app::View::Cross), "Crossing");
+    EXPECT_EQ(app::view_label(false, app::View::Cross), "Croisement");
+    EXPECT_EQ(app::view_label(false, app::View::Edit), "Édition");
     EXPECT_EQ(app::view_name(app::View::Collisions), "Collisions");
 }
 

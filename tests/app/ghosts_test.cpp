@@ -272,7 +272,8 @@ TEST(AdoptGhosts, NothingToAdoptLeavesNoStep) {
     app::adopt_ghosts(app);
     EXPECT_EQ(app.status, "0\u00a0ghosts adopted");
     EXPECT_EQ(app.doc().undo.size(), steps);
-    test::speaking(false, [&] { app::adopt_ghosts(app); });
+    app.english = false;
+    app::adopt_ghosts(app);
     EXPECT_EQ(app.status, "0\u00a0fantôme adopté");
 }
 

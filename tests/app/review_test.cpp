@@ -78,9 +78,11 @@ TEST_F(Review, SavesFirstAndHandsOverTheFirstTargetGlyph) {
     // code; nothing selected hands over the file alone.
     std::filesystem::remove(companion.log());
     app().doc().fontview_state.grid_selection = {index("T.alt")};
-    test::speaking(false, [&] { app().review_in_companion(); });
+    app().english = false;
+    app().review_in_companion();
     EXPECT_NE(companion.launches().find("&noms=T.alt|"), std::string::npos) << companion.launches();
     EXPECT_EQ(app().status, "Confié à Quillery Control\u00a0: Sans.quillery");
+    app().english = true;
     std::filesystem::remove(companion.log());
     app().doc().fontview_state.grid_selection.clear();
     app().review_in_companion();
@@ -100,24 +102,28 @@ TEST_F(Review, NotInstalledAndFailedOutcomesInBothLanguages) {
     ASSERT_TRUE(app().save());
     ::setenv("QUILLERY_PASSERELLE_CONTROL", "absent.Control", 1);
     const std::string site(update::product_site());
-    test::speaking(true, [&] { app().review_in_companion(); });
+    app().english = true;
+    app().review_in_companion();
     const std::string english = "Quillery Control is not installed on this computer. It is the free tool for reviewing "
                                 "fonts, glyph by glyph and join by join: download it from " + site + ", Tools page.";
     EXPECT_EQ(app().status, english);
     ASSERT_EQ(made.dialogs->infos.size(), 1u);
     EXPECT_EQ(made.dialogs->infos[0], "Quillery|" + english);
-    test::speaking(false, [&] { app().review_in_companion(); });
+    app().english = false;
+    app().review_in_companion();
     EXPECT_EQ(app().status, "Quillery Control n’est pas installé sur cet ordinateur. C’est l’outil gratuit de relecture "
                             "des fontes, glyphe par glyphe et liaison par liaison\u00a0: il se télécharge sur " + site +
                                 ", page Outils.");
 
     ::setenv("QUILLERY_PASSERELLE_CONTROL", "test.Control", 1);
     companion.entry("Exec=/nonexistent/program %u");
-    test::speaking(true, [&] { app().review_in_companion(); });
+    app().english = true;
+    app().review_in_companion();
     EXPECT_TRUE(app().status.starts_with("Quillery Control: ")) << app().status;
     EXPECT_GT(app().status.size(), std::string("Quillery Control: ").size());
     EXPECT_EQ(made.dialogs->errors.size(), 1u);
-    test::speaking(false, [&] { app().review_in_companion(); });
+    app().english = false;
+    app().review_in_companion();
     EXPECT_TRUE(app().status.starts_with("Quillery Control\u00a0: ")) << app().status;
 }
 

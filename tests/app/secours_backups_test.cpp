@@ -44,8 +44,8 @@ TEST(SecoursBackups, NamesAndLabels) {
     EXPECT_EQ(secours::reports_dir(), folder.dir / "plantages");
     model::Font font;
     font.info.family = "Serif";
-    ASSERT_TRUE(secours::write_copy(1000000, font, std::nullopt));
-    ASSERT_TRUE(secours::write_copy(31, font, std::string("/x/y.quillery")));
+    ASSERT_TRUE(secours::write_copy(false, 1000000, font, std::nullopt));
+    ASSERT_TRUE(secours::write_copy(false, 31, font, std::string("/x/y.quillery")));
     EXPECT_EQ(secours::list_copies(), (std::vector<std::string>{"Serif (001f)", "Serif (4240)"}));
 }
 
@@ -53,8 +53,8 @@ TEST(SecoursBackups, APathThatIsNotUtf8StillLeavesAnOfferedCopy) {
     BackupFolder folder;
     model::Font font;
     font.info.family = "Broken";
-    ASSERT_TRUE(secours::write_copy(7, font, std::string("/tmp/caf\xe9.quillery")));
-    auto meta = secours::read_meta(*files::read_text(secours::meta_path(7)));
+    ASSERT_TRUE(secours::write_copy(false, 7, font, std::string("/tmp/caf\xe9.quillery")));
+    auto meta = secours::read_meta(false, *files::read_text(secours::meta_path(7)));
     ASSERT_TRUE(meta);
     EXPECT_FALSE(meta->path) << "written as never saved rather than not at all";
 }
@@ -107,24 +107,24 @@ TEST(SecoursBackups, AgeAndPathTexts) {
         {172800, "2 days ago", "il y a 2\u00a0jours"},
     };
     for (const auto& [age, en, fr] : ages) {
-        EXPECT_EQ(test::speaking(true, [&] { return secours::age_text(1000000 - age, 1000000); }), en) << age;
-        EXPECT_EQ(test::speaking(false, [&] { return secours::age_text(1000000 - age, 1000000); }), fr) << age;
+        EXPECT_EQ(secours::age_text(true, 1000000 - age, 1000000), en) << age;
+        EXPECT_EQ(secours::age_text(false, 1000000 - age, 1000000), fr) << age;
     }
-    EXPECT_EQ(test::speaking(true, [&] { return secours::age_text(2000, 1000); }), "just now") << "a time in the future";
+    EXPECT_EQ(secours::age_text(true, 2000, 1000), "just now") << "a time in the future";
 
     test::EnvGuard guard{"HOME"};
     ::setenv("HOME", "/home/ana", 1);
     secours::Meta meta;
-    EXPECT_EQ(test::speaking(true, [&] { return secours::path_text(meta); }), "never saved");
-    EXPECT_EQ(test::speaking(false, [&] { return secours::path_text(meta); }), "jamais enregistrée");
+    EXPECT_EQ(secours::path_text(true, meta), "never saved");
+    EXPECT_EQ(secours::path_text(false, meta), "jamais enregistrée");
     meta.path = "/home/ana/Fonts/Serif.quillery";
-    EXPECT_EQ(test::speaking(true, [&] { return secours::path_text(meta); }), "~/Fonts/Serif.quillery");
+    EXPECT_EQ(secours::path_text(true, meta), "~/Fonts/Serif.quillery");
     meta.path = "/home/anabel/x.quillery";
-    EXPECT_EQ(test::speaking(true, [&] { return secours::path_text(meta); }), "/home/anabel/x.quillery");
+    EXPECT_EQ(secours::path_text(true, meta), "/home/anabel/x.quillery");
     meta.path = "/srv/cafe\u0301.quillery";
-    EXPECT_EQ(test::speaking(true, [&] { return secours::path_text(meta); }), "/srv/caf\u00e9.quillery");
+    EXPECT_EQ(secours::path_text(true, meta), "/srv/caf\u00e9.quillery");
     meta.path = "/" + std::string(49, 'a');
-    EXPECT_EQ(test::speaking(true, [&] { return secours::path_text(meta); }), "/" + std::string(20, 'a') + "\u2026" + std::string(21, 'a'));
+    EXPECT_EQ(secours::path_text(true, meta), "/" + std::string(20, 'a') + "\u2026" + std::string(21, 'a'));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST(BackupMeta, WrittenFormReadsBack) {
     EXPECT_EQ(secours::meta_text(never_saved),
               "{\n  \"id\": 7,\n  \"family\": \"Sans titre\",\n  \"path\": null,\n  \"saved\": 0,\n  \"pid\": 42\n}");
     for (const Meta& meta : {saved_doc, never_saved}) {
-        auto back = secours::read_meta(secours::meta_text(meta));
+        auto back = secours::read_meta(false, secours::meta_text(meta));
         ASSERT_TRUE(back.has_value()) << back.error();
         EXPECT_EQ(*back, meta);
     }
@@ -40,14 +40,13 @@ TEST(BackupMeta, AcceptedTexts) {
         {" \n\t{\"id\":1,\"family\":\"F\",\"saved\":5} \r\n", {1, "F", std::nullopt, 5, 0}},
     };
     for (const Case& c : cases) {
-        auto meta = secours::read_meta(c.text);
+        auto meta = secours::read_meta(false, c.text);
         ASSERT_TRUE(meta.has_value()) << c.text << ": " << meta.error();
         EXPECT_EQ(*meta, c.expected) << c.text;
     }
 }
 
 TEST(BackupMeta, RejectedTextsAndTheirMessages) {
-    lang::LanguageGuard english(true);  // the reader's English words, which other JSON tools share
     const std::pair<const char*, const char*> cases[] = {
         {R"({"id":1,"saved":5})", "missing field `family`"},
         {R"({"id":1,"family":"F"})", "missing field `saved`"},
@@ -67,7 +66,8 @@ TEST(BackupMeta, RejectedTextsAndTheirMessages) {
         {"", "EOF while parsing a value"},
     };
     for (const auto& [text, message] : cases) {
-        auto meta = secours::read_meta(text);
+        // The reader's English words, which other JSON tools share.
+        auto meta = secours::read_meta(true, text);
         ASSERT_FALSE(meta.has_value()) << text;
         EXPECT_THAT(meta.error(), HasSubstr(message)) << text;
     }

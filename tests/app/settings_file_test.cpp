@@ -216,7 +216,7 @@ Settings every_field_changed() {
 TEST_F(SettingsFile, EveryFieldRoundTrips) {
     Settings s = every_field_changed();
     std::string text = s.to_json();
-    auto back = Settings::from_json(text);
+    auto back = Settings::from_json(false, text);
     ASSERT_TRUE(back.has_value()) << back.error() << "\n" << text;
     EXPECT_EQ(*back, s);
     // The saved file reads back the same; keys the table does not have are gone.
@@ -310,7 +310,7 @@ TEST_F(SettingsFile, ReadingRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        auto parsed = Settings::from_json(c.text);
+        auto parsed = Settings::from_json(false, c.text);
         EXPECT_EQ(parsed.has_value(), c.accepted) << (parsed ? std::string() : parsed.error());
         if (parsed && c.check) {
             EXPECT_TRUE(c.check(*parsed));
@@ -332,7 +332,7 @@ TEST_F(SettingsFile, ArrayFormFillsFromTheStartAndRefusesAnExtraValue) {
     // All 62 values in order read like the object; a 63rd is refused.
     std::string text = every_field_changed().to_json();
     std::string values = "[";
-    auto parsed = Settings::from_json(text);
+    auto parsed = Settings::from_json(false, text);
     ASSERT_TRUE(parsed);
     // Rebuild the object's values as an array by dropping the keys of the pretty text.
     for (const std::string& line : lines_of(text)) {
@@ -341,11 +341,11 @@ TEST_F(SettingsFile, ArrayFormFillsFromTheStartAndRefusesAnExtraValue) {
         else values += line;
     }
     values += "]";
-    auto as_array = Settings::from_json(values);
+    auto as_array = Settings::from_json(false, values);
     ASSERT_TRUE(as_array.has_value()) << as_array.error() << "\n" << values;
     EXPECT_EQ(*as_array, *parsed);
     std::string longer = values.substr(0, values.size() - 1) + ",true]";
-    EXPECT_FALSE(Settings::from_json(longer).has_value());
+    EXPECT_FALSE(Settings::from_json(false, longer).has_value());
 }
 
 TEST_F(SettingsFile, NumbersAreWrittenInTheirShortestForm) {
@@ -366,7 +366,7 @@ TEST_F(SettingsFile, NonFiniteValuesAreSavedAsTheirDefaultsSoTheFileStillLoads) 
     s.window_w = std::numeric_limits<float>::infinity();
     s.grid_step = std::numeric_limits<double>::quiet_NaN();
     s.brush.gamma = -std::numeric_limits<double>::infinity();
-    auto back = Settings::from_json(s.to_json());
+    auto back = Settings::from_json(false, s.to_json());
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_EQ(back->window_w, 1360.0f);
     EXPECT_EQ(back->grid_step, 10.0);

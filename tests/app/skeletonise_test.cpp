@@ -143,8 +143,8 @@ TEST(SkeletonChunks, AFailedChunkLosesOnlyItsItemsAndIsCounted) {
     });
     EXPECT_EQ(outcome.items.size(), 7u);
     EXPECT_EQ(outcome.not_done, 3u);
-    const std::string en = test::speaking(true, [&] { return app::skeleton_status(outcome, font); });
-    const std::string fr = test::speaking(false, [&] { return app::skeleton_status(outcome, font); });
+    const std::string en = app::skeleton_status(true, outcome, font);
+    const std::string fr = app::skeleton_status(false, outcome, font);
     EXPECT_TRUE(en.starts_with("7\u00a0glyphs skeletonised, 7\u00a0strokes")) << en;
     EXPECT_TRUE(en.ends_with("the former drawing is in the background \u00b7 3\u00a0not skeletonised")) << en;
     EXPECT_TRUE(fr.ends_with("l’ancien dessin est en arrière-plan \u00b7 3\u00a0non squelettisé(s)")) << fr;
@@ -192,8 +192,8 @@ TEST(SkeletonChunks, FirstPassFailuresAreCountedWithTheSecondPass) {
         EXPECT_EQ(done, k.done);
         EXPECT_EQ(outcome.not_done, k.not_done);
         EXPECT_EQ(outcome.strokes_found, k.every_first ? 0u : 7u);
-        const std::string en = test::speaking(true, [&] { return app::skeleton_status(outcome, font); });
-        const std::string fr = test::speaking(false, [&] { return app::skeleton_status(outcome, font); });
+        const std::string en = app::skeleton_status(true, outcome, font);
+        const std::string fr = app::skeleton_status(false, outcome, font);
         if (k.done.empty()) {
             EXPECT_EQ(en, k.en);
             EXPECT_EQ(fr, k.fr);
@@ -226,11 +226,11 @@ TEST(SkeletonStatus, TheFullLineAndTheLowestGlyph) {
     app::SkeletonOutcome outcome;
     outcome.brush = skeletonize::brush_from_width_list({40, 40});
     outcome.items = {{0, {}, 1, 0.95}, {1, {}, 2, 0.95}};
-    EXPECT_EQ(test::speaking(true, [&] { return app::skeleton_status(outcome, font); }),
+    EXPECT_EQ(app::skeleton_status(true, outcome, font),
               "2\u00a0glyphs skeletonised, 3\u00a0strokes \u00b7 brush 40\u201342 \u00b7 overlap 95% (lowest 95% g0) "
               "\u00b7 the former drawing is in the background");
     outcome.items.pop_back();
-    EXPECT_EQ(test::speaking(false, [&] { return app::skeleton_status(outcome, font); }),
+    EXPECT_EQ(app::skeleton_status(false, outcome, font),
               "1\u00a0glyphe squelettisé, 1\u00a0trait \u00b7 pinceau 40\u201342 \u00b7 recouvrement 95\u00a0% (au plus "
               "bas 95\u00a0% g0) \u00b7 l’ancien dessin est en arrière-plan");
 }

@@ -128,7 +128,7 @@ TEST(BatchMode, SaveThatCannotCompleteKeepsTheOldProject) {
         fs::permissions(dir / f, fs::perms::others_read, fs::perm_options::add);
     const int status = test::run_as_ordinary_user(
         [&] {
-            return selftest::run_batch((dir / "f.quillery").string(), (dir / "c.txt").string(), std::nullopt)
+            return selftest::run_batch(false, (dir / "f.quillery").string(), (dir / "c.txt").string(), std::nullopt)
                 .has_value();
         },
         100, false);
@@ -149,8 +149,7 @@ TEST(BatchMode, CommandsThatAreNotTextNameTheLineAndTheByte) {
         {false, commands + " : ligne 3, colonne 18 : l’octet 0xff n’est pas du texte UTF-8"},
     };
     for (const auto& [english, text] : cases) {
-        lang::LanguageGuard language(english);
-        const auto ran = selftest::run_batch((dir / "f.quillery").string(), commands, std::nullopt);
+        const auto ran = selftest::run_batch(english, (dir / "f.quillery").string(), commands, std::nullopt);
         ASSERT_FALSE(ran);
         EXPECT_EQ(ran.error(), text);
     }
@@ -163,17 +162,16 @@ TEST(BatchMode, SourcesThatDoNotReadAreNamed) {
     test::write_file(dir / "c.txt", "\xEF\xBB\xBFselect all\n");
     test::write_file(dir / "d.designspace", "<?xml version=\"1.0\"?>\n<designspace>\n<axes><axis =/>");
     test::write_file(dir / "p.quillery", "{\n  \"format\": ]");
-    const lang::LanguageGuard english(true);
     for (const char* name : {"d.designspace", "p.quillery"}) {
         const std::string font = (dir / name).string();
-        const auto ran = selftest::run_batch(font, (dir / "c.txt").string(), std::nullopt);
+        const auto ran = selftest::run_batch(true, font, (dir / "c.txt").string(), std::nullopt);
         ASSERT_FALSE(ran) << name;
         EXPECT_NE(ran.error().find(font), std::string::npos) << ran.error();
         EXPECT_NE(ran.error().find(std::string(name) == "p.quillery" ? "line 2" : "(line 3, column"), std::string::npos)
             << ran.error();
     }
     ASSERT_TRUE(project::save(small_font(), dir / "f.quillery"));
-    const auto ran = selftest::run_batch((dir / "f.quillery").string(), (dir / "c.txt").string(), std::nullopt);
+    const auto ran = selftest::run_batch(true, (dir / "f.quillery").string(), (dir / "c.txt").string(), std::nullopt);
     EXPECT_TRUE(ran) << ran.error();
 }
 

@@ -56,7 +56,7 @@ public:
         std::fprintf(stderr, "error dialog: %.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
                      static_cast<int>(text.size()), text.data());
     }
-    Answer confirm_unsaved(std::string_view name) override {
+    Answer confirm_unsaved(bool, std::string_view name) override {
         std::fprintf(stderr, "question: %.*s\n", static_cast<int>(name.size()), name.data());
         if (answers_.empty()) return Answer::Cancel;
         const Answer a = answers_.front();
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
         state->on_window_exit();
     }
     if (!ran) {
-        test::speaking(true, [&] { return platform::report_display_failure(ran.error()); });
+        platform::report_display_failure(true, ran.error());
         return 1;
     }
     return status;

@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
     };
     auto result = platform::run(window, callbacks);
     if (!result) {
-        test::speaking(english, [&] { return platform::report_display_failure(result.error()); });
+        platform::report_display_failure(english, result.error());
         return 1;
     }
     return status;

@@ -175,10 +175,10 @@ namespace {
 double whole(double v) { return std::isfinite(v) ? std::round(v) : v; }
 
 // The Collisions view's part of the dump: a scan of the current master made for the dump.
-std::string collision_dump(const model::Font& font, const std::string& master, double tolerance) {
+std::string collision_dump(bool english, const model::Font& font, const std::string& master, double tolerance) {
     progress::Progress progress;
     auto scanned = collide::scan_with(font, master, progress, collide::ignore_batch, tolerance);
-    if (!scanned) return fmt::format("balayage {} : {}\n", master, scanned.error().text(lang::english()));
+    if (!scanned) return fmt::format("balayage {} : {}\n", master, scanned.error().text(english));
     const collide::ScanResult& r = *scanned;
     std::string out = fmt::format("balayage {} : {} paires, {} collisions, {} sauvées par le crénage ; réponses {}\n",
                                   master, r.scanned, r.pairs.size(), r.cleared.size(),
@@ -198,7 +198,7 @@ std::string state_dump(const App& app) {
     const model::Font& font = app.doc().font;
     const ui::editview::EditView& edit_view = app.doc().edit_view;
     std::string out;
-    if (app.doc().view == View::Collisions) out += collision_dump(font, app.doc().master_id, app.collide.tolerance);
+    if (app.doc().view == View::Collisions) out += collision_dump(app.english, font, app.doc().master_id, app.collide.tolerance);
     for (const model::Rule& rule : font.rules) {
         std::string firsts;
         for (const auto& [from, to] : rule.subs) {

@@ -46,7 +46,7 @@ bool run_table_word(App& app, std::string_view line) {
     const std::string status_before = app.status;
     if (!commands::fire(app, *command, Params{.source = Source::Console, .words = std::move(words), .line = line})) {
         app.console.log.push_back(
-            {true, fmt::format("! {}", lang::tr("commande indisponible pour l’instant", "command not available now"))});
+            {true, fmt::format("! {}", lang::tr(app.english, "commande indisponible pour l’instant", "command not available now"))});
     } else if (app.status != status_before && !app.status.empty()) {
         app.console.log.push_back({false, app.status});
     }
@@ -60,7 +60,7 @@ void run_console(App& app, std::string_view text) {
     if (line.empty()) return;
     app.console.log.push_back({false, fmt::format("> {}", line)});
     if (line == "?" || line == "help" || line == "aide") {
-        for (std::string& help : batch::help_lines(lang::english())) app.console.log.push_back({false, std::move(help)});
+        for (std::string& help : batch::help_lines(app.english)) app.console.log.push_back({false, std::move(help)});
         return;
     }
     if (run_table_word(app, line)) {
@@ -75,7 +75,7 @@ void run_console(App& app, std::string_view text) {
     {
         FontEdit edit(app.doc().font);
         app.console.batch.backdrop_follows = app.settings.backdrop_follows;
-        result = batch::run(edit.whole(), app.console.batch, line, lang::english());
+        result = batch::run(edit.whole(), app.console.batch, line, app.english);
         if (!result) {
             edit.revert();
         } else if (edit.changed()) {
@@ -84,7 +84,7 @@ void run_console(App& app, std::string_view text) {
         }
     }
     if (!result) {
-        app.console.log.push_back({true, fmt::format("! {}", result.error().message_in(lang::english()))});
+        app.console.log.push_back({true, fmt::format("! {}", result.error().message_in(app.english))});
     } else {
         if (!result->empty()) app.console.log.push_back({false, *result});
         if (changed) {

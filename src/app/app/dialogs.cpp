@@ -103,13 +103,13 @@ public:
         run(zenity, {"--info", "--no-markup", fmt::format("--title={}", title), fmt::format("--text={}", text)});
     }
 
-    Answer confirm_unsaved(std::string_view name) override {
-        const std::string save = lang::tr("Enregistrer", "Save");
-        const std::string dont = lang::tr("Ne pas enregistrer", "Don’t save");
+    Answer confirm_unsaved(bool english, std::string_view name) override {
+        const std::string save = lang::tr(english, "Enregistrer", "Save");
+        const std::string dont = lang::tr(english, "Ne pas enregistrer", "Don’t save");
         Run r = run(zenity, {"--question", "--no-markup", "--title=Quillery",
-                             fmt::format("--text={}", lang::tr(fmt::format("Enregistrer les modifications de «\u00a0{}\u00a0» ?", name),
+                             fmt::format("--text={}", lang::tr(english, fmt::format("Enregistrer les modifications de «\u00a0{}\u00a0» ?", name),
                                                                fmt::format("Save the changes to “{}”?", name))),
-                             fmt::format("--ok-label={}", save), fmt::format("--cancel-label={}", lang::tr("Annuler",
+                             fmt::format("--ok-label={}", save), fmt::format("--cancel-label={}", lang::tr(english, "Annuler",
                                                                                                            "Cancel")),
                              fmt::format("--extra-button={}", dont)});
         if (r.status == 0) return Answer::Save;
@@ -146,7 +146,7 @@ public:
         std::fprintf(stderr, "%.*s\n%.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
                      text.data());
     }
-    Answer confirm_unsaved(std::string_view) override { return Answer::Cancel; }
+    Answer confirm_unsaved(bool, std::string_view) override { return Answer::Cancel; }
     bool can_ask() const override { return false; }
 };
 

@@ -36,11 +36,11 @@ std::size_t dock_slot(View view) {
     return 0;
 }
 
-DockTabs dock_tabs(View view, bool liquid) {
+DockTabs dock_tabs(bool english, View view, bool liquid) {
     using Pair = std::pair<const char*, const char*>;  // French, English
-    auto pick = [](std::initializer_list<Pair> pairs) {
+    auto pick = [english](std::initializer_list<Pair> pairs) {
         std::vector<std::string> out;
-        for (const auto& [fr, en] : pairs) out.emplace_back(lang::tr(fr, en));
+        for (const auto& [fr, en] : pairs) out.emplace_back(lang::tr(english, fr, en));
         return out;
     };
     DockTabs tabs;
@@ -92,7 +92,7 @@ bool add_intermediate_layer(Session& session, std::size_t glyph_index, const mod
     if (glyph_index >= font.glyphs.size()) return false;
     if (layer_position_occupied(font, font.glyphs[glyph_index], location)) return false;
     const std::string key = model::brace_key(location);
-    session.checkpoint_font(lang::tr("Calque intermédiaire", "Intermediate layer"));
+    session.checkpoint_font(lang::tr(session.english, "Calque intermédiaire", "Intermediate layer"));
     model::Glyph& glyph = font.glyphs[glyph_index];
     std::optional<model::Layer> layer = interp::Interpolator::make(font).layer(glyph, location);
     if (!layer) {
@@ -110,7 +110,7 @@ bool delete_intermediate_layer(Session& session, std::size_t glyph_index, const 
     model::Font& font = session.doc().font;
     if (glyph_index >= font.glyphs.size()) return false;
     if (!font.glyphs[glyph_index].layers.contains(key)) return false;
-    session.checkpoint_font(lang::tr("Supprimer un calque intermédiaire", "Delete intermediate layer"));
+    session.checkpoint_font(lang::tr(session.english, "Supprimer un calque intermédiaire", "Delete intermediate layer"));
     model::Glyph& glyph = font.glyphs[glyph_index];
     glyph.layers.erase(glyph.layers.find(key));
     if (session.doc().layer_override == key) session.doc().layer_override.reset();
@@ -248,7 +248,7 @@ void lower_tab_body(App& app, std::size_t tab) {
 void dock_panel(const theme::Palette& p, App& app) {
     const View view = app.doc().view;
     const ui::editview::EditView& ev = app.doc().edit_view;
-    const DockTabs tabs = dock_tabs(view, ev.tool == ui::editview::Tool::Liquid && !ev.board_mode);
+    const DockTabs tabs = dock_tabs(app.english, view, ev.tool == ui::editview::Tool::Liquid && !ev.board_mode);
     ui::dock::Context context{.palette = &p,
                               .slot = tabs.slot,
                               .upper = &tabs.upper,

@@ -16,14 +16,14 @@ namespace quillery::app {
 // Every view keeps its own dock tabs in one of the dock's slots (slot 7 is unused).
 std::size_t dock_slot(View view);
 
-// The tab labels of a view's two dock regions, in the interface language. `liquid` is the
+// The tab labels of a view's two dock regions, in the language asked. `liquid` is the
 // Edit view's Liquid tool outside board mode, which has upper tabs of its own.
 struct DockTabs {
     std::size_t slot = 0;
     std::vector<std::string> upper;
     std::vector<std::string> lower;
 };
-DockTabs dock_tabs(View view, bool liquid);
+DockTabs dock_tabs(bool english, View view, bool liquid);
 // The dock's heights for a view: its upper region is the taller in Preview and Cross.
 ui::dock::Heights dock_heights(View view, float h);
 

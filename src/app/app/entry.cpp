@@ -26,6 +26,10 @@ namespace {
 
 constexpr const char* doc_base = "https://quillery.app/doc/";
 
+// Without a window, what the readers and the compiler say is worded in French, whatever the
+// settings speak (the windowless modes' own lines follow the settings).
+constexpr bool readers_english = false;
+
 void print_err_line(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
@@ -35,16 +39,16 @@ void print_err_line(std::string_view text) {
 LoadResult open_font_for_script(const std::string& path) { return load_font_file(path); }
 
 // Why the font may not be written back over its own file, if it may not.
-std::optional<std::string> in_place_refusal(const model::Font& font, const std::string& path) {
+std::optional<std::string> in_place_refusal(bool english, const model::Font& font, const std::string& path) {
     const auto theirs = project::format_version(font.format);
     const auto ours = project::format_version("quillery/1");
     if (theirs && ours && *theirs > *ours)
-        return lang::tr("fichier d’une version plus récente : indiquez un fichier de sortie",
+        return lang::tr(english, "fichier d’une version plus récente : indiquez un fichier de sortie",
                         "file of a newer version: name an output file");
     // A source in another format would be overwritten by project text.
     const std::string ext = extension_of(path);
     if (ext != "quillery" && ext != "sorrelwyn")
-        return fmt::format(fmt::runtime(lang::tr(
+        return fmt::format(fmt::runtime(lang::tr(english,
                                "un fichier .{} ne peut pas être réécrit en projet Quillery : indiquez un fichier de sortie",
                                "a .{} file cannot be rewritten as a Quillery project: name an output file")),
                            ext);
@@ -59,15 +63,15 @@ int run_lua(const std::vector<std::string>& args) {
     const std::string& script_path = args[2];
     const std::string& font_path = args[3];
     // The host's own lines in the interface language, as the script's.
-    const lang::LanguageGuard language(selftest::language_code() == "en");
+    const bool english = selftest::language_code() == "en";
     auto script = files::read_text(script_path);
     if (!script) {
-        print_err_line(fmt::format("{} : {}", script_path, lang::io_reason(script.error())));
+        print_err_line(fmt::format("{} : {}", script_path, lang::io_reason(script.error(), english)));
         return 1;
     }
     auto font = open_font_for_script(font_path);
     if (!font) {
-        print_err_line(fmt::format("{} : {}", font_path, font.error().message_in(lang::english())));
+        print_err_line(fmt::format("{} : {}", font_path, font.error().message_in(english)));
         return 1;
     }
 
@@ -85,7 +89,7 @@ int run_lua(const std::vector<std::string>& args) {
 
     // The file's own font is judged before the script takes it over.
     const bool in_place = args.size() < 5;
-    const std::optional<std::string> refusal = in_place ? in_place_refusal(*font, font_path) : std::nullopt;
+    const std::optional<std::string> refusal = in_place ? in_place_refusal(english, *font, font_path) : std::nullopt;
     const bool backdrop_follows = host.backdrop_follows;
     lua::ScriptRun result = lua::run_hosted(std::move(*font), *script, selftest::language_code(),
                                             std::chrono::seconds(120), std::move(host));
@@ -108,7 +112,7 @@ int run_lua(const std::vector<std::string>& args) {
     settle_font(success.font, backdrop_follows);
     const auto announce = [&](const std::filesystem::path& kept) {
         print_err_line(fmt::format("{} : {}", target,
-                                   fmt::format(fmt::runtime(lang::tr("le dossier n’accepte pas de nouveau fichier ; la "
+                                   fmt::format(fmt::runtime(lang::tr(english, "le dossier n’accepte pas de nouveau fichier ; la "
                                                                      "version précédente est gardée dans {} pendant la "
                                                                      "réécriture sur place",
                                                                      "the folder takes no new file; the previous version "
@@ -116,10 +120,10 @@ int run_lua(const std::vector<std::string>& args) {
                                                kept.string())));
     };
     if (auto saved = project::save(success.font, target, secours::backup_dir(), announce); !saved) {
-        print_err_line(fmt::format("{} : {}", target, saved.error().text(lang::english())));
+        print_err_line(fmt::format("{} : {}", target, saved.error().text(english)));
         return 1;
     }
-    print_err_line(fmt::format("{} {}", lang::tr("enregistré :", "saved:"), target));
+    print_err_line(fmt::format("{} {}", lang::tr(english, "enregistré :", "saved:"), target));
     return 0;
 }
 
@@ -129,7 +133,7 @@ int run_batch(const std::vector<std::string>& args) {
         return 2;
     }
     const std::optional<std::string> folder = args.size() > 4 ? std::optional(args[4]) : std::nullopt;
-    if (auto r = selftest::run_batch(args[2], args[3], folder); !r) {
+    if (auto r = selftest::run_batch(readers_english, args[2], args[3], folder); !r) {
         print_err_line(r.error());
         return 1;
     }
@@ -142,7 +146,7 @@ int run_inspect(const std::vector<std::string>& args) {
         return 2;
     }
     const std::optional<std::string> output = args.size() > 3 ? std::optional(args[3]) : std::nullopt;
-    if (auto r = selftest::run_inspect(args[2], output); !r) {
+    if (auto r = selftest::run_inspect(readers_english, args[2], output); !r) {
         print_err_line(r.error());
         return 1;
     }
@@ -155,7 +159,7 @@ int run_cross(const std::vector<std::string>& args) {
         return 2;
     }
     const CrossRequest request = cross_request(args);
-    if (auto r = selftest::run_cross(request.font_a, request.font_b, request.output, request.output_font,
+    if (auto r = selftest::run_cross(readers_english, request.font_a, request.font_b, request.output, request.output_font,
                                      request.auto_swap);
         !r) {
         print_err_line(r.error());
@@ -180,7 +184,7 @@ int run_selftest(const std::vector<std::string>& args) {
         own = *made;
         folder = *made;
     }
-    const auto result = selftest::run(folder);
+    const auto result = selftest::run(readers_english, folder);
     if (own) {
         std::error_code ec;
         std::filesystem::remove_all(*own, ec);
@@ -233,7 +237,7 @@ std::optional<std::string> parent_folder(std::string_view path) {
 }
 
 std::string usage_text(settings::Language language) {
-    const lang::LanguageGuard speaks(language == settings::Language::En);
+    const bool english = language == settings::Language::En;
     struct Line {
         const char* fr_cmd;
         const char* fr_desc;
@@ -271,17 +275,17 @@ std::string usage_text(settings::Language language) {
         {"quillery --selftest [dossier]", "lance l'autotest", "quillery --selftest [folder]", "runs the self-test"},
     };
     std::string text;
-    text += lang::tr("Quillery, éditeur de polices de caractères\n", "Quillery, a font editor\n");
+    text += lang::tr(english, "Quillery, éditeur de polices de caractères\n", "Quillery, a font editor\n");
     text += "\n";
-    text += lang::tr("Usage :\n", "Usage:\n");
-    for (const Line& l : top) text += lang::tr(command_line(l.fr_cmd, l.fr_desc), command_line(l.en_cmd, l.en_desc));
+    text += lang::tr(english, "Usage :\n", "Usage:\n");
+    for (const Line& l : top) text += lang::tr(english, command_line(l.fr_cmd, l.fr_desc), command_line(l.en_cmd, l.en_desc));
     text += "\n";
-    text += lang::tr("Commandes sans fenêtre :\n", "Commands without a window:\n");
-    for (const Line& l : modes) text += lang::tr(command_line(l.fr_cmd, l.fr_desc), command_line(l.en_cmd, l.en_desc));
+    text += lang::tr(english, "Commandes sans fenêtre :\n", "Commands without a window:\n");
+    for (const Line& l : modes) text += lang::tr(english, command_line(l.fr_cmd, l.fr_desc), command_line(l.en_cmd, l.en_desc));
     text += "\n";
-    text += lang::tr("Sans [sortie], --lua enregistre sur place si le script a modifié la fonte.\n",
+    text += lang::tr(english, "Sans [sortie], --lua enregistre sur place si le script a modifié la fonte.\n",
                      "Without [output], --lua saves in place if the script changed the font.\n");
-    text += lang::tr(fmt::format("Documentation : {}api-lua.html\n", doc_base),
+    text += lang::tr(english, fmt::format("Documentation : {}api-lua.html\n", doc_base),
                      fmt::format("Documentation: {}en/api-lua.html\n", doc_base));
     return text;
 }

@@ -27,11 +27,11 @@ std::string family_key(std::string_view family);
 // Reads a font by extension.
 LoadResult load_font_file(const std::string& path);
 // The Open dialog's filters: every kind that opens, then each kind alone.
-std::vector<FileFilter> open_filters();
+std::vector<FileFilter> open_filters(bool english);
 // The editable font of a TrueType or OpenType font's bytes; the bytes are released on return.
 LoadResult import_binary_font(std::vector<std::uint8_t> bytes);
 std::string file_name_of(const model::Font& font, const std::optional<std::string>& path);
-model::Font untitled_font();
+model::Font untitled_font(bool english);
 // What a change in the window brings along, run over a whole font that no window holds: the
 // generated feature code, the metric keys of every master, component alignment, star nodes
 // and live seams. The `--lua` mode settles a script's font so before saving it, as the

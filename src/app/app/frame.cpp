@@ -200,7 +200,7 @@ void App::central_view(bool welcome) {
         ui::poster::view(*this, poster_state);
         return;
     }
-    common::empty_view(palette, view_label(shown));
+    common::empty_view(palette, view_label(english, shown));
 }
 
 void App::raw_input_hook(platform::Frame& frame) {
@@ -495,8 +495,7 @@ int run_window(const std::vector<std::string>& args) {
     if (app) app->on_window_exit();
     if (!ran) {
         // The window may never have opened: the message speaks the saved settings' language.
-        const lang::LanguageGuard language(english);
-        platform::report_display_failure(ran.error());
+        platform::report_display_failure(english, ran.error());
         return 1;
     }
     return 0;

@@ -33,7 +33,7 @@ bool on_target_layers(Session& session, const std::vector<std::size_t>& chosen, 
     if (chosen.size() == 1) {
         const std::size_t g = chosen.front();
         if (g >= session.doc().font.glyphs.size() || !session.doc().font.glyphs[g].layers.contains(layer_id)) {
-            session.status = lang::tr("Ce glyphe n’a pas de dessin dans le calque édité.", "This glyph has no drawing in the edited layer.");
+            session.status = lang::tr(session.english, "Ce glyphe n’a pas de dessin dans le calque édité.", "This glyph has no drawing in the edited layer.");
             return false;
         }
         return session.run_glyph_command(g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
@@ -72,7 +72,7 @@ std::set<std::size_t> selected_contour_groups(const Session& session) {
 void align_nodes(Session& session, std::uint8_t mode) {
     const auto glyph = session.open_glyph();
     if (!glyph) {
-        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        session.status = lang::tr(session.english, "Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
     const edit::NodeSelection selection = session.doc().edit_view.selected_nodes;
@@ -81,15 +81,15 @@ void align_nodes(Session& session, std::uint8_t mode) {
         moved = mode >= 6 ? edit::distribute_nodes(layer, selection, mode == 6) : edit::align_nodes(layer, selection, mode);
         return std::nullopt;
     });
-    session.status = fmt::format("{} · {}", ui::common::count_noun(lang::english(), moved, "nœud déplacé", "nœuds déplacés", "node moved", "nodes moved"),
-                         lang::tr("il faut au moins deux nœuds (trois pour répartir)",
+    session.status = fmt::format("{} · {}", ui::common::count_noun(session.english, moved, "nœud déplacé", "nœuds déplacés", "node moved", "nodes moved"),
+                         lang::tr(session.english, "il faut au moins deux nœuds (trois pour répartir)",
                                   "at least two nodes are needed (three to distribute)"));
 }
 
 void distribute_contours(Session& session, bool horizontal) {
     const std::set<std::size_t> groups = app::selected_contour_groups(session);
     if (groups.size() < 3) {
-        session.status = lang::tr("Sélectionnez des nœuds d’au moins trois contours.", "Select nodes of at least three contours.");
+        session.status = lang::tr(session.english, "Sélectionnez des nœuds d’au moins trois contours.", "Select nodes of at least three contours.");
         return;
     }
     const auto selection = session.doc().edit_view.selected_nodes;
@@ -99,18 +99,18 @@ void distribute_contours(Session& session, bool horizontal) {
         return std::nullopt;
     });
     session.doc().edit_view.selected_nodes = selection;
-    session.status = ui::common::count_noun(lang::english(), total, "contour réparti", "contours répartis", "contour distributed", "contours distributed");
+    session.status = ui::common::count_noun(session.english, total, "contour réparti", "contours répartis", "contour distributed", "contours distributed");
 }
 
 void duplicate_contours(Session& session) {
     // Free drawing on a board belongs to the canvas; until it sets it, only the Edit view acts.
     if (session.doc().view != View::Edit) return;
-    plantage::set_last_action(fmt::format("panneau › {}", lang::tr("Dupliquer les contours", "Duplicate contours")));
+    plantage::set_last_action(fmt::format("panneau › {}", lang::tr(session.english, "Dupliquer les contours", "Duplicate contours")));
     const std::set<std::size_t> groups = app::selected_contour_groups(session);
     const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) {
         session.doc().edit_view.selected_nodes.clear();
-        session.status = lang::tr("Aucun glyphe actif.", "No active glyph.");
+        session.status = lang::tr(session.english, "Aucun glyphe actif.", "No active glyph.");
         return;
     }
     std::set<std::pair<std::size_t, std::size_t>> copies;
@@ -125,7 +125,7 @@ void duplicate_contours(Session& session) {
     });
     if (!changed) return;  // the road's status says why
     session.doc().edit_view.selected_nodes = std::move(copies);
-    session.status = lang::tr("Contours dupliqués (décalés de 20\u00a0unités)\u00a0; glissez-les.", "Contours duplicated (offset by 20 units); drag them.");
+    session.status = lang::tr(session.english, "Contours dupliqués (décalés de 20\u00a0unités)\u00a0; glissez-les.", "Contours duplicated (offset by 20 units); drag them.");
 }
 
 namespace {
@@ -145,7 +145,7 @@ void transform_selection(Session& session, const std::function<geom::Affine(geom
         layer.round_nodes(whole_units ? 1 : 10);
         // A finite factor can still carry coordinates past the largest number.
         if (!finite_nodes(layer))
-            return std::string(lang::tr("Le résultat ne tient pas\u00a0: des coordonnées seraient infinies.",
+            return std::string(lang::tr(session.english, "Le résultat ne tient pas\u00a0: des coordonnées seraient infinies.",
                                         "The result does not fit: coordinates would be infinite."));
         return std::nullopt;
     });
@@ -158,7 +158,7 @@ void transform_selection(Session& session, const std::function<geom::Affine(geom
 
 void scale_selection(Session& session, double factor) {
     if (!std::isfinite(factor)) {
-        session.status = lang::tr("Le facteur d’échelle n’est pas un nombre.", "The scale factor is not a number.");
+        session.status = lang::tr(session.english, "Le facteur d’échelle n’est pas un nombre.", "The scale factor is not a number.");
         return;
     }
     transform_selection(session, [&](geom::Point c) {
@@ -168,7 +168,7 @@ void scale_selection(Session& session, double factor) {
 
 void rotate_selection(Session& session, double angle) {
     if (!std::isfinite(angle)) {
-        session.status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
+        session.status = lang::tr(session.english, "L’angle n’est pas un nombre.", "The angle is not a number.");
         return;
     }
     const double s = std::sin(angle);
@@ -195,7 +195,7 @@ edit::NodeSelection command_selection(const Session& session) {
 using Counts = std::array<std::size_t, 2>;
 struct TargetCommand {
     std::function<Counts(model::Layer&)> change;
-    std::function<std::string(const Counts&)> say;
+    std::function<std::string(bool english, const Counts&)> say;
     std::string title;
 };
 
@@ -232,19 +232,20 @@ std::optional<std::pair<Counts, bool>> target_command_p(model::Font& font, const
 // says the totals (at once) or the task's progress.
 void run_target_command(Session& session, const std::vector<std::size_t>& chosen, TargetCommand command) {
     if (chosen.empty()) {
-        session.status = command.say(Counts{});
+        session.status = command.say(session.english, Counts{});
         return;
     }
     const std::string layer_id = session.edit_layer_id();
     if (chosen.size() >= App::target_task_threshold) {
         std::string title = command.title;
-        // The task's thread speaks the language of the thread that starts it.
-        session.start_task(std::move(title), [chosen, layer_id, command = std::move(command)](
+        // The task's thread speaks the session's language, taken when the task starts.
+        session.start_task(std::move(title), [english = static_cast<bool>(session.english), chosen, layer_id,
+                                              command = std::move(command)](
                                              model::Font font, progress::Progress& progress)
                                              -> std::expected<AutomationResult, std::string> {
             auto outcome = target_command_p(font, chosen, layer_id, command, progress);
-            if (!outcome) return std::unexpected(std::string(lang::tr("annulé", "cancelled")));
-            std::string message = command.say(outcome->first);
+            if (!outcome) return std::unexpected(std::string(lang::tr(english, "annulé", "cancelled")));
+            std::string message = command.say(english, outcome->first);
             return AutomationResult{std::move(font), false, std::move(message), !outcome->second};
         });
         return;
@@ -256,7 +257,7 @@ void run_target_command(Session& session, const std::vector<std::size_t>& chosen
         total[1] += n[1];
         return std::nullopt;
     });
-    session.status = command.say(total);
+    session.status = command.say(session.english, total);
 }
 
 // The curvature commands keep the node selection as it was.
@@ -266,46 +267,46 @@ void curvature_command(Session& session, TargetCommand command) {
     session.doc().edit_view.selected_nodes = kept;
 }
 
-std::string say_line_curve(const Counts& n) {
+std::string say_line_curve(bool english, const Counts& n) {
     using ui::common::count_noun;
     const std::size_t s = n[0];
     const std::size_t l = n[1];
-    if (s + l == 0) return lang::tr("Aucune jonction droite → courbe à adoucir.", "No line → curve join to smooth.");
+    if (s + l == 0) return lang::tr(english, "Aucune jonction droite → courbe à adoucir.", "No line → curve join to smooth.");
     if (l > 0) {
         // Of the handles left, French and English both take the singular for one alone.
         const std::string left = fmt::format("{}\u00a0{}", l,
-                                             l == 1 ? lang::tr("laissée (poignée trop courte)", "left (handle too short)")
-                                                    : lang::tr("laissées (poignées trop courtes)", "left (handles too short)"));
-        return count_noun(lang::english(), s, "jonction adoucie", "jonctions adoucies", "join smoothed", "joins smoothed") + " · " + left;
+                                             l == 1 ? lang::tr(english, "laissée (poignée trop courte)", "left (handle too short)")
+                                                    : lang::tr(english, "laissées (poignées trop courtes)", "left (handles too short)"));
+        return count_noun(english, s, "jonction adoucie", "jonctions adoucies", "join smoothed", "joins smoothed") + " · " + left;
     }
-    return count_noun(lang::english(), s, "jonction droite → courbe adoucie", "jonctions droite → courbe adoucies", "line → curve join smoothed",
+    return count_noun(english, s, "jonction droite → courbe adoucie", "jonctions droite → courbe adoucies", "line → curve join smoothed",
                       "line → curve joins smoothed");
 }
 
-std::string say_balanced(const Counts& n) {
+std::string say_balanced(bool english, const Counts& n) {
     const std::size_t total = n[0];
-    if (total == 0) return lang::tr("Poignées déjà équilibrées.", "Handles already balanced.");
+    if (total == 0) return lang::tr(english, "Poignées déjà équilibrées.", "Handles already balanced.");
     // Never zero here: the French singular for one alone is the same as below two.
-    return ui::common::count_noun(lang::english(), total, "segment équilibré", "segments équilibrés", "segment balanced", "segments balanced");
+    return ui::common::count_noun(english, total, "segment équilibré", "segments équilibrés", "segment balanced", "segments balanced");
 }
 
-std::string say_harmonized(const Counts& n) {
+std::string say_harmonized(bool english, const Counts& n) {
     const std::size_t h = n[0];
     const std::size_t k = n[1];
     if (h + k == 0)
-        return lang::tr("Rien à harmoniser\u00a0: visez des nœuds lisses entre deux courbes.", "Nothing to harmonize: aim at smooth nodes between two curves.");
-    std::string out = ui::common::count_noun(lang::english(), h, "nœud harmonisé", "nœuds harmonisés", "node harmonized", "nodes harmonized");
+        return lang::tr(english, "Rien à harmoniser\u00a0: visez des nœuds lisses entre deux courbes.", "Nothing to harmonize: aim at smooth nodes between two curves.");
+    std::string out = ui::common::count_noun(english, h, "nœud harmonisé", "nœuds harmonisés", "node harmonized", "nodes harmonized");
     if (k > 0)
         out += fmt::format(" · {}\u00a0{}", k,
-                           lang::tr(k == 1 ? "retenu par la fidélité à la forme" : "retenus par la fidélité à la forme",
+                           lang::tr(english, k == 1 ? "retenu par la fidélité à la forme" : "retenus par la fidélité à la forme",
                                     "held back by shape fidelity"));
     return out;
 }
 
-std::string say_joined(const Counts& n) {
+std::string say_joined(bool english, const Counts& n) {
     const std::size_t total = n[0];
-    if (total == 0) return lang::tr("Aucun bout ne touche un autre bout.", "No end touches another end.");
-    return ui::common::count_noun(lang::english(), total, "fusion de traits", "fusions de traits", "stroke join", "stroke joins");
+    if (total == 0) return lang::tr(english, "Aucun bout ne touche un autre bout.", "No end touches another end.");
+    return ui::common::count_noun(english, total, "fusion de traits", "fusions de traits", "stroke join", "stroke joins");
 }
 
 }  // namespace
@@ -316,13 +317,13 @@ void smooth_line_curve_joins(Session& session) {
                                   const auto count = curvature::curve_to_line(layer, selection);
                                   return Counts{count.smoothed, count.left};
                               },
-                              say_line_curve, lang::tr("Adoucir les jonctions droite → courbe", "Smooth line → curve joins")});
+                              say_line_curve, lang::tr(session.english, "Adoucir les jonctions droite → courbe", "Smooth line → curve joins")});
 }
 
 void balance_handles(Session& session) {
     const edit::NodeSelection selection = command_selection(session);
     curvature_command(session, {[selection](model::Layer& layer) { return Counts{curvature::balance(layer, selection), 0}; },
-                              say_balanced, lang::tr("Équilibrer les poignées", "Balance handles")});
+                              say_balanced, lang::tr(session.english, "Équilibrer les poignées", "Balance handles")});
 }
 
 void harmonize_nodes(Session& session) {
@@ -341,14 +342,14 @@ void harmonize_nodes(Session& session) {
                                   }
                                   return n;
                               },
-                              say_harmonized, lang::tr("Harmoniser", "Harmonize")});
+                              say_harmonized, lang::tr(session.english, "Harmoniser", "Harmonize")});
 }
 
 void join_touching_strokes(Session& session) {
     const std::vector<std::size_t> chosen = session.targets();
     run_target_command(session, chosen,
                        {[](model::Layer& layer) { return Counts{edit::join_touching(layer, touching_tolerance), 0}; },
-                        say_joined, lang::tr("Fusionner les traits qui se touchent", "Join touching strokes")});
+                        say_joined, lang::tr(session.english, "Fusionner les traits qui se touchent", "Join touching strokes")});
     session.doc().edit_view.clear_selection();
     session.doc().edit_view.join_hint = false;
 }
@@ -374,7 +375,7 @@ void join_selected_ends(Session& session) {
     // touching strokes are joined instead.
     auto outcome = [&]() -> std::expected<std::string, std::string> {
         if (!joined) return std::unexpected(std::string());
-        return std::string(lang::tr("Bouts joints par un segment droit.", "Ends joined by a straight segment."));
+        return std::string(lang::tr(session.english, "Bouts joints par un segment droit.", "Ends joined by a straight segment."));
     };
     if (chosen.size() == 1) {
         session.run_glyph_command(chosen.front(), [&](model::Layer& layer) {
@@ -396,7 +397,7 @@ void set_node_stroke_param(Session& session, std::optional<double> cap) {
     const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
     if (cap && !std::isfinite(*cap)) {
-        session.status = lang::tr("L’angle n’est pas un nombre.", "The angle is not a number.");
+        session.status = lang::tr(session.english, "L’angle n’est pas un nombre.", "The angle is not a number.");
         return;
     }
     const edit::NodeSelection selection = session.doc().edit_view.selected_nodes;
@@ -444,7 +445,7 @@ void slide_node(Session& session, double distance) {
     const auto glyph = session.open_glyph();
     if (!glyph) return;
     if (!std::isfinite(distance)) {
-        session.status = lang::tr("La distance n’est pas un nombre.", "The distance is not a number.");
+        session.status = lang::tr(session.english, "La distance n’est pas un nombre.", "The distance is not a number.");
         return;
     }
     if (!session.doc().font.glyphs[*glyph].layers.contains(session.edit_layer_id())) return;
@@ -456,19 +457,19 @@ void slide_node(Session& session, double distance) {
             for (const auto& [c, n] : selection)
                 if (c < layer.contours.size() && curvature::slide_node(layer.contours[c], n, distance)) ++moved;
             if (moved == 0)
-                return std::unexpected(std::string(lang::tr("Glisser\u00a0: sélectionnez un nœud lisse entre deux courbes.",
+                return std::unexpected(std::string(lang::tr(session.english, "Glisser\u00a0: sélectionnez un nœud lisse entre deux courbes.",
                                                             "Slide: select a smooth node between two curves.")));
-            return std::string(lang::tr("Nœud glissé le long de sa courbe, dessin inchangé (Ctrl + Alt + ← →, Maj\u00a0: par 10).",
+            return std::string(lang::tr(session.english, "Nœud glissé le long de sa courbe, dessin inchangé (Ctrl + Alt + ← →, Maj\u00a0: par 10).",
                                         "Node slid along its curve, drawing unchanged (Ctrl + Alt + ← →, Shift: by 10)."));
         },
-        lang::tr("Glisser le long de la courbe", "Slide along the curve"));
+        lang::tr(session.english, "Glisser le long de la courbe", "Slide along the curve"));
     (void)changed;
 }
 
 void toggle_star_node(Session& session) {
     const auto glyph = session.open_glyph();
     if (!glyph) {
-        session.status = lang::tr("Aucun glyphe actif.", "No active glyph.");
+        session.status = lang::tr(session.english, "Aucun glyphe actif.", "No active glyph.");
         return;
     }
     const edit::NodeSelection selection = session.doc().edit_view.selected_nodes;
@@ -478,9 +479,9 @@ void toggle_star_node(Session& session) {
         return std::nullopt;
     });
     if (toggled == 0) {
-        session.status = lang::tr("Sélectionnez un nœud entre deux courbes (deux poignées de chaque côté).", "Select a node between two curves (a handle on each side).");
+        session.status = lang::tr(session.english, "Sélectionnez un nœud entre deux courbes (deux poignées de chaque côté).", "Select a node between two curves (a handle on each side).");
     } else {
-        session.status = ui::common::count_noun(lang::english(), toggled, "nœud étoile basculé", "nœuds étoile basculés", "star node toggled", "star nodes toggled");
+        session.status = ui::common::count_noun(session.english, toggled, "nœud étoile basculé", "nœuds étoile basculés", "star node toggled", "star nodes toggled");
     }
 }
 

@@ -19,10 +19,10 @@ namespace {
 
 // A count, a no-break space and the noun: in English the singular goes with 1 only, in
 // French with 0 and 1.
-std::string counted(std::size_t n, std::string_view en_one, std::string_view en_many,
+std::string counted(bool english, std::size_t n, std::string_view en_one, std::string_view en_many,
                     std::string_view fr_one, std::string_view fr_many) {
-    const bool one = lang::tr(n < 2, n == 1);
-    return fmt::format("{}\u00a0{}", n, lang::tr((one ? fr_one : fr_many), (one ? en_one : en_many)));
+    const bool one = lang::tr(english, n < 2, n == 1);
+    return fmt::format("{}\u00a0{}", n, lang::tr(english, (one ? fr_one : fr_many), (one ? en_one : en_many)));
 }
 
 
@@ -99,9 +99,9 @@ void add_usual_ligatures(Session& session, const std::vector<std::string>& names
     });
     session.doc().edit_view.sync_with_font(session.doc().font);
     // The count says what happened, 0 included, so it replaces the "nothing changed" line.
-    session.status = counted(added, "ligature added", "ligatures added", "ligature ajoutée", "ligatures ajoutées") +
-             std::string(lang::colon()) + " " +
-             lang::tr("lettres côte à côte, la jonction reste à dessiner",
+    session.status = counted(session.english, added, "ligature added", "ligatures added", "ligature ajoutée", "ligatures ajoutées") +
+             std::string(lang::colon(session.english)) + " " +
+             lang::tr(session.english, "lettres côte à côte, la jonction reste à dessiner",
                        "letters side by side, the join is still to draw");
 }
 
@@ -117,11 +117,11 @@ void add_alternates(Session& session, const std::vector<std::string>& names) {
     session.doc().edit_view.sync_with_font(session.doc().font);
     std::string joined;
     for (const std::string& name : created) joined += (joined.empty() ? "" : " ") + name;
-    session.status = counted(created.size(), "alternate created, to be modified so that it differs",
+    session.status = counted(session.english, created.size(), "alternate created, to be modified so that it differs",
                      "alternates created, to be modified so that they differ",
                      "alternative créée, à modifier pour qu’elle diffère",
                      "alternatives créées, à modifier pour qu’elles diffèrent") +
-             std::string(lang::colon()) + " " + joined;
+             std::string(lang::colon(session.english)) + " " + joined;
 }
 
 void create_alternates_for_targets(Session& session) {
@@ -174,29 +174,31 @@ std::optional<std::size_t> build_composites_p(model::Font& font, const std::vect
     return built;
 }
 
-std::string say_composed(std::size_t n) {
-    return counted(n, "accented letter composed", "accented letters composed", "lettre accentuée composée",
+std::string say_composed(bool english, std::size_t n) {
+    return counted(english, n, "accented letter composed", "accented letters composed", "lettre accentuée composée",
                    "lettres accentuées composées");
 }
 
-std::string say_built(std::size_t n) {
-    return counted(n, "composite built", "composites built", "composite construit", "composites construits");
+std::string say_built(bool english, std::size_t n) {
+    return counted(english, n, "composite built", "composites built", "composite construit", "composites construits");
 }
 
 // Whole-font work above the task threshold: the copy changed by `work` becomes one undo
 // step once the task is done; Cancel leaves the font as it was.
 void start_font_work(Session& session, std::string title,
                      std::function<std::optional<std::size_t>(model::Font&, progress::Progress&)> work,
-                     std::string (*say)(std::size_t)) {
-    session.start_task(std::move(title), [work = std::move(work), say](model::Font font, progress::Progress& progress)
+                     std::string (*say)(bool english, std::size_t)) {
+    // The task's thread words its result in the session's language, taken when it starts.
+    session.start_task(std::move(title), [english = static_cast<bool>(session.english), work = std::move(work),
+                                          say](model::Font font, progress::Progress& progress)
                                          -> std::expected<AutomationResult, std::string> {
         const model::Font before = font;
         const auto n = work(font, progress);
-        if (!n) return std::unexpected(std::string(lang::tr("annulé", "cancelled")));
+        if (!n) return std::unexpected(std::string(lang::tr(english, "annulé", "cancelled")));
         const auto a = project::to_json(before);
         const auto b = project::to_json(font);
         const bool unchanged = a && b && *a == *b;
-        return AutomationResult{std::move(font), false, say(*n), unchanged};
+        return AutomationResult{std::move(font), false, say(english, *n), unchanged};
     });
 }
 
@@ -205,7 +207,7 @@ void start_font_work(Session& session, std::string title,
 void add_accented_letters(Session& session, const std::vector<std::uint32_t>& characters) {
     if (characters.empty()) return;
     if (characters.size() >= App::target_task_threshold) {
-        start_font_work(session, lang::tr("Lettres accentuées", "Accented letters"),
+        start_font_work(session, lang::tr(session.english, "Lettres accentuées", "Accented letters"),
                         [characters](model::Font& font, progress::Progress& p) {
                             return add_accented_letters_p(font, characters, p);
                         },
@@ -218,7 +220,7 @@ void add_accented_letters(Session& session, const std::vector<std::uint32_t>& ch
         return std::string();
     });
     session.doc().edit_view.sync_with_font(session.doc().font);
-    session.status = say_composed(composed);
+    session.status = say_composed(session.english, composed);
 }
 
 void build_composites(Session& session, bool all_empty) {
@@ -230,7 +232,7 @@ void build_composites(Session& session, bool all_empty) {
     }
     if (chosen.empty()) return;
     if (chosen.size() >= App::target_task_threshold) {
-        start_font_work(session, lang::tr("Construire les composites", "Build composites"),
+        start_font_work(session, lang::tr(session.english, "Construire les composites", "Build composites"),
                         [chosen, all_empty](model::Font& font, progress::Progress& p) {
                             return build_composites_p(font, chosen, all_empty, p);
                         },
@@ -242,7 +244,7 @@ void build_composites(Session& session, bool all_empty) {
         built = build_composites_p(edit.whole(), chosen, all_empty, progress::none()).value_or(0);
         return std::string();
     });
-    session.status = say_built(built);
+    session.status = say_built(session.english, built);
 }
 
 void duplicate_glyphs(Session& session) {
@@ -292,7 +294,7 @@ void add_charset_glyphs(Session& session, const std::vector<std::string>& names)
     overview.glyph_filter = 1;
     overview.glyph_filter_arg = 5;
     overview.grid_selection.clear();
-    session.status = lang::tr("Dessinez les signes (ou adoptez leurs fantômes)\u00a0: les lettres accentuées seront proposées "
+    session.status = lang::tr(session.english, "Dessinez les signes (ou adoptez leurs fantômes)\u00a0: les lettres accentuées seront proposées "
                       "ensuite.",
                       "Draw the marks (or adopt their ghosts): the accented letters will be proposed next.");
 }

@@ -32,7 +32,7 @@ void create_handwritten_font(App& app) {
     if (!names.empty()) app.doc().edit_view.set_glyphs(std::move(names));
     app.doc().view = app::View::Edit;
     app.show_welcome = false;
-    app.status = lang::tr("Fonte manuscrite créée\u00a0: dessinez les squelettes, le pinceau fait le trait.",
+    app.status = lang::tr(app.english, "Fonte manuscrite créée\u00a0: dessinez les squelettes, le pinceau fait le trait.",
                           "Handwritten font created: draw the skeletons, the brush makes the stroke.");
 }
 }  // namespace quillery::app

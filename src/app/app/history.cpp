@@ -102,7 +102,7 @@ std::vector<std::size_t> App::targets() const {
 
 std::string App::step_label() const {
     if (auto label = plantage::last_action_since(frame_start)) return *label;
-    return lang::tr("Modification", "Edit");
+    return lang::tr(english, "Modification", "Edit");
 }
 
 void App::push_undo(std::string label, Snapshot snapshot) {
@@ -132,7 +132,7 @@ void App::checkpoint_layer(std::size_t glyph_index, std::string layer_id, std::s
 void App::checkpoint() {
     std::string label = step_label();
     const std::size_t n = targets().size();
-    if (n > 1) label = fmt::format("{} · {}\u00a0{}", label, n, lang::tr("glyphes", "glyphs"));
+    if (n > 1) label = fmt::format("{} · {}\u00a0{}", label, n, lang::tr(english, "glyphes", "glyphs"));
     checkpoint_font(std::move(label));
 }
 
@@ -198,7 +198,7 @@ bool App::undo_step() {
     bool applied = false;
     if (!step_history(*this, doc().undo, doc().redo, applied)) return false;
     if (!applied) {
-        status = lang::tr("Cette étape n’a pas pu être annulée : son glyphe ou son calque n’existe plus.",
+        status = lang::tr(english, "Cette étape n’a pas pu être annulée : son glyphe ou son calque n’existe plus.",
                           "This step could not be undone: its glyph or layer is gone.");
     }
     return true;
@@ -211,7 +211,7 @@ bool App::redo_step() {
     bool applied = false;
     if (!step_history(*this, doc().redo, doc().undo, applied)) return false;
     if (!applied) {
-        status = lang::tr("Cette étape n’a pas pu être rétablie : son glyphe ou son calque n’existe plus.",
+        status = lang::tr(english, "Cette étape n’a pas pu être rétablie : son glyphe ou son calque n’existe plus.",
                           "This step could not be redone: its glyph or layer is gone.");
     }
     return true;
@@ -417,7 +417,7 @@ bool App::run_font_command(const CommandOperation& operation) {
     // The step is pending until the operation has changed something.
     std::string label = step_label();
     const std::size_t n = targets().size();
-    if (n > 1) label = fmt::format("{} · {}\u00a0{}", label, n, lang::tr("glyphes", "glyphs"));
+    if (n > 1) label = fmt::format("{} · {}\u00a0{}", label, n, lang::tr(english, "glyphes", "glyphs"));
     FontEdit edit(doc().font);
     auto outcome = operation(edit);
     if (!outcome) {
@@ -426,7 +426,7 @@ bool App::run_font_command(const CommandOperation& operation) {
         return false;
     }
     if (!edit.changed()) {
-        status = lang::tr("Rien n’a changé.", "Nothing changed.");
+        status = lang::tr(english, "Rien n’a changé.", "Nothing changed.");
         return false;
     }
     const std::optional<std::vector<std::size_t>> reached = edit.reached();
@@ -465,7 +465,7 @@ bool App::run_glyph_command(std::size_t glyph_index,
     app::cancel_preview(*this);
     model::Font& font = doc().font;
     if (glyph_index >= font.glyphs.size()) {
-        status = lang::tr("Aucun glyphe choisi.", "No glyph selected.");
+        status = lang::tr(english, "Aucun glyphe choisi.", "No glyph selected.");
         return false;
     }
     std::string layer_id = edit_layer_id();
@@ -473,7 +473,7 @@ bool App::run_glyph_command(std::size_t glyph_index,
     model::Glyph& glyph = font.glyphs[glyph_index];
     auto it = glyph.layers.find(layer_id);
     if (it == glyph.layers.end()) {
-        status = lang::tr("Ce glyphe n’a pas de dessin dans le calque édité.",
+        status = lang::tr(english, "Ce glyphe n’a pas de dessin dans le calque édité.",
                           "This glyph has no drawing in the edited layer.");
         return false;
     }
@@ -494,7 +494,7 @@ bool App::run_glyph_command(std::size_t glyph_index,
         same = project::same_saved(original, it->second);
     }
     if (same) {
-        status = lang::tr("Rien n’a changé.", "Nothing changed.");
+        status = lang::tr(english, "Rien n’a changé.", "Nothing changed.");
         return false;
     }
     std::string step = fmt::format("{} · {}", label, glyph.name);
@@ -508,10 +508,10 @@ bool App::move_targets(double dx, double dy) {
     const std::vector<std::size_t> chosen = targets();
     const std::string layer_id = edit_layer_id();
     return run_font_command([&](FontEdit& edit) -> std::expected<std::string, std::string> {
-        if (chosen.empty()) return std::unexpected(lang::tr(std::string("Aucun glyphe choisi."),
+        if (chosen.empty()) return std::unexpected(lang::tr(english, std::string("Aucun glyphe choisi."),
                                                             std::string("No glyph selected.")));
         if (!std::isfinite(dx) || !std::isfinite(dy))
-            return std::unexpected(lang::tr(std::string("Le décalage n’est pas un nombre."),
+            return std::unexpected(lang::tr(english, std::string("Le décalage n’est pas un nombre."),
                                             std::string("The offset is not a number.")));
         std::size_t moved = 0;
         for (std::size_t i : chosen) {
@@ -520,7 +520,7 @@ bool App::move_targets(double dx, double dy) {
             layer->transform(model::Affine::translate(dx, dy));
             ++moved;
         }
-        if (lang::english()) return fmt::format("{} {} moved", moved, moved == 1 ? "glyph" : "glyphs");
+        if (english) return fmt::format("{} {} moved", moved, moved == 1 ? "glyph" : "glyphs");
         return fmt::format("{} {} déplacé{}", moved, moved < 2 ? "glyphe" : "glyphes", moved < 2 ? "" : "s");
     });
 }

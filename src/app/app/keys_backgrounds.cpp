@@ -17,7 +17,7 @@ namespace quillery::app {
 namespace {
 
 // In English the singular goes with 1 only, in French with 0 and 1.
-bool singular(std::size_t n) { return lang::tr(n < 2, n == 1); }
+bool singular(bool english, std::size_t n) { return lang::tr(english, n < 2, n == 1); }
 
 }  // namespace
 
@@ -34,9 +34,9 @@ void background_op(Session& session, std::uint8_t mode) {
         return std::nullopt;
     });
     // The count is of the glyphs whose layer changed, not of the targets.
-    const bool one = singular(changed);
+    const bool one = singular(session.english, changed);
     session.status = fmt::format("{}\u00a0{}", changed,
-                         lang::tr((one ? "arrière-plan modifié" : "arrière-plans modifiés"),
+                         lang::tr(session.english, (one ? "arrière-plan modifié" : "arrière-plans modifiés"),
                                   (one ? "background changed" : "backgrounds changed")));
 }
 
@@ -50,7 +50,7 @@ void realign_backgrounds(Session& session) {
     const std::vector<model::ScanGlyph>& scans = session.doc().font.scans;
     const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) {
-        session.status = lang::tr(none_fr, none_en);
+        session.status = lang::tr(session.english, none_fr, none_en);
         return;
     }
     const std::string layer_id = session.edit_layer_id();
@@ -78,15 +78,15 @@ void realign_backgrounds(Session& session) {
     });
     session.doc().edit_view.clear_selection();
     if (processed == 0) {
-        session.status = lang::tr(none_fr, none_en);
+        session.status = lang::tr(session.english, none_fr, none_en);
     } else if (realigned == 0) {
-        session.status = lang::tr("Fonds déjà bien posés\u00a0: rien n’a changé",
+        session.status = lang::tr(session.english, "Fonds déjà bien posés\u00a0: rien n’a changé",
                           "Backgrounds already in place: nothing changed");
     } else {
         const double n = static_cast<double>(realigned);
-        session.status = fmt::format("{} {}/{} · {} {:.0f}\u00a0% → {:.0f}\u00a0%", lang::tr("Fonds recalés\u00a0:",
+        session.status = fmt::format("{} {}/{} · {} {:.0f}\u00a0% → {:.0f}\u00a0%", lang::tr(session.english, "Fonds recalés\u00a0:",
                                                                                      "Backgrounds realigned:"),
-                             realigned, processed, lang::tr("recouvrement moyen", "average overlap"),
+                             realigned, processed, lang::tr(session.english, "recouvrement moyen", "average overlap"),
                              before_sum / n * 100.0, after_sum / n * 100.0);
     }
 }
@@ -105,7 +105,7 @@ std::size_t update_metric_keys(Session& session, bool loud) {
     }
     if (!any_key) {
         if (loud)
-            session.status = lang::tr("Aucune clé de métrique\u00a0: tapez =H, =|H ou =H+10 dans les champs Clés du panneau Propriétés.",
+            session.status = lang::tr(session.english, "Aucune clé de métrique\u00a0: tapez =H, =|H ou =H+10 dans les champs Clés du panneau Propriétés.",
                               "No metric key: type =H, =|H or =H+10 in the Keys fields of the Properties panel.");
         return 0;
     }
@@ -124,9 +124,9 @@ std::size_t update_metric_keys(Session& session, bool loud) {
         session.push_undo(label, FontSnapshot{std::move(before)});
         session.doc().modified = true;
     }
-    const bool one = singular(n);
+    const bool one = singular(session.english, n);
     session.status = fmt::format("{}\u00a0{}", n,
-                         lang::tr((one ? "métrique mise à jour d’après les clés" : "métriques mises à jour d’après les clés"),
+                         lang::tr(session.english, (one ? "métrique mise à jour d’après les clés" : "métriques mises à jour d’après les clés"),
                                   (one ? "metric updated from keys" : "metrics updated from keys")));
     return n;
 }
@@ -144,8 +144,8 @@ std::size_t align_component(Session& session, std::size_t glyph_index, std::opti
         if (components[i].aligned != aligned) concerned.push_back(i);
     }
     if (concerned.empty()) return 0;
-    std::string label = aligned ? lang::tr("Aligner un composant", "Align component")
-                                : lang::tr("Désaligner un composant", "Unalign component");
+    std::string label = aligned ? lang::tr(session.english, "Aligner un composant", "Align component")
+                                : lang::tr(session.english, "Désaligner un composant", "Unalign component");
     // A layer step keeps only the edited layer: with an override edited, the master's layer
     // that changes here needs the whole font.
     if (session.edit_layer_id() == master) {
@@ -183,7 +183,7 @@ void add_init_fina_forms(Session& session) {
         // The touch that follows then wires the new forms into the contextual alternates.
         font.auto_features = true;
         return fmt::format("{} {}", n,
-                           lang::tr("forme(s) initiale(s) et finale(s) créée(s), branchées en calt par les features "
+                           lang::tr(session.english, "forme(s) initiale(s) et finale(s) créée(s), branchées en calt par les features "
                                     "automatiques",
                                     "initial and final form(s) created, wired into calt by the automatic features"));
     });
@@ -198,9 +198,9 @@ void place_connection_anchors(Session& session) {
         if (std::none_of(font.masters.begin(), font.masters.end(), [&](const model::Master& m) { return m.id == master; }))
             id = font.masters.front().id;
         const std::size_t n = cursive::connection_anchors(font, id, height);
-        const bool one = singular(n);
+        const bool one = singular(session.english, n);
         return fmt::format("{}\u00a0{} {:.0f}", n,
-                           lang::tr((one ? "glyphe avec ancres entry et exit à la hauteur"
+                           lang::tr(session.english, (one ? "glyphe avec ancres entry et exit à la hauteur"
                                     : "glyphes avec ancres entry et exit à la hauteur"),
                                     (one ? "glyph with entry and exit anchors at height"
                                     : "glyphs with entry and exit anchors at height")),
@@ -211,9 +211,9 @@ void place_connection_anchors(Session& session) {
 void remove_connection_anchors(Session& session) {
     run_count_command(session, [&](model::Font& font) {
         const std::size_t n = cursive::remove_connection_anchors(font);
-        const bool one = singular(n);
+        const bool one = singular(session.english, n);
         return fmt::format("{}\u00a0{}", n,
-                           lang::tr((one ? "glyphe sans ancres de liaison" : "glyphes sans ancres de liaison"),
+                           lang::tr(session.english, (one ? "glyphe sans ancres de liaison" : "glyphes sans ancres de liaison"),
                                     (one ? "glyph without connection anchors" : "glyphs without connection anchors")));
     });
 }
@@ -221,9 +221,9 @@ void remove_connection_anchors(Session& session) {
 void refresh_connection_anchors(Session& session) {
     run_count_command(session, [&](model::Font& font) {
         const std::size_t n = cursive::refresh_connection_anchors(font);
-        const bool one = singular(n);
+        const bool one = singular(session.english, n);
         return fmt::format("{}\u00a0{}", n,
-                           lang::tr((one ? "glyphe aux ancres de liaison recalculées"
+                           lang::tr(session.english, (one ? "glyphe aux ancres de liaison recalculées"
                                     : "glyphes aux ancres de liaison recalculées"),
                                     (one ? "glyph with recomputed connection anchors"
                                     : "glyphs with recomputed connection anchors")));

@@ -18,10 +18,10 @@ namespace quillery::menus {
 namespace {
 
 // A counted entry: the command's label, a space and the length of the list it hands over.
-void counted_item(MenuCtx& ctx, std::string_view id, std::size_t n) {
+void counted_item(bool english, MenuCtx& ctx, std::string_view id, std::size_t n) {
     const app::Command* command = app::commands::find(id);
     if (command == nullptr) return;
-    command_item(ctx, id, {}, fmt::format("{} ({})", app::commands::label(*command), n));
+    command_item(ctx, id, {}, fmt::format("{} ({})", app::commands::label(english, *command), n));
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void file_menu(app::Session& session, MenuCtx& ctx) {
     command_item(ctx, "file.new_handwritten");
     command_item(ctx, "file.open");
     command_item(ctx, "file.open_ufo");
-    submenu(ctx, lang::tr("Fichiers récents", "Recent files"), [&] { recent_files_menu(session, ctx); });
+    submenu(ctx, lang::tr(session.english, "Fichiers récents", "Recent files"), [&] { recent_files_menu(session, ctx); });
     command_item(ctx, "file.cross");
     command_item(ctx, "file.specimen");
     command_item(ctx, "file.card_folder");
@@ -69,10 +69,10 @@ void edit_menu(app::Session& session, MenuCtx& ctx) {
     command_item(ctx, "edit.undo");
     command_item(ctx, "edit.redo");
     separator(ctx);
-    submenu(ctx, lang::tr("Aligner les nœuds", "Align nodes"), [&] { align_nodes_menu(ctx); });
+    submenu(ctx, lang::tr(session.english, "Aligner les nœuds", "Align nodes"), [&] { align_nodes_menu(ctx); });
     separator(ctx);
     plain_label(ctx, session.palette,
-                lang::tr("Couper, copier, coller\u00a0: raccourcis habituels", "Cut, copy, paste: usual shortcuts"));
+                lang::tr(session.english, "Couper, copier, coller\u00a0: raccourcis habituels", "Cut, copy, paste: usual shortcuts"));
 }
 
 // ---- Glyph ----
@@ -91,21 +91,21 @@ void glyph_menu(app::Session& session, MenuCtx& ctx) {
     const std::size_t composable = proposed.composable.size();
     const std::size_t ligatures = proposed.ligatures.size();
     const std::size_t doubled = proposed.alternates.size();
-    counted_item(ctx, "glyph.accented_letters", composable);
-    counted_item(ctx, "glyph.usual_ligatures", ligatures);
+    counted_item(session.english, ctx, "glyph.accented_letters", composable);
+    counted_item(session.english, ctx, "glyph.usual_ligatures", ligatures);
     command_item(ctx, "glyph.create_alternate");
-    counted_item(ctx, "glyph.doubled_alternates", doubled);
+    counted_item(session.english, ctx, "glyph.doubled_alternates", doubled);
     command_item(ctx, "glyph.add_anchors");
     command_item(ctx, "glyph.decompose");
     separator(ctx);
     command_item(ctx, "glyph.background.copy");
     command_item(ctx, "glyph.background.swap");
     command_item(ctx, "glyph.background.clear");
-    submenu(ctx, lang::tr("Image de fond", "Background image"), [&] { background_image_menu(ctx); });
+    submenu(ctx, lang::tr(session.english, "Image de fond", "Background image"), [&] { background_image_menu(ctx); });
     command_item(ctx, "glyph.import_svg");
     command_item(ctx, "glyph.paste_svg");
     separator(ctx);
-    submenu(ctx, lang::tr("Repères", "Guides"), [&] { guides_menu(ctx); });
+    submenu(ctx, lang::tr(session.english, "Repères", "Guides"), [&] { guides_menu(ctx); });
     command_item(ctx, "glyph.update_metrics");
 }
 
@@ -169,7 +169,7 @@ void align_contours_menu(app::Session& session, MenuCtx& ctx) {
     command_item(ctx, "path.distribute_contours.v");
     separator(ctx);
     plain_label(ctx, session.palette,
-                lang::tr("Chaque contour touché par la sélection est un objet. Un seul contour s’aligne sur le cadre "
+                lang::tr(session.english, "Chaque contour touché par la sélection est un objet. Un seul contour s’aligne sur le cadre "
                          "du glyphe (chasse, ligne de base, capitales).",
                          "Each contour touched by the selection is one object. A single contour aligns on the glyph "
                          "frame (width, baseline, cap height)."));
@@ -182,27 +182,27 @@ void path_menu(app::Session& session, MenuCtx& ctx) {
         command_item(ctx, id);
     separator(ctx);
     command_item(ctx, "path.smooth_nodes");
-    submenu(ctx, lang::tr("Couture", "Seam"), [&] { seam_menu(ctx); });
-    submenu(ctx, lang::tr("Courbure", "Curvature"), [&] { curvature_menu(ctx); });
-    submenu(ctx, lang::tr("Ouvrir et joindre", "Open and join"), [&] { open_and_join_menu(ctx); });
+    submenu(ctx, lang::tr(session.english, "Couture", "Seam"), [&] { seam_menu(ctx); });
+    submenu(ctx, lang::tr(session.english, "Courbure", "Curvature"), [&] { curvature_menu(ctx); });
+    submenu(ctx, lang::tr(session.english, "Ouvrir et joindre", "Open and join"), [&] { open_and_join_menu(ctx); });
     command_item(ctx, "path.first_node");
     command_item(ctx, "path.retract_handles");
     command_item(ctx, "path.duplicate_contours");
-    submenu(ctx, lang::tr("Aligner les contours", "Align contours"), [&] { align_contours_menu(session, ctx); });
+    submenu(ctx, lang::tr(session.english, "Aligner les contours", "Align contours"), [&] { align_contours_menu(session, ctx); });
     separator(ctx);
     command_item(ctx, "path.tidy");
     // The same dialogs as the Filters menu's entries of the same names.
     command_item(ctx, "filters.simplify_path");
     command_item(ctx, "filters.redraw_scan");
     separator(ctx);
-    submenu(ctx, lang::tr("Squelettiser le dessin", "Skeletonise the drawing"), [&] {
+    submenu(ctx, lang::tr(session.english, "Squelettiser le dessin", "Skeletonise the drawing"), [&] {
         for (const char* id : {"path.skeletonise_editable", "path.skeletonise_faithful", "path.skeletonise_exact"})
             command_item(ctx, id);
     });
     command_item(ctx, "path.ink_open_paths");
     command_item(ctx, "path.bake_ink");
     separator(ctx);
-    submenu(ctx, lang::tr("Miroir", "Flip"), [&] { flip_menu(ctx); });
+    submenu(ctx, lang::tr(session.english, "Miroir", "Flip"), [&] { flip_menu(ctx); });
 }
 
 // ---- Filters, Automations ----
@@ -274,22 +274,22 @@ void view_menu(app::Session& session, MenuCtx& ctx) {
     command_item(ctx, "view.square_grid");
     command_item(ctx, "view.compare");
     separator(ctx);
-    submenu(ctx, lang::tr("Planche", "Board"), [&] { board_menu(ctx); });
+    submenu(ctx, lang::tr(session.english, "Planche", "Board"), [&] { board_menu(ctx); });
     separator(ctx);
-    submenu(ctx, lang::tr("Taille de l’interface", "Interface size"), [&] { interface_size_menu(ctx); });
+    submenu(ctx, lang::tr(session.english, "Taille de l’interface", "Interface size"), [&] { interface_size_menu(ctx); });
     bool unused = false;
-    submenu(ctx, lang::tr("Aimant", "Snap"), [&] { snap_menu(ctx, unused); });
+    submenu(ctx, lang::tr(session.english, "Aimant", "Snap"), [&] { snap_menu(ctx, unused); });
     separator(ctx);
     {
         const std::string name = app::reference_name(session);
         const std::string licence = app::reference_licence_short(session);
-        const std::string title = fmt::format("{}{} {} \u00b7 {}", lang::tr("Fonte de référence des fantômes",
+        const std::string title = fmt::format("{}{} {} \u00b7 {}", lang::tr(session.english, "Fonte de référence des fantômes",
                                                                              "Ghost reference font"),
-                                              lang::tr("\u00a0:", ":"), name, licence);
+                                              lang::tr(session.english, "\u00a0:", ":"), name, licence);
         submenu(ctx, title, [&] { reference_menu(session, name, licence, ctx); });
     }
     separator(ctx);
-    submenu(ctx, lang::tr("Phrase d’essai dans l’aperçu", "Test sentence in the preview"),
+    submenu(ctx, lang::tr(session.english, "Phrase d’essai dans l’aperçu", "Test sentence in the preview"),
             [&] { test_sentence_menu(ctx); });
     separator(ctx);
     command_item(ctx, "view.theme");
@@ -312,7 +312,7 @@ void help_menu(app::Session& session, MenuCtx& ctx) {
     separator(ctx);
     plain_label(ctx, session.palette,
                 fmt::format("{} · {}", app::version_text,
-                            lang::tr("un éditeur de caractères pour Linux", "a type editor for Linux")));
+                            lang::tr(session.english, "un éditeur de caractères pour Linux", "a type editor for Linux")));
 }
 
 }  // namespace quillery::menus

@@ -109,7 +109,7 @@ void remove_overlap_command(Session& session) {
     const bool en = session.english;
     app::run_target_layers_command(session, [en](model::Layer& layer) -> std::optional<std::string> {
         if (edit::remove_overlap(layer)) return std::nullopt;
-        return std::string(lang::tr("L’union a échoué, le dessin est inchangé.", "The union failed, the drawing is unchanged."));
+        return std::string(lang::tr(en, "L’union a échoué, le dessin est inchangé.", "The union failed, the drawing is unchanged."));
     });
 }
 
@@ -120,14 +120,14 @@ void retract_handles_command(Session& session) {
         total += edit::retract_handles(layer, selection);
         return std::nullopt;
     });
-    session.status = ui::common::count_noun(lang::english(), total, "nœud aux poignées rétractées", "nœuds aux poignées rétractées", "node with retracted handles",
+    session.status = ui::common::count_noun(session.english, total, "nœud aux poignées rétractées", "nœuds aux poignées rétractées", "node with retracted handles",
                                     "nodes with retracted handles");
 }
 
 void make_selected_node_first(Session& session) {
     const auto& selected = session.doc().edit_view.selected_nodes;
     if (selected.size() != 1) {
-        session.status = lang::tr("Sélectionnez un seul nœud d’un contour fermé.", "Select a single node of a closed contour.");
+        session.status = lang::tr(session.english, "Sélectionnez un seul nœud d’un contour fermé.", "Select a single node of a closed contour.");
         return;
     }
     const auto [c, n] = *selected.begin();
@@ -145,14 +145,14 @@ void make_selected_node_first(Session& session) {
 void combine_chosen(Session& session, std::uint8_t code) {
     const auto glyph = session.open_glyph();
     if (!glyph) {
-        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition et sélectionnez des nœuds du contour à combiner.", "Open a glyph in the Edit view and select nodes of the contour to combine.");
+        session.status = lang::tr(session.english, "Ouvrez un glyphe dans la vue Édition et sélectionnez des nœuds du contour à combiner.", "Open a glyph in the Edit view and select nodes of the contour to combine.");
         return;
     }
     std::set<std::size_t> chosen;
     for (const auto& [c, n] : session.doc().edit_view.selected_nodes) chosen.insert(c);
-    const std::string nothing = lang::tr("Rien à combiner\u00a0: il faut des contours fermés des deux côtés.", "Nothing to combine: closed contours are needed on both sides.");
+    const std::string nothing = lang::tr(session.english, "Rien à combiner\u00a0: il faut des contours fermés des deux côtés.", "Nothing to combine: closed contours are needed on both sides.");
     if (chosen.empty()) {
-        session.status = lang::tr("Sélectionnez au moins un nœud du contour à combiner avec les autres.", "Select at least one node of the contour to combine with the others.");
+        session.status = lang::tr(session.english, "Sélectionnez au moins un nœud du contour à combiner avec les autres.", "Select at least one node of the contour to combine with the others.");
         return;
     }
     if (!session.doc().font.glyphs[*glyph].layers.contains(session.edit_layer_id())) {
@@ -239,7 +239,7 @@ void flip_selection(Session& session, bool horizontal) {
 void align_contours_command(Session& session, std::uint8_t kind) {
     const std::set<std::size_t> groups = app::selected_contour_groups(session);
     if (groups.empty()) {
-        session.status = lang::tr("Sélectionnez des nœuds des contours à aligner.", "Select nodes of the contours to align.");
+        session.status = lang::tr(session.english, "Sélectionnez des nœuds des contours à aligner.", "Select nodes of the contours to align.");
         return;
     }
     const model::Master* master = session.doc().font.master(session.doc().master_id);
@@ -253,13 +253,13 @@ void align_contours_command(Session& session, std::uint8_t kind) {
         return std::nullopt;
     });
     session.doc().edit_view.selected_nodes = kept;
-    session.status = ui::common::count_noun(lang::english(), total, "contour aligné", "contours alignés", "contour aligned", "contours aligned");
+    session.status = ui::common::count_noun(session.english, total, "contour aligné", "contours alignés", "contour aligned", "contours aligned");
 }
 
 void open_at_node(Session& session) {
     const auto& selected = session.doc().edit_view.selected_nodes;
     if (selected.size() != 1) {
-        session.status = lang::tr("Sélectionnez un seul nœud\u00a0: le contour s’ouvre là.", "Select a single node: the contour opens there.");
+        session.status = lang::tr(session.english, "Sélectionnez un seul nœud\u00a0: le contour s’ouvre là.", "Select a single node: the contour opens there.");
         return;
     }
     const auto [c, n] = *selected.begin();
@@ -267,7 +267,7 @@ void open_at_node(Session& session) {
             edit::break_at(layer, c, n);
             return std::nullopt;
         }))
-        session.status = lang::tr("Contour ouvert au nœud.", "Contour opened at the node.");
+        session.status = lang::tr(session.english, "Contour ouvert au nœud.", "Contour opened at the node.");
 }
 
 void open_selected_corners(Session& session) {
@@ -279,25 +279,25 @@ void open_selected_corners(Session& session) {
         return std::nullopt;
     });
     if (opened == 0) session.doc().edit_view.selected_nodes = kept;
-    session.status = ui::common::count_noun(lang::english(), opened, "coin ouvert", "coins ouverts", "corner opened", "corners opened");
+    session.status = ui::common::count_noun(session.english, opened, "coin ouvert", "coins ouverts", "corner opened", "corners opened");
 }
 
 void reconnect_selected_nodes(Session& session) {
     const auto& selected = session.doc().edit_view.selected_nodes;
     const bool drawing = session.doc().view == View::Edit || (session.doc().view == View::Board && session.doc().edit_view.board_mode);
     if (selected.size() != 2 || !drawing) {
-        session.status = lang::tr("Sélectionnez les deux nœuds voisins d’un coin ouvert.", "Select the two neighbouring nodes of an open corner.");
+        session.status = lang::tr(session.english, "Sélectionnez les deux nœuds voisins d’un coin ouvert.", "Select the two neighbouring nodes of an open corner.");
         return;
     }
     const auto a = *selected.begin();
     const auto b = *std::next(selected.begin());
-    const std::string refused = lang::tr("Les deux nœuds doivent être voisins sur un même contour, avec des tangentes qui se croisent.", "The two nodes must be neighbours on one contour, with tangents that cross.");
+    const std::string refused = lang::tr(session.english, "Les deux nœuds doivent être voisins sur un même contour, avec des tangentes qui se croisent.", "The two nodes must be neighbours on one contour, with tangents that cross.");
     // A refusal fails the command, so its step is never kept.
     if (app::run_target_layers_command(session, [&](model::Layer& layer) -> std::optional<std::string> {
             if (edit::reconnect_nodes(layer, a, b)) return std::nullopt;
             return refused;
         }))
-        session.status = lang::tr("Nœuds reconnectés en un coin.", "Nodes reconnected into a corner.");
+        session.status = lang::tr(session.english, "Nœuds reconnectés en un coin.", "Nodes reconnected into a corner.");
 }
 
 void welcome_screen(App& app) {
@@ -320,20 +320,20 @@ void export_glyphs_file(Session& session) {
     if (!*chosen) return;
     const std::string& path = **chosen;
     if (auto written = glyphs::write(session.doc().font, path); !written) {
-        session.report_error(written.error().text(lang::english()));
+        session.report_error(written.error().text(session.english));
         return;
     }
-    session.status = fmt::format("{} {}", lang::tr("Écrit\u00a0:", "Written:"), path);
+    session.status = fmt::format("{} {}", lang::tr(session.english, "Écrit\u00a0:", "Written:"), path);
     // What was not read on opening is not in the file either.
-    if (const std::string left = open::left_out_text(session.doc().font.load_notes, lang::english()); !left.empty())
+    if (const std::string left = open::left_out_text(session.doc().font.load_notes, session.english); !left.empty())
         session.status += " \u2014 " + left;
-    if (const std::string otherwise = glyphs::written_otherwise_text(session.doc().font, lang::english()); !otherwise.empty())
+    if (const std::string otherwise = glyphs::written_otherwise_text(session.doc().font, session.english); !otherwise.empty())
         session.status += " \u2014 " + otherwise;
 }
 
 void cross_with_file(App& app) {
     app::cancel_preview(app);
-    auto chosen = app.services.dialogs->open_file({open_filters().front()});
+    auto chosen = app.services.dialogs->open_file({open_filters(app.english).front()});
     if (!chosen) {
         app.report_error(chosen.error());
         return;
@@ -348,7 +348,7 @@ void cross_with_file(App& app) {
     morph::CrossResult crossing = morph::cross_fonts(app.doc().font, *other);
     // Nothing crossed means the two fonts share no glyph: no character and no name in common.
     if (crossing.crossed == 0) {
-        app.report_error(lang::tr("Les deux fontes n’ont aucun caractère en commun.",
+        app.report_error(lang::tr(app.english, "Les deux fontes n’ont aucun caractère en commun.",
                               "The two fonts have no character in common."));
         return;
     }
@@ -358,9 +358,9 @@ void cross_with_file(App& app) {
     app.doc().modified = true;
     app.doc().preview.waterfall = true;  // the crossed axis shown from one end to the other
     app.doc().view = View::Cross;
-    app.status = fmt::format("{} {} · {} {} · {} {}", crossed, lang::tr("glyphes croisés", "glyphs crossed"), strained,
-                         lang::tr("très tendus, échange conseillé", "under high strain, swap advised"), unmatched,
-                         lang::tr("sans équivalent dans la seconde fonte", "without counterpart in the second font"));
+    app.status = fmt::format("{} {} · {} {} · {} {}", crossed, lang::tr(app.english, "glyphes croisés", "glyphs crossed"), strained,
+                         lang::tr(app.english, "très tendus, échange conseillé", "under high strain, swap advised"), unmatched,
+                         lang::tr(app.english, "sans équivalent dans la seconde fonte", "without counterpart in the second font"));
 }
 
 }  // namespace quillery::app

@@ -34,7 +34,7 @@ void table_entry(app::App& app, MenuCtx& ctx, CommandEntry entry) {
     std::vector<std::string> words = std::move(entry.words);
     const app::Command* command = app::commands::find(id);
     if (command == nullptr) return;
-    const std::string_view shown = label.empty() ? app::commands::label(*command) : label;
+    const std::string_view shown = label.empty() ? app::commands::label(app.english, *command) : label;
     const std::size_t listed = ctx.entries.size();
     bool fired = false;
     if (command->state) {
@@ -42,7 +42,7 @@ void table_entry(app::App& app, MenuCtx& ctx, CommandEntry entry) {
         bool value = *command->state(app);
         fired = menu_checkbox(ctx, shown, value);
     } else {
-        fired = menu_item(ctx, shown, command->shortcut, tip.empty() ? app::commands::tooltip(*command) : tip,
+        fired = menu_item(ctx, shown, command->shortcut, tip.empty() ? app::commands::tooltip(app.english, *command) : tip,
                           app::commands::enabled(app, *command));
     }
     if (listing != nullptr && ctx.entries.size() > listed) {
@@ -128,18 +128,15 @@ bool has_entries(app::App& app, void (*body)(app::Session&, MenuCtx&)) {
 
 std::vector<std::string> top_menu_titles(app::App& app) {
     std::vector<std::string> titles;
-    const lang::LanguageGuard language(app.english);
     for (const TopMenu& menu : top_menus)
-        if (has_entries(app, menu.body)) titles.emplace_back(lang::tr(menu.french, menu.english));
+        if (has_entries(app, menu.body)) titles.emplace_back(lang::tr(app.english, menu.french, menu.english));
     return titles;
 }
 
 void menu_bar(app::App& app, MenuCtx& ctx) {
     lend_commands(app, ctx);
-    // The bodies and the commands they fire speak the interface language of the pass.
-    const lang::LanguageGuard language(app.english);
     for (const TopMenu& menu : top_menus) {
-        const std::string title = lang::tr(menu.french, menu.english);
+        const std::string title = lang::tr(app.english, menu.french, menu.english);
         if (ctx.mode != MenuMode::Draw) {
             ctx.path.push_back(title);
             menu.body(app, ctx);

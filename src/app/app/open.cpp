@@ -120,10 +120,10 @@ void App::report_error(std::string_view message) {
 }
 
 void App::show_error(std::string_view title, std::string_view message, std::string_view detail) {
-    status = fmt::format("{}{} {}", title, std::string(lang::colon()), detail);
+    status = fmt::format("{}{} {}", title, std::string(lang::colon(english)), detail);
     std::string text = detail.empty() ? std::string(message)
-                                      : fmt::format("{}\n\n{}{} {}", message, lang::tr("Détail", "Details"),
-                                                    std::string(lang::colon()), detail);
+                                      : fmt::format("{}\n\n{}{} {}", message, lang::tr(english, "Détail", "Details"),
+                                                    std::string(lang::colon(english)), detail);
     if (automation.run() || automation_mode.load()) {
         std::fprintf(stderr, "erreur : %s : %.*s\n", std::string(title).c_str(), static_cast<int>(detail.size()),
                      detail.data());
@@ -134,20 +134,20 @@ void App::show_error(std::string_view title, std::string_view message, std::stri
 
 void App::report_open_error(const std::string& file, std::string_view error) {
     const std::string title =
-        fmt::format("{} {}", lang::tr("Impossible d’ouvrir", "Couldn’t open"), lang::in_quotes(display_name(file)));
-    show_error(title, lang::tr(failed_open_fr, failed_open_en), error);
+        fmt::format("{} {}", lang::tr(english, "Impossible d’ouvrir", "Couldn’t open"), lang::in_quotes(english, display_name(file)));
+    show_error(title, lang::tr(english, failed_open_fr, failed_open_en), error);
 }
 
 void App::report_open_error(const std::string& file, const files::ReadError& error) {
-    report_open_error(file, error.message_in(lang::english()));
+    report_open_error(file, error.message_in(english));
 }
 
 std::optional<std::string> App::focus_if_open(const std::string& file) {
     const std::string canonical = canonical_or_same(file);
     if (auto index = find_document(canonical)) {
         switch_document(*index);
-        status = fmt::format("{}{} {}", display_name(canonical), std::string(lang::colon()),
-                             lang::tr("déjà ouverte", "already open"));
+        status = fmt::format("{}{} {}", display_name(canonical), std::string(lang::colon(english)),
+                             lang::tr(english, "déjà ouverte", "already open"));
         return std::nullopt;
     }
     return canonical;
@@ -159,8 +159,8 @@ void App::open_now(const std::string& file) {
     open_file(*canonical, load_font_file(*canonical));
 }
 
-std::vector<FileFilter> open_filters() {
-    std::vector<FileFilter> filters = {{lang::tr("Fontes et sources", "Fonts and sources"), open::openable_extensions()}};
+std::vector<FileFilter> open_filters(bool english) {
+    std::vector<FileFilter> filters = {{lang::tr(english, "Fontes et sources", "Fonts and sources"), open::openable_extensions()}};
     for (const open::FileKind& kind : open::file_kinds())
         filters.push_back({std::string(kind.label), {kind.extensions.begin(), kind.extensions.end()}});
     return filters;
@@ -168,10 +168,10 @@ std::vector<FileFilter> open_filters() {
 
 void App::open_dialog() {
     backup_now();
-    auto chosen = services.dialogs->open_file(open_filters());
+    auto chosen = services.dialogs->open_file(open_filters(english));
     if (!chosen) {
         // No file window can appear (zenity is missing): the path is typed in the window.
-        status = lang::tr("La fenêtre de choix de fichier ne peut pas s’ouvrir (zenity n’est pas installé) : "
+        status = lang::tr(english, "La fenêtre de choix de fichier ne peut pas s’ouvrir (zenity n’est pas installé) : "
                            "saisissez le chemin du fichier.", "The file window cannot appear (zenity is not installed): type the file’s path.");
         open_path_field = std::string();
         return;
@@ -186,9 +186,9 @@ void App::open_in_background(const std::string& file) {
         auto canonical = focus_if_open(file);
         if (!canonical) return;
         const std::string name = fs::path(*canonical).filename().string();
-        const std::string label = fmt::format("{} {}", lang::tr("Ouverture de", "Opening"), settings::lossy_utf8(name));
+        const std::string label = fmt::format("{} {}", lang::tr(english, "Ouverture de", "Opening"), settings::lossy_utf8(name));
         const std::string target = *canonical;
-        // The reader's messages follow the interface language: the task's thread takes it with it.
+        // The reader's refusal comes back as it is and is worded when shown, in the interface language.
         bg.opening_task = tache::Tache<LoadResult>::spawn(label, revision, active_id,
                                                           [target](progress::Progress&)
                                                               -> std::expected<LoadResult, std::string> {
@@ -224,7 +224,7 @@ void App::poll_open_task() {
             break;
         case tache::TacheState::Cancelled:
             bg.pending_opens.clear();
-            status = fmt::format("{}{} {}", label, std::string(lang::colon()), lang::tr("annulée.", "cancelled."));
+            status = fmt::format("{}{} {}", label, std::string(lang::colon(english)), lang::tr(english, "annulée.", "cancelled."));
             break;
         case tache::TacheState::Failed: report_open_error(file, answer.error); break;
         case tache::TacheState::Pending: break;
@@ -260,19 +260,19 @@ void App::open_file(const std::string& file, LoadResult result) {
     std::string cycles;
     for (const auto& name : result->load_notes.broken_cycles) cycles += (cycles.empty() ? "" : " · ") + name;
     const std::size_t repairs = result->load_notes.repaired;
-    std::string repaired_at = open::repairs_text(result->load_notes, lang::english());
+    std::string repaired_at = open::repairs_text(result->load_notes, english);
     if (!repaired_at.empty()) repaired_at = " (" + repaired_at + ")";
-    const std::string summary = open::notes_summary(result->load_notes, lang::english());
+    const std::string summary = open::notes_summary(result->load_notes, english);
     // An imported binary's comment line and summary speak the interface language.
-    sfntimport::localize_import_notes(*result, !lang::english());
-    const std::string import_summary = result->import_report ? result->import_report->summary(!lang::english()) : std::string();
+    sfntimport::localize_import_notes(*result, !english);
+    const std::string import_summary = result->import_report ? result->import_report->summary(!english) : std::string();
     const std::size_t count = result->glyphs.size();
     add_document(std::move(*result), project_file ? std::optional<std::string>(file) : std::nullopt);
     if (!project_file) doc().source = file;
     const std::string name = display_name(file);
     if (newer) {
-        report_error(fmt::format("{} {}", lang::in_quotes(name),
-                                 lang::tr("a été écrit par une version plus récente de Quillery. Il s’ouvre, mais ce "
+        report_error(fmt::format("{} {}", lang::in_quotes(english, name),
+                                 lang::tr(english, "a été écrit par une version plus récente de Quillery. Il s’ouvre, mais ce "
                                           "que cette version ne connaît pas sera perdu si vous l’enregistrez : "
                                           "enregistrez plutôt une copie (Enregistrer sous…).",
                                           "was written by a newer version of Quillery. It opens, but whatever this "
@@ -284,20 +284,20 @@ void App::open_file(const std::string& file, LoadResult result) {
         (void)settings.save();
     }
     if (!newer) {
-        const char* word = lang::tr((count < 2 ? "glyphe" : "glyphes"), (count == 1 ? "glyph" : "glyphs"));
-        status = fmt::format("{}{} {}\u00a0{}", name, std::string(lang::colon()), count, word);
+        const char* word = lang::tr(english, (count < 2 ? "glyphe" : "glyphes"), (count == 1 ? "glyph" : "glyphs"));
+        status = fmt::format("{}{} {}\u00a0{}", name, std::string(lang::colon(english)), count, word);
     }
     if (!import_summary.empty()) {
-        status = fmt::format("{}{} {}", name, std::string(lang::colon()), import_summary);
+        status = fmt::format("{}{} {}", name, std::string(lang::colon(english)), import_summary);
         if (automation.run() || automation_mode.load()) std::fprintf(stderr, "import : %s\n", status.c_str());
     }
     if (!summary.empty()) {
-        status = fmt::format("{}{} {}", name, std::string(lang::colon()), summary);
+        status = fmt::format("{}{} {}", name, std::string(lang::colon(english)), summary);
         if (automation.run() || automation_mode.load()) std::fprintf(stderr, "import : %s\n", status.c_str());
     }
     if (repairs > 0) {
         // What was repaired is named: the glyph and master, or the record, and which of its values.
-        status = fmt::format(fmt::runtime(lang::tr("{} valeur(s) non finie(s) réparée(s) à l’ouverture{} : vérifiez le "
+        status = fmt::format(fmt::runtime(lang::tr(english, "{} valeur(s) non finie(s) réparée(s) à l’ouverture{} : vérifiez le "
                                                    "dessin et réenregistrez.",
                                                    "{} non-finite value(s) repaired on opening{}: check the drawing and "
                                                    "save again.")),
@@ -305,10 +305,10 @@ void App::open_file(const std::string& file, LoadResult result) {
     }
     if (!cycles.empty()) {
         report_error(fmt::format("{}{} {}. {}",
-                                 lang::tr("Composants en cycle rompus à l’ouverture",
+                                 lang::tr(english, "Composants en cycle rompus à l’ouverture",
                                           "Component cycles broken on opening"),
-                                 std::string(lang::colon()), cycles,
-                                 lang::tr("Le dernier composant de chaque boucle a été retiré : vérifiez ces glyphes et "
+                                 std::string(lang::colon(english)), cycles,
+                                 lang::tr(english, "Le dernier composant de chaque boucle a été retiré : vérifiez ces glyphes et "
                                           "réenregistrez.",
                                           "The last component of each loop was removed: check these glyphs and save again.")));
     }

@@ -59,7 +59,7 @@ void interface_size_menu(MenuCtx& ctx);
 // The ghost reference font: a file, the built-in Inter, the free collection, and what is
 // current (its name and short licence text, as the submenu's title shows them).
 void reference_menu(app::Session& session, const std::string& name, const std::string& licence, MenuCtx& ctx);
-void collection_menu(MenuCtx& ctx);
+void collection_menu(bool english, MenuCtx& ctx);
 void help_menu(app::Session& session, MenuCtx& ctx);
 
 // Tidy up paths: each contour tidied, reversed parts removed, then the contours that can

@@ -29,7 +29,7 @@ void internal_error_window(Session& session) {
     const ui::recovery::ErrorActions choice = ui::recovery::draw_internal_error(session.palette);
     if (choice.dismiss) session.background.internal_error_pending = false;
     if (choice.send) {
-        if (auto report = plantage::latest_report_path()) plantage::mail_link(*report, !lang::english());
+        if (auto report = plantage::latest_report_path()) plantage::mail_link(*report, !session.english);
     }
     if (choice.open_folder) {
         const std::filesystem::path dir = plantage::reports_dir();

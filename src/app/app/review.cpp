@@ -31,11 +31,11 @@ void App::review_in_companion() {
     const auto sent = passerelle::send_to_control(passerelle::Side::Companion, request, true);
     if (sent) {
         const std::string name = lossy_string(std::filesystem::path(*d.path).filename().string());
-        status = fmt::format("{} {}", lang::tr("Confié à Quillery Control\u00a0:", "Sent to Quillery Control:"), name);
+        status = fmt::format("{} {}", lang::tr(english, "Confié à Quillery Control\u00a0:", "Sent to Quillery Control:"), name);
         return;
     }
     if (sent.error().kind == passerelle::SendError::Kind::NotInstalled) {
-        status = lang::tr(fmt::format("Quillery Control n’est pas installé sur cet ordinateur. C’est l’outil gratuit "
+        status = lang::tr(english, fmt::format("Quillery Control n’est pas installé sur cet ordinateur. C’est l’outil gratuit "
                                       "de relecture des fontes, glyphe par glyphe et liaison par liaison\u00a0: il se "
                                       "télécharge sur {}, page Outils.",
                                       update::product_site()),
@@ -47,7 +47,7 @@ void App::review_in_companion() {
         if (!automation.run() && !automation_mode.load()) services.dialogs->info("Quillery", status);
         return;
     }
-    report_error(fmt::format("Quillery Control{} {}", lang::tr("\u00a0:", ":"), sent.error().message));
+    report_error(fmt::format("Quillery Control{} {}", lang::tr(english, "\u00a0:", ":"), sent.error().message));
 }
 
 }  // namespace quillery::app

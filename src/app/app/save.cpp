@@ -42,7 +42,7 @@ bool App::save_as() {
     }
     auto chosen = services.dialogs->save_file({{"Quillery", {"quillery"}}}, proposed, folder);
     if (!chosen) {
-        report_error(lang::tr("La fenêtre « Enregistrer » n’a pas pu s’ouvrir. Votre fonte est toujours ouverte et "
+        report_error(lang::tr(english, "La fenêtre « Enregistrer » n’a pas pu s’ouvrir. Votre fonte est toujours ouverte et "
                               "une copie de secours a été faite. Réessayez Fichier › Enregistrer sous… ; si la "
                               "fenêtre ne s’ouvre toujours pas, relancez Quillery : la copie vous sera proposée.",
                               "The Save window could not open. Your font is still open and a backup copy was made. "
@@ -64,15 +64,15 @@ bool App::save_to_path(const std::string& file) {
         if (name.empty()) name = file;
         name = settings::lossy_utf8(name);
         const std::string title =
-            lang::tr(fmt::format("Impossible d’enregistrer «\u00a0{}\u00a0»", name),
+            lang::tr(english, fmt::format("Impossible d’enregistrer «\u00a0{}\u00a0»", name),
                      fmt::format("Couldn’t save “{}”", name));
         show_error(title,
-                   lang::tr("Vos modifications restent ouvertes dans Quillery. Choisissez Fichier › Enregistrer "
+                   lang::tr(english, "Vos modifications restent ouvertes dans Quillery. Choisissez Fichier › Enregistrer "
                             "sous… pour les enregistrer ailleurs, ou vérifiez que le disque n’est pas plein et que "
                             "le dossier accepte l’écriture.",
                             "Your changes are still open in Quillery. Choose File › Save As… to save them somewhere "
                             "else, or check that the disk isn’t full and that the folder can be written to."),
-                   saved.error().text(lang::english()));
+                   saved.error().text(english));
         return false;
     }
     finish_backup();
@@ -81,7 +81,7 @@ bool App::save_to_path(const std::string& file) {
     doc().modified = false;
     settings.push_recent(file);
     (void)settings.save();
-    status = fmt::format("{} {}", lang::tr("Enregistré\u00a0:", "Saved:"), settings::lossy_utf8(file));
+    status = fmt::format("{} {}", lang::tr(english, "Enregistré\u00a0:", "Saved:"), settings::lossy_utf8(file));
     return true;
 }
 
@@ -115,7 +115,7 @@ void App::backup_tick() {
     }
     if (!backup_due()) return;
     app::cancel_preview(*this);
-    auto writer = secours::spawn_writer(active_id, revision, doc().font, doc().path);
+    auto writer = secours::spawn_writer(english, active_id, revision, doc().font, doc().path);
     if (!writer) {
         backup_now();
         return;
@@ -128,7 +128,7 @@ void App::backup_now() {
     finish_backup();
     if (!backup_due()) return;
     app::cancel_preview(*this);
-    auto written = secours::write_copy(active_id, doc().font, doc().path);
+    auto written = secours::write_copy(english, active_id, doc().font, doc().path);
     if (!written) {
         print_backup_failure(written.error());
         return;
@@ -149,7 +149,7 @@ void App::backup_step() {
     const std::uint64_t busy = writing ? backup_writer->id : 0;
     for (const Document& d : documents) {
         if ((writing && busy == d.backup_id) || !secours::has_copy(d.backup_id)) continue;
-        (void)secours::write_meta(d.backup_id, d.font.info.family, d.path);
+        (void)secours::write_meta(english, d.backup_id, d.font.info.family, d.path);
     }
 }
 
@@ -162,8 +162,8 @@ bool App::restore_backup(std::size_t index) {
     recovered.erase(recovered.begin() + static_cast<std::ptrdiff_t>(index));
     auto loaded = project::load(entry.copy);
     if (!loaded) {
-        report_error(fmt::format("{}{} {}", lang::tr("Copie de secours illisible", "Unreadable backup copy"),
-                                 lang::tr("\u00a0:", ":"), loaded.error().message_in(lang::english())));
+        report_error(fmt::format("{}{} {}", lang::tr(english, "Copie de secours illisible", "Unreadable backup copy"),
+                                 lang::tr(english, "\u00a0:", ":"), loaded.error().message_in(english)));
         return false;
     }
     add_document(std::move(*loaded), entry.meta.path);
@@ -173,8 +173,8 @@ bool App::restore_backup(std::size_t index) {
     d.backup_id = entry.meta.id;
     active_id = d.backup_id;
     backed_up_revision = revision;
-    (void)secours::write_meta(d.backup_id, d.font.info.family, d.path);
-    status = lang::tr("Fonte récupérée\u00a0: enregistrez-la (Fichier › Enregistrer sous…).",
+    (void)secours::write_meta(english, d.backup_id, d.font.info.family, d.path);
+    status = lang::tr(english, "Fonte récupérée\u00a0: enregistrez-la (Fichier › Enregistrer sous…).",
                       "Font recovered: save it (File › Save As…).");
     return true;
 }

@@ -110,25 +110,25 @@ std::vector<std::string> same_contours_elsewhere(const model::Font& font, const 
 }
 
 // The undo step's label and the status text of a sewing.
-std::pair<const char*, const char*> sew_words(const SewRequest& request) {
+std::pair<const char*, const char*> sew_words(bool english, const SewRequest& request) {
     const char* kind_label = nullptr;
     const char* kind_text = nullptr;
     switch (request.kind.index()) {
         case 0:
-            kind_label = tr("Coudre (Pont)", "Sew (Bridge)");
-            kind_text = tr("Pont cousu", "Bridge sewn");
+            kind_label = lang::tr(english, "Coudre (Pont)", "Sew (Bridge)");
+            kind_text = lang::tr(english, "Pont cousu", "Bridge sewn");
             break;
         case 1:
-            kind_label = tr("Coudre (Tangence)", "Sew (Tangent)");
-            kind_text = tr("Tangence cousue", "Tangent sewn");
+            kind_label = lang::tr(english, "Coudre (Tangence)", "Sew (Tangent)");
+            kind_text = lang::tr(english, "Tangence cousue", "Tangent sewn");
             break;
         case 2:
-            kind_label = tr("Coudre (Bord à bord)", "Sew (Edge to edge)");
-            kind_text = tr("Contours réunis, jonction en congés", "Contours joined, filleted junction");
+            kind_label = lang::tr(english, "Coudre (Bord à bord)", "Sew (Edge to edge)");
+            kind_text = lang::tr(english, "Contours réunis, jonction en congés", "Contours joined, filleted junction");
             break;
         default:
-            kind_label = tr("Convertir en Spiro", "Convert to Spiro");
-            kind_text = tr("Contour converti en Spiro\u00a0: déplacez ses points, les poignées suivent",
+            kind_label = lang::tr(english, "Convertir en Spiro", "Convert to Spiro");
+            kind_text = lang::tr(english, "Contour converti en Spiro\u00a0: déplacez ses points, les poignées suivent",
                            "Contour converted to Spiro: move its points, the handles follow");
             break;
     }
@@ -138,10 +138,9 @@ std::pair<const char*, const char*> sew_words(const SewRequest& request) {
 }  // namespace
 
 bool apply_sew_request(Session& session, const SewRequest& request) {
-    const lang::LanguageGuard language(session.english);
     const auto glyph_index = session.open_glyph();
     if (!glyph_index) {
-        session.status = tr("Aucun glyphe actif.", "No active glyph.");
+        session.status = tr(session.english, "Aucun glyphe actif.", "No active glyph.");
         return false;
     }
     model::Font& font = session.doc().font;
@@ -190,7 +189,7 @@ bool apply_sew_request(Session& session, const SewRequest& request) {
     const Signature result = signature(trial);
     const std::vector<std::string> others = same_contours_elsewhere(font, glyph, layer_id, before, contours);
 
-    const auto [kind_label, kind_text] = sew_words(request);
+    const auto [kind_label, kind_text] = sew_words(session.english, request);
     if (others.empty()) session.checkpoint_layer(*glyph_index, layer_id, kind_label);
     else session.checkpoint_font(kind_label);
 
@@ -222,15 +221,14 @@ bool apply_sew_request(Session& session, const SewRequest& request) {
     if (count < masters && layer_id.find('{') == std::string::npos) {
         const std::size_t left = masters - count;
         text += fmt::format(" · {}\u00a0{}", left,
-                            left == 1 ? tr("master laissé (contours différents)", "master left (different contours)")
-                                      : tr("masters laissés (contours différents)", "masters left (different contours)"));
+                            left == 1 ? tr(session.english, "master laissé (contours différents)", "master left (different contours)")
+                                      : tr(session.english, "masters laissés (contours différents)", "masters left (different contours)"));
     }
     session.status = std::move(text);
     return true;
 }
 
 void sew_selection(Session& session) {
-    const lang::LanguageGuard language(session.english);
     const auto glyph_index = session.open_glyph();
     if (!glyph_index) return;
     const model::Glyph& glyph = session.doc().font.glyphs[*glyph_index];
@@ -243,7 +241,7 @@ void sew_selection(Session& session) {
             model::is_on_curve(layer.contours[c].nodes[n].kind))
             chosen.emplace_back(c, n);
     if (chosen.size() != 2) {
-        session.status = tr("Sélectionnez deux bouts de tracés ouverts (Pont), ou utilisez l’outil Couture (J)\u00a0: clic sur un "
+        session.status = tr(session.english, "Sélectionnez deux bouts de tracés ouverts (Pont), ou utilisez l’outil Couture (J)\u00a0: clic sur un "
                     "point, puis sur le tracé où il doit atterrir.",
                     "Select two ends of open paths (Bridge), or use the Seam tool (J): click a point, then the path it "
                     "should land on.");
@@ -266,7 +264,7 @@ void sew_selection(Session& session) {
         request = SewRequest{SewRequest::EdgeToEdge{a, b}};
     }
     if (!request) {
-        session.status = tr("Pour une Tangence, utilisez l’outil Couture (J)\u00a0: clic sur le point, puis sur le tracé où il "
+        session.status = tr(session.english, "Pour une Tangence, utilisez l’outil Couture (J)\u00a0: clic sur le point, puis sur le tracé où il "
                     "doit atterrir.",
                     "For a Tangent seam, use the Seam tool (J): click the point, then the path it should land on.");
         return;
@@ -275,18 +273,17 @@ void sew_selection(Session& session) {
 }
 
 void unsew(Session& session) {
-    const lang::LanguageGuard language(session.english);
     const auto chosen = app::selected_seam(session);
     if (!chosen) {
-        session.status = tr("Sélectionnez un nœud cousu (pointillés orange).", "Select a sewn node (orange dashes).");
+        session.status = tr(session.english, "Sélectionnez un nœud cousu (pointillés orange).", "Select a sewn node (orange dashes).");
         return;
     }
     const auto glyph_index = session.open_glyph();
     if (!glyph_index) return;
-    session.checkpoint_font(tr("Découdre", "Unsew"));
+    session.checkpoint_font(tr(session.english, "Découdre", "Unsew"));
     for (auto& [id, layer] : session.doc().font.glyphs[*glyph_index].layers) seam::unsew(layer, chosen->id);
     session.touch_glyphs({*glyph_index});
-    session.status = tr("Décousu\u00a0: le tracé reste, il n’est plus recalculé.",
+    session.status = tr(session.english, "Décousu\u00a0: le tracé reste, il n’est plus recalculé.",
                 "Unsewn: the path stays, it is no longer recalculated.");
 }
 

@@ -92,9 +92,9 @@ bool companion_step(App& app, double now, bool& focus) {
         if (!glyphs.empty()) {
             app.doc().edit_view.set_glyphs(glyphs);
             app.doc().view = View::Edit;
-            app.status = passerelle::found_text(taken, lang::english());
+            app.status = passerelle::found_text(taken, app.english);
         } else {
-            app.status = passerelle::missing_text(taken, app.doc().font.info.family, lang::english());
+            app.status = passerelle::missing_text(taken, app.doc().font.info.family, app.english);
         }
         focus = true;
         return false;
@@ -116,7 +116,7 @@ bool companion_step(App& app, double now, bool& focus) {
     if (app.companion_confirm) return false;  // the question is up: the wait starts after it
 
     if (now - app.companion_arrival < companion_wait_seconds) return true;
-    app.status = passerelle::timeout_text(request, lang::english());
+    app.status = passerelle::timeout_text(request, app.english);
     app.companion_request.reset();
     app.companion_opening = false;
     return false;
@@ -143,7 +143,7 @@ void companion_confirmation(App& app) {
         app.open_in_background(file);
     } else {
         app.companion_request.reset();
-        app.status = lang::tr("Le fichier n’a pas été ouvert.", "The file was not opened.");
+        app.status = lang::tr(app.english, "Le fichier n’a pas été ouvert.", "The file was not opened.");
     }
 }
 
@@ -172,7 +172,7 @@ namespace quillery::update {
 void poll_message(app::Session& session) {
     auto finished = take_finished();
     if (!finished) return;
-    if (auto text = status_text(*finished, lang::english())) session.status = std::move(*text);
+    if (auto text = status_text(*finished, session.english)) session.status = std::move(*text);
 }
 
 }  // namespace quillery::update
@@ -192,7 +192,7 @@ void reports_window(app::Session& session, platform::Frame&) {
         fs::create_directories(dir, ec);
         files::reveal_in_finder(dir);
     }
-    if (actions.send_latest && !reports.empty()) mail_link(reports.front().path, !lang::english());
+    if (actions.send_latest && !reports.empty()) mail_link(reports.front().path, !session.english);
     if (actions.delete_all) {
         const fs::path dir = reports_dir();
         for (const std::string& name : report_names(dir)) {
@@ -200,7 +200,7 @@ void reports_window(app::Session& session, platform::Frame&) {
             fs::remove(dir / name, ec);
         }
         clear_last_report();
-        session.status = lang::tr("Rapports de plantage supprimés.", "Crash reports deleted.");
+        session.status = lang::tr(session.english, "Rapports de plantage supprimés.", "Crash reports deleted.");
     }
 }
 

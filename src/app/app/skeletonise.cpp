@@ -38,15 +38,11 @@ void run_chunks(const std::vector<In>& jobs, std::size_t chunk, const Body& body
             outcomes[c].failed = true;
         }
     };
-    const bool english = lang::english();
     std::vector<std::thread> threads;
     std::vector<std::size_t> inline_chunks;
     for (std::size_t c = 0; c < count; ++c) {
         try {
-            threads.emplace_back([&, c, english] {
-                const lang::LanguageGuard language(english);
-                work(c);
-            });
+            threads.emplace_back([&, c] { work(c); });
         } catch (const std::system_error&) {
             threads.emplace_back();
             inline_chunks.push_back(c);
@@ -169,16 +165,16 @@ SkeletonOutcome run_skeleton_job(const std::vector<StrokeJob>& jobs, const skele
     return outcome;
 }
 
-std::string skeleton_status(const SkeletonOutcome& outcome, const model::Font& font) {
+std::string skeleton_status(bool english, const SkeletonOutcome& outcome, const model::Font& font) {
     // English takes the singular for 1 only, French for 0 and 1.
-    auto counted = [](std::size_t n, const char* fr_one, const char* fr_many, const char* en_one, const char* en_many) {
-        return fmt::format("{}\u00a0{}", n, lang::tr(n < 2 ? fr_one : fr_many, n == 1 ? en_one : en_many));
+    auto counted = [english](std::size_t n, const char* fr_one, const char* fr_many, const char* en_one, const char* en_many) {
+        return fmt::format("{}\u00a0{}", n, lang::tr(english, n < 2 ? fr_one : fr_many, n == 1 ? en_one : en_many));
     };
     const std::string failures = fmt::format(
-        "{}\u00a0{}", outcome.not_done, lang::tr("non squelettisé(s)", "not skeletonised"));
+        "{}\u00a0{}", outcome.not_done, lang::tr(english, "non squelettisé(s)", "not skeletonised"));
     if (outcome.items.empty()) {
         if (outcome.not_done > 0) return failures;
-        return lang::tr("Rien à squelettiser : dessin vide, composite ou déjà encré.",
+        return lang::tr(english, "Rien à squelettiser : dessin vide, composite ou déjà encré.",
                         "Nothing to skeletonise: empty drawing, composite or already inked.");
     }
     const std::size_t k = outcome.items.size();
@@ -190,17 +186,17 @@ std::string skeleton_status(const SkeletonOutcome& outcome, const model::Font& f
         sum += item.overlap;
         if (!lowest || item.overlap < lowest->overlap) lowest = &item;
     }
-    const std::string percent = lang::tr("\u00a0%", "%");
+    const std::string percent = lang::tr(english, "\u00a0%", "%");
     auto whole = [](double v) { return fmt::format("{:.0f}", v); };
     const std::string name = lowest->glyph < font.glyphs.size() ? font.glyphs[lowest->glyph].name : std::string();
     std::string text = counted(k, "glyphe squelettisé", "glyphes squelettisés", "glyph skeletonised", "glyphs skeletonised");
     text += ", " + counted(strokes, "trait", "traits", "stroke", "strokes");
-    text += fmt::format(" \u00b7 {} {}\u2013{}", lang::tr("pinceau", "brush"), whole(outcome.brush.min),
+    text += fmt::format(" \u00b7 {} {}\u2013{}", lang::tr(english, "pinceau", "brush"), whole(outcome.brush.min),
                         whole(outcome.brush.max));
-    text += fmt::format(" \u00b7 {} {}{} ({} {}{} {})", lang::tr("recouvrement", "overlap"),
-                        whole(sum / static_cast<double>(k) * 100.0), percent, lang::tr("au plus bas", "lowest"),
+    text += fmt::format(" \u00b7 {} {}{} ({} {}{} {})", lang::tr(english, "recouvrement", "overlap"),
+                        whole(sum / static_cast<double>(k) * 100.0), percent, lang::tr(english, "au plus bas", "lowest"),
                         whole(lowest->overlap * 100.0), percent, name);
-    text += fmt::format(" \u00b7 {}", lang::tr("l’ancien dessin est en arrière-plan", "the former drawing is in the background"));
+    text += fmt::format(" \u00b7 {}", lang::tr(english, "l’ancien dessin est en arrière-plan", "the former drawing is in the background"));
     if (outcome.not_done > 0) text += " \u00b7 " + failures;
     return text;
 }
@@ -231,17 +227,19 @@ void skeletonise(Session& session, const skeletonize::SkeletonParams& params) {
         if (g >= d.font.glyphs.size()) continue;
         if (auto found = current_master_layer(d.font, layer_id, g)) jobs.push_back({found->first, std::move(found->second)});
     }
-    const std::string title = lang::tr("Squelettiser le dessin", "Skeletonise the drawing");
+    const std::string title = lang::tr(session.english, "Squelettiser le dessin", "Skeletonise the drawing");
     plantage::set_last_action(title);
     const unsigned workers = skeleton_workers();
 
     if (jobs.size() >= skeleton_task_threshold) {
         // Long work: the layer copies travel with the task, which answers with the whole font.
-        session.start_task(title, [jobs = std::move(jobs), params, scale, workers, layer_id](
+        // The task words its result in the session's language, taken when it starts.
+        session.start_task(title, [english = static_cast<bool>(session.english), jobs = std::move(jobs), params, scale,
+                                   workers, layer_id](
                               model::Font font, progress::Progress& progress) -> std::expected<AutomationResult, std::string> {
             SkeletonOutcome outcome = run_skeleton_job(jobs, params, scale, workers, progress);
-            if (outcome.cancelled) return std::unexpected(std::string(lang::tr("annulé", "cancelled")));
-            std::string message = skeleton_status(outcome, font);
+            if (outcome.cancelled) return std::unexpected(std::string(lang::tr(english, "annulé", "cancelled")));
+            std::string message = skeleton_status(english, outcome, font);
             if (outcome.items.empty()) return AutomationResult{std::move(font), true, std::move(message), false};
             put_back(font, layer_id, outcome.items);
             return AutomationResult{std::move(font), false, std::move(message), false};
@@ -251,7 +249,7 @@ void skeletonise(Session& session, const skeletonize::SkeletonParams& params) {
     }
 
     SkeletonOutcome outcome = run_skeleton_job(jobs, params, scale, workers, progress::none());
-    session.status = skeleton_status(outcome, d.font);
+    session.status = skeleton_status(session.english, outcome, d.font);
     if (outcome.items.empty()) return;
     session.checkpoint();
     put_back(session.doc().font, layer_id, outcome.items);

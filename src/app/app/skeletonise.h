@@ -82,8 +82,8 @@ struct SkeletonOutcome {
 SkeletonOutcome run_skeleton_job(const std::vector<StrokeJob>& jobs, const skeletonize::SkeletonParams& params,
                                  double scale, unsigned workers, progress::Progress& progress,
                                  const SkeletonStep& step = {}, const StrokeFinder& find = {});
-// The status line of an outcome, in the interface language; the glyph names come from `font`.
-std::string skeleton_status(const SkeletonOutcome& outcome, const model::Font& font);
+// The status line of an outcome, in the language asked; the glyph names come from `font`.
+std::string skeleton_status(bool english, const SkeletonOutcome& outcome, const model::Font& font);
 // Skeletonising goes through the background task from this many jobs on.
 inline constexpr std::size_t skeleton_task_threshold = ui::filters::filter_task_threshold;
 

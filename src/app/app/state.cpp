@@ -83,7 +83,7 @@ std::unique_ptr<App> App::create(Services services, const std::vector<std::strin
     app->logo = logo_meshes();
     app->english = app->settings.lang == settings::Lang::En;
     app->documents.emplace_back();
-    app->install_font(untitled_font(), std::nullopt);
+    app->install_font(untitled_font(app->english), std::nullopt);
     app->show_welcome = true;
 
     Automation& automation = app->automation;
@@ -115,9 +115,9 @@ std::unique_ptr<App> App::create(Services services, const std::vector<std::strin
     return app;
 }
 
-model::Font untitled_font() {
+model::Font untitled_font(bool english) {
     model::Font font;
-    font.info.family = lang::tr("Sans titre", "Untitled");
+    font.info.family = lang::tr(english, "Sans titre", "Untitled");
     glyphdata::add_charset(font, glyphdata::charset("latin1"));
     font.reindex();
     return font;
@@ -125,9 +125,8 @@ model::Font untitled_font() {
 
 std::optional<std::string> localized_untitled(std::string_view family, const std::optional<std::string>& path,
                                               bool english) {
-    const lang::LanguageGuard language(english);
     if (path || (family != "Untitled" && family != "Sans titre")) return std::nullopt;
-    const std::string wanted = lang::tr("Sans titre", "Untitled");
+    const std::string wanted = lang::tr(english, "Sans titre", "Untitled");
     if (wanted == family) return std::nullopt;
     return wanted;
 }
@@ -222,7 +221,7 @@ void App::new_document() {
     const std::size_t at = active_index() + 1;
     documents.insert(documents.begin() + static_cast<std::ptrdiff_t>(at), Document{});
     active_id = 0;
-    install_font(untitled_font(), std::nullopt);
+    install_font(untitled_font(english), std::nullopt);
 }
 
 void App::switch_document(std::size_t index) {
@@ -247,7 +246,7 @@ bool App::close_document() {
         return false;
     }
     if (doc().modified) {
-        switch (services.dialogs->confirm_unsaved(file_name_of(doc().font, doc().path))) {
+        switch (services.dialogs->confirm_unsaved(english, file_name_of(doc().font, doc().path))) {
             case Dialogs::Answer::Cancel: return false;
             case Dialogs::Answer::Save:
                 if (!save()) return false;
@@ -262,7 +261,7 @@ bool App::close_document() {
         documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(closed));
         activate(std::min(closed, documents.size() - 1));
     } else {
-        install_font(untitled_font(), std::nullopt);
+        install_font(untitled_font(english), std::nullopt);
         show_welcome = true;
     }
     return true;
@@ -276,7 +275,7 @@ bool App::confirm_close_all() {
     for (std::size_t i = 0; i < documents.size(); ++i) {
         if (!documents[i].modified) continue;
         switch_document(i);
-        switch (services.dialogs->confirm_unsaved(file_name_of(doc().font, doc().path))) {
+        switch (services.dialogs->confirm_unsaved(english, file_name_of(doc().font, doc().path))) {
             case Dialogs::Answer::Cancel: return false;
             case Dialogs::Answer::DontSave: dont_save.push_back(i); break;
             case Dialogs::Answer::Save:

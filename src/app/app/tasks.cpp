@@ -10,8 +10,8 @@ namespace quillery::app {
 
 namespace {
 
-std::string labelled(std::string_view label, std::string_view text) {
-    return fmt::format("{}{} {}", label, lang::tr("\u00a0:", ":"), text);
+std::string labelled(bool english, std::string_view label, std::string_view text) {
+    return fmt::format("{}{} {}", label, lang::tr(english, "\u00a0:", ":"), text);
 }
 
 }  // namespace
@@ -20,7 +20,7 @@ bool App::start_task(std::string label,
                      std::function<std::expected<AutomationResult, std::string>(model::Font, progress::Progress&)> job) {
     auto& task = background.task;
     if (task) {
-        status = fmt::format("{} {}", lang::tr("Un calcul est déjà en cours :", "A computation is already running:"),
+        status = fmt::format("{} {}", lang::tr(english, "Un calcul est déjà en cours :", "A computation is already running:"),
                              task->tache.label);
         return false;
     }
@@ -29,7 +29,7 @@ bool App::start_task(std::string label,
         return job(std::move(copy), p);
     };
     task = CurrentTask{tache::Tache<AutomationResult>::spawn(label, revision, active_id, std::move(body)), label};
-    status = labelled(label, lang::tr("calcul en cours…", "computing…"));
+    status = labelled(english, label, lang::tr(english, "calcul en cours…", "computing…"));
     return true;
 }
 
@@ -37,7 +37,7 @@ void App::cancel_task() {
     auto& task = background.task;
     if (!task) return;
     task->tache.cancel();
-    status = labelled(task->tache.label, lang::tr("arrêt demandé…", "stopping…"));
+    status = labelled(english, task->tache.label, lang::tr(english, "arrêt demandé…", "stopping…"));
 }
 
 void App::poll_current() {
@@ -51,7 +51,7 @@ void App::poll_current() {
     switch (answer.state) {
         case tache::TacheState::Failed: report_error(fmt::format("{} : {}", label, answer.error)); return;
         case tache::TacheState::Cancelled:
-            status = labelled(label, lang::tr("annulé, la fonte est intacte.",
+            status = labelled(english, label, lang::tr(english, "annulé, la fonte est intacte.",
                                                        "cancelled, the font is untouched."));
             return;
         case tache::TacheState::Pending: return;
@@ -59,15 +59,15 @@ void App::poll_current() {
     }
     AutomationResult& result = *answer.value;
     if (result.failed) {
-        status = "! " + labelled(label, result.message);
+        status = "! " + labelled(english, label, result.message);
         return;
     }
     if (result.unchanged) {
-        status = lang::tr("Rien n’a changé.", "Nothing changed.");
+        status = lang::tr(english, "Rien n’a changé.", "Nothing changed.");
         return;
     }
     if (finished.tache.revision != revision || finished.tache.document != active_id) {
-        status = labelled(label, lang::tr("la fonte a été modifiée pendant le calcul : son résultat est écarté. Relancez-le.",
+        status = labelled(english, label, lang::tr(english, "la fonte a été modifiée pendant le calcul : son résultat est écarté. Relancez-le.",
                                    "the font was modified during the computation: its result is discarded. Run it again."));
         return;
     }

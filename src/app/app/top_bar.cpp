@@ -42,9 +42,9 @@ std::string_view view_name(View view) {
     return "Font";
 }
 
-std::string_view view_label(View view) {
+std::string_view view_label(bool english, View view) {
     for (const ViewEntry& e : view_table)
-        if (e.view == view) return lang::tr(e.french, e.english);
+        if (e.view == view) return lang::tr(english, e.french, e.english);
     return {};
 }
 
@@ -101,7 +101,7 @@ void top_bar(App& app, const theme::Palette& p) {
                                                               .active_document = app.active_index()};
                                         views = view_tabs(app.doc().font);
                                         for (std::size_t i = 0; i < views.size(); ++i) {
-                                            tabs.views.emplace_back(view_label(views[i]));
+                                            tabs.views.emplace_back(view_label(app.english, views[i]));
                                             if (views[i] == app.doc().view) tabs.current_view = i;
                                         }
                                         return tabs;

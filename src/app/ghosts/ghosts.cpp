@@ -148,18 +148,18 @@ std::optional<ui::draw::SharedGhost> ghost_within(Session& session, std::size_t 
 std::string reference_name(const Session& session) { return session.reference ? session.reference->family : std::string(); }
 
 std::string reference_licence_short(const Session& session) {
-    return session.reference ? session.reference->licence_short(!lang::english()) : std::string();
+    return session.reference ? session.reference->licence_short(!session.english) : std::string();
 }
 
 bool set_reference_font(Session& session, const std::optional<std::string>& path) {
     std::optional<propose::Reference> made = reference_from(path);
     if (!made) {
-        session.status = lang::tr("Cette fonte ne peut pas servir de référence (illisible, ou sans H ni x).",
+        session.status = lang::tr(session.english, "Cette fonte ne peut pas servir de référence (illisible, ou sans H ni x).",
                           "This font cannot serve as a reference (unreadable, or without H and x).");
         return false;
     }
     const std::string licence = made->licence.empty() ? std::string() : fmt::format(" ({})", reference_licence_caption(made->licence));
-    session.status = fmt::format("{}{} {}{}", lang::tr("Fantômes d’après", "Ghosts after"), lang::tr("\u00a0:", ":"), made->family,
+    session.status = fmt::format("{}{} {}{}", lang::tr(session.english, "Fantômes d’après", "Ghosts after"), lang::tr(session.english, "\u00a0:", ":"), made->family,
                          licence);
     session.reference = std::make_shared<const propose::Reference>(std::move(*made));
     session.reference_restored = true;
@@ -196,8 +196,8 @@ void set_collection_reference(Session& session, std::size_t index) {
     }
     // A refused file keeps its refusal on the status line, whatever reference stays in place.
     if (!app::set_reference_font(session, settings::path_text(*file))) return;
-    session.status = fmt::format("{}{} {} \u00b7 {} \u00b7 {}", lang::tr("Référence", "Reference"), lang::tr("\u00a0:", ":"),
-                         session.reference->family, session.reference->licence_short(!lang::english()), entry.page);
+    session.status = fmt::format("{}{} {} \u00b7 {} \u00b7 {}", lang::tr(session.english, "Référence", "Reference"), lang::tr(session.english, "\u00a0:", ":"),
+                         session.reference->family, session.reference->licence_short(!session.english), entry.page);
 }
 
 void adopt_ghosts(Session& session) {
@@ -226,9 +226,9 @@ void adopt_ghosts(Session& session) {
                         std::string licence = ref ? first_chars(ref->licence, 60) : std::string();
                         if (licence.empty())
                             licence = font_name == "Inter" ? std::string("OFL")
-                                                           : std::string(lang::tr("licence non déclarée", "licence not declared"));
-                        const std::string line = fmt::format("{} {} ({}), {}", lang::tr("D’après", "After"), font_name,
-                                                             licence, lang::tr("à redessiner", "to be redrawn"));
+                                                           : std::string(lang::tr(session.english, "licence non déclarée", "licence not declared"));
+                        const std::string line = fmt::format("{} {} ({}), {}", lang::tr(session.english, "D’après", "After"), font_name,
+                                                             licence, lang::tr(session.english, "à redessiner", "to be redrawn"));
                         glyph->note = glyph->note.empty() ? line : glyph->note + " \u00b7 " + line;
                     }
                 }
@@ -241,7 +241,7 @@ void adopt_ghosts(Session& session) {
     if (count > 0) session.doc().edit_view.clear_selection();
     // French uses the singular below two, English for one alone.
     session.status = fmt::format("{}\u00a0{}", count,
-                         lang::tr(count < 2 ? "fantôme adopté" : "fantômes adoptés",
+                         lang::tr(session.english, count < 2 ? "fantôme adopté" : "fantômes adoptés",
                                   count == 1 ? "ghost adopted" : "ghosts adopted"));
 }
 

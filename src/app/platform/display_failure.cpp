@@ -18,8 +18,8 @@ extern char** environ;
 
 namespace quillery::platform {
 
-std::string display_failure_message(std::string_view detail) {
-    std::string text = lang::tr("Impossible d’initialiser l’affichage (un pilote graphique compatible OpenGL 3 est requis).",
+std::string display_failure_message(bool english, std::string_view detail) {
+    std::string text = lang::tr(english, "Impossible d’initialiser l’affichage (un pilote graphique compatible OpenGL 3 est requis).",
                                 "Could not initialise the display (an OpenGL 3 capable graphics driver is required).");
     text += "\n\n";
     text += detail;
@@ -87,8 +87,8 @@ void open_link(std::string_view url) {
     posix_spawn_file_actions_destroy(&actions);
 }
 
-void report_display_failure(std::string_view detail) {
-    const std::string message = display_failure_message(detail);
+void report_display_failure(bool english, std::string_view detail) {
+    const std::string message = display_failure_message(english, detail);
     std::fwrite(message.data(), 1, message.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);

@@ -125,12 +125,12 @@ std::expected<void, std::string> run(const WindowOptions& options, const LoopCal
 // while no loop runs.
 void wake();
 
-// The display-failure text in the interface language, an empty line, and `detail`.
-std::string display_failure_message(std::string_view detail);
+// The display-failure text in the language asked, an empty line, and `detail`.
+std::string display_failure_message(bool english, std::string_view detail);
 
 // Tells the user the display could not be initialised: the message on standard error,
 // and in a `zenity` error dialog when zenity is on the PATH (run by argv, never a shell).
-void report_display_failure(std::string_view detail);
+void report_display_failure(bool english, std::string_view detail);
 
 // The full path of an executable named `name` on the PATH; absent when there is none.
 std::optional<std::filesystem::path> find_on_path(std::string_view name);

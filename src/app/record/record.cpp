@@ -161,8 +161,7 @@ void end_film(Recorder& r) {
     }
     const std::string journal = journal_path(r.path);
     if (auto written = files::write_atomic(journal, journal_text(r.journal, size)); !written) {
-        lang::LanguageGuard french(false);
-        print_err(fmt::format("film : journal non écrit ({})\n", lang::io_reason(written.error())));
+        print_err(fmt::format("film : journal non écrit ({})\n", lang::io_reason(written.error(), false)));
     }
     const std::size_t n = r.journal.size();
     std::string tail;

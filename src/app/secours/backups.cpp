@@ -47,12 +47,12 @@ std::optional<std::uint64_t> parse_u64(std::string_view text) {
     return value;
 }
 
-std::expected<void, std::string> write_whole(const fs::path& file, std::string_view bytes) {
+std::expected<void, std::string> write_whole(bool english, const fs::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return std::unexpected(lang::io_reason({errno, std::generic_category()}));
+    if (!out) return std::unexpected(lang::io_reason({errno, std::generic_category()}, english));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) return std::unexpected(lang::io_reason({errno ? errno : EIO, std::generic_category()}));
+    if (!out) return std::unexpected(lang::io_reason({errno ? errno : EIO, std::generic_category()}, english));
     return {};
 }
 
@@ -127,16 +127,16 @@ std::uint64_t new_document_id() {
     return clock ^ (static_cast<std::uint64_t>(own_pid()) << 40);
 }
 
-std::expected<void, std::string> write_copy(std::uint64_t id, const model::Font& font,
+std::expected<void, std::string> write_copy(bool english, std::uint64_t id, const model::Font& font,
                                             const std::optional<std::string>& path) {
     std::error_code ec;
     fs::create_directories(backup_dir(), ec);
-    if (ec) return std::unexpected(lang::io_reason(ec));
-    if (auto saved = project::save(font, copy_path(id)); !saved) return std::unexpected(saved.error().text(lang::english()));
-    return write_meta(id, font.info.family, path);
+    if (ec) return std::unexpected(lang::io_reason(ec, english));
+    if (auto saved = project::save(font, copy_path(id)); !saved) return std::unexpected(saved.error().text(english));
+    return write_meta(english, id, font.info.family, path);
 }
 
-std::expected<void, std::string> write_meta(std::uint64_t id, std::string_view family,
+std::expected<void, std::string> write_meta(bool english, std::uint64_t id, std::string_view family,
                                             const std::optional<std::string>& path) {
     Meta meta;
     meta.id = id;
@@ -144,7 +144,7 @@ std::expected<void, std::string> write_meta(std::uint64_t id, std::string_view f
     if (path && files::is_valid_utf8(*path)) meta.path = *path;
     meta.saved = unix_now();
     meta.pid = own_pid();
-    return write_whole(meta_path(id), meta_text(meta));
+    return write_whole(english, meta_path(id), meta_text(meta));
 }
 
 bool has_copy(std::uint64_t id) {
@@ -169,7 +169,7 @@ struct WriterThread {
 
 }  // namespace
 
-std::expected<BackupWriter, std::string> spawn_writer(std::uint64_t id, std::uint64_t revision, model::Font font,
+std::expected<BackupWriter, std::string> spawn_writer(bool english, std::uint64_t id, std::uint64_t revision, model::Font font,
                                                       std::optional<std::string> path) {
     BackupWriter writer;
     writer.id = id;
@@ -180,14 +180,15 @@ std::expected<BackupWriter, std::string> spawn_writer(std::uint64_t id, std::uin
         holder->thread = std::thread([shared = writer.shared, id, font = std::move(font), path = std::move(path)] {
             pthread_setname_np(pthread_self(), "secours");
             try {
-                shared->result = write_copy(id, font, path);
+                // The writer's failure is worded in French, like the log line that shows it.
+                shared->result = write_copy(false, id, font, path);
             } catch (...) {
                 shared->result = std::unexpected(std::string("erreur interne pendant la copie"));
             }
             shared->finished.store(true, std::memory_order_release);
         });
     } catch (const std::system_error& e) {
-        return std::unexpected(lang::io_reason(e.code()));
+        return std::unexpected(lang::io_reason(e.code(), english));
     }
     writer.thread = std::move(holder);
     return writer;
@@ -236,7 +237,7 @@ std::vector<RecoveryEntry> scan_recoverable() {
         if (!has_json_extension(file)) continue;
         auto text = files::read_text(file);
         if (!text) continue;
-        auto meta = read_meta(*text);
+        auto meta = read_meta(false, *text);
         if (!meta) continue;
         seen.push_back(meta->pid);
         std::error_code tec;
@@ -277,21 +278,21 @@ std::vector<RecoveryEntry> scan_recoverable() {
 void write_marker() {
     std::error_code ec;
     fs::create_directories(backup_dir(), ec);
-    (void)write_whole(marker_path(own_pid()), std::to_string(unix_now()));
+    (void)write_whole(false, marker_path(own_pid()), std::to_string(unix_now()));
 }
 
-std::string age_text(std::uint64_t saved, std::uint64_t now) {
+std::string age_text(bool english, std::uint64_t saved, std::uint64_t now) {
     const std::uint64_t a = now > saved ? now - saved : 0;
-    if (a < 60) return lang::tr("à l’instant", "just now");
-    if (a < 3600) return lang::tr(fmt::format("il y a {}\u00a0min", a / 60), fmt::format("{} min ago", a / 60));
-    if (a < 172800) return lang::tr(fmt::format("il y a {}\u00a0h", a / 3600), fmt::format("{} h ago", a / 3600));
-    return lang::tr(fmt::format("il y a {}\u00a0jours", a / 86400), fmt::format("{} days ago", a / 86400));
+    if (a < 60) return lang::tr(english, "à l’instant", "just now");
+    if (a < 3600) return lang::tr(english, fmt::format("il y a {}\u00a0min", a / 60), fmt::format("{} min ago", a / 60));
+    if (a < 172800) return lang::tr(english, fmt::format("il y a {}\u00a0h", a / 3600), fmt::format("{} h ago", a / 3600));
+    return lang::tr(english, fmt::format("il y a {}\u00a0jours", a / 86400), fmt::format("{} days ago", a / 86400));
 }
 
-std::string age_text(std::uint64_t saved) { return age_text(saved, unix_now()); }
+std::string age_text(bool english, std::uint64_t saved) { return age_text(english, saved, unix_now()); }
 
-std::string path_text(const Meta& meta) {
-    if (!meta.path) return lang::tr("jamais enregistrée", "never saved");
+std::string path_text(bool english, const Meta& meta) {
+    if (!meta.path) return lang::tr(english, "jamais enregistrée", "never saved");
     std::string text = *meta.path;
     if (const char* home = std::getenv("HOME"); home && *home) {
         const fs::path h = fs::path(home).lexically_normal();
@@ -318,7 +319,7 @@ std::vector<std::string> list_copies() {
         if (!has_json_extension(it->path())) continue;
         auto text = files::read_text(it->path());
         if (!text) continue;
-        auto meta = read_meta(*text);
+        auto meta = read_meta(false, *text);
         if (!meta) continue;
         labels.push_back(fmt::format("{} ({:04x})", meta->family, meta->id & 0xFFFF));
     }

@@ -28,9 +28,9 @@ const json::Record<Meta>& meta_record() {
 
 }  // namespace
 
-std::expected<Meta, std::string> read_meta(std::string_view text) {
+std::expected<Meta, std::string> read_meta(bool english, std::string_view text) {
     return files::worded(json::read_document<Meta>(
-        text, [](json::Reader& r, Meta& meta) { return json::read_record(r, meta_record(), meta); }), lang::english());
+        text, [](json::Reader& r, Meta& meta) { return json::read_record(r, meta_record(), meta); }), english);
 }
 
 std::string meta_text(const Meta& meta) {

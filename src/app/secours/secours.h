@@ -29,8 +29,9 @@ struct Meta {
 
 // Reads the whole text of a metadata file: the object form (keys in any order, unknown
 // keys skipped) or the array form [id, family, path, saved, pid?]. The error is the
-// reader's message with its position; callers skip rejected files silently.
-std::expected<Meta, std::string> read_meta(std::string_view text);
+// reader's message with its position, in the language asked; callers skip rejected files
+// silently.
+std::expected<Meta, std::string> read_meta(bool english, std::string_view text);
 
 // The file text: the five members in order, pretty-printed with a two-space indent,
 // "path" null when never saved, no final line break.
@@ -61,13 +62,14 @@ std::uint64_t tick_secs();
 // wall-clock nanoseconds since 1970.
 std::uint64_t new_document_id();
 
-// Creates the folder, writes the copy with the project-file writer, then the meta.
-std::expected<void, std::string> write_copy(std::uint64_t id, const model::Font& font,
+// Creates the folder, writes the copy with the project-file writer, then the meta. The
+// failure is worded in the language asked.
+std::expected<void, std::string> write_copy(bool english, std::uint64_t id, const model::Font& font,
                                             const std::optional<std::string>& path);
 // Writes the meta file only (the folder is not created). A path that is not valid UTF-8
 // cannot be recorded as text: it is written as null, so that the copy is still offered
 // after a crash (as a never-saved document) instead of being lost.
-std::expected<void, std::string> write_meta(std::uint64_t id, std::string_view family,
+std::expected<void, std::string> write_meta(bool english, std::uint64_t id, std::string_view family,
                                             const std::optional<std::string>& path);
 bool has_copy(std::uint64_t id);
 // Deletes the copy, then its meta; failures are ignored.
@@ -86,7 +88,8 @@ struct BackupWriter {
 
     bool finished() const { return shared->finished.load(std::memory_order_acquire); }
 };
-std::expected<BackupWriter, std::string> spawn_writer(std::uint64_t id, std::uint64_t revision, model::Font font,
+// The failure to start it is worded in the language asked; the copy's own failure, in French.
+std::expected<BackupWriter, std::string> spawn_writer(bool english, std::uint64_t id, std::uint64_t revision, model::Font font,
                                                       std::optional<std::string> path);
 // Waits for the thread; an internal failure gives "erreur interne pendant la copie".
 std::expected<void, std::string> wait_writer(BackupWriter writer);
@@ -111,11 +114,11 @@ void write_marker();
 
 // "just now", "3 min ago", "2 h ago", "4 days ago" (French with a no-break space before
 // the unit). `now` is seconds since 1970.
-std::string age_text(std::uint64_t saved, std::uint64_t now);
-std::string age_text(std::uint64_t saved);
+std::string age_text(bool english, std::uint64_t saved, std::uint64_t now);
+std::string age_text(bool english, std::uint64_t saved);
 // The document's path as the recovery list shows it: "~/" inside the home folder,
 // composed characters, at most 44 characters.
-std::string path_text(const Meta& meta);
+std::string path_text(bool english, const Meta& meta);
 // Labels "Family (xxxx)" of every readable meta file, sorted.
 std::vector<std::string> list_copies();
 

@@ -25,13 +25,13 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::expected<void, std::string> run_cross(const std::string& font_a, const std::string& font_b,
+std::expected<void, std::string> run_cross(bool english, const std::string& font_a, const std::string& font_b,
                                            const std::string& output, const std::optional<std::string>& ttf,
                                            bool auto_swap) {
     auto a = open::open_font(font_a);
-    if (!a) return std::unexpected(a.error().message_in(lang::english()));
+    if (!a) return std::unexpected(a.error().message_in(english));
     auto b = open::open_font(font_b);
-    if (!b) return std::unexpected(b.error().message_in(lang::english()));
+    if (!b) return std::unexpected(b.error().message_in(english));
 
     const auto start = std::chrono::steady_clock::now();
     morph::CrossResult crossing = morph::cross_fonts(*a, *b);
@@ -60,10 +60,10 @@ std::expected<void, std::string> run_cross(const std::string& font_a, const std:
     }
     print_line(fmt::format("  {} glyphe(s) encore non interpolable(s){}", stuck, example));
 
-    if (auto saved = project::save(font, output); !saved) return std::unexpected(saved.error().text(lang::english()));
+    if (auto saved = project::save(font, output); !saved) return std::unexpected(saved.error().text(english));
     if (!ttf) return {};
     auto bytes = compile::compile(font);
-    if (!bytes) return std::unexpected(bytes.error().message_in(lang::english()));
+    if (!bytes) return std::unexpected(bytes.error().message_in(english));
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = files::write_atomic(*ttf, data); !written) return std::unexpected(error_text(written.error()));
     print_line(fmt::format("  fonte variable : {} ({} octets)", *ttf, bytes->size()));

@@ -128,11 +128,11 @@ std::string inspect_report(const model::Font& font) {
     return out;
 }
 
-std::expected<void, std::string> run_inspect(const std::string& path, const std::optional<std::string>& output) {
+std::expected<void, std::string> run_inspect(bool english, const std::string& path, const std::optional<std::string>& output) {
     // The same reader as the window's: every supported kind, chosen by extension. Neither the
     // report nor the build reads the background layers: with an output, they are not read.
     auto font = open::open_font(path, {.backgrounds = !output});
-    if (!font) return std::unexpected(open_error(path, font.error()));
+    if (!font) return std::unexpected(open_error(english, path, font.error()));
     if (!output) {
         print(inspect_report(*font));
         return {};
@@ -150,23 +150,20 @@ std::expected<void, std::string> run_inspect(const std::string& path, const std:
     if (!bytes) {
         // The record at fault is in the file the font was opened from.
         if (bytes.error().file.empty()) bytes.error().file = path;
-        return std::unexpected(bytes.error().message_in(lang::english()));
+        return std::unexpected(bytes.error().message_in(english));
     }
     // Glyphs the binary names otherwise than their production names say, in the report's language.
     if (std::string note = compile::name_changes_note(false, renamed); !note.empty()) print_line("  " + note);
     // What the feature compiler passed over, in the language of its errors.
-    for (const compile::Error& warning : warnings) print_line("  " + warning.message_in(lang::english()));
+    for (const compile::Error& warning : warnings) print_line("  " + warning.message_in(english));
     const std::size_t size = bytes->size();
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), size);
     // The font, no longer needed, is let go while the file is written and synchronised to disk.
     std::expected<void, std::error_code> written;
     threads::beside([&] { *font = model::Font{}; }, [&] { written = files::write_atomic(*output, data); });
-    if (!written) {
-        const lang::LanguageGuard language(lang::is_english_code(language_code()));
-        return std::unexpected(file_error(*output, written.error()));
-    }
+    if (!written) return std::unexpected(file_error(lang::is_english_code(language_code()), *output, written.error()));
     auto compiled = sfnt::Compiled::create(std::move(*bytes));
-    if (!compiled) return std::unexpected(compiled.error().text(lang::english()));
+    if (!compiled) return std::unexpected(compiled.error().text(english));
     const long long ms = elapsed_ms(start);
     print_line(fmt::format("  compilé : {} ({} octets, {} glyphes, {} ms) ; features {}", *output, size,
                            compiled->reader().glyph_count(), ms, list_form(compiled->features())));

@@ -8,12 +8,12 @@ namespace quillery::selftest {
 
 std::string error_text(const std::error_code& error) { return error.message(); }
 
-std::string file_error(const std::filesystem::path& path, const std::error_code& error) {
-    return fmt::format("{} : {}", path.string(), lang::io_reason(error));
+std::string file_error(bool english, const std::filesystem::path& path, const std::error_code& error) {
+    return fmt::format("{} : {}", path.string(), lang::io_reason(error, english));
 }
 
-std::string open_error(const std::string& path, const files::ReadError& error) {
-    const std::string message = error.message_in(lang::english());
+std::string open_error(bool english, const std::string& path, const files::ReadError& error) {
+    const std::string message = error.message_in(english);
     if (error.file || message.find(path) != std::string::npos) return message;
     return fmt::format("{} : {}", path, message);
 }

@@ -62,7 +62,7 @@ std::vector<std::string> shaped_names(std::span<const sfnt::ShapedGlyph> run, co
     return out;
 }
 
-std::expected<void, std::string> run(const fs::path& folder) {
+std::expected<void, std::string> run(bool english, const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(error_text(ec));
@@ -71,18 +71,18 @@ std::expected<void, std::string> run(const fs::path& folder) {
     const model::Font demo = demo::font();
 
     const fs::path project_path = folder / "demo.quillery";
-    if (auto saved = project::save(demo, project_path); !saved) return std::unexpected(saved.error().text(lang::english()));
+    if (auto saved = project::save(demo, project_path); !saved) return std::unexpected(saved.error().text(english));
     auto reread = project::load(project_path);
-    if (!reread) return std::unexpected(reread.error().message_in(lang::english()));
+    if (!reread) return std::unexpected(reread.error().message_in(english));
     if (reread->glyphs.size() != demo.glyphs.size() || !same_glyphs(reread->glyphs, demo.glyphs))
         return std::unexpected("relecture du fichier .quillery différente");
     print_line(fmt::format("ok  {} ({} glyphes, {} masters)", project_path.string(), reread->glyphs.size(),
                            reread->masters.size()));
 
     auto designspace = ufo::export_sources(demo, (folder / "sources").string(), false);
-    if (!designspace) return std::unexpected(designspace.error().text(lang::english()));
+    if (!designspace) return std::unexpected(designspace.error().text(english));
     auto sources = ufo::import_designspace(*designspace);
-    if (!sources) return std::unexpected(sources.error().message_in(lang::english()));
+    if (!sources) return std::unexpected(sources.error().message_in(english));
     if (sources->glyphs.size() != demo.glyphs.size() || sources->masters.size() != demo.masters.size())
         return std::unexpected("relecture designspace différente");
     print_line(fmt::format("ok  {}", *designspace));
@@ -90,20 +90,20 @@ std::expected<void, std::string> run(const fs::path& folder) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> order;
     auto variable = compile::compile(demo, {.glyph_order = &order});
-    if (!variable) return std::unexpected(variable.error().message_in(lang::english()));
+    if (!variable) return std::unexpected(variable.error().message_in(english));
     if (auto w = write_bytes(folder / "QuilleryDemo-Variable.ttf", *variable); !w) return w;
     print_line(fmt::format("ok  QuilleryDemo-Variable.ttf  {} octets, {} ms", variable->size(), elapsed_ms(start)));
 
     for (const model::Instance& instance : demo.instances) {
         auto bytes = compile::compile_instance(demo, instance.location, instance.name);
-        if (!bytes) return std::unexpected(bytes.error().message_in(lang::english()));
+        if (!bytes) return std::unexpected(bytes.error().message_in(english));
         const std::string name = fmt::format("QuilleryDemo-{}.ttf", instance.name);
         if (auto w = write_bytes(folder / name, *bytes); !w) return w;
         print_line(fmt::format("ok  {}  {} octets", name, bytes->size()));
     }
 
     auto compiled = sfnt::Compiled::create(std::move(*variable), std::move(order));
-    if (!compiled) return std::unexpected(compiled.error().text(lang::english()));
+    if (!compiled) return std::unexpected(compiled.error().text(english));
     const auto regular = compiled->shape_in("Ho", {}, {});
     const std::vector<std::string> names = shaped_names(regular, *compiled);
     if (names != std::vector<std::string>{"H", "o"} || regular.front().x_advance != 690.0)

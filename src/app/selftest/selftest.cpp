@@ -44,18 +44,17 @@ std::vector<std::string_view> text_lines(std::string_view text) {
 
 // A failed write of line n: the file and the reason, in the saved settings' language.
 std::string write_error(std::size_t n, const fs::path& path, const std::error_code& error) {
-    const lang::LanguageGuard language(settings_english());
-    return line_error(n - 1, file_error(path, error));
+    return line_error(n - 1, file_error(settings_english(), path, error));
 }
 
 // A project written whole or not at all: a failed write leaves the previous file in place,
-// and a text that would not reopen is not written.
-std::expected<void, std::string> save_line(const model::Font& font, const fs::path& folder, const batch::Words& words,
-                                           std::size_t n) {
+// and a text that would not reopen is not written. The reader's refusal is worded in `english`.
+std::expected<void, std::string> save_line(bool english, const model::Font& font, const fs::path& folder,
+                                           const batch::Words& words, std::size_t n) {
     const fs::path path = folder / (words.size() > 1 ? words[1] : std::string("sortie.quillery"));
     auto text = project::to_json(font);
     if (!text) return std::unexpected(text.error());
-    if (auto reopens = project::check_reopens(*text); !reopens) return std::unexpected(line_error(n - 1, reopens.error().message_in(lang::english())));
+    if (auto reopens = project::check_reopens(*text); !reopens) return std::unexpected(line_error(n - 1, reopens.error().message_in(english)));
     if (auto written = files::write_atomic(path, *text); !written) return std::unexpected(write_error(n, path, written.error()));
     print_line(fmt::format("enregistré {}", path.string()));
     return {};
@@ -63,36 +62,34 @@ std::expected<void, std::string> save_line(const model::Font& font, const fs::pa
 
 // After an export line, the glyphs it wrote without merging their overlaps (their union failed),
 // in the run's language; empty when there are none.
-std::string unmerged_note(const std::vector<std::string>& unmerged) {
+std::string unmerged_note(bool english, const std::vector<std::string>& unmerged) {
     if (unmerged.empty()) return {};
     const std::string names = fmt::format("{}", fmt::join(unmerged, " "));
-    return lang::tr(fmt::format("\n     ! {} glyphe(s) exporté(s) sans fusion des chevauchements (l'union a échoué) : {}",
+    return lang::tr(english, fmt::format("\n     ! {} glyphe(s) exporté(s) sans fusion des chevauchements (l'union a échoué) : {}",
                                 unmerged.size(), names),
                     fmt::format("\n     ! {} glyph(s) exported without merging overlaps (the union failed): {}", unmerged.size(),
                                 names));
 }
 
-std::expected<void, std::string> export_line(const model::Font& font, const batch::BatchState& state,
+std::expected<void, std::string> export_line(bool english, const model::Font& font, const batch::BatchState& state,
                                              const fs::path& folder, const batch::Words& words, std::size_t n,
                                              std::string_view line, const std::string& source) {
     const std::string format = words.size() > 1 ? words[1] : "ttf";
     const std::string stem = ui::export_::file_stem(font.info.family);
-    // The run's own lines speak the saved settings' language; the compiler's errors keep the flag's.
-    const bool english = settings_english();
+    // The run's own lines speak the saved settings' language; the compiler's errors keep `english`.
+    const bool run_english = settings_english();
     if (format == "sources") {
         const fs::path sources = folder / fmt::format("{}-sources", stem);
         std::vector<std::string> unmerged;
-        if (auto r = ufo::export_sources(font, sources.string(), false, &unmerged); !r) return std::unexpected(r.error().text(lang::english()));
-        const lang::LanguageGuard language(english);
-        print_line(fmt::format("{:>3}  export sources → {}{}", n, sources.string(), unmerged_note(unmerged)));
+        if (auto r = ufo::export_sources(font, sources.string(), false, &unmerged); !r) return std::unexpected(r.error().text(english));
+        print_line(fmt::format("{:>3}  export sources → {}{}", n, sources.string(), unmerged_note(run_english, unmerged)));
         return {};
     }
     const bool known = format == "ttf" || format == "otf" || format == "woff" || format == "woff2" || format == "variable";
     if (!known) return std::unexpected(line_error(n - 1, "export ttf|otf|woff|woff2|variable|sources"));
 
     if (font.masters.empty() && !state.master) {
-        const lang::LanguageGuard language(english);
-        return std::unexpected(line_error(n - 1, lang::tr("export : la fonte n’a aucun master",
+        return std::unexpected(line_error(n - 1, lang::tr(run_english, "export : la fonte n’a aucun master",
                                                           "export: the font has no master")));
     }
     const std::string master_id = state.master ? *state.master : font.masters.front().id;
@@ -114,14 +111,14 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
         bytes = compile::compile_master(font, master_id, {.renamed = &renamed, .warnings = &warnings});
         if (bytes && (format == "woff" || format == "woff2")) {
             auto packed = format == "woff" ? woff::woff1(*bytes) : woff::woff2(*bytes);
-            if (!packed) return std::unexpected(woff::text(packed.error(), lang::english()));
+            if (!packed) return std::unexpected(woff::text(packed.error(), english));
             bytes = std::move(*packed);
         }
     }
     if (!bytes) {
         // The record at fault is in the file the font was opened from.
         if (bytes.error().file.empty()) bytes.error().file = source;
-        return std::unexpected(bytes.error().message_in(lang::english()));
+        return std::unexpected(bytes.error().message_in(english));
     }
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (auto written = files::write_atomic(path, data); !written) return std::unexpected(write_error(n, path, written.error()));
@@ -131,14 +128,13 @@ std::expected<void, std::string> export_line(const model::Font& font, const batc
     std::vector<std::string> unmerged;
     for (const compile::Error& warning : warnings) {
         if (warning.kind == compile::Error::Kind::overlaps_not_merged) unmerged.push_back(warning.glyph);
-        else warned += "\n     ! " + warning.message_in(lang::english());
+        else warned += "\n     ! " + warning.message_in(english);
     }
-    const lang::LanguageGuard language(english);
-    std::string message = lang::tr(fmt::format("écrit {} ({} o)", path.string(), bytes->size()),
+    std::string message = lang::tr(run_english, fmt::format("écrit {} ({} o)", path.string(), bytes->size()),
                                    fmt::format("written {} ({} bytes)", path.string(), bytes->size()));
     // Glyphs the binary names otherwise than their production names say.
-    if (std::string note = compile::name_changes_note(english, renamed); !note.empty()) message += "\n     ! " + note;
-    message += warned + unmerged_note(unmerged);
+    if (std::string note = compile::name_changes_note(run_english, renamed); !note.empty()) message += "\n     ! " + note;
+    message += warned + unmerged_note(run_english, unmerged);
     print_line(fmt::format("{:>3}  {}  →  {}", n, line, message));
     return {};
 }
@@ -158,18 +154,15 @@ long long elapsed_ms(std::chrono::steady_clock::time_point start) {
 
 std::string language_code() { return settings_english() ? "en" : "fr"; }
 
-std::expected<void, std::string> run_batch(const std::string& font_path, const std::string& commands_path,
+std::expected<void, std::string> run_batch(bool english, const std::string& font_path, const std::string& commands_path,
                                            const std::optional<std::string>& output_folder) {
     auto font = open::open_font(font_path);
-    if (!font) return std::unexpected(open_error(font_path, font.error()));
+    if (!font) return std::unexpected(open_error(english, font_path, font.error()));
     const fs::path folder = output_folder ? fs::path(*output_folder) : fs::path(font_path).parent_path();
     std::error_code ec;
     if (!folder.empty()) {
         fs::create_directories(folder, ec);
-        if (ec) {
-            const lang::LanguageGuard language(settings_english());
-            return std::unexpected(file_error(folder, ec));
-        }
+        if (ec) return std::unexpected(file_error(settings_english(), folder, ec));
     }
     const auto text = files::read_text(commands_path);
     if (!text && text.error() == lang::make_error_code(lang::IoError::invalid_data)) {
@@ -180,6 +173,7 @@ std::expected<void, std::string> run_batch(const std::string& font_path, const s
                 const files::TextPlace place = files::place_of(all, *at);
                 const unsigned byte = static_cast<unsigned char>(all[*at]);
                 return std::unexpected(lang::tr(
+                    english,
                     fmt::format("{} : ligne {}, colonne {} : l’octet 0x{:02x} n’est pas du texte UTF-8", commands_path,
                                 place.line, place.column, byte),
                     fmt::format("{}: line {}, column {}: byte 0x{:02x} is not UTF-8 text", commands_path, place.line,
@@ -187,7 +181,7 @@ std::expected<void, std::string> run_batch(const std::string& font_path, const s
             }
         }
     }
-    if (!text) return std::unexpected(fmt::format("{} : {}", commands_path, lang::io_reason(text.error())));
+    if (!text) return std::unexpected(fmt::format("{} : {}", commands_path, lang::io_reason(text.error(), english)));
 
     batch::BatchState state;
     const auto lines = text_lines(*text);
@@ -197,18 +191,14 @@ std::expected<void, std::string> run_batch(const std::string& font_path, const s
         const batch::Words words = batch::split_words(line);
         if (words.empty()) continue;
         if (words[0] == "save") {
-            if (auto r = save_line(*font, folder, words, n); !r) return r;
+            if (auto r = save_line(english, *font, folder, words, n); !r) return r;
             continue;
         }
         if (words[0] == "export") {
-            if (auto r = export_line(*font, state, folder, words, n, line, font_path); !r) return r;
+            if (auto r = export_line(english, *font, state, folder, words, n, line, font_path); !r) return r;
             continue;
         }
-        batch::Result result;
-        {
-            lang::LanguageGuard language(settings_english());
-            result = batch::run(*font, state, line, settings_english());
-        }
+        const batch::Result result = batch::run(*font, state, line, settings_english());
         if (!result) return std::unexpected(line_error(i, result.error().message_in(settings_english())));
         if (!result->empty()) print_line(fmt::format("{:>3}  {}  →  {}", n, line, *result));
     }

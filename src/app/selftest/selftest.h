@@ -32,28 +32,31 @@ long long elapsed_ms(std::chrono::steady_clock::time_point start);
 // "en" when the saved settings speak English, else "fr": the language of `--lua` runs.
 std::string language_code();
 
+// The runners below speak two languages: their own lines (when they have any in both) follow
+// the saved settings, while what the readers and the compiler say is worded in `english`.
+
 // `--batch`: applies the commands file to the font line by line, printing each message; `save`
 // and `export` lines write into the output folder (default: the font's folder). The first
 // failing line ends the run with its error.
-std::expected<void, std::string> run_batch(const std::string& font_path, const std::string& commands_path,
+std::expected<void, std::string> run_batch(bool english, const std::string& font_path, const std::string& commands_path,
                                            const std::optional<std::string>& output_folder);
 
 // `--cross`: crosses font a with font b, applies the automatic swap when asked, prints the
 // crossing's counts, saves the crossed font as a project and, with a TTF path, compiles it there.
-std::expected<void, std::string> run_cross(const std::string& font_a, const std::string& font_b,
+std::expected<void, std::string> run_cross(bool english, const std::string& font_a, const std::string& font_b,
                                            const std::string& output, const std::optional<std::string>& ttf,
                                            bool auto_swap);
 
 // `--inspect`: prints the report on the file (`inspect_report`) and, with an output path,
 // compiles the font there and prints what the compiled font holds.
-std::expected<void, std::string> run_inspect(const std::string& path, const std::optional<std::string>& output);
+std::expected<void, std::string> run_inspect(bool english, const std::string& path, const std::optional<std::string>& output);
 // The lines `--inspect` prints about a font read from a file, each ending in a line feed.
 std::string inspect_report(const model::Font& font);
 
 // `--selftest`: saves and rereads the demonstration font, writes and rereads its sources,
 // compiles the variable font and the instances into `folder` and shapes "Ho" with the
 // result. Progress lines ("ok  …") go to standard output.
-std::expected<void, std::string> run(const std::filesystem::path& folder);
+std::expected<void, std::string> run(bool english, const std::filesystem::path& folder);
 // Glyph lists of equal length that are equal glyph by glyph, in every field (a NaN never
 // equals).
 bool same_glyphs(std::span<const model::Glyph> a, std::span<const model::Glyph> b);
@@ -68,11 +71,11 @@ std::string map_form(const model::Location& location);
 
 // A file-system error's own message.
 std::string error_text(const std::error_code& error);
-// "{} : {}" with the path and `lang::io_reason` of a failed write, in the flag's language.
-std::string file_error(const std::filesystem::path& path, const std::error_code& error);
+// "{} : {}" with the path and `lang::io_reason` of a failed write, in the language asked.
+std::string file_error(bool english, const std::filesystem::path& path, const std::error_code& error);
 // Why a font could not be opened, naming the file opened (a designspace, a project) where the
 // reader's words name no file.
-std::string open_error(const std::string& path, const files::ReadError& error);
+std::string open_error(bool english, const std::string& path, const files::ReadError& error);
 // "ligne {} : {}" with the zero-based index plus one.
 std::string line_error(std::size_t index, std::string_view message);
 

@@ -28,8 +28,8 @@ inline constexpr int view_count = 8;
 
 // The variant name written in diagnostics ("Font", "Edit", ..., "Board").
 std::string_view view_name(View view);
-// The view's tab label in the interface language ("Croisement" / "Crossing" for Cross).
-std::string_view view_label(View view);
+// The view's tab label in the language asked ("Croisement" / "Crossing" for Cross).
+std::string_view view_label(bool english, View view);
 // A `--view=` name: "font", "edit", "preview", "cross", "collisions", "lab", "poster",
 // "planche" or "board", compared exactly.
 std::optional<View> view_from_option(std::string_view name);

@@ -38,8 +38,8 @@ public:
     virtual std::expected<std::optional<std::string>, std::string> pick_folder(std::string_view) {
         return std::unexpected(std::string("no dialog"));
     }
-    // Save changes to the named document before it closes?
-    virtual Answer confirm_unsaved(std::string_view document_name) = 0;
+    // Save changes to the named document before it closes? Asked in the language given.
+    virtual Answer confirm_unsaved(bool english, std::string_view document_name) = 0;
     // Whether `confirm_unsaved` can show a question at all; when it cannot, the window asks
     // in a window of its own.
     virtual bool can_ask() const { return true; }

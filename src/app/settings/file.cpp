@@ -46,7 +46,7 @@ Settings Settings::load_file(const fs::path& file) {
     std::string reason;
     if (!files::is_valid_utf8(*bytes)) {
         reason = "not UTF-8 text";
-    } else if (auto parsed = from_json(*bytes)) {
+    } else if (auto parsed = from_json(false, *bytes)) {  // the reader's French words in the log
         return std::move(*parsed);
     } else {
         reason = parsed.error();
@@ -66,8 +66,7 @@ std::expected<void, std::string> Settings::save() const {
 std::expected<void, std::string> Settings::save_file(const fs::path& file) const {
     auto written = files::write_atomic(file, to_json(), 0600);
     if (written) return {};
-    lang::LanguageGuard guard(lang == Lang::En);
-    std::string reason = lang::io_reason(written.error());
+    std::string reason = lang::io_reason(written.error(), lang == Lang::En);
     std::string message = lang == Lang::En
                               ? fmt::format("Could not save the settings to {}: {}", file.string(), reason)
                               : fmt::format("Impossible d’enregistrer les réglages dans {}\u00a0: {}", file.string(), reason);

@@ -150,15 +150,15 @@ Settings finite_copy(const Settings& s) {
 
 }  // namespace
 
-std::expected<Settings, std::string> Settings::from_json(std::string_view text) {
+std::expected<Settings, std::string> Settings::from_json(bool english, std::string_view text) {
     json::Reader r(text);
     // Keys left out take their values from one default record made for this read.
     Settings s = make_default();
-    if (!json::read_record(r, settings_record(), s)) return std::unexpected(r.error().text_in(lang::english()));
+    if (!json::read_record(r, settings_record(), s)) return std::unexpected(r.error().text_in(english));
     r.skip_ws();
     if (!r.at_end()) {
         r.fail("trailing characters");
-        return std::unexpected(r.error().text_in(lang::english()));
+        return std::unexpected(r.error().text_in(english));
     }
     return s;
 }

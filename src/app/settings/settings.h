@@ -150,8 +150,8 @@ struct Settings {
     // The same for one given file.
     static Settings load_file(const std::filesystem::path& file);
 
-    // Reads a settings text: the whole record or an error message.
-    static std::expected<Settings, std::string> from_json(std::string_view text);
+    // Reads a settings text: the whole record or an error message in the language asked.
+    static std::expected<Settings, std::string> from_json(bool english, std::string_view text);
     // The pretty-printed file text, keys in declaration order, no final line break.
     std::string to_json() const;
 

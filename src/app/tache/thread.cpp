@@ -37,17 +37,20 @@ void* run(void* arg) {
 }  // namespace
 
 std::expected<void, std::string> start_thread(const std::string& label, std::function<void()> body) {
+    // The language the task takes with it; a thread that cannot start says why in it too.
+    const bool english = lang::english();
     pthread_attr_t attr;
-    if (int err = pthread_attr_init(&attr); err != 0) return std::unexpected(lang::io_reason({err, std::generic_category()}));
+    if (int err = pthread_attr_init(&attr); err != 0)
+        return std::unexpected(lang::io_reason({err, std::generic_category()}, english));
     pthread_attr_setstacksize(&attr, stack_bytes);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    auto* start = new Start{"tache-" + label, std::move(body), lang::english()};
+    auto* start = new Start{"tache-" + label, std::move(body), english};
     pthread_t thread;
     int err = pthread_create(&thread, &attr, run, start);
     pthread_attr_destroy(&attr);
     if (err != 0) {
         delete start;
-        return std::unexpected(lang::io_reason({err, std::generic_category()}));
+        return std::unexpected(lang::io_reason({err, std::generic_category()}, english));
     }
     return {};
 }

@@ -84,9 +84,9 @@ const Command* find(std::span<const Command> in, std::string_view id);
 // The command an interface-script word names, or none.
 const Command* find_word(std::span<const Command> in, std::string_view word);
 
-// The label and tooltip in the language of the calling thread.
-std::string_view label(const Command& command);
-std::string_view tooltip(const Command& command);
+// The label and tooltip in the language asked.
+std::string_view label(bool english, const Command& command);
+std::string_view tooltip(bool english, const Command& command);
 bool enabled(const App& app, const Command& command);
 // Runs the command when it is enabled; false when it did not run.
 bool fire(App& app, const Command& command, const Params& params);

@@ -14,7 +14,7 @@ namespace {
 
 // Opens a folder the user chooses, by the same road as a file chosen in Open….
 void open_ufo_folder(App& app) {
-    auto chosen = app.services.dialogs->pick_folder(lang::tr("Choisir un dossier .ufo", "Choose a .ufo folder"));
+    auto chosen = app.services.dialogs->pick_folder(lang::tr(app.english, "Choisir un dossier .ufo", "Choose a .ufo folder"));
     if (!chosen) {
         app.report_error(chosen.error());
         return;
@@ -35,7 +35,6 @@ void add_file(std::vector<Command>& out) {
                    .run = [](App& app, const Params&) { app.open_dialog(); }});
     out.push_back({.id = "file.open_ufo", .english = "Open UFO folder…", .french = "Ouvrir un dossier UFO…",
                    .run = [](App& app, const Params&) {
-                       const lang::LanguageGuard language(app.english);
                        open_ufo_folder(app);
                    }});
     // A file by its path: a recent file's entry, labelled with the path it hands over, and
@@ -55,18 +54,15 @@ void add_file(std::vector<Command>& out) {
                    }});
     out.push_back({.id = "file.cross", .english = "Cross with another font…", .french = "Croiser avec une autre fonte…",
                    .run = [](App& app, const Params&) {
-                       const lang::LanguageGuard language(app.english);
                        app::cross_with_file(app);
                    }});
     out.push_back({.id = "file.specimen", .english = "Import a scanned specimen…",
                    .french = "Importer un spécimen scanné…", .run = [](App& app, const Params&) {
-                       const lang::LanguageGuard language(app.english);
                        ui::specimen::pick_specimen_image(app, app.specimen);
                    }});
     out.push_back({.id = "file.card_folder", .english = "Import a folder of cards…",
                    .french = "Importer un dossier de fiches…",
                    .run = [](App& app, const Params&) {
-                       const lang::LanguageGuard language(app.english);
                        ui::specimen::pick_card_folder(app, app.specimen);
                    },
                    .tip_english = "One font per image in the folder (specimen cards, alphabet sheets), with each "

@@ -68,8 +68,7 @@ void convert_selection_to_spiro(Session& session) {
     std::set<std::size_t> contours;
     for (const auto& [c, n] : session.doc().edit_view.selected_nodes) contours.insert(c);
     if (contours.empty()) {
-        const lang::LanguageGuard language(session.english);
-        session.status = lang::tr("Sélectionnez un nœud du contour à convertir.", "Select a node of the contour to convert.");
+        session.status = lang::tr(session.english, "Sélectionnez un nœud du contour à convertir.", "Select a node of the contour to convert.");
         return;
     }
     for (const std::size_t c : contours) apply_sew_request(session, SewRequest{SewRequest::Spiro{c}});

@@ -79,8 +79,7 @@ void save_copy(Session& session, const std::string& path) {
     if (auto text = project::to_json(session.doc().font); !text) {
         failure = fmt::format("{} : {}", path, text.error());
     } else if (auto written = files::write_atomic(path, *text); !written) {
-        lang::LanguageGuard french(false);
-        failure = fmt::format("{} : {}", path, lang::io_reason(written.error()));
+        failure = fmt::format("{} : {}", path, lang::io_reason(written.error(), false));
     }
     if (failure.empty()) return;
     session.status = failure;
@@ -203,7 +202,7 @@ void drop_master(Session& session, const std::string& name) {
 void add_one_glyph(Session& session, const std::string& name) {
     model::Font& font = session.doc().font;
     if (name.empty() || font.glyph_index(name)) return;
-    if (auto refusal = compile::glyph_name_refusal(lang::english(), name)) {
+    if (auto refusal = compile::glyph_name_refusal(session.english, name)) {
         session.status = *refusal;
         print_err(fmt::format("addglyph : {}\n", *refusal));
         return;

@@ -47,9 +47,9 @@ const Command* find_word(std::span<const Command> in, std::string_view word) {
     return nullptr;
 }
 
-std::string_view label(const Command& command) { return lang::tr(command.french, command.english); }
+std::string_view label(bool english, const Command& command) { return lang::tr(english, command.french, command.english); }
 
-std::string_view tooltip(const Command& command) { return lang::tr(command.tip_french, command.tip_english); }
+std::string_view tooltip(bool english, const Command& command) { return lang::tr(english, command.tip_french, command.tip_english); }
 
 bool enabled(const App& app, const Command& command) { return !command.enabled || command.enabled(app); }
 

@@ -67,8 +67,8 @@ Actions recovery_content(const Palette& p, const std::vector<secours::RecoveryEn
         ImGui::PopFont();
         ImGui::PopStyleColor();
         common::record_last_item(common::Role::Label, entry.meta.family, false, false, false);
-        const std::string where = fmt::format("{} · {}", secours::path_text(entry.meta),
-                                              secours::age_text(entry.meta.saved));
+        const std::string where = fmt::format("{} · {}", secours::path_text(lang::english(), entry.meta),
+                                              secours::age_text(lang::english(), entry.meta.saved));
         common::tinted_label(p, where);
         ImGui::PopTextWrapPos();
         ImGui::EndGroup();
