@@ -242,7 +242,7 @@ TEST_F(ColourSections, LayerOfRowAndFrenchForm) {
     EXPECT_EQ(app().doc().edit_view.edit_line, std::vector<std::string>{"b"});
 
     app().doc().view = app::View::Font;
-    const lang::LanguageGuard french(false);
+    app().english = false;
     select("b");
     EXPECT_TRUE(shown(Role::Label, "Calques, du dessus vers le fond"));
     EXPECT_TRUE(shown(Role::Button, "Calque a · 0 · #4ade80"));
@@ -465,7 +465,6 @@ TEST_F(ColourSections, WeightAxisFromTheBrush) {
     const std::size_t undo = app().doc().undo.size();
     for (const Texts& t : languages) {
         SCOPED_TRACE(t.english ? "English" : "French");
-        const lang::LanguageGuard language(t.english);
         app().english = t.english;
         app::weight_axis_from_brush(app());
         EXPECT_EQ(app().status, t.refusal);
@@ -476,7 +475,6 @@ TEST_F(ColourSections, WeightAxisFromTheBrush) {
 
     for (const Texts& t : languages) {
         SCOPED_TRACE(t.english ? "English" : "French");
-        const lang::LanguageGuard language(t.english);
         app().english = t.english;
         model::Font inked = colour_font();
         auto& l = inked.glyphs[1].layers.at(inked.masters.front().id);

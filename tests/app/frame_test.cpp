@@ -136,7 +136,8 @@ TEST(StatusBar, CountsTakeTheirWordsInBothLanguages) {
         {&two, true, "2\u00a0contours · 2\u00a0nodes"},
         {&two, false, "2\u00a0contours · 2\u00a0nœuds"},
     };
-    for (const Case& c : cases) EXPECT_EQ(test::speaking(c.english, [&] { return ui::statusbar::glyph_size_text(*c.layer); }), c.expected) << c.expected;
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::statusbar::glyph_size_text(c.english, *c.layer), c.expected) << c.expected;
 }
 
 TEST(StatusBar, PointerMasterAndSummary) {
@@ -149,16 +150,17 @@ TEST(StatusBar, PointerMasterAndSummary) {
     font.axes.back().tag = "wght";
     font.masters.front().location["wght"] = 399.5;
     const std::string id = font.masters.front().id;
-    EXPECT_EQ(test::speaking(true, [&] { return ui::statusbar::master_status(font, id, id); }).text, "Regular · wght 400");
-    const auto layered = test::speaking(false, [&] { return ui::statusbar::master_status(font, id, "brace"); });
+    EXPECT_EQ(ui::statusbar::master_status(true, font, id, id).text, "Regular · wght 400");
+    const auto layered = ui::statusbar::master_status(false, font, id, "brace");
     EXPECT_EQ(layered.text, "Regular · wght 400 · calque brace");
     EXPECT_TRUE(layered.layer_shown);
-    EXPECT_EQ(test::speaking(true, [&] { return ui::statusbar::master_status(font, "missing", "missing"); }).text, "") << "no master: empty name and location";
+    EXPECT_EQ(ui::statusbar::master_status(true, font, "missing", "missing").text, "")
+        << "no master: empty name and location";
 
-    EXPECT_EQ(test::speaking(true, [&] { return ui::statusbar::font_summary_line(font); }), "0\u00a0glyphs · 1\u00a0master · UPM 1000");
-    EXPECT_EQ(test::speaking(false, [&] { return ui::statusbar::font_summary_line(font); }), "0\u00a0glyphe · 1\u00a0master · UPM 1000");
+    EXPECT_EQ(ui::statusbar::font_summary_line(true, font), "0\u00a0glyphs · 1\u00a0master · UPM 1000");
+    EXPECT_EQ(ui::statusbar::font_summary_line(false, font), "0\u00a0glyphe · 1\u00a0master · UPM 1000");
     font.add_glyph(model::Glyph::make("a", 0x61));
-    EXPECT_EQ(test::speaking(true, [&] { return ui::statusbar::font_summary_line(font); }), "1\u00a0glyph · 1\u00a0master · UPM 1000");
+    EXPECT_EQ(ui::statusbar::font_summary_line(true, font), "1\u00a0glyph · 1\u00a0master · UPM 1000");
 }
 
 TEST(StatusBar, LongMessagesKeepTheirBeginningAndEnd) {
@@ -180,7 +182,7 @@ TEST(StatusBar, ACutMessageIsReadWholeInItsTooltip) {
     const std::string report = "Mulish.glyphs: " + std::string(400, 'x') + " are not kept.";
     for (const std::string& status : {std::string("Mulish.glyphs: 1,207 glyphs"), report}) {
         SCOPED_TRACE(status.size());
-        const ui::statusbar::Context context{.palette = &palette, .font = &font, .status = status};
+        const ui::statusbar::Context context{.palette = &palette, .english = true, .font = &font, .status = status};
         ui.frame([&] { ui::statusbar::draw(context); });
         const ui::common::Element* entry = ui.element(ui::common::Role::Label, status);
         ASSERT_NE(entry, nullptr);

@@ -63,6 +63,7 @@ TEST(Wordmark, TheTopBarAndTheWelcomeScreenDrawTheLettersTheyAreHanded) {
     const std::vector<std::string> recent;
     const auto top_bar = [&](const std::vector<draw::LogoLetter>* wordmark) {
         ui::topbar::Context cx{.palette = &p,
+                               .english = true,
                                .wordmark = wordmark,
                                .settings = &settings,
                                .menu_bar = [] {},

@@ -97,7 +97,8 @@ void run_console(App& app, std::string_view text) {
 }
 
 void console_window(App& app) {
-    const ui::console::Actions actions = ui::console::draw({.palette = &app.palette}, app.console);
+    const ui::console::Actions actions =
+        ui::console::draw({.palette = &app.palette, .english = app.english}, app.console);
     if (actions.line) {
         commands::fire(app, "automations.console_line", Params{.source = Source::Console, .line = *actions.line});
     }

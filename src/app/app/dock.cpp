@@ -161,6 +161,7 @@ void canvas_layers_tab(App& app) {
     const std::array<bool*, 10> flags = canvas_switches(app.settings);
     Document& d = app.doc();
     ui::dock::LayersContext context{.palette = &app.palette,
+                                    .english = app.english,
                                     .counts = &counts,
                                     .font = &d.font,
                                     .master_id = d.master_id,

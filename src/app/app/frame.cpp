@@ -74,7 +74,8 @@ void top_bar_strip(const Palette& p, App& app) {
 
 void status_bar_strip(const Palette& p, App& app) {
     ui::shell::rule(p, ui::shell::Edge::Top);
-    ui::statusbar::Context context{.palette = &p, .font = &app.doc().font, .status = app.status};
+    ui::statusbar::Context context{
+        .palette = &p, .english = app.english, .font = &app.doc().font, .status = app.status};
     const std::string layer_id = app.doc().view == View::Edit ? app.edit_layer_id() : std::string();
     if (app.doc().view == View::Edit) {
         const ui::editview::EditView& edit_view = app.doc().edit_view;

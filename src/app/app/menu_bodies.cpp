@@ -300,7 +300,7 @@ void view_menu(app::Session& session, MenuCtx& ctx) {
 // ---- Help ----
 
 void help_menu(app::Session& session, MenuCtx& ctx) {
-    if (ctx.search != nullptr) search_field(ctx, session.palette, *ctx.search);
+    if (ctx.search != nullptr) search_field(session.english, ctx, session.palette, *ctx.search);
     command_item(ctx, "help.welcome");
     command_item(ctx, "help.demo_font");
     separator(ctx);

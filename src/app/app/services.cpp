@@ -133,7 +133,8 @@ namespace {
 // The question before a companion request opens a file (app/ui/companion), and its answer.
 void companion_confirmation(App& app) {
     if (!app.companion_confirm) return;
-    const std::optional<bool> answer = ui::companion::draw({.palette = &app.palette, .file = *app.companion_confirm}).open;
+    const std::optional<bool> answer =
+        ui::companion::draw({.palette = &app.palette, .english = app.english, .file = *app.companion_confirm}).open;
     if (!answer) return;
     const std::string file = std::move(*app.companion_confirm);
     app.companion_confirm.reset();

@@ -87,6 +87,7 @@ std::vector<ui::topbar::DocumentTab> document_tabs(const App& app) {
 void top_bar(App& app, const theme::Palette& p) {
     std::vector<View> views;
     ui::topbar::Context context{.palette = &p,
+                                .english = app.english,
                                 .wordmark = &app.logo,
                                 .settings = &app.settings,
                                 .menu_bar =

@@ -12,6 +12,7 @@ namespace quillery::ui::companion {
 // What the question is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
+    bool english = false;   // the interface language
     std::string_view file;  // the path the request would open
 };
 

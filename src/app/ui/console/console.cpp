@@ -19,16 +19,16 @@ void log_lines(const std::vector<Line>& log, theme::Rgba echo, theme::Rgba text,
     }
 }
 
-void input_row(const theme::Palette& p, State& state, std::optional<std::string>& pending) {
+void input_row(bool english, const theme::Palette& p, State& state, std::optional<std::string>& pending) {
     ImGui::PushFont(theme::font(theme::Family::Proportional, 12.f));
     ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 130.f, 40.f));
     if (state.focus_input) {
         ImGui::SetKeyboardFocusHere();
         state.focus_input = false;
     }
-    ImGui::InputTextWithHint("##console-input", lang::tr("commande", "command"), &state.input);
+    ImGui::InputTextWithHint("##console-input", lang::tr(english, "commande", "command"), &state.input);
     ImGui::PopFont();
-    common::record_last_item(common::Role::TextField, lang::tr("commande", "command"), true, false, true);
+    common::record_last_item(common::Role::TextField, lang::tr(english, "commande", "command"), true, false, true);
     const bool entered = ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                                                         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
     auto submit = [&] {
@@ -40,14 +40,16 @@ void input_row(const theme::Palette& p, State& state, std::optional<std::string>
     ImGui::SameLine(0.f, 6.f);
     const theme::Rgba accent = p[theme::Accent];
     const theme::Rgba pressed = accent.scaled(0.85f);
-    if (common::custom_button({lang::tr("Exécuter", "Run"), p[theme::OnAccent]}, accent, accent, pressed).clicked)
+    if (common::custom_button({lang::tr(english, "Exécuter", "Run"), p[theme::OnAccent]}, accent, accent, pressed)
+            .clicked)
         submit();
     ImGui::SameLine(0.f, 6.f);
     if (common::palette_button(p, "?").clicked) pending.emplace(1, '?');
 }
 
-void content(const theme::Palette& p, State& state, std::optional<std::string>& pending) {
-    common::tinted_label(p, lang::tr("Une commande par ligne, comme quillery --batch ; chaque commande s'annule avec "
+void content(bool english, const theme::Palette& p, State& state, std::optional<std::string>& pending) {
+    common::tinted_label(p, lang::tr(english,
+                                     "Une commande par ligne, comme quillery --batch ; chaque commande s'annule avec "
                                      "Ctrl+Z. Tapez ? pour la liste.",
                                      "One command per line, as with quillery --batch; each command undoes with Ctrl+Z. "
                                      "Type ? for the list."));
@@ -58,15 +60,16 @@ void content(const theme::Palette& p, State& state, std::optional<std::string>& 
         if (at_end) ImGui::SetScrollHereY(1.f);
     }
     ImGui::EndChild();
-    input_row(p, state, pending);
+    input_row(english, p, state, pending);
 }
 
 Actions draw(const Context& context, State& state) {
     Actions actions;
     if (!state.open) return actions;
-    const std::string title = fmt::format("{}###command-console", lang::tr("Console de commandes", "Command console"));
+    const std::string title =
+        fmt::format("{}###command-console", lang::tr(context.english, "Console de commandes", "Command console"));
     ImGui::SetNextWindowSize(ImVec2(640.f, 360.f), ImGuiCond_FirstUseEver);
-    if (ImGui::Begin(title.c_str(), &state.open)) content(*context.palette, state, actions.line);
+    if (ImGui::Begin(title.c_str(), &state.open)) content(context.english, *context.palette, state, actions.line);
     ImGui::End();
     return actions;
 }

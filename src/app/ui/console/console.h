@@ -32,6 +32,7 @@ struct State {
 // What the console is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
 };
 
 // What the user asked of it in this frame.
@@ -43,8 +44,8 @@ struct Actions {
 Actions draw(const Context& context, State& state);
 
 // Its content: the help line, the log and the input row. A submitted line goes to `pending`.
-void content(const theme::Palette& p, State& state, std::optional<std::string>& pending);
-void input_row(const theme::Palette& p, State& state, std::optional<std::string>& pending);
+void content(bool english, const theme::Palette& p, State& state, std::optional<std::string>& pending);
+void input_row(bool english, const theme::Palette& p, State& state, std::optional<std::string>& pending);
 // Each log line in the monospace family: errors in `error`, echoes (">…") in `echo`.
 void log_lines(const std::vector<Line>& log, theme::Rgba echo, theme::Rgba text, theme::Rgba error);
 

@@ -84,6 +84,7 @@ bool layer_position_occupied(const model::Font& font, const model::Glyph& glyph,
 // What the Layers tab is handed for one frame.
 struct LayersContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     const side::CanvasLayerCounts* counts = nullptr;
     CanvasSwitches switches{};
     // The open glyph's intermediate layers, listed when it is given (a font with axes).

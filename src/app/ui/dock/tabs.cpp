@@ -33,7 +33,7 @@ void intermediate_layers(const LayersContext& context, State& state, LayersActio
     if (glyph_index >= font.glyphs.size()) return;
     // The choice is made on a copy, so that the rows after a click show it in this frame.
     std::optional<std::string> override_key = context.layer_override;
-    common::section_title(p, lang::tr("Calques intermédiaires", "Intermediate layers"));
+    common::section_title(p, lang::tr(context.english, "Calques intermédiaires", "Intermediate layers"));
     const model::Master* master = font.master(context.master_id);
     const std::string master_text = fmt::format("Master {}", master ? master->name : std::string());
     if (common::selectable_button(!override_key.has_value(), master_text).clicked) override_key.reset();
@@ -44,7 +44,7 @@ void intermediate_layers(const LayersContext& context, State& state, LayersActio
     actions.delete_layer = std::move(delete_request);
 
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    common::tinted_label(p, lang::tr("Nouveau calque à la position\u00a0:", "New layer at position:"));
+    common::tinted_label(p, lang::tr(context.english, "Nouveau calque à la position\u00a0:", "New layer at position:"));
     std::optional<model::Location> fallback;
     if (master && !master->location.empty()) fallback = master->location;
     const std::vector<model::Axis>& axes = font.axes;
@@ -52,17 +52,20 @@ void intermediate_layers(const LayersContext& context, State& state, LayersActio
     const model::Location location = new_layer_location(axes, state.new_layer_position);
     const std::string key = model::brace_key(location);
     const bool occupied = layer_position_occupied(font, font.glyphs[glyph_index], location);
-    const std::string_view taken = lang::tr("Un master ou un calque occupe déjà cette position\u00a0: changez une "
+    const std::string_view taken = lang::tr(context.english,
+                                            "Un master ou un calque occupe déjà cette position\u00a0: changez une "
                                             "valeur d’axe.",
                                             "A master or a layer already sits at this position: change an axis value.");
     ImGui::BeginDisabled(occupied);
-    const common::Response add = common::palette_button(p, fmt::format("{} {}", lang::tr("Ajouter", "Add"), key));
+    const common::Response add =
+        common::palette_button(p, fmt::format("{} {}", lang::tr(context.english, "Ajouter", "Add"), key));
     ImGui::EndDisabled();
     if (occupied && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%.*s", static_cast<int>(taken.size()), taken.data());
     if (add.clicked && !occupied) actions.add_layer = location;
     if (occupied) common::tinted_label(p, taken);
-    common::paragraph(p, lang::tr("Un calque intermédiaire ne vaut que pour ce glyphe\u00a0; il s’exporte comme une "
+    common::paragraph(p, lang::tr(context.english,
+                                  "Un calque intermédiaire ne vaut que pour ce glyphe\u00a0; il s’exporte comme une "
                                   "source du designspace limitée à ce glyphe et compte dans la fonte variable.",
                                   "An intermediate layer applies to this glyph only; it is exported as a designspace "
                                   "source limited to this glyph and counts in the variable font."));
@@ -107,7 +110,8 @@ LayersActions draw_layers(const LayersContext& context, State& state) {
     const auto rows = side::canvas_layer_rows(*context.counts, show);
     if (side::canvas_layer_list(p, rows)) actions.switches = switches;
     margins(10.f, 8.f, [&] {
-        common::paragraph(p, lang::tr("L’œil masque ou montre chaque couche du canevas\u00a0; le dessin reste "
+        common::paragraph(p, lang::tr(context.english,
+                                      "L’œil masque ou montre chaque couche du canevas\u00a0; le dessin reste "
                                       "toujours modifiable.",
                                       "The eye hides or shows each canvas layer; the drawing always stays editable."));
     });

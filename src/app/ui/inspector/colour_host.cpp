@@ -21,7 +21,7 @@ namespace quillery::ui::side {
 
 namespace {
 
-const char* colour_label() { return lang::tr("Couleur", "Colour"); }
+const char* colour_label(bool english) { return lang::tr(english, "Couleur", "Colour"); }
 
 void open_glyph_in_edit(app::Session& session, const std::string& name) {
     if (!session.doc().font.glyph_index(name)) return;
@@ -32,10 +32,10 @@ void open_glyph_in_edit(app::Session& session, const std::string& name) {
 // "Create" of the make-colour-glyph form: the selection becomes the accent layer, the rest
 // the base.
 void make_colour_glyph(app::Session& session, std::size_t g, const std::set<std::size_t>& selection, bool fallback) {
-    plantage::set_last_action(fmt::format("panneau › {}", lang::tr("Créer", "Create")));
+    plantage::set_last_action(fmt::format("panneau › {}", lang::tr(session.english, "Créer", "Create")));
     std::string message;
     bool made_it = false;
-    colour_step(session, colour_label(), [&](model::Font& font) {
+    colour_step(session, colour_label(session.english), [&](model::Font& font) {
         const std::string name = font.glyphs[g].name;
         auto made = color::make_color_glyph(font, g, selection, fallback);
         if (!made) {
@@ -43,8 +43,8 @@ void make_colour_glyph(app::Session& session, std::size_t g, const std::set<std:
             return;
         }
         made_it = true;
-        message = fmt::format("{}{} {} {} + {}", name, lang::tr("\u00a0:", ":"),
-                              lang::tr("glyphe couleur,", "colour glyph,"), made->first, made->second);
+        message = fmt::format("{}{} {} {} + {}", name, lang::tr(session.english, "\u00a0:", ":"),
+                              lang::tr(session.english, "glyphe couleur,", "colour glyph,"), made->first, made->second);
     });
     session.status = message;
     if (made_it) session.doc().edit_view.clear_selection();
@@ -53,10 +53,11 @@ void make_colour_glyph(app::Session& session, std::size_t g, const std::set<std:
 // A new layer (empty, or the selected contours): its name in the status line.
 void add_layer(app::Session& session, std::size_t g, const std::set<std::size_t>& contours) {
     std::string added;
-    colour_step(session, colour_label(), [&](model::Font& f) {
+    colour_step(session, colour_label(session.english), [&](model::Font& f) {
         if (auto made = color::add_layer(f, g, contours)) added = *made;
     });
-    if (!added.empty()) session.status = fmt::format("{} {}", lang::tr("Calque ajouté\u00a0:", "Layer added:"), added);
+    if (!added.empty())
+        session.status = fmt::format("{} {}", lang::tr(session.english, "Calque ajouté\u00a0:", "Layer added:"), added);
 }
 
 // The list's requests and the layer buttons, in the order the section shows them.
@@ -65,18 +66,19 @@ void apply_layer_actions(const InspectorHost& host, std::size_t g, const ui::ins
     app::Session& session = host.session;
     if (a.move_layer) {
         const auto [from, to] = *a.move_layer;
-        if (colour_step(session, colour_label(), [&](model::Font& f) { color::move_layer(f, g, from, to); }))
+        if (colour_step(session, colour_label(session.english),
+                        [&](model::Font& f) { color::move_layer(f, g, from, to); }))
             host.colour.selected_layer = to;
     }
     if (a.layer_colour) {
         const auto [row, index] = *a.layer_colour;
-        colour_step(session, colour_label(), [&](model::Font& f) {
+        colour_step(session, colour_label(session.english), [&](model::Font& f) {
             if (row < f.glyphs[g].color_layers.size()) f.glyphs[g].color_layers[row].color = index;
         });
     }
     if (a.remove_layer) {
         const std::size_t row = *a.remove_layer;
-        colour_step(session, colour_label(), [&](model::Font& f) {
+        colour_step(session, colour_label(session.english), [&](model::Font& f) {
             auto& list = f.glyphs[g].color_layers;
             if (row < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(row));
         });
@@ -84,7 +86,8 @@ void apply_layer_actions(const InspectorHost& host, std::size_t g, const ui::ins
     if (a.add_empty_layer) add_layer(session, g, {});
     if (a.add_existing_layer) {
         const std::string wanted = *a.add_existing_layer;
-        colour_step(session, colour_label(), [&](model::Font& font) { (void)color::add_existing_layer(font, g, wanted); });
+        colour_step(session, colour_label(session.english),
+                    [&](model::Font& font) { (void)color::add_existing_layer(font, g, wanted); });
     }
     if (a.selection_to_layer) add_layer(session, g, context.selection);
 }
@@ -108,6 +111,7 @@ void colour_section(const InspectorHost& host, std::size_t g) {
     app::Session& session = host.session;
     ui::inspector::ColourContext context;
     context.palette = &session.palette;
+    context.english = session.english;
     context.font = &session.doc().font;
     context.glyph = g;
     // The contours chosen in the editor, when it shows this glyph: the side panel's list and
@@ -125,7 +129,8 @@ void colour_section(const InspectorHost& host, std::size_t g) {
 
     apply_layer_actions(host, g, context, a);
     if (a.open) open_glyph_in_edit(session, *a.open);
-    if (a.rebuild_fallback) colour_step(session, colour_label(), [&](model::Font& f) { color::rebuild_fallback(f, g); });
+    if (a.rebuild_fallback)
+        colour_step(session, colour_label(session.english), [&](model::Font& f) { color::rebuild_fallback(f, g); });
     if (a.monochrome) colour_step(session, "Monochrome", [&](model::Font& f) { f.glyphs[g].color_layers.clear(); });
     if (a.make_colour_glyph) make_colour_glyph(session, g, context.selection, *a.make_colour_glyph);
 }
@@ -136,7 +141,8 @@ namespace {
 void apply_palette_actions(const InspectorHost& host, const ui::inspector::PaletteActions& a) {
     app::Session& session = host.session;
     ColourState& state = host.colour;
-    if (a.ensure_palette) colour_step(session, colour_label(), [](model::Font& f) { color::ensure_palette(f); });
+    if (a.ensure_palette)
+        colour_step(session, colour_label(session.english), [](model::Font& f) { color::ensure_palette(f); });
     if (a.add_palette && colour_step(session, "Palette", [](model::Font& f) { f.palettes.push_back(f.palettes.front()); }))
         state.current_palette = session.doc().font.palettes.size() - 1;
     if (a.drop_palette) {
@@ -177,13 +183,15 @@ void apply_palette_actions(const InspectorHost& host, const ui::inspector::Palet
 
 void palette_section(const InspectorHost& host) {
     app::Session& session = host.session;
-    const ui::inspector::PaletteContext context{&session.palette, &session.doc().font, session.undo_field};
+    const ui::inspector::PaletteContext context{&session.palette, session.english, &session.doc().font,
+                                                session.undo_field};
     apply_palette_actions(host, ui::inspector::draw_palettes(context, host.colour));
 }
 
 void palette_header_section(const InspectorHost& host) {
     app::Session& session = host.session;
-    const ui::inspector::PaletteContext context{&session.palette, &session.doc().font, session.undo_field};
+    const ui::inspector::PaletteContext context{&session.palette, session.english, &session.doc().font,
+                                                session.undo_field};
     apply_palette_actions(host,
                           ui::inspector::draw_palette_section(context, host.colour, host.layout.palette_open));
 }
@@ -212,9 +220,10 @@ void weight_axis_from_brush(Session& session) {
         if (const model::Master* m = session.doc().font.master(id)) names.push_back(m->name);
     std::string joined;
     for (std::size_t i = 0; i < names.size(); ++i) joined += (i ? ", " : "") + names[i];
-    session.status = fmt::format("{} {} · {}", lang::tr("Axe de graisse\u00a0: masters", "Weight axis: masters"), joined,
-                         lang::tr("la fonte se compile en variable\u00a0; Aperçu › Axes et features pour la graisse",
-                                  "the font compiles as variable; Preview › Axes and features for the weight"));
+    session.status = fmt::format(
+        "{} {} · {}", lang::tr(session.english, "Axe de graisse\u00a0: masters", "Weight axis: masters"), joined,
+        lang::tr(session.english, "la fonte se compile en variable\u00a0; Aperçu › Axes et features pour la graisse",
+                 "the font compiles as variable; Preview › Axes and features for the weight"));
 }
 
 }  // namespace quillery::app

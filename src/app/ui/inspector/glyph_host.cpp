@@ -82,7 +82,8 @@ void apply_name(app::Session& session, std::size_t g, const ui::inspector::Ident
         if (font.glyphs[g].unicodes.empty() && t.find('.') == std::string::npos && c && scalar(*c) &&
             !font.glyph_for_char(*c)) {
             set_sole_code_point(session, g, *c);
-            session.status = fmt::format("Unicode U+{:04X} {}", *c, lang::tr("déduit du nom", "deduced from the name"));
+            session.status = fmt::format("Unicode U+{:04X} {}", *c,
+                                         lang::tr(session.english, "déduit du nom", "deduced from the name"));
         }
     }
 }
@@ -107,14 +108,15 @@ void apply_identity_fields(app::Session& session, std::size_t g, const ui::inspe
     }
     if (a.group) {
         const std::string name = session.doc().font.glyphs[g].name;
-        font_field_step(session, lang::tr("Groupe de crénage", "Kerning group"),
+        font_field_step(session, lang::tr(session.english, "Groupe de crénage", "Kerning group"),
                         [&](model::Font& font) { font.set_kern_group(name, a.group->first, a.group->second); });
     }
     if (a.exported)
-        font_field_step(session, lang::tr("Exporter le glyphe", "Export glyph"),
+        font_field_step(session, lang::tr(session.english, "Exporter le glyphe", "Export glyph"),
                         [&](model::Font& font) { font.glyphs[g].export_ = *a.exported; });
     if (a.mark)
-        font_field_step(session, lang::tr("Étiquette", "Label"), [&](model::Font& font) { font.glyphs[g].mark = *a.mark; });
+        font_field_step(session, lang::tr(session.english, "Étiquette", "Label"),
+                        [&](model::Font& font) { font.glyphs[g].mark = *a.mark; });
 }
 
 // The identity section of one glyph.
@@ -123,6 +125,7 @@ void glyph_identity(const InspectorHost& host, std::size_t g) {
     const model::Font& font = session.doc().font;
     ui::inspector::IdentityContext ctx;
     ctx.palette = &session.palette;
+    ctx.english = session.english;
     ctx.font = &font;
     ctx.glyph = g;
     ctx.name = font.glyphs[g].name;
@@ -130,7 +133,7 @@ void glyph_identity(const InspectorHost& host, std::size_t g) {
     const model::Layer* layer = master_layer(session, g);
     ctx.empty = !layer || (layer->contours.empty() && layer->components.empty());
     if (ctx.empty) ctx.ghost = app::ghost_of(host.session, g, false);
-    if (font.masters.size() > 1) ctx.issue = interp::glyph_issue_in(font, font.glyphs[g], !lang::english());
+    if (font.masters.size() > 1) ctx.issue = interp::glyph_issue_in(font, font.glyphs[g], !session.english);
     ctx.meshes = &session.glyph_meshes;
     ctx.revision = session.revision;
     ctx.edit_view = session.doc().view == app::View::Edit;
@@ -160,19 +163,19 @@ bool rename_glyph(app::Session& session, std::size_t glyph_index, std::string_vi
     if (wanted == old) return false;
     if (wanted.empty() || font.glyph_index(wanted)) {
         session.doc().inspector.name_field = old;
-        session.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
+        session.status = lang::tr(session.english, "Nom vide ou déjà utilisé.", "Empty or already used name.");
         return false;
     }
-    if (auto refusal = compile::glyph_name_refusal(lang::english(), wanted)) {
+    if (auto refusal = compile::glyph_name_refusal(session.english, wanted)) {
         session.doc().inspector.name_field = old;
         session.status = *refusal;
         return false;
     }
-    session.checkpoint_font(lang::tr("Renommer le glyphe", "Rename glyph"));
+    session.checkpoint_font(lang::tr(session.english, "Renommer le glyphe", "Rename glyph"));
     if (!font.rename_glyph(old, wanted)) {
         session.drop_last_checkpoint();
         session.doc().inspector.name_field = old;
-        session.status = lang::tr("Nom vide ou déjà utilisé.", "Empty or already used name.");
+        session.status = lang::tr(session.english, "Nom vide ou déjà utilisé.", "Empty or already used name.");
         return false;
     }
     for (std::string& entry : session.doc().edit_view.edit_line)
@@ -186,7 +189,7 @@ void glyph_sections(const InspectorHost& host) {
     app::Session& session = host.session;
     const std::vector<std::size_t> targets = session.targets();
     if (targets.empty()) {
-        ui::inspector::no_target_note(session.palette);
+        ui::inspector::no_target_note(session.english, session.palette);
         return;
     }
     if (targets.size() >= 2) {
@@ -241,7 +244,7 @@ void master_layers_command(app::Session& session, std::uint8_t command) {
 
 void multi_selection(const InspectorHost& host, std::size_t count) {
     app::Session& session = host.session;
-    const ui::inspector::MultiActions a = ui::inspector::draw_multi_selection(session.palette, count);
+    const ui::inspector::MultiActions a = ui::inspector::draw_multi_selection(session.english, session.palette, count);
     if (a.build_composites) host.roads.build_composites();
     if (a.adopt_ghosts) app::adopt_ghosts(host.session);
     if (a.master_command) {
@@ -260,8 +263,8 @@ void anchors_section(const InspectorHost& host, std::size_t glyph_index) {
     if (!layer) return;
     const std::string master = session.doc().master_id;
     const ui::inspector::AnchorsActions a = ui::inspector::draw_anchors(
-        ui::inspector::PartsContext{&session.palette, layer}, host.layout, session.doc().inspector);
-    const char* label = lang::tr("Ancre", "Anchor");
+        ui::inspector::PartsContext{&session.palette, session.english, layer}, host.layout, session.doc().inspector);
+    const char* label = lang::tr(session.english, "Ancre", "Anchor");
     for (std::size_t i = 0; i < a.fields.size(); ++i) {
         const ui::inspector::AnchorField& f = a.fields[i];
         // The step keeps the layer that changes: the current master's, even while another
@@ -280,7 +283,8 @@ void anchors_section(const InspectorHost& host, std::size_t glyph_index) {
         end_field(session, f.y_field);
     }
     if (a.remove) {
-        session.checkpoint_layer(glyph_index, master, lang::tr("Supprimer une ancre", "Delete anchor"));
+        session.checkpoint_layer(glyph_index, master,
+                                 lang::tr(session.english, "Supprimer une ancre", "Delete anchor"));
         model::Layer* target = master_layer(session, glyph_index);
         if (target && *a.remove < target->anchors.size())
             target->anchors.erase(target->anchors.begin() + static_cast<std::ptrdiff_t>(*a.remove));
@@ -288,7 +292,7 @@ void anchors_section(const InspectorHost& host, std::size_t glyph_index) {
         session.touch();
     }
     if (a.add && master_layer(session, glyph_index)) {
-        session.checkpoint_layer(glyph_index, master, lang::tr("Ajouter une ancre", "Add anchor"));
+        session.checkpoint_layer(glyph_index, master, lang::tr(session.english, "Ajouter une ancre", "Add anchor"));
         model::Layer* target = master_layer(session, glyph_index);
         model::Anchor anchor;
         anchor.name = *a.add;
@@ -298,7 +302,7 @@ void anchors_section(const InspectorHost& host, std::size_t glyph_index) {
         session.touch();
     }
     if (a.defaults) {
-        panel_action(lang::tr("Ancres usuelles", "Default anchors"));
+        panel_action(lang::tr(session.english, "Ancres usuelles", "Default anchors"));
         master_layers_command(session, 2);
     }
 }
@@ -311,7 +315,7 @@ namespace {
 
 // "Decompose": the components of every target's edited layer become contours, one step.
 void decompose_targets(app::Session& session) {
-    panel_action(lang::tr("Décomposer", "Decompose"));
+    panel_action(lang::tr(session.english, "Décomposer", "Decompose"));
     const std::vector<std::size_t> chosen = session.targets();
     const std::string layer_id = session.edit_layer_id();
     const std::string before = session.status;
@@ -344,11 +348,12 @@ void components_section(const InspectorHost& host, std::size_t glyph_index) {
     const model::Layer* layer = master_layer(session, glyph_index);
     if (!layer || layer->components.empty()) return;
     const std::string master = session.doc().master_id;
-    const ui::inspector::ComponentsActions a =
-        ui::inspector::draw_components(ui::inspector::PartsContext{&session.palette, layer}, host.layout);
+    const ui::inspector::ComponentsActions a = ui::inspector::draw_components(
+        ui::inspector::PartsContext{&session.palette, session.english, layer}, host.layout);
     if (a.align) host.roads.align_component(glyph_index, a.align->first, a.align->second);
     if (a.remove) {
-        session.checkpoint_layer(glyph_index, master, lang::tr("Supprimer un composant", "Delete component"));
+        session.checkpoint_layer(glyph_index, master,
+                                 lang::tr(session.english, "Supprimer un composant", "Delete component"));
         model::Layer* target = master_layer(session, glyph_index);
         if (target && *a.remove < target->components.size())
             target->components.erase(target->components.begin() + static_cast<std::ptrdiff_t>(*a.remove));
@@ -356,7 +361,7 @@ void components_section(const InspectorHost& host, std::size_t glyph_index) {
         session.touch();
     }
     if (a.snap) {
-        panel_action(lang::tr("Replacer sur les ancres", "Snap to anchors"));
+        panel_action(lang::tr(session.english, "Replacer sur les ancres", "Snap to anchors"));
         master_layers_command(session, 3);
     }
     if (a.decompose) decompose_targets(session);

@@ -54,7 +54,8 @@ std::optional<geom::Rect> layer_contour_bounds(const Session& session, std::size
 void add_symmetry_guide(Session& session, bool global, double angle) {
     const auto g = session.open_glyph();
     if (!g) {
-        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        session.status =
+            lang::tr(session.english, "Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
     model::Font& font = session.doc().font;
@@ -85,8 +86,8 @@ void add_symmetry_guide(Session& session, bool global, double angle) {
         view.selected_guide = ui::editview::GuideRef{1, target->guides.size() - 1};
     } else {
         if (it == glyph.layers.end()) {
-            session.status = lang::tr("Ce glyphe n’a pas de dessin dans le calque édité.",
-                              "This glyph has no drawing in the edited layer.");
+            session.status = lang::tr(session.english, "Ce glyphe n’a pas de dessin dans le calque édité.",
+                                      "This glyph has no drawing in the edited layer.");
             return;
         }
         session.checkpoint_layer(*g, layer_id, session.step_label());
@@ -119,8 +120,9 @@ void background_image_action(Session& session, std::uint8_t mode) {
             }
             ++done;
         }
-        if (done == 0) return std::unexpected(lang::tr(std::string("Aucune image placée dans le calque édité."),
-                                                       std::string("No placed image in the edited layer.")));
+        if (done == 0)
+            return std::unexpected(lang::tr(session.english, std::string("Aucune image placée dans le calque édité."),
+                                            std::string("No placed image in the edited layer.")));
         return std::string();
     });
     session.doc().edit_view.clear_selection();
@@ -129,7 +131,8 @@ void background_image_action(Session& session, std::uint8_t mode) {
 void place_background_image(Session& session) {
     const auto g = session.open_glyph();
     if (!g) {
-        session.status = lang::tr("Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
+        session.status =
+            lang::tr(session.english, "Ouvrez un glyphe dans la vue Édition.", "Open a glyph in the Edit view.");
         return;
     }
     auto chosen = session.services.dialogs->open_file({{"Images", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}});
@@ -157,9 +160,11 @@ void place_background_image(Session& session) {
     const bool placed = session.run_glyph_command(*g, [&](model::Layer& layer) -> std::expected<std::string, std::string> {
         layer.image = std::move(*image);
         fit_image(*layer.image, layer.width, ascender, descender);
-        return std::string(lang::tr("Image placée\u00a0: réglez-la dans le panneau latéral, puis Glyphe › Image de "
-                                    "fond › Vectoriser.",
-                                    "Image placed: adjust it in the side panel, then Glyph › Background image › Trace."));
+        return std::string(
+            lang::tr(session.english,
+                     "Image placée\u00a0: réglez-la dans le panneau latéral, puis Glyphe › Image de "
+                     "fond › Vectoriser.",
+                     "Image placed: adjust it in the side panel, then Glyph › Background image › Trace."));
     });
     if (placed) session.doc().edit_view.clear_selection();
 }
@@ -180,7 +185,7 @@ void guide_through_selected_nodes(Session& session) {
         }
     }
     if (points.size() != 2) {
-        session.status = lang::tr("Sélectionnez exactement deux nœuds.", "Select exactly two nodes.");
+        session.status = lang::tr(session.english, "Sélectionnez exactement deux nœuds.", "Select exactly two nodes.");
         return;
     }
     session.checkpoint_layer(*g, layer_id, session.step_label());

@@ -149,17 +149,17 @@ void glyph_header(const IdentityContext& c) {
     std::string state;
     theme::PaletteIndex colour = theme::SecondaryText;
     if (c.empty && c.ghost) {
-        state = fmt::format("{} \u00b7 {}", lang::tr("vide", "empty"),
-                            ui::proposal_label(lang::english(), c.ghost->proposal->source));
+        state = fmt::format("{} \u00b7 {}", lang::tr(c.english, "vide", "empty"),
+                            ui::proposal_label(c.english, c.ghost->proposal->source));
         colour = theme::Text;
     } else if (c.empty) {
-        state = lang::tr("vide", "empty");
+        state = lang::tr(c.english, "vide", "empty");
     } else if (c.issue) {
         state = *c.issue;
         colour = theme::Warning;
     } else {
-        state = font.masters.size() > 1 ? lang::tr("dessiné · compatible", "drawn · compatible")
-                                        : lang::tr("dessiné", "drawn");
+        state = font.masters.size() > 1 ? lang::tr(c.english, "dessiné · compatible", "drawn · compatible")
+                                        : lang::tr(c.english, "dessiné", "drawn");
     }
     common::wrapped_label(Family::Proportional, 11.5f, p[colour], state);
     ImGui::PopStyleVar();
@@ -170,7 +170,7 @@ void glyph_header(const IdentityContext& c) {
 
 void name_rows(const IdentityContext& c, side::InspectorState& state, IdentityActions& a) {
     const theme::Palette& p = *c.palette;
-    common::text_row(p, lang::tr("Nom", "Name"), state.name_field);
+    common::text_row(p, lang::tr(c.english, "Nom", "Name"), state.name_field);
     const bool typing = ImGui::IsItemActive();
     const bool lost = ImGui::IsItemDeactivated();
     const std::string t = trimmed(state.name_field);
@@ -245,12 +245,13 @@ void identity_suggestions(const IdentityContext& c, IdentityActions& a) {
     }
     if (!name && !code) return;
     WrapRow row(4.f);
-    const std::string caption = lang::tr("Proposer\u00a0:", "Suggest:");
+    const std::string caption = lang::tr(c.english, "Proposer\u00a0:", "Suggest:");
     row.next(ImGui::CalcTextSize(caption.c_str()).x);
     ImGui::AlignTextToFramePadding();
     common::tinted_label(p, caption);
     if (name) {
-        const std::string text = lang::tr(fmt::format("nommer «\u00a0{}\u00a0»", *name), fmt::format("name it “{}”", *name));
+        const std::string text =
+            lang::tr(c.english, fmt::format("nommer «\u00a0{}\u00a0»", *name), fmt::format("name it “{}”", *name));
         row.next(button_width(11.5f, text));
         if (proposal_button(p, text, false).clicked) a.suggested_name = *name;
     }
@@ -267,8 +268,9 @@ void identity_suggestions(const IdentityContext& c, IdentityActions& a) {
 void group_row(const IdentityContext& c, side::InspectorState& state, bool left, IdentityActions& a) {
     const theme::Palette& p = *c.palette;
     const std::string_view prefix = left ? model::KERN2_PREFIX : model::KERN1_PREFIX;
-    common::hinted_text_row(p, left ? lang::tr("Groupe G", "Left grp") : lang::tr("Groupe D", "Right grp"), left ? 1 : 2,
-                            state.left_group_field, state.right_group_field);
+    common::hinted_text_row(
+        p, left ? lang::tr(c.english, "Groupe G", "Left grp") : lang::tr(c.english, "Groupe D", "Right grp"),
+        left ? 1 : 2, state.left_group_field, state.right_group_field);
     if (!ImGui::IsItemDeactivated()) return;
     const std::string v = trimmed(left ? state.left_group_field : state.right_group_field);
     if (v == group_name(*c.font, c.font->glyphs[c.glyph].name, prefix)) return;
@@ -281,7 +283,7 @@ void export_label_row(const IdentityContext& c, IdentityActions& a) {
     const theme::Palette& p = *c.palette;
     const model::Glyph& glyph = c.font->glyphs[c.glyph];
     bool exported = glyph.export_;
-    const char* export_text = lang::tr("Exporter", "Export");
+    const char* export_text = lang::tr(c.english, "Exporter", "Export");
     ImGui::AlignTextToFramePadding();
     const bool toggled = ImGui::Checkbox(export_text, &exported);
     common::record_last_item(common::Role::Toggle, export_text, true, false, true);
@@ -296,8 +298,8 @@ void export_label_row(const IdentityContext& c, IdentityActions& a) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (i > 0) ImGui::SameLine(0.f, 10.f);
         ImGui::SetCursorPosY(swatch_y);
-        const std::string name =
-            fmt::format("{} {}", lang::tr("Étiquette", "Label"), lang::tr(table[i].french, table[i].english));
+        const std::string name = fmt::format("{} {}", lang::tr(c.english, "Étiquette", "Label"),
+                                             lang::tr(c.english, table[i].french, table[i].english));
         ImGui::PushID(static_cast<int>(i));
         if (ImGui::InvisibleButton("##label-swatch", ImVec2(14.f, 14.f))) clicked = i;
         ImGui::PopID();
@@ -321,7 +323,7 @@ void export_label_row(const IdentityContext& c, IdentityActions& a) {
 // "Open in edit" outside the Edit view; for an empty glyph with a ghost, its adoption.
 void identity_buttons(const IdentityContext& c, IdentityActions& a) {
     const theme::Palette& p = *c.palette;
-    if (!c.edit_view && common::palette_button(p, lang::tr("Ouvrir en édition", "Open in edit")).clicked)
+    if (!c.edit_view && common::palette_button(p, lang::tr(c.english, "Ouvrir en édition", "Open in edit")).clicked)
         a.open_in_edit = true;
     if (!c.empty || !c.ghost) return;
     if (!c.edit_view) ImGui::SameLine();
@@ -330,16 +332,16 @@ void identity_buttons(const IdentityContext& c, IdentityActions& a) {
         return static_cast<std::uint8_t>(std::clamp(static_cast<double>(v) * 0.85 + 0.5, 0.0, 255.0));
     };
     const theme::Rgba hover{shade(accent.r), shade(accent.g), shade(accent.b), shade(accent.a)};
-    if (common::custom_button({lang::tr("Adopter le fantôme", "Adopt the ghost"), p[theme::OnAccent]}, accent, accent,
-                              hover)
+    if (common::custom_button({lang::tr(c.english, "Adopter le fantôme", "Adopt the ghost"), p[theme::OnAccent]},
+                              accent, accent, hover)
             .clicked) {
         a.adopt_ghost = true;
         return;
     }
     common::wrapped_label(Family::Proportional, 11.5f, p[theme::SecondaryText],
-                          fmt::format("{} {} \u00b7 {:.0f} {}", lang::tr("Fantôme\u00a0:", "Ghost:"),
-                                      ui::proposal_label(lang::english(), c.ghost->proposal->source), c.ghost->width,
-                                      lang::tr("de chasse. Un point de départ à retravailler.",
+                          fmt::format("{} {} \u00b7 {:.0f} {}", lang::tr(c.english, "Fantôme\u00a0:", "Ghost:"),
+                                      ui::proposal_label(c.english, c.ghost->proposal->source), c.ghost->width,
+                                      lang::tr(c.english, "de chasse. Un point de départ à retravailler.",
                                                "advance width. A starting point to rework.")));
 }
 

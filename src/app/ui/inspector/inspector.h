@@ -55,8 +55,8 @@ inline bool header(const theme::Palette& p, std::string_view title, bool& flag) 
 }
 
 // "No active glyph: …" and "No glyph selected: …", each in a section frame.
-void no_active_glyph_note(const theme::Palette& p);
-void no_target_note(const theme::Palette& p);
+void no_active_glyph_note(bool english, const theme::Palette& p);
+void no_target_note(bool english, const theme::Palette& p);
 
 // The toolkit's last item as a response: hovered, clicked, held and focused while active,
 // changed as told.
@@ -68,6 +68,7 @@ common::Response last_item_response(bool changed);
 
 struct ColourContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     const model::Font* font = nullptr;
     std::size_t glyph = 0;
     // The contours chosen in the editor when it shows this glyph (else none), and the
@@ -103,6 +104,7 @@ ColourActions draw_colour(const ColourContext& context, ColourState& state);
 
 struct PaletteContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     const model::Font* font = nullptr;
     // The field whose gesture already has its undo step (0: none): a picker drag joins it.
     std::uint64_t gesture_field = 0;
@@ -140,6 +142,7 @@ PaletteActions draw_palette_section(const PaletteContext& context, ColourState& 
 
 struct SeamContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;                  // the interface language
     const model::Layer* layer = nullptr;   // the stack's layer: with seams, the header opens
     const model::Layer* edited = nullptr;  // the edited layer as the font holds it (none without)
     bool seam_tool = false;                // the Seam tool is chosen
@@ -173,6 +176,7 @@ SeamActions draw_seam(const SeamContext& context, InspectorLayout& layout);
 // What the identity section is handed for its glyph, taken before it draws.
 struct IdentityContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     const model::Font* font = nullptr;
     std::size_t glyph = 0;
     std::string name;  // as at the start of the frame
@@ -212,11 +216,12 @@ struct MultiActions {
     bool adopt_ghosts = false;
     std::optional<std::pair<std::uint8_t, std::string>> master_command;
 };
-MultiActions draw_multi_selection(const theme::Palette& palette, std::size_t count);
+MultiActions draw_multi_selection(bool english, const theme::Palette& palette, std::size_t count);
 
 // The current master's anchors or components of one glyph.
 struct PartsContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;                 // the interface language
     const model::Layer* layer = nullptr;  // the glyph's layer in the current master
 };
 
@@ -250,6 +255,7 @@ ComponentsActions draw_components(const PartsContext& context, InspectorLayout& 
 
 struct TransformContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     std::size_t glyph = 0;
     bool on_selection = false;         // a node selection, else the whole layer
     std::optional<geom::Rect> bounds;  // the box the position fields show (none: no fields)
@@ -276,6 +282,7 @@ TransformActions draw_transform(const TransformContext& context, InspectorLayout
 
 struct MetricsContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     const model::Font* font = nullptr;
     std::string glyph;  // its name
     // The shown layer's side bearings (none without a drawing) and advance width.
@@ -316,6 +323,7 @@ MetricsActions draw_metrics(const MetricsContext& context, side::InspectorState&
 // The placed image of the edited layer.
 struct ImageContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     double x = 0.0;
     double top = 0.0;
     double scale = 1.0;
@@ -337,6 +345,7 @@ ImageActions draw_background_image(const ImageContext& context);
 // The guides of the current master and of the edited layer.
 struct GuidesContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     const std::vector<model::Guide>* global = nullptr;
     const std::vector<model::Guide>* local = nullptr;
     std::uint8_t selected_kind = 2;  // 0 a guide of the layer, 1 of the master, 2 none
@@ -359,6 +368,7 @@ struct KernPair {
 };
 struct KerningContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     std::vector<KernPair> pairs;
 };
 // Each pair's field, in the pairs' order, and the value it holds.
@@ -373,6 +383,7 @@ KerningActions draw_kerning(const KerningContext& context);
 
 struct InterpolationContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;              // the interface language
     std::optional<std::string> issue;  // the interpolation problem, in the interface language
     std::size_t contours = 0;
     std::size_t nodes = 0;
@@ -392,6 +403,7 @@ struct CurvatureSettings {
 };
 struct CurvatureContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     CurvatureSettings settings;
     bool jumps = false;  // the layer has curvature jumps
     std::size_t all_kinks = 0;
@@ -410,9 +422,9 @@ CurvatureActions draw_curvature(const CurvatureContext& context);
 
 // The Curvature header: closed or open as the comb is shown until first resolved, then as
 // the user leaves it; true when the section shows.
-bool curvature_header(const theme::Palette& palette, InspectorLayout& layout, bool show_comb);
+bool curvature_header(bool english, const theme::Palette& palette, InspectorLayout& layout, bool show_comb);
 
 // "Fix direction", "Extremes" and "Merge" at the foot of the stack: 0, 1 or 2 when clicked.
-std::optional<std::uint8_t> draw_path_actions(const theme::Palette& palette);
+std::optional<std::uint8_t> draw_path_actions(bool english, const theme::Palette& palette);
 
 }  // namespace quillery::ui::inspector

@@ -54,7 +54,7 @@ void group_field(const MetricsContext& c, std::string& buffer, std::string_view 
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID want_edit = ImHashStr("edit-requested", 0, id);
     const int edit_pending = storage->GetInt(want_edit, 0);
-    const std::string label = fmt::format("{} ({})", lang::tr("Groupes", "Groups"), hint);
+    const std::string label = fmt::format("{} ({})", lang::tr(c.english, "Groupes", "Groups"), hint);
     if (GImGui->ActiveId != id && edit_pending == 0) {
         std::string shown = side::layout_group_text(mono, 11.f, buffer, width - 2.f * theme::button_padding.x, INFINITY);
         const std::string idle_id = std::string(id_text) + "#idle";
@@ -79,8 +79,8 @@ void group_field(const MetricsContext& c, std::string& buffer, std::string_view 
 }
 
 // One metric-key field, 52 points wide.
-KeyField key_field(const theme::Palette& p, const std::optional<std::string>& key, const char* hint, const char* side,
-                   bool drifted) {
+KeyField key_field(bool english, const theme::Palette& p, const std::optional<std::string>& key, const char* hint,
+                   const char* side, bool drifted) {
     KeyField f{{}, key.value_or(std::string())};
     ImGui::SameLine(0.f, theme::item_spacing.x);
     ImGui::SetNextItemWidth(52.f);
@@ -90,11 +90,11 @@ KeyField key_field(const theme::Palette& p, const std::optional<std::string>& ke
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     f.field = last_item_response(changed);
-    common::record_last_item(common::Role::TextField, fmt::format("{} {}", lang::tr("Clés", "Keys"), hint), true, false,
-                             true);
+    common::record_last_item(common::Role::TextField, fmt::format("{} {}", lang::tr(english, "Clés", "Keys"), hint),
+                             true, false, true);
     if (drifted)
-        hover_tooltip(lang::tr("La valeur ne suit pas la clé\u00a0: Glyphe › Mettre à jour les métriques.",
-                                  "The value does not follow the key: Glyph › Update metrics."));
+        hover_tooltip(lang::tr(english, "La valeur ne suit pas la clé\u00a0: Glyphe › Mettre à jour les métriques.",
+                               "The value does not follow the key: Glyph › Update metrics."));
     if (f.field.changed) f.text = trimmed(f.text);
     return f;
 }
@@ -109,29 +109,33 @@ static MetricsActions metrics_body(const MetricsContext& c, side::InspectorState
 
     // Left and Width, then Right.
     if (c.bearings) {
-        a.left = labelled_drag(p, lang::tr("Gauche", "Left"), "##metric-left", round_away(c.bearings->first), half);
+        a.left = labelled_drag(p, lang::tr(c.english, "Gauche", "Left"), "##metric-left", round_away(c.bearings->first),
+                               half);
         ImGui::SameLine(0.f, theme::item_spacing.x);
     }
-    a.width = labelled_drag(p, lang::tr("Chasse", "Width"), "##metric-width", c.width, half);
+    a.width = labelled_drag(p, lang::tr(c.english, "Chasse", "Width"), "##metric-width", c.width, half);
     if (c.bearings)
-        a.right = labelled_drag(p, lang::tr("Droite", "Right"), "##metric-right", round_away(c.bearings->second), half);
+        a.right = labelled_drag(p, lang::tr(c.english, "Droite", "Right"), "##metric-right",
+                                round_away(c.bearings->second), half);
 
     // Groups.
-    common::field_label(p, lang::tr("Groupes", "Groups"), label_column);
+    common::field_label(p, lang::tr(c.english, "Groupes", "Groups"), label_column);
     ImGui::SameLine(0.f, theme::item_spacing.x);
     const float rest = ImGui::GetContentRegionAvail().x;
     const float field = std::max(std::floor((rest - theme::item_spacing.x) / 2.f), 64.f);
-    group_field(c, state.left_group_field, model::KERN2_PREFIX, lang::tr("gauche", "left"), "##group-left", field, a);
+    group_field(c, state.left_group_field, model::KERN2_PREFIX, lang::tr(c.english, "gauche", "left"), "##group-left",
+                field, a);
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    group_field(c, state.right_group_field, model::KERN1_PREFIX, lang::tr("droit", "right"), "##group-right", field, a);
+    group_field(c, state.right_group_field, model::KERN1_PREFIX, lang::tr(c.english, "droit", "right"), "##group-right",
+                field, a);
 
     // Keys.
-    common::field_label(p, lang::tr("Clés", "Keys"), label_column);
+    common::field_label(p, lang::tr(c.english, "Clés", "Keys"), label_column);
     if (c.edited) {
         a.keys = std::array<KeyField, 3>{
-            key_field(p, c.edited->lsb_key, "=H · =auto", "gauche", c.drifted[0]),
-            key_field(p, c.edited->rsb_key, "=|H", "droite", c.drifted[1]),
-            key_field(p, c.edited->width_key, "=H+10", "chasse", c.drifted[2]),
+            key_field(c.english, p, c.edited->lsb_key, "=H · =auto", "gauche", c.drifted[0]),
+            key_field(c.english, p, c.edited->rsb_key, "=|H", "droite", c.drifted[1]),
+            key_field(c.english, p, c.edited->width_key, "=H+10", "chasse", c.drifted[2]),
         };
     }
     return a;

@@ -21,14 +21,14 @@ using theme::Family;
 
 namespace {
 
-const char* colour_label() { return lang::tr("Couleur", "Colour"); }
+const char* colour_label(bool english) { return lang::tr(english, "Couleur", "Colour"); }
 
 // The colour button and its picker: a drag in the picker is one step, taken once the colour
 // has changed. The toolkit's picker edits straight alpha, so its bytes are stored as they are.
 void palette_picker(const PaletteContext& c, ColourState& state, const PaletteColour& shown, PaletteActions& actions) {
     const model::Rgba& colour = shown.colour;
     float value[4] = {colour[0] / 255.f, colour[1] / 255.f, colour[2] / 255.f, colour[3] / 255.f};
-    const std::string tip = fmt::format("{} {}", colour_label(), shown.index + 1);
+    const std::string tip = fmt::format("{} {}", colour_label(c.english), shown.index + 1);
     const ImGuiID id = ImGui::GetID("picker");
     const bool changed = ImGui::ColorEdit4("##picker", value,
                                            ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel |
@@ -47,7 +47,7 @@ void palette_picker(const PaletteContext& c, ColourState& state, const PaletteCo
 }
 
 // The hexadecimal field: typed text is kept aside and read when the field loses the focus.
-void palette_hex_field(ColourState& state, const PaletteColour& shown, PaletteActions& actions) {
+void palette_hex_field(bool english, ColourState& state, const PaletteColour& shown, PaletteActions& actions) {
     const std::size_t palette = shown.palette;
     const std::size_t index = shown.index;
     const bool editing = state.hex_edit && state.hex_edit->palette == palette && state.hex_edit->index == index;
@@ -56,7 +56,7 @@ void palette_hex_field(ColourState& state, const PaletteColour& shown, PaletteAc
     ImGui::PushFont(theme::font(Family::Monospace, 11.f));
     const bool changed = ImGui::InputText("##hex", &text);
     ImGui::PopFont();
-    const std::string tip = fmt::format("{} {}", lang::tr("Couleur hexadécimale", "Hex colour"), index + 1);
+    const std::string tip = fmt::format("{} {}", lang::tr(english, "Couleur hexadécimale", "Hex colour"), index + 1);
     common::record_last_item(common::Role::TextField, tip, true, false, true);
     hover_tooltip(tip);
     if (changed) state.hex_edit = ColourState::HexEdit{palette, index, text};
@@ -77,7 +77,7 @@ void palette_chooser(const PaletteContext& c, ColourState& state, PaletteActions
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4.f, 4.f));
     for (std::size_t i = 0; i < font.palettes.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        const std::string text = i == 0 ? fmt::format("Palette 1 · {}", lang::tr("défaut", "default"))
+        const std::string text = i == 0 ? fmt::format("Palette 1 · {}", lang::tr(c.english, "défaut", "default"))
                                         : fmt::format("Palette {}", i + 1);
         if (i) ImGui::SameLine();
         if (common::chip(p, text, state.current_palette == i).clicked) state.current_palette = i;
@@ -86,12 +86,12 @@ void palette_chooser(const PaletteContext& c, ColourState& state, PaletteActions
     ImGui::SameLine();
     const common::Response add_palette = common::with_tooltip(
         common::icon_button(icons::Icon::Plus, p[theme::SecondaryText]), false,
-        lang::tr("Nouvelle palette, copie de la première", "New palette, a copy of the first"));
+        lang::tr(c.english, "Nouvelle palette, copie de la première", "New palette, a copy of the first"));
     bool drop_palette = false;
     if (state.current_palette != 0) {
         ImGui::SameLine();
         drop_palette = common::with_tooltip(common::icon_button(icons::Icon::Close, p[theme::SecondaryText]), false,
-                                            lang::tr("Supprimer cette palette", "Delete this palette"))
+                                            lang::tr(c.english, "Supprimer cette palette", "Delete this palette"))
                            .clicked;
     }
     ImGui::PopStyleVar();
@@ -112,12 +112,13 @@ void colour_row(const PaletteContext& c, ColourState& state, const PaletteColour
     ImGui::SetCursorPosY(y0 + 1.f);
     palette_picker(c, state, shown, actions);
     ImGui::SameLine();
-    palette_hex_field(state, shown, actions);
+    palette_hex_field(c.english, state, shown, actions);
     const float count_width = ImGui::CalcTextSize(count.c_str()).x + 8.f;
     ImGui::SameLine();
     ImGui::SetCursorScreenPos(ImVec2(right - 24.f - count_width, ImGui::GetCursorScreenPos().y));
     if (common::with_tooltip(common::icon_button(icons::Icon::Close, p[theme::SecondaryText]), false,
-                             lang::tr("Retirer cette couleur de toutes les palettes\u00a0; ses calques passent à "
+                             lang::tr(c.english,
+                                      "Retirer cette couleur de toutes les palettes\u00a0; ses calques passent à "
                                       "la couleur du texte",
                                       "Remove this colour from every palette; its layers switch to the text "
                                       "colour"))
@@ -129,7 +130,7 @@ void colour_row(const PaletteContext& c, ColourState& state, const PaletteColour
 }
 
 // The last row: the text colour, which no palette holds, and its usage.
-void text_colour_row(const theme::Palette& p, const std::string& count, float right) {
+void text_colour_row(bool english, const theme::Palette& p, const std::string& count, float right) {
     const float x0 = ImGui::GetCursorPosX();
     const float y0 = ImGui::GetCursorPosY();
     ImGui::SetCursorPosY(y0 + 5.f);
@@ -139,7 +140,7 @@ void text_colour_row(const theme::Palette& p, const std::string& count, float ri
     swatch_here(p, std::nullopt, ImVec2(22.f, 18.f));
     ImGui::SameLine();
     ImGui::SetCursorPosY(y0 + 4.f);
-    common::styled_label({lang::tr("Texte", "Text"), p[theme::StrongText], Family::Proportional, 12.5f});
+    common::styled_label({lang::tr(english, "Texte", "Text"), p[theme::StrongText], Family::Proportional, 12.5f});
     ImGui::SameLine();
     ImGui::SetCursorScreenPos(ImVec2(right - ImGui::CalcTextSize(count.c_str()).x - 8.f,
                                      ImGui::GetWindowPos().y - ImGui::GetScrollY() + y0 + 5.f));
@@ -167,7 +168,7 @@ void palette_colours(const PaletteContext& c, ColourState& state, PaletteActions
                        actions);
             ImGui::PopID();
         }
-        text_colour_row(p, used(0xFFFF), right);
+        text_colour_row(c.english, p, used(0xFFFF), right);
     });
     ImGui::PopID();
     if (actions.remove_colour) state.hex_edit.reset();
@@ -177,20 +178,23 @@ void palette_colours(const PaletteContext& c, ColourState& state, PaletteActions
 void palette_actions(const PaletteContext& c, PaletteActions& actions) {
     const theme::Palette& p = *c.palette;
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    if (common::palette_button(p, lang::tr("+ Couleur", "+ Colour")).clicked) actions.add_colour = true;
+    if (common::palette_button(p, lang::tr(c.english, "+ Couleur", "+ Colour")).clicked) actions.add_colour = true;
     const bool any_colour_glyph = std::ranges::any_of(c.font->glyphs, [](const model::Glyph& g) {
         return !g.color_layers.empty();
     });
     if (any_colour_glyph) {
         ImGui::SameLine();
-        if (common::palette_button(p, lang::tr("Voir les glyphes couleur", "Show the colour glyphs")).clicked)
+        if (common::palette_button(p, lang::tr(c.english, "Voir les glyphes couleur", "Show the colour glyphs"))
+                .clicked)
             actions.show_colour_glyphs = true;
     }
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    common::paragraph(p, lang::tr("«\u00a0Texte\u00a0» suit la couleur du texte de la page ou du logiciel\u00a0; il n’est pas "
-                                  "dans la palette. Les autres palettes ont autant de couleurs que la première.",
-                                  "“Text” follows the text colour of the page or app; it is not in the palette. Other "
-                                  "palettes have as many colours as the first."));
+    common::paragraph(
+        p, lang::tr(c.english,
+                    "«\u00a0Texte\u00a0» suit la couleur du texte de la page ou du logiciel\u00a0; il n’est pas "
+                    "dans la palette. Les autres palettes ont autant de couleurs que la première.",
+                    "“Text” follows the text colour of the page or app; it is not in the palette. Other "
+                    "palettes have as many colours as the first."));
 }
 
 }  // namespace
@@ -200,10 +204,11 @@ PaletteActions draw_palettes(const PaletteContext& context, ColourState& state) 
     const theme::Palette& p = *context.palette;
     const model::Font& font = *context.font;
     if (font.palettes.empty()) {
-        common::tinted_label(p, lang::tr("Aucune couleur\u00a0: la fonte est monochrome.",
+        common::tinted_label(p, lang::tr(context.english, "Aucune couleur\u00a0: la fonte est monochrome.",
                                          "No colour: the font is monochrome."));
         ImGui::Dummy(ImVec2(0.f, 4.f));
-        if (common::palette_button(p, lang::tr("+ Couleur", "+ Colour")).clicked) actions.ensure_palette = true;
+        if (common::palette_button(p, lang::tr(context.english, "+ Couleur", "+ Colour")).clicked)
+            actions.ensure_palette = true;
         return actions;
     }
     state.current_palette = std::min(state.current_palette, font.palettes.size() - 1);
@@ -216,7 +221,7 @@ PaletteActions draw_palettes(const PaletteContext& context, ColourState& state) 
 PaletteActions draw_palette_section(const PaletteContext& context, ColourState& state, bool& open) {
     PaletteActions actions;
     ImGui::PushID("palette-section");
-    if (header(*context.palette, lang::tr("Couleurs", "Colours"), open))
+    if (header(*context.palette, lang::tr(context.english, "Couleurs", "Colours"), open))
         section_frame([&] { actions = draw_palettes(context, state); });
     ImGui::PopID();
     return actions;

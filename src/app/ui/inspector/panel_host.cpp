@@ -135,7 +135,7 @@ void properties_stack(const InspectorHost& host) {
     const theme::Palette& p = session.palette;
     const auto g = session.open_glyph();
     if (!g) {
-        ui::inspector::no_active_glyph_note(p);
+        ui::inspector::no_active_glyph_note(session.english, p);
         return;
     }
     const std::size_t glyph_index = *g;
@@ -150,9 +150,9 @@ void properties_stack(const InspectorHost& host) {
 
     // Side bearings are measured on the layer as drawn, its inked strokes as their outline.
     const std::shared_ptr<const model::Layer> drawn = session.display_layer(glyph_index);
-    if (ui::inspector::header(p, lang::tr("Métriques", "Metrics"), layout.metrics_open))
+    if (ui::inspector::header(p, lang::tr(session.english, "Métriques", "Metrics"), layout.metrics_open))
         metrics_section(session, glyph_index, layer_id, drawn ? *drawn : layer, memo_sidebearings(session, drawn, layer, layer_id));
-    if (ui::inspector::header(p, lang::tr("Transformation", "Transform"), layout.transform_open))
+    if (ui::inspector::header(p, lang::tr(session.english, "Transformation", "Transform"), layout.transform_open))
         transform_section(host, glyph_index, layer, layer_id);
     if (layer.image) background_image_section(host, glyph_index, layer_id, *layer.image);
 
@@ -161,7 +161,7 @@ void properties_stack(const InspectorHost& host) {
     const std::vector<model::Guide> local = layer.guides;
     if (ui::inspector::header(p, guides_header(global.size(), local.size()), layout.guides_open))
         guides_section(session, global, local);
-    if (ui::inspector::header(p, lang::tr("Crénage", "Kerning"), layout.kerning_open))
+    if (ui::inspector::header(p, lang::tr(session.english, "Crénage", "Kerning"), layout.kerning_open))
         kerning_section(host, glyph_index, layer_id);
     if (session.doc().font.masters.size() > 1 && ui::inspector::header(p, "Interpolation", layout.interpolation_open))
         interpolation_section(session, glyph_index, layer.contours, layer_id);
@@ -169,7 +169,7 @@ void properties_stack(const InspectorHost& host) {
     components_section(host, glyph_index);
     anchors_section(host, glyph_index);
 
-    if (ui::inspector::curvature_header(p, layout, session.settings.show_comb)) {
+    if (ui::inspector::curvature_header(session.english, p, layout, session.settings.show_comb)) {
         const std::vector<curvature::CurvatureJump> jumps = curvature::jumps(layer);
         const auto selection = session.doc().edit_view.selected_nodes;
         std::size_t kinks = 0;
@@ -193,6 +193,7 @@ void metrics_section(app::Session& session, std::size_t glyph_index, const std::
     model::Font& font = session.doc().font;
     ui::inspector::MetricsContext context;
     context.palette = &session.palette;
+    context.english = session.english;
     context.font = &font;
     context.glyph = font.glyphs[glyph_index].name;
     context.bearings = bearings;
@@ -219,15 +220,15 @@ void metrics_section(app::Session& session, std::size_t glyph_index, const std::
         };
     };
     if (a.left)
-        metric_field(session, *a.left, glyph_index, layer_id, lang::tr("Approche gauche", "Left sidebearing"),
-                     bearing(true));
-    metric_field(session, a.width, glyph_index, layer_id, lang::tr("Chasse", "Width"),
+        metric_field(session, *a.left, glyph_index, layer_id,
+                     lang::tr(session.english, "Approche gauche", "Left sidebearing"), bearing(true));
+    metric_field(session, a.width, glyph_index, layer_id, lang::tr(session.english, "Chasse", "Width"),
                  [](model::Layer& target, double value) { target.width = round_away(std::max(value, 0.0)); });
     if (a.right)
-        metric_field(session, *a.right, glyph_index, layer_id, lang::tr("Approche droite", "Right sidebearing"),
-                     bearing(false));
+        metric_field(session, *a.right, glyph_index, layer_id,
+                     lang::tr(session.english, "Approche droite", "Right sidebearing"), bearing(false));
     if (a.group) {
-        session.checkpoint_font(lang::tr("Groupe de crénage", "Kerning group"));
+        session.checkpoint_font(lang::tr(session.english, "Groupe de crénage", "Kerning group"));
         session.doc().font.set_kern_group(context.glyph, a.group->first, a.group->second);
         session.touch();
     }
@@ -237,7 +238,7 @@ void metrics_section(app::Session& session, std::size_t glyph_index, const std::
     for (std::size_t i = 0; i < 3; ++i) {
         const ui::inspector::KeyField& f = (*a.keys)[i];
         if (f.field.changed) {
-            checkpoint_field(session, f.field, glyph_index, lang::tr("Clé de métrique", "Metric key"));
+            checkpoint_field(session, f.field, glyph_index, lang::tr(session.english, "Clé de métrique", "Metric key"));
             if (model::Layer* target = edited_layer(session, glyph_index, layer_id)) {
                 if (f.text.empty()) (target->*keys[i]).reset();
                 else target->*keys[i] = f.text;
@@ -302,6 +303,7 @@ void transform_section(const InspectorHost& host, std::size_t glyph_index, const
     const auto selection = session.doc().edit_view.selected_nodes;
     ui::inspector::TransformContext context;
     context.palette = &session.palette;
+    context.english = session.english;
     context.glyph = glyph_index;
     context.on_selection = !selection.empty();
     context.bounds = context.on_selection ? edit::selection_bounds(layer, selection)
@@ -310,7 +312,7 @@ void transform_section(const InspectorHost& host, std::size_t glyph_index, const
     if (context.bounds) {
         // The position fields move the selection (or the layer) as one field gesture.
         if (a.x_field.changed || a.y_field.changed) {
-            const char* label = lang::tr("Position du nœud", "Node position");
+            const char* label = lang::tr(session.english, "Position du nœud", "Node position");
             checkpoint_field(session, a.x_field, glyph_index, label);
             checkpoint_field(session, a.y_field, glyph_index, label);
             const double dx = round_away(a.x) - context.bounds->x0;
@@ -333,9 +335,9 @@ void transform_section(const InspectorHost& host, std::size_t glyph_index, const
 void background_image_section(const InspectorHost& host, std::size_t glyph_index, const std::string& layer_id,
                               const scan::ScanImage& image) {
     app::Session& session = host.session;
-    const ui::inspector::ImageActions a = ui::inspector::draw_background_image(
-        ui::inspector::ImageContext{&session.palette, image.x, image.y, image.scale, image.w, image.h});
-    const char* label = lang::tr("Transformer", "Transform");
+    const ui::inspector::ImageActions a = ui::inspector::draw_background_image(ui::inspector::ImageContext{
+        &session.palette, session.english, image.x, image.y, image.scale, image.w, image.h});
+    const char* label = lang::tr(session.english, "Transformer", "Transform");
     for (const common::Response& r : a.fields) checkpoint_field(session, r, glyph_index, label);
     if (std::ranges::any_of(a.fields, [](const common::Response& r) { return r.changed; })) {
         if (model::Layer* target = edited_layer(session, glyph_index, layer_id); target && target->image) {
@@ -359,8 +361,9 @@ void background_image_section(const InspectorHost& host, std::size_t glyph_index
 
 void guides_section(app::Session& session, const std::vector<model::Guide>& global, const std::vector<model::Guide>& local) {
     ui::editview::EditView& ev = session.doc().edit_view;
-    const ui::inspector::GuidesActions a = ui::inspector::draw_guides(ui::inspector::GuidesContext{
-        &session.palette, &global, &local, ev.selected_guide.kind, ev.selected_guide.index, session.settings.show_guides});
+    const ui::inspector::GuidesActions a = ui::inspector::draw_guides(
+        ui::inspector::GuidesContext{&session.palette, session.english, &global, &local, ev.selected_guide.kind,
+                                     ev.selected_guide.index, session.settings.show_guides});
     if (a.select) {
         ev.clear_selection();
         ev.selected_guide = ui::editview::GuideRef{a.select->first, a.select->second};
@@ -388,9 +391,10 @@ void kern_field_edited(const InspectorHost& host, const std::string& layer_id, c
     if (r.changed) {
         model::Font& font = session.doc().font;
         if (session.undo_field == 0 || session.undo_field != r.id || !host.layout.kern_target) {
-            session.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
-                                               fmt::format("{} {}{}", lang::tr("Crénage", "Kerning"), left, right),
-                                               session.services.clock->now()});
+            session.hold_field_step(
+                app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
+                               fmt::format("{} {}{}", lang::tr(session.english, "Crénage", "Kerning"), left, right),
+                               session.services.clock->now()});
             session.undo_field = r.id;
             std::string first = left;
             std::string second = right;
@@ -415,7 +419,7 @@ void kerning_section(const InspectorHost& host, std::size_t glyph_index, const s
     app::Session& session = host.session;
     const ui::editview::EditView& ev = session.doc().edit_view;
     const std::string name = session.doc().font.glyphs[glyph_index].name;
-    ui::inspector::KerningContext context{&session.palette, {}};
+    ui::inspector::KerningContext context{&session.palette, session.english, {}};
     if (ev.current >= 1 && ev.current - 1 < ev.edit_line.size())
         context.pairs.push_back({ev.edit_line[ev.current - 1], name, 0.0});
     if (ev.current + 1 < ev.edit_line.size()) context.pairs.push_back({name, ev.edit_line[ev.current + 1], 0.0});
@@ -435,12 +439,12 @@ void kerning_section(const InspectorHost& host, std::size_t glyph_index, const s
 void interpolation_section(app::Session& session, std::size_t glyph_index, const std::vector<model::Contour>& contours,
                            const std::string& layer_id) {
     const model::Font& font = session.doc().font;
-    ui::inspector::InterpolationContext context{&session.palette, {}, contours.size(), 0};
-    context.issue = interp::glyph_issue_in(font, font.glyphs[glyph_index], !lang::english());
+    ui::inspector::InterpolationContext context{&session.palette, session.english, {}, contours.size(), 0};
+    context.issue = interp::glyph_issue_in(font, font.glyphs[glyph_index], !session.english);
     for (const model::Contour& c : contours) context.nodes += c.nodes.size();
     if (!ui::inspector::draw_interpolation(context).copy_to_masters) return;
-    plantage::set_last_action(fmt::format("panneau › {}", lang::tr("Copier le calque vers les masters",
-                                                                   "Copy layer to masters")));
+    plantage::set_last_action(fmt::format(
+        "panneau › {}", lang::tr(session.english, "Copier le calque vers les masters", "Copy layer to masters")));
     const std::string before = session.status;
     const bool changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Glyph* glyph = edit.glyph(glyph_index);
@@ -466,6 +470,7 @@ void curvature_section(const InspectorHost& host, const std::vector<curvature::C
     settings::Settings& s = session.settings;
     ui::inspector::CurvatureContext context;
     context.palette = &session.palette;
+    context.english = session.english;
     context.settings = {s.show_comb, s.comb_marks, s.comb_scale, s.harmonize_handles, s.harmonize_fidelity};
     context.jumps = !jumps.empty();
     for (const curvature::CurvatureJump& j : jumps) (j.line ? context.all_joins : context.all_kinks) += 1;
@@ -491,7 +496,7 @@ void curvature_section(const InspectorHost& host, const std::vector<curvature::C
 // ---------------------------------------------------------------------------------
 
 void path_actions(app::Session& session) {
-    const std::optional<std::uint8_t> clicked = ui::inspector::draw_path_actions(session.palette);
+    const std::optional<std::uint8_t> clicked = ui::inspector::draw_path_actions(session.english, session.palette);
     if (!clicked) return;
     const std::vector<std::size_t> chosen = session.targets();
     if (chosen.empty()) return;
@@ -502,7 +507,8 @@ void path_actions(app::Session& session) {
             case 1: edit::add_extremes(layer); break;
             default:
                 if (!edit::remove_overlap(layer))
-                    return std::unexpected(lang::tr(std::string("l’union a échoué, le dessin est inchangé"),
+                    return std::unexpected(lang::tr(session.english,
+                                                    std::string("l’union a échoué, le dessin est inchangé"),
                                                     std::string("the union failed, the drawing is unchanged")));
         }
         return std::string();

@@ -27,48 +27,51 @@ common::Response hover_text(common::Response response, std::string_view text) {
 }
 
 // The comb's switches and scale.
-bool comb_settings(const theme::Palette& p, CurvatureSettings& s) {
+bool comb_settings(bool english, const theme::Palette& p, CurvatureSettings& s) {
     bool changed = false;
-    changed |= ImGui::Checkbox(lang::tr("Afficher le peigne", "Show the comb"), &s.show_comb);
-    common::record_last_item(common::Role::Toggle, lang::tr("Afficher le peigne", "Show the comb"), true, false, true);
-    changed |= ImGui::Checkbox(lang::tr("Marquer les à-coups", "Mark the kinks"), &s.comb_marks);
-    common::record_last_item(common::Role::Toggle, lang::tr("Marquer les à-coups", "Mark the kinks"), true, false, true);
-    common::tinted_label(p, lang::tr("Échelle du peigne", "Comb scale"));
+    changed |= ImGui::Checkbox(lang::tr(english, "Afficher le peigne", "Show the comb"), &s.show_comb);
+    common::record_last_item(common::Role::Toggle, lang::tr(english, "Afficher le peigne", "Show the comb"), true,
+                             false, true);
+    changed |= ImGui::Checkbox(lang::tr(english, "Marquer les à-coups", "Mark the kinks"), &s.comb_marks);
+    common::record_last_item(common::Role::Toggle, lang::tr(english, "Marquer les à-coups", "Mark the kinks"), true,
+                             false, true);
+    common::tinted_label(p, lang::tr(english, "Échelle du peigne", "Comb scale"));
     ImGui::SameLine(0.f, theme::item_spacing.x);
     ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x, 40.f));
     changed |= ImGui::SliderFloat("##comb-scale", &s.comb_scale, 0.2f, 5.f, "",
                                   ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
-    common::record_last_item(common::Role::TextField, lang::tr("Échelle du peigne", "Comb scale"), true, true, true);
+    common::record_last_item(common::Role::TextField, lang::tr(english, "Échelle du peigne", "Comb scale"), true, true,
+                             true);
     return changed;
 }
 
 // How Harmonize works: by the nodes or by the handles, and how far it may depart.
-bool harmonize_settings(const theme::Palette& p, CurvatureSettings& s) {
+bool harmonize_settings(bool english, const theme::Palette& p, CurvatureSettings& s) {
     bool changed = false;
-    if (hover_text(common::chip(p, lang::tr("Par les nœuds", "By nodes"), !s.harmonize_handles),
-                   lang::tr("Le nœud glisse entre ses poignées, qui ne bougent pas.",
+    if (hover_text(common::chip(p, lang::tr(english, "Par les nœuds", "By nodes"), !s.harmonize_handles),
+                   lang::tr(english, "Le nœud glisse entre ses poignées, qui ne bougent pas.",
                             "The node slides between its handles, which stay."))
             .clicked) {
         s.harmonize_handles = false;
         changed = true;
     }
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    if (hover_text(common::chip(p, lang::tr("Par les poignées", "By handles"), s.harmonize_handles),
-                   lang::tr("Le nœud reste\u00a0; ses deux poignées se partagent autrement leur longueur.",
+    if (hover_text(common::chip(p, lang::tr(english, "Par les poignées", "By handles"), s.harmonize_handles),
+                   lang::tr(english, "Le nœud reste\u00a0; ses deux poignées se partagent autrement leur longueur.",
                             "The node stays; its two handles share their length differently."))
             .clicked) {
         s.harmonize_handles = true;
         changed = true;
     }
-    common::tinted_label(p, lang::tr("Fidélité à la forme", "Shape fidelity"));
+    common::tinted_label(p, lang::tr(english, "Fidélité à la forme", "Shape fidelity"));
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    const std::string percent = fmt::format("{:.0f}{}%", s.harmonize_fidelity, lang::tr("\u00a0", ""));
+    const std::string percent = fmt::format("{:.0f}{}%", s.harmonize_fidelity, lang::tr(english, "\u00a0", ""));
     ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 40.f, 40.f));
     changed |= ImGui::SliderFloat("##fidelity", &s.harmonize_fidelity, 0.f, 100.f, "", ImGuiSliderFlags_AlwaysClamp);
-    common::record_last_item(common::Role::TextField, lang::tr("Fidélité à la forme", "Shape fidelity"), true, true,
-                             true);
-    hover_tooltip(lang::tr("Borne l’écart au dessin d’origine\u00a0: à 0, la correction est entière.",
-                              "Limits the departure from the original drawing: at 0 the correction is complete."));
+    common::record_last_item(common::Role::TextField, lang::tr(english, "Fidélité à la forme", "Shape fidelity"), true,
+                             true, true);
+    hover_tooltip(lang::tr(english, "Borne l’écart au dessin d’origine\u00a0: à 0, la correction est entière.",
+                           "Limits the departure from the original drawing: at 0 the correction is complete."));
     ImGui::SameLine(0.f, theme::item_spacing.x);
     common::mono_label(p, percent);
     return changed;
@@ -79,23 +82,27 @@ void curvature_buttons(const CurvatureContext& c, CurvatureActions& a) {
     const theme::Palette& p = *c.palette;
     if (common::accent_button(p, side::harmonize_label(c.kinks)).clicked) a.harmonize = true;
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    if (hover_text(common::palette_button(p, lang::tr("Équilibrer les poignées (Tunni)", "Balance handles (Tunni)")),
-                   lang::tr("Même proportion pour les deux poignées de chaque segment\u00a0: la ligne de Tunni "
+    if (hover_text(common::palette_button(
+                       p, lang::tr(c.english, "Équilibrer les poignées (Tunni)", "Balance handles (Tunni)")),
+                   lang::tr(c.english,
+                            "Même proportion pour les deux poignées de chaque segment\u00a0: la ligne de Tunni "
                             "devient parallèle à la corde.",
                             "The same proportion for both handles of each segment: the Tunni line becomes "
                             "parallel to the chord."))
             .clicked)
         a.balance_handles = true;
     if (hover_text(common::palette_button(p, side::line_curve_label(c.joins)),
-                   lang::tr("La courbe naît avec une courbure nulle là où commence la droite.",
+                   lang::tr(c.english, "La courbe naît avec une courbure nulle là où commence la droite.",
                             "The curve starts with zero curvature where the line begins."))
             .clicked)
         a.smooth_joins = true;
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    common::paragraph(p, lang::tr("Une étape d’annulation par geste. Les nœuds étoile restent vivants\u00a0; Harmoniser agit "
-                                  "une fois, sur la sélection ou sur tout le calque.",
-                                  "One undo step per action. Star nodes stay live; Harmonize acts once, on the selection or "
-                                  "on the whole layer."));
+    common::paragraph(
+        p, lang::tr(c.english,
+                    "Une étape d’annulation par geste. Les nœuds étoile restent vivants\u00a0; Harmoniser agit "
+                    "une fois, sur la sélection ou sur tout le calque.",
+                    "One undo step per action. Star nodes stay live; Harmonize acts once, on the selection or "
+                    "on the whole layer."));
 }
 
 }  // namespace
@@ -105,7 +112,7 @@ void curvature_buttons(const CurvatureContext& c, CurvatureActions& a) {
 static ImageActions background_image_body(const ImageContext& c) {
     const theme::Palette& p = *c.palette;
     ImageActions a;
-    common::section_title(p, lang::tr("Image de fond", "Background image"));
+    common::section_title(p, lang::tr(c.english, "Image de fond", "Background image"));
     a.x = c.x;
     a.top = c.top;
     a.percent = c.scale * 100.0;
@@ -120,17 +127,17 @@ static ImageActions background_image_body(const ImageContext& c) {
     };
     a.fields[0] = labelled_drag("X", "##image-x", a.x, 1.f, half);
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    a.fields[1] = labelled_drag(lang::tr("Haut", "Top"), "##image-top", a.top, 1.f, half);
-    a.fields[2] = labelled_drag(lang::tr("Échelle", "Scale"), "##image-scale", a.percent, 0.5f, row,
-                                lang::tr("%.0f\u00a0%%", "%.0f%%"), 1.0, 5000.0);
+    a.fields[1] = labelled_drag(lang::tr(c.english, "Haut", "Top"), "##image-top", a.top, 1.f, half);
+    a.fields[2] = labelled_drag(lang::tr(c.english, "Échelle", "Scale"), "##image-scale", a.percent, 0.5f, row,
+                                lang::tr(c.english, "%.0f\u00a0%%", "%.0f%%"), 1.0, 5000.0);
     common::tinted_label(p, fmt::format("{} × {} px · {}", c.width, c.height,
-                                        lang::tr("affichée derrière le dessin, jamais exportée",
+                                        lang::tr(c.english, "affichée derrière le dessin, jamais exportée",
                                                  "shown behind the drawing, never exported")));
-    a.fit_cap_height = common::palette_button(p, lang::tr("Capitales", "Cap height")).clicked;
+    a.fit_cap_height = common::palette_button(p, lang::tr(c.english, "Capitales", "Cap height")).clicked;
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    a.trace = common::palette_button(p, lang::tr("Vectoriser…", "Trace…")).clicked;
+    a.trace = common::palette_button(p, lang::tr(c.english, "Vectoriser…", "Trace…")).clicked;
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    a.remove = common::palette_button(p, lang::tr("Retirer", "Remove")).clicked;
+    a.remove = common::palette_button(p, lang::tr(c.english, "Retirer", "Remove")).clicked;
     return a;
 }
 
@@ -156,13 +163,17 @@ static GuidesActions guides_body(const GuidesContext& c) {
     ImGui::SameLine(0.f, theme::item_spacing.x);
     a.add_vertical = common::palette_button(p, "+ Vertical").clicked;
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    a.toggle_shown = common::palette_button(p, c.shown ? lang::tr("Masquer", "Hide") : lang::tr("Afficher", "Show")).clicked;
-    common::paragraph(p, lang::tr(fmt::format("Glissez depuis une règle pour poser un repère\u00a0; {}glisser\u00a0: repère "
-                                              "global. Double-cliquez un repère pour le régler.",
-                                              common::mac_shortcut("Alt+")),
-                                  fmt::format("Drag from a ruler to add a guide; {}drag: global guide. Double-click a "
-                                              "guide to adjust it.",
-                                              common::mac_shortcut("Alt+"))));
+    a.toggle_shown = common::palette_button(
+                         p, c.shown ? lang::tr(c.english, "Masquer", "Hide") : lang::tr(c.english, "Afficher", "Show"))
+                         .clicked;
+    common::paragraph(
+        p, lang::tr(c.english,
+                    fmt::format("Glissez depuis une règle pour poser un repère\u00a0; {}glisser\u00a0: repère "
+                                "global. Double-cliquez un repère pour le régler.",
+                                common::mac_shortcut("Alt+")),
+                    fmt::format("Drag from a ruler to add a guide; {}drag: global guide. Double-click a "
+                                "guide to adjust it.",
+                                common::mac_shortcut("Alt+"))));
     return a;
 }
 
@@ -187,13 +198,15 @@ static KerningActions kerning_body(const KerningContext& c) {
         a.fields.push_back(field);
     }
     if (!c.pairs.empty()) {
-        common::paragraph(p, lang::tr(fmt::format("Outil Texte\u00a0: {} crènent la paire au curseur.",
-                                                  common::mac_shortcut("Alt+flèches")),
-                                      fmt::format("Text tool: {} kern the pair at the caret.",
-                                                  common::mac_shortcut("Alt+arrows"))));
+        common::paragraph(
+            p, lang::tr(c.english,
+                        fmt::format("Outil Texte\u00a0: {} crènent la paire au curseur.",
+                                    common::mac_shortcut("Alt+flèches")),
+                        fmt::format("Text tool: {} kern the pair at the caret.", common::mac_shortcut("Alt+arrows"))));
     } else {
-        common::paragraph(p, lang::tr("Placez le glyphe entre d’autres (outil Texte) pour créner ses paires.",
-                                      "Put the glyph between others (Text tool) to kern its pairs."));
+        common::paragraph(p,
+                          lang::tr(c.english, "Placez le glyphe entre d’autres (outil Texte) pour créner ses paires.",
+                                   "Put the glyph between others (Text tool) to kern its pairs."));
     }
     return a;
 }
@@ -205,15 +218,16 @@ static InterpolationActions interpolation_body(const InterpolationContext& c) {
     if (c.issue) {
         common::note_label(p[theme::Warning], *c.issue);
     } else {
-        common::note_label(p[theme::SecondaryText], lang::tr("Compatible entre tous les masters.",
-                                                             "Compatible across all masters."));
+        common::note_label(p[theme::SecondaryText],
+                           lang::tr(c.english, "Compatible entre tous les masters.", "Compatible across all masters."));
     }
-    common::mono_label(p, common::contour_node_counts(lang::english(), c.contours, c.nodes));
-    const std::string label = lang::tr("Copier ce calque vers les autres masters", "Copy this layer to the other masters");
-    const common::Response r =
-        hover_text(common::palette_button(p, label),
-                   lang::tr("Point de départ compatible\u00a0: il reste à ajuster les graisses dans chaque master.",
-                            "Compatible starting point: weights still have to be adjusted in each master."));
+    common::mono_label(p, common::contour_node_counts(c.english, c.contours, c.nodes));
+    const std::string label =
+        lang::tr(c.english, "Copier ce calque vers les autres masters", "Copy this layer to the other masters");
+    const common::Response r = hover_text(
+        common::palette_button(p, label),
+        lang::tr(c.english, "Point de départ compatible\u00a0: il reste à ajuster les graisses dans chaque master.",
+                 "Compatible starting point: weights still have to be adjusted in each master."));
     return InterpolationActions{r.clicked};
 }
 
@@ -230,13 +244,13 @@ static CurvatureActions curvature_body(const CurvatureContext& c) {
         s.comb_scale = std::isfinite(s.comb_scale) ? clamped : 1.f;
         changed = true;
     }
-    changed |= comb_settings(p, s);
+    changed |= comb_settings(c.english, p, s);
     ImGui::Dummy(ImVec2(0.f, 4.f));
     common::paragraph(p, c.jumps ? side::curvature_summary(c.all_kinks, c.all_joins) : side::curvature_summary(0, 0));
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    common::strong_label(p, c.on_selection ? lang::tr("Harmoniser la sélection", "Harmonize the selection")
-                                           : lang::tr("Harmoniser le glyphe", "Harmonize the glyph"));
-    changed |= harmonize_settings(p, s);
+    common::strong_label(p, c.on_selection ? lang::tr(c.english, "Harmoniser la sélection", "Harmonize the selection")
+                                           : lang::tr(c.english, "Harmoniser le glyphe", "Harmonize the glyph"));
+    changed |= harmonize_settings(c.english, p, s);
     if (changed) a.settings = s;
     curvature_buttons(c, a);
     return a;
@@ -244,16 +258,18 @@ static CurvatureActions curvature_body(const CurvatureContext& c) {
 
 // ---- Path actions ----
 
-static std::optional<std::uint8_t> path_actions_body(const theme::Palette& p) {
+static std::optional<std::uint8_t> path_actions_body(bool english, const theme::Palette& p) {
     std::optional<std::uint8_t> clicked;
-    if (hover_text(common::palette_button(p, lang::tr("Corriger le sens", "Fix direction")),
+    if (hover_text(common::palette_button(p, lang::tr(english, "Corriger le sens", "Fix direction")),
                    common::mac_shortcut("Ctrl+Shift+R"))
             .clicked)
         clicked = 0;
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    if (common::palette_button(p, lang::tr("Extrêmes", "Extremes")).clicked) clicked = 1;
+    if (common::palette_button(p, lang::tr(english, "Extrêmes", "Extremes")).clicked) clicked = 1;
     ImGui::SameLine(0.f, theme::item_spacing.x);
-    if (hover_text(common::accent_button(p, lang::tr("Fusionner", "Merge")), common::mac_shortcut("Ctrl+Shift+O")).clicked)
+    if (hover_text(common::accent_button(p, lang::tr(english, "Fusionner", "Merge")),
+                   common::mac_shortcut("Ctrl+Shift+O"))
+            .clicked)
         clicked = 2;
     return clicked;
 }
@@ -288,32 +304,34 @@ CurvatureActions draw_curvature(const CurvatureContext& c) {
     return a;
 }
 
-std::optional<std::uint8_t> draw_path_actions(const theme::Palette& p) {
+std::optional<std::uint8_t> draw_path_actions(bool english, const theme::Palette& p) {
     ImGui::Dummy(ImVec2(0.f, 6.f));
     std::optional<std::uint8_t> clicked;
-    section_frame([&] { clicked = path_actions_body(p); });
+    section_frame([&] { clicked = path_actions_body(english, p); });
     return clicked;
 }
 
-bool curvature_header(const theme::Palette& p, InspectorLayout& layout, bool show_comb) {
+bool curvature_header(bool english, const theme::Palette& p, InspectorLayout& layout, bool show_comb) {
     if (!layout.curvature_open) layout.curvature_open = show_comb;
     bool open = *layout.curvature_open;
-    const bool shown = header(p, lang::tr("Courbure", "Curvature"), open);
+    const bool shown = header(p, lang::tr(english, "Courbure", "Curvature"), open);
     layout.curvature_open = open;
     return shown;
 }
 
-void no_active_glyph_note(const theme::Palette& p) {
+void no_active_glyph_note(bool english, const theme::Palette& p) {
     section_frame([&] {
-        common::paragraph(p, lang::tr("Aucun glyphe actif\u00a0: ouvrez-en un depuis la vue Fonte, ou tapez du texte "
-                                      "avec l’outil Texte.",
-                                      "No active glyph: open one from the Font view, or type text with the Text tool."));
+        common::paragraph(p,
+                          lang::tr(english,
+                                   "Aucun glyphe actif\u00a0: ouvrez-en un depuis la vue Fonte, ou tapez du texte "
+                                   "avec l’outil Texte.",
+                                   "No active glyph: open one from the Font view, or type text with the Text tool."));
     });
 }
 
-void no_target_note(const theme::Palette& p) {
+void no_target_note(bool english, const theme::Palette& p) {
     section_frame([&] {
-        common::tinted_label(p, lang::tr("Aucun glyphe sélectionné\u00a0: cliquez une case de la grille.",
+        common::tinted_label(p, lang::tr(english, "Aucun glyphe sélectionné\u00a0: cliquez une case de la grille.",
                                          "No glyph selected: click a cell in the grid."));
     });
 }

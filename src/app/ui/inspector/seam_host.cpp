@@ -34,7 +34,7 @@ void apply_seam_params(app::Session& session, const ui::inspector::SeamActions& 
     // Pushed at the gesture's first change (every master may change): a slider drag is one
     // step, each click its own.
     if (session.undo_field == 0 || session.undo_field != a.changed_by->id) {
-        session.checkpoint_font(lang::tr("Réglage de couture", "Seam setting"));
+        session.checkpoint_font(lang::tr(session.english, "Réglage de couture", "Seam setting"));
         session.undo_field = a.changed_by->id;
     }
     model::Font& font = session.doc().font;
@@ -56,6 +56,7 @@ void seam_stack_entry(const InspectorHost& host, std::size_t glyph_index, const 
     app::Session& session = host.session;
     ui::inspector::SeamContext context;
     context.palette = &session.palette;
+    context.english = session.english;
     context.layer = &layer;
     context.seam_tool = session.doc().edit_view.tool == ui::editview::Tool::Seam;
     context.selected = host.roads.selected_seam();

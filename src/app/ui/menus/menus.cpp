@@ -139,7 +139,7 @@ void label_and_note(const MenuCtx& ctx, const theme::Palette& p, std::string_vie
     ImGui::PopTextWrapPos();
 }
 
-void search_field(const MenuCtx& ctx, const theme::Palette& p, Search& search) {
+void search_field(bool english, const MenuCtx& ctx, const theme::Palette& p, Search& search) {
     if (ctx.mode != MenuMode::Draw) return;
     ImGui::SetNextItemWidth(300.f);
     if (search.query.empty() && !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
@@ -147,13 +147,13 @@ void search_field(const MenuCtx& ctx, const theme::Palette& p, Search& search) {
     const std::size_t n = std::min(search.query.size(), sizeof buffer - 1);
     std::copy_n(search.query.data(), n, buffer);
     buffer[n] = '\0';
-    const std::string hint(lang::tr("Rechercher dans les menus…", "Search the menus…"));
+    const std::string hint(lang::tr(english, "Rechercher dans les menus…", "Search the menus…"));
     if (ImGui::InputTextWithHint("##menu-search", hint.c_str(), buffer, sizeof buffer)) search.query = buffer;
     common::record_last_item(common::Role::TextField, hint, true, false, true);
     if (is_blank(search.query)) return;
     const std::vector<MenuEntry> results = search_results(search.query, search.index);
     if (results.empty()) {
-        common::tinted_label(p, lang::tr("Aucune entrée ne correspond", "No entry matches"));
+        common::tinted_label(p, lang::tr(english, "Aucune entrée ne correspond", "No entry matches"));
     }
     for (std::size_t i = 0; i < results.size(); ++i) {
         const MenuEntry& entry = results[i];

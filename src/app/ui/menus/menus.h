@@ -91,7 +91,7 @@ void label_and_note(const MenuCtx& ctx, const theme::Palette& p, std::string_vie
 // The search field at the top of the Help menu and its results (drawn in Draw mode only):
 // typing edits `search.query`; a chosen result becomes `search.request`, the query is
 // emptied and the menu closes.
-void search_field(const MenuCtx& ctx, const theme::Palette& p, Search& search);
+void search_field(bool english, const MenuCtx& ctx, const theme::Palette& p, Search& search);
 // Runs `body` (a Collect or Activate pass) inside a window far outside the screen when a
 // frame is being built, so that whatever it lays out stays out of sight.
 void hidden_pass(const std::function<void()>& body);

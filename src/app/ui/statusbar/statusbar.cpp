@@ -58,7 +58,8 @@ void label(const Palette& p, std::size_t role, std::string_view text) {
 
 }  // namespace
 
-MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id) {
+MasterStatus master_status(bool english, const model::Font& font, std::string_view master_id,
+                           std::string_view layer_id) {
     MasterStatus out;
     const model::Master* master = font.master(master_id);
     if (master != nullptr) {
@@ -74,16 +75,16 @@ MasterStatus master_status(const model::Font& font, std::string_view master_id, 
     }
     if (layer_id != master_id) {
         out.layer_shown = true;
-        out.text += fmt::format(" · {} {}", lang::tr("calque", "layer"), layer_id);
+        out.text += fmt::format(" · {} {}", lang::tr(english, "calque", "layer"), layer_id);
     }
     return out;
 }
 
-std::string glyph_size_text(const model::Layer& layer) {
+std::string glyph_size_text(bool english, const model::Layer& layer) {
     const std::size_t contours = layer.contours.size();
     std::size_t nodes = 0;
     for (const auto& c : layer.contours) nodes += c.nodes.size();
-    return common::contour_node_counts(lang::english(), contours, nodes);
+    return common::contour_node_counts(english, contours, nodes);
 }
 
 std::string pointer_text(std::optional<std::pair<double, double>> point) {
@@ -96,11 +97,11 @@ std::string pointer_text(std::optional<std::pair<double, double>> point) {
     return "x " + pad(x) + " · y " + pad(y);
 }
 
-std::string font_summary_line(const model::Font& font) {
+std::string font_summary_line(bool english, const model::Font& font) {
     const std::size_t g = font.glyphs.size();
     const std::size_t m = font.masters.size();
-    const char* glyph_word = lang::tr((g <= 1 ? "glyphe" : "glyphes"), (g == 1 ? "glyph" : "glyphs"));
-    const char* master_word = lang::tr((m <= 1 ? "master" : "masters"), (m == 1 ? "master" : "masters"));
+    const char* glyph_word = lang::tr(english, (g <= 1 ? "glyphe" : "glyphes"), (g == 1 ? "glyph" : "glyphs"));
+    const char* master_word = lang::tr(english, (m <= 1 ? "master" : "masters"), (m == 1 ? "master" : "masters"));
     return fmt::format("{}{}{} · {}{}{} · UPM {}", g, nbsp, glyph_word, m, nbsp, master_word, font.info.upm);
 }
 
@@ -128,24 +129,24 @@ Actions draw(const Context& context) {
     };
 
     if (const auto& edit = context.edit) {
-        const MasterStatus master = master_status(*context.font, edit->master_id, edit->layer_id);
+        const MasterStatus master = master_status(context.english, *context.font, edit->master_id, edit->layer_id);
         next();
         const double percent = std::round(static_cast<double>(edit->zoom) * 100.0);
-        label(p, theme::SecondaryText, fmt::format("{:>4}{}", fmt::format("{:.0f}", percent), lang::tr("\u00a0%",
-                                                                                                       "%")));
+        label(p, theme::SecondaryText,
+              fmt::format("{:>4}{}", fmt::format("{:.0f}", percent), lang::tr(context.english, "\u00a0%", "%")));
         next();
         label(p, master.layer_shown ? theme::Accent : theme::SecondaryText, master.text);
         next();
         label(p, theme::SecondaryText, pointer_text(edit->pointer));
         if (edit->layer != nullptr) {
             next();
-            label(p, theme::SecondaryText, glyph_size_text(*edit->layer));
+            label(p, theme::SecondaryText, glyph_size_text(context.english, *edit->layer));
         }
     }
 
     if (const auto& task = context.task) {
         next();
-        actions.cancel_task = tache::progress_ui(lang::english(), p, task->label, *task->progress, task->started);
+        actions.cancel_task = tache::progress_ui(context.english, p, task->label, *task->progress, task->started);
     } else if (!context.opening) {
         if (const auto& stage = context.specimen) {
             next();
@@ -153,9 +154,9 @@ Actions draw(const Context& context) {
             ImGui::SameLine();
             common::progress_bar(p, std::clamp(stage->fraction, 0.f, 1.f), ImVec2(120.f, 6.f), p[theme::Accent]);
             ImGui::SameLine();
-            common::progress_label(lang::english(), p, stage->detail);
+            common::progress_label(context.english, p, stage->detail);
             ImGui::SameLine();
-            actions.cancel_specimen = common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked;
+            actions.cancel_specimen = common::palette_button(p, lang::tr(context.english, "Annuler", "Cancel")).clicked;
         } else if (!context.status.empty()) {
             next();
             const float w = std::max(ImGui::GetContentRegionAvail().x - 300.f, 80.f);
@@ -178,8 +179,8 @@ Actions draw(const Context& context) {
         }
     } else {
         next();
-        actions.cancel_opening =
-            tache::progress_ui(lang::english(), p, context.opening->label, *context.opening->progress, context.opening->started);
+        actions.cancel_opening = tache::progress_ui(context.english, p, context.opening->label,
+                                                    *context.opening->progress, context.opening->started);
     }
 
     if (context.slow_frame_ms) {
@@ -188,7 +189,7 @@ Actions draw(const Context& context) {
     }
 
     // The font summary, against the right edge.
-    const std::string summary = font_summary_line(*context.font);
+    const std::string summary = font_summary_line(context.english, *context.font);
     ImFont* font = theme::font(theme::Family::Proportional, 11.f);
     const float w = font->CalcTextSizeA(11.f, FLT_MAX, 0.f, summary.c_str()).x;
     const float right = ImGui::GetWindowContentRegionMax().x;

@@ -26,13 +26,14 @@ struct MasterStatus {
     std::string text;
     bool layer_shown = false;
 };
-MasterStatus master_status(const model::Font& font, std::string_view master_id, std::string_view layer_id);
+MasterStatus master_status(bool english, const model::Font& font, std::string_view master_id,
+                           std::string_view layer_id);
 // "2 contours · 14 nodes" of a layer.
-std::string glyph_size_text(const model::Layer& layer);
+std::string glyph_size_text(bool english, const model::Layer& layer);
 // "x 12    · y –    ": each coordinate rounded, an en dash for both when unknown.
 std::string pointer_text(std::optional<std::pair<double, double>> point);
 // "3 glyphs · 1 master · UPM 1000".
-std::string font_summary_line(const model::Font& font);
+std::string font_summary_line(bool english, const model::Font& font);
 // The status message cut to the characters a label `width` points wide shows.
 std::string status_text(std::string_view text, float width);
 
@@ -64,6 +65,7 @@ struct Stage {
 // What the bar is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     const model::Font* font = nullptr;
     std::optional<EditFigures> edit;  // only in the Edit view
     std::optional<Task> task;         // the current computation

@@ -203,8 +203,9 @@ void logo(const Palette& p, const std::vector<draw::LogoLetter>* letters) {
                          0.11645962f, p.u32(theme::StrongText), p.u32(theme::Accent));
 }
 
-std::string close_tooltip(std::string_view label) {
-    return lang::tr(fmt::format("Fermer la fonte «\u00a0{}\u00a0»", label), fmt::format("Close the font “{}”", label));
+std::string close_tooltip(bool english, std::string_view label) {
+    return lang::tr(english, fmt::format("Fermer la fonte «\u00a0{}\u00a0»", label),
+                    fmt::format("Close the font “{}”", label));
 }
 
 // Fits a tab text into `budget`: shortened by words, then cut letter by letter.
@@ -224,7 +225,7 @@ std::string fit_tab_text(ImFont* font, const std::string& label, const std::vect
     return t;
 }
 
-void document_tab_strip(const Tabs& bar, const Palette& p, float budget, Actions& actions) {
+void document_tab_strip(bool english, const Tabs& bar, const Palette& p, float budget, Actions& actions) {
     const std::vector<DocumentTab>& tabs = bar.documents;
     std::vector<std::string> labels;
     for (const auto& t : tabs) labels.push_back(t.label);
@@ -260,7 +261,8 @@ void document_tab_strip(const Tabs& bar, const Palette& p, float budget, Actions
             dl->AddText(font, 12.5f, ImVec2(tab.bb.Min.x + 14.f, tab.bb.GetCenter().y - text_h / 2.f), colour,
                         shown.c_str());
         }
-        const std::string tab_tip = tabs[k].label + (tabs[k].modified ? lang::tr(" (modifiée)", " (modified)") : "");
+        const std::string tab_tip =
+            tabs[k].label + (tabs[k].modified ? lang::tr(english, " (modifiée)", " (modified)") : "");
         record(tab, common::Role::Tab, tabs[k].label, active);
         // The close button sits over the tab's right end and takes the click before it.
         const ImVec2 after = ImGui::GetCursorScreenPos();
@@ -273,7 +275,7 @@ void document_tab_strip(const Tabs& bar, const Palette& p, float budget, Actions
             ui::icons::paint_icon(dl, ImVec2(centre.x - 6.f, centre.y - 6.f), ImVec2(centre.x + 6.f, centre.y + 6.f),
                                   ui::icons::Icon::Close, p.u32(lit ? theme::StrongText : theme::SecondaryText));
         }
-        const std::string close_tip = close_tooltip(tabs[k].label);
+        const std::string close_tip = close_tooltip(english, tabs[k].label);
         record(close, common::Role::IconButton, close_tip, std::nullopt);
         tooltip(close, close_tip);
         if (!close.hovered) tooltip(tab, tab_tip);
@@ -299,7 +301,7 @@ void plus_button(const Context& context, const Palette& p, Actions& actions) {
         ui::icons::paint_icon(dl, ImVec2(c.x - 6.f, c.y - 6.f), ImVec2(c.x + 6.f, c.y + 6.f), ui::icons::Icon::Plus,
                               p.u32(plus.hovered || plus.focused ? theme::StrongText : theme::Text));
     }
-    const std::string_view tip = lang::tr("Ouvrir une autre fonte", "Open another font");
+    const std::string_view tip = lang::tr(context.english, "Ouvrir une autre fonte", "Open another font");
     record(plus, common::Role::IconButton, tip, std::nullopt);
     tooltip(plus, tip);
     if (plus.clicked) {
@@ -313,7 +315,7 @@ void plus_button(const Context& context, const Palette& p, Actions& actions) {
     ImGui::SetNextWindowSizeConstraints(ImVec2(220.f, 0.f), ImVec2(FLT_MAX, FLT_MAX));
     if (ImGui::BeginPopup("new-or-open")) {
         std::string path;
-        open_font_popup(actions.new_font, actions.open, *context.settings, path);
+        open_font_popup(context.english, actions.new_font, actions.open, *context.settings, path);
         if (!path.empty()) actions.recent = std::move(path);
         if (actions.new_font || actions.open || actions.recent) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
@@ -402,7 +404,7 @@ std::string recent_label(std::string_view path) {
     return settings::lossy_utf8(last.string());
 }
 
-void open_font_popup(bool& new_font, bool& open, const settings::Settings& settings, std::string& path) {
+void open_font_popup(bool english, bool& new_font, bool& open, const settings::Settings& settings, std::string& path) {
     ImGui::PushItemWidth(220.f);
     auto entry = [&](std::string_view label, std::string_view shortcut) {
         const std::string text = fmt::format("{}##menu", label);
@@ -413,8 +415,8 @@ void open_font_popup(bool& new_font, bool& open, const settings::Settings& setti
         ImGui::TextDisabled("%s", keys.c_str());
         return chosen;
     };
-    if (entry(lang::tr("Nouvelle fonte", "New font"), "Ctrl+N")) new_font = true;
-    if (entry(lang::tr("Ouvrir…", "Open…"), "Ctrl+O")) open = true;
+    if (entry(lang::tr(english, "Nouvelle fonte", "New font"), "Ctrl+N")) new_font = true;
+    if (entry(lang::tr(english, "Ouvrir…", "Open…"), "Ctrl+O")) open = true;
     const auto& list = settings.recent;
     if (!list.empty()) {
         ImGui::Dummy(ImVec2(0.f, 3.f));
@@ -482,7 +484,7 @@ Actions draw(const Context& context) {
 
     const float budget = std::max(available - plan.needed - 30.f - 16.f - 2.f * (static_cast<float>(d) + 2.f), 0.f) /
                          std::max(static_cast<float>(d), 1.f);
-    if (d > 0) document_tab_strip(bar, p, budget, actions);
+    if (d > 0) document_tab_strip(context.english, bar, p, budget, actions);
     plus_button(context, p, actions);
 
     space(std::max(ImGui::GetContentRegionAvail().x - plan.needed - 2.f, 0.f));
@@ -503,7 +505,8 @@ Actions draw(const Context& context) {
             ImGui::OpenPopup("more-views");
         }
         if (ImGui::IsItemHovered()) {
-            const std::string tip = fmt::format("{} {}", lang::tr("Autres vues\u00a0:", "More views:"), names);
+            const std::string tip =
+                fmt::format("{} {}", lang::tr(context.english, "Autres vues\u00a0:", "More views:"), names);
             ImGui::SetTooltip("%s", tip.c_str());
         }
         ImGui::SetNextWindowPos(ImVec2(at.x, at.y + 40.f));

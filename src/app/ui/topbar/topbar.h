@@ -66,7 +66,7 @@ void more_views_menu(const std::vector<MoreViewsEntry>& entries, std::optional<s
 
 // The body of the "Open another font" popup, 220 points wide: new font, open, and the six
 // most recent files. It only raises requests: the flags, or the path to open.
-void open_font_popup(bool& new_font, bool& open, const settings::Settings& settings, std::string& path);
+void open_font_popup(bool english, bool& new_font, bool& open, const settings::Settings& settings, std::string& path);
 // The label of a recent file: its last component, or the whole path when that component is
 // missing or names the current or the parent folder.
 std::string recent_label(std::string_view path);
@@ -84,6 +84,7 @@ struct Tabs {
 // What the bar is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     // The wordmark's letters, filled once for the run (none: no wordmark).
     const std::vector<draw::LogoLetter>* wordmark = nullptr;
     const settings::Settings* settings = nullptr;  // the recent files
