@@ -15,7 +15,6 @@
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -130,7 +129,8 @@ TEST(BrushStroke, WhatAStrokeLeavesInTheLayerAndTheHistory) {
         rig.host.settings_.brush_skeleton = c.skeleton;
         rig.layer().ink = c.layer_ink;
         const model::Layer before = rig.layer();
-        test::speaking(true, [&] { rig.drag(c.path); });
+        rig.ctx.english = true;
+        rig.drag(c.path);
         if (!c.adds) {
             EXPECT_EQ(rig.layer(), before) << c.name;
             EXPECT_TRUE(rig.host.steps.empty()) << c.name;
@@ -232,9 +232,9 @@ TEST(BrushPressure, SourcesBySetting) {
         view.speed_pressure = 1.0;
         settings::Settings s;
         s.pressure = c.setting;
-        const double p = test::speaking(true, [&] { return ev::stroke_pressure(view, s, c.touches, ImVec2(0, 0), 1.0 / 60.0, now); });
+        const double p = ev::stroke_pressure(view, s, c.touches, ImVec2(0, 0), 1.0 / 60.0, now);
         EXPECT_NEAR(p, c.expected, 1e-6) << c.source;
-        EXPECT_EQ(view.pressure_source, c.source);
+        EXPECT_EQ(ev::pressure_source_name(true, view.pressure_source), c.source);
     }
 }
 
@@ -338,17 +338,17 @@ TEST(BrushReadout, PenReadoutByAgeAndSource) {
     settings::Settings s;
     s.brush.angle = 30.0;
     app::reset_tablet_state();
-    EXPECT_EQ(test::speaking(true, [&] { return ev::pen_readout(s, at(10)); }), "no tilt received");
+    EXPECT_EQ(ev::pen_readout(true, s, at(10)), "no tilt received");
     pen_event(0.5, -0.5, 0, 1000);
     s.nib_source = settings::NibSource::Fixed;
-    EXPECT_EQ(test::speaking(true, [&] { return ev::pen_readout(s, at(1300)); }), "tilt 42° toward 45° · rot. — · nib 30°");
+    EXPECT_EQ(ev::pen_readout(true, s, at(1300)), "tilt 42° toward 45° · rot. — · nib 30°");
     s.nib_source = settings::NibSource::Tilt;
-    EXPECT_EQ(test::speaking(false, [&] { return ev::pen_readout(s, at(1300)); }), "incl. 42° vers 45° · rot. — · tranche 120°");
+    EXPECT_EQ(ev::pen_readout(false, s, at(1300)), "incl. 42° vers 45° · rot. — · tranche 120°");
     s.nib_source = settings::NibSource::Rotation;
-    EXPECT_EQ(test::speaking(true, [&] { return ev::pen_readout(s, at(1300)); }), "tilt 42° toward 45° · rot. — · nib —");
-    EXPECT_EQ(test::speaking(true, [&] { return ev::pen_readout(s, at(1301)); }), "pen away from the tablet");
+    EXPECT_EQ(ev::pen_readout(true, s, at(1300)), "tilt 42° toward 45° · rot. — · nib —");
+    EXPECT_EQ(ev::pen_readout(true, s, at(1301)), "pen away from the tablet");
     pen_event(0.0, 0.0, 200, 2000);
-    EXPECT_EQ(test::speaking(true, [&] { return ev::pen_readout(s, at(2000)); }), "tilt 0° toward 0° · rot. 200° · nib 10°");
+    EXPECT_EQ(ev::pen_readout(true, s, at(2000)), "tilt 0° toward 0° · rot. 200° · nib 10°");
     app::reset_tablet_state();
 }
 
@@ -378,7 +378,7 @@ TEST(BrushFields, NibDecidesTheFieldsAndTheChipCountsAsAChange) {
     const theme::Palette p = theme::palette(false);
     brush::Brush b = brush::Brush::presets()[0];
     ev::BrushPanelResult result;
-    auto body = [&] { result = test::speaking(true, [&] { return ev::brush_params_panel(p, b, false); }); };
+    auto body = [&] { result = ev::brush_params_panel(true, p, b, false); };
     for (brush::Nib nib : {brush::Nib::Round, brush::Nib::Broad}) {
         b.nib = nib;
         ui.frame(body);

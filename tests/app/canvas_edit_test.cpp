@@ -15,7 +15,6 @@
 #include "core/model/glyph.h"
 #include "core/seam/seam.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 #include "support/naskh_names.h"
 
 namespace quillery {
@@ -164,23 +163,23 @@ TEST(CanvasSnap, TiesKeepTheEarlierAndMoreSpecificSource) {
         return l;
     };
     // Two nodes 0.3 apart on x: the first in contour order.
-    auto r = test::speaking(true, [&] { return ev::snap_point(font, s, m, layer_with({{200.3, 900}, {200.0, 950}}), {}, std::nullopt, {202.0, 300.0}, 6.0); });
+    auto r = ev::snap_point(true, font, s, m, layer_with({{200.3, 900}, {200.0, 950}}), {}, std::nullopt, {202.0, 300.0}, 6.0);
     EXPECT_EQ(r.x, 200.3);
     // A node 0.3 farther than the x-height line is kept over it.
-    r = test::speaking(true, [&] { return ev::snap_point(font, s, m, layer_with({{900, 502.3}}), {}, std::nullopt, {300.0, 501.0}, 6.0); });
+    r = ev::snap_point(true, font, s, m, layer_with({{900, 502.3}}), {}, std::nullopt, {300.0, 501.0}, 6.0);
     ASSERT_TRUE(r.y_source);
     EXPECT_EQ(r.y_source->kind, ev::SnapKind::Node);
     // The grid: 0.4 nearer than a node does not replace it, 0.6 nearer does.
     s.snap_grid = true;
     s.grid_step = 10.0;
     s.snap_metrics = false;
-    r = test::speaking(true, [&] { return ev::snap_point(font, s, m, layer_with({{900, 312.4}}), {}, std::nullopt, {300.0, 311.0}, 6.0); });
+    r = ev::snap_point(true, font, s, m, layer_with({{900, 312.4}}), {}, std::nullopt, {300.0, 311.0}, 6.0);
     EXPECT_EQ(r.y_source->kind, ev::SnapKind::Node) << "grid 1.0, node 1.4: 0.4 nearer is a tie";
-    r = test::speaking(true, [&] { return ev::snap_point(font, s, m, layer_with({{900, 312.6}}), {}, std::nullopt, {300.0, 311.0}, 6.0); });
+    r = ev::snap_point(true, font, s, m, layer_with({{900, 312.6}}), {}, std::nullopt, {300.0, 311.0}, 6.0);
     EXPECT_EQ(r.y_source->kind, ev::SnapKind::Grid) << "grid 1.0, node 1.6";
     EXPECT_EQ(r.y, 310.0);
     // Excluded nodes never attract.
-    r = test::speaking(true, [&] { return ev::snap_point(font, s, m, layer_with({{100, 100}}), {{0, 0}}, std::nullopt, {101.0, 101.0}, 6.0); });
+    r = ev::snap_point(true, font, s, m, layer_with({{100, 100}}), {{0, 0}}, std::nullopt, {101.0, 101.0}, 6.0);
     EXPECT_NE(r.x_source ? r.x_source->kind : ev::SnapKind::Grid, ev::SnapKind::Node);
 }
 
@@ -194,12 +193,12 @@ TEST(CanvasSnap, GuidesObliqueAndSlantedLines) {
     l.guides.push_back(model::Guide{0, 250, 0.0, false});
     // Off the metric lines, the oblique guide wins when strictly nearer than both axes.
     s.snap_metrics = false;
-    auto r = test::speaking(true, [&] { return ev::snap_point(font, s, m, l, {}, std::nullopt, {100.0, 102.0}, 6.0); });
+    auto r = ev::snap_point(true, font, s, m, l, {}, std::nullopt, {100.0, 102.0}, 6.0);
     EXPECT_TRUE(r.oblique);
     EXPECT_NEAR(r.x, 101.0, 1e-9);
     // Guides only attract while shown.
     s.show_guides = false;
-    r = test::speaking(true, [&] { return ev::snap_point(font, s, m, l, {}, std::nullopt, {100.0, 251.0}, 6.0); });
+    r = ev::snap_point(true, font, s, m, l, {}, std::nullopt, {100.0, 251.0}, 6.0);
     EXPECT_FALSE(r.snapped());
     // An italic master: near the left sidebearing the point lands on the slanted line.
     s.show_guides = true;
@@ -207,11 +206,11 @@ TEST(CanvasSnap, GuidesObliqueAndSlantedLines) {
     font.masters.front().italic_angle = 12.0;
     model::Layer plain;
     plain.width = 600;
-    r = test::speaking(true, [&] { return ev::snap_point(font, s, m, plain, {}, std::nullopt, {62.0, 300.0}, 6.0); });
+    r = ev::snap_point(true, font, s, m, plain, {}, std::nullopt, {62.0, 300.0}, 6.0);
     ASSERT_TRUE(r.slanted);
     const double slope = std::tan(12.0 * std::numbers::pi / 180.0);
     EXPECT_NEAR(r.x, slope * 300.0, 1e-9);
-    EXPECT_TRUE(test::speaking(true, [&] { return ev::snap_description(r); }).ends_with(", slanted")) << test::speaking(true, [&] { return ev::snap_description(r); });
+    EXPECT_TRUE(ev::snap_description(true, r).ends_with(", slanted")) << ev::snap_description(true, r);
     EXPECT_NEAR(ev::round_snapped(r, 1.0).x, 63.8, 1e-9);
 }
 
@@ -221,11 +220,11 @@ TEST(CanvasSnap, DescriptionAndConstraint) {
     r.y_source = ev::SnapSource{ev::SnapKind::Metric, 0, 0, "x-height"};
     r.x = 120;
     r.x_source = ev::SnapSource{ev::SnapKind::Node};
-    EXPECT_EQ(test::speaking(true, [&] { return ev::snap_description(r); }), "y 500 · x-height   x 120 · node");
+    EXPECT_EQ(ev::snap_description(true, r), "y 500 · x-height   x 120 · node");
     r.x_source.reset();
     r.y = 12.5;
     r.y_source = ev::SnapSource{ev::SnapKind::Grid};
-    EXPECT_EQ(test::speaking(false, [&] { return ev::snap_description(r); }), "y 12.5 · grille");
+    EXPECT_EQ(ev::snap_description(false, r), "y 12.5 · grille");
 
     const Vec2d a = ev::constrain_direction({0, 0}, {10, 3}, 0.0);
     EXPECT_EQ(a, (Vec2d{10, 0}));
@@ -357,8 +356,8 @@ TEST(CanvasPointer, TouchingEndsNameTheJoinEntryAndOfferTheButton) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english ? "English" : "French");
-        const lang::LanguageGuard language(c.english);
         CanvasEditRig rig({"S"}, canvas_edit_strokes_font());
+        rig.ctx.english = c.english;
         rig.settings.snap = false;
         const theme::Palette p = theme::palette(false);
         rig.ctx.palette = &p;
@@ -763,18 +762,18 @@ TEST(CanvasRail, SizesTooltipsAndKeySymbols) {
     EXPECT_EQ(ev::rail_button_size(400.f, 3.f), 24.f);
     ASSERT_EQ(ev::tool_table().size(), 22u);
     const auto& liquid = ev::tool_table()[7];
-    EXPECT_EQ(test::speaking(true, [&] { return ev::rail_tooltip(liquid); }), "Liquid (Shift+L)");
-    EXPECT_EQ(test::speaking(false, [&] { return ev::rail_tooltip(liquid); }), "Liquide (Shift+L)");
+    EXPECT_EQ(ev::rail_tooltip(true, liquid), "Liquid (Shift+L)");
+    EXPECT_EQ(ev::rail_tooltip(false, liquid), "Liquide (Shift+L)");
     EXPECT_EQ(ev::expand_key_placeholders("{alt} {shift} {cmd} {ctrl} x"), "Alt Shift Ctrl \u2303 x");
     EXPECT_EQ(ev::expand_key_placeholders("plain"), "plain");
     // The Measure readout only for a line longer than half a unit.
     EXPECT_EQ(ev::measure_readout(std::pair{Vec2d{0, 0}, Vec2d{0.3, 0.4}}), std::nullopt);
     EXPECT_EQ(*ev::measure_readout(std::pair{Vec2d{0, 0}, Vec2d{30, 40}}), "50.0 u · Δx 30 · Δy 40 · 53.1°");
     // Every tool the rail offers has a hint or says its press is not built.
-    EXPECT_EQ(test::speaking(true, [&] { return ev::tool_hint(Tool::Rect); }), test::speaking(true, [&] { return ev::tool_hint(Tool::Ellipse); }));
-    EXPECT_EQ(ev::expand_key_placeholders(test::speaking(true, [&] { return ev::tool_hint(Tool::Rotate); })), "Drag around the selection centre · Shift: 15° steps");
-    EXPECT_EQ(test::speaking(true, [&] { return ev::unaligned_components_message({}); }), std::nullopt);
-    EXPECT_EQ(*test::speaking(true, [&] { return ev::unaligned_components_message({"a", "b"}); }),
+    EXPECT_EQ(ev::tool_hint(true, Tool::Rect), ev::tool_hint(true, Tool::Ellipse));
+    EXPECT_EQ(ev::expand_key_placeholders(ev::tool_hint(true, Tool::Rotate)), "Drag around the selection centre · Shift: 15° steps");
+    EXPECT_EQ(ev::unaligned_components_message(true, {}), std::nullopt);
+    EXPECT_EQ(*ev::unaligned_components_message(true, {"a", "b"}),
               "Component unaligned (Components \u203a Aligned to snap it back): a, b");
 }
 
@@ -915,7 +914,7 @@ TEST(CanvasSmooth, SelectedContoursOnlyAndNothingTouchedLeavesNoStep) {
     {
         // One node of the upper ring selected: only that ring, though the stroke crosses both.
         CanvasEditRig rig({"O"}, two_rings());
-        const lang::LanguageGuard french(false);
+        rig.ctx.english = false;
         const model::Layer before = rig.layer();
         rig.view.selected_nodes = {{1, 0}};
         rig.view.tool = Tool::Smooth;
@@ -1211,19 +1210,19 @@ TEST(CanvasTextOptions, DirectionChipAndTestSentences) {
     ASSERT_EQ(ev::test_sentence_count(), 26u);
     for (std::size_t row = 0; row < 26; ++row) {
         for (bool en : {true, false}) {
-            EXPECT_FALSE(test::speaking(en, [&] { return ev::test_sentence(row); }).label.empty()) << row;
-            EXPECT_FALSE(test::speaking(en, [&] { return ev::test_sentence(row); }).sentence.empty()) << row;
+            EXPECT_FALSE(ev::test_sentence(en, row).label.empty()) << row;
+            EXPECT_FALSE(ev::test_sentence(en, row).sentence.empty()) << row;
         }
     }
-    EXPECT_EQ(test::speaking(true, [&] { return ev::test_sentence(24); }).label, "Kerning pairs");
-    EXPECT_EQ(test::speaking(false, [&] { return ev::test_sentence(22); }).label, "Cicéro, pica, point");
+    EXPECT_EQ(ev::test_sentence(true, 24).label, "Kerning pairs");
+    EXPECT_EQ(ev::test_sentence(false, 22).label, "Cicéro, pica, point");
     // Choosing replaces the whole line with the glyphs the font has, caret after the last.
     ev::EditView line;
     line.edit_line = {"H", "H", "H", "H", "H", "H", "H", "H", "H", "H"};
     line.tool = Tool::Text;
-    test::speaking(true, [&] { return ev::choose_test_sentence(line, demo::font(), 24); });  // "The pairs AV, Ta, To, …": the demo has H O o e n
+    ev::choose_test_sentence(true, line, demo::font(), 24);  // "The pairs AV, Ta, To, …": the demo has H O o e n
     EXPECT_EQ(line.tool, Tool::Text);
-    EXPECT_EQ(line.edit_line, ev::glyph_names_for_text(test::speaking(true, [&] { return ev::test_sentence(24); }).sentence, demo::font()));
+    EXPECT_EQ(line.edit_line, ev::glyph_names_for_text(ev::test_sentence(true, 24).sentence, demo::font()));
     ASSERT_FALSE(line.edit_line.empty());
     EXPECT_EQ(line.cursor, line.edit_line.size());
     EXPECT_EQ(line.current, line.edit_line.size() - 1);

@@ -12,7 +12,6 @@
 #include "app/settings/settings.h"
 #include "app/ui/draw/draw.h"
 #include "app/ui/editview/editview.h"
-#include "core/lang/lang.h"
 #include "core/edit/edit.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
@@ -233,10 +232,7 @@ TEST(EditLine, MetricLinesShareALabelPerHeight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const bool english : {true, false}) {
-            lang::LanguageGuard guard(english);
-            EXPECT_EQ(ev::metric_lines(c.metrics), english ? c.english : c.french);
-        }
+        for (const bool english : {true, false}) EXPECT_EQ(ev::metric_lines(english, c.metrics), english ? c.english : c.french);
     }
 }
 
@@ -746,8 +742,8 @@ TEST_F(CanvasDrawing, TheCanvasRecordsItsCameraAndZoomsAboutThePointer) {
 TEST_F(CanvasDrawing, AnEmptyLineShowsTheHint) {
     const std::string id = font.masters.front().id;
     EditView view;
-    const lang::LanguageGuard french(false);
     editview::CanvasContext ctx{&font, id, id, 1, &settings, &palette, &meshes};
+    ctx.english = false;
     std::size_t vertices = 0;
     ui.frame([&] {
         ImDrawList* dl = ImGui::GetWindowDrawList();

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/editview/zoom.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -53,10 +52,10 @@ TEST(EditZoomGroup, TheCanvasCentreStaysPut) {
 }
 
 TEST(EditZoomGroup, PerCentHasNoDecimals) {
-    EXPECT_EQ(test::speaking(true, [] { return ue::zoom_percent_text(1.234f); }), "123%");
-    EXPECT_EQ(test::speaking(false, [] { return ue::zoom_percent_text(1.234f); }), "123\u00a0%");
-    EXPECT_EQ(test::speaking(true, [] { return ue::zoom_percent_text(1.25f); }), "125%");
-    EXPECT_EQ(test::speaking(true, [] { return ue::zoom_percent_text(0.02f); }), "2%");
+    EXPECT_EQ(ue::zoom_percent_text(true, 1.234f), "123%");
+    EXPECT_EQ(ue::zoom_percent_text(false, 1.234f), "123\u00a0%");
+    EXPECT_EQ(ue::zoom_percent_text(true, 1.25f), "125%");
+    EXPECT_EQ(ue::zoom_percent_text(true, 0.02f), "2%");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "app/ui/editview/pressure.h"
-#include "core/lang/lang.h"
 #include "core/model/layer.h"
 
 namespace quillery {
@@ -99,10 +98,7 @@ TEST(PressureEdit, StatusLine) {
         {false, 0.6, 36.4, 1, "Pression 60\u00a0% · largeur 36 (1\u00a0nœud)"},
         {false, 1.0, 60, 2, "Pression 100\u00a0% · largeur 60 (2\u00a0nœuds)"},
     };
-    for (const Case& c : cases) {
-        const lang::LanguageGuard language(c.english);
-        EXPECT_EQ(ev::pressure_status(c.w, c.width, c.nodes), c.text);
-    }
+    for (const Case& c : cases) EXPECT_EQ(ev::pressure_status(c.english, c.w, c.width, c.nodes), c.text);
 }
 
 }  // namespace

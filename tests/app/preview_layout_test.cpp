@@ -332,29 +332,29 @@ TEST(RasterPanel, HintJobFollowsTheCompiledFont) {
     ASSERT_TRUE(ui::preview::install_compiled(true, state, ui::preview::Bytes(bytes->begin(), bytes->end())));
     state.compiled_revision = 4;
     // Not found: no job.
-    ui::raster::start_hint_job(state, false, {}, {});
+    ui::raster::start_hint_job(true, state, false, {}, {});
     EXPECT_FALSE(state.hint_job);
     int calls = 0;
     auto fail = [&](std::span<const std::uint8_t>) -> std::expected<ui::preview::Bytes, std::string> {
         ++calls;
         return std::unexpected(std::string("ttfautohint : bad font"));
     };
-    ui::raster::start_hint_job(state, true, {}, fail);
+    ui::raster::start_hint_job(true, state, true, {}, fail);
     ASSERT_TRUE(state.hint_job);
     ui::preview::wait_for_workers();
-    ui::raster::poll_hint_job(state);
+    ui::raster::poll_hint_job(true, state);
     EXPECT_FALSE(state.hint_job);
     EXPECT_EQ(state.hinted_revision, 4u);
     EXPECT_EQ(state.hint_error, "ttfautohint : bad font");
     // The same revision does not start another job; a new one does.
-    ui::raster::start_hint_job(state, true, {}, fail);
+    ui::raster::start_hint_job(true, state, true, {}, fail);
     EXPECT_FALSE(state.hint_job);
     state.compiled_revision = 5;
-    ui::raster::start_hint_job(state, true, {}, [](std::span<const std::uint8_t> in) -> std::expected<ui::preview::Bytes, std::string> {
+    ui::raster::start_hint_job(true, state, true, {}, [](std::span<const std::uint8_t> in) -> std::expected<ui::preview::Bytes, std::string> {
         return ui::preview::Bytes(in.begin(), in.end());
     });
     ui::preview::wait_for_workers();
-    ui::raster::poll_hint_job(state);
+    ui::raster::poll_hint_job(true, state);
     EXPECT_EQ(state.hinted_revision, 5u);
     EXPECT_FALSE(state.hint_error);
     ASSERT_TRUE(state.hinted_font);

@@ -140,7 +140,7 @@ TEST(PreviewPeers, RealAutohinterChangesTheSmallRaster) {
 TEST(PreviewPeers, WithoutTheAutohinterNoJobStarts) {
     ui::preview::PreviewState state;
     ASSERT_TRUE(ui::preview::install_compiled(true, state, file_bytes(test::corpus_dir() / "source-sans" / "SourceSans3-Regular.ttf")));
-    ui::raster::start_hint_job(state, false, {}, {});
+    ui::raster::start_hint_job(true, state, false, {}, {});
     EXPECT_FALSE(state.hint_job);
     EXPECT_FALSE(state.hinted_revision);
 }

@@ -6,7 +6,6 @@
 #include "app/settings/settings.h"
 #include "app/ui/editview/editview.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -18,7 +17,7 @@ TEST(SnapPopup, EachSwitchChangesOnceAndIdleFramesNothing) {
     bool changed = false;
     const auto frame = [&] {
         changed = false;
-        ui.frame([&] { ui::editview::snap_popup(changed, s); });
+        ui.frame([&] { ui::editview::snap_popup(true, changed, s); });
     };
     frame();
     EXPECT_FALSE(changed) << "opening changes nothing";
@@ -56,12 +55,10 @@ TEST(SnapPopup, EachSwitchChangesOnceAndIdleFramesNothing) {
         EXPECT_EQ(changes, 1) << sw.label;
         EXPECT_NE(s.*sw.field, before) << sw.label;
     }
-    const std::string range = test::speaking(true, [&] {
-        ui.frame([&] { ui::editview::snap_popup(changed, s); });
-        for (const auto& e : ui::common::registry().last_frame())
-            if (e.label.starts_with("Range:")) return e.label;
-        return std::string();
-    });
+    ui.frame([&] { ui::editview::snap_popup(true, changed, s); });
+    std::string range;
+    for (const auto& e : ui::common::registry().last_frame())
+        if (e.label.starts_with("Range:")) range = e.label;
     EXPECT_TRUE(range.starts_with("Range: 6 screen px · hold ")) << range;
     EXPECT_EQ(range.find('{'), std::string::npos) << "the key names are written out: " << range;
 }
@@ -75,7 +72,7 @@ TEST(SnapPopup, GridStepIsBroughtIntoRange) {
     for (const Case& c : {Case{10, 10, false}, Case{0, 1, true}, Case{1000, 500, true}, Case{500, 500, false}}) {
         bool changed = false, grid = false;
         double step = c.stored;
-        ui.frame([&] { ui::editview::grid_step_row(changed, grid, step); });
+        ui.frame([&] { ui::editview::grid_step_row(true, changed, grid, step); });
         EXPECT_EQ(step, c.kept) << c.stored;
         EXPECT_EQ(changed, c.changed) << c.stored;
     }

@@ -53,7 +53,7 @@ public:
         return std::string(text);
     }
     void paste_svg(std::string_view text) override {
-        ui::svgimport::open(app_, app_.svg_paste, text, ui::editview::clipboard_source_label());
+        ui::svgimport::open(app_, app_.svg_paste, text, ui::editview::clipboard_source_label(app_.english));
     }
     void show_guides() override { app_.settings.show_guides = true; }
     settings::Settings& settings() override { return app_.settings; }
@@ -174,6 +174,7 @@ void ensure_liquid_glyph_open(App& app) {
     context.master_id = doc.master_id;
     context.layer_id = app.edit_layer_id();
     context.host = &host;
+    context.english = app.english;
     ui::editview::select_tool(view, context, ui::editview::Tool::Liquid);
 }
 

@@ -117,6 +117,7 @@ ui::editview::CanvasContext edit_canvas_context(App& app) {
     context.keyboard_taken = app.text_input_focused || app.svg_paste.open;
     if (!app.image_textures) app.image_textures = gl_image_cache();
     context.images = app.image_textures.get();
+    context.english = app.english;
     return context;
 }
 
@@ -351,7 +352,7 @@ void App::frame_ui(platform::Frame& frame) {
     if (ui::handwritten::handwritten_font_window(*this, handwritten)) create_handwritten_font(*this);
     ui::filters::window(*this, automation_form);
     ui::info::window(*this, frame);
-    ui::editview::compare_window(doc().edit_view, doc().font, p);
+    ui::editview::compare_window(english, doc().edit_view, doc().font, p);
 
     if (unsaved_question && unsaved_question_window(*this)) frame.close();
     if (open_path_field) open_path_window(*this);

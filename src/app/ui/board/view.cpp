@@ -370,6 +370,7 @@ editview::CanvasContext free_drawing_context(const BoardSession& ctx) {
     context.meshes = &ctx.session.glyph_meshes;
     context.keyboard_taken = ImGui::GetIO().WantTextInput || ctx.session.text_input_focused;
     context.images = &ctx.session.image_cache();
+    context.english = ctx.session.english;
     return context;
 }
 

@@ -10,18 +10,17 @@
 namespace quillery::ui {
 
 std::string proposal_label(bool english, const propose::ProposalSource& source) {
-    const lang::LanguageGuard language(english);
     switch (source.kind) {
-        case propose::ProposalSource::Composed: return lang::tr("composé depuis la fonte", "composed from the font");
+        case propose::ProposalSource::Composed: return lang::tr(english, "composé depuis la fonte", "composed from the font");
         case propose::ProposalSource::Mirror:
-            return fmt::format("{} {}", lang::tr("miroir de", "mirror of"), source.sibling);
+            return fmt::format("{} {}", lang::tr(english, "miroir de", "mirror of"), source.sibling);
         case propose::ProposalSource::Rotated:
-            return fmt::format("{} {}", source.sibling, lang::tr("retourné", "rotated"));
+            return fmt::format("{} {}", source.sibling, lang::tr(english, "retourné", "rotated"));
         case propose::ProposalSource::FromReference: {
             const double w = std::isfinite(source.weight) ? std::round(static_cast<double>(source.weight)) : 0.0;
-            return fmt::format("{} {:.0f}", lang::tr("référence, graisse", "reference, weight"), w == 0.0 ? 0.0 : w);
+            return fmt::format("{} {:.0f}", lang::tr(english, "référence, graisse", "reference, weight"), w == 0.0 ? 0.0 : w);
         }
-        case propose::ProposalSource::Scan: return lang::tr("scan du spécimen", "specimen scan");
+        case propose::ProposalSource::Scan: return lang::tr(english, "scan du spécimen", "specimen scan");
     }
     return {};
 }

@@ -80,24 +80,34 @@ double stroke_pressure(EditView& view, const settings::Settings& settings, const
     switch (settings.pressure) {
         case settings::Pressure::Speed:
             p = view.speed_pressure;
-            view.pressure_source = lang::tr("vitesse", "speed");
+            view.pressure_source = PressureSource::Speed;
             break;
         case settings::Pressure::Fixed:
             p = 1.0;
-            view.pressure_source = lang::tr("pleine", "full");
+            view.pressure_source = PressureSource::Full;
             break;
         case settings::Pressure::Auto:
             if (device) {
                 p = *device;
-                view.pressure_source = lang::tr("tablette", "tablet");
+                view.pressure_source = PressureSource::Tablet;
             } else {
                 p = view.speed_pressure;
-                view.pressure_source = lang::tr("vitesse", "speed");
+                view.pressure_source = PressureSource::Speed;
             }
             break;
     }
     if (!std::isfinite(p)) p = 1.0;
     return std::clamp(p, 0.0, 1.0);
+}
+
+std::string_view pressure_source_name(bool english, PressureSource source) {
+    switch (source) {
+        case PressureSource::None: break;
+        case PressureSource::Speed: return lang::tr(english, "vitesse", "speed");
+        case PressureSource::Full: return lang::tr(english, "pleine", "full");
+        case PressureSource::Tablet: return lang::tr(english, "tablette", "tablet");
+    }
+    return {};
 }
 
 std::optional<double> sample_nib_angle(EditView& view, const settings::Settings& settings,
@@ -146,7 +156,7 @@ void finish_brush_stroke(EditView& view, const CanvasContext& ctx, std::size_t g
     std::vector<brush::StrokeSample> points;
     points.reserve(samples.size());
     for (const BrushSample& s : samples) points.push_back(brush::StrokeSample{s.angle, s.x, s.y, s.pressure});
-    const bool changed = edit_layer(ctx, glyph, lang::tr("Pinceau", "Brush"), [&](model::Layer& l) {
+    const bool changed = edit_layer(ctx, glyph, lang::tr(ctx.english, "Pinceau", "Brush"), [&](model::Layer& l) {
         if (ctx.settings->brush_skeleton) {
             std::optional<model::Contour> stroke = brush::skeleton(b, points);
             if (!stroke) return;
@@ -172,16 +182,16 @@ double stroke_width_at(const brush::Brush& b, double pressure) {
     return std::max(b.min + std::pow(p, std::max(b.gamma, 0.1)) * (b.max - b.min), 1.0);
 }
 
-BrushPanelResult brush_params_panel(const theme::Palette& p, brush::Brush& b, bool with_smoothing) {
-    const common::BrushFieldsResult r = common::brush_fields(lang::english(), p, b, with_smoothing);
+BrushPanelResult brush_params_panel(bool english, const theme::Palette& p, brush::Brush& b, bool with_smoothing) {
+    const common::BrushFieldsResult r = common::brush_fields(english, p, b, with_smoothing);
     return {r.changed, r.started};
 }
 
-std::string pen_readout(const settings::Settings& settings, std::chrono::steady_clock::time_point now) {
+std::string pen_readout(bool english, const settings::Settings& settings, std::chrono::steady_clock::time_point now) {
     const app::TabletState s = app::tablet_state();
     if (!fresh(s, now)) {
-        if (!s.tilt_seen && !s.rotation_seen) return lang::tr("aucune inclinaison reçue", "no tilt received");
-        return lang::tr("stylet hors de la tablette", "pen away from the tablet");
+        if (!s.tilt_seen && !s.rotation_seen) return lang::tr(english, "aucune inclinaison reçue", "no tilt received");
+        return lang::tr(english, "stylet hors de la tablette", "pen away from the tablet");
     }
     const double x = s.tilt_x, y = s.tilt_y;
     const double magnitude = whole(std::min(std::hypot(x, y), 1.0) * 60.0);
@@ -199,8 +209,8 @@ std::string pen_readout(const settings::Settings& settings, std::chrono::steady_
             break;
     }
     const std::string nib_text = nib ? fmt::format("{:.0f}°", whole(*nib)) : "\u2014";
-    return fmt::format("{} {:.0f}° {} {:.0f}° · rot. {} · {} {}", lang::tr("incl.", "tilt"), magnitude,
-                       lang::tr("vers", "toward"), direction, rotation, lang::tr("tranche", "nib"), nib_text);
+    return fmt::format("{} {:.0f}° {} {:.0f}° · rot. {} · {} {}", lang::tr(english, "incl.", "tilt"), magnitude,
+                       lang::tr(english, "vers", "toward"), direction, rotation, lang::tr(english, "tranche", "nib"), nib_text);
 }
 
 namespace {
@@ -234,9 +244,9 @@ namespace detail {
 namespace {
 
 // A combo box of the strip: "Label: value" closed, one row per name.
-std::optional<std::size_t> strip_combo(const char* id, float width, std::string_view label, std::string_view value,
+std::optional<std::size_t> strip_combo(bool english, const char* id, float width, std::string_view label, std::string_view value,
                                        const std::vector<std::string>& rows, std::size_t current) {
-    const std::string closed = fmt::format("{}{} {}", label, lang::tr(" :", ":"), value);
+    const std::string closed = fmt::format("{}{} {}", label, lang::tr(english, " :", ":"), value);
     std::optional<std::size_t> picked;
     // At least `width`, and wide enough for its closed text beside the arrow.
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -269,37 +279,40 @@ void brush_tool_options(EditView& view, const CanvasContext& ctx) {
     std::vector<std::string> names;
     for (const brush::Brush& b : presets) names.push_back(b.name);
     const std::size_t shown = std::min<std::size_t>(s.brush_preset, presets.size() - 1);
-    if (auto i = strip_combo("##brush-preset", 130.f, lang::tr("Pinceau", "Brush"), names[shown], names, shown)) {
+    if (auto i = strip_combo(ctx.english, "##brush-preset", 130.f, lang::tr(ctx.english, "Pinceau", "Brush"), names[shown],
+                             names, shown)) {
         s.brush = presets[*i];
         s.brush_preset = *i;
     }
     ImGui::SameLine();
     brush::Brush edited = s.brush;
-    if (brush_params_panel(p, edited, true).changed) s.brush = edited;
+    if (brush_params_panel(ctx.english, p, edited, true).changed) s.brush = edited;
 
     divider();
-    common::row_tinted_label(p, lang::tr("Pression", "Pressure"));
+    common::row_tinted_label(p, lang::tr(ctx.english, "Pression", "Pressure"));
     ImGui::SameLine();
-    const std::vector<std::string> sources = {"auto", lang::tr("vitesse", "speed"), lang::tr("fixe", "fixed")};
+    const std::vector<std::string> sources = {"auto", lang::tr(ctx.english, "vitesse", "speed"),
+                                              lang::tr(ctx.english, "fixe", "fixed")};
     const auto current = static_cast<std::size_t>(s.pressure);
-    if (auto i = strip_combo("##brush-pressure", 90.f, lang::tr("Pression", "Pressure"), sources[current], sources, current)) {
+    if (auto i = strip_combo(ctx.english, "##brush-pressure", 90.f, lang::tr(ctx.english, "Pression", "Pressure"), sources[current], sources, current)) {
         s.pressure = static_cast<settings::Pressure>(*i);
     }
-    if (!view.pressure_source.empty()) {
+    if (view.pressure_source != PressureSource::None) {
         ImGui::SameLine();
-        common::mono_label(p, view.pressure_source);
+        common::mono_label(p, pressure_source_name(ctx.english, view.pressure_source));
     }
     if (s.brush.nib == brush::Nib::Broad) {
         divider();
         common::row_tinted_label(p, "Angle");
         ImGui::SameLine();
-        const std::vector<std::string> nibs = {lang::tr("fixe", "fixed"), lang::tr("inclinaison", "tilt"), "rotation"};
+        const std::vector<std::string> nibs = {lang::tr(ctx.english, "fixe", "fixed"), lang::tr(ctx.english, "inclinaison", "tilt"),
+                                               "rotation"};
         const auto nib = static_cast<std::size_t>(s.nib_source);
-        if (auto i = strip_combo("##brush-nib-source", 100.f, lang::tr("Angle de la plume", "Nib angle"), nibs[nib], nibs, nib)) {
+        if (auto i = strip_combo(ctx.english, "##brush-nib-source", 100.f, lang::tr(ctx.english, "Angle de la plume", "Nib angle"), nibs[nib], nibs, nib)) {
             s.nib_source = static_cast<settings::NibSource>(*i);
         }
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("%s", lang::tr(
+            ImGui::SetTooltip("%s", lang::tr(ctx.english,
                 "Fixe\u00a0: l’angle réglé du pinceau. Inclinaison\u00a0: la tranche suit la direction vers laquelle le stylet "
                 "penche, comme une vraie plume\u00a0; l’angle réglé est celui d’une main droite qui penche le stylet vers le "
                 "bas à droite. Rotation\u00a0: la tranche tourne avec le corps du stylet (Art Pen). Stylet presque droit\u00a0: "
@@ -309,12 +322,12 @@ void brush_tool_options(EditView& view, const CanvasContext& ctx) {
                 "pen barrel (Art Pen). Pen almost upright: the previous angle is kept."));
         }
         ImGui::SameLine();
-        common::mono_label(p, pen_readout(s, std::chrono::steady_clock::now()));
+        common::mono_label(p, pen_readout(ctx.english, s, std::chrono::steady_clock::now()));
     }
     divider();
     const common::Response skeleton = common::with_tooltip(
-        common::chip(p, lang::tr("Squelette", "Skeleton"), s.brush_skeleton), s.brush_skeleton,
-        lang::tr("Le trait reste un squelette modifiable (nœuds, poignées, pression par nœud) et le calque est encré avec "
+        common::chip(p, lang::tr(ctx.english, "Squelette", "Skeleton"), s.brush_skeleton), s.brush_skeleton,
+        lang::tr(ctx.english, "Le trait reste un squelette modifiable (nœuds, poignées, pression par nœud) et le calque est encré avec "
                  "ce pinceau. Sinon le trait est posé en contour développé.",
                  "The stroke stays an editable skeleton (nodes, handles, per-node pressure) and the layer is inked with "
                  "this brush. Otherwise the stroke is laid down as an expanded contour."));
@@ -322,8 +335,8 @@ void brush_tool_options(EditView& view, const CanvasContext& ctx) {
     if (!s.brush_skeleton) {
         ImGui::SameLine();
         const common::Response merge = common::with_tooltip(
-            common::chip(p, lang::tr("Fusion", "Merge"), s.brush_merge), s.brush_merge,
-            lang::tr("Chaque trait est fusionné avec les précédents\u00a0: la lettre reste un seul contour.",
+            common::chip(p, lang::tr(ctx.english, "Fusion", "Merge"), s.brush_merge), s.brush_merge,
+            lang::tr(ctx.english, "Chaque trait est fusionné avec les précédents\u00a0: la lettre reste un seul contour.",
                      "Each stroke is merged with the previous ones: the letter stays a single contour."));
         if (merge.clicked) s.brush_merge = !s.brush_merge;
     }
@@ -339,8 +352,8 @@ bool same_eight(const brush::Brush& a, const brush::Brush& b) {
 
 // What the brush setting changes: the selected strokes, or the whole layer when strokes carry
 // their own brush.
-void ink_scope_label(const theme::Palette& p, const model::Layer& layer, const std::vector<std::size_t>& strokes) {
-    const char* scope_tip = lang::tr("Le réglage ne change que les traits sélectionnés\u00a0; chaque trait garde le pinceau "
+void ink_scope_label(bool english, const theme::Palette& p, const model::Layer& layer, const std::vector<std::size_t>& strokes) {
+    const char* scope_tip = lang::tr(english, "Le réglage ne change que les traits sélectionnés\u00a0; chaque trait garde le pinceau "
                                      "avec lequel il a été tracé.",
                                      "The setting changes only the selected strokes; each stroke keeps the brush it was "
                                      "drawn with.");
@@ -350,14 +363,14 @@ void ink_scope_label(const theme::Palette& p, const model::Layer& layer, const s
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip);
     };
     if (strokes.size() == 1) {
-        scope_label(lang::tr("trait sélectionné", "selected stroke"), scope_tip);
+        scope_label(lang::tr(english, "trait sélectionné", "selected stroke"), scope_tip);
     } else if (strokes.size() >= 2) {
-        scope_label(fmt::format("{}\u00a0{}", strokes.size(), lang::tr("traits sélectionnés", "selected strokes")), scope_tip);
+        scope_label(fmt::format("{}\u00a0{}", strokes.size(), lang::tr(english, "traits sélectionnés", "selected strokes")), scope_tip);
     } else if (std::ranges::any_of(layer.contours, [&](const model::Contour& c) {
                    return !c.closed && c.ink && !same_eight(*c.ink, *layer.ink);
                })) {
-        scope_label(lang::tr("tout le calque", "whole layer"),
-                    lang::tr("Des traits de ce calque portent leur propre pinceau\u00a0: un réglage ici les ramène tous à "
+        scope_label(lang::tr(english, "tout le calque", "whole layer"),
+                    lang::tr(english, "Des traits de ce calque portent leur propre pinceau\u00a0: un réglage ici les ramène tous à "
                              "celui du calque. Sélectionnez un nœud d’un trait pour ne régler que lui.",
                              "Some strokes of this layer carry their own brush: a change here brings them all back to "
                              "the layer brush. Select a node of a stroke to adjust only that one."));
@@ -375,13 +388,13 @@ void pen_ink_options(EditView& view, const CanvasContext& ctx) {
     model::Layer* layer = edited_layer(ctx, *glyph);
     const bool inked = layer != nullptr && layer->ink.has_value();
     const common::Response ink = common::with_tooltip(
-        common::chip(p, lang::tr("Encrer", "Ink"), inked), inked,
-        lang::tr("Les tracés ouverts de ce calque sont des squelettes\u00a0: le pinceau les développe en traits, à l’écran "
+        common::chip(p, lang::tr(ctx.english, "Encrer", "Ink"), inked), inked,
+        lang::tr(ctx.english, "Les tracés ouverts de ce calque sont des squelettes\u00a0: le pinceau les développe en traits, à l’écran "
                  "et à l’export. La pression se règle nœud par nœud avec l’outil Sélection.",
                  "The open paths of this layer are skeletons: the brush expands them into strokes, on screen and at "
                  "export. Pressure is set node by node with the Select tool."));
     if (ink.clicked) {
-        ctx.host->checkpoint_glyph(*glyph, lang::tr("Encrer", "Ink"));
+        ctx.host->checkpoint_glyph(*glyph, lang::tr(ctx.english, "Encrer", "Ink"));
         if (layer != nullptr) {
             if (layer->ink) layer->ink.reset();
             else layer->ink = ctx.host->settings().brush;
@@ -411,23 +424,23 @@ void pen_ink_options(EditView& view, const CanvasContext& ctx) {
         if (presets[i].name == shown.name) current = i;
     }
     bool picked = false;
-    if (auto i = strip_combo("##ink-preset", 130.f, lang::tr("Pinceau d’encrage", "Inking brush"), shown.name, names, current)) {
+    if (auto i = strip_combo(ctx.english, "##ink-preset", 130.f, lang::tr(ctx.english, "Pinceau d’encrage", "Inking brush"), shown.name, names, current)) {
         shown = presets[*i];
         picked = true;
     }
-    ink_scope_label(p, *layer, strokes);
+    ink_scope_label(ctx.english, p, *layer, strokes);
     ImGui::SameLine();
-    const BrushPanelResult edit = brush_params_panel(p, shown, false);
+    const BrushPanelResult edit = brush_params_panel(ctx.english, p, shown, false);
     ImGui::SameLine();
     const common::Response bake = common::with_tooltip(
-        common::palette_button(p, lang::tr("Figer", "Bake")), false,
-        lang::tr("Les squelettes deviennent des contours ordinaires\u00a0; le pinceau est retiré du calque.",
+        common::palette_button(p, lang::tr(ctx.english, "Figer", "Bake")), false,
+        lang::tr(ctx.english, "Les squelettes deviennent des contours ordinaires\u00a0; le pinceau est retiré du calque.",
                  "Skeletons become ordinary contours; the brush is removed from the layer."));
     if (bake.clicked) {
         if (const BrushServices* lent = brush_services(); lent != nullptr && lent->bake_ink) lent->bake_ink();
         return;
     }
-    if (picked || edit.started) ctx.host->checkpoint_glyph(*glyph, lang::tr("Pinceau du calque", "Layer brush"));
+    if (picked || edit.started) ctx.host->checkpoint_glyph(*glyph, lang::tr(ctx.english, "Pinceau du calque", "Layer brush"));
     if (!picked && !edit.changed) return;
     layer = edited_layer(ctx, *glyph);
     if (layer == nullptr || !layer->ink) return;

@@ -29,9 +29,11 @@ struct TouchSample {
 // The pressure of the next sample of a brush stroke, in [0, 1]: the pen's touch force or a
 // tablet reading at most 300 ms old when the `pressure` setting lets them, else the pointer's
 // speed. Keeps the last touch force, the speed pressure and the last pointer position in the
-// view and names the source in `pressure_source`.
+// view and records the source in `pressure_source`.
 double stroke_pressure(EditView& view, const settings::Settings& settings, const std::vector<TouchSample>& touches,
                        std::optional<ImVec2> pointer, double frame_seconds, std::chrono::steady_clock::time_point now);
+// The source's name as the options strip shows it ("speed", "full", "tablet"); empty for none.
+std::string_view pressure_source_name(bool english, PressureSource source);
 // The nib angle of the next sample of a broad nib that follows the pen's tilt or rotation;
 // none: the brush's own angle. Remembered in the view for an upright pen.
 std::optional<double> sample_nib_angle(EditView& view, const settings::Settings& settings,
@@ -51,10 +53,10 @@ struct BrushPanelResult {
     bool changed = false;
     bool started = false;
 };
-BrushPanelResult brush_params_panel(const theme::Palette& palette, brush::Brush& brush, bool with_smoothing);
+BrushPanelResult brush_params_panel(bool english, const theme::Palette& palette, brush::Brush& brush, bool with_smoothing);
 // The Brush tool options' readout of the pen: tilt, direction, rotation and nib angle while
 // the tablet speaks, else why there is nothing to show.
-std::string pen_readout(const settings::Settings& settings, std::chrono::steady_clock::time_point now);
+std::string pen_readout(bool english, const settings::Settings& settings, std::chrono::steady_clock::time_point now);
 
 // What the application lends the canvas and its options strip while they draw.
 struct BrushServices {

@@ -36,7 +36,7 @@ bool pressure_wheel(EditView& view, const CanvasContext& ctx, float notches) {
     const double s = notches * 40.0 / 60.0;
     if (s == 0) return true;
     const auto now = std::chrono::steady_clock::now();
-    if (starts_burst(view.last_pressure_edit, now)) ctx.host->checkpoint_glyph(*glyph, lang::tr("Pression", "Pressure"));
+    if (starts_burst(view.last_pressure_edit, now)) ctx.host->checkpoint_glyph(*glyph, lang::tr(ctx.english, "Pression", "Pressure"));
     view.last_pressure_edit = now;
     model::Layer& layer = ctx.host->font().glyphs[*glyph].layers.at(ctx.layer_id);
     double last = 1.0;
@@ -49,7 +49,7 @@ bool pressure_wheel(EditView& view, const CanvasContext& ctx, float notches) {
         ++count;
     }
     ctx.host->touch_glyph(*glyph);
-    ctx.host->set_status(pressure_status(last, pressure_width(*layer.ink, last), count));
+    ctx.host->set_status(pressure_status(ctx.english, last, pressure_width(*layer.ink, last), count));
     return true;
 }
 
@@ -123,7 +123,7 @@ struct CanvasRect {
 };
 
 // Canvas rectangle: a strip below is kept for the reading line outside board mode.
-CanvasRect canvas_rect(EditView& view) {
+CanvasRect canvas_rect(bool english, EditView& view) {
     CanvasRect r;
     r.min = ImGui::GetCursorScreenPos();
     r.avail = ImGui::GetContentRegionAvail();
@@ -138,7 +138,7 @@ CanvasRect canvas_rect(EditView& view) {
     }
     ImGui::InvisibleButton("##glyph-canvas", r.size, ImGuiButtonFlags_MouseButtonLeft);
     r.hovered = ImGui::IsItemHovered();
-    common::record_last_item(common::Role::Canvas, lang::tr("Canevas du glyphe", "Glyph canvas"), true, true,
+    common::record_last_item(common::Role::Canvas, lang::tr(english, "Canevas du glyphe", "Glyph canvas"), true, true,
                              false);
     r.element = common::registry().latest();
     view.half_size = ImVec2(r.size.x / 2.f, r.size.y / 2.f);
@@ -342,12 +342,12 @@ CanvasActions canvas(EditView& view, const CanvasContext& ctx) {
     // With the Liquid tool the area belongs to the Liquid view (see area.cpp); drawn alone, the
     // canvas shows an empty view that Escape leaves.
     if (view.tool == Tool::Liquid && !view.board_mode) {
-        common::empty_view(*ctx.palette, lang::tr("Liquide", "Liquid"));
+        common::empty_view(*ctx.palette, lang::tr(ctx.english, "Liquide", "Liquid"));
         if (!ctx.keyboard_taken && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) view.tool = Tool::Select;
         return actions;
     }
 
-    const CanvasRect r = canvas_rect(view);
+    const CanvasRect r = canvas_rect(ctx.english, view);
     const ImVec2 min = r.min, max = r.max;
     tidy_edit_line(view, ctx);
     LaidOutLine line;

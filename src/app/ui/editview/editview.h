@@ -73,6 +73,9 @@ enum class DragKind : std::uint8_t {
     Eraser = 16, BoxScale = 17, BoxRotate = 18, Tunni = 19,
 };
 
+// Where the pressure of the last brush sample came from.
+enum class PressureSource : std::uint8_t { None, Speed, Full, Tablet };
+
 struct BrushSample {
     std::optional<double> angle;
     double x = 0.0;
@@ -94,7 +97,7 @@ struct SnapSource {
     SnapKind kind = SnapKind::Node;
     std::uint8_t list = 0;  // a guide: 0 the layer's, 1 the master's
     std::size_t index = 0;  // a guide's index in its list
-    std::string name;       // a metric line's name, in the interface language
+    std::string name;       // a metric line's name, in the language the snap was asked in
     friend bool operator==(const SnapSource&, const SnapSource&) = default;
 };
 // A point after snapping. With `slanted`, x lies on the line x = offset + slope · y.
@@ -205,7 +208,7 @@ struct EditView {
     std::vector<BrushSample> stroke_samples;
     std::optional<double> nib_angle;
     std::optional<float> touch_force;
-    std::string pressure_source;
+    PressureSource pressure_source = PressureSource::None;
     double speed_pressure = 0.0;
     std::optional<ImVec2> last_pointer;
     std::optional<NodeRef> seam_pick;
@@ -285,7 +288,7 @@ std::vector<std::string> compare_glyph_list(const model::Font& font, std::string
 // Inserts the names after the current entry and shows the line side by side, fitted.
 void insert_compared(EditView& view, const std::vector<std::string>& names);
 // The window, while `compare_text` is present.
-void compare_window(EditView& view, const model::Font& font, const theme::Palette& p);
+void compare_window(bool english, EditView& view, const model::Font& font, const theme::Palette& p);
 
 // ---- Camera ----
 
@@ -307,13 +310,13 @@ Metrics master_metrics(const model::Font& font, std::string_view master_id);
 // The labelled metric lines of the canvas, from the ascender down to the descender: one per
 // height, labelled with the names of the metrics at that height joined by " · " (a cap height
 // and x-height of 0 sit on the baseline: one label, not three printed over one another),
-// followed by the height unless it is 0. In the thread's language.
+// followed by the height unless it is 0. In the language asked.
 struct MetricLine {
     double y = 0.0;
     std::string label;
     bool operator==(const MetricLine&) const = default;
 };
-std::vector<MetricLine> metric_lines(const Metrics& metrics);
+std::vector<MetricLine> metric_lines(bool english, const Metrics& metrics);
 
 // Frames the current glyph (or every cell side by side) in a canvas of `size` points;
 // `advance` is the edited layer's width (none: no glyph or layer).
@@ -418,7 +421,7 @@ const std::vector<ToolRailEntry>& tool_table();
 // A rail button's side: the buttons and their gaps fill the height, 24 to 30 points each.
 float rail_button_size(float available_height, float spacing);
 // "Label (shortcut)".
-std::string rail_tooltip(const ToolRailEntry& entry);
+std::string rail_tooltip(bool english, const ToolRailEntry& entry);
 // The vertical tool rail beside the canvas; a click selects the tool.
 void tool_rail(EditView& view, const CanvasContext& context);
 // The tool options strip above the canvas: the tool's name, its fields and its hint.
@@ -427,24 +430,24 @@ void tool_options(EditView& view, const CanvasContext& context);
 void snap_control(const CanvasContext& context);
 // The snapping popup's content: each switch ORs its change into `changed`; the options bar
 // saves the settings when it is set.
-void snap_popup(bool& changed, settings::Settings& s);
+void snap_popup(bool english, bool& changed, settings::Settings& s);
 // The popup's grid row: the "Grid, step" check box and the step field, 1 to 500 units.
-void grid_step_row(bool& changed, bool& snap_grid, double& grid_step);
-// The Text tool's test sentences: a label and a sentence in the interface language.
+void grid_step_row(bool english, bool& changed, bool& snap_grid, double& grid_step);
+// The Text tool's test sentences: a label and a sentence in the language asked.
 struct TestSentence {
     std::string_view label;
     std::string_view sentence;
 };
 std::size_t test_sentence_count();
-TestSentence test_sentence(std::size_t row);
+TestSentence test_sentence(bool english, std::size_t row);
 // Opens the sentence's glyphs as the line, the caret after the last, the Text tool kept.
-void choose_test_sentence(EditView& view, const model::Font& font, std::size_t row);
+void choose_test_sentence(bool english, EditView& view, const model::Font& font, std::size_t row);
 // The direction the line shows by itself: the preview's when fixed, else its first strong
 // character's; and the stored direction after a click on the direction chip.
 bool detected_rtl(const EditView& view, const model::Font& font, bidi::Dir shared);
 std::uint8_t direction_after_click(std::uint8_t direction, bool detected);
 // The usage hint of a tool, key placeholders left in; empty for a tool without one.
-std::string_view tool_hint(Tool tool);
+std::string_view tool_hint(bool english, Tool tool);
 // The Measure tool's readout of a line; none for a line of 0.5 units or less.
 std::optional<std::string> measure_readout(const std::optional<std::pair<Vec2d, Vec2d>>& line);
 // Chooses a tool as the rail and the tool keys do: the pen contour is finished (its removal
@@ -455,7 +458,7 @@ std::string key_symbol(std::string_view key);
 // Replaces {alt}, {shift}, {cmd} and {ctrl} of a hint by the key symbols.
 std::string expand_key_placeholders(std::string_view text);
 // The status text naming components that lost their alignment; none for an empty list.
-std::optional<std::string> unaligned_components_message(const std::vector<std::string>& names);
+std::optional<std::string> unaligned_components_message(bool english, const std::vector<std::string>& names);
 
 // ---- Snapping ----
 
@@ -463,10 +466,10 @@ std::optional<std::string> unaligned_components_message(const std::vector<std::s
 // italic snapping is on), else 0.
 double italic_slope(const model::Font& font, const settings::Settings& settings, std::string_view master_id);
 // Pulls `p` onto the nearest nodes, guides, metric lines and grid within `tolerance`.
-SnapResult snap_point(const model::Font& font, const settings::Settings& settings, std::string_view master_id,
-                      const model::Layer& layer, const std::set<NodeRef>& excluded,
+SnapResult snap_point(bool english, const model::Font& font, const settings::Settings& settings,
+                      std::string_view master_id, const model::Layer& layer, const std::set<NodeRef>& excluded,
                       std::optional<GuideRef> dragged, Vec2d p, double tolerance);
-std::string snap_description(const SnapResult& result);
+std::string snap_description(bool english, const SnapResult& result);
 Vec2d round_snapped(const SnapResult& result, double step);
 // The Shift constraint: multiples of 45°, the vertical following the slope.
 Vec2d constrain_direction(Vec2d start, Vec2d end, double slope);
@@ -576,11 +579,11 @@ struct GuidePopup {
     bool delete_request = false;
 };
 // The popup's content, 230 points wide: title, position, angle, scope, lock and delete, help.
-void guide_popup(GuidePopup& popup, const theme::Palette& p);
+void guide_popup(bool english, GuidePopup& popup, const theme::Palette& p);
 // A "×" button named "Close"; a click sets `flag`.
-void close_button(bool& flag);
+void close_button(bool english, bool& flag);
 // A "Delete" button whose text is in `colour`; a click sets `flag`.
-void delete_button(const theme::Rgba& colour, bool& flag);
+void delete_button(bool english, const theme::Rgba& colour, bool& flag);
 // The direction the Italic button offers: 90 − |α| for a master italic angle α of 0.05..60
 // degrees, else none.
 std::optional<double> guide_italic_direction(const model::Font& font, std::string_view master_id);
@@ -648,6 +651,7 @@ struct CanvasContext {
     bool keyboard_taken = false;  // a text field wants the keyboard
     bidi::Dir shared_direction = bidi::Dir::Auto;
     class CanvasHost* host = nullptr;  // none: the canvas only shows (no edits, no undo)
+    bool english = true;               // the interface language: English, else French
 };
 
 // What the canvas asks of the application after its frame.
@@ -709,8 +713,8 @@ AreaActions view_area(EditView& view, const AreaContext& context);
 // The clip text and its layer edits live in core/clip; the canvas keeps the labels.
 // The undo labels of Cut and Paste, and the source label the SVG import shows for
 // clipboard text.
-inline const char* cut_label() { return lang::tr("Couper", "Cut"); }
-inline const char* paste_label() { return lang::tr("Coller", "Paste"); }
-inline const char* clipboard_source_label() { return lang::tr("presse-papiers", "clipboard"); }
+inline const char* cut_label(bool english) { return lang::tr(english, "Couper", "Cut"); }
+inline const char* paste_label(bool english) { return lang::tr(english, "Coller", "Paste"); }
+inline const char* clipboard_source_label(bool english) { return lang::tr(english, "presse-papiers", "clipboard"); }
 
 }  // namespace quillery::ui::editview

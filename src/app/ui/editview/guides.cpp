@@ -32,9 +32,9 @@ std::vector<model::Guide>* guides_of(model::Font& font, std::string_view master_
 
 void guide_step(const CanvasContext& ctx, bool master, std::size_t glyph) {
     if (master) {
-        ctx.host->checkpoint_font(lang::tr("Repère de master", "Master guide"));
+        ctx.host->checkpoint_font(lang::tr(ctx.english, "Repère de master", "Master guide"));
     } else {
-        ctx.host->checkpoint_glyph(glyph, lang::tr("Repère", "Guide"));
+        ctx.host->checkpoint_glyph(glyph, lang::tr(ctx.english, "Repère", "Guide"));
     }
 }
 
@@ -50,19 +50,19 @@ float button_width(std::string_view text) {
 
 }  // namespace
 
-void close_button(bool& flag) {
+void close_button(bool english, bool& flag) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6.f, 2.f));
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.f, 0.f, 0.f, 0.f));
     if (ImGui::Button("\u00d7##guide-close")) flag = true;
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
-    common::record_last_item(common::Role::Button, lang::tr("Fermer", "Close"), true, false, true);
+    common::record_last_item(common::Role::Button, lang::tr(english, "Fermer", "Close"), true, false, true);
     if (common::Element* e = common::registry().latest()) e->painted = "\u00d7";
 }
 
-void delete_button(const theme::Rgba& colour, bool& flag) {
+void delete_button(bool english, const theme::Rgba& colour, bool& flag) {
     const theme::Palette& p = theme::current_palette();
-    const common::StyledText text{lang::tr("Supprimer", "Delete"), colour};
+    const common::StyledText text{lang::tr(english, "Supprimer", "Delete"), colour};
     if (common::custom_button(text, std::nullopt, p[theme::Border], p[theme::Hover]).clicked) flag = true;
 }
 
@@ -89,7 +89,7 @@ ImVec2 guide_popup_anchor(const model::Guide& guide, ImVec2 at, ImVec2 min, ImVe
     return a;
 }
 
-void guide_popup(GuidePopup& popup, const theme::Palette& p) {
+void guide_popup(bool english, GuidePopup& popup, const theme::Palette& p) {
     const bool horizontal = std::fabs(popup.angle) < 1e-6;
     const bool vertical = std::fabs(popup.angle - 90.0) < 1e-6;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(theme::item_spacing.x, 6.f));
@@ -98,9 +98,9 @@ void guide_popup(GuidePopup& popup, const theme::Palette& p) {
 
     // Title and close.
     ImGui::AlignTextToFramePadding();
-    common::strong_label(p, lang::tr("Repère", "Guide"));
+    common::strong_label(p, lang::tr(english, "Repère", "Guide"));
     to_right_end(start, ImGui::CalcTextSize("\u00d7").x + 12.f);
-    close_button(popup.close_request);
+    close_button(english, popup.close_request);
 
     // Position: y alone for a horizontal guide, x alone for a vertical one.
     ImGui::AlignTextToFramePadding();
@@ -124,9 +124,9 @@ void guide_popup(GuidePopup& popup, const theme::Palette& p) {
     if (ImGui::IsItemActivated()) popup.edit_started = true;
     if (popup.italic_direction) {
         ImGui::SameLine();
-        const common::Response italic = common::with_tooltip(common::palette_button(p, lang::tr("Italique",
+        const common::Response italic = common::with_tooltip(common::palette_button(p, lang::tr(english, "Italique",
                                                                                                 "Italic")), false,
-                                                             lang::tr("Angle d\u2019italique du master",
+                                                             lang::tr(english, "Angle d\u2019italique du master",
                                                                       "The master\u2019s italic angle"));
         if (italic.clicked) {
             popup.angle = italic_button_angle(*popup.italic_direction);
@@ -136,25 +136,25 @@ void guide_popup(GuidePopup& popup, const theme::Palette& p) {
 
     // Scope: a click on the chip not chosen asks for the move.
     ImGui::AlignTextToFramePadding();
-    common::tinted_label(p, lang::tr("Portée", "Scope"));
+    common::tinted_label(p, lang::tr(english, "Portée", "Scope"));
     ImGui::SameLine();
-    if (common::accent_chip(p, lang::tr("Ce glyphe", "This glyph"), !popup.is_global).clicked && popup.is_global) {
+    if (common::accent_chip(p, lang::tr(english, "Ce glyphe", "This glyph"), !popup.is_global).clicked && popup.is_global) {
         popup.scope_request = false;
     }
     ImGui::SameLine();
     if (common::accent_chip(p, "Global", popup.is_global).clicked && !popup.is_global) popup.scope_request = true;
 
     // Lock and delete.
-    const char* locked = lang::tr("Verrouillé", "Locked");
+    const char* locked = lang::tr(english, "Verrouillé", "Locked");
     if (ImGui::Checkbox((std::string(locked) + "##guide-lock").c_str(), &popup.locked)) popup.edit_started = true;
     common::record_last_item(common::Role::Toggle, locked, true, false, true);
     if (common::Element* e = common::registry().latest()) e->selected = popup.locked;
-    const char* remove = lang::tr("Supprimer", "Delete");
+    const char* remove = lang::tr(english, "Supprimer", "Delete");
     to_right_end(start, button_width(remove));
-    delete_button(p[theme::Error], popup.delete_request);
+    delete_button(english, p[theme::Error], popup.delete_request);
 
     common::paragraph(p, expand_key_placeholders(
-                             lang::tr("Glisser le repère le déplace, {alt} + glisser le duplique, le lâcher sur une règle le retire.",
+                             lang::tr(english, "Glisser le repère le déplace, {alt} + glisser le duplique, le lâcher sur une règle le retire.",
                                       "Drag moves the guide, {alt} + drag duplicates it, dropping it on a ruler removes it.")));
     ImGui::PopTextWrapPos();
     ImGui::PopStyleVar();
@@ -255,7 +255,7 @@ void guide_editor(EditView& view, const CanvasContext& ctx, std::size_t glyph, I
     if (ImGui::Begin("guide-edit", nullptr, flags)) {
         // The canvas's window comes forward on every press: the popup stays above it.
         ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-        guide_popup(popup, *ctx.palette);
+        guide_popup(ctx.english, popup, *ctx.palette);
     }
     ImGui::End();
     ImGui::PopStyleVar(2);

@@ -89,21 +89,16 @@ std::vector<model::Guide>* guide_list(model::Font& font, std::string_view master
 
 void checkpoint_guide(const CanvasContext& ctx, bool master, std::size_t glyph) {
     if (master) {
-        ctx.host->checkpoint_font(lang::tr("Repère de master", "Master guide"));
+        ctx.host->checkpoint_font(lang::tr(ctx.english, "Repère de master", "Master guide"));
     } else {
-        ctx.host->checkpoint_glyph(glyph, lang::tr("Repère", "Guide"));
+        ctx.host->checkpoint_glyph(glyph, lang::tr(ctx.english, "Repère", "Guide"));
     }
 }
 
-std::string one_decimal(double v) {
+std::string one_decimal(bool english, double v) {
     std::string s = fmt::format("{:.1f}", v);
-    if (!lang::english()) std::ranges::replace(s, '.', ',');
+    if (!english) std::ranges::replace(s, '.', ',');
     return s;
-}
-
-std::string count_noun(std::size_t n, const char* fr1, const char* frn, const char* en1, const char* enn) {
-    const char* noun = lang::tr((n < 2 ? fr1 : frn), (n == 1 ? en1 : enn));
-    return fmt::format("{}\u00a0{}", n, noun);
 }
 
 }  // namespace
@@ -489,7 +484,7 @@ void select_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, c
 // ---- Pen press ----
 
 void pen_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, const Hit& hit, Vec2d point) {
-    const std::string label = lang::tr("Plume", "Pen");
+    const std::string label = lang::tr(ctx.english, "Plume", "Pen");
     model::Layer* layer = edited_layer(ctx, glyph);
     if (layer == nullptr) return;
     // Resuming an open contour from one of its ends.
@@ -618,7 +613,7 @@ void spiro_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, co
         c.closed = true;
         view.pen_contour.reset();
         ctx.host->touch_glyph(glyph);
-        ctx.host->set_status(lang::tr("Spiro fermé\u00a0: déplacez ses points, les poignées suivent.",
+        ctx.host->set_status(lang::tr(ctx.english, "Spiro fermé\u00a0: déplacez ses points, les poignées suivent.",
                                       "Spiro closed: move its points, the handles follow."));
         return;
     }
@@ -631,7 +626,7 @@ void spiro_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, co
             // One id names one seam in every master: it is taken over all the glyph's layers.
             const auto next = seam::next_id(ctx.host->font().glyphs[glyph]);
             if (!next) {
-                ctx.host->set_status(next.error().message(lang::english()));
+                ctx.host->set_status(next.error().message(ctx.english));
                 return;
             }
             id = *next;
@@ -666,7 +661,7 @@ void spiro_press(EditView& view, const CanvasContext& ctx, std::size_t glyph, co
 
 void seam_press(EditView& view, const CanvasContext& ctx, const Hit& hit, const model::Layer& layer) {
     const auto second_hint = [&] {
-        ctx.host->set_status(lang::tr(
+        ctx.host->set_status(lang::tr(ctx.english,
             "Second clic\u00a0: un autre bout ouvert (Pont), un autre contour (Tangence), ou un autre contour fermé "
             "après un tracé (Bord à bord).",
             "Second click: another open end (Bridge), another contour (Tangent), or another closed contour after an "
@@ -694,7 +689,7 @@ void seam_press(EditView& view, const CanvasContext& ctx, const Hit& hit, const 
             view.seam_pick = NodeRef{hit.first, hit.second};
             view.selected_nodes = {{hit.first, hit.second}};
         } else {
-            ctx.host->set_status(lang::tr(
+            ctx.host->set_status(lang::tr(ctx.english,
                 "Cliquez d’abord un nœud, ou le tracé d’un contour fermé (Bord à bord).",
                 "First click a node, or the outline of a closed contour (Edge to edge)."));
         }
@@ -730,7 +725,7 @@ bool delete_selection(EditView& view, const CanvasContext& ctx, std::size_t glyp
     const auto anchors = view.selected_anchors;
     const auto components = view.selected_components;
     // An empty selection removes nothing and leaves no step behind.
-    const bool changed = edit_layer(ctx, glyph, lang::tr("Supprimer", "Delete"), [&](model::Layer& l) {
+    const bool changed = edit_layer(ctx, glyph, lang::tr(ctx.english, "Supprimer", "Delete"), [&](model::Layer& l) {
         if (!nodes.empty()) edit::delete_nodes(l, nodes);
         std::vector<model::Anchor> kept_anchors;
         for (std::size_t i = 0; i < l.anchors.size(); ++i) {
@@ -772,7 +767,7 @@ double frame_seconds() {
 
 void once(PointerFrame& f, const char* en, const char* fr) {
     if (f.view.drag_recorded) return;
-    f.ctx.host->checkpoint_glyph(f.glyph, lang::tr(fr, en));
+    f.ctx.host->checkpoint_glyph(f.glyph, lang::tr(f.ctx.english, fr, en));
     f.view.drag_recorded = true;
 }
 
@@ -820,7 +815,7 @@ void move_drag(PointerFrame& f) {
         if (f.in.mods.control) {
             target = round_point(T, f.step);
         } else {
-            SnapResult s = snap_point(font, settings, f.ctx.master_id, *layer,
+            SnapResult s = snap_point(f.ctx.english, font, settings, f.ctx.master_id, *layer,
                                       travelling_nodes(*layer, view.selected_nodes), std::nullopt, T, tolerance(view));
             if (s.snapped()) {
                 target = round_snapped(s, f.step);
@@ -850,8 +845,8 @@ void move_drag(PointerFrame& f) {
         move = {target.x - now.x, target.y - now.y};
         view.drag_last = R;
         if (hint) {
-            f.ctx.host->set_status(fmt::format("{} {}", lang::tr("aimanté\u00a0:",
-                                                                 "snapped:"), snap_description(*hint)));
+            f.ctx.host->set_status(fmt::format("{} {}", lang::tr(f.ctx.english, "aimanté\u00a0:",
+                                                                 "snapped:"), snap_description(f.ctx.english, *hint)));
         }
     } else if (view.grab) {
         view.drag_last = R;
@@ -865,7 +860,7 @@ void move_drag(PointerFrame& f) {
     }
     view.snap_hint = hint;
     const auto unaligned = move_selection(*layer, view, move.x, move.y);
-    if (auto message = unaligned_components_message(unaligned)) f.ctx.host->set_status(*message);
+    if (auto message = unaligned_components_message(f.ctx.english, unaligned)) f.ctx.host->set_status(*message);
     f.ctx.host->touch_glyph(f.glyph);
 }
 
@@ -887,7 +882,7 @@ void pen_handle_drag(PointerFrame& f) {
         std::set<NodeRef> excluded;
         const std::size_t n = c.nodes.size();
         for (std::size_t k = n >= 3 ? n - 3 : 0; k < n; ++k) excluded.insert({*view.pen_contour, k});
-        SnapResult s = snap_point(font, *f.ctx.settings, f.ctx.master_id, *layer, excluded, std::nullopt,
+        SnapResult s = snap_point(f.ctx.english, font, *f.ctx.settings, f.ctx.master_id, *layer, excluded, std::nullopt,
                                   target, tolerance(view));
         if (s.snapped()) {
             target = round_snapped(s, f.step);
@@ -937,7 +932,7 @@ void guide_drag(PointerFrame& f) {
     view.snap_hint.reset();
     if (!f.in.mods.control) {
         static const model::Layer empty;
-        SnapResult s = snap_point(font, *f.ctx.settings, f.ctx.master_id, layer ? *layer : empty, {},
+        SnapResult s = snap_point(f.ctx.english, font, *f.ctx.settings, f.ctx.master_id, layer ? *layer : empty, {},
                                   view.selected_guide, target, tolerance(view));
         target = round_snapped(s, f.step);
         if (s.snapped()) view.snap_hint = s;
@@ -954,9 +949,9 @@ void guide_drag(PointerFrame& f) {
     if (moved == (*list)[view.selected_guide.index]) return;
     if (!view.drag_recorded) {
         if (master) {
-            f.ctx.host->checkpoint_font(lang::tr("Déplacer un repère de master", "Move master guide"));
+            f.ctx.host->checkpoint_font(lang::tr(f.ctx.english, "Déplacer un repère de master", "Move master guide"));
         } else {
-            f.ctx.host->checkpoint_glyph(f.glyph, lang::tr("Déplacer un repère", "Move guide"));
+            f.ctx.host->checkpoint_glyph(f.glyph, lang::tr(f.ctx.english, "Déplacer un repère", "Move guide"));
         }
         view.drag_recorded = true;
         // The font step copied the whole font: the list is still the same object.
@@ -1114,7 +1109,7 @@ void shape_release(PointerFrame& f) {
     } else if (tool == Tool::Polygon) {
         const double radius = std::hypot(E.x - S.x, E.y - S.y);
         if (radius < 2.0) return;
-        label = lang::tr("Polygone", "Polygon");
+        label = lang::tr(f.ctx.english, "Polygone", "Polygon");
         contour = edit::polygon(view.polygon_sides, view.star_ratio > 0.0, S.x, S.y, radius, view.star_ratio);
         double turn = std::atan2(E.y - S.y, E.x - S.x) - std::numbers::pi / 2.0;
         if (f.in.mods.shift) {
@@ -1180,12 +1175,12 @@ void knife_release(PointerFrame& f) {
     const auto line = std::exchange(view.tool_line, std::nullopt);
     if (!line || std::hypot(line->second.x - line->first.x, line->second.y - line->first.y) <= 1.0) return;
     std::size_t n = 0;
-    if (edit_layer(f.ctx, f.glyph, lang::tr("Couteau", "Knife"), [&](model::Layer& l) {
+    if (edit_layer(f.ctx, f.glyph, lang::tr(f.ctx.english, "Couteau", "Knife"), [&](model::Layer& l) {
             n = edit::knife(l, line->first.x, line->first.y, line->second.x, line->second.y);
         })) {
         view.clear_selection();
     }
-    f.ctx.host->set_status(count_noun(n, "contour coupé", "contours coupés", "contour cut", "contours cut"));
+    f.ctx.host->set_status(common::count_noun(f.ctx.english, n, "contour coupé", "contours coupés", "contour cut", "contours cut"));
 }
 
 // The eraser's trace wipes what it went over.
@@ -1195,7 +1190,7 @@ void eraser_release(PointerFrame& f) {
     if (trace.empty()) return;
     std::vector<geom::Point> points;
     for (const Vec2d& p : trace) points.push_back({p.x, p.y});
-    if (edit_layer(f.ctx, f.glyph, lang::tr("Gomme", "Eraser"),
+    if (edit_layer(f.ctx, f.glyph, lang::tr(f.ctx.english, "Gomme", "Eraser"),
                    [&](model::Layer& l) { edit::erase(l, points, view.eraser_radius); })) {
         view.clear_selection();
     }
@@ -1205,13 +1200,13 @@ void eraser_release(PointerFrame& f) {
 void transform_status(PointerFrame& f) {
     const EditView& view = f.view;
     if (view.drag == DragKind::Rotate || view.drag == DragKind::BoxRotate) {
-        f.ctx.host->set_status(fmt::format("{} {}{}\u00b0", lang::tr("Rotation", "Rotated"),
-                                           view.transform_angle >= 0.0 ? "+" : "", one_decimal(view.transform_angle)));
+        f.ctx.host->set_status(fmt::format("{} {}{}\u00b0", lang::tr(f.ctx.english, "Rotation", "Rotated"),
+                                           view.transform_angle >= 0.0 ? "+" : "", one_decimal(f.ctx.english, view.transform_angle)));
     } else {
-        const char* pct = lang::tr("\u00a0%", "%");
-        f.ctx.host->set_status(fmt::format("{} {}{} \u00d7 {}{}", lang::tr("Échelle", "Scaled"),
-                                           one_decimal(100.0 * view.transform_scale.x), pct,
-                                           one_decimal(100.0 * view.transform_scale.y), pct));
+        const char* pct = lang::tr(f.ctx.english, "\u00a0%", "%");
+        f.ctx.host->set_status(fmt::format("{} {}{} \u00d7 {}{}", lang::tr(f.ctx.english, "Échelle", "Scaled"),
+                                           one_decimal(f.ctx.english, 100.0 * view.transform_scale.x), pct,
+                                           one_decimal(f.ctx.english, 100.0 * view.transform_scale.y), pct));
     }
 }
 
@@ -1229,7 +1224,7 @@ void guide_release(PointerFrame& f, model::Layer* layer) {
     const bool master = view.selected_guide.kind == 1;
     list->erase(list->begin() + static_cast<std::ptrdiff_t>(view.selected_guide.index));
     view.selected_guide = GuideRef{};
-    f.ctx.host->set_status(lang::tr("Repère retiré", "Guide removed"));
+    f.ctx.host->set_status(lang::tr(f.ctx.english, "Repère retiré", "Guide removed"));
     if (master) f.ctx.host->touch();
     else f.ctx.host->touch_glyph(f.glyph);
 }
@@ -1241,14 +1236,15 @@ void dropped_nodes(PointerFrame& f, model::Layer& layer) {
     const std::size_t merged = view.drag == DragKind::Move ? edit::merge_dropped(layer, view.selected_nodes, 1.0) : 0;
     if (merged > 0) {
         view.selected_nodes.clear();
-        f.ctx.host->set_status(count_noun(merged, "nœud fusionné avec son voisin", "nœuds fusionnés avec leurs voisins",
-                                          "node merged with its neighbour", "nodes merged with their neighbours"));
+        f.ctx.host->set_status(common::count_noun(f.ctx.english, merged, "nœud fusionné avec son voisin",
+                                                  "nœuds fusionnés avec leurs voisins", "node merged with its neighbour",
+                                                  "nodes merged with their neighbours"));
         f.ctx.host->touch_glyph(f.glyph);
     }
     if (!edit::touching_ends(layer, 4.0).empty()) {
         view.join_hint = true;
         f.ctx.host->set_status(fmt::format("{} ({})",
-                                           lang::tr("Deux bouts se touchent\u00a0: Tracé \u203a Ouvrir et joindre \u203a "
+                                           lang::tr(f.ctx.english, "Deux bouts se touchent\u00a0: Tracé \u203a Ouvrir et joindre \u203a "
                                                     "Fusionner les traits qui se touchent",
                                                     "Two ends touch: Path \u203a Open and join \u203a Join touching "
                                                     "strokes"),
@@ -1362,7 +1358,7 @@ bool box_press(PointerFrame& f, const model::Layer& copy) {
 // A press of the Pen or Spiro on the glyph's box or on nothing snaps, unless Ctrl is held.
 Vec2d snapped_press(const PointerFrame& f, const Hit& hit, const model::Layer& copy, Vec2d point) {
     if (!f.in.mods.control && (hit.kind == HitKind::Cell || hit.kind == HitKind::Nothing)) {
-        const SnapResult s = snap_point(f.ctx.host->font(), *f.ctx.settings, f.ctx.master_id, copy, {}, std::nullopt, point,
+        const SnapResult s = snap_point(f.ctx.english, f.ctx.host->font(), *f.ctx.settings, f.ctx.master_id, copy, {}, std::nullopt, point,
                                         tolerance(f.view));
         point = round_snapped(s, f.step);
     }
@@ -1406,14 +1402,14 @@ void brush_press(PointerFrame& f) {
 // area out); a press where none overlap says how the tool works.
 void shape_builder_press(PointerFrame& f) {
     const bool carve = f.in.mods.alt;
-    if (edit_layer(f.ctx, f.glyph, lang::tr("Constructeur de formes", "Shape builder"),
+    if (edit_layer(f.ctx, f.glyph, lang::tr(f.ctx.english, "Constructeur de formes", "Shape builder"),
                    [&](model::Layer& l) { edit::shape_builder(l, carve, f.P->x, f.P->y); })) {
         f.view.clear_selection();
-        f.ctx.host->set_status(carve ? lang::tr("Zone retirée.", "Area removed.")
-                                     : lang::tr("Contours fusionnés.", "Contours merged."));
+        f.ctx.host->set_status(carve ? lang::tr(f.ctx.english, "Zone retirée.", "Area removed.")
+                                     : lang::tr(f.ctx.english, "Contours fusionnés.", "Contours merged."));
     } else {
         f.ctx.host->set_status(expand_key_placeholders(
-            lang::tr("Cliquez là où des contours fermés se chevauchent ({alt}\u00a0: zone à retirer).",
+            lang::tr(f.ctx.english, "Cliquez là où des contours fermés se chevauchent ({alt}\u00a0: zone à retirer).",
                      "Click where closed contours overlap ({alt}: area to remove).")));
     }
 }
@@ -1549,7 +1545,7 @@ void interact(EditView& view, const CanvasContext& ctx, const std::vector<LineIt
     if (in.double_clicked && in.live && !in.solid && glyph && in.tool == Tool::Select) {
         switch (hit.kind) {
             case HitKind::Node:
-                edit_layer(ctx, *glyph, lang::tr("Lisse ou angle", "Smooth or corner"),
+                edit_layer(ctx, *glyph, lang::tr(ctx.english, "Lisse ou angle", "Smooth or corner"),
                            [&](model::Layer& l) { edit::toggle_smooth(l, {{hit.first, hit.second}}); });
                 break;
             case HitKind::Segment: {

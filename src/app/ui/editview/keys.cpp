@@ -34,7 +34,7 @@ void finish_pen(EditView& view, const CanvasContext& ctx, std::optional<std::siz
         finish_pen_contour(view, nullptr);
         return;
     }
-    edit_layer(ctx, *glyph, lang::tr("Plume", "Pen"), [&](model::Layer& l) { finish_pen_contour(view, &l); });
+    edit_layer(ctx, *glyph, lang::tr(ctx.english, "Plume", "Pen"), [&](model::Layer& l) { finish_pen_contour(view, &l); });
     view.pen_contour.reset();
     view.pen_out_handle.reset();
     view.pen_first_in_handle.reset();
@@ -108,7 +108,7 @@ bool text_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys) {
             const std::string& a = view.edit_line[view.cursor - 1];
             const std::string& b = view.edit_line[view.cursor];
             const double change = (right ? 1.0 : -1.0) * (keys.mods.shift ? 10.0 : 1.0);
-            ctx.host->checkpoint_font(lang::tr("Crénage", "Kerning"));
+            ctx.host->checkpoint_font(lang::tr(ctx.english, "Crénage", "Kerning"));
             const std::string left_key = font.group_of(a, "public.kern1.").value_or(a);
             const std::string right_key = font.group_of(b, "public.kern2.").value_or(b);
             double present = font.kern_value(ctx.master_id, a, b);
@@ -162,21 +162,21 @@ bool text_keys(EditView& view, const CanvasContext& ctx, const KeyInput& keys) {
 // Enter turns the selected nodes between smooth and corner.
 void toggle_smooth(EditView& view, const CanvasContext& ctx, std::size_t glyph) {
     const auto nodes = view.selected_nodes;
-    edit_layer(ctx, glyph, lang::tr("Lisse ou angle", "Smooth or corner"),
+    edit_layer(ctx, glyph, lang::tr(ctx.english, "Lisse ou angle", "Smooth or corner"),
                [&](model::Layer& l) { edit::toggle_smooth(l, nodes); });
 }
 
 // The arrows move the selection; with Alt they nudge the selected nodes.
 void nudge_selection(EditView& view, const CanvasContext& ctx, std::size_t glyph, bool alt, double dx, double dy) {
     std::vector<std::string> unaligned;
-    edit_layer(ctx, glyph, lang::tr("Déplacer", "Move"), [&](model::Layer& l) {
+    edit_layer(ctx, glyph, lang::tr(ctx.english, "Déplacer", "Move"), [&](model::Layer& l) {
         if (alt) {
             edit::nudge(l, view.selected_nodes, dx, dy);
         } else {
             unaligned = move_selection(l, view, dx, dy);
         }
     });
-    if (auto message = unaligned_components_message(unaligned)) ctx.host->set_status(*message);
+    if (auto message = unaligned_components_message(ctx.english, unaligned)) ctx.host->set_status(*message);
 }
 
 // Delete or Backspace removes the selected guide, the selected note, or else the selected
@@ -187,7 +187,7 @@ bool delete_key(EditView& view, const CanvasContext& ctx, std::size_t glyph) {
     if (view.selected_guide.kind == 0) {
         if (layer != nullptr && view.selected_guide.index < layer->guides.size()) {
             const std::size_t index = view.selected_guide.index;
-            edit_layer(ctx, glyph, lang::tr("Supprimer un repère", "Delete guide"),
+            edit_layer(ctx, glyph, lang::tr(ctx.english, "Supprimer un repère", "Delete guide"),
                        [&](model::Layer& l) { l.guides.erase(l.guides.begin() + static_cast<std::ptrdiff_t>(index)); });
         }
         view.selected_guide = GuideRef{};
@@ -196,7 +196,7 @@ bool delete_key(EditView& view, const CanvasContext& ctx, std::size_t glyph) {
     if (view.selected_guide.kind == 1) {
         for (model::Master& master : font.masters) {
             if (master.id != ctx.master_id || view.selected_guide.index >= master.guides.size()) continue;
-            ctx.host->checkpoint_font(lang::tr("Supprimer un repère de master", "Delete master guide"));
+            ctx.host->checkpoint_font(lang::tr(ctx.english, "Supprimer un repère de master", "Delete master guide"));
             master.guides.erase(master.guides.begin() + static_cast<std::ptrdiff_t>(view.selected_guide.index));
             ctx.host->touch();
         }
@@ -206,7 +206,7 @@ bool delete_key(EditView& view, const CanvasContext& ctx, std::size_t glyph) {
     if (view.selected_note) {
         const std::size_t index = *view.selected_note;
         if (layer != nullptr && index < layer->notes.size()) {
-            edit_layer(ctx, glyph, lang::tr("Supprimer une note", "Delete note"),
+            edit_layer(ctx, glyph, lang::tr(ctx.english, "Supprimer une note", "Delete note"),
                        [&](model::Layer& l) { l.notes.erase(l.notes.begin() + static_cast<std::ptrdiff_t>(index)); });
         }
         view.selected_note.reset();
@@ -355,7 +355,7 @@ void canvas_clipboard(EditView& view, const CanvasContext& ctx, bool copy, bool 
         const bool taken = ctx.host->set_clipboard(clip::copy_clip(layer != nullptr ? *layer : empty, selection));
         // A Cut only removes once the clipboard holds what it removes.
         if (cut && taken && !selection.empty()) {
-            edit_layer(ctx, *glyph, cut_label(), [&](model::Layer& l) { clip::cut_selection(l, selection); });
+            edit_layer(ctx, *glyph, cut_label(ctx.english), [&](model::Layer& l) { clip::cut_selection(l, selection); });
             view.clear_selection();
         }
     }
@@ -367,7 +367,7 @@ void canvas_clipboard(EditView& view, const CanvasContext& ctx, bool copy, bool 
             ctx.host->paste_svg(*text);
         } else if (request.kind == clip::PasteKind::Clip) {
             std::set<NodeRef> pasted;
-            if (edit_layer(ctx, *glyph, paste_label(),
+            if (edit_layer(ctx, *glyph, paste_label(ctx.english),
                            [&](model::Layer& l) { pasted = clip::paste_into_layer(l, request.clip); })) {
                 view.selected_nodes = std::move(pasted);
             }

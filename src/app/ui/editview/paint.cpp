@@ -232,7 +232,7 @@ void grids(const PaintFrame& f) {
 void draw_metric_lines(const PaintFrame& f) {
     const float left = f.min.x, right = f.max.x;
     const double width = f.layer->width;
-    for (const MetricLine& line : metric_lines(f.metrics)) {
+    for (const MetricLine& line : metric_lines(f.ctx.english, f.metrics)) {
         const float y = crisp(f.oy - (line.y + f.gy) * f.zoom);
         if (!f.view.side_by_side) f.painter->AddLine(ImVec2(left, y), ImVec2(right, y), f.P(theme::Rule), 1.f);
         f.painter->AddLine(ImVec2(f.glyph_ox(), y), ImVec2(static_cast<float>(f.ox + (f.gx + width) * f.zoom), y),
@@ -285,8 +285,8 @@ void guide_line(const PaintFrame& f, const model::Guide& gd, std::uint8_t kind, 
                          : kind == 1 ? draw::faded(f.P(theme::Accent), 0.55f)
                                      : draw::faded(f.P(theme::Warning), 0.7f);
     f.painter->AddLine(a, b, stroke, selected ? 2.f : 1.f);
-    const std::string prefix = kind == 1 ? lang::tr("rep\u00e8re", "guide")
-                                         : lang::tr("rep\u00e8re local", "local guide");
+    const std::string prefix = kind == 1 ? lang::tr(f.ctx.english, "rep\u00e8re", "guide")
+                                         : lang::tr(f.ctx.english, "rep\u00e8re local", "local guide");
     const std::string label = prefix + " " + value;
     const ImU32 colour = selected ? f.P(theme::Accent) : f.P(theme::SecondaryText);
     if (horizontal) {
@@ -394,14 +394,14 @@ void ghost(const PaintFrame& f) {
     if (source.kind == propose::ProposalSource::FromReference && f.ctx.reference) {
         const propose::Reference& ref = *f.ctx.reference;
         commercial = ref.licence_kind().kind == propose::LicenceKind::Commercial;
-        const std::string licence = commercial ? std::string() : " \u00b7 " + ref.licence_short(!lang::english());
-        from = fmt::format("{}, {} {}{}", ref.family, lang::tr("graisse", "weight"),
+        const std::string licence = commercial ? std::string() : " \u00b7 " + ref.licence_short(!f.ctx.english);
+        from = fmt::format("{}, {} {}{}", ref.family, lang::tr(f.ctx.english, "graisse", "weight"),
                            whole_text(std::isfinite(source.weight) ? source.weight : 0.f), licence);
     } else {
-        from = ui::proposal_label(lang::english(), source);
+        from = ui::proposal_label(f.ctx.english, source);
     }
-    const std::string caption = fmt::format("{} {} \u00b7 {} {}", lang::tr("fantôme\u00a0:", "ghost:"), from,
-                                            lang::tr("chasse", "width"), whole_text(g->width));
+    const std::string caption = fmt::format("{} {} \u00b7 {} {}", lang::tr(f.ctx.english, "fantôme\u00a0:", "ghost:"), from,
+                                            lang::tr(f.ctx.english, "chasse", "width"), whole_text(g->width));
     const float x = f.glyph_ox();
     const float wrap = std::max(f.max.x - x - 12.f, 120.f);
     float bottom = static_cast<float>(f.oy - (f.gy + f.metrics.ascender) * f.zoom - 10.0);
@@ -413,7 +413,7 @@ void ghost(const PaintFrame& f) {
     const float top = bottom - size.y;
     f.painter->AddText(mono, 10.f, ImVec2(x, top), f.P(theme::SecondaryText), caption.c_str(), nullptr, wrap);
     if (commercial) {
-        const std::string warning(lang::tr("licence commerciale\u00a0: redessinez, n\u2019adoptez pas ce fantôme tel quel",
+        const std::string warning(lang::tr(f.ctx.english, "licence commerciale\u00a0: redessinez, n\u2019adoptez pas ce fantôme tel quel",
                                            "commercial licence: redraw, do not adopt this ghost as is"));
         const ImVec2 w = mono->CalcTextSizeA(10.f, FLT_MAX, wrap, warning.c_str());
         f.painter->AddText(mono, 10.f, ImVec2(x, top - 2.f - w.y), f.P(theme::Warning), warning.c_str(), nullptr, wrap);
@@ -698,7 +698,7 @@ void curvature_displays(const PaintFrame& f) {
                 f.painter->AddRectFilled(ImVec2(mid.x - 3.f, mid.y - 3.f), ImVec2(mid.x + 3.f, mid.y + 3.f), f.P(theme::WorkArea), 1.f);
                 f.painter->AddRect(ImVec2(mid.x - 3.f, mid.y - 3.f), ImVec2(mid.x + 3.f, mid.y + 3.f), colour, 1.f, 0, 1.f);
                 if (lit) {
-                    const char* pc = lang::tr("\u00a0%", "%");
+                    const char* pc = lang::tr(f.ctx.english, "\u00a0%", "%");
                     text_at(f.painter, Family::Monospace, 10.f, ImVec2(mid.x + 8.f, mid.y + 4.f), Anchor::TopLeft, f.P(theme::Text),
                             fmt::format("{}{} \u00b7 {}{}", whole_text(ratios->r1 * 100.0), pc, whole_text(ratios->r2 * 100.0), pc));
                 }
@@ -712,12 +712,12 @@ void kink_boxes(const PaintFrame& f, std::optional<ImVec2> pointer) {
     for (const curvature::CurvatureJump& j : curvature::collect_jumps(f.layer->contours)) {
         const ImVec2 at = f.g(j.x, j.y);
         if (std::hypot(pointer->x - at.x, pointer->y - at.y) >= 12.f) continue;
-        const std::string label = j.line ? lang::tr("Droite \u2192 courbe sans transition",
+        const std::string label = j.line ? lang::tr(f.ctx.english, "Droite \u2192 courbe sans transition",
                                                      "Line \u2192 curve with no transition")
-                                         : lang::tr("\u00c0-coup de courbure", "Curvature kink");
+                                         : lang::tr(f.ctx.english, "\u00c0-coup de courbure", "Curvature kink");
         auto dec = [&](double v) {
             std::string s = fmt::format("{:.1f}", std::fabs(v));
-            if (!lang::english()) std::ranges::replace(s, '.', ',');
+            if (!f.ctx.english) std::ranges::replace(s, '.', ',');
             return s;
         };
         const std::string text = fmt::format("{} \u00b7 {} \u2192 {}", label, dec(j.k_in), dec(j.k_out));
@@ -1090,7 +1090,7 @@ void snap_indicator(const PaintFrame& f, std::optional<ImVec2> pointer) {
     if (r.x_source) source(*r.x_source, true);
     if (r.y_source) source(*r.y_source, false);
     if (!pointer) return;
-    const std::string text = snap_description(r);
+    const std::string text = snap_description(f.ctx.english, r);
     ImDrawList* bubble = ImGui::GetForegroundDrawList();
     const ImVec2 size = text_size(Family::Monospace, 11.f, text);
     const ImVec2 a(pointer->x + 14.f, pointer->y - 28.f);
@@ -1223,7 +1223,7 @@ void paint(ImDrawList* painter, const PaintInput& input) {
     if (view.edit_line.empty()) {
         text_at(painter, Family::Proportional, 13.5f, ImVec2((f.min.x + f.max.x) / 2.f, (f.min.y + f.max.y) / 2.f),
                 Anchor::Centre, f.P(theme::SecondaryText),
-                lang::tr("Double-cliquez un glyphe dans la vue Fonte, ou tapez du texte avec l\u2019outil Texte (T).",
+                lang::tr(f.ctx.english, "Double-cliquez un glyphe dans la vue Fonte, ou tapez du texte avec l\u2019outil Texte (T).",
                          "Double-click a glyph in the Font view, or type text with the Text tool (T)."));
     }
     if (!view.board_mode) {
@@ -1285,7 +1285,7 @@ void paint(ImDrawList* painter, const PaintInput& input) {
     if (f.settings.show_rulers) rulers(f);
 }
 
-std::vector<MetricLine> metric_lines(const Metrics& metrics) {
+std::vector<MetricLine> metric_lines(bool english, const Metrics& metrics) {
     struct Row {
         double v;
         const char* en;
@@ -1298,7 +1298,7 @@ std::vector<MetricLine> metric_lines(const Metrics& metrics) {
                         {metrics.descender, "descender", "descendante"}};
     std::vector<MetricLine> out;
     for (const Row& row : rows) {
-        const std::string name = lang::tr(row.fr, row.en);
+        const std::string name = lang::tr(english, row.fr, row.en);
         auto same = std::ranges::find(out, row.v, &MetricLine::y);
         if (same == out.end()) {
             out.push_back({row.v, name});

@@ -40,11 +40,11 @@ bool starts_burst(std::optional<std::chrono::steady_clock::time_point> last, std
     return !last || now - *last > std::chrono::seconds(1);
 }
 
-std::string pressure_status(double w, double width, std::size_t nodes) {
+std::string pressure_status(bool english, double w, double width, std::size_t nodes) {
     // French keeps the singular below 2, English for 1 only.
-    const char* noun = nodes == 1 ? lang::tr("nœud", "node") : nodes == 0 ? lang::tr("nœud", "nodes") : lang::tr("nœuds", "nodes");
-    return fmt::format("{} {:.0f}{} · {} {:.0f} ({}\u00a0{})", lang::tr("Pression", "Pressure"), 100.0 * w,
-                       lang::tr("\u00a0%", "%"), lang::tr("largeur", "width"), width, nodes, noun);
+    const char* noun = nodes == 1 ? lang::tr(english, "nœud", "node") : nodes == 0 ? lang::tr(english, "nœud", "nodes") : lang::tr(english, "nœuds", "nodes");
+    return fmt::format("{} {:.0f}{} · {} {:.0f} ({}\u00a0{})", lang::tr(english, "Pression", "Pressure"), 100.0 * w,
+                       lang::tr(english, "\u00a0%", "%"), lang::tr(english, "largeur", "width"), width, nodes, noun);
 }
 
 }  // namespace quillery::ui::editview

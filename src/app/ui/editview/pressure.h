@@ -22,7 +22,7 @@ double cut_angle(double degrees);
 // Whether a wheel edit at `now` starts a new undo step: none before, or the last one more
 // than a second ago.
 bool starts_burst(std::optional<std::chrono::steady_clock::time_point> last, std::chrono::steady_clock::time_point now);
-// "Pressure 60% · width 36 (2 nodes)" in the interface language.
-std::string pressure_status(double w, double width, std::size_t nodes);
+// "Pressure 60% · width 36 (2 nodes)" in the language asked.
+std::string pressure_status(bool english, double w, double width, std::size_t nodes);
 
 }  // namespace quillery::ui::editview

@@ -85,7 +85,7 @@ void reading_line(const EditView& view, const CanvasContext& ctx, ImVec2 min, Im
     painter->AddLine(ImVec2(min.x, min.y + 0.5f), ImVec2(max.x, min.y + 0.5f), p.u32(theme::Border), 1.f);
     const ReadingLine line = reading_line_layout(view, font, {ctx.master_id, ctx.shared_direction}, min, max);
     if (line.empty) {
-        const char* hint = lang::tr("Ligne de lecture\u00a0: le texte en cours, composé avec ses chasses et son crénage.",
+        const char* hint = lang::tr(ctx.english, "Ligne de lecture\u00a0: le texte en cours, composé avec ses chasses et son crénage.",
                                     "Reading line: the current text, set with its widths and kerning.");
         if (ImFont* f = theme::font(theme::Family::Proportional, 12.5f)) {
             const ImVec2 s = f->CalcTextSizeA(12.5f, FLT_MAX, 0.f, hint);

@@ -40,12 +40,12 @@ struct Best {
 
 std::string shortest(double v) { return fmt::format("{}", v == 0.0 ? 0.0 : v); }
 
-std::string source_name(const SnapSource& s) {
+std::string source_name(bool english, const SnapSource& s) {
     switch (s.kind) {
-        case SnapKind::Node: return lang::tr("nœud", "node");
-        case SnapKind::Guide: return lang::tr("repère", "guide");
+        case SnapKind::Node: return lang::tr(english, "nœud", "node");
+        case SnapKind::Guide: return lang::tr(english, "repère", "guide");
         case SnapKind::Metric: return s.name;
-        case SnapKind::Grid: return lang::tr("grille", "grid");
+        case SnapKind::Grid: return lang::tr(english, "grille", "grid");
     }
     return {};
 }
@@ -81,10 +81,10 @@ void offer_guides(const std::vector<model::Guide>& list, std::uint8_t kind, std:
 }
 
 // The metric lines pull y; the side bearings pull the deslanted x.
-void offer_metrics(const model::Font& font, std::string_view master_id, const model::Layer& layer, Vec2d p,
+void offer_metrics(bool english, const model::Font& font, std::string_view master_id, const model::Layer& layer, Vec2d p,
                    double deslanted, double d, Best& bx, Best& by) {
     auto metric = [&](const char* en, const char* fr, double v) {
-        by.offer({SnapKind::Metric, 0, 0, lang::tr(fr, en)}, std::fabs(v - p.y), v, false, d);
+        by.offer({SnapKind::Metric, 0, 0, lang::tr(english, fr, en)}, std::fabs(v - p.y), v, false, d);
     };
     metric("baseline", "ligne de base", 0.0);
     if (const model::Master* m = font.master(master_id)) {
@@ -93,10 +93,10 @@ void offer_metrics(const model::Font& font, std::string_view master_id, const mo
         metric("ascender", "ascendante", m->ascender);
         metric("descender", "descendante", m->descender);
     }
-    bx.offer({SnapKind::Metric, 0, 0, lang::tr("approche gauche",
+    bx.offer({SnapKind::Metric, 0, 0, lang::tr(english, "approche gauche",
                                                "left sidebearing")}, std::fabs(0.0 - deslanted), 0.0,
              true, d);
-    bx.offer({SnapKind::Metric, 0, 0, lang::tr("chasse", "advance width")}, std::fabs(layer.width - deslanted),
+    bx.offer({SnapKind::Metric, 0, 0, lang::tr(english, "chasse", "advance width")}, std::fabs(layer.width - deslanted),
              layer.width, true, d);
 }
 
@@ -111,8 +111,8 @@ double italic_slope(const model::Font& font, const settings::Settings& settings,
     return std::tan(a * std::numbers::pi / 180.0);
 }
 
-SnapResult snap_point(const model::Font& font, const settings::Settings& settings, std::string_view master_id,
-                      const model::Layer& layer, const std::set<NodeRef>& excluded,
+SnapResult snap_point(bool english, const model::Font& font, const settings::Settings& settings,
+                      std::string_view master_id, const model::Layer& layer, const std::set<NodeRef>& excluded,
                       std::optional<GuideRef> dragged, Vec2d p, double d) {
     SnapResult result;
     result.x = p.x;
@@ -142,7 +142,7 @@ SnapResult snap_point(const model::Font& font, const settings::Settings& setting
         if (const model::Master* master = font.master(master_id)) offer_guides(master->guides, 1, dragged, p, d, bx, by, oblique);
     }
 
-    if (settings.snap_metrics) offer_metrics(font, master_id, layer, p, deslanted, d, bx, by);
+    if (settings.snap_metrics) offer_metrics(english, font, master_id, layer, p, deslanted, d, bx, by);
 
     if (settings.snap_grid && settings.grid_step >= 1.0) {
         const double gx = round_half_away(p.x, settings.grid_step);
@@ -175,13 +175,13 @@ SnapResult snap_point(const model::Font& font, const settings::Settings& setting
     return result;
 }
 
-std::string snap_description(const SnapResult& r) {
+std::string snap_description(bool english, const SnapResult& r) {
     std::string out;
-    if (r.y_source) out = fmt::format("y {} · {}", shortest(r.y), source_name(*r.y_source));
+    if (r.y_source) out = fmt::format("y {} · {}", shortest(r.y), source_name(english, *r.y_source));
     if (r.x_source) {
         if (!out.empty()) out += "   ";
-        out += fmt::format("x {} · {}", shortest(r.x), source_name(*r.x_source));
-        if (r.slanted) out += lang::tr(", en pente", ", slanted");
+        out += fmt::format("x {} · {}", shortest(r.x), source_name(english, *r.x_source));
+        if (r.slanted) out += lang::tr(english, ", en pente", ", slanted");
     }
     return out;
 }

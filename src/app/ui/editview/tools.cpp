@@ -56,15 +56,15 @@ float rail_button_size(float available_height, float spacing) {
     return std::floor(std::clamp((available_height - (n - 1.f) * spacing) / n, 24.f, 30.f));
 }
 
-std::string rail_tooltip(const ToolRailEntry& entry) {
-    return fmt::format("{} ({})", lang::tr(entry.french, entry.english), common::mac_shortcut(entry.shortcut));
+std::string rail_tooltip(bool english, const ToolRailEntry& entry) {
+    return fmt::format("{} ({})", lang::tr(english, entry.french, entry.english), common::mac_shortcut(entry.shortcut));
 }
 
 void tool_rail(EditView& view, const CanvasContext& ctx) {
     const theme::Palette p = *ctx.palette;
     const float size = rail_button_size(ImGui::GetContentRegionAvail().y, ImGui::GetStyle().ItemSpacing.y);
     for (const ToolRailEntry& entry : tool_table()) {
-        const std::string tip = rail_tooltip(entry);
+        const std::string tip = rail_tooltip(ctx.english, entry);
         if (common::icon_toggle(p, entry.icon, view.tool == entry.tool, tip, size).clicked) {
             select_tool(view, ctx, entry.tool);
         }
@@ -88,7 +88,7 @@ void select_tool(EditView& view, const CanvasContext& ctx, Tool tool) {
     const bool changed = set_tool(view, tool, edited);
     if (ctx.host != nullptr) {
         if (changed && before && glyph) {
-            ctx.host->commit_glyph_step(*glyph, std::move(*before), lang::tr("Plume", "Pen"));
+            ctx.host->commit_glyph_step(*glyph, std::move(*before), lang::tr(ctx.english, "Plume", "Pen"));
             ctx.host->touch_glyph(*glyph);
         }
         ctx.host->record_action(fmt::format("outil {}", tool_name(tool)));
@@ -117,14 +117,14 @@ std::string expand_key_placeholders(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> unaligned_components_message(const std::vector<std::string>& names) {
+std::optional<std::string> unaligned_components_message(bool english, const std::vector<std::string>& names) {
     if (names.empty()) return std::nullopt;
     std::string joined;
     for (const std::string& n : names) {
         if (!joined.empty()) joined += ", ";
         joined += n;
     }
-    return lang::tr(fmt::format("Composant désaligné (Composants \u203a Aligné pour le replacer)\u00a0: {}", joined),
+    return lang::tr(english, fmt::format("Composant désaligné (Composants \u203a Aligné pour le replacer)\u00a0: {}", joined),
                     fmt::format("Component unaligned (Components \u203a Aligned to snap it back): {}", joined));
 }
 
@@ -132,64 +132,64 @@ std::optional<std::string> unaligned_components_message(const std::vector<std::s
 
 namespace quillery::ui::editview {
 
-std::string_view tool_hint(Tool tool) {
+std::string_view tool_hint(bool english, Tool tool) {
     switch (tool) {
         case Tool::Select:
-            return lang::tr("Clic sur un nœud, un segment ou dans un contour · glisser : déplacer, cadre · {shift} : ajoute à la sélection · {alt} + clic sur un segment : droite ou courbe",
+            return lang::tr(english, "Clic sur un nœud, un segment ou dans un contour · glisser : déplacer, cadre · {shift} : ajoute à la sélection · {alt} + clic sur un segment : droite ou courbe",
                             "Click a node, a segment or inside a contour · drag: move, marquee · {shift}: add to the selection · {alt} + click a segment: line or curve");
         case Tool::Lasso:
-            return lang::tr("Glisser pour cerner les nœuds à sélectionner · {shift}\u00a0: ajoute à la sélection",
+            return lang::tr(english, "Glisser pour cerner les nœuds à sélectionner · {shift}\u00a0: ajoute à la sélection",
                             "Drag around the nodes to select · {shift}: add to the selection");
         case Tool::Pen:
-            return lang::tr("Clic\u00a0: point d’angle · glisser\u00a0: poignées de courbe · premier nœud\u00a0: fermer · bout d’un tracé ouvert\u00a0: le prolonger · Entrée ou Échap\u00a0: terminer",
+            return lang::tr(english, "Clic\u00a0: point d’angle · glisser\u00a0: poignées de courbe · premier nœud\u00a0: fermer · bout d’un tracé ouvert\u00a0: le prolonger · Entrée ou Échap\u00a0: terminer",
                             "Click: corner point · drag: curve handles · first node: close · end of an open path: continue it · Enter or Esc: finish");
         case Tool::Spiro:
-            return lang::tr("Clic\u00a0: point lisse · {alt} + clic\u00a0: point d’angle · premier point\u00a0: fermer · Entrée\u00a0: terminer · les poignées sont calculées, la courbure reste continue",
+            return lang::tr(english, "Clic\u00a0: point lisse · {alt} + clic\u00a0: point d’angle · premier point\u00a0: fermer · Entrée\u00a0: terminer · les poignées sont calculées, la courbure reste continue",
                             "Click: smooth point · {alt} + click: corner point · first point: close · Enter: finish · handles are computed, curvature stays continuous");
         case Tool::Seam:
-            return lang::tr("Clic sur un point à coudre (bout ouvert\u00a0: Pont · nœud\u00a0: Tangence) ou sur le tracé d’un contour fermé (Bord à bord) · réglages dans le panneau Couture",
+            return lang::tr(english, "Clic sur un point à coudre (bout ouvert\u00a0: Pont · nœud\u00a0: Tangence) ou sur le tracé d’un contour fermé (Bord à bord) · réglages dans le panneau Couture",
                             "Click a point to sew (open end: Bridge · node: Tangent) or the outline of a closed contour (Edge to edge) · settings in the Seam panel");
         case Tool::Knife:
-            return lang::tr("Glisser un segment à travers un contour fermé\u00a0: là où il entre puis ressort, le contour est fendu en deux\u00a0; au-delà des deux bouts, rien n’est coupé",
+            return lang::tr(english, "Glisser un segment à travers un contour fermé\u00a0: là où il entre puis ressort, le contour est fendu en deux\u00a0; au-delà des deux bouts, rien n’est coupé",
                             "Drag a line across a contour: it is cut into two closed contours");
         case Tool::Eraser:
-            return lang::tr("Frottez\u00a0: le passage est retiré des contours fermés · les squelettes ne bougent pas",
+            return lang::tr(english, "Frottez\u00a0: le passage est retiré des contours fermés · les squelettes ne bougent pas",
                             "Rub: the stroke is removed from the closed contours · skeletons stay");
         case Tool::ShapeBuilder:
-            return lang::tr("Clic dans un chevauchement\u00a0: les contours fermés qui s’y superposent fusionnent · {alt} + clic\u00a0: la zone commune est retirée (un seul contour\u00a0: supprimé)",
+            return lang::tr(english, "Clic dans un chevauchement\u00a0: les contours fermés qui s’y superposent fusionnent · {alt} + clic\u00a0: la zone commune est retirée (un seul contour\u00a0: supprimé)",
                             "Click an overlap: the closed contours there merge · {alt} + click: the shared area is removed (a single contour: deleted)");
         case Tool::Rotate:
-            return lang::tr("Glisser autour du centre de la sélection · {shift}\u00a0: pas de 15°",
+            return lang::tr(english, "Glisser autour du centre de la sélection · {shift}\u00a0: pas de 15°",
                             "Drag around the selection centre · {shift}: 15° steps");
         case Tool::Scale:
-            return lang::tr("Glisser depuis le centre de la sélection · {alt}\u00a0: échelle libre en x et y",
+            return lang::tr(english, "Glisser depuis le centre de la sélection · {alt}\u00a0: échelle libre en x et y",
                             "Drag from the selection centre · {alt}: free x and y scale");
         case Tool::Rect:
         case Tool::Ellipse:
-            return lang::tr("Glisser pour tracer · {shift}\u00a0: carré ou cercle",
+            return lang::tr(english, "Glisser pour tracer · {shift}\u00a0: carré ou cercle",
                             "Drag to draw · {shift}: square or circle");
         case Tool::Polygon:
-            return lang::tr("Glisser depuis le centre · {shift}\u00a0: premier sommet en haut, pas de 15°",
+            return lang::tr(english, "Glisser depuis le centre · {shift}\u00a0: premier sommet en haut, pas de 15°",
                             "Drag from the centre · {shift}: first vertex up, 15° steps");
         case Tool::Pencil:
-            return lang::tr("Dessinez à main levée\u00a0: le trait devient des courbes, fermées si les bouts se touchent · Tracé \u203a Simplifier pour lisser davantage",
+            return lang::tr(english, "Dessinez à main levée\u00a0: le trait devient des courbes, fermées si les bouts se touchent · Tracé \u203a Simplifier pour lisser davantage",
                             "Draw freehand: the stroke becomes curves, closed when the ends meet · Path \u203a Simplify to smooth further");
         case Tool::Smooth:
-            return lang::tr("Frottez un tracé\u00a0: la portion frottée se lisse et perd des nœuds, ses deux bouts restent en place · les contours sélectionnés seuls s’il y a une sélection",
+            return lang::tr(english, "Frottez un tracé\u00a0: la portion frottée se lisse et perd des nœuds, ses deux bouts restent en place · les contours sélectionnés seuls s’il y a une sélection",
                             "Rub a path: the rubbed portion gets smoother and loses nodes, its two ends stay put · selected contours only when there is a selection");
         case Tool::Note:
-            return lang::tr("Clic\u00a0: poser la note · glisser\u00a0: déplacer · Suppr\u00a0: retirer · les notes restent dans le fichier, jamais dans la fonte",
+            return lang::tr(english, "Clic\u00a0: poser la note · glisser\u00a0: déplacer · Suppr\u00a0: retirer · les notes restent dans le fichier, jamais dans la fonte",
                             "Click: place the note · drag: move · Delete: remove · notes stay in the file, never in the font");
         case Tool::Text:
-            return lang::tr("Tapez du texte · flèches\u00a0: curseur · {alt} + flèches\u00a0: crénage de la paire",
+            return lang::tr(english, "Tapez du texte · flèches\u00a0: curseur · {alt} + flèches\u00a0: crénage de la paire",
                             "Type text · arrows: caret · {alt} + arrows: kern the pair");
         case Tool::Measure:
-            return lang::tr("Glisser entre deux points pour mesurer", "Drag between two points to measure");
+            return lang::tr(english, "Glisser entre deux points pour mesurer", "Drag between two points to measure");
         case Tool::Hand:
-            return lang::tr("Glisser pour déplacer la vue · la barre d’espace le fait avec n’importe quel outil",
+            return lang::tr(english, "Glisser pour déplacer la vue · la barre d’espace le fait avec n’importe quel outil",
                             "Drag to pan · the space bar does it with any tool");
         case Tool::Zoom:
-            return lang::tr("Clic\u00a0: agrandir · {alt} + clic\u00a0: réduire · pincer ou {cmd} + molette\u00a0: zoom continu",
+            return lang::tr(english, "Clic\u00a0: agrandir · {alt} + clic\u00a0: réduire · pincer ou {cmd} + molette\u00a0: zoom continu",
                             "Click: zoom in · {alt} + click: zoom out · pinch or {cmd} + wheel: continuous zoom");
         default: return {};
     }
@@ -211,19 +211,19 @@ void snap_control(const CanvasContext& ctx) {
     const theme::Palette& p = *ctx.palette;
     bool changed = false;
     const std::string tip = expand_key_placeholders(
-        lang::tr("Les nœuds glissés et les clics de plume rejoignent les nœuds, repères, métriques et grille à moins de 6\u00a0px · {ctrl} tenu\u00a0: sans aimant ni arrondi à l’unité (dixième d’unité) · {shift}\u00a0: angles 0, 45, 90°",
+        lang::tr(ctx.english, "Les nœuds glissés et les clics de plume rejoignent les nœuds, repères, métriques et grille à moins de 6\u00a0px · {ctrl} tenu\u00a0: sans aimant ni arrondi à l’unité (dixième d’unité) · {shift}\u00a0: angles 0, 45, 90°",
                  "Dragged nodes and pen clicks join nearby nodes, guides, metrics and grid within 6 px · hold {ctrl}: no snapping and no rounding to whole units (tenths) · {shift}: 0, 45, 90° angles"));
-    if (common::with_tooltip(common::chip(p, lang::tr("Aimant", "Snap"), s.snap), s.snap, tip).clicked) {
+    if (common::with_tooltip(common::chip(p, lang::tr(ctx.english, "Aimant", "Snap"), s.snap), s.snap, tip).clicked) {
         s.snap = !s.snap;
         changed = true;
     }
     ImGui::SameLine();
-    if (common::icon_toggle(p, icons::Icon::ChevronDown, false, lang::tr("Cibles de l’aimant",
+    if (common::icon_toggle(p, icons::Icon::ChevronDown, false, lang::tr(ctx.english, "Cibles de l’aimant",
                                                                          "Snap targets"), 30.f).clicked) {
         ImGui::OpenPopup("##snap-targets");
     }
     if (ImGui::BeginPopup("##snap-targets")) {
-        snap_popup(changed, s);
+        snap_popup(ctx.english, changed, s);
         ImGui::EndPopup();
     }
     if (changed) ctx.host->save_settings();
@@ -268,7 +268,7 @@ bool align_row_fits(std::size_t on_curve, float available_width) {
 namespace {
 
 // The align buttons (and, from three nodes, the distribute pair); the clicked modes are kept.
-void align_buttons(const theme::Palette& p, std::size_t n, std::optional<std::uint8_t>& align,
+void align_buttons(bool english, const theme::Palette& p, std::size_t n, std::optional<std::uint8_t>& align,
                    std::optional<std::uint8_t>& distribute) {
     struct Button {
         icons::Icon icon;
@@ -283,25 +283,25 @@ void align_buttons(const theme::Palette& p, std::size_t n, std::optional<std::ui
         {icons::Icon::AlignMiddle, "Center vertically", "Centrer en hauteur"},
         {icons::Icon::AlignBottom, "Bottom", "En bas"},
     };
-    common::tinted_label(p, lang::tr("Aligner", "Align"));
+    common::tinted_label(p, lang::tr(english, "Aligner", "Align"));
     for (std::uint8_t mode = 0; mode < 6; ++mode) {
         ImGui::SameLine();
-        if (common::icon_toggle(p, aligns[mode].icon, false, lang::tr(aligns[mode].french,
+        if (common::icon_toggle(p, aligns[mode].icon, false, lang::tr(english, aligns[mode].french,
                                                                       aligns[mode].english), 30.f).clicked) {
             align = mode;
         }
     }
     if (n < 3) return;
     ImGui::SameLine(0.f, 6.f + theme::item_spacing.x);
-    common::tinted_label(p, lang::tr("Répartir", "Distribute"));
+    common::tinted_label(p, lang::tr(english, "Répartir", "Distribute"));
     ImGui::SameLine();
-    if (common::icon_toggle(p, icons::Icon::SpaceHorizontal, false, lang::tr("Écarts égaux en largeur",
+    if (common::icon_toggle(p, icons::Icon::SpaceHorizontal, false, lang::tr(english, "Écarts égaux en largeur",
                                                                              "Equal horizontal gaps"), 30.f)
             .clicked) {
         distribute = 6;
     }
     ImGui::SameLine();
-    if (common::icon_toggle(p, icons::Icon::SpaceVertical, false, lang::tr("Écarts égaux en hauteur",
+    if (common::icon_toggle(p, icons::Icon::SpaceVertical, false, lang::tr(english, "Écarts égaux en hauteur",
                                                                            "Equal vertical gaps"), 30.f)
             .clicked) {
         distribute = 7;
@@ -330,20 +330,20 @@ void inked_layer_options(EditView& view, const CanvasContext& ctx, std::size_t g
     ImGui::SameLine();
     if (skeleton.empty()) {
         common::row_tinted_label(
-            p, expand_key_placeholders(lang::tr(
+            p, expand_key_placeholders(lang::tr(ctx.english,
                    "Calque encré : sélectionnez un nœud du squelette pour régler sa pression (champ, ou {alt} + molette).",
                    "Inked layer: select a skeleton node to set its pressure (field, or {alt} + wheel).")));
     } else {
-        const char* label = lang::tr("Pression", "Pressure");
+        const char* label = lang::tr(ctx.english, "Pression", "Pressure");
         common::row_tinted_label(p, label);
         ImGui::SameLine();
         const model::Node& first = layer.contours[skeleton[0].first].nodes[skeleton[0].second];
         double percent = 100.0 * first.w.value_or(1.0);
         const common::Response r =
-            common::drag_value(label, "##node-pressure", percent, 1.f, lang::tr("%.0f %%", "%.0f%%"), 0, 100, 70.f);
+            common::drag_value(label, "##node-pressure", percent, 1.f, lang::tr(ctx.english, "%.0f %%", "%.0f%%"), 0, 100, 70.f);
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", expand_key_placeholders(
-                                        lang::tr("Largeur du trait en ce nœud, entre la largeur fine et la largeur épaisse "
+                                        lang::tr(ctx.english, "Largeur du trait en ce nœud, entre la largeur fine et la largeur épaisse "
                                                  "du pinceau · {alt} + molette sur le canevas",
                                                  "Stroke width at this node, between the brush’s thin and thick widths · "
                                                  "{alt} + wheel on the canvas"))
@@ -370,21 +370,21 @@ void inked_layer_options(EditView& view, const CanvasContext& ctx, std::size_t g
     ImGui::SameLine();
     common::divider(p);
     ImGui::SameLine();
-    common::row_tinted_label(p, lang::tr("Bout", "End"));
+    common::row_tinted_label(p, lang::tr(ctx.english, "Bout", "End"));
     ImGui::SameLine();
     const std::optional<double> cap = current.contours[ends[0].contour].nodes[ends[0].node].cap;
-    const bool round_clicked = common::chip(p, lang::tr("Rond", "Round"), !cap).clicked;
+    const bool round_clicked = common::chip(p, lang::tr(ctx.english, "Rond", "Round"), !cap).clicked;
     ImGui::SameLine();
-    const bool cut_clicked = common::chip(p, lang::tr("Coupé", "Cut"), cap.has_value()).clicked;
+    const bool cut_clicked = common::chip(p, lang::tr(ctx.english, "Coupé", "Cut"), cap.has_value()).clicked;
     double angle = cap.value_or(0.0);
     bool angle_changed = false;
     bool angle_let_go = true;
     if (cap || cut_clicked) {
         ImGui::SameLine();
-        const common::Response r = common::drag_value(lang::tr("Angle de la ligne de coupe", "Cut line angle"),
+        const common::Response r = common::drag_value(lang::tr(ctx.english, "Angle de la ligne de coupe", "Cut line angle"),
                                                       "##cap-angle", angle, 1.f, "%.0f°", -180, 360, 60.f);
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", lang::tr("Angle de la ligne de coupe : 0° horizontale, 90° verticale.",
+            ImGui::SetTooltip("%s", lang::tr(ctx.english, "Angle de la ligne de coupe : 0° horizontale, 90° verticale.",
                                              "Angle of the cut line: 0° horizontal, 90° vertical."));
         angle_changed = r.changed && cap.has_value();
         angle_let_go = !r.held && !r.focused;
@@ -394,7 +394,7 @@ void inked_layer_options(EditView& view, const CanvasContext& ctx, std::size_t g
     const bool angle_step_taken = angle_step;
     if (angle_let_go) angle_step = false;
     if (!round_clicked && !cut_clicked && !angle_changed) return;
-    const char* label = lang::tr("Bout du trait", "Stroke cap");
+    const char* label = lang::tr(ctx.english, "Bout du trait", "Stroke cap");
     const model::Layer before = current;
     const std::optional<double> set = round_clicked ? std::nullopt : std::optional(cut_angle(angle));
     // An end that already has this cap changes nothing and keeps no step.
@@ -435,7 +435,7 @@ static void display_switches(const CanvasContext& ctx) {
     for (std::size_t i = 0; i < std::size(switches); ++i) {
         if (i > 0) ImGui::SameLine();
         bool& on = s.*(switches[i].field);
-        if (common::chip(p, lang::tr(switches[i].french, switches[i].english), on).clicked) {
+        if (common::chip(p, lang::tr(ctx.english, switches[i].french, switches[i].english), on).clicked) {
             on = !on;
             clicked = true;
         }
@@ -450,10 +450,10 @@ static void join_strokes_button(const CanvasContext& ctx) {
     const auto by = [](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c * 0.85)); };
     const theme::Rgba hover{by(accent.r), by(accent.g), by(accent.b), by(accent.a)};
     const common::Response r = common::custom_button(
-        {lang::tr("Fusionner les traits", "Join strokes"), p[theme::OnAccent]}, accent, accent, hover);
+        {lang::tr(ctx.english, "Fusionner les traits", "Join strokes"), p[theme::OnAccent]}, accent, accent, hover);
     if (r.hovered)
         ImGui::SetTooltip("%s", fmt::format("{} ({}).",
-                                     lang::tr("Deux bouts se touchent\u00a0: les deux traits deviennent un seul "
+                                     lang::tr(ctx.english, "Deux bouts se touchent\u00a0: les deux traits deviennent un seul "
                                               "squelette",
                                               "Two ends touch: the two strokes become one skeleton"),
                                      common::mac_shortcut("Ctrl+J")).c_str());
@@ -513,14 +513,14 @@ static void select_options(EditView& view, const CanvasContext& ctx) {
         divider();
         std::optional<std::uint8_t> align, distribute;
         if (align_row_fits(n, ImGui::GetContentRegionAvail().x)) {
-            align_buttons(p, n, align, distribute);
+            align_buttons(ctx.english, p, n, align, distribute);
         } else {
-            if (common::icon_toggle(p, icons::Icon::AlignLeft, false, lang::tr("Aligner et répartir",
+            if (common::icon_toggle(p, icons::Icon::AlignLeft, false, lang::tr(ctx.english, "Aligner et répartir",
                                                                                "Align and distribute"), 30.f).clicked) {
                 ImGui::OpenPopup("##align-menu");
             }
             if (ImGui::BeginPopup("##align-menu")) {
-                align_buttons(p, n, align, distribute);
+                align_buttons(ctx.english, p, n, align, distribute);
                 if (align || distribute) ImGui::CloseCurrentPopup();
                 ImGui::EndPopup();
             }
@@ -584,13 +584,13 @@ constexpr SentenceRow sentence_rows[] = {
 
 std::size_t test_sentence_count() { return std::size(sentence_rows); }
 
-TestSentence test_sentence(std::size_t row) {
+TestSentence test_sentence(bool english, std::size_t row) {
     const SentenceRow& r = sentence_rows[std::min(row, std::size(sentence_rows) - 1)];
-    return lang::tr(TestSentence{r.french_label, r.french}, TestSentence{r.english_label, r.english});
+    return lang::tr(english, TestSentence{r.french_label, r.french}, TestSentence{r.english_label, r.english});
 }
 
-void choose_test_sentence(EditView& view, const model::Font& font, std::size_t row) {
-    view.set_glyphs(glyph_names_for_text(test_sentence(row).sentence, font));
+void choose_test_sentence(bool english, EditView& view, const model::Font& font, std::size_t row) {
+    view.set_glyphs(glyph_names_for_text(test_sentence(english, row).sentence, font));
     view.tool = Tool::Text;
     view.cursor = view.edit_line.size();
     view.current = view.edit_line.empty() ? 0 : view.edit_line.size() - 1;
@@ -623,8 +623,8 @@ void text_options(EditView& view, const CanvasContext& ctx) {
     const bool detected = detected_rtl(view, font, ctx.shared_direction);
     const bool shown = view.direction == 2 ? detected : view.direction == 1;
     const common::Response chip = common::with_tooltip(
-        common::chip(p, lang::tr("Droite à gauche", "Right to left"), shown), shown,
-        lang::tr("Pose la ligne depuis la droite\u00a0; s’allume seule pour un texte arabe ou hébreu. Les mots de l’autre direction et les chiffres restent dans leur sens, les lettres arabes tapées prennent leurs formes contextuelles (fonte compilée)",
+        common::chip(p, lang::tr(ctx.english, "Droite à gauche", "Right to left"), shown), shown,
+        lang::tr(ctx.english, "Pose la ligne depuis la droite\u00a0; s’allume seule pour un texte arabe ou hébreu. Les mots de l’autre direction et les chiffres restent dans leur sens, les lettres arabes tapées prennent leurs formes contextuelles (fonte compilée)",
                  "Lays the line out from the right; turns on by itself for Arabic or Hebrew text. Words in the other direction and digits keep their own direction, typed Arabic letters take their contextual forms (compiled font)"));
     if (chip.clicked) {
         view.direction = direction_after_click(view.direction, detected);
@@ -633,20 +633,20 @@ void text_options(EditView& view, const CanvasContext& ctx) {
     ImGui::SameLine();
     common::divider(p);
     ImGui::SameLine();
-    common::tinted_label(p, lang::tr("Phrase d’essai", "Test sentence"));
+    common::tinted_label(p, lang::tr(ctx.english, "Phrase d’essai", "Test sentence"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(220.f);
-    if (ImGui::BeginCombo("##ev-sample", lang::tr("choisir…", "choose…"))) {
+    if (ImGui::BeginCombo("##ev-sample", lang::tr(ctx.english, "choisir…", "choose…"))) {
         for (std::size_t row = 0; row < test_sentence_count(); ++row) {
             ImGui::PushID(static_cast<int>(row));
-            if (ImGui::Selectable(std::string(test_sentence(row).label).c_str(), false)) {
-                choose_test_sentence(view, font, row);
+            if (ImGui::Selectable(std::string(test_sentence(ctx.english, row).label).c_str(), false)) {
+                choose_test_sentence(ctx.english, view, font, row);
             }
             ImGui::PopID();
         }
         ImGui::EndCombo();
     }
-    common::record_last_item(common::Role::Button, lang::tr("Phrase d’essai", "Test sentence"), true, false, true);
+    common::record_last_item(common::Role::Button, lang::tr(ctx.english, "Phrase d’essai", "Test sentence"), true, false, true);
 }
 
 // A divider between two options of the bar.
@@ -661,15 +661,15 @@ void smooth_options(const CanvasContext& ctx) {
     const theme::Palette& p = *ctx.palette;
     settings::Settings& s = ctx.host->settings();
     bool changed = false;
-    common::tinted_label(p, lang::tr("Rayon", "Radius"));
+    common::tinted_label(p, lang::tr(ctx.english, "Rayon", "Radius"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(theme::slider_width);
     changed |= ImGui::SliderFloat("##smooth-radius", &s.smooth_radius, 4.f, 40.f, "");
-    common::record_last_item(common::Role::TextField, lang::tr("Rayon", "Radius"), true, true, true);
+    common::record_last_item(common::Role::TextField, lang::tr(ctx.english, "Rayon", "Radius"), true, true, true);
     ImGui::SameLine();
     common::mono_label(p, fmt::format("{:.0f} px", s.smooth_radius));
     ImGui::SameLine();
-    common::tinted_label(p, lang::tr("Force", "Strength"));
+    common::tinted_label(p, lang::tr(ctx.english, "Force", "Strength"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(theme::slider_width);
     float strength = static_cast<float>(s.smooth_strength);
@@ -677,26 +677,26 @@ void smooth_options(const CanvasContext& ctx) {
         s.smooth_strength = strength;
         changed = true;
     }
-    common::record_last_item(common::Role::TextField, lang::tr("Force", "Strength"), true, true, true);
+    common::record_last_item(common::Role::TextField, lang::tr(ctx.english, "Force", "Strength"), true, true, true);
     ImGui::SameLine();
     common::mono_label(p, fmt::format("{:.1f}", s.smooth_strength));
     if (changed) ctx.host->save_settings();
 }
 
 // The Note tool: the text of the note to place.
-void note_options(EditView& view, const theme::Palette& p) {
-    common::tinted_label(p, lang::tr("Texte", "Text"));
+void note_options(bool english, EditView& view, const theme::Palette& p) {
+    common::tinted_label(p, lang::tr(english, "Texte", "Text"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(220.f);
     theme::note_text(view.note_text);
-    ImGui::InputTextWithHint("##note-text", lang::tr("note à poser", "note to place"), &view.note_text);
-    common::record_last_item(common::Role::TextField, lang::tr("Texte de la note",
+    ImGui::InputTextWithHint("##note-text", lang::tr(english, "note à poser", "note to place"), &view.note_text);
+    common::record_last_item(common::Role::TextField, lang::tr(english, "Texte de la note",
                                                                "Note text"), true, false, true);
 }
 
 // The Eraser: its radius in font units.
-void eraser_options(EditView& view, const theme::Palette& p) {
-    common::tinted_label(p, lang::tr("Rayon", "Radius"));
+void eraser_options(bool english, EditView& view, const theme::Palette& p) {
+    common::tinted_label(p, lang::tr(english, "Rayon", "Radius"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(80.f);
     common::drag_scalar("##eraser-radius", ImGuiDataType_Double, &view.eraser_radius, 1.f, nullptr, nullptr, "%.0f u");
@@ -704,27 +704,27 @@ void eraser_options(EditView& view, const theme::Palette& p) {
 }
 
 // The Polygon tool: the number of sides and how deep the star's points go.
-void polygon_options(EditView& view, const theme::Palette& p) {
-    common::tinted_label(p, lang::tr("Côtés", "Sides"));
+void polygon_options(bool english, EditView& view, const theme::Palette& p) {
+    common::tinted_label(p, lang::tr(english, "Côtés", "Sides"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(60.f);
     int sides = static_cast<int>(view.polygon_sides);
     ImGui::DragInt("##polygon-sides", &sides, 0.1f, 3, 64);
     view.polygon_sides = static_cast<unsigned>(std::clamp(sides, 3, 64));
     ImGui::SameLine();
-    common::tinted_label(p, lang::tr("Étoile", "Star"));
+    common::tinted_label(p, lang::tr(english, "Étoile", "Star"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(120.f);
     float ratio = static_cast<float>(view.star_ratio);
     if (ImGui::SliderFloat("##star-ratio", &ratio, 0.f, 0.95f, "")) view.star_ratio = ratio;
     if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", lang::tr("0\u00a0: polygone plein\u00a0; sinon rayon des creux en fraction du rayon",
+        ImGui::SetTooltip("%s", lang::tr(english, "0\u00a0: polygone plein\u00a0; sinon rayon des creux en fraction du rayon",
                                          "0: plain polygon; else the inner radius as a fraction of the radius"));
     }
     ImGui::SameLine();
-    common::mono_label(p, view.star_ratio > 0.0 ? fmt::format("{:.0f}{}", view.star_ratio * 100.0, lang::tr("\u00a0%",
+    common::mono_label(p, view.star_ratio > 0.0 ? fmt::format("{:.0f}{}", view.star_ratio * 100.0, lang::tr(english, "\u00a0%",
                                                                                                             "%"))
-                                                : std::string(lang::tr("non", "off")));
+                                                : std::string(lang::tr(english, "non", "off")));
 }
 
 // The Rotate tool: the angle of the drag in progress, and a step to apply to the selection.
@@ -739,7 +739,7 @@ void rotate_options(EditView& view, const CanvasContext& ctx) {
     ImGui::SetNextItemWidth(80.f);
     common::drag_scalar("##rotate-step", ImGuiDataType_Double, &view.rotate_step, 0.5f, nullptr, nullptr, "%.1f°");
     ImGui::SameLine();
-    if (common::palette_button(p, lang::tr("Appliquer", "Apply")).clicked && ctx.host != nullptr) {
+    if (common::palette_button(p, lang::tr(ctx.english, "Appliquer", "Apply")).clicked && ctx.host != nullptr) {
         ctx.host->rotate_selection(view.rotate_step * 3.14159265358979323846 / 180.0);
     }
 }
@@ -747,20 +747,20 @@ void rotate_options(EditView& view, const CanvasContext& ctx) {
 // The Scale tool: the scale of the drag in progress, and a step to apply to the selection.
 void scale_options(EditView& view, const CanvasContext& ctx) {
     const theme::Palette& p = *ctx.palette;
-    const char* pct = lang::tr("\u00a0%", "%");
+    const char* pct = lang::tr(ctx.english, "\u00a0%", "%");
     if (view.drag == DragKind::Scale) {
         common::mono_label(p, fmt::format("{:.1f}{} × {:.1f}{}", view.transform_scale.x * 100.0, pct,
                                           view.transform_scale.y * 100.0, pct));
         spaced_divider(p);
     }
-    common::tinted_label(p, lang::tr("Échelle", "Scale"));
+    common::tinted_label(p, lang::tr(ctx.english, "Échelle", "Scale"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(80.f);
     common::drag_scalar("##scale-step", ImGuiDataType_Double, &view.scale_step, 0.5f, nullptr, nullptr,
-                      lang::tr("%.1f\u00a0%%", "%.1f%%"));
+                      lang::tr(ctx.english, "%.1f\u00a0%%", "%.1f%%"));
     view.scale_step = std::clamp(view.scale_step, 1.0, 1000.0);
     ImGui::SameLine();
-    if (common::palette_button(p, lang::tr("Appliquer", "Apply")).clicked && ctx.host != nullptr) {
+    if (common::palette_button(p, lang::tr(ctx.english, "Appliquer", "Apply")).clicked && ctx.host != nullptr) {
         ctx.host->scale_selection(view.scale_step / 100.0);
     }
 }
@@ -770,7 +770,7 @@ void scale_options(EditView& view, const CanvasContext& ctx) {
 void tool_options(EditView& view, const CanvasContext& ctx) {
     const theme::Palette& p = *ctx.palette;
     for (const ToolRailEntry& entry : tool_table()) {
-        if (entry.tool == view.tool) common::strong_label(p, lang::tr(entry.french, entry.english));
+        if (entry.tool == view.tool) common::strong_label(p, lang::tr(ctx.english, entry.french, entry.english));
     }
     if (view.tool == Tool::Liquid) return;
     auto next = [&] { ImGui::SameLine(); };
@@ -788,19 +788,19 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
             divider();
             detail::pen_ink_options(view, ctx);
             divider();
-            hint(tool_hint(view.tool));
+            hint(tool_hint(ctx.english, view.tool));
             return;
         case Tool::Spiro:
             snap_control(ctx);
             divider();
-            hint(tool_hint(view.tool));
+            hint(tool_hint(ctx.english, view.tool));
             return;
         case Tool::Seam:
             if (view.seam_pick) {
-                hint(lang::tr("Puis\u00a0: un autre bout ouvert (Pont) ou un autre tracé (Tangence) · Échap\u00a0: annuler",
+                hint(lang::tr(ctx.english, "Puis\u00a0: un autre bout ouvert (Pont) ou un autre tracé (Tangence) · Échap\u00a0: annuler",
                               "Then: another open end (Bridge) or another path (Tangent) · Esc: cancel"));
             } else {
-                hint(tool_hint(view.tool));
+                hint(tool_hint(ctx.english, view.tool));
             }
             return;
         case Tool::Brush: detail::brush_tool_options(view, ctx); return;
@@ -810,11 +810,11 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
             divider();
             break;
         case Tool::Note:
-            note_options(view, p);
+            note_options(ctx.english, view, p);
             divider();
             break;
-        case Tool::Eraser: eraser_options(view, p); break;
-        case Tool::Polygon: polygon_options(view, p); break;
+        case Tool::Eraser: eraser_options(ctx.english, view, p); break;
+        case Tool::Polygon: polygon_options(ctx.english, view, p); break;
         case Tool::Rotate:
             rotate_options(view, ctx);
             divider();
@@ -836,7 +836,7 @@ void tool_options(EditView& view, const CanvasContext& ctx) {
         default: break;
     }
     if (view.tool == Tool::Eraser || view.tool == Tool::Polygon) divider();
-    hint(tool_hint(view.tool));
+    hint(tool_hint(ctx.english, view.tool));
 }
 
 }  // namespace quillery::ui::editview

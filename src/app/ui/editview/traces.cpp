@@ -34,7 +34,7 @@ void finish_pencil_trace(EditView& view, const CanvasContext& ctx, std::size_t g
     const std::optional<model::Contour> contour = edit::fit_trace(points, closed, false, t);
     if (!contour) return;
     std::size_t index = 0;
-    const bool added = edit_layer(ctx, glyph, lang::tr("Crayon", "Pencil"), [&](model::Layer& l) {
+    const bool added = edit_layer(ctx, glyph, lang::tr(ctx.english, "Crayon", "Pencil"), [&](model::Layer& l) {
         l.contours.push_back(*contour);
         index = l.contours.size() - 1;
     });
@@ -63,7 +63,7 @@ void finish_smooth_trace(EditView& view, const CanvasContext& ctx, std::size_t g
     points.reserve(trace.size());
     for (const Vec2d& p : trace) points.push_back({p.x, p.y});
     std::size_t n = 0;
-    const bool changed = edit_layer(ctx, glyph, lang::tr("Adoucir", "Smooth"), [&](model::Layer& l) {
+    const bool changed = edit_layer(ctx, glyph, lang::tr(ctx.english, "Adoucir", "Smooth"), [&](model::Layer& l) {
         for (std::size_t ci : chosen) {
             if (edit::smooth_span(l.contours[ci], points, radius, strength)) ++n;
         }
@@ -72,7 +72,7 @@ void finish_smooth_trace(EditView& view, const CanvasContext& ctx, std::size_t g
     view.selected_nodes.clear();
     const bool one = n == 1;
     ctx.host->set_status(fmt::format("{}\u00a0{}", n,
-                                     lang::tr((one ? "tracé adouci" : "tracés adoucis"),
+                                     lang::tr(ctx.english, (one ? "tracé adouci" : "tracés adoucis"),
                                               (one ? "path smoothed" : "paths smoothed"))));
 }
 

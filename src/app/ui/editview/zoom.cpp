@@ -27,18 +27,18 @@ void zoom_about_centre(EditView& view, float factor) {
     view.zoom = new_zoom;
 }
 
-std::string zoom_percent_text(float zoom) {
-    return fmt::format("{:.0f}{}%", static_cast<double>(zoom) * 100.0, lang::tr("\u00a0", ""));
+std::string zoom_percent_text(bool english, float zoom) {
+    return fmt::format("{:.0f}{}%", static_cast<double>(zoom) * 100.0, lang::tr(english, "\u00a0", ""));
 }
 
 void zoom_group(EditView& view, const CanvasContext& context) {
     const theme::Palette& p = *context.palette;
     const float side = theme::interact_height;
-    if (common::icon_toggle(p, icons::Icon::Plus, false, lang::tr("Zoom avant", "Zoom in"), side).clicked)
+    if (common::icon_toggle(p, icons::Icon::Plus, false, lang::tr(context.english, "Zoom avant", "Zoom in"), side).clicked)
         zoom_about_centre(view, 1.25f);
     ImGui::SameLine(0.f, 2.f);
     {
-        const std::string text = zoom_percent_text(view.zoom);
+        const std::string text = zoom_percent_text(context.english, view.zoom);
         ImFont* font = theme::font(theme::Family::Proportional, 11.f);
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const float w = font->CalcTextSizeA(11.f, FLT_MAX, 0.f, text.c_str()).x;
@@ -47,10 +47,10 @@ void zoom_group(EditView& view, const CanvasContext& context) {
         ImGui::Dummy(ImVec2(52.f, side));
     }
     ImGui::SameLine(0.f, 2.f);
-    if (common::icon_toggle(p, icons::Icon::Minus, false, lang::tr("Zoom arrière", "Zoom out"), side).clicked)
+    if (common::icon_toggle(p, icons::Icon::Minus, false, lang::tr(context.english, "Zoom arrière", "Zoom out"), side).clicked)
         zoom_about_centre(view, 0.8f);
     ImGui::SameLine(0.f, 4.f);
-    if (common::with_tooltip(common::palette_button(p, lang::tr("Ajuster", "Fit")), false,
+    if (common::with_tooltip(common::palette_button(p, lang::tr(context.english, "Ajuster", "Fit")), false,
                              common::mac_shortcut("Ctrl+0"))
             .clicked)
         view.fit_pending = true;

@@ -12,7 +12,7 @@ namespace quillery::ui::editview {
 // staying where it is on screen.
 void zoom_about_centre(EditView& view, float factor);
 // "123%" in English, "123 %" (a no-break space) in French; no decimals.
-std::string zoom_percent_text(float zoom);
+std::string zoom_percent_text(bool english, float zoom);
 // The group: +, the per cent, −, Fit.
 void zoom_group(EditView& view, const CanvasContext& context);
 

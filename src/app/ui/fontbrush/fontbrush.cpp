@@ -110,7 +110,7 @@ void preview(const View& view, const theme::Palette& p) {
     painter->AddRectFilled(top, bottom, p.u32(theme::Field), 3.f);
     painter->AddRect(top, bottom, p.u32(theme::Border), 3.f, 0, 1.f);
     if (view.preview.empty()) {
-        const char* message = lang::tr("Aucun glyphe dessiné dans le texte d'essai", "No drawn glyph in the sample text");
+        const char* message = lang::tr(view.english, "Aucun glyphe dessiné dans le texte d'essai", "No drawn glyph in the sample text");
         ImFont* font = ImGui::GetFont();
         const ImVec2 size = font->CalcTextSizeA(11.5f, FLT_MAX, 0.f, message);
         painter->AddText(font, 11.5f, ImVec2(top.x + (width - size.x) / 2, top.y + (120 - size.y) / 2),
@@ -135,7 +135,7 @@ Action window(State& state, const View& view, const theme::Palette& p) {
     Action action;
     if (!state.open) return action;
     bool keep_open = true;
-    const std::string title = fmt::format("{}###fontbrush", lang::tr("Pinceau de la fonte", "Font brush"));
+    const std::string title = fmt::format("{}###fontbrush", lang::tr(view.english, "Pinceau de la fonte", "Font brush"));
     ImGui::SetNextWindowSize(ImVec2(560, 0), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin(title.c_str(), &keep_open, ImGuiWindowFlags_NoCollapse)) {
         ImGui::End();
@@ -143,11 +143,11 @@ Action window(State& state, const View& view, const theme::Palette& p) {
         return action;
     }
     common::tinted_label(p, fmt::format("{} {} {}", view.inked_layers,
-                                        lang::tr("calque(s) encré(s) dans le master", "inked layer(s) in master"),
+                                        lang::tr(view.english, "calque(s) encré(s) dans le master", "inked layer(s) in master"),
                                         view.layer_id));
 
     // Style: a preset, then the brush's own numbers.
-    common::row_tinted_label(p, lang::tr("Style", "Style"));
+    common::row_tinted_label(p, lang::tr(view.english, "Style", "Style"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(150);
     if (ImGui::BeginCombo("##fontbrush-preset", state.brush.name.c_str())) {
@@ -157,35 +157,35 @@ Action window(State& state, const View& view, const theme::Palette& p) {
         ImGui::EndCombo();
     }
     common::record_last_item(common::Role::Button,
-                             fmt::format("{} {}", lang::tr("Pinceau d’essai\u00a0:", "Trial brush:"), state.brush.name),
+                             fmt::format("{} {}", lang::tr(view.english, "Pinceau d’essai\u00a0:", "Trial brush:"), state.brush.name),
                              true, false, true);
     // The brush's own fields, the same as the Brush tool's without smoothing, on a line of
     // their own: the window is too narrow for them beside the preset.
     model::Brush edited = state.brush;
-    if (common::brush_fields(lang::english(), p, edited, false).changed) state.brush = edited;
+    if (common::brush_fields(view.english, p, edited, false).changed) state.brush = edited;
 
     // Size.
-    common::row_tinted_label(p, lang::tr("Taille", "Size"));
+    common::row_tinted_label(p, lang::tr(view.english, "Taille", "Size"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(theme::slider_width);
     const double lo = 0.3, hi = 3.0;
     ImGui::SliderScalar("##fontbrush-factor", ImGuiDataType_Double, &state.factor, &lo, &hi, "%.2f ×");
-    common::record_last_item(common::Role::TextField, lang::tr("Taille", "Size"), true, true, true);
+    common::record_last_item(common::Role::TextField, lang::tr(view.english, "Taille", "Size"), true, true, true);
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", lang::tr("Multiplie les largeurs fine et épaisse : plus gras ou plus fin partout.",
+        ImGui::SetTooltip("%s", lang::tr(view.english, "Multiplie les largeurs fine et épaisse : plus gras ou plus fin partout.",
                                          "Multiplies the thin and thick widths: heavier or lighter everywhere."));
     ImGui::SameLine();
     const auto [thin, thick] = scaled_widths(state.brush, state.factor);
-    common::row_tinted_label(p, fmt::format("{:.0f}–{:.0f} {}", thin, thick, lang::tr("unités", "units")));
+    common::row_tinted_label(p, fmt::format("{:.0f}–{:.0f} {}", thin, thick, lang::tr(view.english, "unités", "units")));
 
-    check_box(lang::tr("Tous les masters, en proportion de leur pinceau (l'axe de graisse tient)",
+    check_box(lang::tr(view.english, "Tous les masters, en proportion de leur pinceau (l'axe de graisse tient)",
                        "All masters, in proportion to their brush (the weight axis holds)"),
               state.all_masters);
-    check_box(lang::tr("Conserver les écarts des traits qui ont leur propre pinceau",
+    check_box(lang::tr(view.english, "Conserver les écarts des traits qui ont leur propre pinceau",
                        "Keep the differences of strokes that carry their own brush"),
               state.keep_own);
 
-    common::row_tinted_label(p, lang::tr("Essai", "Sample"));
+    common::row_tinted_label(p, lang::tr(view.english, "Essai", "Sample"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(260);
     char buffer[256];
@@ -193,18 +193,18 @@ Action window(State& state, const View& view, const theme::Palette& p) {
     std::copy_n(state.sample.data(), n, buffer);
     buffer[n] = '\0';
     if (ImGui::InputText("##fontbrush-sample", buffer, sizeof buffer)) state.sample = buffer;
-    common::record_last_item(common::Role::TextField, lang::tr("Essai", "Sample"), true, false, true);
+    common::record_last_item(common::Role::TextField, lang::tr(view.english, "Essai", "Sample"), true, false, true);
 
     preview(view, p);
     ImGui::Dummy(ImVec2(0, 6));
 
     const theme::Rgba accent = p[theme::Accent];
-    const common::StyledText apply_text{lang::tr("Appliquer", "Apply"), p[theme::OnAccent]};
+    const common::StyledText apply_text{lang::tr(view.english, "Appliquer", "Apply"), p[theme::OnAccent]};
     if (common::custom_button(apply_text, accent, accent, accent.scaled(0.85f)).clicked) action.apply = true;
     ImGui::SameLine();
-    if (common::palette_button(p, lang::tr("Annuler", "Cancel")).clicked) action.cancel = true;
+    if (common::palette_button(p, lang::tr(view.english, "Annuler", "Cancel")).clicked) action.cancel = true;
     ImGui::SameLine();
-    common::row_tinted_label(p, lang::tr("Le glyphe actif de la vue Édition suit le réglage en direct.",
+    common::row_tinted_label(p, lang::tr(view.english, "Le glyphe actif de la vue Édition suit le réglage en direct.",
                                          "The active glyph in the Edit view follows the setting live."));
     ImGui::End();
     if (!keep_open) action.cancel = true;

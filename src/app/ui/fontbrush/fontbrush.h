@@ -73,6 +73,7 @@ struct View {
     std::vector<model::Layer> preview;
     double ascender = 800;
     double descender = -200;
+    bool english = true;  // the interface language: English, else French
 };
 // What the user asked for this frame.
 struct Action {

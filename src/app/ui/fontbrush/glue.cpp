@@ -65,7 +65,7 @@ bool steps_between(const app::Document& doc, const State& s) {
     return !s.undo_time || doc.undo.back().time != *s.undo_time;
 }
 
-const char* step_label() { return lang::tr("Pinceau de la fonte", "Font brush"); }
+const char* step_label(bool english) { return lang::tr(english, "Pinceau de la fonte", "Font brush"); }
 
 // The entries still name glyphs that have the edited layer in the window's document.
 bool still_matches(const app::Session& session, const State& s) {
@@ -113,7 +113,7 @@ bool open(app::Session& session, State& s) {
         entries.push_back(std::move(e));
     }
     if (entries.empty()) {
-        session.status = lang::tr(
+        session.status = lang::tr(session.english,
             "Aucun calque encré dans ce master : encrez des tracés ouverts ou squelettisez le dessin d'abord.",
             "No inked layer in this master: ink open paths or skeletonise the drawing first.");
         return false;
@@ -187,17 +187,17 @@ void commit(app::Session& session, State& s) {
     }
     if (brushes_changed(font, *s.opening, s.entries)) {
         if (!steps_between(session.doc(), s)) {
-            session.push_undo(step_label(), app::FontSnapshot{std::make_unique<model::Font>(*s.opening)});
+            session.push_undo(step_label(session.english), app::FontSnapshot{std::make_unique<model::Font>(*s.opening)});
         } else {
             // Steps came between: the step writes back only the brushes, never undoes them.
             auto before = std::make_unique<model::Font>(font);
             write_back(*before, *s.opening, s.entries);
-            session.push_undo(step_label(), app::FontSnapshot{std::move(before)});
+            session.push_undo(step_label(session.english), app::FontSnapshot{std::move(before)});
         }
     }
-    session.status = fmt::format("{} {} {:.0f}–{:.0f} · {} {}", lang::tr("Pinceau de la fonte :", "Font brush:"),
+    session.status = fmt::format("{} {} {:.0f}–{:.0f} · {} {}", lang::tr(session.english, "Pinceau de la fonte :", "Font brush:"),
                              s.brush.name, thin, thick, s.entries.size(),
-                             lang::tr("calque(s) encré(s)", "inked layer(s)"));
+                             lang::tr(session.english, "calque(s) encré(s)", "inked layer(s)"));
     close(s);
 }
 
@@ -210,7 +210,7 @@ void cancel(app::Session& session, State& s) {
                 // Only when other steps came between does the write-back become a step of
                 // its own; otherwise the session never left one.
                 if (steps_between(session.doc(), s))
-                    session.push_undo(step_label(), app::FontSnapshot{std::make_unique<model::Font>(font)});
+                    session.push_undo(step_label(session.english), app::FontSnapshot{std::make_unique<model::Font>(font)});
                 write_back(font, *s.opening, s.entries);
                 session.doc().edit_view.clear_selection();
                 session.touch();
@@ -247,6 +247,7 @@ void frame_window(app::Session& session, State& s) {
     View view;
     view.inked_layers = s.entries.size();
     view.layer_id = s.layer_id;
+    view.english = session.english;
     const model::Font& font = session.doc().font;
     if (const model::Master* m = font.master(session.doc().master_id)) {
         view.ascender = m->ascender;

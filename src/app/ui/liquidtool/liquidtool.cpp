@@ -68,7 +68,7 @@ namespace {
 bool font_step(app::Session& session, const std::function<bool(model::Font&)>& change) {
     const std::string kept = session.status;
     return session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
-        if (!change(edit.whole())) return std::unexpected(std::string(tr("Rien n’a changé.", "Nothing changed.")));
+        if (!change(edit.whole())) return std::unexpected(std::string(tr(session.english, "Rien n’a changé.", "Nothing changed.")));
         return kept;
     });
 }
@@ -137,14 +137,14 @@ void apply_to_glyph(app::Session& session, std::size_t glyph_index) {
     const bool changed = session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         built = core::apply(edit.whole(), glyph_index, master);
         if (!built)
-            return std::unexpected(fmt::format("{} : {}", name, tr("aucune silhouette liquide, rien n’a changé",
+            return std::unexpected(fmt::format("{} : {}", name, tr(session.english, "aucune silhouette liquide, rien n’a changé",
                                                                    "no liquid outline, nothing changed")));
-        return fmt::format("{} : {}", name, tr("silhouette liquide posée dans le calque", "liquid outline written to the layer"));
+        return fmt::format("{} : {}", name, tr(session.english, "silhouette liquide posée dans le calque", "liquid outline written to the layer"));
     });
     if (!built) return;
     if (!changed) {
         // Written again as it was.
-        session.status = fmt::format("{} : {}", name, tr("silhouette liquide posée dans le calque", "liquid outline written to the layer"));
+        session.status = fmt::format("{} : {}", name, tr(session.english, "silhouette liquide posée dans le calque", "liquid outline written to the layer"));
         return;
     }
     const model::Glyph& glyph = session.doc().font.glyphs[glyph_index];
@@ -154,9 +154,9 @@ void apply_to_glyph(app::Session& session, std::size_t glyph_index) {
         if (m.id == master) continue;
         const auto other = glyph.layers.find(m.id);
         if (other == glyph.layers.end() || other->second.contours.empty()) continue;
-        if (auto reason = interp::incompatibility_in(current->second, other->second, !lang::english())) {
+        if (auto reason = interp::incompatibility_in(current->second, other->second, !session.english)) {
             session.status = fmt::format("{} : {} {} ({})", name,
-                                     tr("silhouette posée, mais non interpolable avec le master",
+                                     tr(session.english, "silhouette posée, mais non interpolable avec le master",
                                         "outline written, but not interpolable with master"),
                                      m.name, *reason);
             break;
@@ -173,7 +173,7 @@ void apply_all(app::Session& session) {
             if (!font.glyphs[i].liquid.empty() && core::apply(font, i, master)) ++written;
         return std::string();
     });
-    session.status = fmt::format("{} {}", written, tr("glyphe(s) liquides posés dans le master", "liquid glyph(s) written to the master"));
+    session.status = fmt::format("{} {}", written, tr(session.english, "glyphe(s) liquides posés dans le master", "liquid glyph(s) written to the master"));
 }
 
 void run_command(app::Session& session, const std::vector<std::string>& words) {

@@ -62,6 +62,7 @@ void show(app::Session& session) {
     raster.ppp = scale > 0.f ? scale : 1.f;
     raster.repaint = repaint;
     raster.make_texture = raster_texture;
+    raster.english = session.english;
     std::optional<std::string> status;  // what the raster panel reports
     context.raster_panel = [&](std::span<const sfnt::FeatureSetting> features,
                                std::span<const sfnt::VariationSetting> location) {

@@ -83,7 +83,7 @@ float wrap_width(float width, float ppp, std::uint32_t n, float upm) {
     return std::max(4.f * nf, k) * upm / nf;
 }
 
-void autohint_thread(const Bytes& font, const preview::Receiver& sender, const std::function<void()>& repaint,
+void autohint_thread(bool english, const Bytes& font, const preview::Receiver& sender, const std::function<void()>& repaint,
                      const HintFn& hint) {
     struct Gone {
         const preview::Receiver& channel;
@@ -104,7 +104,7 @@ void autohint_thread(const Bytes& font, const preview::Receiver& sender, const s
             settings.snap_x_height = true;
             auto hinted = hint::ttfautohint_with(font, settings);
             if (hinted) result = std::move(*hinted);
-            else result = std::unexpected(hinted.error().text(lang::english()));
+            else result = std::unexpected(hinted.error().text(english));
         }
     } catch (const std::exception& e) {
         result = std::unexpected(std::string(e.what()));
@@ -118,7 +118,7 @@ void autohint_thread(const Bytes& font, const preview::Receiver& sender, const s
     if (repaint) repaint();
 }
 
-void poll_hint_job(PreviewState& state) {
+void poll_hint_job(bool english, PreviewState& state) {
     if (!state.hint_job) return;
     std::optional<std::expected<Bytes, std::string>> message;
     {
@@ -137,26 +137,26 @@ void poll_hint_job(PreviewState& state) {
         state.hint_error.reset();
     } else {
         state.hint_error = message ? message->error()
-                                   : std::string(lang::tr("le hinting s’est arrêté sans résultat",
+                                   : std::string(lang::tr(english, "le hinting s’est arrêté sans résultat",
                                                           "hinting ended without a result"));
         state.hinted_font.reset();
     }
 }
 
-void start_hint_job(PreviewState& state, bool found, std::function<void()> repaint, HintFn hint) {
+void start_hint_job(bool english, PreviewState& state, bool found, std::function<void()> repaint, HintFn hint) {
     if (!state.compiled || state.hint_job || !found) return;
     if (state.hinted_revision && *state.hinted_revision == state.compiled_revision) return;
     auto bytes = std::make_shared<const Bytes>(state.compiled->bytes());
     auto channel = std::make_shared<tache::Channel<Bytes>>();
     const std::uint64_t revision = state.compiled_revision;
-    auto started = preview::start_worker("hinting", [bytes, channel, repaint = std::move(repaint), hint = std::move(hint)] {
-        autohint_thread(*bytes, channel, repaint, hint);
+    auto started = preview::start_worker("hinting", [english, bytes, channel, repaint = std::move(repaint), hint = std::move(hint)] {
+        autohint_thread(english, *bytes, channel, repaint, hint);
     });
     state.hint_job_revision = revision;
     if (!started) {
         state.hinted_revision = revision;
         state.hinted_font.reset();
-        state.hint_error = lang::tr("le hinting n’a pas pu démarrer\u00a0: ", "hinting could not start: ") + started.error();
+        state.hint_error = lang::tr(english, "le hinting n’a pas pu démarrer\u00a0: ", "hinting could not start: ") + started.error();
         return;
     }
     state.hint_job = std::move(channel);
@@ -250,9 +250,9 @@ std::pair<bool, bool> sample_glyphs(const sfnt::Compiled& compiled, const std::v
 Actions raster_panel(const Context& context, PreviewState& state, std::span<const sfnt::FeatureSetting> features,
                      std::span<const sfnt::VariationSetting> location) {
     Actions actions;
-    poll_hint_job(state);
+    poll_hint_job(context.english, state);
     const bool found_first = context.hinter.value_or(hinter_found());
-    start_hint_job(state, found_first, context.repaint, context.hint);
+    start_hint_job(context.english, state, found_first, context.repaint, context.hint);
     if (!state.compiled) return actions;
     const sfnt::Compiled& compiled = *state.compiled;
 
@@ -282,11 +282,11 @@ Actions raster_panel(const Context& context, PreviewState& state, std::span<cons
     ImGui::PopStyleVar();
     if (!outlined) {
         small_text(grey_label,
-                   any_glyph ? lang::tr("Rien à rastériser\u00a0: les glyphes du texte d’aperçu n’ont pas encore de contour. "
+                   any_glyph ? lang::tr(context.english, "Rien à rastériser\u00a0: les glyphes du texte d’aperçu n’ont pas encore de contour. "
                                         "Dessinez-les (vue Édition) ou changez le texte.",
                                         "Nothing to rasterise: the glyphs of the preview text have no outline yet. Draw "
                                         "them (Edit view) or change the text.")
-                             : lang::tr("Rien à rastériser\u00a0: le texte d’aperçu est vide.",
+                             : lang::tr(context.english, "Rien à rastériser\u00a0: le texte d’aperçu est vide.",
                                         "Nothing to rasterise: the preview text is empty."),
                    1.f);
     } else {
@@ -295,8 +295,9 @@ Actions raster_panel(const Context& context, PreviewState& state, std::span<cons
         for (std::size_t si = 0; si < sizes.size(); ++si) {
             const std::uint32_t n = sizes[si];
             for (bool hinted : {false, true}) {
-                const std::string label = fmt::format("{}\u00a0px · {}", n, hinted ? lang::tr("avec hinting", "hinted")
-                                                                                 : lang::tr("sans hinting", "unhinted"));
+                const std::string label =
+                    fmt::format("{}\u00a0px · {}", n, hinted ? lang::tr(context.english, "avec hinting", "hinted")
+                                                             : lang::tr(context.english, "sans hinting", "unhinted"));
                 const Bytes* font = &compiled.bytes();
                 if (hinted) {
                     font = state.hinted_font && state.hinted_revision == state.compiled_revision ? &*state.hinted_font
@@ -306,7 +307,7 @@ Actions raster_panel(const Context& context, PreviewState& state, std::span<cons
                     label_cell(label);
                     ImGui::SameLine();
                     const std::string status = found ? (state.hint_error ? *state.hint_error : std::string("hinting…"))
-                                                     : std::string(lang::tr("ttfautohint introuvable", "ttfautohint not found"));
+                                                     : std::string(lang::tr(context.english, "ttfautohint introuvable", "ttfautohint not found"));
                     small_text(grey_status, status);
                     continue;
                 }
@@ -335,10 +336,10 @@ Actions raster_panel(const Context& context, PreviewState& state, std::span<cons
             }
         }
         small_text(grey_status, context.ppp > 1.f
-                                    ? lang::tr("1 pixel de la fonte = 1 pixel physique de l’écran\u00a0; dessous, la même "
+                                    ? lang::tr(context.english, "1 pixel de la fonte = 1 pixel physique de l’écran\u00a0; dessous, la même "
                                                "trame ×4.",
                                                "1 font pixel = 1 physical screen pixel; below, the same raster ×4.")
-                                    : lang::tr("1 pixel de la fonte = 1 pixel de l’écran.", "1 font pixel = 1 screen pixel."));
+                                    : lang::tr(context.english, "1 pixel de la fonte = 1 pixel de l’écran.", "1 font pixel = 1 screen pixel."));
         ImGui::PopStyleVar();
         ImGui::EndChild();
     }

@@ -43,13 +43,14 @@ float wrap_width(float width, float ppp, std::uint32_t n, float upm);
 // The hinter a job runs; tests hand in their own.
 using HintFn = std::function<std::expected<Bytes, std::string>(std::span<const std::uint8_t>)>;
 
-// The body of a hint job: hints, sends, asks for a repaint.
-void autohint_thread(const Bytes& font, const preview::Receiver& sender, const std::function<void()>& repaint,
+// The body of a hint job: hints, sends, asks for a repaint. The hinter's refusal is worded in
+// `english` (the interface language the job was started in).
+void autohint_thread(bool english, const Bytes& font, const preview::Receiver& sender, const std::function<void()>& repaint,
                      const HintFn& hint);
 // Collects a finished hint job, if any.
-void poll_hint_job(PreviewState& state);
+void poll_hint_job(bool english, PreviewState& state);
 // Starts a hint job when the compiled font has none yet and the hinter is found.
-void start_hint_job(PreviewState& state, bool hinter_found, std::function<void()> repaint, HintFn hint = {});
+void start_hint_job(bool english, PreviewState& state, bool hinter_found, std::function<void()> repaint, HintFn hint = {});
 
 // The answer of `hint::ttfautohint_path`, asked again at most every two seconds.
 bool hinter_found();
@@ -65,6 +66,7 @@ struct Context {
         make_texture;
     HintFn hint;
     std::optional<bool> hinter;  // none: ask `hinter_found`
+    bool english = true;         // the interface language: English, else French
 };
 
 // What the panel asks of the application: a status line for a failed rasterisation.
