@@ -77,7 +77,7 @@ bool harmonize_settings(const theme::Palette& p, CurvatureSettings& s) {
 // Harmonize, Balance handles and the curve-to-line joins, then the note.
 void curvature_buttons(const CurvatureContext& c, CurvatureActions& a) {
     const theme::Palette& p = *c.palette;
-    if (common::accent_button(p, side::harmonize_label(c.kinks)).clicked) a.harmonize = true;
+    if (common::accent_button(p, side::harmonize_label(lang::english(), c.kinks)).clicked) a.harmonize = true;
     ImGui::Dummy(ImVec2(0.f, 4.f));
     if (hover_text(common::palette_button(p, lang::tr("Équilibrer les poignées (Tunni)", "Balance handles (Tunni)")),
                    lang::tr("Même proportion pour les deux poignées de chaque segment\u00a0: la ligne de Tunni "
@@ -86,7 +86,7 @@ void curvature_buttons(const CurvatureContext& c, CurvatureActions& a) {
                             "parallel to the chord."))
             .clicked)
         a.balance_handles = true;
-    if (hover_text(common::palette_button(p, side::line_curve_label(c.joins)),
+    if (hover_text(common::palette_button(p, side::line_curve_label(lang::english(), c.joins)),
                    lang::tr("La courbe naît avec une courbure nulle là où commence la droite.",
                             "The curve starts with zero curvature where the line begins."))
             .clicked)
@@ -144,7 +144,7 @@ static GuidesActions guides_body(const GuidesContext& c) {
             ImGui::PushID(static_cast<int>(kind * 100000 + i));
             const bool selected = c.selected_kind == kind && c.selected_index == i;
             if (common::list_row(p, selected, side::guide_row_text(list[i]),
-                                 side::guide_row_secondary(kind == 1, list[i].locked))
+                                 side::guide_row_secondary(lang::english(), kind == 1, list[i].locked))
                     .clicked)
                 a.select = std::pair{kind, i};
             ImGui::PopID();
@@ -232,7 +232,7 @@ static CurvatureActions curvature_body(const CurvatureContext& c) {
     }
     changed |= comb_settings(p, s);
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    common::paragraph(p, c.jumps ? side::curvature_summary(c.all_kinks, c.all_joins) : side::curvature_summary(0, 0));
+    common::paragraph(p, c.jumps ? side::curvature_summary(lang::english(), c.all_kinks, c.all_joins) : side::curvature_summary(lang::english(), 0, 0));
     ImGui::Dummy(ImVec2(0.f, 6.f));
     common::strong_label(p, c.on_selection ? lang::tr("Harmoniser la sélection", "Harmonize the selection")
                                            : lang::tr("Harmoniser le glyphe", "Harmonize the glyph"));
