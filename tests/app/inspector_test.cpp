@@ -353,10 +353,10 @@ TEST(PreviewCountTexts, EachPreviewSaysItsCountsItsOwnWay) {
         {"liquid or module", true, [](bool e) { return ui::common::outline_stats_line(e, 0, 0, 0); }, "0 contour(s) · 0 nodes · width 0"},
         {"generated", true, [](bool e) { return ui::common::outline_counts_line(e, 2, 17, true); }, "2 contour(s) · ~17 nodes"},
         {"generated", false, [](bool e) { return ui::common::outline_counts_line(e, 1, 1, true); }, "1 contour(s) · ~1 nœuds"},
-        {"grid strip", true, [](bool) { return ui::grid::strip_count_text(1, true); }, "1 strokes"},
-        {"grid strip", false, [](bool) { return ui::grid::strip_count_text(1, true); }, "1 traits"},
-        {"grid strip", false, [](bool) { return ui::grid::strip_count_text(0, false); }, "0 contours"},
-        {"grid strip", true, [](bool) { return ui::grid::strip_count_text(1, false); }, "1 contours"},
+        {"grid strip", true, [](bool e) { return ui::grid::strip_count_text(e, 1, true); }, "1 strokes"},
+        {"grid strip", false, [](bool e) { return ui::grid::strip_count_text(e, 1, true); }, "1 traits"},
+        {"grid strip", false, [](bool e) { return ui::grid::strip_count_text(e, 0, false); }, "0 contours"},
+        {"grid strip", true, [](bool e) { return ui::grid::strip_count_text(e, 1, false); }, "1 contours"},
         {"status bar", true, [](bool e) { return ui::common::contour_node_counts(e, 1, 1); }, "1\u00a0contour · 1\u00a0node"},
     };
     for (const Case& c : cases)
