@@ -43,10 +43,10 @@ TEST(ColourTexts, IndexLabelsAndFallbackSummaries) {
         {0xFFFF, "Text", "Texte"},
     };
     for (const Label& l : labels) {
-        EXPECT_EQ(test::speaking(true, [&] { return side::palette_index_label(colours, l.index); }), l.english);
-        EXPECT_EQ(test::speaking(false, [&] { return side::palette_index_label(colours, l.index); }), l.french);
+        EXPECT_EQ(side::palette_index_label(true, colours, l.index), l.english);
+        EXPECT_EQ(side::palette_index_label(false, colours, l.index), l.french);
     }
-    EXPECT_EQ(test::speaking(true, [&] { return side::palette_index_label({}, 0); }), "0 · ?");
+    EXPECT_EQ(side::palette_index_label(true, {}, 0), "0 · ?");
 
     struct Summary {
         std::size_t contours, components;
@@ -61,8 +61,8 @@ TEST(ColourTexts, IndexLabelsAndFallbackSummaries) {
         {0, 1, "1\u00a0component", "1\u00a0composant"},
     };
     for (const Summary& s : summaries) {
-        EXPECT_EQ(test::speaking(true, [&] { return side::fallback_summary(s.contours, s.components); }), s.english);
-        EXPECT_EQ(test::speaking(false, [&] { return side::fallback_summary(s.contours, s.components); }), s.french);
+        EXPECT_EQ(side::fallback_summary(true, s.contours, s.components), s.english);
+        EXPECT_EQ(side::fallback_summary(false, s.contours, s.components), s.french);
     }
 }
 

@@ -47,9 +47,9 @@ TEST(CrossOptions, CountsFollowTheSwapRuleAndTheThreshold) {
 
 TEST(CrossOptions, SummaryNounsStayPlural) {
     const uc::CrossCounts one{1, 1, 0, 1};
-    EXPECT_EQ(test::speaking(true, [&] { return uc::crossing_summary(one); }),
+    EXPECT_EQ(uc::crossing_summary(true, one),
               "1 glyphs · 1 swapped · 1 without counterpart");
-    EXPECT_EQ(test::speaking(false, [&] { return uc::crossing_summary(one); }), "1 glyphes · 1 échangés · 1 sans équivalent");
+    EXPECT_EQ(uc::crossing_summary(false, one), "1 glyphes · 1 échangés · 1 sans équivalent");
 }
 
 }  // namespace

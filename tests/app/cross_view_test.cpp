@@ -117,12 +117,9 @@ TEST(CrossView, SwapStripSlotsAndMarker) {
     EXPECT_EQ(ui::cross::column_width(786.f), 300.f);
     EXPECT_EQ(ui::cross::swap_point_text(50), "50");
     EXPECT_EQ(ui::cross::swap_point_text(37.5), "37.5");
-    lang::set_english(true);
-    EXPECT_EQ(ui::cross::strain_text(0.1), "strain 0.100");
-    EXPECT_EQ(ui::cross::strain_text(0.0824), "strain 0.082");
-    lang::set_english(false);
-    EXPECT_EQ(ui::cross::strain_text(0.0824), "tension 0.082");
-    lang::set_english(true);
+    EXPECT_EQ(ui::cross::strain_text(true, 0.1), "strain 0.100");
+    EXPECT_EQ(ui::cross::strain_text(true, 0.0824), "strain 0.082");
+    EXPECT_EQ(ui::cross::strain_text(false, 0.0824), "tension 0.082");
 }
 
 TEST(CrossView, BlendMovesTheCommonPartOnly) {

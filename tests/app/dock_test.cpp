@@ -117,8 +117,8 @@ TEST(HistoryList, AgesInBothLanguages) {
         {7380, "2\u00a0h\u00a003", "2\u00a0h\u00a003"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(test::speaking(true, [&] { return ui::side::relative_time(c.s); }), c.en) << c.s;
-        EXPECT_EQ(test::speaking(false, [&] { return ui::side::relative_time(c.s); }), c.fr) << c.s;
+        EXPECT_EQ(ui::side::relative_time(true, c.s), c.en) << c.s;
+        EXPECT_EQ(ui::side::relative_time(false, c.s), c.fr) << c.s;
     }
 }
 
@@ -134,13 +134,13 @@ TEST(HistoryList, CountNounsAndFoldTitles) {
         {2, 1, "2\u00a0undoable changes · 1\u00a0redoable", "2\u00a0modifications annulables · 1\u00a0rétablissable"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(test::speaking(true, [&] { return ui::side::history_count_line(c.undo, c.redo); }), c.en);
-        EXPECT_EQ(test::speaking(false, [&] { return ui::side::history_count_line(c.undo, c.redo); }), c.fr);
+        EXPECT_EQ(ui::side::history_count_line(true, c.undo, c.redo), c.en);
+        EXPECT_EQ(ui::side::history_count_line(false, c.undo, c.redo), c.fr);
     }
-    EXPECT_EQ(test::speaking(true, [&] { return ui::side::older_states_title(1); }), "1\u00a0older state");
-    EXPECT_EQ(test::speaking(true, [&] { return ui::side::older_states_title(2); }), "2\u00a0older states");
-    EXPECT_EQ(test::speaking(false, [&] { return ui::side::older_states_title(1); }), "1\u00a0état plus ancien");
-    EXPECT_EQ(test::speaking(false, [&] { return ui::side::older_states_title(2); }), "2\u00a0états plus anciens");
+    EXPECT_EQ(ui::side::older_states_title(true, 1), "1\u00a0older state");
+    EXPECT_EQ(ui::side::older_states_title(true, 2), "2\u00a0older states");
+    EXPECT_EQ(ui::side::older_states_title(false, 1), "1\u00a0état plus ancien");
+    EXPECT_EQ(ui::side::older_states_title(false, 2), "2\u00a0états plus anciens");
 }
 
 TEST(HistoryList, RowsRunFromTheFarthestRedoToTheOpening) {
@@ -148,7 +148,7 @@ TEST(HistoryList, RowsRunFromTheFarthestRedoToTheOpening) {
     const std::vector<std::string> undo = {"one", "two", "three"};
     const std::vector<std::string> redo = {"five", "four"};
     for (bool english : {true, false}) {
-        const auto rows = test::speaking(english, [&] { return ui::side::history_targets(undo, {"a", "b", "c"}, redo, {"e", "d"}); });
+        const auto rows = ui::side::history_targets(english, undo, {"a", "b", "c"}, redo, {"e", "d"});
         ASSERT_EQ(rows.size(), 6u);
         const std::size_t targets[] = {5, 4, 3, 2, 1, 0};
         const char* labels[] = {"five", "four", "three", "two", "one", english ? "Opened" : "Ouverture"};
@@ -160,7 +160,7 @@ TEST(HistoryList, RowsRunFromTheFarthestRedoToTheOpening) {
             EXPECT_EQ(rows[i].redo, i < 2);
         }
     }
-    const auto empty = test::speaking(false, [&] { return ui::side::history_targets({}, {}, {}, {}); });
+    const auto empty = ui::side::history_targets(false, {}, {}, {}, {});
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty[0].label, "Ouverture");
     EXPECT_EQ(empty[0].target, 0u);

@@ -27,7 +27,7 @@ protected:
 std::vector<side::HistoryRow> rows_of(std::size_t undo) {
     std::vector<std::string> labels;
     for (std::size_t i = 0; i < undo; ++i) labels.push_back("step " + std::to_string(i + 1));
-    return test::speaking(true, [&] { return side::history_targets(labels, {}, {}, {}); });
+    return side::history_targets(true, labels, {}, {}, {});
 }
 
 std::size_t count(const std::vector<common::Element>& elements, Role role) {
@@ -40,7 +40,7 @@ TEST_F(DockWidgets, TwoHundredRowsAreShownTheRestFold) {
                                 {201, "2\u00a0older states"}}) {
         const auto rows = rows_of(undo);  // undo + 1 rows with "Opened"
         std::optional<std::size_t> requested;
-        ui.frame([&] { test::speaking(true, [&] { return side::history_rows(rows, undo, p, requested); }); });
+        ui.frame([&] { side::history_rows(true, rows, undo, p, requested); });
         const auto& drawn = common::registry().last_frame();
         EXPECT_EQ(count(drawn, Role::ListRow), std::min<std::size_t>(rows.size(), 200)) << undo;
         if (folded) {
@@ -52,9 +52,9 @@ TEST_F(DockWidgets, TwoHundredRowsAreShownTheRestFold) {
 }
 
 TEST_F(DockWidgets, AClickOnAnotherRowAsksForItsState) {
-    const auto rows = test::speaking(true, [&] { return side::history_targets({"one", "two"}, {}, {"three"}, {}); });
+    const auto rows = side::history_targets(true, {"one", "two"}, {}, {"three"}, {});
     std::optional<std::size_t> requested;
-    auto body = [&] { test::speaking(true, [&] { return side::history_rows(rows, 2, p, requested); }); };
+    auto body = [&] { side::history_rows(true, rows, 2, p, requested); };
     ui.frame(body);
     const auto* current = ui.element(Role::ListRow, "two");
     const auto* opened = ui.element(Role::ListRow, "Opened");
@@ -85,7 +85,7 @@ TEST_F(DockWidgets, OnlyTheEyeOfARowWithASwitchFlipsIt) {
     show[2] = &ghost;
     bool changed = false;
     auto body = [&] {
-        changed = test::speaking(true, [&] { return side::canvas_layer_list(p, side::canvas_layer_rows(counts, show)); }) || changed;
+        changed = side::canvas_layer_list(true, p, side::canvas_layer_rows(true, counts, show)) || changed;
     };
     ui.frame(body);
     EXPECT_NE(ui.element(Role::Label, "Drawing 1\u00a0contour · 4\u00a0nodes"), nullptr);
@@ -109,7 +109,7 @@ TEST_F(DockWidgets, OnlyTheEyeOfARowWithASwitchFlipsIt) {
     // French nouns: singular below 2, guillemets with no-break spaces.
     counts.contours = 0;
     counts.nodes = 0;
-    ui.frame([&] { test::speaking(false, [&] { return side::canvas_layer_list(p, side::canvas_layer_rows(counts, show)); }); });
+    ui.frame([&] { side::canvas_layer_list(false, p, side::canvas_layer_rows(false, counts, show)); });
     EXPECT_NE(ui.element(Role::Label, "Dessin 0\u00a0contour · 0\u00a0nœud"), nullptr);
     EXPECT_NE(ui.element(Role::Toggle, "Masquer le calque «\u00a0Dessin\u00a0»"), nullptr);
 }

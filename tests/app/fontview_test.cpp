@@ -675,20 +675,20 @@ TEST(AddGlyphs, TextsOfTheWindow) {
     EXPECT_EQ(s.fresh[0].name, "eacute");
     EXPECT_EQ(s.present.size(), 1u);
     EXPECT_EQ(ag::split_request(font, "c-a").fresh.size(), 2u);
-    EXPECT_EQ(test::speaking(true, [&] { return ag::preview_text(s.fresh); }), "3\u00a0new: eacute b c");
-    EXPECT_EQ(test::speaking(false, [&] { return ag::preview_text({s.fresh[0]}); }), "1\u00a0nouveau\u00a0: eacute");
-    EXPECT_EQ(test::speaking(false, [&] { return ag::preview_text(s.fresh); }), "3\u00a0nouveaux\u00a0: eacute b c");
-    EXPECT_EQ(test::speaking(true, [&] { return ag::preview_text({}); }), "Nothing new");
+    EXPECT_EQ(ag::preview_text(true, s.fresh), "3\u00a0new: eacute b c");
+    EXPECT_EQ(ag::preview_text(false, {s.fresh[0]}), "1\u00a0nouveau\u00a0: eacute");
+    EXPECT_EQ(ag::preview_text(false, s.fresh), "3\u00a0nouveaux\u00a0: eacute b c");
+    EXPECT_EQ(ag::preview_text(true, {}), "Nothing new");
     std::vector<ag::RequestEntry> many;
     for (int i = 0; i < 45; ++i) many.push_back({fmt::format("g{}", i), std::nullopt});
-    EXPECT_TRUE(test::speaking(true, [&] { return ag::preview_text(many); }).ends_with("g39 \u2026 +5"));
-    EXPECT_EQ(test::speaking(true, [&] { return ag::add_button_text(45); }), "Add 45\u00a0glyphs");
-    EXPECT_EQ(test::speaking(true, [&] { return ag::add_button_text(1); }), "Add");
-    EXPECT_EQ(test::speaking(false, [&] { return ag::add_button_text(2); }), "Ajouter 2\u00a0glyphes");
-    EXPECT_EQ(test::speaking(true, [&] { return ag::present_text(1); }), "1\u00a0already in the font");
-    EXPECT_EQ(test::speaking(false, [&] { return ag::to_draw_text(1); }), "1\u00a0glyphe à dessiner");
-    EXPECT_EQ(test::speaking(true, [&] { return ag::added_text(1); }), "1\u00a0glyph added");
-    EXPECT_EQ(test::speaking(false, [&] { return ag::added_text(0); }), "0\u00a0glyphe ajouté");
+    EXPECT_TRUE(ag::preview_text(true, many).ends_with("g39 \u2026 +5"));
+    EXPECT_EQ(ag::add_button_text(true, 45), "Add 45\u00a0glyphs");
+    EXPECT_EQ(ag::add_button_text(true, 1), "Add");
+    EXPECT_EQ(ag::add_button_text(false, 2), "Ajouter 2\u00a0glyphes");
+    EXPECT_EQ(ag::present_text(true, 1), "1\u00a0already in the font");
+    EXPECT_EQ(ag::to_draw_text(false, 1), "1\u00a0glyphe à dessiner");
+    EXPECT_EQ(ag::added_text(true, 1), "1\u00a0glyph added");
+    EXPECT_EQ(ag::added_text(false, 0), "0\u00a0glyphe ajouté");
     EXPECT_EQ(ag::split_request(font, "f_i a.sc").fresh.size(), 2u);
     EXPECT_FALSE(ag::split_request(font, "a.sc").fresh[0].code);
 
@@ -696,17 +696,17 @@ TEST(AddGlyphs, TextsOfTheWindow) {
     const auto status = ag::sorted_status(font);
     ASSERT_EQ(status.size(), glyphdata::langues::LANGUAGE_COUNT);
     ag::Coverage missing{{0x61, 0x62}, {}, &glyphdata::langues::LANGUAGES[0]};
-    EXPECT_EQ(test::speaking(true, [&] { return ag::language_status_text(missing); }), "2\u00a0glyphs missing: a b");
-    EXPECT_EQ(test::speaking(false, [&] { return ag::language_status_text(missing); }), "il manque 2\u00a0glyphes\u00a0: a b");
+    EXPECT_EQ(ag::language_status_text(true, missing), "2\u00a0glyphs missing: a b");
+    EXPECT_EQ(ag::language_status_text(false, missing), "il manque 2\u00a0glyphes\u00a0: a b");
     std::vector<std::uint32_t> eleven;
     for (std::uint32_t c = 0x61; c < 0x61 + 11; ++c) eleven.push_back(c);
     ag::Coverage undrawn{{}, eleven, &glyphdata::langues::LANGUAGES[0]};
-    EXPECT_EQ(test::speaking(true, [&] { return ag::language_status_text(undrawn); }), "11\u00a0glyphs to draw: a b c d e f g h i j \u2026");
+    EXPECT_EQ(ag::language_status_text(true, undrawn), "11\u00a0glyphs to draw: a b c d e f g h i j \u2026");
     ag::Coverage complete{{}, {}, &glyphdata::langues::LANGUAGES[0]};
-    EXPECT_EQ(test::speaking(false, [&] { return ag::language_status_text(complete); }), "complet");
-    const std::string name(test::speaking(true, [&] { return ag::language_name(glyphdata::langues::LANGUAGES[0]); }));
-    EXPECT_EQ(test::speaking(true, [&] { return ag::language_button_tip(missing); }), "Add the 2\u00a0glyphs missing: " + name);
-    EXPECT_EQ(test::speaking(true, [&] { return ag::language_button_tip(complete); }), name + ": complete");
+    EXPECT_EQ(ag::language_status_text(false, complete), "complet");
+    const std::string name(ag::language_name(true, glyphdata::langues::LANGUAGES[0]));
+    EXPECT_EQ(ag::language_button_tip(true, missing), "Add the 2\u00a0glyphs missing: " + name);
+    EXPECT_EQ(ag::language_button_tip(true, complete), name + ": complete");
 }
 
 TEST_F(FontviewApp, AddingGlyphsAndLanguages) {

@@ -43,8 +43,8 @@ TEST(GlyphTexts, UnicodeFieldPieces) {
     };
     for (const Case& c : cases) EXPECT_EQ(side::parse_code_points(c.text), c.codes) << c.text;
     EXPECT_EQ(side::code_points_field({0x41, 0xC0}), "0041 00C0");
-    EXPECT_EQ(test::speaking(true, [&] { return side::code_points_caption({0x41, 0x1F600}); }), "U+0041 U+1F600");
-    EXPECT_EQ(test::speaking(false, [&] { return side::code_points_caption({}); }), "sans Unicode");
+    EXPECT_EQ(side::code_points_caption(true, {0x41, 0x1F600}), "U+0041 U+1F600");
+    EXPECT_EQ(side::code_points_caption(false, {}), "sans Unicode");
 }
 
 TEST(GlyphTexts, VersionsAxesAndInterpolationCounts) {
@@ -57,9 +57,9 @@ TEST(GlyphTexts, VersionsAxesAndInterpolationCounts) {
     wght.min = 100.4;
     wght.max = 899.6;
     EXPECT_EQ(side::axes_summary({wght}), "wght 100–900");
-    EXPECT_EQ(test::speaking(true, [&] { return side::interpolation_count_line(0); }), "All glyphs are compatible.");
-    EXPECT_EQ(test::speaking(true, [&] { return side::interpolation_count_line(1); }), "1\u00a0glyph not interpolable.");
-    EXPECT_EQ(test::speaking(false, [&] { return side::interpolation_count_line(3); }), "3\u00a0glyphes non interpolables.");
+    EXPECT_EQ(side::interpolation_count_line(true, 0), "All glyphs are compatible.");
+    EXPECT_EQ(side::interpolation_count_line(true, 1), "1\u00a0glyph not interpolable.");
+    EXPECT_EQ(side::interpolation_count_line(false, 3), "3\u00a0glyphes non interpolables.");
 
     // Locations follow the font's axes; a master that names none of them shows nothing.
     model::Axis wdth;
@@ -626,7 +626,7 @@ TEST_F(GlyphSections, MastersListOfMulish) {
         EXPECT_TRUE(shown(Role::ListRow, tip)) << tip;
         EXPECT_FALSE(row.location.empty()) << row.name;
     }
-    EXPECT_TRUE(shown(Role::Label, test::speaking(true, [&] { return side::interpolation_count_line(interp::glyph_issues(f).size()); })));
+    EXPECT_TRUE(shown(Role::Label, side::interpolation_count_line(true, interp::glyph_issues(f).size())));
     // A click on another master makes it current and clears the editor's selection.
     app().doc().edit_view.selected_anchors = {0};
     frames.click(Role::ListRow, fmt::format("{} · Ctrl+3", f.masters[2].name));

@@ -32,8 +32,8 @@ TEST(GridWindowTexts, DatesOfTheSheet) {
 }
 
 TEST(GridWindowTexts, FileNameAndImportReport) {
-    EXPECT_EQ(test::speaking(true, [] { return ug::sheet_file_name("A/B:C\\D"); }), "Grid A-B-C-D.pdf");
-    EXPECT_EQ(test::speaking(false, [] { return ug::sheet_file_name("Sans titre"); }), "Grille Sans titre.pdf");
+    EXPECT_EQ(ug::sheet_file_name(true, "A/B:C\\D"), "Grid A-B-C-D.pdf");
+    EXPECT_EQ(ug::sheet_file_name(false, "Sans titre"), "Grille Sans titre.pdf");
 
     grid::Detection d;
     d.px_per_mm = 5.905;

@@ -296,10 +296,10 @@ TEST(GuideTexts, RowsAndHeader) {
                           Case{{0, 0, 89.9999999, false}, "Vertical · x 0"}, Case{{120, 300, 89.99, false}, "90.0° · 120, 300"},
                           Case{{120, 300, 45, false}, "45.0° · 120, 300"}})
         EXPECT_EQ(side::guide_row_text(c.guide), c.text);
-    EXPECT_EQ(test::speaking(true, [&] { return side::guide_row_secondary(false, true); }), "this glyph · locked");
-    EXPECT_EQ(test::speaking(false, [&] { return side::guide_row_secondary(false, true); }), "ce glyphe · verrouillé");
-    EXPECT_EQ(test::speaking(false, [&] { return side::guide_row_secondary(true, false); }), "global");
-    EXPECT_EQ(test::speaking(true, [&] { return side::guides_header(0, 0); }), "Guides (0 + 0)");
+    EXPECT_EQ(side::guide_row_secondary(true, false, true), "this glyph · locked");
+    EXPECT_EQ(side::guide_row_secondary(false, false, true), "ce glyphe · verrouillé");
+    EXPECT_EQ(side::guide_row_secondary(false, true, false), "global");
+    EXPECT_EQ(side::guides_header(true, 0, 0), "Guides (0 + 0)");
 }
 
 TEST_F(Inspector, GuideRowsSelectAndTheButtonHidesGuides) {
@@ -323,15 +323,15 @@ TEST_F(Inspector, GuideRowsSelectAndTheButtonHidesGuides) {
 }
 
 TEST(CurvatureTexts, SummaryAndButtons) {
-    EXPECT_EQ(test::speaking(true, [&] { return side::curvature_summary(0, 0); }), "Continuous curvature everywhere.");
-    EXPECT_EQ(test::speaking(true, [&] { return side::curvature_summary(1, 2); }), "1\u00a0curvature kink · 2\u00a0line → curve joins");
-    EXPECT_EQ(test::speaking(false, [&] { return side::curvature_summary(1, 2); }), "1\u00a0à-coup de courbure · 2\u00a0jonctions droite → courbe");
-    EXPECT_EQ(test::speaking(true, [&] { return side::curvature_summary(3, 0); }), "3\u00a0curvature kinks · 0\u00a0line → curve joins");
-    EXPECT_EQ(test::speaking(true, [&] { return side::harmonize_label(0); }), "Harmonize");
-    EXPECT_EQ(test::speaking(true, [&] { return side::harmonize_label(3); }), "Harmonize (3\u00a0kinks)");
-    EXPECT_EQ(test::speaking(false, [&] { return side::harmonize_label(1); }), "Harmoniser (1\u00a0à-coup)");
-    EXPECT_EQ(test::speaking(true, [&] { return side::line_curve_label(2); }), "Curve to line without a kink (2)");
-    EXPECT_EQ(test::speaking(true, [&] { return side::line_curve_label(0); }), "Curve to line without a kink");
+    EXPECT_EQ(side::curvature_summary(true, 0, 0), "Continuous curvature everywhere.");
+    EXPECT_EQ(side::curvature_summary(true, 1, 2), "1\u00a0curvature kink · 2\u00a0line → curve joins");
+    EXPECT_EQ(side::curvature_summary(false, 1, 2), "1\u00a0à-coup de courbure · 2\u00a0jonctions droite → courbe");
+    EXPECT_EQ(side::curvature_summary(true, 3, 0), "3\u00a0curvature kinks · 0\u00a0line → curve joins");
+    EXPECT_EQ(side::harmonize_label(true, 0), "Harmonize");
+    EXPECT_EQ(side::harmonize_label(true, 3), "Harmonize (3\u00a0kinks)");
+    EXPECT_EQ(side::harmonize_label(false, 1), "Harmoniser (1\u00a0à-coup)");
+    EXPECT_EQ(side::line_curve_label(true, 2), "Curve to line without a kink (2)");
+    EXPECT_EQ(side::line_curve_label(true, 0), "Curve to line without a kink");
     EXPECT_EQ(ui::common::contour_node_counts(false, 0, 0), "0\u00a0contour · 0\u00a0nœud");
     EXPECT_EQ(ui::common::contour_node_counts(true, 3, 42), "3\u00a0contours · 42\u00a0nodes");
 }
@@ -353,10 +353,10 @@ TEST(PreviewCountTexts, EachPreviewSaysItsCountsItsOwnWay) {
         {"liquid or module", true, [](bool e) { return ui::common::outline_stats_line(e, 0, 0, 0); }, "0 contour(s) · 0 nodes · width 0"},
         {"generated", true, [](bool e) { return ui::common::outline_counts_line(e, 2, 17, true); }, "2 contour(s) · ~17 nodes"},
         {"generated", false, [](bool e) { return ui::common::outline_counts_line(e, 1, 1, true); }, "1 contour(s) · ~1 nœuds"},
-        {"grid strip", true, [](bool) { return ui::grid::strip_count_text(1, true); }, "1 strokes"},
-        {"grid strip", false, [](bool) { return ui::grid::strip_count_text(1, true); }, "1 traits"},
-        {"grid strip", false, [](bool) { return ui::grid::strip_count_text(0, false); }, "0 contours"},
-        {"grid strip", true, [](bool) { return ui::grid::strip_count_text(1, false); }, "1 contours"},
+        {"grid strip", true, [](bool e) { return ui::grid::strip_count_text(e, 1, true); }, "1 strokes"},
+        {"grid strip", false, [](bool e) { return ui::grid::strip_count_text(e, 1, true); }, "1 traits"},
+        {"grid strip", false, [](bool e) { return ui::grid::strip_count_text(e, 0, false); }, "0 contours"},
+        {"grid strip", true, [](bool e) { return ui::grid::strip_count_text(e, 1, false); }, "1 contours"},
         {"status bar", true, [](bool e) { return ui::common::contour_node_counts(e, 1, 1); }, "1\u00a0contour · 1\u00a0node"},
     };
     for (const Case& c : cases)

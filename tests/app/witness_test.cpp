@@ -73,7 +73,7 @@ TEST(Witness, CharactersClassesAndTexts) {
     const std::array<std::string, 4> witness = {" \u00a0 ", "", "", "  ab  "};
     EXPECT_EQ(w::proof_text(witness, ProofClass::Capitals), "HH/?HH OO/?OO nn/?nn oo/?oo");
     EXPECT_EQ(w::proof_text(witness, ProofClass::Others), "ab");
-    EXPECT_EQ(test::speaking(false, [&] { return w::class_title(ProofClass::Figures); }), "Témoins des chiffres");
+    EXPECT_EQ(w::class_title(false, ProofClass::Figures), "Témoins des chiffres");
 }
 
 TEST(Witness, TheProofSyntax) {

@@ -73,7 +73,7 @@ TEST(Wordmark, TheTopBarAndTheWelcomeScreenDrawTheLettersTheyAreHanded) {
         return drawn_vertices();
     };
     const auto welcome = [&](const std::vector<draw::LogoLetter>* wordmark) {
-        ui.frame([&] { ui::welcome::show({.palette = &p, .wordmark = wordmark, .recent = &recent}); });
+        ui.frame([&] { ui::welcome::show({.palette = &p, .english = true, .wordmark = wordmark, .recent = &recent}); });
         return drawn_vertices();
     };
     EXPECT_GE(top_bar(&letters), top_bar(nullptr) + letter_vertices);

@@ -174,7 +174,7 @@ void draw_menus_page(MenusState& s, const theme::Palette& p, bool english) {
         ImGui::PushID(static_cast<int>(i));
         ImGui::BeginChild("row-menu", ImVec2(220.f, 80.f), true);
         std::optional<std::pair<std::size_t, std::size_t>> move;
-        test::speaking(english, [&] { ui::side::colour_layer_row_menu(rows[i].first, rows[i].second, move); });
+        ui::side::colour_layer_row_menu(english, rows[i].first, rows[i].second, move);
         if (move) {
             std::printf("move %zu %zu\n", move->first, move->second);
             std::fflush(stdout);

@@ -186,7 +186,7 @@ void history_tab(App& app) {
     const auto now = app.services.clock->now();
     auto age = [&](const UndoEntry& e) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - e.time).count();
-        return ui::side::relative_time(elapsed > 0 ? static_cast<std::uint64_t>(elapsed) : 0);
+        return ui::side::relative_time(app.english, elapsed > 0 ? static_cast<std::uint64_t>(elapsed) : 0);
     };
     std::vector<std::string> undo_labels, undo_ages, redo_labels, redo_ages;
     for (const UndoEntry& e : d.undo) {
@@ -197,7 +197,7 @@ void history_tab(App& app) {
         redo_labels.push_back(e.label);
         redo_ages.push_back(age(e));
     }
-    const auto rows = ui::side::history_targets(undo_labels, undo_ages, redo_labels, redo_ages);
+    const auto rows = ui::side::history_targets(app.english, undo_labels, undo_ages, redo_labels, redo_ages);
     const ui::dock::HistoryActions actions =
         ui::dock::draw_history({.palette = &app.palette, .undo = d.undo.size(), .redo = d.redo.size(), .rows = &rows});
     if (actions.undo) app.undo_and_refresh();

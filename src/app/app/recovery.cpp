@@ -15,7 +15,8 @@
 namespace quillery::app {
 
 void recovery_window(App& app) {
-    const ui::recovery::Actions choice = ui::recovery::draw({.palette = &app.palette, .recovered = &app.background.recovered});
+    const ui::recovery::Actions choice =
+        ui::recovery::draw({.palette = &app.palette, .english = app.english, .recovered = &app.background.recovered});
     if (choice.reopen && *choice.reopen < app.background.recovered.size()) {
         app.restore_backup(*choice.reopen);
     } else if (choice.remove && *choice.remove < app.background.recovered.size()) {
@@ -26,7 +27,7 @@ void recovery_window(App& app) {
 }
 
 void internal_error_window(Session& session) {
-    const ui::recovery::ErrorActions choice = ui::recovery::draw_internal_error(session.palette);
+    const ui::recovery::ErrorActions choice = ui::recovery::draw_internal_error(session.english, session.palette);
     if (choice.dismiss) session.background.internal_error_pending = false;
     if (choice.send) {
         if (auto report = plantage::latest_report_path()) plantage::mail_link(*report, !session.english);
@@ -44,7 +45,7 @@ bool unsaved_question_window(App& app) {
     if (app.unsaved_question && !app.unsaved_question->asking && app.answer_unsaved(std::nullopt)) return true;
     if (!app.unsaved_question) return false;
     const std::string name = file_name_of(app.doc().font, app.doc().path);
-    const ui::unsaved::Actions actions = ui::unsaved::draw({.palette = &app.palette, .document_name = name});
+    const ui::unsaved::Actions actions = ui::unsaved::draw({.palette = &app.palette, .english = app.english, .document_name = name});
     if (!actions.answer) return false;
     switch (*actions.answer) {
         case ui::unsaved::Answer::Save: return app.answer_unsaved(Dialogs::Answer::Save);
@@ -56,7 +57,7 @@ bool unsaved_question_window(App& app) {
 
 void open_path_window(App& app) {
     if (!app.open_path_field) return;
-    const std::optional<bool> open = ui::openpath::draw({.palette = &app.palette}, *app.open_path_field).open;
+    const std::optional<bool> open = ui::openpath::draw({.palette = &app.palette, .english = app.english}, *app.open_path_field).open;
     if (!open) return;
     std::string path = std::move(*app.open_path_field);
     app.open_path_field.reset();

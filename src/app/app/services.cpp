@@ -185,7 +185,8 @@ namespace fs = std::filesystem;
 void reports_window(app::Session& session, platform::Frame&) {
     if (!REPORTS_OPEN.load()) return;
     const std::vector<ReportEntry> reports = list_reports();
-    const ui::crashreports::Actions actions = ui::crashreports::draw({.palette = &session.palette, .reports = &reports});
+    const ui::crashreports::Actions actions =
+        ui::crashreports::draw({.palette = &session.palette, .english = session.english, .reports = &reports});
     if (actions.close) REPORTS_OPEN.store(false);
     if (actions.open_folder) {
         const fs::path dir = reports_dir();

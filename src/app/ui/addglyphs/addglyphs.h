@@ -34,21 +34,21 @@ Split split_request(const model::Font& font, std::string_view request);
 Split split_entries(const model::Font& font, const std::vector<RequestEntry>& entries);
 
 // "glyph" / "glyphs" (French "glyphe" below 2).
-std::string_view glyph_noun(std::size_t n);
+std::string_view glyph_noun(bool english, std::size_t n);
 // "3 glyphs to draw".
-std::string to_draw_text(std::size_t k);
+std::string to_draw_text(bool english, std::size_t k);
 // "2 new: eacute egrave", "Nothing new".
-std::string preview_text(const std::vector<RequestEntry>& fresh);
+std::string preview_text(bool english, const std::vector<RequestEntry>& fresh);
 // "1 already in the font".
-std::string present_text(std::size_t n);
+std::string present_text(bool english, std::size_t n);
 // "Add", or "Add 45 glyphs".
-std::string add_button_text(std::size_t n);
+std::string add_button_text(bool english, std::size_t n);
 // "3 glyphs added".
-std::string added_text(std::size_t n);
+std::string added_text(bool english, std::size_t n);
 // The status cell of a language row and the hover text of its Add button.
-std::string language_status_text(const Coverage& coverage);
-std::string language_button_tip(const Coverage& coverage);
-std::string_view language_name(const Language& language);
+std::string language_status_text(bool english, const Coverage& coverage);
+std::string language_button_tip(bool english, const Coverage& coverage);
+std::string_view language_name(bool english, const Language& language);
 // The language list: languages with something missing or undrawn first, table order kept.
 std::vector<Coverage> sorted_status(const model::Font& font);
 
@@ -76,6 +76,6 @@ struct Actions {
 };
 
 // The window, when `open`; `request` is the typed request it edits.
-Actions window(const model::Font& font, std::string& request, const theme::Palette& p);
+Actions window(bool english, const model::Font& font, std::string& request, const theme::Palette& p);
 
 }  // namespace quillery::ui::addglyphs

@@ -17,12 +17,12 @@ namespace quillery::ui::addglyphs {
 bool add_glyphs(app::Session& session, const std::vector<glyphdata::RequestEntry>& entries) {
     const Split split = split_entries(session.doc().font, entries);
     if (split.fresh.empty()) {
-        session.status = lang::tr("Ces glyphes sont déjà dans la fonte.", "These glyphs are already in the font.");
+        session.status = lang::tr(session.english, "Ces glyphes sont déjà dans la fonte.", "These glyphs are already in the font.");
         return false;
     }
     // A name the export would refuse is refused here, before anything is added.
     for (const RequestEntry& entry : split.fresh) {
-        if (auto refusal = compile::glyph_name_refusal(lang::english(), entry.name)) {
+        if (auto refusal = compile::glyph_name_refusal(session.english, entry.name)) {
             session.status = *refusal;
             return false;
         }
@@ -34,24 +34,24 @@ bool add_glyphs(app::Session& session, const std::vector<glyphdata::RequestEntry
     state.grid_selection = std::set<std::size_t>(added.begin(), added.end());
     state.glyph_filter = 0;
     state.glyph_search.clear();
-    session.status = added_text(added.size());
+    session.status = added_text(session.english, added.size());
     session.touch();
     return true;
 }
 
 void add_language(app::Session& session, const glyphdata::langues::Language& language) {
     namespace langues = glyphdata::langues;
-    const std::string name(language_name(language));
-    const std::string_view colon = lang::tr("\u00a0:", ":");
+    const std::string name(language_name(session.english, language));
+    const std::string_view colon = lang::tr(session.english, "\u00a0:", ":");
     model::Font& font = session.doc().font;
     if (langues::language_missing(font, language).empty()) {
         const std::size_t undrawn = langues::language_undrawn(font, language).size();
         session.status = fmt::format("{}{} {}", name, colon,
-                                 undrawn > 0 ? to_draw_text(undrawn) : std::string(lang::tr("complet",
+                                 undrawn > 0 ? to_draw_text(session.english, undrawn) : std::string(lang::tr(session.english, "complet",
                                                                                                 "complete")));
         return;
     }
-    session.checkpoint_font(fmt::format("{}{} {}", lang::tr("Ajouter une langue", "Add language"), colon, name));
+    session.checkpoint_font(fmt::format("{}{} {}", lang::tr(session.english, "Ajouter une langue", "Add language"), colon, name));
     const std::vector<std::size_t> added = langues::add_language(font, language);
     font.reindex();
     std::size_t composites = 0;
@@ -65,18 +65,18 @@ void add_language(app::Session& session, const glyphdata::langues::Language& lan
     state.glyph_filter = 0;
     state.glyph_search.clear();
     const std::size_t undrawn = langues::language_undrawn(font, language).size();
-    const std::string_view added_words = lang::tr((added.size() < 2 ? "glyphe ajouté" : "glyphes ajoutés"),
+    const std::string_view added_words = lang::tr(session.english, (added.size() < 2 ? "glyphe ajouté" : "glyphes ajoutés"),
                                                   (added.size() == 1 ? "glyph added" : "glyphs added"));
-    const std::string_view composite_noun = lang::tr((composites < 2 ? "composite" : "composites"),
+    const std::string_view composite_noun = lang::tr(session.english, (composites < 2 ? "composite" : "composites"),
                                                      (composites == 1 ? "composite" : "composites"));
     session.status = fmt::format("{}{} {}\u00a0{}, {}\u00a0{}", name, colon, added.size(), added_words, composites, composite_noun);
-    if (undrawn > 0) session.status += ", " + to_draw_text(undrawn);
+    if (undrawn > 0) session.status += ", " + to_draw_text(session.english, undrawn);
     session.touch();
 }
 
 void show(app::Session& session, State& state) {
     if (!state.open) return;
-    const Actions actions = window(session.doc().font, state.request, session.palette);
+    const Actions actions = window(session.english, session.doc().font, state.request, session.palette);
     bool open = actions.open;
     if (actions.language) {
         add_language(session, *actions.language);

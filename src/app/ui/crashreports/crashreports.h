@@ -12,6 +12,7 @@ namespace quillery::ui::crashreports {
 // What the window is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
+    bool english = false;
     const std::vector<plantage::ReportEntry>* reports = nullptr;  // newest first
 };
 

@@ -17,8 +17,6 @@
 
 namespace quillery::ui::cross {
 
-using lang::tr;
-
 namespace {
 
 constexpr float ROW_HEIGHT = 104.f;
@@ -186,7 +184,7 @@ float column_width(float available) { return std::max((available - 150.f - 36.f)
 
 std::string swap_point_text(double swap_point) { return fmt::format("{}", swap_point); }
 
-std::string strain_text(double strain) { return fmt::format("{} {:.3f}", tr("tension", "strain"), strain); }
+std::string strain_text(bool english, double strain) { return fmt::format("{} {:.3f}", lang::tr(english, "tension", "strain"), strain); }
 
 // ---- The view ----
 
@@ -215,7 +213,8 @@ void strip(const Row& r, std::size_t i, std::uint8_t column, bool swapped, ImVec
     ImGui::PopID();
     const bool hovered = ImGui::IsItemHovered();
     const std::string label =
-        fmt::format("{} {}", entry.name, column == 0 ? tr("transformer", "morph") : tr("échanger", "swap"));
+        fmt::format("{} {}", entry.name,
+                    column == 0 ? lang::tr(r.cx.english, "transformer", "morph") : lang::tr(r.cx.english, "échanger", "swap"));
     common::record_last_item(common::Role::Toggle, label, true, false, true);
     if (common::Element* e = common::registry().latest()) e->selected = selected;
 
@@ -260,8 +259,8 @@ void row(const Row& r, std::size_t i, ImVec2 min, float width) {
     common::record_last_item(common::Role::Button, entry.name, true, false, true);
     if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) r.actions.open = entry.name;
     if (hovered)
-        ImGui::SetTooltip("%s", std::string(tr("Double-clic : ouvrir le glyphe dans la vue Édition",
-                                               "Double-click: open the glyph in the Edit view"))
+        ImGui::SetTooltip("%s", std::string(lang::tr(r.cx.english, "Double-clic : ouvrir le glyphe dans la vue Édition",
+                                                     "Double-click: open the glyph in the Edit view"))
                                     .c_str());
     dl->PushClipRect(na, nb, true);
     text(dl, theme::Family::Monospace, 12.f, ImVec2(min.x + 12.f, min.y + 12.f),
@@ -273,13 +272,13 @@ void row(const Row& r, std::size_t i, ImVec2 min, float width) {
         text(dl, theme::Family::Proportional, 13.f, ImVec2(min.x + 12.f, min.y + 32.f), P.u32(theme::SecondaryText),
              character);
     }
-    const std::string strain = strain_text(alt.strain);
+    const std::string strain = strain_text(r.cx.english, alt.strain);
     const bool warn = to_check(alt, r.cx.threshold);
     text(dl, theme::Family::Monospace, 10.f,
          ImVec2(min.x + 12.f, min.y + 78.f - text_height(theme::Family::Monospace, 10.f, strain)),
          P.u32(warn ? theme::Warning : theme::SecondaryText), strain);
     if (morph::advised(alt, r.cx.threshold) && !swapped) {
-        const std::string_view advice = tr("échange conseillé", "swap advised");
+        const std::string_view advice = lang::tr(r.cx.english, "échange conseillé", "swap advised");
         text(dl, theme::Family::Monospace, 10.f,
              ImVec2(min.x + 12.f, min.y + 92.f - text_height(theme::Family::Monospace, 10.f, advice)),
              P.u32(theme::Warning), advice);
@@ -300,9 +299,9 @@ void header(const ViewContext& cx, ImVec2 origin, float width, float colw) {
     dl->PushClipRect(a, b, true);
     dl->AddRectFilled(a, b, P.u32(theme::Panel));
     dl->AddLine(ImVec2(a.x, b.y - 0.5f), ImVec2(b.x, b.y - 0.5f), P.u32(theme::Border));
-    const std::string swap_at = fmt::format("{} {}", tr("Échanger à", "Swap at"), swap_point_text(cx.swap_point));
-    const std::string_view glyph = tr("Glyphe", "Glyph");
-    const std::string_view morph_axis = tr("Transformer · 0 25 50 75 100", "Morph · 0 25 50 75 100");
+    const std::string swap_at = fmt::format("{} {}", lang::tr(cx.english, "Échanger à", "Swap at"), swap_point_text(cx.swap_point));
+    const std::string_view glyph = lang::tr(cx.english, "Glyphe", "Glyph");
+    const std::string_view morph_axis = lang::tr(cx.english, "Transformer · 0 25 50 75 100", "Morph · 0 25 50 75 100");
     const float th = text_height(theme::Family::Semibold, 11.5f, glyph);
     const float ty = a.y + (HEADER_HEIGHT - th) / 2.f;
     const ImU32 c = P.u32(theme::SecondaryText);
@@ -321,8 +320,8 @@ ViewActions draw_view(const ViewContext& cx, CrossViewState& state) {
     if (!cx.crossed) {
         const ImVec2 avail = ImGui::GetContentRegionAvail();
         const std::string_view message =
-            tr("Cette fonte n'est pas issue d'un croisement (Fichier › Croiser avec une autre fonte…).",
-               "This font does not come from a crossing (File › Cross with another font…).");
+            lang::tr(cx.english, "Cette fonte n'est pas issue d'un croisement (Fichier › Croiser avec une autre fonte…).",
+                     "This font does not come from a crossing (File › Cross with another font…).");
         const float wrap = std::max(avail.x - 40.f, 100.f);
         const ImVec2 size = ImGui::CalcTextSize(message.data(), message.data() + message.size(), false, wrap);
         const ImVec2 start = ImGui::GetCursorScreenPos();
@@ -378,41 +377,41 @@ SectionActions crossing_section(const SectionContext& cx, double& threshold) {
     SectionActions actions;
     const theme::Palette& P = *cx.palette;
     if (!cx.crossed) {
-        common::tinted_label(P, tr("Cette fonte n'est pas issue d'un croisement.",
-                                   "This font does not come from a crossing."));
+        common::tinted_label(P, lang::tr(cx.english, "Cette fonte n'est pas issue d'un croisement.",
+                                         "This font does not come from a crossing."));
         return actions;
     }
     common::strong_label(P, cx.title);
-    common::tinted_label(P, tr("Chaque glyphe se transforme en continu de la première fonte à la seconde, ou échange "
-                               "une forme contre l'autre au point d'échange. Les plus tendus sont en tête de liste.",
-                               "Each glyph either morphs continuously from the first font to the second, or swaps one "
-                               "shape for the other at the swap point. The most strained come first."));
-    common::section_title(P, tr("Seuil de tension", "Strain threshold"));
+    common::tinted_label(P, lang::tr(cx.english, "Chaque glyphe se transforme en continu de la première fonte à la seconde, ou échange "
+                                     "une forme contre l'autre au point d'échange. Les plus tendus sont en tête de liste.",
+                                     "Each glyph either morphs continuously from the first font to the second, or swaps one "
+                                     "shape for the other at the swap point. The most strained come first."));
+    common::section_title(P, lang::tr(cx.english, "Seuil de tension", "Strain threshold"));
     const double lo = 0.02, hi = 0.2;
     ImGui::SetNextItemWidth(-1.f);
     ImGui::SliderScalar("##cross-threshold", ImGuiDataType_Double, &threshold, &lo, &hi, "%.3f");
-    common::record_last_item(common::Role::TextField, tr("Seuil de tension", "Strain threshold"), false, true, true);
+    common::record_last_item(common::Role::TextField, lang::tr(cx.english, "Seuil de tension", "Strain threshold"), false, true, true);
     common::paragraph(P, fmt::format("{} {}", cx.advised_not_applied,
-                                     tr("échange(s) conseillé(s) non appliqué(s)", "advised swap(s) not applied")));
+                                     lang::tr(cx.english, "échange(s) conseillé(s) non appliqué(s)", "advised swap(s) not applied")));
     const theme::Rgba accent = P[theme::Accent];
     const theme::Rgba hover{static_cast<std::uint8_t>(accent.r * 0.85f), static_cast<std::uint8_t>(accent.g * 0.85f),
                             static_cast<std::uint8_t>(accent.b * 0.85f), static_cast<std::uint8_t>(accent.a * 0.85f)};
-    const std::string_view button = tr("Échanger au-delà du seuil", "Swap above threshold");
+    const std::string_view button = lang::tr(cx.english, "Échanger au-delà du seuil", "Swap above threshold");
     const common::Response r = common::custom_button({button, P[theme::OnAccent]}, accent, accent, hover);
     if (r.hovered)
-        ImGui::SetTooltip("%s", std::string(tr("Applique le choix automatique à tous les glyphes : échange au-delà du "
-                                               "seuil de tension, transformation en deçà.",
-                                               "Applies the automatic choice to every glyph: swap above the strain "
-                                               "threshold, morph below."))
+        ImGui::SetTooltip("%s", std::string(lang::tr(cx.english, "Applique le choix automatique à tous les glyphes : échange au-delà du "
+                                                     "seuil de tension, transformation en deçà.",
+                                                     "Applies the automatic choice to every glyph: swap above the strain "
+                                                     "threshold, morph below."))
                                     .c_str());
     actions.swap_above_threshold = r.clicked;
     if (cx.unmatched != 0) {
         ImGui::Dummy(ImVec2(0.f, 6.f));
         common::tinted_label(P, fmt::format("{} {}", cx.unmatched,
-                                            tr("glyphe(s) de la première fonte n'ont pas d'équivalent dans la seconde "
-                                               "et ne sont pas repris.",
-                                               "glyph(s) of the first font have no counterpart in the second and are "
-                                               "left out.")));
+                                            lang::tr(cx.english, "glyphe(s) de la première fonte n'ont pas d'équivalent dans la seconde "
+                                                     "et ne sont pas repris.",
+                                                     "glyph(s) of the first font have no counterpart in the second and are "
+                                                     "left out.")));
     }
     return actions;
 }
@@ -454,14 +453,15 @@ CrossCounts crossing_counts(const CrossViewState& state, const model::Font& font
     return c;
 }
 
-std::string crossing_summary(const CrossCounts& counts) {
-    return fmt::format("{} {} · {} {} · {} {}", counts.total, tr("glyphes", "glyphs"), counts.swapped,
-                       tr("échangés", "swapped"), counts.unmatched, tr("sans équivalent", "without counterpart"));
+std::string crossing_summary(bool english, const CrossCounts& counts) {
+    return fmt::format("{} {} · {} {} · {} {}", counts.total, lang::tr(english, "glyphes", "glyphs"), counts.swapped,
+                       lang::tr(english, "échangés", "swapped"), counts.unmatched,
+                       lang::tr(english, "sans équivalent", "without counterpart"));
 }
 
 namespace {
 
-void filter_chips(const theme::Palette& p, const CrossCounts& counts, CrossViewState& state) {
+void filter_chips(bool english, const theme::Palette& p, const CrossCounts& counts, CrossViewState& state) {
     const std::tuple<CrossFilter, const char*, const char*, std::size_t> chips[] = {
         {CrossFilter::All, "Tous", "All", counts.total},
         {CrossFilter::Morphed, "Transformés", "Morphed", counts.total - counts.swapped},
@@ -472,7 +472,7 @@ void filter_chips(const theme::Palette& p, const CrossCounts& counts, CrossViewS
     for (const auto& [filter, fr, en, n] : chips) {
         if (!first) ImGui::SameLine(0.f, 4.f);
         first = false;
-        if (common::chip(p, fmt::format("{} {}", tr(fr, en), n), state.filter == filter).clicked) state.filter = filter;
+        if (common::chip(p, fmt::format("{} {}", lang::tr(english, fr, en), n), state.filter == filter).clicked) state.filter = filter;
     }
 }
 
@@ -482,14 +482,15 @@ OptionsActions draw_options(const OptionsContext& cx, CrossViewState& state) {
     OptionsActions actions;
     const theme::Palette& p = *cx.palette;
     if (!cx.crossed) {
-        common::row_tinted_label(p, tr("Fichier › Croiser avec une autre fonte…", "File › Cross with another font…"));
+        common::row_tinted_label(p, lang::tr(cx.english, "Fichier › Croiser avec une autre fonte…",
+                                             "File › Cross with another font…"));
         return actions;
     }
-    filter_chips(p, cx.counts, state);
+    filter_chips(cx.english, p, cx.counts, state);
     ImGui::SameLine();
     common::divider(p);
     ImGui::SameLine();
-    const char* swap_label = tr("Point d’échange", "Swap point");
+    const char* swap_label = lang::tr(cx.english, "Point d’échange", "Swap point");
     common::row_tinted_label(p, swap_label);
     ImGui::SameLine();
     float value = cx.swap_point;
@@ -505,7 +506,7 @@ OptionsActions draw_options(const OptionsContext& cx, CrossViewState& state) {
         ImGui::BeginChild("##cross-summary", ImVec2(room, theme::interact_height), false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
         ImGui::SetCursorPosY((theme::interact_height - ImGui::GetTextLineHeight()) / 2.f);
-        common::mono_label(p, crossing_summary(cx.counts));
+        common::mono_label(p, crossing_summary(cx.english, cx.counts));
         ImGui::EndChild();
     }
     return actions;

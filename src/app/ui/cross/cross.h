@@ -84,12 +84,13 @@ float column_width(float available);
 // "50", "37.5": the shortest decimal form.
 std::string swap_point_text(double swap_point);
 // "strain 0.082" / "tension 0.082".
-std::string strain_text(double strain);
+std::string strain_text(bool english, double strain);
 
 // ---- The view ----
 
 struct ViewContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;
     const model::Font* font = nullptr;  // the active font
     bool crossed = false;               // the font has a crossing record
     double swap_point = 50.0;
@@ -109,6 +110,7 @@ ViewActions draw_view(const ViewContext& context, CrossViewState& state);
 
 struct SectionContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;
     bool crossed = false;
     std::string title;  // the two source names joined by " × "
     std::size_t advised_not_applied = 0;
@@ -135,10 +137,11 @@ struct CrossCounts {
 };
 CrossCounts crossing_counts(const CrossViewState& state, const model::Font& font);
 // "12 glyphs · 3 swapped · 1 without counterpart".
-std::string crossing_summary(const CrossCounts& counts);
+std::string crossing_summary(bool english, const CrossCounts& counts);
 
 struct OptionsContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;
     bool crossed = false;  // a font not made by crossing gets the menu's hint alone
     CrossCounts counts;
     float swap_point = 50.f;  // the swap rule's minimum; 50 without the rule

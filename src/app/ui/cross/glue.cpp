@@ -14,17 +14,15 @@
 
 namespace quillery::ui::cross {
 
-using lang::tr;
-
 namespace {
 
 // The status note of a glyph a mode switch left alone: a glyph of the designer's carries the
 // name the crossing would give the swapped shape.
-std::string foreign_note(const std::vector<std::string>& names) {
+std::string foreign_note(bool english, const std::vector<std::string>& names) {
     std::string joined;
     for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
-    return fmt::format("{} {}", tr("Laissé(s) en transformation, un glyphe du même nom en « .morph » existe déjà :",
-                                   "Left in morph mode, a glyph of the same name with “.morph” already exists:"),
+    return fmt::format("{} {}", lang::tr(english, "Laissé(s) en transformation, un glyphe du même nom en « .morph » existe déjà :",
+                                         "Left in morph mode, a glyph of the same name with “.morph” already exists:"),
                        joined);
 }
 
@@ -33,16 +31,17 @@ std::string foreign_note(const std::vector<std::string>& names) {
 void switch_modes(app::Session& session, const std::vector<std::pair<const CrossEntry*, bool>>& switches) {
     std::vector<std::string> skipped;
     const std::string kept = session.status;
-    session.run_font_command([&](app::FontEdit& edit) -> std::expected<std::string, std::string> {
+    const bool english = session.english;
+    session.run_font_command([&, english](app::FontEdit& edit) -> std::expected<std::string, std::string> {
         model::Font& font = edit.whole();
         for (const auto& [entry, swap] : switches) {
             if (morph::apply_mode(font, entry->name, *entry->alternatives, swap) == morph::ModeNote::ForeignCompanion)
                 skipped.push_back(entry->name);
         }
-        if (!skipped.empty()) return foreign_note(skipped);
+        if (!skipped.empty()) return foreign_note(english, skipped);
         return kept;
     });
-    if (!skipped.empty()) session.status = foreign_note(skipped);
+    if (!skipped.empty()) session.status = foreign_note(english, skipped);
     session.doc().edit_view.sync_with_font(session.doc().font);
 }
 
@@ -59,7 +58,8 @@ void choose_mode(app::Session& session, const CrossViewState& state, std::size_t
     const CrossEntry& e = state.entries[entry];
     const bool swap = column == 1;
     if (morph::is_swapped(session.doc().font, e.name) == swap) return;
-    plantage::set_last_action(fmt::format("{} {}", swap ? tr("Échanger", "Swap") : tr("Transformer", "Morph"), e.name));
+    const char* verb = swap ? lang::tr(session.english, "Échanger", "Swap") : lang::tr(session.english, "Transformer", "Morph");
+    plantage::set_last_action(fmt::format("{} {}", verb, e.name));
     switch_modes(session, {{&e, swap}});
 }
 
@@ -71,7 +71,7 @@ void swap_above_threshold(app::Session& session, const CrossViewState& state) {
         if (swapped.at(e.name) != advice) switches.emplace_back(&e, advice);
     }
     if (switches.empty()) return;
-    plantage::set_last_action(tr("Échanger au-delà du seuil", "Swap above threshold"));
+    plantage::set_last_action(lang::tr(session.english, "Échanger au-delà du seuil", "Swap above threshold"));
     switch_modes(session, switches);
 }
 
@@ -86,6 +86,7 @@ void view(app::Session& session, CrossViewState& state) {
     const model::Font& font = session.doc().font;
     ViewContext cx;
     cx.palette = &session.palette;
+    cx.english = session.english;
     cx.font = &font;
     cx.crossed = font.cross != nullptr;
     cx.swap_point = morph::swap_point(font);
@@ -111,6 +112,7 @@ void side_section(app::Session& session, CrossViewState& state) {
     const model::Font& font = session.doc().font;
     SectionContext cx;
     cx.palette = &session.palette;
+    cx.english = session.english;
     cx.crossed = font.cross != nullptr;
     if (cx.crossed) {
         cx.title = fmt::format("{} × {}", font.cross->a.info.family, font.cross->b.info.family);
@@ -138,7 +140,7 @@ void apply_swap_point(app::Session& session, const OptionsActions& actions) {
     const std::uint64_t field = actions.field;
     if (actions.field_active && session.undo_field != field) {
         session.hold_field_step(app::UndoEntry{app::FontSnapshot{std::make_unique<model::Font>(font)},
-                                               std::string(tr("Point d’échange", "Swap point")),
+                                               std::string(lang::tr(session.english, "Point d’échange", "Swap point")),
                                                session.services.clock->now()});
         session.undo_field = field;
     }
@@ -166,6 +168,7 @@ void options_bar(app::Session& session, CrossViewState& state) {
     model::Font& font = session.doc().font;
     OptionsContext cx;
     cx.palette = &session.palette;
+    cx.english = session.english;
     cx.crossed = font.cross != nullptr;
     if (cx.crossed) {
         cx.counts = crossing_counts(state, font);

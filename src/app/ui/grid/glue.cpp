@@ -49,7 +49,7 @@ void make_texture(GridWindowState& w) {
 }
 
 void save_dialog(app::Session& session) {
-    const std::string proposed = sheet_file_name(session.doc().font.info.family);
+    const std::string proposed = sheet_file_name(session.english, session.doc().font.info.family);
     auto chosen = session.services.dialogs->save_file({app::FileFilter{"PDF", {"pdf"}}}, proposed);
     if (!chosen || !*chosen) return;
     const std::string& path = **chosen;
@@ -57,16 +57,15 @@ void save_dialog(app::Session& session) {
         session.report_error(fmt::format("{} : {}", path, *error));
         return;
     }
-    session.status = fmt::format("{} {}", lang::tr("Grille enregistrée :", "Grid saved:"), path);
+    session.status = fmt::format("{} {}", lang::tr(session.english, "Grille enregistrée :", "Grid saved:"), path);
 }
 
 }  // namespace
 
 void pick_filled_sheet(app::Session& session, GridWindowState& w) {
-    const lang::LanguageGuard language(session.english);
     auto chosen = session.services.dialogs->open_file(
         {app::FileFilter{"Image", {"png", "jpg", "jpeg", "tif", "tiff", "bmp"}}}, {},
-        lang::tr("Photo ou scan de la grille remplie", "Photo or scan of the filled grid"));
+        lang::tr(session.english, "Photo ou scan de la grille remplie", "Photo or scan of the filled grid"));
     if (!chosen || !*chosen) return;
     if (auto error = import_filled_sheet(session, w, **chosen))
         session.report_error(fmt::format("{} : {}", **chosen, *error));
@@ -81,7 +80,7 @@ std::optional<std::string> save_sheet_pdf(app::Session& session, const std::stri
     const std::vector<std::uint8_t> bytes = sheet_of(session).pdf(today(), !session.english);
     const auto written =
         files::write_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!written) return lang::io_reason(written.error());
+    if (!written) return lang::io_reason(written.error(), session.english);
     return std::nullopt;
 }
 
@@ -108,7 +107,7 @@ void start_drawing_in_app(app::Session& session, GridWindowState& w) {
     w.open = false;
     const std::string keys = common::mac_shortcut("Shift+Tab");
     session.status = fmt::format(
-        fmt::runtime(lang::tr("Grille d\u2019écriture\u00a0: zoomez où vous voulez et dessinez dans "
+        fmt::runtime(lang::tr(session.english, "Grille d\u2019écriture\u00a0: zoomez où vous voulez et dessinez dans "
                               "n\u2019importe quelle case\u00a0; Tab, {} ou les flèches passent à "
                               "la case voisine, la vue suit.",
                               "Writing grid: zoom where you like and draw in any cell; Tab, {} or "
@@ -125,8 +124,8 @@ std::size_t apply_drawn_sheet(app::Session& session, GridWindowState& w) {
     session.checkpoint();
     const std::size_t n = qg::apply(session.doc().font, std::move(readings), session.doc().master_id, w.draw_direct);
     session.touch();
-    const std::string_view verb = w.draw_direct ? lang::tr("glyphe(s) dessiné(s) depuis", "glyph(s) drawn from")
-                                                : lang::tr("fantôme(s) scan tiré(s) de", "scan ghost(s) taken from");
+    const std::string_view verb = w.draw_direct ? lang::tr(session.english, "glyphe(s) dessiné(s) depuis", "glyph(s) drawn from")
+                                                : lang::tr(session.english, "fantôme(s) scan tiré(s) de", "scan ghost(s) taken from");
     session.status = fmt::format("{} {} {}", n, verb, w.sheet_name);
     session.doc().edit_view.set_glyphs(std::move(names));
     session.doc().view = app::View::Edit;
@@ -136,7 +135,7 @@ std::size_t apply_drawn_sheet(app::Session& session, GridWindowState& w) {
 
 std::optional<std::string> import_filled_sheet(app::Session& session, GridWindowState& w, const std::string& path) {
     auto bytes = files::read_bytes(path);
-    if (!bytes) return lang::io_reason(bytes.error());
+    if (!bytes) return lang::io_reason(bytes.error(), session.english);
     auto specimen = scan::Specimen::load(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
     if (!specimen) return specimen.error();
@@ -218,13 +217,13 @@ void script_command(app::Session& session, GridWindowState& w, const std::vector
 
 void window(app::Session& session, GridWindowState& w, platform::Frame&) {
     if (!w.open) return;
-    const lang::LanguageGuard language(session.english);
     if (w.image && !w.texture) make_texture(w);
     refresh_reading(session, w);
     const qg::Grid sheet = sheet_of(session);
 
     WindowInputs in;
     in.palette = &session.palette;
+    in.english = session.english;
     in.sheet = &sheet;
     in.master_id = session.doc().master_id;
     for (const model::Master& m : session.doc().font.masters)

@@ -37,9 +37,9 @@ qg::ReadParams default_read_params();
 std::string date_text(std::int64_t seconds);
 // The strip's count of the contours of all readings: "12 strokes" when they are read as strokes,
 // "12 contours" when not, the plural noun whatever the number.
-std::string strip_count_text(std::uint64_t contours, bool strokes);
+std::string strip_count_text(bool english, std::uint64_t contours, bool strokes);
 // "Grid {family}.pdf" in the interface language, with "/", "\" and ":" of the family made "-".
-std::string sheet_file_name(std::string_view family);
+std::string sheet_file_name(bool english, std::string_view family);
 // Everything a reading depends on, as one text: two equal keys read the same.
 std::string read_key(std::uint8_t threshold, const qg::ReadParams& params, std::uint64_t revision,
                      std::string_view master_id);
@@ -61,6 +61,7 @@ ShownPhoto shown_photo(const scan::Specimen& photo);
 // What the window shows.
 struct WindowInputs {
     const theme::Palette* palette = nullptr;
+    bool english = false;
     const qg::Grid* sheet = nullptr;  // for the open font and the current master
     std::string_view master_id;
     double ascender = 800.0;  // of the current master

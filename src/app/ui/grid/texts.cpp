@@ -42,14 +42,14 @@ std::string date_text(std::int64_t seconds) {
     return fmt::format("{:04}-{:02}-{:02}", year, month, day);
 }
 
-std::string strip_count_text(std::uint64_t contours, bool strokes) {
-    return fmt::format("{} {}", contours, strokes ? lang::tr("traits", "strokes") : "contours");
+std::string strip_count_text(bool english, std::uint64_t contours, bool strokes) {
+    return fmt::format("{} {}", contours, strokes ? lang::tr(english, "traits", "strokes") : "contours");
 }
 
-std::string sheet_file_name(std::string_view family) {
+std::string sheet_file_name(bool english, std::string_view family) {
     std::string name(family);
     std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '-');
-    return fmt::format("{} {}.pdf", lang::tr("Grille", "Grid"), name);
+    return fmt::format("{} {}.pdf", lang::tr(english, "Grille", "Grid"), name);
 }
 
 std::string read_key(std::uint8_t threshold, const qg::ReadParams& params, std::uint64_t revision,

@@ -14,7 +14,6 @@ namespace quillery::ui::grid {
 
 namespace {
 
-using lang::tr;
 using theme::Palette;
 
 constexpr float PANEL_W = 332.f;
@@ -32,7 +31,7 @@ void blank_sheet(const WindowInputs& in, float avail_w, float avail_h) {
     const float w = std::max(avail_w - 352.f, 200.f), h = std::max(avail_h, 300.f);
     const ImVec2 top = ImGui::GetCursorScreenPos();
     ImGui::InvisibleButton("##grid-sheet", ImVec2(w, h));
-    common::record_last_item(common::Role::Canvas, tr("Feuille", "Sheet"), false, false, false);
+    common::record_last_item(common::Role::Canvas, lang::tr(in.english, "Feuille", "Sheet"), false, false, false);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float s = std::min(w / 210.f, h / 297.f);
     const ImVec2 o(top.x + (w - 210.f * s) / 2, top.y);
@@ -73,7 +72,7 @@ void photo_view(const WindowInputs& in, float avail_w, float avail_h) {
     } else {
         ImGui::Dummy(ImVec2(tw * k, th * k));
     }
-    common::record_last_item(common::Role::Canvas, tr("Photo de la feuille", "Photo of the sheet"), false, false, false);
+    common::record_last_item(common::Role::Canvas, lang::tr(in.english, "Photo de la feuille", "Photo of the sheet"), false, false, false);
     if (in.detection != nullptr && *in.detection) {
         const qg::Detection& d = **in.detection;
         ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -121,7 +120,7 @@ void read_strip(const WindowInputs& in, bool strokes) {
     dl->AddRect(top, bottom, p.u32(theme::Border), 3.f, 0, 1.f);
     const std::vector<qg::CellReading>& readings = *in.readings;
     if (readings.empty()) {
-        const std::string_view text = tr("Aperçu des cases lues", "Preview of the read cells");
+        const std::string_view text = lang::tr(in.english, "Aperçu des cases lues", "Preview of the read cells");
         ImFont* font = theme::font(theme::Family::Proportional, 11.5f);
         const ImVec2 e = font->CalcTextSizeA(11.5f, FLT_MAX, 0.f, text.data(), text.data() + text.size());
         dl->AddText(font, 11.5f, ImVec2(top.x + (w - e.x) / 2, top.y + (h - e.y) / 2), p.u32(theme::SecondaryText),
@@ -148,7 +147,7 @@ void read_strip(const WindowInputs& in, bool strokes) {
         }
         pen += static_cast<float>(layer.width) * u;
     }
-    const std::string count = strip_count_text(contours, strokes);
+    const std::string count = strip_count_text(in.english, contours, strokes);
     ImFont* font = theme::font(theme::Family::Proportional, 10.f);
     const ImVec2 e = font->CalcTextSizeA(10.f, FLT_MAX, 0.f, count.c_str());
     dl->AddText(font, 10.f, ImVec2(bottom.x - 6.f - e.x, bottom.y - 4.f - e.y), p.u32(theme::SecondaryText), count.c_str());
@@ -162,19 +161,19 @@ void label(float size, theme::Rgba colour, std::string_view text) {
 // outlines, the strip of read cells and the stroke's preset.
 void reading_settings(const WindowInputs& in, const WindowEdits& edits) {
     const Palette& p = *in.palette;
-    common::row_tinted_label(p, tr("Seuil d'encre", "Ink threshold"));
+    common::row_tinted_label(p, lang::tr(in.english, "Seuil d'encre", "Ink threshold"));
     ImGui::SameLine();
     int t = *edits.threshold_edit;
     ImGui::SetNextItemWidth(-1.f);
     if (ImGui::SliderInt("##grid-threshold", &t, 0, 255)) *edits.threshold_edit = static_cast<std::uint8_t>(std::clamp(t, 0, 255));
-    common::record_last_item(common::Role::TextField, tr("Seuil d'encre", "Ink threshold"), false, true, true);
+    common::record_last_item(common::Role::TextField, lang::tr(in.english, "Seuil d'encre", "Ink threshold"), false, true, true);
     if (ImGui::IsItemDeactivated() && *edits.threshold != *edits.threshold_edit) *edits.threshold = *edits.threshold_edit;
-    ImGui::Checkbox(std::string(tr("Squelettes encrés au pinceau", "Skeletons inked by the brush")).c_str(),
+    ImGui::Checkbox(std::string(lang::tr(in.english, "Squelettes encrés au pinceau", "Skeletons inked by the brush")).c_str(),
                     &edits.params->skeletonize);
-    common::record_last_item(common::Role::Toggle, tr("Squelettes encrés au pinceau", "Skeletons inked by the brush"),
+    common::record_last_item(common::Role::Toggle, lang::tr(in.english, "Squelettes encrés au pinceau", "Skeletons inked by the brush"),
                              true, false, true);
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", std::string(tr(
+        ImGui::SetTooltip("%s", std::string(lang::tr(in.english, 
             "Chaque lettre devient la ligne médiane de ses traits, avec la largeur locale en pression, encrée par un "
             "pinceau commun à toute la feuille : changer le pinceau change la lettre, la graisse devient un axe. "
             "Décoché : des contours figés, comme un spécimen scanné.",
@@ -184,16 +183,17 @@ void reading_settings(const WindowInputs& in, const WindowEdits& edits) {
     if (edits.params->skeletonize) {
         for (const qg::CellReading& r : *in.readings)
             if (r.glyph.layer.ink) {
-                common::tinted_label(p, fmt::format("{} {:.0f} – {:.0f} {}", tr("Pinceau de la feuille : largeur", "Sheet brush: width"),
-                                                    r.glyph.layer.ink->min, r.glyph.layer.ink->max, tr("unités", "units")));
+                common::tinted_label(p, fmt::format("{} {:.0f} – {:.0f} {}",
+                                                    lang::tr(in.english, "Pinceau de la feuille : largeur", "Sheet brush: width"),
+                                                    r.glyph.layer.ink->min, r.glyph.layer.ink->max, lang::tr(in.english, "unités", "units")));
                 break;
             }
     }
     read_strip(in, edits.params->skeletonize);
-    common::row_tinted_label(p, tr("Trait", "Stroke"));
+    common::row_tinted_label(p, lang::tr(in.english, "Trait", "Stroke"));
     for (const StrokePreset& preset : stroke_presets()) {
         ImGui::SameLine();
-        if (common::chip(p, tr(preset.french, preset.english), edits.params->vector == preset.vector).clicked)
+        if (common::chip(p, lang::tr(in.english, preset.french, preset.english), edits.params->vector == preset.vector).clicked)
             edits.params->vector = preset.vector;
     }
 }
@@ -202,25 +202,22 @@ void reading_settings(const WindowInputs& in, const WindowEdits& edits) {
 // creates them.
 void placement_section(const WindowInputs& in, const WindowEdits& edits, WindowActions& out) {
     const Palette& p = *in.palette;
-    common::section_title(p, tr("Pose", "Placement"));
-    if (ImGui::RadioButton(std::string(tr("Dessiner dans les glyphes du master courant", "Draw into the glyphs of the current master")).c_str(),
-                           *edits.draw_direct))
-        *edits.draw_direct = true;
-    common::record_last_item(common::Role::Toggle, tr("Dessiner dans les glyphes du master courant", "Draw into the glyphs of the current master"),
-                             true, false, true);
-    if (ImGui::RadioButton(std::string(tr("Poser en fantômes scan, à adopter", "Lay as scan ghosts, to adopt")).c_str(),
-                           !*edits.draw_direct))
-        *edits.draw_direct = false;
-    common::record_last_item(common::Role::Toggle, tr("Poser en fantômes scan, à adopter", "Lay as scan ghosts, to adopt"),
-                             true, false, true);
+    common::section_title(p, lang::tr(in.english, "Pose", "Placement"));
+    const char* direct =
+        lang::tr(in.english, "Dessiner dans les glyphes du master courant", "Draw into the glyphs of the current master");
+    if (ImGui::RadioButton(direct, *edits.draw_direct)) *edits.draw_direct = true;
+    common::record_last_item(common::Role::Toggle, direct, true, false, true);
+    const char* ghosts = lang::tr(in.english, "Poser en fantômes scan, à adopter", "Lay as scan ghosts, to adopt");
+    if (ImGui::RadioButton(ghosts, !*edits.draw_direct)) *edits.draw_direct = false;
+    common::record_last_item(common::Role::Toggle, ghosts, true, false, true);
     common::paragraph(
-        p, tr("En dessin direct, la case remplace les contours du glyphe, sa chasse est prise sur le dessin (approches "
-              "6 % du corps), et le morceau d'image reste en fond pour retoucher. Les cases vides ne touchent à rien.",
-              "Drawn directly, the cell replaces the glyph's outlines, its width is taken from the drawing "
-              "(sidebearings 6 % of the em), and the image piece stays behind for retouching. Empty cells change "
-              "nothing."));
+        p, lang::tr(in.english, "En dessin direct, la case remplace les contours du glyphe, sa chasse est prise sur le dessin (approches "
+                    "6 % du corps), et le morceau d'image reste en fond pour retoucher. Les cases vides ne touchent à rien.",
+                    "Drawn directly, the cell replaces the glyph's outlines, its width is taken from the drawing "
+                    "(sidebearings 6 % of the em), and the image piece stays behind for retouching. Empty cells change "
+                    "nothing."));
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    const std::string create = fmt::format("{} ({})", tr("Créer les glyphes", "Create the glyphs"), in.readings->size());
+    const std::string create = fmt::format("{} ({})", lang::tr(in.english, "Créer les glyphes", "Create the glyphs"), in.readings->size());
     ImGui::BeginDisabled(in.readings->empty());
     if (common::accent_button(p, create).clicked && !in.readings->empty()) out.create = true;
     ImGui::EndDisabled();
@@ -229,58 +226,60 @@ void placement_section(const WindowInputs& in, const WindowEdits& edits, WindowA
 void control_panel(const WindowInputs& in, const WindowEdits& edits, WindowActions& out, float avail_h) {
     const Palette& p = *in.palette;
     ImGui::BeginChild("##grid-panel", ImVec2(PANEL_W, avail_h), false, ImGuiWindowFlags_None);
-    common::small_mono_label(p, tr("GRILLE D'ÉCRITURE", "WRITING GRID"));
+    common::small_mono_label(p, lang::tr(in.english, "GRILLE D'ÉCRITURE", "WRITING GRID"));
     common::paragraph(
-        p, tr("Une feuille A4 de 135 cases : capitales, minuscules, chiffres, ponctuation, lettres accentuées. "
-              "Imprimez-la, écrivez un signe par case sur sa ligne de base, au feutre noir, puis photographiez ou "
-              "scannez la feuille entière, à plat. Les quatre carrés noirs calent la lecture ; la bande de code dit de "
-              "quelle fonte est la feuille.",
-              "An A4 sheet of 135 cells: capitals, lowercase, figures, punctuation, accented letters. Print it, write "
-              "one sign per cell on its baseline in black felt pen, then photograph or scan the whole sheet, flat. The "
-              "four black squares register the reading; the code strip says which font the sheet belongs to."));
-    common::section_title(p, tr("Feuille", "Sheet"));
+        p, lang::tr(in.english, "Une feuille A4 de 135 cases : capitales, minuscules, chiffres, ponctuation, lettres accentuées. "
+                    "Imprimez-la, écrivez un signe par case sur sa ligne de base, au feutre noir, puis photographiez ou "
+                    "scannez la feuille entière, à plat. Les quatre carrés noirs calent la lecture ; la bande de code dit de "
+                    "quelle fonte est la feuille.",
+                    "An A4 sheet of 135 cells: capitals, lowercase, figures, punctuation, accented letters. Print it, write "
+                    "one sign per cell on its baseline in black felt pen, then photograph or scan the whole sheet, flat. The "
+                    "four black squares register the reading; the code strip says which font the sheet belongs to."));
+    common::section_title(p, lang::tr(in.english, "Feuille", "Sheet"));
     const theme::Rgba accent = p[theme::Accent];
-    if (common::with_tooltip(common::custom_button({tr("Enregistrer le PDF…", "Save the PDF…"), p[theme::OnAccent]},
+    if (common::with_tooltip(common::custom_button({lang::tr(in.english, "Enregistrer le PDF…", "Save the PDF…"), p[theme::OnAccent]},
                                                    accent, accent, accent.scaled(0.85f)),
-                             false, tr("La feuille à imprimer, à l'échelle, en PDF.", "The sheet to print, to scale, as PDF."))
+                             false, lang::tr(in.english, "La feuille à imprimer, à l'échelle, en PDF.", "The sheet to print, to scale, as PDF."))
             .clicked)
         out.save = true;
     ImGui::SameLine();
-    if (common::with_tooltip(common::palette_button(p, tr("Remplir dans l'app", "Fill in the app")), false,
-                             tr("Pose les 135 cases dans la vue Édition : on dessine dans chaque case au pinceau, à la "
-                                "plume ou au crayon.",
-                                "Lays the 135 cells in the Edit view: draw in each cell with the brush, pen or pencil."))
+    if (common::with_tooltip(common::palette_button(p, lang::tr(in.english, "Remplir dans l'app", "Fill in the app")), false,
+                             lang::tr(in.english, "Pose les 135 cases dans la vue Édition : on dessine dans chaque case au pinceau, à la "
+                                      "plume ou au crayon.",
+                                      "Lays the 135 cells in the Edit view: draw in each cell with the brush, pen or pencil."))
             .clicked)
         out.fill = true;
     common::tinted_label(p, fmt::format("{} · {} {:03X} · {} {}", in.sheet->name, "code", in.sheet->id, "master",
                                         in.master_id));
-    common::section_title(p, tr("Feuille remplie", "Filled sheet"));
-    if (common::palette_button(p, tr("Importer une photo ou un scan…", "Import a photo or a scan…")).clicked)
+    common::section_title(p, lang::tr(in.english, "Feuille remplie", "Filled sheet"));
+    if (common::palette_button(p, lang::tr(in.english, "Importer une photo ou un scan…", "Import a photo or a scan…")).clicked)
         out.import = true;
     if (!in.sheet_name.empty()) label(11.f, p[theme::Text], in.sheet_name);
     if (*in.error) {
-        label(11.5f, p[theme::Warning], fmt::format("{} : {}", tr("Repères non trouvés", "Markers not found"), **in.error));
-        common::paragraph(p, tr("La feuille entière doit être dans l'image, avec ses quatre carrés noirs bien visibles, "
-                                   "sur un fond plus clair qu'eux.",
-                                   "The whole sheet must be in the picture, its four black squares clearly visible, on "
-                                   "a background lighter than them."));
+        label(11.5f, p[theme::Warning], fmt::format("{} : {}", lang::tr(in.english, "Repères non trouvés", "Markers not found"), **in.error));
+        common::paragraph(p, lang::tr(in.english, "La feuille entière doit être dans l'image, avec ses quatre carrés noirs bien visibles, "
+                                      "sur un fond plus clair qu'eux.",
+                                      "The whole sheet must be in the picture, its four black squares clearly visible, on "
+                                      "a background lighter than them."));
     }
     if (*in.detection) {
         const qg::Detection& d = **in.detection;
         const std::string turned =
-            d.rotation != 0 ? fmt::format(" · {} {}°", tr("tournée de", "turned by"), d.rotation * 90) : std::string();
-        common::tinted_label(p, fmt::format("{} · {:.1f} px/mm{}", tr("Repères trouvés", "Markers found"), d.px_per_mm, turned));
+            d.rotation != 0 ? fmt::format(" · {} {}°", lang::tr(in.english, "tournée de", "turned by"), d.rotation * 90) : std::string();
+        common::tinted_label(p, fmt::format("{} · {:.1f} px/mm{}", lang::tr(in.english, "Repères trouvés", "Markers found"),
+                                            d.px_per_mm, turned));
         if (d.code_ok && d.code == in.sheet->id) {
-            label(11.5f, p[theme::Green], fmt::format("{} ({:03X})", tr("Grille de cette fonte", "Grid of this font"), d.code));
+            label(11.5f, p[theme::Green], fmt::format("{} ({:03X})", lang::tr(in.english, "Grille de cette fonte", "Grid of this font"), d.code));
         } else if (d.code_ok) {
-            label(11.5f, p[theme::Warning], fmt::format("{} ({:03X}, {} {:03X})", tr("Grille d'une autre fonte", "Grid of another font"),
-                                                        d.code, tr("attendu", "expected"), in.sheet->id));
+            label(11.5f, p[theme::Warning], fmt::format("{} ({:03X}, {} {:03X})",
+                                                        lang::tr(in.english, "Grille d'une autre fonte", "Grid of another font"),
+                                                        d.code, lang::tr(in.english, "attendu", "expected"), in.sheet->id));
         } else {
-            label(11.5f, p[theme::Warning], tr("Code illisible : vérifiez que c'est bien la grille de cette fonte",
-                                                "Code unreadable: check that this is the grid of this font"));
+            label(11.5f, p[theme::Warning], lang::tr(in.english, "Code illisible : vérifiez que c'est bien la grille de cette fonte",
+                                                     "Code unreadable: check that this is the grid of this font"));
         }
         label(11.5f, p[theme::Text], fmt::format("{} {} {}", in.readings->size(),
-                                                 tr("cases écrites sur", "written cells out of"), in.sheet->cells.size()));
+                                                 lang::tr(in.english, "cases écrites sur", "written cells out of"), in.sheet->cells.size()));
         reading_settings(in, edits);
         placement_section(in, edits, out);
     }
@@ -294,7 +293,7 @@ WindowActions draw_window(const WindowInputs& in, const WindowEdits& edits, bool
     out.open = open;
     if (!open) return out;
     ImGui::SetNextWindowSize(ImVec2(1180.f, 760.f), ImGuiCond_FirstUseEver);
-    const std::string title = fmt::format("{}###grid-window", tr("Grille d'écriture", "Writing grid"));
+    const std::string title = fmt::format("{}###grid-window", lang::tr(in.english, "Grille d'écriture", "Writing grid"));
     if (ImGui::Begin(title.c_str(), &out.open, ImGuiWindowFlags_NoCollapse)) {
         const ImVec2 avail = ImGui::GetContentRegionAvail();
         if (in.has_photo) photo_view(in, avail.x, avail.y);

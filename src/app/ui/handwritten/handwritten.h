@@ -22,6 +22,7 @@ struct State {
 // What the window is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
+    bool english = false;
     const std::vector<brush::Brush>* presets = nullptr;  // the brushes offered
     std::string_view reference;                          // the reference font's name
 };

@@ -17,7 +17,8 @@ bool handwritten_font_window(app::Session& session, State& state) {
     const std::vector<brush::Brush> presets = brush::Brush::presets();
     app::ghost_reference(session);  // the one the settings name, when nothing has shown a ghost yet
     const std::string reference = app::reference_name(session);
-    const Actions actions = draw({.palette = &session.palette, .presets = &presets, .reference = reference}, state);
+    const Actions actions = draw({.palette = &session.palette, .english = session.english, .presets = &presets, .reference = reference},
+                                 state);
     if (actions.choose_reference) app::choose_reference_font(session);
     if (actions.builtin_reference) app::set_reference_font(session, std::nullopt);
     return actions.create;

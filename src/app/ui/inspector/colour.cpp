@@ -137,7 +137,7 @@ void layer_list(const ColourContext& c, ColourState& state, ColourActions& actio
     const std::vector<model::Rgba> colours = first_palette(*c.font);
     ImGui::PushID("colour-layers");
     framed_group(p, theme::Field, theme::Border, ImVec2(0.f, 0.f), [&] {
-        side::color_layer_rows(p, c.glyph, layers, colours, *c.font, state.selected_layer, requests);
+        side::color_layer_rows(c.english, p, c.glyph, layers, colours, *c.font, state.selected_layer, requests);
     });
     ImGui::PopID();
     if (requests.move && requests.move->first != requests.move->second) actions.move_layer = requests.move;
@@ -209,7 +209,7 @@ void fallback_part(const ColourContext& c, ColourState& state, ColourActions& ac
     const float row_right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
     common::styled_label(
         {lang::tr(c.english, "Repli monochrome", "Monochrome fallback"), p[theme::Text], Family::Proportional, 12.5f});
-    const std::string summary = side::fallback_summary(c.contours, c.components);
+    const std::string summary = side::fallback_summary(c.english, c.contours, c.components);
     ImGui::PushFont(theme::font(Family::Monospace, 11.f));
     const float summary_width = ImGui::CalcTextSize(summary.c_str()).x;
     ImGui::PopFont();
@@ -249,7 +249,7 @@ bool layer_of_part(const ColourContext& c, ColourActions& actions) {
             swatch_here(p, swatch, ImVec2(13.f, 13.f));
             ImGui::SameLine(0.f, 7.f);
             common::styled_label({fmt::format("{} {} · {}", lang::tr(c.english, "Calque de", "Layer of"), user,
-                                              side::palette_index_label(colours, layer.color)),
+                                              side::palette_index_label(c.english, colours, layer.color)),
                                   p[theme::Text], Family::Proportional, 12.5f});
             ImGui::Dummy(ImVec2(0.f, 4.f));
             if (common::palette_button(p, fmt::format("{} {}", lang::tr(c.english, "Ouvrir", "Open"), user)).clicked)

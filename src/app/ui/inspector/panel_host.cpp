@@ -159,7 +159,7 @@ void properties_stack(const InspectorHost& host) {
     std::vector<model::Guide> global;
     if (const model::Master* master = session.doc().font.master(session.doc().master_id)) global = master->guides;
     const std::vector<model::Guide> local = layer.guides;
-    if (ui::inspector::header(p, guides_header(global.size(), local.size()), layout.guides_open))
+    if (ui::inspector::header(p, guides_header(session.english, global.size(), local.size()), layout.guides_open))
         guides_section(session, global, local);
     if (ui::inspector::header(p, lang::tr(session.english, "Crénage", "Kerning"), layout.kerning_open))
         kerning_section(host, glyph_index, layer_id);

@@ -80,7 +80,7 @@ bool harmonize_settings(bool english, const theme::Palette& p, CurvatureSettings
 // Harmonize, Balance handles and the curve-to-line joins, then the note.
 void curvature_buttons(const CurvatureContext& c, CurvatureActions& a) {
     const theme::Palette& p = *c.palette;
-    if (common::accent_button(p, side::harmonize_label(c.kinks)).clicked) a.harmonize = true;
+    if (common::accent_button(p, side::harmonize_label(c.english, c.kinks)).clicked) a.harmonize = true;
     ImGui::Dummy(ImVec2(0.f, 4.f));
     if (hover_text(common::palette_button(
                        p, lang::tr(c.english, "Équilibrer les poignées (Tunni)", "Balance handles (Tunni)")),
@@ -91,7 +91,7 @@ void curvature_buttons(const CurvatureContext& c, CurvatureActions& a) {
                             "parallel to the chord."))
             .clicked)
         a.balance_handles = true;
-    if (hover_text(common::palette_button(p, side::line_curve_label(c.joins)),
+    if (hover_text(common::palette_button(p, side::line_curve_label(c.english, c.joins)),
                    lang::tr(c.english, "La courbe naît avec une courbure nulle là où commence la droite.",
                             "The curve starts with zero curvature where the line begins."))
             .clicked)
@@ -151,7 +151,7 @@ static GuidesActions guides_body(const GuidesContext& c) {
             ImGui::PushID(static_cast<int>(kind * 100000 + i));
             const bool selected = c.selected_kind == kind && c.selected_index == i;
             if (common::list_row(p, selected, side::guide_row_text(list[i]),
-                                 side::guide_row_secondary(kind == 1, list[i].locked))
+                                 side::guide_row_secondary(c.english, kind == 1, list[i].locked))
                     .clicked)
                 a.select = std::pair{kind, i};
             ImGui::PopID();
@@ -246,7 +246,7 @@ static CurvatureActions curvature_body(const CurvatureContext& c) {
     }
     changed |= comb_settings(c.english, p, s);
     ImGui::Dummy(ImVec2(0.f, 4.f));
-    common::paragraph(p, c.jumps ? side::curvature_summary(c.all_kinks, c.all_joins) : side::curvature_summary(0, 0));
+    common::paragraph(p, c.jumps ? side::curvature_summary(c.english, c.all_kinks, c.all_joins) : side::curvature_summary(c.english, 0, 0));
     ImGui::Dummy(ImVec2(0.f, 6.f));
     common::strong_label(p, c.on_selection ? lang::tr(c.english, "Harmoniser la sélection", "Harmonize the selection")
                                            : lang::tr(c.english, "Harmoniser le glyphe", "Harmonize the glyph"));

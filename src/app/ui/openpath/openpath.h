@@ -12,6 +12,7 @@ namespace quillery::ui::openpath {
 // What the field is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
+    bool english = false;
 };
 
 // What the user asked of it in this frame.

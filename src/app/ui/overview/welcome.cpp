@@ -9,6 +9,7 @@ void show(const Host& host) {
     app::Session& session = host.session;
     Context cx;
     cx.palette = &session.palette;
+    cx.english = session.english;
     cx.wordmark = &host.wordmark;
     cx.recent = &session.settings.recent;
     const Actions actions = show(cx);

@@ -40,17 +40,17 @@ void end_column() {
     ImGui::EndGroup();
 }
 
-common::Response reopen_button(const Palette& p) {
-    return common::custom_button({lang::tr("Rouvrir",
+common::Response reopen_button(bool english, const Palette& p) {
+    return common::custom_button({lang::tr(english, "Rouvrir",
                                            "Reopen"), p[theme::OnAccent]}, p[theme::Accent], p[theme::Accent],
                                  p[theme::Accent].scaled(0.85f));
 }
 
-Actions recovery_content(const Palette& p, const std::vector<secours::RecoveryEntry>& recovered) {
+Actions recovery_content(bool english, const Palette& p, const std::vector<secours::RecoveryEntry>& recovered) {
     Actions choice;
     const float width = 460.f;
     begin_column(width);
-    common::paragraph(p, lang::tr("Quillery s’est fermé sans que ces fontes soient enregistrées. Une copie de secours a "
+    common::paragraph(p, lang::tr(english, "Quillery s’est fermé sans que ces fontes soient enregistrées. Une copie de secours a "
                                   "été gardée\u00a0: rouvrez-la, puis enregistrez-la.",
                                   "Quillery closed before these fonts were saved. A backup copy was kept: reopen it, "
                                   "then save it."));
@@ -73,28 +73,28 @@ Actions recovery_content(const Palette& p, const std::vector<secours::RecoveryEn
         ImGui::PopTextWrapPos();
         ImGui::EndGroup();
         ImGui::SameLine(ImGui::GetCursorPosX() + text_width + 6.f);
-        if (common::palette_button(p, lang::tr("Supprimer", "Delete")).clicked) choice.remove = i;
+        if (common::palette_button(p, lang::tr(english, "Supprimer", "Delete")).clicked) choice.remove = i;
         ImGui::SameLine();
-        if (reopen_button(p).clicked) choice.reopen = i;
+        if (reopen_button(english, p).clicked) choice.reopen = i;
         ImGui::PopID();
         ImGui::Dummy(ImVec2(0.f, 3.f));
         ImGui::Separator();
         ImGui::Dummy(ImVec2(0.f, 3.f));
     }
-    const common::Response later = common::palette_button(p, lang::tr("Plus tard", "Later"));
-    hover_text(later, lang::tr("Les copies restent\u00a0; elles seront proposées au prochain lancement.",
+    const common::Response later = common::palette_button(p, lang::tr(english, "Plus tard", "Later"));
+    hover_text(later, lang::tr(english, "Les copies restent\u00a0; elles seront proposées au prochain lancement.",
                                "The copies stay; they will be offered at the next launch."));
     if (later.clicked) choice.later = true;
     end_column();
     return choice;
 }
 
-ErrorActions internal_error_content(const Palette& p) {
+ErrorActions internal_error_content(bool english, const Palette& p) {
     ErrorActions choice;
     const float width = 440.f;
     begin_column(width);
     const std::string text =
-        lang::tr(fmt::format("La dernière action n’a pas pu aboutir. Vos fontes sont toujours ouvertes et une copie de "
+        lang::tr(english, fmt::format("La dernière action n’a pas pu aboutir. Vos fontes sont toujours ouvertes et une copie de "
                  "secours a été faite. Enregistrez-les maintenant (Fichier › Enregistrer sous…), puis "
                  "relancez Quillery. Si cela se reproduit, écrivez à {} en décrivant le geste.",
                  plantage::support_address),
@@ -104,19 +104,19 @@ ErrorActions internal_error_content(const Palette& p) {
                  plantage::support_address));
     common::paragraph(p, text);
     ImGui::Dummy(ImVec2(0.f, 6.f));
-    common::tinted_label(p, lang::tr("Un rapport a été écrit (version, système, message, dernière action, nom de la "
+    common::tinted_label(p, lang::tr(english, "Un rapport a été écrit (version, système, message, dernière action, nom de la "
                                      "fonte). Il ne contient pas la fonte.",
                                      "A report was written (version, system, message, last action, font name). It does "
                                      "not contain the font."));
     ImGui::Dummy(ImVec2(0.f, 6.f));
     if (common::accent_button(p, "OK").clicked) choice.dismiss = true;
     ImGui::SameLine();
-    const common::Response send = common::palette_button(p, lang::tr("Envoyer à Marblecove", "Send to Marblecove"));
-    hover_text(send, lang::tr("Ouvre un courriel pré-rempli avec le rapport.",
+    const common::Response send = common::palette_button(p, lang::tr(english, "Envoyer à Marblecove", "Send to Marblecove"));
+    hover_text(send, lang::tr(english, "Ouvre un courriel pré-rempli avec le rapport.",
                               "Opens a pre-filled e-mail with the report."));
     if (send.clicked) choice.send = true;
     ImGui::SameLine();
-    if (common::palette_button(p, lang::tr("Ouvrir le dossier", "Open the folder")).clicked) choice.open_folder = true;
+    if (common::palette_button(p, lang::tr(english, "Ouvrir le dossier", "Open the folder")).clicked) choice.open_folder = true;
     end_column();
     return choice;
 }
@@ -134,18 +134,18 @@ bool begin_centred_window(const char* title, const char* id, float width) {
 
 Actions draw(const Context& context) {
     Actions actions;
-    if (begin_centred_window(lang::tr("Fontes à récupérer", "Fonts to recover"), "recovery", 460.f)) {
-        actions = recovery_content(*context.palette, *context.recovered);
+    if (begin_centred_window(lang::tr(context.english, "Fontes à récupérer", "Fonts to recover"), "recovery", 460.f)) {
+        actions = recovery_content(context.english, *context.palette, *context.recovered);
     }
     ImGui::End();
     return actions;
 }
 
-ErrorActions draw_internal_error(const Palette& palette) {
+ErrorActions draw_internal_error(bool english, const Palette& palette) {
     ErrorActions actions;
-    if (begin_centred_window(lang::tr("Une erreur interne a été rattrapée", "An internal error was caught"),
+    if (begin_centred_window(lang::tr(english, "Une erreur interne a été rattrapée", "An internal error was caught"),
                              "internal-error", 440.f)) {
-        actions = internal_error_content(palette);
+        actions = internal_error_content(english, palette);
     }
     ImGui::End();
     return actions;

@@ -16,6 +16,7 @@ namespace quillery::ui::recovery {
 // What the recovery window is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
+    bool english = false;
     const std::vector<secours::RecoveryEntry>* recovered = nullptr;  // the backups offered
 };
 
@@ -37,6 +38,6 @@ struct ErrorActions {
 };
 
 // "An internal error was caught".
-ErrorActions draw_internal_error(const theme::Palette& palette);
+ErrorActions draw_internal_error(bool english, const theme::Palette& palette);
 
 }  // namespace quillery::ui::recovery

@@ -45,13 +45,13 @@ void grip_dots(const theme::Palette& p, ImVec2 at, bool hot) {
 }
 
 // The picker's popup: the text colour, then every palette colour.
-void color_choice_list(const theme::Palette& p, std::span<const model::Rgba> colours, std::uint16_t current,
+void color_choice_list(bool english, const theme::Palette& p, std::span<const model::Rgba> colours, std::uint16_t current,
                        std::size_t row, ColourRowRequests& requests) {
     auto choice_row = [&](std::uint16_t index) {
         ImGui::PushID(static_cast<int>(index));
         swatch_here(p, swatch_colour(colours, index), 12.f);
         ImGui::SameLine(0.f, 6.f);
-        const std::string label = palette_index_label(colours, index);
+        const std::string label = palette_index_label(english, colours, index);
         if (ImGui::Selectable(label.c_str(), index == current)) requests.colour = std::pair{row, index};
         common::record_last_item(common::Role::Button, label, true, false, true);
         ImGui::PopID();
@@ -61,20 +61,20 @@ void color_choice_list(const theme::Palette& p, std::span<const model::Rgba> col
 }
 
 // From the right edge leftward: the remove button, then the colour picker.
-void color_row_tail(const theme::Palette& p, std::size_t glyph, std::size_t row, const model::ColorLayer& layer,
+void color_row_tail(bool english, const theme::Palette& p, std::size_t glyph, std::size_t row, const model::ColorLayer& layer,
                     std::span<const model::Rgba> colours, float right, ColourRowRequests& requests) {
     const float picker = 96.f;
     const float y = ImGui::GetCursorScreenPos().y;
     ImGui::SetCursorScreenPos(ImVec2(right - 24.f - 7.f - picker, y));
-    const std::string face = palette_index_label(colours, layer.color);
+    const std::string face = palette_index_label(english, colours, layer.color);
     ImGui::SetNextItemWidth(picker);
     ImGui::PushID(fmt::format("color-of-{}-{}", glyph, row).c_str());
     const bool open = ImGui::BeginCombo("##colour", face.c_str());
-    const std::string accessible = fmt::format("{}{} {}", lang::tr("Couleur du calque", "Layer colour"),
-                                               lang::tr("\u00a0:", ":"), face);
+    const std::string accessible = fmt::format("{}{} {}", lang::tr(english, "Couleur du calque", "Layer colour"),
+                                               lang::tr(english, "\u00a0:", ":"), face);
     common::record_last_item(common::Role::Button, accessible, true, false, true);
     if (open) {
-        color_choice_list(p, colours, layer.color, row, requests);
+        color_choice_list(english, p, colours, layer.color, row, requests);
         ImGui::EndCombo();
     }
     ImGui::PopID();
@@ -83,15 +83,15 @@ void color_row_tail(const theme::Palette& p, std::size_t glyph, std::size_t row,
     ImGui::PushID(static_cast<int>(row));
     const common::Response remove = common::with_tooltip(
         common::icon_button(icons::Icon::Close, p[theme::SecondaryText]), false,
-        lang::tr("Retirer ce calque (le glyphe reste)", "Remove this layer (the glyph stays)"));
+        lang::tr(english, "Retirer ce calque (le glyphe reste)", "Remove this layer (the glyph stays)"));
     ImGui::PopID();
     if (remove.clicked) requests.remove = row;
 }
 
 }  // namespace
 
-std::string palette_index_label(std::span<const model::Rgba> colours, std::uint16_t index) {
-    if (index == 0xFFFF) return std::string(lang::tr("Texte", "Text"));
+std::string palette_index_label(bool english, std::span<const model::Rgba> colours, std::uint16_t index) {
+    if (index == 0xFFFF) return std::string(lang::tr(english, "Texte", "Text"));
     if (index >= colours.size()) return fmt::format("{} · ?", index);
     const model::Rgba& c = colours[index];
     std::string hex = fmt::format("{:02x}{:02x}{:02x}", c[0], c[1], c[2]);
@@ -99,16 +99,16 @@ std::string palette_index_label(std::span<const model::Rgba> colours, std::uint1
     return fmt::format("{} · #{}", index, hex);
 }
 
-std::string fallback_summary(std::size_t contours, std::size_t components) {
-    const std::string contour_text = common::contours_text(lang::english(), contours);
+std::string fallback_summary(bool english, std::size_t contours, std::size_t components) {
+    const std::string contour_text = common::contours_text(english, contours);
     if (components == 0) return contour_text;
     const std::string component_text =
-        common::count_noun(lang::english(), components, "composant", "composants", "component", "components");
+        common::count_noun(english, components, "composant", "composants", "component", "components");
     if (contours == 0) return component_text;
     return fmt::format("{} · {}", contour_text, component_text);
 }
 
-void color_layer_rows(const theme::Palette& p, std::size_t glyph, const std::vector<model::ColorLayer>& layers,
+void color_layer_rows(bool english, const theme::Palette& p, std::size_t glyph, const std::vector<model::ColorLayer>& layers,
                       std::span<const model::Rgba> colours, const model::Font& font,
                       std::optional<std::size_t>& selected, ColourRowRequests& requests) {
     const std::size_t n = layers.size();
@@ -127,8 +127,8 @@ void color_layer_rows(const theme::Palette& p, std::size_t glyph, const std::vec
         ImGui::SetItemAllowOverlap();
         const bool row_clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
         const bool row_double = ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
-        const std::string label = palette_index_label(colours, layer.color);
-        const std::string row_name = fmt::format("{} {} · {}", lang::tr("Calque", "Layer"), layer.glyph, label);
+        const std::string label = palette_index_label(english, colours, layer.color);
+        const std::string row_name = fmt::format("{} {} · {}", lang::tr(english, "Calque", "Layer"), layer.glyph, label);
         common::record_last_item(common::Role::Button, row_name, true, false, true);
         if (common::Element* e = common::registry().latest()) e->selected = selected == i;
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row_name.c_str());
@@ -142,7 +142,7 @@ void color_layer_rows(const theme::Palette& p, std::size_t glyph, const std::vec
         }
         if (ImGui::BeginPopupContextItem("color-row-menu")) {
             std::optional<std::pair<std::size_t, std::size_t>> moved;
-            colour_layer_row_menu(i, n, moved);
+            colour_layer_row_menu(english, i, n, moved);
             if (moved) requests.move = moved;
             ImGui::EndPopup();
         }
@@ -171,12 +171,12 @@ void color_layer_rows(const theme::Palette& p, std::size_t glyph, const std::vec
         ImGui::SetCursorScreenPos(ImVec2(left, min.y + (ROW_HEIGHT - 14.f) / 2.f));
         ImGui::InvisibleButton("grip", ImVec2(9.f, 14.f));
         const bool grip_hot = ImGui::IsItemHovered() || ImGui::IsItemActive();
-        common::record_last_item(common::Role::Button, lang::tr("Glisser pour changer l’ordre (ou clic droit sur la rangée)",
+        common::record_last_item(common::Role::Button, lang::tr(english, "Glisser pour changer l’ordre (ou clic droit sur la rangée)",
                                                                 "Drag to reorder (or right-click the row)"),
                                  false, true, false);
         if (grip_hot) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         if (ImGui::IsItemHovered() && !ImGui::IsItemActive())
-            ImGui::SetTooltip("%s", lang::tr("Glisser pour changer l’ordre (ou clic droit sur la rangée)",
+            ImGui::SetTooltip("%s", lang::tr(english, "Glisser pour changer l’ordre (ou clic droit sur la rangée)",
                                              "Drag to reorder (or right-click the row)"));
         if (ImGui::BeginDragDropSource()) {
             ImGui::SetDragDropPayload(ROW_PAYLOAD, &i, sizeof i);
@@ -196,7 +196,7 @@ void color_layer_rows(const theme::Palette& p, std::size_t glyph, const std::vec
         if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) requests.open = layer.glyph;
 
         ImGui::SetCursorScreenPos(ImVec2(left, min.y + (ROW_HEIGHT - 24.f) / 2.f));
-        color_row_tail(p, glyph, i, layer, colours, right, requests);
+        color_row_tail(english, p, glyph, i, layer, colours, right, requests);
         ImGui::SetCursorScreenPos(after);
         ImGui::Dummy(ImVec2(0.f, 0.f));
         ImGui::PopID();

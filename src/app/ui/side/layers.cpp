@@ -34,32 +34,32 @@ float text_width(float size, theme::Family family, std::string_view text) {
 
 }  // namespace
 
-std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& c, const std::vector<bool*>& show) {
+std::vector<CanvasLayerRow> canvas_layer_rows(bool english, const CanvasLayerCounts& c, const std::vector<bool*>& show) {
     auto sw = [&](std::size_t i) { return i < show.size() ? show[i] : nullptr; };
     std::vector<CanvasLayerRow> rows;
-    rows.push_back({common::contour_node_counts(lang::english(), c.contours, c.nodes), lang::tr("Dessin", "Drawing"), theme::StrongText, sw(0)});
-    rows.push_back({c.colour_layers == 0 ? std::string(lang::tr("aucune", "none"))
-                                         : common::count_noun(lang::english(), c.colour_layers, "calque", "calques", "layer", "layers"),
-                    lang::tr("Couleur", "Colour"), theme::Accent, sw(1)});
-    rows.push_back({std::to_string(c.components), lang::tr("Composants", "Components"), theme::SecondaryText, nullptr});
-    rows.push_back({lang::tr("glyphe vide", "empty glyph"), lang::tr("Fantôme", "Ghost"), theme::Warning, sw(2)});
-    rows.push_back({lang::tr("Édition, Labo", "Edit, Lab"), lang::tr("Fantôme pendant le dessin", "Ghost while drawing"),
+    rows.push_back({common::contour_node_counts(english, c.contours, c.nodes), lang::tr(english, "Dessin", "Drawing"), theme::StrongText, sw(0)});
+    rows.push_back({c.colour_layers == 0 ? std::string(lang::tr(english, "aucune", "none"))
+                                         : common::count_noun(english, c.colour_layers, "calque", "calques", "layer", "layers"),
+                    lang::tr(english, "Couleur", "Colour"), theme::Accent, sw(1)});
+    rows.push_back({std::to_string(c.components), lang::tr(english, "Composants", "Components"), theme::SecondaryText, nullptr});
+    rows.push_back({lang::tr(english, "glyphe vide", "empty glyph"), lang::tr(english, "Fantôme", "Ghost"), theme::Warning, sw(2)});
+    rows.push_back({lang::tr(english, "Édition, Labo", "Edit, Lab"), lang::tr(english, "Fantôme pendant le dessin", "Ghost while drawing"),
                     theme::Warning, sw(3)});
-    rows.push_back({c.scan ? lang::tr("morceau du spécimen", "specimen piece") : lang::tr("aucun", "none"), "Scan",
+    rows.push_back({c.scan ? lang::tr(english, "morceau du spécimen", "specimen piece") : lang::tr(english, "aucun", "none"), "Scan",
                     theme::FaintMark, sw(4)});
-    rows.push_back({std::to_string(c.masters > 0 ? c.masters - 1 : 0), lang::tr("Autres masters", "Other masters"),
+    rows.push_back({std::to_string(c.masters > 0 ? c.masters - 1 : 0), lang::tr(english, "Autres masters", "Other masters"),
                     theme::Outline, sw(5)});
-    rows.push_back({common::contours_text(lang::english(), c.background),
-                    lang::tr("Arrière-plan", "Background"), theme::Warning, sw(6)});
-    rows.push_back({fmt::format("{} + {}", c.master_guides, c.layer_guides), lang::tr("Repères", "Guides"),
+    rows.push_back({common::contours_text(english, c.background),
+                    lang::tr(english, "Arrière-plan", "Background"), theme::Warning, sw(6)});
+    rows.push_back({fmt::format("{} + {}", c.master_guides, c.layer_guides), lang::tr(english, "Repères", "Guides"),
                     theme::Accent, sw(7)});
-    rows.push_back({std::string(), lang::tr("Métriques et règles", "Metrics and rulers"), theme::StrongLine, sw(8)});
-    rows.push_back({lang::tr("nœud sélectionné", "selected node"), lang::tr("Coordonnées", "Coordinates"),
+    rows.push_back({std::string(), lang::tr(english, "Métriques et règles", "Metrics and rulers"), theme::StrongLine, sw(8)});
+    rows.push_back({lang::tr(english, "nœud sélectionné", "selected node"), lang::tr(english, "Coordonnées", "Coordinates"),
                     theme::SecondaryText, sw(9)});
     return rows;
 }
 
-bool canvas_layer_list(const theme::Palette& p, const std::vector<CanvasLayerRow>& rows) {
+bool canvas_layer_list(bool english, const theme::Palette& p, const std::vector<CanvasLayerRow>& rows) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return false;
     bool changed = false;
@@ -120,10 +120,10 @@ bool canvas_layer_list(const theme::Palette& p, const std::vector<CanvasLayerRow
                                                   .visible = row_visible,
                                                   .window = window->Name});
         if (row.shown) {
-            const std::string quoted = lang::tr(fmt::format("«\u00a0{}\u00a0»", row.label),
+            const std::string quoted = lang::tr(english, fmt::format("«\u00a0{}\u00a0»", row.label),
                                                 fmt::format("“{}”", row.label));
             const std::string hint = fmt::format(
-                "{} {}", shown ? lang::tr("Masquer le calque", "Hide the layer") : lang::tr("Afficher le calque",
+                "{} {}", shown ? lang::tr(english, "Masquer le calque", "Hide the layer") : lang::tr(english, "Afficher le calque",
                                                                                                 "Show the layer"),
                 quoted);
             common::Element e{.id = id, .role = common::Role::Toggle, .label = hint, .min = eye.Min, .max = eye.Max,
@@ -168,12 +168,12 @@ void axis_position_fields(const std::vector<model::Axis>& axes, std::map<std::st
     }
 }
 
-void intermediate_layer_row(std::optional<std::string>& layer_override, const std::string& key,
+void intermediate_layer_row(bool english, std::optional<std::string>& layer_override, const std::string& key,
                             theme::Rgba label_colour, std::optional<std::string>& delete_request) {
     ImGui::PushID(key.c_str());
     if (common::selectable_button(layer_override == key, key).clicked) layer_override = key;
     ImGui::SameLine(0.f, 4.f);
-    const std::string hint = fmt::format("{} {}", lang::tr("Supprimer le calque", "Delete the layer"), key);
+    const std::string hint = fmt::format("{} {}", lang::tr(english, "Supprimer le calque", "Delete the layer"), key);
     common::Response r = common::with_tooltip(common::icon_button(icons::Icon::Close, label_colour), false, hint);
     if (r.clicked) delete_request = key;
     ImGui::PopID();

@@ -7,15 +7,15 @@
 
 namespace quillery::ui::side {
 
-void colour_layer_row_menu(std::size_t index, std::size_t count, std::optional<std::pair<std::size_t, std::size_t>>& request) {
+void colour_layer_row_menu(bool english, std::size_t index, std::size_t count, std::optional<std::pair<std::size_t, std::size_t>>& request) {
     struct Entry {
         std::string_view label;
         bool enabled;
         std::size_t to;
     };
     const Entry entries[] = {
-        {lang::tr("Monter d’un rang", "Move up one place"), index + 1 < count, index + 1},
-        {lang::tr("Descendre d’un rang", "Move down one place"), index > 0, index - 1},
+        {lang::tr(english, "Monter d’un rang", "Move up one place"), index + 1 < count, index + 1},
+        {lang::tr(english, "Descendre d’un rang", "Move down one place"), index > 0, index - 1},
     };
     for (const Entry& e : entries) {
         const std::string label(e.label);

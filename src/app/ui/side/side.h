@@ -132,16 +132,16 @@ struct InspectorState {
 // characters, w0 being the width of "0" in `font`, with "…" when it was longer.
 std::string layout_group_text(ImFont* font, float size, std::string_view text, float field_width, float wrap_width);
 // "Guides (3 + 1)" / "Repères (3 + 1)".
-std::string guides_header(std::size_t master_guides, std::size_t layer_guides);
+std::string guides_header(bool english, std::size_t master_guides, std::size_t layer_guides);
 // A guide row: "Horizontal · y 500", "Vertical · x 20" or "45.0° · 120, 300".
 std::string guide_row_text(const model::Guide& guide);
 // "global" or "this glyph" / "ce glyphe", then " · locked" / " · verrouillé" when locked.
-std::string guide_row_secondary(bool global, bool locked);
+std::string guide_row_secondary(bool english, bool global, bool locked);
 // The curvature summary of a whole layer's jumps.
-std::string curvature_summary(std::size_t kinks, std::size_t joins);
+std::string curvature_summary(bool english, std::size_t kinks, std::size_t joins);
 // "Harmonize (3 kinks)", "Curve to line without a kink (2)" and their French forms.
-std::string harmonize_label(std::size_t kinks);
-std::string line_curve_label(std::size_t joins);
+std::string harmonize_label(bool english, std::size_t kinks);
+std::string line_curve_label(bool english, std::size_t joins);
 
 // ---------------------------------------------------------------------------------
 // Texts of the glyph sections and of the font's lists
@@ -162,7 +162,7 @@ std::vector<std::uint32_t> parse_code_points(std::string_view text);
 // The field's form: "0041 00C0", empty without code points.
 std::string code_points_field(const std::vector<std::uint32_t>& codes);
 // The header's form: "U+0041 U+00C0", or "no Unicode" / "sans Unicode".
-std::string code_points_caption(const std::vector<std::uint32_t>& codes);
+std::string code_points_caption(bool english, const std::vector<std::uint32_t>& codes);
 
 // "1.005": the minor version on three digits at least.
 std::string version_text(std::uint16_t major, std::uint16_t minor);
@@ -178,7 +178,7 @@ struct MasterRow {
 };
 std::vector<MasterRow> master_rows(const std::vector<model::Master>& masters, const std::vector<model::Axis>& axes);
 // "All glyphs are compatible." or "3 glyphs not interpolable.".
-std::string interpolation_count_line(std::size_t issues);
+std::string interpolation_count_line(bool english, std::size_t issues);
 
 // The rows of the category list: (kind, sub, English, French).
 struct CategoryRow {
@@ -201,7 +201,7 @@ bool category_selected(const CategoryRow& row, std::uint8_t kind, std::uint8_t s
 
 // The age of a history entry: "just now" up to 4 s, then seconds, whole minutes, and hours
 // with the minutes on two digits ("2 h 03"); no-break spaces between number and unit.
-std::string relative_time(std::uint64_t seconds);
+std::string relative_time(bool english, std::uint64_t seconds);
 
 // One row of the history list: the state the undo history reaches at length `target`.
 struct HistoryRow {
@@ -215,30 +215,30 @@ struct HistoryRow {
 // farthest, the undo states from the newest, then "Opened" (target 0). `undo_labels` and
 // `undo_ages` are in history order (oldest first); `redo_labels` and `redo_ages` in the redo
 // list's order (its last entry is the next state to redo).
-std::vector<HistoryRow> history_targets(const std::vector<std::string>& undo_labels,
+std::vector<HistoryRow> history_targets(bool english, const std::vector<std::string>& undo_labels,
                                         const std::vector<std::string>& undo_ages,
                                         const std::vector<std::string>& redo_labels,
                                         const std::vector<std::string>& redo_ages);
 
 // One history row; a click on a row other than the current one writes its target.
-void history_list(const theme::Palette& p, std::size_t current, const HistoryRow& row,
+void history_list(bool english, const theme::Palette& p, std::size_t current, const HistoryRow& row,
                   std::optional<std::size_t>& requested);
 // The History tab body: the first 200 rows, the others in a closed fold.
-void history_rows(const std::vector<HistoryRow>& rows, std::size_t current, const theme::Palette& p, std::optional<std::size_t>& requested);
+void history_rows(bool english, const std::vector<HistoryRow>& rows, std::size_t current, const theme::Palette& p, std::optional<std::size_t>& requested);
 // The fold's title for `hidden` rows ("1 older state", "2 états plus anciens").
-std::string older_states_title(std::size_t hidden);
+std::string older_states_title(bool english, std::size_t hidden);
 
 // "3 undoable changes · 0 redoable", no-break spaces after the counts.
-std::string history_count_line(std::size_t undo, std::size_t redo);
+std::string history_count_line(bool english, std::size_t undo, std::size_t redo);
 // What the header's buttons asked.
 struct HistoryAction {
     bool undo = false;
     bool redo = false;
 };
 // The row of the Undo and Redo buttons, each enabled only when its history has an entry.
-HistoryAction undo_redo_row(const theme::Palette& p, std::size_t undo, std::size_t redo);
+HistoryAction undo_redo_row(bool english, const theme::Palette& p, std::size_t undo, std::size_t redo);
 // The framed header of the History tab: the buttons, the count line and the help sentence.
-HistoryAction history_header(const theme::Palette& p, std::size_t undo, std::size_t redo);
+HistoryAction history_header(bool english, const theme::Palette& p, std::size_t undo, std::size_t redo);
 
 // ---------------------------------------------------------------------------------
 // The canvas layers and intermediate layers of the Edit view's dock
@@ -261,9 +261,9 @@ struct CanvasLayerCounts {
 // The 11 rows in their order, bound to the canvas switches of `show` (the settings' flags
 // in row order: fill, colour, ghost, ghost while drawing, scan, masters, background, guides,
 // metrics, coordinates).
-std::vector<CanvasLayerRow> canvas_layer_rows(const CanvasLayerCounts& counts, const std::vector<bool*>& show);
+std::vector<CanvasLayerRow> canvas_layer_rows(bool english, const CanvasLayerCounts& counts, const std::vector<bool*>& show);
 // Draws the rows; true when a switch changed.
-bool canvas_layer_list(const theme::Palette& p, const std::vector<CanvasLayerRow>& rows);
+bool canvas_layer_list(bool english, const theme::Palette& p, const std::vector<CanvasLayerRow>& rows);
 
 // One field per axis on `position` (keyed by axis tag); an axis missing from the map gets the
 // fallback's value, else the axis default. Values stay within the axis range.
@@ -271,13 +271,13 @@ void axis_position_fields(const std::vector<model::Axis>& axes, std::map<std::st
                           const std::optional<model::Location>& fallback, theme::Rgba label_colour);
 
 // One intermediate layer: a button that edits it and a delete button.
-void intermediate_layer_row(std::optional<std::string>& layer_override, const std::string& key,
+void intermediate_layer_row(bool english, std::optional<std::string>& layer_override, const std::string& key,
                             theme::Rgba label_colour, std::optional<std::string>& delete_request);
 
 // The context menu of a colour-layer row, drawn inside its popup: "Move up one place"
 // (index → index + 1, only below the top) and "Move down one place" (index → index − 1,
 // only above the bottom). A choice fills `request` and closes the popup.
-void colour_layer_row_menu(std::size_t index, std::size_t count, std::optional<std::pair<std::size_t, std::size_t>>& request);
+void colour_layer_row_menu(bool english, std::size_t index, std::size_t count, std::optional<std::pair<std::size_t, std::size_t>>& request);
 
 // ---------------------------------------------------------------------------------
 // Colour glyphs and palettes
@@ -304,9 +304,9 @@ struct ColourState {
 
 // The text of a colour index against the first palette's colours: "Text"/"Texte" for 0xFFFF,
 // "7 · ?" past the end, else "0 · #4ade80" ("#ff000080" when not opaque).
-std::string palette_index_label(std::span<const model::Rgba> colours, std::uint16_t index);
+std::string palette_index_label(bool english, std::span<const model::Rgba> colours, std::uint16_t index);
 // The fallback's drawing in a few words: "2 contours", "1 contour · 2 components", "1 component".
-std::string fallback_summary(std::size_t contours, std::size_t components);
+std::string fallback_summary(bool english, std::size_t contours, std::size_t components);
 
 // What the colour-layer list asks of the section that draws it, at most one of each a frame.
 struct ColourRowRequests {
@@ -317,7 +317,7 @@ struct ColourRowRequests {
 };
 // The rows of a colour glyph's layers, the top one first: selection, reordering by drag or
 // the row menu, each row's colour picker and remove button. Changes nothing but `selected`.
-void color_layer_rows(const theme::Palette& p, std::size_t glyph, const std::vector<model::ColorLayer>& layers,
+void color_layer_rows(bool english, const theme::Palette& p, std::size_t glyph, const std::vector<model::ColorLayer>& layers,
                       std::span<const model::Rgba> colours, const model::Font& font,
                       std::optional<std::size_t>& selected, ColourRowRequests& requests);
 

@@ -45,8 +45,8 @@ std::string layout_group_text(ImFont* font, float size, std::string_view text, f
     return std::string(text.substr(0, cut)) + "…";
 }
 
-std::string guides_header(std::size_t master_guides, std::size_t layer_guides) {
-    return fmt::format("{} ({} + {})", lang::tr("Repères", "Guides"), master_guides, layer_guides);
+std::string guides_header(bool english, std::size_t master_guides, std::size_t layer_guides) {
+    return fmt::format("{} ({} + {})", lang::tr(english, "Repères", "Guides"), master_guides, layer_guides);
 }
 
 std::string guide_row_text(const model::Guide& guide) {
@@ -55,31 +55,31 @@ std::string guide_row_text(const model::Guide& guide) {
     return fmt::format("{:.1f}° · {}, {}", guide.angle, even_round(guide.x), even_round(guide.y));
 }
 
-std::string guide_row_secondary(bool global, bool locked) {
-    std::string out = global ? "global" : lang::tr("ce glyphe", "this glyph");
-    if (locked) out += lang::tr(" · verrouillé", " · locked");
+std::string guide_row_secondary(bool english, bool global, bool locked) {
+    std::string out = global ? "global" : lang::tr(english, "ce glyphe", "this glyph");
+    if (locked) out += lang::tr(english, " · verrouillé", " · locked");
     return out;
 }
 
-std::string curvature_summary(std::size_t kinks, std::size_t joins) {
+std::string curvature_summary(bool english, std::size_t kinks, std::size_t joins) {
     if (kinks == 0 && joins == 0)
-        return lang::tr("Courbure continue partout.", "Continuous curvature everywhere.");
+        return lang::tr(english, "Courbure continue partout.", "Continuous curvature everywhere.");
     return fmt::format("{} · {}",
-                       common::count_noun(lang::english(), kinks, "à-coup de courbure", "à-coups de courbure",
+                       common::count_noun(english, kinks, "à-coup de courbure", "à-coups de courbure",
                                           "curvature kink", "curvature kinks"),
-                       common::count_noun(lang::english(), joins, "jonction droite → courbe", "jonctions droite → courbe",
+                       common::count_noun(english, joins, "jonction droite → courbe", "jonctions droite → courbe",
                                           "line → curve join", "line → curve joins"));
 }
 
-std::string harmonize_label(std::size_t kinks) {
-    const std::string_view word = lang::tr("Harmoniser", "Harmonize");
+std::string harmonize_label(bool english, std::size_t kinks) {
+    const std::string_view word = lang::tr(english, "Harmoniser", "Harmonize");
     if (kinks == 0) return std::string(word);
-    const std::string_view noun = lang::tr((kinks == 1 ? "à-coup" : "à-coups"), (kinks == 1 ? "kink" : "kinks"));
+    const std::string_view noun = lang::tr(english, (kinks == 1 ? "à-coup" : "à-coups"), (kinks == 1 ? "kink" : "kinks"));
     return fmt::format("{} ({}\u00a0{})", word, kinks, noun);
 }
 
-std::string line_curve_label(std::size_t joins) {
-    const std::string_view word = lang::tr("Courbe vers droite sans à-coup", "Curve to line without a kink");
+std::string line_curve_label(bool english, std::size_t joins) {
+    const std::string_view word = lang::tr(english, "Courbe vers droite sans à-coup", "Curve to line without a kink");
     if (joins == 0) return std::string(word);
     return fmt::format("{} ({})", word, joins);
 }
@@ -164,8 +164,8 @@ std::string code_points_field(const std::vector<std::uint32_t>& codes) {
     return out;
 }
 
-std::string code_points_caption(const std::vector<std::uint32_t>& codes) {
-    if (codes.empty()) return lang::tr("sans Unicode", "no Unicode");
+std::string code_points_caption(bool english, const std::vector<std::uint32_t>& codes) {
+    if (codes.empty()) return lang::tr(english, "sans Unicode", "no Unicode");
     std::string out;
     for (std::uint32_t c : codes) out += fmt::format("{}U+{:04X}", out.empty() ? "" : " ", c);
     return out;
@@ -198,10 +198,10 @@ std::vector<MasterRow> master_rows(const std::vector<model::Master>& masters, co
     return rows;
 }
 
-std::string interpolation_count_line(std::size_t issues) {
-    if (issues == 0) return lang::tr("Tous les glyphes sont compatibles.", "All glyphs are compatible.");
+std::string interpolation_count_line(bool english, std::size_t issues) {
+    if (issues == 0) return lang::tr(english, "Tous les glyphes sont compatibles.", "All glyphs are compatible.");
     const bool one = issues == 1;
-    if (lang::english()) return fmt::format("{}\u00a0{}.", issues, one ? "glyph not interpolable" : "glyphs not interpolable");
+    if (english) return fmt::format("{}\u00a0{}.", issues, one ? "glyph not interpolable" : "glyphs not interpolable");
     return fmt::format("{}\u00a0{}.", issues, one ? "glyphe non interpolable" : "glyphes non interpolables");
 }
 

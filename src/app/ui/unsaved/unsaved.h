@@ -26,6 +26,7 @@ struct State {
 // What the question is handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
+    bool english = false;
     std::string_view document_name;
 };
 

@@ -133,12 +133,12 @@ namespace {
 
 // The three cards side by side at `yc`, each with its icon, shortcut, title and text; their
 // height, which the tallest text sets.
-float action_cards(const theme::Palette& p, ImDrawList* dl, const Layout& l, float yc, Actions& actions) {
+float action_cards(bool english, const theme::Palette& p, ImDrawList* dl, const Layout& l, float yc, Actions& actions) {
     const float c = l.card_width;
     Paragraph texts[3];
     float tallest = 0.f;
     for (int i = 0; i < 3; ++i) {
-        texts[i] = paragraph_galley(lang::tr(cards[i].text_fr, cards[i].text_en), c - 32.f);
+        texts[i] = paragraph_galley(lang::tr(english, cards[i].text_fr, cards[i].text_en), c - 32.f);
         tallest = std::max(tallest, texts[i].size.y);
     }
     const float card_h = std::max(110.f, tallest + 84.f);
@@ -152,7 +152,7 @@ float action_cards(const theme::Palette& p, ImDrawList* dl, const Layout& l, flo
         ImGui::BeginDisabled(!enabled);
         const Hit hit = area(id, ImVec2(x, yc), ImVec2(x + c, yc + card_h));
         ImGui::EndDisabled();
-        const std::string_view title = lang::tr(card.title_fr, card.title_en);
+        const std::string_view title = lang::tr(english, card.title_fr, card.title_en);
         const std::string tip = card.shortcut.empty() ? std::string(title)
                                                       : fmt::format("{} ({})", title, common::mac_shortcut(card.shortcut));
         common::record_last_item(common::Role::Button, tip, true, false, true);
@@ -182,13 +182,13 @@ float action_cards(const theme::Palette& p, ImDrawList* dl, const Layout& l, flo
 }
 
 // The rows the chips take in a column this wide.
-int chip_rows(float column_width) {
+int chip_rows(bool english, float column_width) {
     const ImGuiStyle& style = ImGui::GetStyle();
     ImFont* chip_font = theme::font(Family::Proportional, 12.5f);
     float row_x = 0.f;
     int rows = 1;
     for (int i = 0; i < 4; ++i) {
-        const std::string_view label = lang::tr(chips_fr[i], chips_en[i]);
+        const std::string_view label = lang::tr(english, chips_fr[i], chips_en[i]);
         const float extent =
             chip_font->CalcTextSizeA(12.5f, FLT_MAX, 0.f, label.data(), label.data() + label.size()).x + 2.f * style.FramePadding.x + 8.f;
         if (i > 0 && row_x + extent > column_width) {
@@ -233,12 +233,12 @@ float recent_list(const theme::Palette& p, ImDrawList* dl, const Layout& l, cons
 }
 
 // The chips, wrapped to the column as chip_rows counts them.
-void chips(const theme::Palette& p, float column_width, Actions& actions) {
+void chips(bool english, const theme::Palette& p, float column_width, Actions& actions) {
     const ImGuiStyle& style = ImGui::GetStyle();
     ImFont* chip_font = theme::font(Family::Proportional, 12.5f);
     float row_x = 0.f;
     for (int i = 0; i < 4; ++i) {
-        const std::string_view label = lang::tr(chips_fr[i], chips_en[i]);
+        const std::string_view label = lang::tr(english, chips_fr[i], chips_en[i]);
         const float extent =
             chip_font->CalcTextSizeA(12.5f, FLT_MAX, 0.f, label.data(), label.data() + label.size()).x + 2.f * style.FramePadding.x + 8.f;
         if (i > 0) {
@@ -258,6 +258,7 @@ void chips(const theme::Palette& p, float column_width, Actions& actions) {
 Actions show(const Context& cx) {
     Actions actions;
     const theme::Palette& p = *cx.palette;
+    const bool english = cx.english;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImVec2 min = window->InnerRect.Min;
     const ImVec2 max = window->InnerRect.Max;
@@ -269,27 +270,27 @@ Actions show(const Context& cx) {
         draw::place_wordmark(dl, *cx.wordmark, l.x0, l.y0 + 40.f, 0.26f, p.u32(theme::StrongText),
                              p.u32(theme::Accent));
     dl->AddText(theme::font(Family::Proportional, 15.f), 15.f, ImVec2(l.x0, l.y0 + 60.f), p.u32(theme::SecondaryText),
-                lang::tr("Dessiner, espacer, créner et exporter des fontes.", "Draw, space, kern and export fonts."));
+                lang::tr(english, "Dessiner, espacer, créner et exporter des fontes.", "Draw, space, kern and export fonts."));
 
     // Cards.
     const float yc = l.y0 + 60.f + 48.f;
-    const float card_h = action_cards(p, dl, l, yc, actions);
+    const float card_h = action_cards(english, p, dl, l, yc, actions);
     float y = yc + card_h + 36.f;
 
     // What the recent list leaves room for: the chips and the hint.
     const std::string_view hint_text =
-        lang::tr("Glissez un fichier de fonte sur la fenêtre pour l\u2019ouvrir. L\u2019accueil s\u2019efface à la première "
+        lang::tr(english, "Glissez un fichier de fonte sur la fenêtre pour l\u2019ouvrir. L\u2019accueil s\u2019efface à la première "
                  "action\u00a0; Aide › Écran d\u2019accueil le rouvre.",
                  "Drop a font file on the window to open it. The welcome screen goes away at the first action; Help › "
                  "Welcome screen brings it back.");
     const Paragraph hint = paragraph_galley(hint_text, l.column_width);
-    const float chip_block = static_cast<float>(chip_rows(l.column_width)) * (theme::interact_height + 8.f);
+    const float chip_block = static_cast<float>(chip_rows(english, l.column_width)) * (theme::interact_height + 8.f);
 
     const std::size_t n = recent_rows(y, max.y, hint.size.y, chip_block);
     const std::vector<std::string> shown = cx.recent ? existing_recent(*cx.recent, n) : std::vector<std::string>{};
     if (!shown.empty()) {
         dl->AddText(theme::font(Family::Monospace, 10.f), 10.f, ImVec2(l.x0, y), p.u32(theme::SecondaryText),
-                    lang::tr("RÉCENTS", "RECENT"));
+                    lang::tr(english, "RÉCENTS", "RECENT"));
         dl->AddLine(ImVec2(l.x0, y + 20.5f), ImVec2(l.x0 + l.column_width, y + 20.5f), p.u32(theme::Rule));
         y = recent_list(p, dl, l, shown, y + 20.f, actions) + 28.f;
     }
@@ -297,7 +298,7 @@ Actions show(const Context& cx) {
     // Chips.
     ImGui::SetCursorScreenPos(ImVec2(l.x0, y));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.f, 8.f));
-    chips(p, l.column_width, actions);
+    chips(english, p, l.column_width, actions);
     ImGui::PopStyleVar();
     draw_paragraph(dl, hint, ImVec2(l.x0, y + 14.f + chip_block), p.u32(theme::SecondaryText));
     return actions;

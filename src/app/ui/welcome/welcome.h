@@ -39,6 +39,7 @@ std::string recent_folder(std::string_view path);
 
 struct Context {
     const theme::Palette* palette = nullptr;
+    bool english = false;
     // The wordmark's letters, filled once for the run (none: no wordmark).
     const std::vector<draw::LogoLetter>* wordmark = nullptr;
     const std::vector<std::string>* recent = nullptr;

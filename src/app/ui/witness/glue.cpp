@@ -19,6 +19,7 @@ Context context(app::Session& session, const std::string& edited_layer_id) {
     const model::Font& font = session.doc().font;
     Context cx;
     cx.palette = &session.palette;
+    cx.english = session.english;
     cx.font = &font;
     cx.master_id = session.doc().master_id;
     cx.edited_layer_id = edited_layer_id;
@@ -78,7 +79,7 @@ bool set_side(app::Session& session, std::size_t glyph, const std::string& layer
     if (std::fabs(rounded_value(present) - target) < 0.000001) return false;
     model::Layer copy = it->second;
     if (!undo_taken) {
-        session.checkpoint_layer(glyph, layer_id, std::string(side_undo_label(side)));
+        session.checkpoint_layer(glyph, layer_id, std::string(side_undo_label(session.english, side)));
         undo_taken = true;
     }
     switch (side) {

@@ -34,7 +34,7 @@ float button_width(std::string_view text) {
 }
 
 // A single-line field on `text`; true when it lost the keyboard focus this frame.
-bool proof_field(const Palette& p, const char* id, std::string_view name, std::string& text, std::string_view hint,
+bool proof_field(bool english, const Palette& p, const char* id, std::string_view name, std::string& text, std::string_view hint,
                  float width) {
     ImGui::SetNextItemWidth(width);
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, p.u32(theme::FaintMark));
@@ -47,7 +47,7 @@ bool proof_field(const Palette& p, const char* id, std::string_view name, std::s
     ImGui::PopStyleColor();
     common::record_last_item(common::Role::TextField, name, true, false, true);
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", std::string(lang::tr("/? désigne le glyphe en cours, /nom un glyphe par son nom. Vide : "
+        ImGui::SetTooltip("%s", std::string(lang::tr(english, "/? désigne le glyphe en cours, /nom un glyphe par son nom. Vide : "
                                                      "les témoins d’office.",
                                                      "/? is the current glyph, /name a glyph by its name. Empty: the "
                                                      "built-in proofs."))
@@ -115,7 +115,7 @@ void draw_proof_lines(const Context& cx, const std::array<std::string, 4>& witne
 void strip_header(const Context& cx, ProofClass cls, std::array<std::string, 4>& witness, std::string& word,
                   StripActions& out) {
     const Palette& p = *cx.palette;
-    const std::string_view title = class_title(cls);
+    const std::string_view title = class_title(cx.english, cls);
     const std::size_t k = static_cast<std::size_t>(cls);
     ImGui::SetCursorPosX(16.f);
     // The labels sit on the line of the fields' text.
@@ -129,22 +129,22 @@ void strip_header(const Context& cx, ProofClass cls, std::array<std::string, 4>&
     label(title);
     const float after_title = ImGui::GetContentRegionAvail().x;
     const float field_w = std::min(std::max((after_title - 320.f) * 0.6f, 160.f), 420.f);
-    out.save |= proof_field(p, "##witness-text", title, witness[k], BUILT_IN_PROOFS[k], field_w);
+    out.save |= proof_field(cx.english, p, "##witness-text", title, witness[k], BUILT_IN_PROOFS[k], field_w);
     if (witness[k] != (*cx.witness)[k]) out.text = std::pair{cls, witness[k]};
     ImGui::SameLine();
-    const std::string_view word_label = lang::tr("Mot", "Word");
+    const std::string_view word_label = lang::tr(cx.english, "Mot", "Word");
     label(word_label);
-    out.save |= proof_field(p, "##witness-word", word_label, word, "Hamburg/?", 160.f);
+    out.save |= proof_field(cx.english, p, "##witness-word", word_label, word, "Hamburg/?", 160.f);
     if (word != cx.word) out.word = word;
     // The right end, from the right edge leftwards.
-    const std::string_view spacing = lang::tr("Approches", "Spacing");
+    const std::string_view spacing = lang::tr(cx.english, "Approches", "Spacing");
     const float right = ImGui::GetWindowContentRegionMax().x - 12.f;
     const float close_w = button_width("×");
     const float chip_w = button_width(spacing);
     ImGui::SameLine(std::max(right - close_w - 8.f - chip_w, ImGui::GetCursorPosX()));
     const common::Response chip = common::with_tooltip(
         common::chip(p, std::string(spacing) + "##witness-spacing", cx.table_shown), cx.table_shown,
-        lang::tr("Tableau des approches et des chasses des lettres de la bande",
+        lang::tr(cx.english, "Tableau des approches et des chasses des lettres de la bande",
                  "Table of sidebearings and widths of the letters in the band"));
     if (chip.clicked) {
         out.toggle_table = true;
@@ -156,7 +156,7 @@ void strip_header(const Context& cx, ProofClass cls, std::array<std::string, 4>&
         out.save = true;
     }
     if (common::Element* e = common::registry().latest())
-        common::announce(*e, lang::tr("Fermer les témoins", "Close the proofs"));
+        common::announce(*e, lang::tr(cx.english, "Fermer les témoins", "Close the proofs"));
 }
 
 void strip_contents(const Context& cx, StripActions& out) {

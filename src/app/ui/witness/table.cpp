@@ -139,7 +139,7 @@ void editable_cell(Columns& c, std::size_t column, SpacingSide side, ImVec2 min,
     }
     ImGui::SetCursorScreenPos(min);
     cell_field(label, edit.text, replace);
-    common::record_last_item(common::Role::TextField, fmt::format("{}, {}", name, side_label(side)), true, false, true);
+    common::record_last_item(common::Role::TextField, fmt::format("{}, {}", name, side_label(cx.english, side)), true, false, true);
     const bool focused = ImGui::GetActiveID() == id;
     if (focused) {
         // The arrows step the value: they must not move the keyboard focus.
@@ -164,13 +164,13 @@ void editable_cell(Columns& c, std::size_t column, SpacingSide side, ImVec2 min,
 
 // A cell whose value another glyph holds (its metric key, or the base of aligned components):
 // shown, not editable, the holder in its tooltip.
-void held_cell(const Palette& p, ImDrawList* dl, ImFont* mono11, ImVec2 min, ImVec2 max, double value,
+void held_cell(bool english, const Palette& p, ImDrawList* dl, ImFont* mono11, ImVec2 min, ImVec2 max, double value,
                const std::string& holder) {
     const std::string text = value_text(value);
     const ImVec2 vs = mono11->CalcTextSizeA(11.f, FLT_MAX, 0.f, text.c_str());
     dl->AddText(mono11, 11.f, ImVec2((min.x + max.x - vs.x) / 2.f, (min.y + max.y - vs.y) / 2.f),
                 p.u32(theme::SecondaryText), text.c_str());
-    const std::string held = fmt::format("{} {}", lang::tr("Valeur tenue par", "Value held by"), holder);
+    const std::string held = fmt::format("{} {}", lang::tr(english, "Valeur tenue par", "Value held by"), holder);
     common::Element e;
     e.role = common::Role::Label;
     e.label = text;
@@ -210,7 +210,7 @@ void spacing_columns(Columns& c) {
             const ImVec2 min(x, T + 20.f * (r + 1.f)), max(x + 54.f, T + 20.f * (r + 1.f) + 18.f);
             const SpacingCell cell = spacing_cell(font, glyph, side, layer_id);
             if (!cell.has_layer || !cell.value) continue;
-            if (cell.holder) held_cell(p, dl, mono11, min, max, *cell.value, *cell.holder);
+            if (cell.holder) held_cell(cx.english, p, dl, mono11, min, max, *cell.value, *cell.holder);
             else editable_cell(c, k, side, min, *cell.value);
         }
     }
@@ -232,7 +232,7 @@ void spacing_contents(const Context& cx, TableState& state, TableActions& out) {
         const std::vector<std::size_t> glyphs = table_glyphs(font, *cx.current, lines);
         ImFont* f = theme::font(Family::Proportional, 11.5f);
         for (const SpacingSide side : SPACING_SIDES) {
-            const std::string_view text = side_label(side);
+            const std::string_view text = side_label(cx.english, side);
             const float cy = rmin.y + 33.f + 20.f * static_cast<float>(static_cast<int>(side));
             const ImVec2 ts = f->CalcTextSizeA(11.5f, FLT_MAX, 0.f, text.data(), text.data() + text.size());
             dl->AddText(f, 11.5f, ImVec2(rmin.x + 20.f, cy - ts.y / 2.f), p.u32(theme::SecondaryText), text.data(),

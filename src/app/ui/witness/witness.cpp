@@ -79,14 +79,14 @@ double advance(const model::Glyph& glyph, std::string_view layer_id) {
 
 }  // namespace
 
-std::string_view class_title(ProofClass c) {
+std::string_view class_title(bool english, ProofClass c) {
     switch (c) {
-        case ProofClass::Capitals: return lang::tr("Témoins des capitales", "Capital proofs");
-        case ProofClass::Lowercase: return lang::tr("Témoins des minuscules", "Lowercase proofs");
-        case ProofClass::Figures: return lang::tr("Témoins des chiffres", "Figure proofs");
+        case ProofClass::Capitals: return lang::tr(english, "Témoins des capitales", "Capital proofs");
+        case ProofClass::Lowercase: return lang::tr(english, "Témoins des minuscules", "Lowercase proofs");
+        case ProofClass::Figures: return lang::tr(english, "Témoins des chiffres", "Figure proofs");
         case ProofClass::Others: break;
     }
-    return lang::tr("Témoins des autres signes", "Proofs for other signs");
+    return lang::tr(english, "Témoins des autres signes", "Proofs for other signs");
 }
 
 std::optional<char32_t> glyph_char(const model::Font& font, std::size_t index) {
@@ -254,22 +254,22 @@ std::vector<std::vector<ProofToken>> shown_lines(const model::Font& font, const 
     return lines;
 }
 
-std::string_view side_label(SpacingSide side) {
+std::string_view side_label(bool english, SpacingSide side) {
     switch (side) {
-        case SpacingSide::Left: return lang::tr("Gauche", "Left");
-        case SpacingSide::Right: return lang::tr("Droite", "Right");
+        case SpacingSide::Left: return lang::tr(english, "Gauche", "Left");
+        case SpacingSide::Right: return lang::tr(english, "Droite", "Right");
         case SpacingSide::Width: break;
     }
-    return lang::tr("Chasse", "Width");
+    return lang::tr(english, "Chasse", "Width");
 }
 
-std::string_view side_undo_label(SpacingSide side) {
+std::string_view side_undo_label(bool english, SpacingSide side) {
     switch (side) {
-        case SpacingSide::Left: return lang::tr("Approche gauche", "Left sidebearing");
-        case SpacingSide::Right: return lang::tr("Approche droite", "Right sidebearing");
+        case SpacingSide::Left: return lang::tr(english, "Approche gauche", "Left sidebearing");
+        case SpacingSide::Right: return lang::tr(english, "Approche droite", "Right sidebearing");
         case SpacingSide::Width: break;
     }
-    return lang::tr("Chasse", "Width");
+    return lang::tr(english, "Chasse", "Width");
 }
 
 std::string column_layer_id(std::size_t glyph, std::size_t current, std::string_view edited_layer_id,

@@ -33,7 +33,7 @@ inline constexpr std::array<std::string_view, 4> BUILT_IN_PROOFS = {
     "HH/?HH OO/?OO nn/?nn oo/?oo", "nn/?nn oo/?oo ll/?ll HH/?HH", "00/?00 11/?11 HH/?HH nn/?nn",
     "HH/?HH OO/?OO nn/?nn oo/?oo ll/?ll"};
 // The strip's title for the class, in the interface language.
-std::string_view class_title(ProofClass c);
+std::string_view class_title(bool english, ProofClass c);
 
 struct ProofToken {
     enum class Kind : std::uint8_t { GlyphRef, Blank };
@@ -82,9 +82,9 @@ std::vector<std::vector<ProofToken>> shown_lines(const model::Font& font, const 
 // The rows of the table, in order.
 enum class SpacingSide : std::uint8_t { Left = 0, Right = 1, Width = 2 };
 inline constexpr std::array<SpacingSide, 3> SPACING_SIDES = {SpacingSide::Left, SpacingSide::Right, SpacingSide::Width};
-std::string_view side_label(SpacingSide side);
+std::string_view side_label(bool english, SpacingSide side);
 // The undo step's label.
-std::string_view side_undo_label(SpacingSide side);
+std::string_view side_undo_label(bool english, SpacingSide side);
 
 // The layer a column shows: the edited layer for the current glyph, the master's for the others.
 std::string column_layer_id(std::size_t glyph, std::size_t current, std::string_view edited_layer_id,
@@ -134,6 +134,7 @@ struct TableState {
 // What the strip and the table are handed for one frame.
 struct Context {
     const theme::Palette* palette = nullptr;
+    bool english = false;
     const model::Font* font = nullptr;
     std::string_view master_id;
     std::string_view edited_layer_id;
