@@ -199,7 +199,7 @@ void history_tab(App& app) {
     }
     const auto rows = ui::side::history_targets(app.english, undo_labels, undo_ages, redo_labels, redo_ages);
     const ui::dock::HistoryActions actions =
-        ui::dock::draw_history({.palette = &app.palette, .undo = d.undo.size(), .redo = d.redo.size(), .rows = &rows});
+        ui::dock::draw_history({.palette = &app.palette, .english = app.english, .undo = d.undo.size(), .redo = d.redo.size(), .rows = &rows});
     if (actions.undo) app.undo_and_refresh();
     if (actions.redo) app.redo_and_refresh();
     if (actions.go_to) app.go_to_history(*actions.go_to);

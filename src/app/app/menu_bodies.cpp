@@ -245,10 +245,10 @@ void interface_size_menu(MenuCtx& ctx) {
     command_item(ctx, "view.zoom_reset");
 }
 
-void test_sentence_menu(MenuCtx& ctx) {
+void test_sentence_menu(bool english, MenuCtx& ctx) {
     for (std::size_t row = 0; row < ui::preview::history().size(); ++row)
-        command_item(ctx, "view.test_sentence", {std::to_string(row)}, ui::preview::history_title(lang::english(), row),
-                     ui::preview::history_text(lang::english(), row));
+        command_item(ctx, "view.test_sentence", {std::to_string(row)}, ui::preview::history_title(english, row),
+                     ui::preview::history_text(english, row));
     separator(ctx);
     command_item(ctx, "view.all_sentences");
 }
@@ -285,12 +285,12 @@ void view_menu(app::Session& session, MenuCtx& ctx) {
         const std::string licence = app::reference_licence_short(session);
         const std::string title = fmt::format("{}{} {} \u00b7 {}", lang::tr(session.english, "Fonte de référence des fantômes",
                                                                              "Ghost reference font"),
-                                              lang::tr(session.english, "\u00a0:", ":"), name, licence);
+                                              lang::colon(session.english), name, licence);
         submenu(ctx, title, [&] { reference_menu(session, name, licence, ctx); });
     }
     separator(ctx);
     submenu(ctx, lang::tr(session.english, "Phrase d’essai dans l’aperçu", "Test sentence in the preview"),
-            [&] { test_sentence_menu(ctx); });
+            [&] { test_sentence_menu(session.english, ctx); });
     separator(ctx);
     command_item(ctx, "view.theme");
     // The pass keeps the language it started with; the switch shows from the next frame.

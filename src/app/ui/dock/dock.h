@@ -112,6 +112,7 @@ LayersActions draw_layers(const LayersContext& context, State& state);
 // What the History tab is handed for one frame.
 struct HistoryContext {
     const theme::Palette* palette = nullptr;
+    bool english = false;  // the interface language
     std::size_t undo = 0;  // the lengths of the two histories
     std::size_t redo = 0;
     const std::vector<side::HistoryRow>* rows = nullptr;  // top to bottom

@@ -39,7 +39,7 @@ void intermediate_layers(const LayersContext& context, State& state, LayersActio
     if (common::selectable_button(!override_key.has_value(), master_text).clicked) override_key.reset();
     std::optional<std::string> delete_request;
     for (const std::string& key : interp::brace_layers(font.glyphs[glyph_index].layers))
-        side::intermediate_layer_row(lang::english(), override_key, key, p[theme::SecondaryText], delete_request);
+        side::intermediate_layer_row(context.english, override_key, key, p[theme::SecondaryText], delete_request);
     if (override_key != context.layer_override) actions.layer_override = override_key;
     actions.delete_layer = std::move(delete_request);
 
@@ -107,8 +107,8 @@ LayersActions draw_layers(const LayersContext& context, State& state) {
     CanvasSwitches switches = context.switches;
     std::vector<bool*> show;
     for (bool& flag : switches) show.push_back(&flag);
-    const auto rows = side::canvas_layer_rows(lang::english(), *context.counts, show);
-    if (side::canvas_layer_list(lang::english(), p, rows)) actions.switches = switches;
+    const auto rows = side::canvas_layer_rows(context.english, *context.counts, show);
+    if (side::canvas_layer_list(context.english, p, rows)) actions.switches = switches;
     margins(10.f, 8.f, [&] {
         common::paragraph(p, lang::tr(context.english,
                                       "L’œil masque ou montre chaque couche du canevas\u00a0; le dessin reste "
@@ -122,10 +122,10 @@ LayersActions draw_layers(const LayersContext& context, State& state) {
 HistoryActions draw_history(const HistoryContext& context) {
     HistoryActions actions;
     side::HistoryAction header;
-    margins(0.f, 0.f, [&] { header = side::history_header(lang::english(), *context.palette, context.undo, context.redo); });
+    margins(0.f, 0.f, [&] { header = side::history_header(context.english, *context.palette, context.undo, context.redo); });
     actions.undo = header.undo;
     actions.redo = header.redo;
-    side::history_rows(lang::english(), *context.rows, context.undo, *context.palette, actions.go_to);
+    side::history_rows(context.english, *context.rows, context.undo, *context.palette, actions.go_to);
     return actions;
 }
 

@@ -223,7 +223,7 @@ DockActions masters_list(const DockContext& context) {
             common::paragraph(p, lang::tr(english, fmt::format("{}\u00a0: changer de master.", keys),
                                           fmt::format("{}: switch master.", keys)));
             common::colored_label(context.interpolation_issues == 0 ? p[theme::SecondaryText] : p[theme::Warning],
-                                  side::interpolation_count_line(lang::english(), context.interpolation_issues));
+                                  side::interpolation_count_line(english, context.interpolation_issues));
         }
         if (common::palette_button(p, lang::tr(english, "Infos de fonte…", "Font info…")).clicked) out.open_info = true;
     });

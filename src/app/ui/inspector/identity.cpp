@@ -145,7 +145,7 @@ void glyph_header(const IdentityContext& c) {
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(theme::item_spacing.x, 2.f));
     common::strong_label(p, glyph.name);
-    common::mono_label(p, side::code_points_caption(lang::english(), glyph.unicodes));
+    common::mono_label(p, side::code_points_caption(c.english, glyph.unicodes));
     std::string state;
     theme::PaletteIndex colour = theme::SecondaryText;
     if (c.empty && c.ghost) {

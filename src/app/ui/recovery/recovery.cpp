@@ -67,8 +67,8 @@ Actions recovery_content(bool english, const Palette& p, const std::vector<secou
         ImGui::PopFont();
         ImGui::PopStyleColor();
         common::record_last_item(common::Role::Label, entry.meta.family, false, false, false);
-        const std::string where = fmt::format("{} · {}", secours::path_text(lang::english(), entry.meta),
-                                              secours::age_text(lang::english(), entry.meta.saved));
+        const std::string where = fmt::format("{} · {}", secours::path_text(english, entry.meta),
+                                              secours::age_text(english, entry.meta.saved));
         common::tinted_label(p, where);
         ImGui::PopTextWrapPos();
         ImGui::EndGroup();
