@@ -14,7 +14,6 @@
 #include "core/model/font.h"
 #include "core/model/glyph.h"
 #include "core/model/layer.h"
-#include "support/language.h"
 
 namespace {
 

@@ -72,7 +72,6 @@
 #include "core/modules/modules.h"
 #include "core/morph/morph.h"
 #include "core/open/open.h"
-#include "support/language.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "core/model/glyph.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

@@ -12,7 +12,6 @@
 #include "core/model/glyph.h"
 #include "core/planche/planche.h"
 #include "core/scan/scan.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -60,10 +59,9 @@ struct Fixture {
     test::HeadlessEnv env;
     test::HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
-    lang::LanguageGuard language;
 
     // Glyphs A (a box, width 600) and C (a component of A) in the first master.
-    explicit Fixture(bool english = true) : language(english) {
+    explicit Fixture(bool english = true) {
         app.english = english;
         model::Font& font = app.doc().font;
         // The new font may hold these glyphs already: their drawing is set whatever they were.
@@ -95,7 +93,6 @@ TEST(BoardApp, DefaultBoardAndNewBoards) {
     test::HeadlessEnv env;
     auto made = env.make();
     app::App& app = *made.app;
-    const lang::LanguageGuard english(true);
     app.doc().modified = false;
     ub::ensure_board(app);
     ASSERT_EQ(app.doc().font.boards.size(), 1u);

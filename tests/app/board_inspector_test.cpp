@@ -11,7 +11,6 @@
 #include "app/ui/board/commands.h"
 #include "app/ui/board/panels.h"
 #include "app_test_util.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -61,7 +60,6 @@ TEST(BoardInspector, FieldGesturesTakeOneStepEach) {
         test::HeadlessEnv env;
         auto made = env.make();
         app::App& app = *made.app;
-        const lang::LanguageGuard english(true);
         app.english = true;
         app.doc().view = app::View::Board;
         ub::ensure_board(app);

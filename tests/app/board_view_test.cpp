@@ -16,7 +16,6 @@
 #include "core/model/glyph.h"
 #include "core/planche/planche.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -31,7 +30,6 @@ struct BoardViewFixture {
     test::HeadlessEnv env;
     test::HeadlessEnv::Made made = env.make();
     app::App& app = *made.app;
-    lang::LanguageGuard language{true};
 
     BoardViewFixture() {
         app.english = true;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/cross/glue.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

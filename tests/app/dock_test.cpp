@@ -14,7 +14,6 @@
 #include "core/interp/interp.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -205,11 +204,11 @@ TEST(Console, HelpIsTheExactWordAfterTrimming) {
     HeadlessEnv env;
     auto made = env.make();
     app::App& app = *made.app;
-    const std::size_t lines = batch::help_lines(lang::english()).size();
+    const std::size_t lines = batch::help_lines(true).size();
     app::run_console(app, "   help \t");
     ASSERT_EQ(app.console.log.size(), 1 + lines);
     EXPECT_EQ(app.console.log[0].text, "> help");
-    EXPECT_EQ(app.console.log[1].text, batch::help_lines(lang::english())[0]);
+    EXPECT_EQ(app.console.log[1].text, batch::help_lines(true)[0]);
     EXPECT_FALSE(app.console.log[lines].error);
     app::run_console(app, "aide");
     app::run_console(app, "?");
@@ -303,7 +302,7 @@ TEST(Console, TheLogKeepsTheNewest301AfterPassing400) {
     // The help adds its lines without the trim.
     app.console.log.resize(400);
     app::run_console(app, "?");
-    EXPECT_EQ(app.console.log.size(), 401 + batch::help_lines(lang::english()).size());
+    EXPECT_EQ(app.console.log.size(), 401 + batch::help_lines(true).size());
 }
 
 // The console's overlap, master by master, equals the core operation on every layer of a

@@ -9,7 +9,6 @@
 #include "app/ui/common/common.h"
 #include "app/ui/side/side.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

@@ -159,7 +159,7 @@ TEST(EditLineShaping, AFontNamedByItsFamilyIsJoinedThroughTheBuildsGlyphOrder) {
     const model::Font font = test::naskh_named_font();
     std::vector<std::string> order;
     auto bytes = compile::compile(font, {.glyph_order = &order});
-    ASSERT_TRUE(bytes) << bytes.error().message_in(lang::english());
+    ASSERT_TRUE(bytes) << bytes.error().message_in(true);
     ASSERT_FALSE(order.empty());
     const auto named_by_binary = sfnt::Compiled::create(*bytes);
     auto compiled = sfnt::Compiled::create(*bytes, order);
@@ -212,7 +212,7 @@ std::optional<sfnt::Compiled> compiled_by_order(const model::Font& font) {
     std::vector<std::string> order;
     auto bytes = compile::compile(font, {.glyph_order = &order});
     if (!bytes) {
-        ADD_FAILURE() << bytes.error().message_in(lang::english());
+        ADD_FAILURE() << bytes.error().message_in(true);
         return std::nullopt;
     }
     auto compiled = sfnt::Compiled::create(*bytes, std::move(order));

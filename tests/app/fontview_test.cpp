@@ -18,7 +18,6 @@
 #include "app/ui/fontview/fontview.h"
 #include "app_test_util.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

@@ -13,7 +13,6 @@
 #include "app_test_util.h"
 #include "core/demo/demo.h"
 #include "core/model/glyph.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

@@ -13,7 +13,6 @@
 #include "core/model/glyph.h"
 #include "core/propose/propose.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -291,7 +290,7 @@ std::string reference_bytes(bool letters, const std::string& licence, const std:
     }
     font.reindex();
     auto bytes = compile::compile(font);
-    if (!bytes) throw std::runtime_error(bytes.error().message_in(lang::english()));
+    if (!bytes) throw std::runtime_error(bytes.error().message_in(true));
     return std::string(bytes->begin(), bytes->end());
 }
 

@@ -14,7 +14,6 @@
 #include "core/demo/demo.h"
 #include "core/lua/lua.h"
 #include "core/model/glyph.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

@@ -15,7 +15,6 @@
 #include "core/model/glyph.h"
 #include "core/open/open.h"
 #include "inspector_support.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

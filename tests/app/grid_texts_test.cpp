@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "app/ui/grid/grid.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

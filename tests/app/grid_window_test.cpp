@@ -8,7 +8,6 @@
 
 #include "app/app/commands/commands.h"
 #include "app/ui/grid/glue.h"
-#include "support/language.h"
 #include "app/app_test_util.h"
 #include "core/model/glyph.h"
 

@@ -13,7 +13,6 @@
 #include "core/model/glyph.h"
 #include "core/ufo/ufo.h"
 #include "inspector_support.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {
@@ -360,7 +359,7 @@ TEST(PreviewCountTexts, EachPreviewSaysItsCountsItsOwnWay) {
         {"status bar", true, [](bool e) { return ui::common::contour_node_counts(e, 1, 1); }, "1\u00a0contour · 1\u00a0node"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(test::speaking(c.english, [&] { return c.text(c.english); }), c.expected) << c.what << (c.english ? " in English" : " in French");
+        EXPECT_EQ(c.text(c.english), c.expected) << c.what << (c.english ? " in English" : " in French");
 }
 
 TEST_F(Inspector, HeaderStates) {

@@ -1,69 +1,18 @@
-// The interface has one language road: the App's setting reaches the thread's flag where a
-// frame starts and on the threads of the tasks it starts, and every text is chosen by that
-// flag rather than by a language helper or a flag of its own.
+// The interface has one language road: every text is chosen by `lang::tr` with the language its
+// function is given, rather than by a language helper or a choice of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 
-#include "app/platform/platform.h"
 #include "app_test_util.h"
-#include "core/lang/lang.h"
-#include "support/headless_ui.h"
 
 namespace quillery {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(InterfaceLanguage, TheFrameAndTheTasksSpeakTheAppsLanguage) {
-    for (const bool english : {true, false}) {
-        SCOPED_TRACE(english ? "English" : "French");
-        test::HeadlessEnv env;
-        auto made = env.make();
-        app::App& app = *made.app;
-        app.english = english;
-
-        // Whatever ran on the interface thread before left the other language behind.
-        lang::set_english(!english);
-        test::HeadlessUi ui;
-        platform::Frame frame;
-        app.raw_input_hook(frame);
-        EXPECT_EQ(lang::english(), english) << "the frame starts in the settings' language";
-
-        // A task thread starts with its flag clear (French): it speaks the App's language
-        // because the thread that starts it hands its own over.
-        std::atomic<int> seen{-1};
-        ASSERT_TRUE(app.start_task("Task", [&](model::Font font, progress::Progress&)
-                                               -> std::expected<app::AutomationResult, std::string> {
-            seen = lang::english() ? 1 : 0;
-            return app::AutomationResult{std::move(font), false, lang::tr("fini", "finished")};
-        }));
-        for (int i = 0; i < 2000 && app.background.task; ++i) {
-            app.poll_current();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_FALSE(app.background.task);
-        EXPECT_EQ(seen.load(), english ? 1 : 0);
-        EXPECT_EQ(app.status, english ? "finished" : "fini");
-    }
-}
-
-TEST(InterfaceLanguage, ChoosingTheLanguageSetsTheFlagAtOnce) {
-    test::HeadlessEnv env;
-    auto made = env.make();
-    app::App& app = *made.app;
-    for (const bool english : {false, true, false}) {
-        app.english = english;
-        EXPECT_EQ(lang::english(), english);
-        EXPECT_EQ(static_cast<bool>(app.english), english);
-    }
-}
 
 TEST(InterfaceLanguage, NoFileKeepsALanguageChoiceOfItsOwn) {
     struct Pattern {
@@ -83,7 +32,7 @@ TEST(InterfaceLanguage, NoFileKeepsALanguageChoiceOfItsOwn) {
         const fs::path& path = entry.path();
         if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
         const std::string name = path.lexically_relative(root).generic_string();
-        // The road itself is the one place that chooses by the flag.
+        // The road itself is the one place that chooses.
         if (name.starts_with("app/lang/")) continue;
         const std::string text = test::read_file(path);
         ASSERT_FALSE(text.empty()) << name;

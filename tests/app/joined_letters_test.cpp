@@ -11,7 +11,6 @@
 #include "core/model/glyph.h"
 #include "core/project/project.h"
 #include "inspector_support.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

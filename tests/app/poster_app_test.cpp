@@ -58,7 +58,6 @@ protected:
     }
     std::size_t steps() { return app().doc().undo.size(); }
 
-    lang::LanguageGuard english{true};
     test::HeadlessEnv env;
     test::HeadlessEnv::Made made;
 };

@@ -6,7 +6,6 @@
 
 #include "app/tache/tache.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

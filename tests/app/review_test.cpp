@@ -10,7 +10,6 @@
 #include "core/model/glyph.h"
 #include "core/update/update.h"
 #include "support/collide_fixture.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

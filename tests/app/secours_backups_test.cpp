@@ -8,7 +8,6 @@
 #include "core/files/files.h"
 #include "core/model/font.h"
 #include "support/env_guard.h"
-#include "support/language.h"
 #include "support/test_support.h"
 
 namespace quillery {

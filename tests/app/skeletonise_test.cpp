@@ -14,7 +14,6 @@
 #include "app_test_util.h"
 #include "core/model/glyph.h"
 #include "core/project/project.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

@@ -20,7 +20,7 @@ tache::Poll<T> wait(tache::Tache<T>& t) {
 }
 
 TEST(Tache, AnswersDoneFailedAndCancelled) {
-    auto done = tache::Tache<int>::spawn("Measuring sidebearings", 4, 1, [](progress::Progress& p) -> std::expected<int, std::string> {
+    auto done = tache::Tache<int>::spawn(true, "Measuring sidebearings", 4, 1, [](progress::Progress& p) -> std::expected<int, std::string> {
         char name[16] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
         p.total = 1;
@@ -33,21 +33,21 @@ TEST(Tache, AnswersDoneFailedAndCancelled) {
     EXPECT_EQ(*answer.value, 7) << "the thread is named after the task, cut to the system's limit";
     EXPECT_EQ(done.progress->done.load(), 1u);
 
-    auto failed = tache::Tache<int>::spawn("x", 0, 0, [](progress::Progress&) -> std::expected<int, std::string> {
+    auto failed = tache::Tache<int>::spawn(true, "x", 0, 0, [](progress::Progress&) -> std::expected<int, std::string> {
         return std::unexpected(std::string("trop court"));
     });
     answer = wait(failed);
     EXPECT_EQ(answer.state, tache::TacheState::Failed);
     EXPECT_EQ(answer.error, "trop court");
 
-    auto thrown = tache::Tache<int>::spawn("x", 0, 0, [](progress::Progress&) -> std::expected<int, std::string> {
+    auto thrown = tache::Tache<int>::spawn(true, "x", 0, 0, [](progress::Progress&) -> std::expected<int, std::string> {
         throw 3;
     });
     answer = wait(thrown);
     EXPECT_EQ(answer.state, tache::TacheState::Failed);
     EXPECT_EQ(answer.error, "erreur interne");
 
-    auto cancelled = tache::Tache<int>::spawn("x", 0, 0, [](progress::Progress& p) -> std::expected<int, std::string> {
+    auto cancelled = tache::Tache<int>::spawn(true, "x", 0, 0, [](progress::Progress& p) -> std::expected<int, std::string> {
         while (!p.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 1;  // a result that arrives after the cancel request
     });

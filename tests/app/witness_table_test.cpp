@@ -11,7 +11,6 @@
 #include "core/model/glyph.h"
 #include "support/collide_fixture.h"
 #include "support/headless_ui.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

@@ -5,7 +5,6 @@
 #include "app/ui/witness/witness.h"
 #include "core/model/font.h"
 #include "core/model/glyph.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

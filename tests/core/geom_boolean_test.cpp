@@ -8,7 +8,6 @@
 
 #include "core/geom/geom.h"
 #include "core/geom/internal.h"
-#include "support/language.h"
 #include "support/shape_support.h"
 
 namespace quillery::geom {

@@ -16,7 +16,6 @@
 #include "core/planche/planche.h"
 #include "core/project/project.h"
 #include "core/ufo/ufo.h"
-#include "support/language.h"
 #include "support/test_support.h"
 
 namespace quillery {

@@ -156,29 +156,6 @@ TEST(IoReason, OtherKindsUseTheSystemDescription) {
     }
 }
 
-TEST(Language, FreshThreadIsFrench) {
-    lang::LanguageGuard outer(true);
-    std::string on_thread;
-    std::thread worker([&] { on_thread = lang::io_reason(errno_code(ENOENT)); });
-    worker.join();
-    EXPECT_EQ(on_thread, "dossier ou fichier introuvable");
-    EXPECT_EQ(lang::io_reason(errno_code(ENOENT)), "folder or file not found");
-}
-
-TEST(Language, GuardRestoresTheFlagWhenAnExceptionPasses) {
-    for (bool before : {false, true}) {
-        lang::set_english(before);
-        try {
-            lang::LanguageGuard guard(!before);
-            EXPECT_EQ(lang::english(), !before);
-            throw std::runtime_error("batch line failed");
-        } catch (const std::runtime_error&) {
-        }
-        EXPECT_EQ(lang::english(), before);
-    }
-    lang::set_english(false);
-}
-
 TEST(Language, CodeSelectsEnglishOnlyForEnInAnyCase) {
     const std::pair<const char*, bool> cases[] = {
         {"en", true}, {"EN", true}, {"En", true}, {"eN", true},

@@ -25,7 +25,6 @@
 #include "core/lang/lang.h"
 #include "core/project/project.h"
 #include "core/project/records.h"
-#include "support/language.h"
 #include "support/test_support.h"
 
 namespace quillery {

@@ -9,7 +9,6 @@
 
 #include "core/model/layer.h"
 #include "core/skeletonize/skeletonize.h"
-#include "support/language.h"
 
 namespace quillery {
 namespace {

@@ -52,7 +52,7 @@ protected:
 
     model::Font saved() {
         auto font = project::load(dir / "out.quillery");
-        EXPECT_TRUE(font) << (font ? "" : font.error().message_in(lang::english()));
+        EXPECT_TRUE(font) << (font ? "" : font.error().message_in(true));
         if (!font) return model::Font{};
         return std::move(*font);
     }

@@ -26,7 +26,7 @@ const std::string open_o = "action text O\nwait 5\n";
 
 model::Layer o_of(const fs::path& file) {
     auto font = project::load(file);
-    EXPECT_TRUE(font) << file << ": " << (font ? "" : font.error().message_in(lang::english()));
+    EXPECT_TRUE(font) << file << ": " << (font ? "" : font.error().message_in(true));
     if (!font) return {};
     return font->glyph("O")->layers.at(font->masters.front().id);
 }

@@ -20,7 +20,7 @@ class CollisionsScript : public test::GuiTest {};
 // The names HarfBuzz gives the shaped glyphs of `text`.
 std::string shaped(const model::Font& font, const std::string& text) {
     const auto bytes = compile::compile_master(font, font.masters[0].id);
-    if (!bytes) return "compile failed: " + bytes.error().message_in(lang::english());
+    if (!bytes) return "compile failed: " + bytes.error().message_in(true);
     test::TempDir dir;
     test::write_file(dir / "f.ttf", std::string(bytes->begin(), bytes->end()));
     const auto r = test::run_program({"/usr/bin/hb-shape", (dir / "f.ttf").string(), "--text=" + text,

@@ -93,7 +93,7 @@ TEST(CrossViewScript, StripAndAutomaticChoiceSavedAndUndone) {
 
     auto load = [&](const char* name) {
         auto f = project::load(dir / name);
-        EXPECT_TRUE(f) << name << ": " << (f ? "" : f.error().message_in(lang::english()));
+        EXPECT_TRUE(f) << name << ": " << (f ? "" : f.error().message_in(true));
         if (!f) return model::Font{};
         return std::move(*f);
     };

@@ -108,7 +108,7 @@ TEST(FontBrushScript, TheWindowInEnglishAndFrench) {
 // The first node of "l"'s stroke in m01 as saved.
 model::Node first_node(const std::filesystem::path& file) {
     auto font = project::load(file);
-    EXPECT_TRUE(font) << file << ": " << (font ? "" : font.error().message_in(lang::english()));
+    EXPECT_TRUE(font) << file << ": " << (font ? "" : font.error().message_in(true));
     if (!font) return {};
     return font->glyph("l")->layers.at("m01").contours.at(0).nodes.at(0);
 }

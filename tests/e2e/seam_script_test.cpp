@@ -52,7 +52,7 @@ const model::Layer& layer_a(const model::Font& font) { return font.glyph("a")->l
 
 model::Font load(const fs::path& file) {
     auto font = project::load(file);
-    EXPECT_TRUE(font) << (font ? "" : font.error().message_in(lang::english()));
+    EXPECT_TRUE(font) << (font ? "" : font.error().message_in(true));
     if (!font) return model::Font{};
     return std::move(*font);
 }

@@ -36,7 +36,7 @@ protected:
     // The contours of glyph "a" in the saved file.
     std::vector<model::Contour> saved_contours() {
         auto font = project::load(dir / "out.quillery");
-        EXPECT_TRUE(font) << (font ? "" : font.error().message_in(lang::english()));
+        EXPECT_TRUE(font) << (font ? "" : font.error().message_in(true));
         if (!font) return {};
         return font->glyph("a")->layers.begin()->second.contours;
     }

@@ -34,7 +34,6 @@
 #include "app/theme/theme.h"
 #include "app/ui/common/common.h"
 #include "harness/player.h"
-#include "support/language.h"
 
 namespace {
 

@@ -29,7 +29,6 @@
 #include "app/ui/icons/icons.h"
 #include "app/ui/side/side.h"
 #include "harness/player.h"
-#include "support/language.h"
 
 namespace {
 

@@ -168,7 +168,7 @@ public:
 
     // --- the export window and its run (app/app/export.cpp; what it keeps: app/ui/export) ---
     ui::export_::State export_state;
-    InterfaceLanguage english;
+    bool english = true;  // the interface language of the settings: every text drawn is worded in it
     settings::Settings settings;
     float ui_zoom = 1.0f;
 

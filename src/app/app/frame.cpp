@@ -209,7 +209,6 @@ void App::raw_input_hook(platform::Frame& frame) {
     // Undo steps are labelled with the last action of their own frame only; the frame
     // begins here, before the script's action lines of this frame run.
     frame_start = services.clock->now();
-    lang::set_english(english);
     background.last_input = services.clock->now();
     if (automation.run()) automation_mode.store(true);
     text_input_focused = ImGui::GetIO().WantTextInput;
@@ -217,8 +216,6 @@ void App::raw_input_hook(platform::Frame& frame) {
 }
 
 void App::update(platform::Frame& frame) {
-    // Whatever ran on this thread since the last frame, the frame speaks the settings' language.
-    lang::set_english(english);
     background.last_input = services.clock->now();
     board::unmount_all(doc().font);
     common::registry().begin_frame();

@@ -189,7 +189,7 @@ void App::open_in_background(const std::string& file) {
         const std::string label = fmt::format("{} {}", lang::tr(english, "Ouverture de", "Opening"), settings::lossy_utf8(name));
         const std::string target = *canonical;
         // The reader's refusal comes back as it is and is worded when shown, in the interface language.
-        bg.opening_task = tache::Tache<LoadResult>::spawn(label, revision, active_id,
+        bg.opening_task = tache::Tache<LoadResult>::spawn(english, label, revision, active_id,
                                                           [target](progress::Progress&)
                                                               -> std::expected<LoadResult, std::string> {
                                                               return load_font_file(target);

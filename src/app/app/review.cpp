@@ -47,7 +47,7 @@ void App::review_in_companion() {
         if (!automation.run() && !automation_mode.load()) services.dialogs->info("Quillery", status);
         return;
     }
-    report_error(fmt::format("Quillery Control{} {}", lang::tr(english, "\u00a0:", ":"), sent.error().message));
+    report_error(fmt::format("Quillery Control{} {}", lang::colon(english), sent.error().message));
 }
 
 }  // namespace quillery::app

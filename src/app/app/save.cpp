@@ -163,7 +163,7 @@ bool App::restore_backup(std::size_t index) {
     auto loaded = project::load(entry.copy);
     if (!loaded) {
         report_error(fmt::format("{}{} {}", lang::tr(english, "Copie de secours illisible", "Unreadable backup copy"),
-                                 lang::tr(english, "\u00a0:", ":"), loaded.error().message_in(english)));
+                                 lang::colon(english), loaded.error().message_in(english)));
         return false;
     }
     add_document(std::move(*loaded), entry.meta.path);

@@ -11,7 +11,7 @@ namespace quillery::app {
 namespace {
 
 std::string labelled(bool english, std::string_view label, std::string_view text) {
-    return fmt::format("{}{} {}", label, lang::tr(english, "\u00a0:", ":"), text);
+    return fmt::format("{}{} {}", label, lang::colon(english), text);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ bool App::start_task(std::string label,
     auto body = [job = std::move(job), copy = std::move(copy)](progress::Progress& p) mutable {
         return job(std::move(copy), p);
     };
-    task = CurrentTask{tache::Tache<AutomationResult>::spawn(label, revision, active_id, std::move(body)), label};
+    task = CurrentTask{tache::Tache<AutomationResult>::spawn(english, label, revision, active_id, std::move(body)), label};
     status = labelled(english, label, lang::tr(english, "calcul en cours…", "computing…"));
     return true;
 }

@@ -159,7 +159,7 @@ bool set_reference_font(Session& session, const std::optional<std::string>& path
         return false;
     }
     const std::string licence = made->licence.empty() ? std::string() : fmt::format(" ({})", reference_licence_caption(made->licence));
-    session.status = fmt::format("{}{} {}{}", lang::tr(session.english, "Fantômes d’après", "Ghosts after"), lang::tr(session.english, "\u00a0:", ":"), made->family,
+    session.status = fmt::format("{}{} {}{}", lang::tr(session.english, "Fantômes d’après", "Ghosts after"), lang::colon(session.english), made->family,
                          licence);
     session.reference = std::make_shared<const propose::Reference>(std::move(*made));
     session.reference_restored = true;
@@ -196,7 +196,7 @@ void set_collection_reference(Session& session, std::size_t index) {
     }
     // A refused file keeps its refusal on the status line, whatever reference stays in place.
     if (!app::set_reference_font(session, settings::path_text(*file))) return;
-    session.status = fmt::format("{}{} {} \u00b7 {} \u00b7 {}", lang::tr(session.english, "Référence", "Reference"), lang::tr(session.english, "\u00a0:", ":"),
+    session.status = fmt::format("{}{} {} \u00b7 {} \u00b7 {}", lang::tr(session.english, "Référence", "Reference"), lang::colon(session.english),
                          session.reference->family, session.reference->licence_short(!session.english), entry.page);
 }
 

@@ -34,23 +34,6 @@ namespace quillery::app {
 class App;
 class FontEdit;
 
-// The interface language of the settings. Every text of the interface is chosen by the
-// thread's language flag: choosing a language here also sets the flag of the thread that
-// chooses it, every frame sets the flag from it again, and the tasks started from the
-// interface take the flag of the thread that starts them.
-class InterfaceLanguage {
-public:
-    InterfaceLanguage& operator=(bool english) {
-        english_ = english;
-        lang::set_english(english);
-        return *this;
-    }
-    operator bool() const { return english_; }
-
-private:
-    bool english_ = true;
-};
-
 // The outside world behind the interfaces that tests replace.
 struct Services {
     std::unique_ptr<Dialogs> dialogs;
@@ -122,7 +105,7 @@ public:
 
     // --- settings, language and the status line ---
     settings::Settings& settings;
-    InterfaceLanguage& english;
+    bool& english;  // the interface language of the settings
     std::string& status;
     // Saves the settings, except in automated runs, which leave the user's file alone.
     void save_settings();

@@ -50,8 +50,9 @@ inline constexpr const char* silent_end_text = "le calcul s'est arrêté sans r�
 inline constexpr const char* internal_error_text = "erreur interne";
 
 // Starts a detached thread named "tache-<label>" (cut to what the system accepts) with a
-// 64 MiB stack. The error is the system's text when no thread could be created.
-std::expected<void, std::string> start_thread(const std::string& label, std::function<void()> body);
+// 64 MiB stack. The error is the system's text, in the language given, when no thread could be
+// created. The body words its texts in the language it takes with it: no thread holds one.
+std::expected<void, std::string> start_thread(bool english, const std::string& label, std::function<void()> body);
 
 // ---- Shared rules of the worker jobs ----
 
@@ -88,7 +89,8 @@ public:
     // exception escaping it counts as a failure payload.
     using Job = std::function<std::expected<T, std::string>(Progress&)>;
 
-    static Tache spawn(std::string label, std::uint64_t revision, std::uint64_t document, Job job,
+    // A thread that cannot start fails the task at once, worded in the language given.
+    static Tache spawn(bool english, std::string label, std::uint64_t revision, std::uint64_t document, Job job,
                        std::function<void()> repaint = {}) {
         Tache t;
         t.label = std::move(label);
@@ -98,7 +100,7 @@ public:
         t.channel = std::make_shared<Channel<T>>();
         auto channel = t.channel;
         auto block = t.progress;
-        auto started = start_thread(t.label, [channel, block, job = std::move(job), repaint = std::move(repaint)] {
+        auto started = start_thread(english, t.label, [channel, block, job = std::move(job), repaint = std::move(repaint)] {
             std::optional<std::expected<T, std::string>> out;
             try {
                 out = job(*block);

@@ -19,7 +19,6 @@ constexpr std::size_t stack_bytes = 64u * 1024u * 1024u;
 struct Start {
     std::string name;
     std::function<void()> body;
-    bool english;  // the starting thread's language: the task's messages speak it too
 };
 
 void* run(void* arg) {
@@ -29,22 +28,19 @@ void* run(void* arg) {
     while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
     if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
     pthread_setname_np(pthread_self(), name.c_str());
-    const lang::LanguageGuard language(start->english);
     start->body();
     return nullptr;
 }
 
 }  // namespace
 
-std::expected<void, std::string> start_thread(const std::string& label, std::function<void()> body) {
-    // The language the task takes with it; a thread that cannot start says why in it too.
-    const bool english = lang::english();
+std::expected<void, std::string> start_thread(bool english, const std::string& label, std::function<void()> body) {
     pthread_attr_t attr;
     if (int err = pthread_attr_init(&attr); err != 0)
         return std::unexpected(lang::io_reason({err, std::generic_category()}, english));
     pthread_attr_setstacksize(&attr, stack_bytes);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    auto* start = new Start{"tache-" + label, std::move(body), english};
+    auto* start = new Start{"tache-" + label, std::move(body)};
     pthread_t thread;
     int err = pthread_create(&thread, &attr, run, start);
     pthread_attr_destroy(&attr);

@@ -7,20 +7,6 @@
 
 namespace quillery::lang {
 
-namespace {
-thread_local bool english_flag = false;
-}  // namespace
-
-bool english() { return english_flag; }
-
-bool detail::flag() { return english_flag; }
-
-void set_english(bool on) { english_flag = on; }
-
-LanguageGuard::LanguageGuard(bool english_on) : previous_(english_flag) { english_flag = english_on; }
-
-LanguageGuard::~LanguageGuard() { english_flag = previous_; }
-
 std::ostream& operator<<(std::ostream& out, const Text& text) { return out << text.detail; }
 
 bool is_english_code(std::string_view code) {
@@ -103,8 +89,6 @@ const std::error_category& io_category() {
 
 std::error_code make_error_code(IoError e) { return {static_cast<int>(e), io_category()}; }
 
-std::string io_reason(const std::error_code& error) { return io_reason(error, english_flag); }
-
 std::string io_reason(const std::error_code& error, bool english) {
     if (const Reason* reason = known_reason(error)) {
         return english ? reason->en : reason->fr;
@@ -119,8 +103,6 @@ Text io_text(const std::error_code& error) { return {io_reason(error, true), io_
 Text io_text(const std::error_code& error, std::string_view where) {
     return {fmt::format("{} : {}", where, io_reason(error, true)), fmt::format("{} : {}", where, io_reason(error, false))};
 }
-
-std::string in_quotes(std::string_view name) { return in_quotes(english_flag, name); }
 
 std::string in_quotes(bool english, std::string_view name) {
     return english ? fmt::format("\u201c{}\u201d", name) : fmt::format("\u00ab\u00a0{}\u00a0\u00bb", name);

@@ -1,10 +1,8 @@
 // The two interface languages and the reasons of failed file operations.
 //
-// The core words each text in the language its caller asks (`tr(english, …)`,
-// `io_reason(…, english)`), or in both (`Text`) for the place that shows it to choose: no core
-// module reads the per-thread flag below. The flag is the application's interface language,
-// which the window sets around its work and its own task threads take with them; the core's
-// threads do not carry it.
+// Every text is worded in the language its caller gives (`tr(english, …)`,
+// `io_reason(…, english)`), or in both (`Text`) for the place that shows it to choose. No
+// thread or global holds a language: a function that words a text is given it.
 #pragma once
 
 #include <iosfwd>
@@ -12,45 +10,12 @@
 #include <string_view>
 #include <system_error>
 
-// Building with QUILLERY_FLAG_CHECK defined marks every function that reads the flag below, so
-// that the compiler lists the places that still read it.
-#ifdef QUILLERY_FLAG_CHECK
-#define QUILLERY_READS_FLAG [[deprecated("reads the thread's language flag")]]
-#else
-#define QUILLERY_READS_FLAG
-#endif
-
 namespace quillery::lang {
-
-namespace detail {
-bool flag();
-}
-
-// The interface-language flag of the current thread: set means English, clear means
-// French. Every thread starts with it clear; the flag belongs to its thread, so work
-// handed to another thread does not carry it.
-QUILLERY_READS_FLAG bool english();
-QUILLERY_READS_FLAG void set_english(bool on);
-
-// Sets the flag for the lifetime of the guard and puts the previous value back
-// when it ends, also when an exception passes through.
-class QUILLERY_READS_FLAG LanguageGuard {
-public:
-    explicit LanguageGuard(bool english_on);
-    ~LanguageGuard();
-    LanguageGuard(const LanguageGuard&) = delete;
-    LanguageGuard& operator=(const LanguageGuard&) = delete;
-
-private:
-    bool previous_;
-};
 
 // "en" in any letter case selects English; every other code ("eng", "fr", "") French.
 bool is_english_code(std::string_view code);
 
-// Chooses between the French and the English form of a text by the flag.
-QUILLERY_READS_FLAG inline const char* tr(const char* fr, const char* en) { return detail::flag() ? en : fr; }
-// The same in the language asked.
+// Chooses between the French and the English form of a text.
 inline const char* tr(bool english, const char* fr, const char* en) { return english ? en : fr; }
 
 // A text worded in both languages where it was made (a refusal, a warning), chosen where it is
@@ -69,11 +34,9 @@ struct Text {
 };
 
 // The colon after a label, set apart by a no-break space in French ("Nom\u00a0:", "Name:").
-QUILLERY_READS_FLAG inline const char* colon() { return detail::flag() ? ":" : "\u00a0:"; }
 inline const char* colon(bool english) { return english ? ":" : "\u00a0:"; }
 
 // A name quoted in a message: « name » in French, “name” in English.
-QUILLERY_READS_FLAG std::string in_quotes(std::string_view name);
 std::string in_quotes(bool english, std::string_view name);
 
 // Input quoted in a message: at most `max_chars` characters (code points), cut with "…"
@@ -92,10 +55,8 @@ enum class IoError {
 const std::error_category& io_category();
 std::error_code make_error_code(IoError e);
 
-// A short reason for a failed file operation, in the language of the flag.
+// A short reason for a failed file operation, in the language asked.
 // Never fails: unknown kinds give the system's own description.
-QUILLERY_READS_FLAG std::string io_reason(const std::error_code& error);
-// The same in the language asked.
 std::string io_reason(const std::error_code& error, bool english);
 // The same in both languages.
 Text io_text(const std::error_code& error);

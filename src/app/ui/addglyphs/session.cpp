@@ -42,7 +42,7 @@ bool add_glyphs(app::Session& session, const std::vector<glyphdata::RequestEntry
 void add_language(app::Session& session, const glyphdata::langues::Language& language) {
     namespace langues = glyphdata::langues;
     const std::string name(language_name(session.english, language));
-    const std::string_view colon = lang::tr(session.english, "\u00a0:", ":");
+    const std::string_view colon = lang::colon(session.english);
     model::Font& font = session.doc().font;
     if (langues::language_missing(font, language).empty()) {
         const std::size_t undrawn = langues::language_undrawn(font, language).size();

@@ -78,7 +78,7 @@ Summary summarize(const ScanResult* result, const std::vector<Fix>& fixes) {
 std::string_view task_label(bool english) { return lang::tr(english, "Balayage des paires", "Scanning pairs"); }
 
 std::string failure_status(bool english, std::string_view label, std::string_view error) {
-    return fmt::format("{}{} {}", label, lang::tr(english, "\u00a0:", ":"), error);
+    return fmt::format("{}{} {}", label, lang::colon(english), error);
 }
 
 std::string_view cancel_status(bool english) {

@@ -63,7 +63,7 @@ void start_scan(app::Session& session, CollideState& st, std::uint64_t revision)
                 sender = batches](progress::Progress& progress) mutable {
         return scanner(std::move(font), std::move(master), tolerance, progress, std::move(sender));
     };
-    st.task = tache::Tache<ScanResult>::spawn(std::string(task_label(session.english)), revision, session.doc().backup_id,
+    st.task = tache::Tache<ScanResult>::spawn(session.english, std::string(task_label(session.english)), revision, session.doc().backup_id,
                                               std::move(job), [] { platform::wake(); });
     const auto now = session.services.clock->now();
     st.task->started = now;

@@ -158,7 +158,7 @@ OptionsActions draw_options(const OptionsContext& context) {
     label(lang::tr(english, "Master", "Master"));
     ImGui::SetNextItemWidth(110.f);
     const std::string closed = fmt::format("{}{} {}", lang::tr(english, "Master", "Master"),
-                                           lang::tr(english, "\u00a0:", ":"), current ? current->name : std::string());
+                                           lang::colon(english), current ? current->name : std::string());
     if (ImGui::BeginCombo("##cl-master", closed.c_str())) {
         for (const model::Master& m : font.masters) {
             const std::string_view shown = out.master ? std::string_view(*out.master) : context.master_id;

@@ -56,7 +56,7 @@ std::string glyph_count(bool english, std::size_t n) {
 }
 
 std::string titled(bool english, FilterKind kind, std::string_view text) {
-    return fmt::format("{}{} {}", kind_title(english, kind), lang::tr(english, "\u00a0:", ":"), text);
+    return fmt::format("{}{} {}", kind_title(english, kind), lang::colon(english), text);
 }
 
 // The placed image of the layer traced; the outlines replace the layer's or follow them.

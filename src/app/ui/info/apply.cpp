@@ -123,7 +123,7 @@ void kern_panel_step(bool english, State& state, const model::Font& font, const 
         cancel_task(state);
         std::string label;
         auto job = kern_job(english, state, mode, font, now.master, label);
-        state.info_task = InfoTask{mode, tache::Tache<KernResult>::spawn(std::move(label), now.revision, now.document, std::move(job)),
+        state.info_task = InfoTask{mode, tache::Tache<KernResult>::spawn(english, std::move(label), now.revision, now.document, std::move(job)),
                                    now};
         state.kern_panel_restart = false;
     }

@@ -43,7 +43,7 @@ void make_colour_glyph(app::Session& session, std::size_t g, const std::set<std:
             return;
         }
         made_it = true;
-        message = fmt::format("{}{} {} {} + {}", name, lang::tr(session.english, "\u00a0:", ":"),
+        message = fmt::format("{}{} {} {} + {}", name, lang::colon(session.english),
                               lang::tr(session.english, "glyphe couleur,", "colour glyph,"), made->first, made->second);
     });
     session.status = message;

@@ -278,7 +278,7 @@ bool measuring(const Host& host) {
                 return measure_glyphs(*copy, todo, id, progress, measure_workers());
             };
             measure_task = MeasureTask{
-                tache::Tache<std::vector<MeasureResult>>::spawn(lang::tr(session.english, "Calcul des approches",
+                tache::Tache<std::vector<MeasureResult>>::spawn(session.english, lang::tr(session.english, "Calcul des approches",
                                                                          "Measuring sidebearings"),
                                                                  session.revision, document, std::move(job)),
                 master};

@@ -67,12 +67,12 @@ void wait_for_workers() {
 }
 
 // Starts a counted worker; the count drops when its body has returned, whatever happened in it.
-std::expected<void, std::string> start_worker(const std::string& label, std::function<void()> body) {
+std::expected<void, std::string> start_worker(bool english, const std::string& label, std::function<void()> body) {
     {
         std::lock_guard lock(workers().mutex);
         ++workers().count;
     }
-    auto started = tache::start_thread(label, [body = std::move(body)] {
+    auto started = tache::start_thread(english, label, [body = std::move(body)] {
         struct Leave {
             ~Leave() {
                 std::lock_guard lock(workers().mutex);
@@ -129,7 +129,7 @@ void spawn_build(bool english, PreviewState& state, const model::Font& font, std
     auto channel = std::make_shared<tache::Channel<Built>>();
     state.build_started = std::chrono::steady_clock::now();
     // The worker words its failure in the language of the build's start.
-    auto started = start_worker("apercu", [english, clone, channel, repaint = std::move(repaint), compile = std::move(compile)] {
+    auto started = start_worker(english, "apercu", [english, clone, channel, repaint = std::move(repaint), compile = std::move(compile)] {
         compile_thread(english, *clone, channel, repaint, compile);
     });
     state.build_revision = revision;

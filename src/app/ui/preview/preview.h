@@ -155,7 +155,7 @@ void follow_build_once(bool english, PreviewState& state, const model::Font& fon
 // Workers of the preview (builds and hint jobs) still running in this process, and the wait
 // for them that the program's end goes through.
 // Starts a worker of the preview (a build or a hint job) that the program's end waits for.
-std::expected<void, std::string> start_worker(const std::string& label, std::function<void()> body);
+std::expected<void, std::string> start_worker(bool english, const std::string& label, std::function<void()> body);
 std::size_t running_workers();
 void wait_for_workers();
 

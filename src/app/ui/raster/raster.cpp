@@ -149,7 +149,7 @@ void start_hint_job(bool english, PreviewState& state, bool found, std::function
     auto bytes = std::make_shared<const Bytes>(state.compiled->bytes());
     auto channel = std::make_shared<tache::Channel<Bytes>>();
     const std::uint64_t revision = state.compiled_revision;
-    auto started = preview::start_worker("hinting", [english, bytes, channel, repaint = std::move(repaint), hint = std::move(hint)] {
+    auto started = preview::start_worker(english, "hinting", [english, bytes, channel, repaint = std::move(repaint), hint = std::move(hint)] {
         autohint_thread(english, *bytes, channel, repaint, hint);
     });
     state.hint_job_revision = revision;

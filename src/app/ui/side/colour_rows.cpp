@@ -71,7 +71,7 @@ void color_row_tail(bool english, const theme::Palette& p, std::size_t glyph, st
     ImGui::PushID(fmt::format("color-of-{}-{}", glyph, row).c_str());
     const bool open = ImGui::BeginCombo("##colour", face.c_str());
     const std::string accessible = fmt::format("{}{} {}", lang::tr(english, "Couleur du calque", "Layer colour"),
-                                               lang::tr(english, "\u00a0:", ":"), face);
+                                               lang::colon(english), face);
     common::record_last_item(common::Role::Button, accessible, true, false, true);
     if (open) {
         color_choice_list(english, p, colours, layer.color, row, requests);

@@ -87,7 +87,7 @@ std::string size_text(double value) {
 }
 
 std::string summary_line(bool english, std::string_view source, std::size_t contours, double width, double height) {
-    return fmt::format("{}{} {} · {} × {}", source, lang::tr(english, "\u00a0:", ":"),
+    return fmt::format("{}{} {} · {} × {}", source, lang::colon(english),
                        common::contours_text(english, contours), size_text(width), size_text(height));
 }
 
