@@ -531,18 +531,18 @@ TEST(ProjectSave, InPlaceFallbackPutsTheOldBytesBackWhenItFails) {
     const auto keep = dir / "keep";
     std::filesystem::create_directory(keep);
     ::chmod(keep.c_str(), 0777);
-    auto run_child = [&](const std::filesystem::path& keep_folder, std::uint64_t file_limit) {
+    auto run_child = [&](const std::filesystem::path& keep_folder, std::uint64_t file_limit, bool english = false) {
         return exit_code(test::run_as_ordinary_user(
             [&] {
                 auto saved = project::save(big, path, keep_folder);
-                if (!saved) test::write_file(keep / ".error", saved.error().text(false));
+                if (!saved) test::write_file(keep / ".error", saved.error().text(english));
                 return saved.has_value();
             },
             file_limit, false));
     };
     // No keep folder: refused with the reason, in either language, and nothing written.
     for (bool english : {false, true}) {
-        EXPECT_EQ(run_child({}, 0), 1);
+        EXPECT_EQ(run_child({}, 0, english), 1);
         EXPECT_EQ(*files::read_bytes(path), old);
         const std::string message = *files::read_bytes(keep / ".error");
         EXPECT_NE(message.find(english ? "no folder can keep the previous version" : "aucun dossier ne peut garder la version précédente"),

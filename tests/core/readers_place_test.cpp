@@ -113,35 +113,35 @@ TEST(ReadersPlace, FaultsGiveLineAndColumnInCharacters) {
     TempDir dir;
     struct Case {
         const char* reader;
-        std::function<std::string()> message;
+        std::function<std::string(bool)> message;
         const char* english;
         const char* french;
     };
     const std::vector<Case> cases = {
         // "é" and "—" are one character each, of two and three bytes.
-        {"JSON", [] { return project::from_json("{\n\"é—\": }").error().message_in(false); },
+        {"JSON", [](bool english) { return project::from_json("{\n\"é—\": }").error().message_in(english); },
          "line 2 column 7", "ligne 2, colonne 7"},
         {"project not UTF-8",
-         [&] {
+         [&](bool english) {
              put(dir / "bad.quillery", bom + "{\"format\":\"quillery/1\",\n\"é\":\"\xFF\"}");
-             return project::load(dir / "bad.quillery").error().message_in(false);
+             return project::load(dir / "bad.quillery").error().message_in(english);
          },
          "invalid UTF-8 text at line 2, column 6", "texte UTF-8 invalide à la ligne 2, colonne 6"},
-        {"property list", [] { return ufo::parse_plist(test::plist_file("<dict>\n  <é a=1/>\n</dict>")).error().message_in(false); },
+        {"property list", [](bool english) { return ufo::parse_plist(test::plist_file("<dict>\n  <é a=1/>\n</dict>")).error().message_in(english); },
          "(line 4, column", "(ligne 4, colonne"},
         {"designspace",
-         [] { return ufo::parse_designspace("<?xml version=\"1.0\"?>\n<designspace>\n<axes>é<axis =/>").error().message_in(false); },
+         [](bool english) { return ufo::parse_designspace("<?xml version=\"1.0\"?>\n<designspace>\n<axes>é<axis =/>").error().message_in(english); },
          "(line 3, column", "(ligne 3, colonne"},
-        {"glif", [] { return ufo::parse_glif(std::string(glif_text) + "<extra").error().message_in(false); }, "(line 5, column",
+        {"glif", [](bool english) { return ufo::parse_glif(std::string(glif_text) + "<extra").error().message_in(english); }, "(line 5, column",
          "(ligne 5, colonne"},
         {".glyphs not UTF-8",
-         [] { return glyphs::import_text(glyphs_text("{glyphname = \"b\xFF\";}"), "x.glyphs").error().message_in(false); },
+         [](bool english) { return glyphs::import_text(glyphs_text("{glyphname = \"b\xFF\";}"), "x.glyphs").error().message_in(english); },
          "x.glyphs : glyph “b\uFFFD”: invalid UTF-8 text at line 3, column 26",
          "x.glyphs : glyphe «\u00a0b\uFFFD\u00a0» : texte UTF-8 invalide à la ligne 3, colonne 26"},
     };
     for (const Case& c : cases) {
         for (const bool english : {true, false}) {
-            const std::string message = c.message();
+            const std::string message = c.message(english);
             EXPECT_NE(message.find(english ? c.english : c.french), std::string::npos) << c.reader << ": " << message;
             EXPECT_TRUE(files::is_valid_utf8(message)) << c.reader;
         }

@@ -113,8 +113,8 @@ int run_lua(const std::vector<std::string>& args) {
     const auto announce = [&](const std::filesystem::path& kept) {
         print_err_line(fmt::format("{} : {}", target,
                                    fmt::format(fmt::runtime(lang::tr(english, "le dossier n’accepte pas de nouveau fichier ; la "
-                                                                     "version précédente est gardée dans {} pendant la "
-                                                                     "réécriture sur place",
+                                                                              "version précédente est gardée dans {} pendant la "
+                                                                              "réécriture sur place",
                                                                      "the folder takes no new file; the previous version "
                                                                      "is kept in {} while the file is rewritten in place")),
                                                kept.string())));

@@ -102,7 +102,7 @@ void add_usual_ligatures(Session& session, const std::vector<std::string>& names
     session.status = counted(session.english, added, "ligature added", "ligatures added", "ligature ajoutée", "ligatures ajoutées") +
              std::string(lang::colon(session.english)) + " " +
              lang::tr(session.english, "lettres côte à côte, la jonction reste à dessiner",
-                       "letters side by side, the join is still to draw");
+                      "letters side by side, the join is still to draw");
 }
 
 void add_alternates(Session& session, const std::vector<std::string>& names) {
@@ -295,8 +295,8 @@ void add_charset_glyphs(Session& session, const std::vector<std::string>& names)
     overview.glyph_filter_arg = 5;
     overview.grid_selection.clear();
     session.status = lang::tr(session.english, "Dessinez les signes (ou adoptez leurs fantômes)\u00a0: les lettres accentuées seront proposées "
-                      "ensuite.",
-                      "Draw the marks (or adopt their ghosts): the accented letters will be proposed next.");
+                                               "ensuite.",
+                              "Draw the marks (or adopt their ghosts): the accented letters will be proposed next.");
 }
 
 }  // namespace quillery::app

@@ -81,11 +81,11 @@ void realign_backgrounds(Session& session) {
         session.status = lang::tr(session.english, none_fr, none_en);
     } else if (realigned == 0) {
         session.status = lang::tr(session.english, "Fonds déjà bien posés\u00a0: rien n’a changé",
-                          "Backgrounds already in place: nothing changed");
+                                  "Backgrounds already in place: nothing changed");
     } else {
         const double n = static_cast<double>(realigned);
         session.status = fmt::format("{} {}/{} · {} {:.0f}\u00a0% → {:.0f}\u00a0%", lang::tr(session.english, "Fonds recalés\u00a0:",
-                                                                                     "Backgrounds realigned:"),
+                                                                                             "Backgrounds realigned:"),
                              realigned, processed, lang::tr(session.english, "recouvrement moyen", "average overlap"),
                              before_sum / n * 100.0, after_sum / n * 100.0);
     }
@@ -106,7 +106,7 @@ std::size_t update_metric_keys(Session& session, bool loud) {
     if (!any_key) {
         if (loud)
             session.status = lang::tr(session.english, "Aucune clé de métrique\u00a0: tapez =H, =|H ou =H+10 dans les champs Clés du panneau Propriétés.",
-                              "No metric key: type =H, =|H or =H+10 in the Keys fields of the Properties panel.");
+                                      "No metric key: type =H, =|H or =H+10 in the Keys fields of the Properties panel.");
         return 0;
     }
     if (!loud) {
@@ -184,7 +184,7 @@ void add_init_fina_forms(Session& session) {
         font.auto_features = true;
         return fmt::format("{} {}", n,
                            lang::tr(session.english, "forme(s) initiale(s) et finale(s) créée(s), branchées en calt par les features "
-                                    "automatiques",
+                                                     "automatiques",
                                     "initial and final form(s) created, wired into calt by the automatic features"));
     });
 }

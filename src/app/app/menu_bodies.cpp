@@ -170,7 +170,7 @@ void align_contours_menu(app::Session& session, MenuCtx& ctx) {
     separator(ctx);
     plain_label(ctx, session.palette,
                 lang::tr(session.english, "Chaque contour touché par la sélection est un objet. Un seul contour s’aligne sur le cadre "
-                         "du glyphe (chasse, ligne de base, capitales).",
+                                          "du glyphe (chasse, ligne de base, capitales).",
                          "Each contour touched by the selection is one object. A single contour aligns on the glyph "
                          "frame (width, baseline, cap height)."));
 }
@@ -284,7 +284,7 @@ void view_menu(app::Session& session, MenuCtx& ctx) {
         const std::string name = app::reference_name(session);
         const std::string licence = app::reference_licence_short(session);
         const std::string title = fmt::format("{}{} {} \u00b7 {}", lang::tr(session.english, "Fonte de référence des fantômes",
-                                                                             "Ghost reference font"),
+                                                                            "Ghost reference font"),
                                               lang::colon(session.english), name, licence);
         submenu(ctx, title, [&] { reference_menu(session, name, licence, ctx); });
     }

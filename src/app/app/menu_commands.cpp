@@ -349,7 +349,7 @@ void cross_with_file(App& app) {
     // Nothing crossed means the two fonts share no glyph: no character and no name in common.
     if (crossing.crossed == 0) {
         app.report_error(lang::tr(app.english, "Les deux fontes n’ont aucun caractère en commun.",
-                              "The two fonts have no character in common."));
+                                  "The two fonts have no character in common."));
         return;
     }
     const std::size_t crossed = crossing.crossed, strained = crossing.strained.size(),

@@ -33,7 +33,7 @@ void reference_menu(app::Session& session, const std::string& name, const std::s
                                             name, licence);
     label_and_note(ctx, session.palette, current,
                    lang::tr(session.english, "Un fantôme adopté garde en note le nom et la licence de la référence\u00a0: à redessiner "
-                            "avant de diffuser.",
+                                             "avant de diffuser.",
                             "An adopted ghost keeps the reference\u2019s name and licence in its note: redraw before "
                             "releasing."));
 }

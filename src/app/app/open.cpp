@@ -172,7 +172,7 @@ void App::open_dialog() {
     if (!chosen) {
         // No file window can appear (zenity is missing): the path is typed in the window.
         status = lang::tr(english, "La fenêtre de choix de fichier ne peut pas s’ouvrir (zenity n’est pas installé) : "
-                           "saisissez le chemin du fichier.", "The file window cannot appear (zenity is not installed): type the file’s path.");
+                                   "saisissez le chemin du fichier.", "The file window cannot appear (zenity is not installed): type the file’s path.");
         open_path_field = std::string();
         return;
     }
@@ -273,8 +273,8 @@ void App::open_file(const std::string& file, LoadResult result) {
     if (newer) {
         report_error(fmt::format("{} {}", lang::in_quotes(english, name),
                                  lang::tr(english, "a été écrit par une version plus récente de Quillery. Il s’ouvre, mais ce "
-                                          "que cette version ne connaît pas sera perdu si vous l’enregistrez : "
-                                          "enregistrez plutôt une copie (Enregistrer sous…).",
+                                                   "que cette version ne connaît pas sera perdu si vous l’enregistrez : "
+                                                   "enregistrez plutôt une copie (Enregistrer sous…).",
                                           "was written by a newer version of Quillery. It opens, but whatever this "
                                           "version does not know will be lost if you save it: save a copy instead "
                                           "(Save As…).")));
@@ -298,7 +298,7 @@ void App::open_file(const std::string& file, LoadResult result) {
     if (repairs > 0) {
         // What was repaired is named: the glyph and master, or the record, and which of its values.
         status = fmt::format(fmt::runtime(lang::tr(english, "{} valeur(s) non finie(s) réparée(s) à l’ouverture{} : vérifiez le "
-                                                   "dessin et réenregistrez.",
+                                                            "dessin et réenregistrez.",
                                                    "{} non-finite value(s) repaired on opening{}: check the drawing and "
                                                    "save again.")),
                              repairs, repaired_at);
@@ -309,7 +309,7 @@ void App::open_file(const std::string& file, LoadResult result) {
                                           "Component cycles broken on opening"),
                                  std::string(lang::colon(english)), cycles,
                                  lang::tr(english, "Le dernier composant de chaque boucle a été retiré : vérifiez ces glyphes et "
-                                          "réenregistrez.",
+                                                   "réenregistrez.",
                                           "The last component of each loop was removed: check these glyphs and save again.")));
     }
 }

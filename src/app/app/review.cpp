@@ -36,8 +36,8 @@ void App::review_in_companion() {
     }
     if (sent.error().kind == passerelle::SendError::Kind::NotInstalled) {
         status = lang::tr(english, fmt::format("Quillery Control n’est pas installé sur cet ordinateur. C’est l’outil gratuit "
-                                      "de relecture des fontes, glyphe par glyphe et liaison par liaison\u00a0: il se "
-                                      "télécharge sur {}, page Outils.",
+                                               "de relecture des fontes, glyphe par glyphe et liaison par liaison\u00a0: il se "
+                                               "télécharge sur {}, page Outils.",
                                       update::product_site()),
                           fmt::format("Quillery Control is not installed on this computer. It is the free tool for "
                                       "reviewing fonts, glyph by glyph and join by join: download it from {}, Tools "

@@ -43,8 +43,8 @@ bool App::save_as() {
     auto chosen = services.dialogs->save_file({{"Quillery", {"quillery"}}}, proposed, folder);
     if (!chosen) {
         report_error(lang::tr(english, "La fenêtre « Enregistrer » n’a pas pu s’ouvrir. Votre fonte est toujours ouverte et "
-                              "une copie de secours a été faite. Réessayez Fichier › Enregistrer sous… ; si la "
-                              "fenêtre ne s’ouvre toujours pas, relancez Quillery : la copie vous sera proposée.",
+                                       "une copie de secours a été faite. Réessayez Fichier › Enregistrer sous… ; si la "
+                                       "fenêtre ne s’ouvre toujours pas, relancez Quillery : la copie vous sera proposée.",
                               "The Save window could not open. Your font is still open and a backup copy was made. "
                               "Try File › Save As… again; if the window still does not open, restart Quillery: the "
                               "copy will be offered to you."));
@@ -68,8 +68,8 @@ bool App::save_to_path(const std::string& file) {
                      fmt::format("Couldn’t save “{}”", name));
         show_error(title,
                    lang::tr(english, "Vos modifications restent ouvertes dans Quillery. Choisissez Fichier › Enregistrer "
-                            "sous… pour les enregistrer ailleurs, ou vérifiez que le disque n’est pas plein et que "
-                            "le dossier accepte l’écriture.",
+                                     "sous… pour les enregistrer ailleurs, ou vérifiez que le disque n’est pas plein et que "
+                                     "le dossier accepte l’écriture.",
                             "Your changes are still open in Quillery. Choose File › Save As… to save them somewhere "
                             "else, or check that the disk isn’t full and that the folder can be written to."),
                    saved.error().text(english));

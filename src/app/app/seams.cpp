@@ -129,7 +129,7 @@ std::pair<const char*, const char*> sew_words(bool english, const SewRequest& re
         default:
             kind_label = lang::tr(english, "Convertir en Spiro", "Convert to Spiro");
             kind_text = lang::tr(english, "Contour converti en Spiro\u00a0: déplacez ses points, les poignées suivent",
-                           "Contour converted to Spiro: move its points, the handles follow");
+                                 "Contour converted to Spiro: move its points, the handles follow");
             break;
     }
     return {kind_label, kind_text};

@@ -68,7 +68,7 @@ void App::poll_current() {
     }
     if (finished.tache.revision != revision || finished.tache.document != active_id) {
         status = labelled(english, label, lang::tr(english, "la fonte a été modifiée pendant le calcul : son résultat est écarté. Relancez-le.",
-                                   "the font was modified during the computation: its result is discarded. Run it again."));
+                                                   "the font was modified during the computation: its result is discarded. Run it again."));
         return;
     }
     checkpoint_font(finished.undo_label);

@@ -155,7 +155,7 @@ bool set_reference_font(Session& session, const std::optional<std::string>& path
     std::optional<propose::Reference> made = reference_from(path);
     if (!made) {
         session.status = lang::tr(session.english, "Cette fonte ne peut pas servir de référence (illisible, ou sans H ni x).",
-                          "This font cannot serve as a reference (unreadable, or without H and x).");
+                                  "This font cannot serve as a reference (unreadable, or without H and x).");
         return false;
     }
     const std::string licence = made->licence.empty() ? std::string() : fmt::format(" ({})", reference_licence_caption(made->licence));

@@ -238,8 +238,8 @@ Actions window(bool english, const model::Font& font, std::string& request, cons
     if ((add || command_enter) && !now.fresh.empty()) actions.entries = now.fresh;
     ImGui::Dummy(ImVec2(1.f, 4.f));
     common::paragraph(p, lang::tr(english, "Plages (a-z), points de code (U+00E9), noms de glyphes (eacute, f_i, a.sc) ou caractères à "
-                                  "la suite. Les lettres accentuées sont construites en composites dès que la lettre de base et "
-                                  "le signe existent.",
+                                           "la suite. Les lettres accentuées sont construites en composites dès que la lettre de base et "
+                                           "le signe existent.",
                                   "Ranges (a-z), code points (U+00E9), glyph names (eacute, f_i, a.sc) or characters in a "
                                   "row. Accented letters are built as composites as soon as the base letter and the mark exist."));
 
@@ -248,8 +248,8 @@ Actions window(bool english, const model::Font& font, std::string& request, cons
     ImGui::EndChild();
     ImGui::Dummy(ImVec2(1.f, 4.f));
     common::paragraph(p, lang::tr(english, "Lettres requises par chaque langue, capitales comprises. Les lettres accentuées deviennent des "
-                                  "composites si leur base et leur signe existent ; А, Ο et les autres lettres grecques ou cyrilliques "
-                                  "de même dessin qu'une latine en reprennent le glyphe.",
+                                           "composites si leur base et leur signe existent ; А, Ο et les autres lettres grecques ou cyrilliques "
+                                           "de même dessin qu'une latine en reprennent le glyphe.",
                                   "Letters each language needs, capitals included. Accented letters become composites if their base "
                                   "and mark exist; А, Ο and the other Greek or Cyrillic letters drawn like a Latin one reuse its glyph."));
     ImGui::End();

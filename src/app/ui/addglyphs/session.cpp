@@ -48,7 +48,7 @@ void add_language(app::Session& session, const glyphdata::langues::Language& lan
         const std::size_t undrawn = langues::language_undrawn(font, language).size();
         session.status = fmt::format("{}{} {}", name, colon,
                                  undrawn > 0 ? to_draw_text(session.english, undrawn) : std::string(lang::tr(session.english, "complet",
-                                                                                                "complete")));
+                                                                                                             "complete")));
         return;
     }
     session.checkpoint_font(fmt::format("{}{} {}", lang::tr(session.english, "Ajouter une langue", "Add language"), colon, name));

@@ -26,7 +26,7 @@ Actions draw(const Context& context) {
         ImGui::BeginGroup();
         if (!reports.empty()) {
             common::paragraph(p, lang::tr(english, "Chaque rapport décrit une erreur interne rattrapée\u00a0: version, système, "
-                                          "message, dernière action, nom de la fonte. Il ne contient pas la fonte.",
+                                                   "message, dernière action, nom de la fonte. Il ne contient pas la fonte.",
                                           "Each report describes a caught internal error: version, system, message, last "
                                           "action, font name. It does not contain the font."));
             ImGui::Dummy(ImVec2(0.f, 6.f));

@@ -383,7 +383,7 @@ SectionActions crossing_section(const SectionContext& cx, double& threshold) {
     }
     common::strong_label(P, cx.title);
     common::tinted_label(P, lang::tr(cx.english, "Chaque glyphe se transforme en continu de la première fonte à la seconde, ou échange "
-                                     "une forme contre l'autre au point d'échange. Les plus tendus sont en tête de liste.",
+                                                 "une forme contre l'autre au point d'échange. Les plus tendus sont en tête de liste.",
                                      "Each glyph either morphs continuously from the first font to the second, or swaps one "
                                      "shape for the other at the swap point. The most strained come first."));
     common::section_title(P, lang::tr(cx.english, "Seuil de tension", "Strain threshold"));
@@ -400,7 +400,7 @@ SectionActions crossing_section(const SectionContext& cx, double& threshold) {
     const common::Response r = common::custom_button({button, P[theme::OnAccent]}, accent, accent, hover);
     if (r.hovered)
         ImGui::SetTooltip("%s", std::string(lang::tr(cx.english, "Applique le choix automatique à tous les glyphes : échange au-delà du "
-                                                     "seuil de tension, transformation en deçà.",
+                                                                 "seuil de tension, transformation en deçà.",
                                                      "Applies the automatic choice to every glyph: swap above the strain "
                                                      "threshold, morph below."))
                                     .c_str());
@@ -409,7 +409,7 @@ SectionActions crossing_section(const SectionContext& cx, double& threshold) {
         ImGui::Dummy(ImVec2(0.f, 6.f));
         common::tinted_label(P, fmt::format("{} {}", cx.unmatched,
                                             lang::tr(cx.english, "glyphe(s) de la première fonte n'ont pas d'équivalent dans la seconde "
-                                                     "et ne sont pas repris.",
+                                                                 "et ne sont pas repris.",
                                                      "glyph(s) of the first font have no counterpart in the second and are "
                                                      "left out.")));
     }

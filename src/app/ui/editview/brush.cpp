@@ -328,7 +328,7 @@ void brush_tool_options(EditView& view, const CanvasContext& ctx) {
     const common::Response skeleton = common::with_tooltip(
         common::chip(p, lang::tr(ctx.english, "Squelette", "Skeleton"), s.brush_skeleton), s.brush_skeleton,
         lang::tr(ctx.english, "Le trait reste un squelette modifiable (nœuds, poignées, pression par nœud) et le calque est encré avec "
-                 "ce pinceau. Sinon le trait est posé en contour développé.",
+                              "ce pinceau. Sinon le trait est posé en contour développé.",
                  "The stroke stays an editable skeleton (nodes, handles, per-node pressure) and the layer is inked with "
                  "this brush. Otherwise the stroke is laid down as an expanded contour."));
     if (skeleton.clicked) s.brush_skeleton = !s.brush_skeleton;
@@ -354,7 +354,7 @@ bool same_eight(const brush::Brush& a, const brush::Brush& b) {
 // their own brush.
 void ink_scope_label(bool english, const theme::Palette& p, const model::Layer& layer, const std::vector<std::size_t>& strokes) {
     const char* scope_tip = lang::tr(english, "Le réglage ne change que les traits sélectionnés\u00a0; chaque trait garde le pinceau "
-                                     "avec lequel il a été tracé.",
+                                              "avec lequel il a été tracé.",
                                      "The setting changes only the selected strokes; each stroke keeps the brush it was "
                                      "drawn with.");
     auto scope_label = [&](const std::string& text, const char* tip) {
@@ -371,7 +371,7 @@ void ink_scope_label(bool english, const theme::Palette& p, const model::Layer& 
                })) {
         scope_label(lang::tr(english, "tout le calque", "whole layer"),
                     lang::tr(english, "Des traits de ce calque portent leur propre pinceau\u00a0: un réglage ici les ramène tous à "
-                             "celui du calque. Sélectionnez un nœud d’un trait pour ne régler que lui.",
+                                      "celui du calque. Sélectionnez un nœud d’un trait pour ne régler que lui.",
                              "Some strokes of this layer carry their own brush: a change here brings them all back to "
                              "the layer brush. Select a node of a stroke to adjust only that one."));
     }
@@ -390,7 +390,7 @@ void pen_ink_options(EditView& view, const CanvasContext& ctx) {
     const common::Response ink = common::with_tooltip(
         common::chip(p, lang::tr(ctx.english, "Encrer", "Ink"), inked), inked,
         lang::tr(ctx.english, "Les tracés ouverts de ce calque sont des squelettes\u00a0: le pinceau les développe en traits, à l’écran "
-                 "et à l’export. La pression se règle nœud par nœud avec l’outil Sélection.",
+                              "et à l’export. La pression se règle nœud par nœud avec l’outil Sélection.",
                  "The open paths of this layer are skeletons: the brush expands them into strokes, on screen and at "
                  "export. Pressure is set node by node with the Select tool."));
     if (ink.clicked) {

@@ -36,8 +36,8 @@ void compare_window(bool english, EditView& view, const model::Font& font, const
         common::record_last_item(common::Role::TextField, lang::tr(english, "Comparer avec", "Compare with"), true, false, true);
         if (entered) applied = true;
         common::paragraph(p, lang::tr(english, "Lettres (\u00ab\u00a0H\u00a0\u00bb, \u00ab\u00a0Hn\u00a0\u00bb) ou noms de glyphes "
-                                      "s\u00e9par\u00e9s par des espaces. Un clic dans une case la rend active\u00a0; "
-                                      "copier-coller passe d\u2019une case \u00e0 l\u2019autre.",
+                                               "s\u00e9par\u00e9s par des espaces. Un clic dans une case la rend active\u00a0; "
+                                               "copier-coller passe d\u2019une case \u00e0 l\u2019autre.",
                                       "Letters (\u201cH\u201d, \u201cHn\u201d) or glyph names separated by spaces. Click a "
                                       "cell to make it active; copy and paste go from one cell to another."));
         if (common::accent_button(p, lang::tr(english, "Comparer", "Compare")).clicked) applied = true;

@@ -1245,7 +1245,7 @@ void dropped_nodes(PointerFrame& f, model::Layer& layer) {
         view.join_hint = true;
         f.ctx.host->set_status(fmt::format("{} ({})",
                                            lang::tr(f.ctx.english, "Deux bouts se touchent\u00a0: Tracé \u203a Ouvrir et joindre \u203a "
-                                                    "Fusionner les traits qui se touchent",
+                                                                   "Fusionner les traits qui se touchent",
                                                     "Two ends touch: Path \u203a Open and join \u203a Join touching "
                                                     "strokes"),
                                            common::mac_shortcut("Ctrl+J")));

@@ -713,7 +713,7 @@ void kink_boxes(const PaintFrame& f, std::optional<ImVec2> pointer) {
         const ImVec2 at = f.g(j.x, j.y);
         if (std::hypot(pointer->x - at.x, pointer->y - at.y) >= 12.f) continue;
         const std::string label = j.line ? lang::tr(f.ctx.english, "Droite \u2192 courbe sans transition",
-                                                     "Line \u2192 curve with no transition")
+                                                    "Line \u2192 curve with no transition")
                                          : lang::tr(f.ctx.english, "\u00c0-coup de courbure", "Curvature kink");
         auto dec = [&](double v) {
             std::string s = fmt::format("{:.1f}", std::fabs(v));

@@ -72,8 +72,8 @@ void snap_popup(bool english, bool& changed, settings::Settings& s) {
     ImGui::Separator();
     changed |= check(lang::tr(english, "Coordonnées entières", "Whole-unit coordinates"), s.int_coords,
                      lang::tr(english, "Activé : un point glissé tombe sur une unité entière, et la grille des unités se dessine "
-                              "dès 6 px par unité. Désactivé : les nœuds gardent une décimale (l’export TrueType "
-                              "arrondit toujours).",
+                                       "dès 6 px par unité. Désactivé : les nœuds gardent une décimale (l’export TrueType "
+                                       "arrondit toujours).",
                               "On: a dragged point lands on a whole unit, and the unit grid shows from 6 px per unit. "
                               "Off: nodes keep one decimal (TrueType export always rounds)."));
     ImGui::Dummy(ImVec2(0.f, 6.f));

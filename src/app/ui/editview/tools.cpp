@@ -344,7 +344,7 @@ void inked_layer_options(EditView& view, const CanvasContext& ctx, std::size_t g
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", expand_key_placeholders(
                                         lang::tr(ctx.english, "Largeur du trait en ce nœud, entre la largeur fine et la largeur épaisse "
-                                                 "du pinceau · {alt} + molette sur le canevas",
+                                                              "du pinceau · {alt} + molette sur le canevas",
                                                  "Stroke width at this node, between the brush’s thin and thick widths · "
                                                  "{alt} + wheel on the canvas"))
                                         .c_str());
@@ -454,7 +454,7 @@ static void join_strokes_button(const CanvasContext& ctx) {
     if (r.hovered)
         ImGui::SetTooltip("%s", fmt::format("{} ({}).",
                                      lang::tr(ctx.english, "Deux bouts se touchent\u00a0: les deux traits deviennent un seul "
-                                              "squelette",
+                                                           "squelette",
                                               "Two ends touch: the two strokes become one skeleton"),
                                      common::mac_shortcut("Ctrl+J")).c_str());
     if (r.clicked) ctx.host->join_touching_strokes();

@@ -69,7 +69,7 @@ void choose_folder(app::Session& session, State& state) {
     auto chosen = session.services.dialogs->pick_folder(lang::tr(english, "Dossier d’export", "Export folder"));
     if (!chosen) {
         session.report_error(lang::tr(english, "La fenêtre de choix du dossier ne peut pas s’ouvrir (zenity n’est pas installé).",
-                                  "The folder window cannot appear (zenity is not installed)."));
+                                      "The folder window cannot appear (zenity is not installed)."));
         return;
     }
     if (!*chosen) return;
@@ -132,7 +132,7 @@ void begin_export(const Host& host) {
     const model::Font& font = session.doc().font;
     if (menus::is_blank(font.info.family)) {
         session.report_error(lang::tr(english, "Donnez un nom de famille à la fonte (Infos de fonte, Ctrl+I) avant de l’exporter.",
-                                  "Give the font a family name (Font Info, Ctrl+I) before exporting it."));
+                                      "Give the font a family name (Font Info, Ctrl+I) before exporting it."));
         return;
     }
     const ExportOptions& o = state.options;

@@ -70,7 +70,7 @@ void formats(const WindowContent& c, ExportOptions& o, const theme::Palette& p) 
     ImGui::SameLine();
     check_box("WOFF2", o.woff2);
     note(p, lang::tr(c.english, "La fonte variable reste en TrueType (pas de CFF2). L'OTF garde les cubiques du dessin, arrondies à "
-                     "l'unité, avec des indications (hints) PostScript.",
+                                "l'unité, avec des indications (hints) PostScript.",
                      "The variable font stays TrueType (no CFF2). The OTF keeps the drawing's cubics, rounded to whole units, "
                      "with PostScript hints."));
 

@@ -62,7 +62,7 @@ SuggestionCard card_of(bool english, SuggestionKind kind, std::size_t n, std::ve
                                      "from the bases and marks already drawn:");
             card.button = lang::tr(english, "Composer", "Compose");
             card.hover = lang::tr(english, "Ajoute ces glyphes et les construit en composites\u00a0: base + signe placés sur les ancres. "
-                                  "Les composants restent liés à leurs sources.",
+                                           "Les composants restent liés à leurs sources.",
                                   "Adds these glyphs and builds them as composites: base + mark set on the anchors. Components "
                                   "stay linked to their sources.");
             break;
@@ -71,20 +71,20 @@ SuggestionCard card_of(bool english, SuggestionKind kind, std::size_t n, std::ve
                 lang::tr(english, "à dessiner, du plus utile au moins utile\u00a0:", "to draw, most useful first:");
             card.button = lang::tr(english, "Voir les signes", "Show the marks");
             card.hover = lang::tr(english, "Ajoute les signes manquants comme glyphes vides et montre la catégorie Signes diacritiques. "
-                                  "Une fois un signe dessiné, les lettres qui l’utilisent sont proposées ici.",
+                                           "Une fois un signe dessiné, les lettres qui l’utilisent sont proposées ici.",
                                   "Adds the missing marks as empty glyphs and shows the Marks category. Once a mark is drawn, "
                                   "the letters that use it are proposed here.");
             break;
         case SuggestionKind::Alternates:
             card.subtitle = lang::tr(english, "lettres, chiffres, ponctuation\u00a0; quand deux identiques se suivent, le second prend "
-                                     "l’alternative\u00a0:",
+                                              "l’alternative\u00a0:",
                                      "letters, figures, punctuation; when two identical ones follow each other, the second takes "
                                      "the alternate:");
             card.button = lang::tr(english, "Créer les alternatives", "Create alternates");
             card.hover = lang::tr(english, "Crée X.alt1 pour chaque caractère, copie à modifier (un peu plus étroite, plus penchée, une "
-                                  "attaque différente…). À la compilation, la feature calt remplace le second de deux "
-                                  "caractères identiques qui se suivent\u00a0: ll, pp, 00, 2000, --, !!… Si une alternative "
-                                  "reste identique, elle ne change rien.",
+                                           "attaque différente…). À la compilation, la feature calt remplace le second de deux "
+                                           "caractères identiques qui se suivent\u00a0: ll, pp, 00, 2000, --, !!… Si une alternative "
+                                           "reste identique, elle ne change rien.",
                                   "Creates X.alt1 for each character, a copy to modify (a bit narrower, more slanted, a "
                                   "different entry stroke…). At build time the calt feature replaces the second of two "
                                   "identical characters in a row: ll, pp, 00, 2000, --, !!… An alternate left identical "
@@ -95,7 +95,7 @@ SuggestionCard card_of(bool english, SuggestionKind kind, std::size_t n, std::ve
                 lang::tr(english, "à partir des lettres déjà dessinées\u00a0:", "from the letters already drawn:");
             card.button = lang::tr(english, "Composer", "Compose");
             card.hover = lang::tr(english, "Ajoute f_i, f_l, f_f… avec les lettres posées côte à côte en composants\u00a0; la jonction "
-                                  "reste à dessiner. La feature liga est écrite d’elle-même à la compilation.",
+                                           "reste à dessiner. La feature liga est écrite d’elle-même à la compilation.",
                                   "Adds f_i, f_l, f_f… with the letters side by side as components; the join is still to "
                                   "draw. The liga feature is written by itself at build time.");
             break;

@@ -108,8 +108,8 @@ void start_drawing_in_app(app::Session& session, GridWindowState& w) {
     const std::string keys = common::mac_shortcut("Shift+Tab");
     session.status = fmt::format(
         fmt::runtime(lang::tr(session.english, "Grille d\u2019écriture\u00a0: zoomez où vous voulez et dessinez dans "
-                              "n\u2019importe quelle case\u00a0; Tab, {} ou les flèches passent à "
-                              "la case voisine, la vue suit.",
+                                               "n\u2019importe quelle case\u00a0; Tab, {} ou les flèches passent à "
+                                               "la case voisine, la vue suit.",
                               "Writing grid: zoom where you like and draw in any cell; Tab, {} or "
                               "the arrows move to the next cell, the view follows.")),
         keys);

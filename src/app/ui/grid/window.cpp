@@ -212,7 +212,7 @@ void placement_section(const WindowInputs& in, const WindowEdits& edits, WindowA
     common::record_last_item(common::Role::Toggle, ghosts, true, false, true);
     common::paragraph(
         p, lang::tr(in.english, "En dessin direct, la case remplace les contours du glyphe, sa chasse est prise sur le dessin (approches "
-                    "6 % du corps), et le morceau d'image reste en fond pour retoucher. Les cases vides ne touchent à rien.",
+                                "6 % du corps), et le morceau d'image reste en fond pour retoucher. Les cases vides ne touchent à rien.",
                     "Drawn directly, the cell replaces the glyph's outlines, its width is taken from the drawing "
                     "(sidebearings 6 % of the em), and the image piece stays behind for retouching. Empty cells change "
                     "nothing."));
@@ -229,9 +229,9 @@ void control_panel(const WindowInputs& in, const WindowEdits& edits, WindowActio
     common::small_mono_label(p, lang::tr(in.english, "GRILLE D'ÉCRITURE", "WRITING GRID"));
     common::paragraph(
         p, lang::tr(in.english, "Une feuille A4 de 135 cases : capitales, minuscules, chiffres, ponctuation, lettres accentuées. "
-                    "Imprimez-la, écrivez un signe par case sur sa ligne de base, au feutre noir, puis photographiez ou "
-                    "scannez la feuille entière, à plat. Les quatre carrés noirs calent la lecture ; la bande de code dit de "
-                    "quelle fonte est la feuille.",
+                                "Imprimez-la, écrivez un signe par case sur sa ligne de base, au feutre noir, puis photographiez ou "
+                                "scannez la feuille entière, à plat. Les quatre carrés noirs calent la lecture ; la bande de code dit de "
+                                "quelle fonte est la feuille.",
                     "An A4 sheet of 135 cells: capitals, lowercase, figures, punctuation, accented letters. Print it, write "
                     "one sign per cell on its baseline in black felt pen, then photograph or scan the whole sheet, flat. The "
                     "four black squares register the reading; the code strip says which font the sheet belongs to."));
@@ -245,7 +245,7 @@ void control_panel(const WindowInputs& in, const WindowEdits& edits, WindowActio
     ImGui::SameLine();
     if (common::with_tooltip(common::palette_button(p, lang::tr(in.english, "Remplir dans l'app", "Fill in the app")), false,
                              lang::tr(in.english, "Pose les 135 cases dans la vue Édition : on dessine dans chaque case au pinceau, à la "
-                                      "plume ou au crayon.",
+                                                  "plume ou au crayon.",
                                       "Lays the 135 cells in the Edit view: draw in each cell with the brush, pen or pencil."))
             .clicked)
         out.fill = true;
@@ -258,7 +258,7 @@ void control_panel(const WindowInputs& in, const WindowEdits& edits, WindowActio
     if (*in.error) {
         label(11.5f, p[theme::Warning], fmt::format("{} : {}", lang::tr(in.english, "Repères non trouvés", "Markers not found"), **in.error));
         common::paragraph(p, lang::tr(in.english, "La feuille entière doit être dans l'image, avec ses quatre carrés noirs bien visibles, "
-                                      "sur un fond plus clair qu'eux.",
+                                                  "sur un fond plus clair qu'eux.",
                                       "The whole sheet must be in the picture, its four black squares clearly visible, on "
                                       "a background lighter than them."));
     }

@@ -109,23 +109,23 @@ Actions draw(const Context& context, State& state) {
         ImGui::SameLine();
         actions.builtin_reference = common::palette_button(p, "Inter").clicked;
         note(p, lang::tr(english, "Une fonte manuscrite en référence donne des fantômes à tracer au pinceau\u00a0; la "
-                                         "note du glyphe garde son nom et sa licence.",
-                                         "A handwritten reference font gives ghosts to trace with the brush; the glyph note "
-                                         "keeps its name and licence."));
+                                  "note du glyphe garde son nom et sa licence.",
+                         "A handwritten reference font gives ghosts to trace with the brush; the glyph note "
+                         "keeps its name and licence."));
         ImGui::Dummy(ImVec2(0.f, 4.f));
         ImGui::Checkbox(lang::tr(english, "Lettres liées (écriture attachée)\u00a0: ancres entry et exit sur la ligne de liaison "
-                                 "(feature curs)",
+                                          "(feature curs)",
                                  "Joined letters (connected script): entry and exit anchors on the connection line (curs "
                                  "feature)"),
                         &s.anchors);
         common::record_last_item(common::Role::Toggle, lang::tr(english, "Lettres liées", "Joined letters"), true, false, true);
         if (s.anchors)
             note(p, lang::tr(english, "Les ancres se posent sur les lettres dessinées\u00a0: une fois l\u2019alphabet "
-                                             "tracé, lancez Automatisations › Poser les ancres de liaison. Pour une écriture "
-                                             "aux lettres détachées, laissez décoché.",
-                                             "Anchors go on drawn letters: once the alphabet is drawn, run Automations › "
-                                             "Place connection anchors. For handwriting with separate letters, leave this "
-                                             "unticked."));
+                                      "tracé, lancez Automatisations › Poser les ancres de liaison. Pour une écriture "
+                                      "aux lettres détachées, laissez décoché.",
+                             "Anchors go on drawn letters: once the alphabet is drawn, run Automations › "
+                             "Place connection anchors. For handwriting with separate letters, leave this "
+                             "unticked."));
         ImGui::Checkbox(lang::tr(english, "Formes initiales et finales des minuscules (a.init, a.fina → calt)",
                                  "Initial and final lowercase forms (a.init, a.fina → calt)"),
                         &s.forms);
@@ -133,13 +133,13 @@ Actions draw(const Context& context, State& state) {
                                  true, false, true);
         ImGui::Dummy(ImVec2(0.f, 6.f));
         note(p, lang::tr(english, "Chaque glyphe porte le pinceau\u00a0: dessinez les squelettes à la plume ou au "
-                                         "pinceau en mode Squelette, le pinceau fait le trait. La ligne de liaison est un "
-                                         "repère global\u00a0; Automatisations › Recalculer les ancres de liaison les remet "
-                                         "d\u2019accord avec le dessin.",
-                                         "Every glyph carries the brush: draw skeletons with the pen or the brush in "
-                                         "Skeleton mode, the brush makes the stroke. The connection line is a global guide; "
-                                         "Automations › Recompute connection anchors brings them back in line with the "
-                                         "drawing."));
+                                  "pinceau en mode Squelette, le pinceau fait le trait. La ligne de liaison est un "
+                                  "repère global\u00a0; Automatisations › Recalculer les ancres de liaison les remet "
+                                  "d\u2019accord avec le dessin.",
+                         "Every glyph carries the brush: draw skeletons with the pen or the brush in "
+                         "Skeleton mode, the brush makes the stroke. The connection line is a global guide; "
+                         "Automations › Recompute connection anchors brings them back in line with the "
+                         "drawing."));
         ImGui::Dummy(ImVec2(0.f, 6.f));
         const theme::Rgba accent = p[theme::Accent];
         const auto shade = [](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c * 0.85)); };

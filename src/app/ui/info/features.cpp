@@ -29,8 +29,8 @@ void auto_features_switch(Drawing& d) {
                                       "Generate features from glyph names"),
                              true, false, true);
     tooltip(lang::tr(english, "f_i → liga · a.sc → smcp · A.sc → c2sc · .osf .lf .tf .tosf → onum lnum tnum pnum · .sups .subs .sinf .numr "
-                     ".dnom → leurs features et frac · .case · .ss01…ss20 · .salt .swsh .titl .hist · .loclNLD → locl · "
-                     "ordinaux. Le bloc est réécrit à chaque modification, en tête du code ; votre code suit, intact.",
+                              ".dnom → leurs features et frac · .case · .ss01…ss20 · .salt .swsh .titl .hist · .loclNLD → locl · "
+                              "ordinaux. Le bloc est réécrit à chaque modification, en tête du code ; votre code suit, intact.",
                      "f_i → liga · a.sc → smcp · A.sc → c2sc · .osf .lf .tf .tosf → onum lnum tnum pnum · .sups .subs .sinf .numr "
                      ".dnom → their features and frac · .case · .ss01…ss20 · .salt .swsh .titl .hist · .loclNLD → locl · "
                      "ordinals. The block is rewritten after every change, at the top of the code; your code follows, untouched."));
@@ -85,8 +85,8 @@ void features_tab(Drawing& d) {
     label_in(p[theme::SecondaryText], compile::generated_features_note(english, d.font().features, d.font().feature_writers));
     ImGui::Dummy(ImVec2(1.f, 4.f));
     label_in(p[theme::SecondaryText], lang::tr(english, "Code de fonctionnalités OpenType (syntaxe AFDKO .fea). Un bloc kern écrit ici "
-                                               "garde ses règles, suivies des paires de crénage ; un bloc mark ou mkmk écrit "
-                                               "ici prend la place de celui qui serait généré.",
+                                                        "garde ses règles, suivies des paires de crénage ; un bloc mark ou mkmk écrit "
+                                                        "ici prend la place de celui qui serait généré.",
                                                "OpenType feature code (AFDKO .fea syntax). A kern block written here keeps its "
                                                "rules, followed by the kerning pairs; a mark or mkmk block written here takes the "
                                                "place of the generated one."));

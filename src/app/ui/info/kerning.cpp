@@ -23,11 +23,11 @@ void kern_groups_panel(Drawing& d, bool running) {
     const auto& p = d.palette();
     State& s = d.state;
     common::small_mono_label(p, fmt::format("{} {}", s.kern_proposals.size(), lang::tr(english, "GROUPES PROPOSÉS",
-                                                                                      "PROPOSED GROUPS")));
+                                                                                       "PROPOSED GROUPS")));
     ImGui::PushTextWrapPos(0.f);
     label_in(p[theme::SecondaryText],
              lang::tr(english, "D : côté droit du glyphe (premier de la paire, kern1) ; G : côté gauche (second, kern2). Les groupes "
-                      "existants gardent leurs membres ; seuls les glyphes encore sans groupe sont proposés.",
+                               "existants gardent leurs membres ; seuls les glyphes encore sans groupe sont proposés.",
                       "R: right side of the glyph (first of the pair, kern1); L: left side (second, kern2). Existing groups "
                       "keep their members; only glyphs without a group yet are proposed."));
     ImGui::PopTextWrapPos();
@@ -55,7 +55,7 @@ void kern_groups_panel(Drawing& d, bool running) {
     if (button(lang::tr(english, "Fermer", "Close"))) s.kern_panel_mode = Mode::None;
     if (s.kern_proposals.empty() && !running)
         label_in(p[theme::SecondaryText], lang::tr(english, "Rien à proposer : chaque glyphe a déjà ses groupes, ou aucun côté ne "
-                                                   "ressemble à un autre à ce seuil.",
+                                                            "ressemble à un autre à ce seuil.",
                                                    "Nothing to propose: every glyph already has its groups, or no side resembles "
                                                    "another at this threshold."));
     ImGui::PushFont(theme::font(theme::Family::Monospace, 11.f));
@@ -114,7 +114,7 @@ void kern_compression_panel(Drawing& d, bool running) {
     const bool has_groups = std::ranges::any_of(d.font().groups, [](const auto& g) { return g.first.starts_with("public.kern"); });
     if (!has_groups)
         label_in(p[theme::SecondaryText], lang::tr(english, "Aucun groupe de crénage : proposez d'abord des groupes, ou saisissez-les dans "
-                                                   "le panneau Glyphe.",
+                                                            "le panneau Glyphe.",
                                                    "No kerning groups: propose groups first, or type them in the Glyph panel."));
     if (!s.kern_plan) return;
     const kern::CompressPlan& plan = *s.kern_plan;
@@ -193,7 +193,7 @@ void kern_entry_row(Drawing& d) {
     text_input(d, lang::tr(english, "filtrer", "filter"), s.kern_filter, 110.f, lang::tr(english, "filtrer", "filter"));
     if (button(lang::tr(english, "Nettoyer le crénage", "Clean up kerning"))) d.road(Road::CleanUpKerning);
     tooltip(lang::tr(english, "Retire les paires à zéro, celles dont un glyphe ou un groupe n'existe plus, les exceptions égales à leur "
-                     "paire de groupes, et les paires plus petites que le seuil.",
+                              "paire de groupes, et les paires plus petites que le seuil.",
                      "Removes zero pairs, pairs whose glyph or group no longer exists, exceptions equal to their group pair, and "
                      "pairs smaller than the threshold."));
     ImGui::SameLine();
@@ -217,7 +217,7 @@ void kern_panel_buttons(Drawing& d) {
         s.kern_panel_restart = true;
     }
     tooltip(lang::tr(english, "Propose des groupes gauche et droit d'après les composants (À suit A) et les profils des côtés (lettres de "
-                     "même silhouette) ; à cocher avant d'appliquer.",
+                              "même silhouette) ; à cocher avant d'appliquer.",
                      "Proposes left and right groups from components (À follows A) and side profiles (letters with the same "
                      "silhouette); tick before applying."));
     ImGui::SameLine();
@@ -227,7 +227,7 @@ void kern_panel_buttons(Drawing& d) {
         s.kern_panel_restart = true;
     }
     tooltip(lang::tr(english, "Range les paires glyphe-glyphe sous les paires de groupes qui les couvrent ; les paires qui s'écartent de la "
-                     "valeur commune restent en exceptions.",
+                              "valeur commune restent en exceptions.",
                      "Moves glyph-glyph pairs under the group pairs that cover them; pairs that differ from the common value stay "
                      "as exceptions."));
 }
@@ -252,7 +252,7 @@ void kerning_tab(Drawing& d) {
     common::section_title(p, kerning_title(english, d.font(), d.context.now.master));
     ImGui::PushTextWrapPos(0.f);
     label_in(p[theme::Text], lang::tr(english, "Un nom précédé de @ désigne un groupe (côté droit du premier glyphe, côté gauche du "
-                                      "second). Le crénage se règle aussi dans la vue Édition : outil Texte, Alt + flèches.",
+                                               "second). Le crénage se règle aussi dans la vue Édition : outil Texte, Alt + flèches.",
                                       "A name starting with @ is a group (right side of the first glyph, left side of the second). "
                                       "Kerning is also set in the Edit view: Text tool, Alt + arrows."));
     ImGui::PopTextWrapPos();

@@ -108,8 +108,8 @@ void axis_mapping_row(Drawing& d, std::size_t index) {
                                                                             "mapping"), index + 1), true, false,
                              true);
     tooltip(lang::tr(english, "Table avar : chaque paire relie une valeur affichée à l'utilisateur à une valeur de dessin. Les masters et "
-                     "les instances restent en valeurs utilisateur ; l'interpolation suit les valeurs de dessin, comme dans la "
-                     "fonte exportée.",
+                              "les instances restent en valeurs utilisateur ; l'interpolation suit les valeurs de dessin, comme dans la "
+                              "fonte exportée.",
                      "avar table: each pair links a value shown to the user to a design value. Masters and instances stay in "
                      "user values; interpolation follows design values, as in the exported font."));
     if (changed) {
@@ -249,7 +249,7 @@ void axes_section(Drawing& d) {
     }
     ImGui::PushTextWrapPos(0.f);
     label_in(p[theme::SecondaryText], lang::tr(english, "Un master doit se trouver à la valeur par défaut de chaque axe. Les autres se "
-                                               "placent aux extrémités ou à des positions intermédiaires.",
+                                                        "placent aux extrémités ou à des positions intermédiaires.",
                                                "One master must sit at the default value of every axis. The others go at the "
                                                "extremes or at intermediate positions."));
     ImGui::PopTextWrapPos();
@@ -283,7 +283,7 @@ void apply_vertical_metrics_button(Drawing& d, const vmetrics::Report& report) {
     if (auto* e = common::registry().latest()) e->enabled = enabled;
     if (!enabled) ImGui::EndDisabled();
     tooltip(lang::tr(english, "Écrit l'ascendante, la descendante et l'interligne recommandés dans chaque master (hhea et OS/2 typo à "
-                     "l'export)",
+                              "l'export)",
                      "Writes the recommended ascender, descender and line gap into every master (hhea and OS/2 typo at export)"));
     if (clicked && enabled)
         d.out.steps.emplace_back(ApplyVerticalMetrics{report.recommended.ascender, report.recommended.descender,
@@ -297,10 +297,10 @@ void vertical_metrics_section(Drawing& d) {
     ImGui::PushTextWrapPos(0.f);
     label_in(p[theme::SecondaryText],
              lang::tr(english, "Une fonte doit tenir seule à son interligne par défaut : hhea et OS/2 typo (drapeau USE_TYPO_METRICS levé "
-                      "à l'export) sont lus tels quels par TextEdit, Keynote et les navigateurs en line-height: normal. "
-                      "L'ascendante couvre donc la plus haute capitale accentuée, la descendante la plus basse descendante, et "
-                      "l'interligne ajoute l'air pour arriver vers 1,2 à 1,3 em. Les styles d'une même famille partagent les "
-                      "mêmes valeurs.",
+                               "à l'export) sont lus tels quels par TextEdit, Keynote et les navigateurs en line-height: normal. "
+                               "L'ascendante couvre donc la plus haute capitale accentuée, la descendante la plus basse descendante, et "
+                               "l'interligne ajoute l'air pour arriver vers 1,2 à 1,3 em. Les styles d'une même famille partagent les "
+                               "mêmes valeurs.",
                       "A font must stand on its own at its default line height: hhea and OS/2 typo (USE_TYPO_METRICS flag set at "
                       "export) are read as they are by TextEdit, Keynote and browsers at line-height: normal. So the ascender "
                       "covers the tallest accented capital, the descender the lowest descender, and the line gap adds the air "
@@ -335,7 +335,7 @@ void instances_section(Drawing& d) {
     if (d.font().axes.empty()) {
         ImGui::PushTextWrapPos(0.f);
         label_in(p[theme::SecondaryText], lang::tr(english, "Ajoutez d'abord un axe et un second master : les instances sont des styles "
-                                                   "interpolés entre les masters.",
+                                                            "interpolés entre les masters.",
                                                    "Add an axis and a second master first: instances are styles interpolated "
                                                    "between masters."));
         ImGui::PopTextWrapPos();

@@ -360,7 +360,7 @@ std::string vertical_metrics_report(bool english, const model::Font& font, const
     const std::string scope = report.others.empty()
                                   ? lang::tr(english, "tous les masters", "every master")
                                   : lang::tr(english, "tous les masters et styles de la famille",
-                                              "every master and style of the family");
+                                             "every master and style of the family");
     out += fmtr(lang::tr(english, "Recommandé pour {} : ascendante {}, descendante {}, interligne {} ({}).",
                          "Recommended for {}: ascender {}, descender {}, line gap {} ({})."),
                        scope, signed_number(r.ascender), signed_number(r.descender), signed_number(r.line_gap),

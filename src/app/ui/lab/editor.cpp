@@ -180,7 +180,7 @@ EditorActions grid_editor(const EditorInput& in, ImVec2 rmin, ImVec2 rmax) {
     text(dl, 13.f, ImVec2(rmin.x + 20, rmin.y + 14), P.u32(theme::SecondaryText),
          heading(english, *in.glyph, in.code_point, in.cells.size()));
     const std::string hint(lang::tr(english, "clic : allumer · Alt+clic : éteindre · glisser : peindre",
-                              "click: on · Alt+click: off · drag: paint"));
+                                    "click: on · Alt+click: off · drag: paint"));
     text(dl, 12.f, ImVec2(rmax.x - 20 - text_width(12.f, hint), rmin.y + 14), P.u32(theme::FaintMark), hint);
 
     // Guides: cap height and baseline.

@@ -199,9 +199,9 @@ void models_panel(const GenViewInput& in, GenViewActions& out) {
     if (slider_row(P, "##gen-variation", "Variation", percent, 0, 100, 1, " %")) p.variation = percent / 100.0;
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", std::string(lang::tr(in.english, "Les réglages s'écartent au hasard d'un glyphe à l'autre, et chaque glyphe "
-                                                           "reçoit sa propre graine",
-                                               "Settings drift randomly from one glyph to the next, and each glyph gets "
-                                               "its own seed"))
+                                                                 "reçoit sa propre graine",
+                                                     "Settings drift randomly from one glyph to the next, and each glyph gets "
+                                                     "its own seed"))
                                     .c_str());
     ImGui::Dummy(ImVec2(0.f, 6.f));
     bool from_background = out.from_background;
@@ -211,11 +211,11 @@ void models_panel(const GenViewInput& in, GenViewActions& out) {
     ImGui::PushTextWrapPos(0.f);
     common::tinted_label(
         P, lang::tr(in.english, "Appliquer pose le résultat dans le calque du master et range l'original en arrière-plan : on peut ensuite "
-                          "changer de modèle et réappliquer sans cumuler. Glyphe › Échanger avec l'arrière-plan retrouve l'original. "
-                          "Les contours ouverts (squelettes) sont ignorés ; un calque encré est figé d'abord.",
-              "Apply writes the result into the master layer and keeps the original in the background, so you can "
-              "switch models and reapply without stacking. Glyph › Swap with background brings the original back. Open "
-              "paths (skeletons) are ignored; an inked layer is baked first."));
+                                "changer de modèle et réappliquer sans cumuler. Glyphe › Échanger avec l'arrière-plan retrouve l'original. "
+                                "Les contours ouverts (squelettes) sont ignorés ; un calque encré est figé d'abord.",
+                    "Apply writes the result into the master layer and keeps the original in the background, so you can "
+                    "switch models and reapply without stacking. Glyph › Swap with background brings the original back. Open "
+                    "paths (skeletons) are ignored; an inked layer is baked first."));
     ImGui::PopTextWrapPos();
 }
 
@@ -224,7 +224,7 @@ void cell_grid(const GenViewInput& in, GenViewActions& out) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     if (in.cells.empty()) {
         const std::string text(lang::tr(in.english, "Aucun glyphe dessiné dans ce master : dessinez, adoptez des fantômes ou ouvrez une fonte.",
-                                  "No drawn glyph in this master: draw, adopt ghosts or open a font."));
+                                        "No drawn glyph in this master: draw, adopt ghosts or open a font."));
         ImFont* font = theme::font(theme::Family::Proportional, 13.f);
         const ImVec2 at = ImGui::GetCursorScreenPos();
         if (font != nullptr) {

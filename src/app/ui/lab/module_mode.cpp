@@ -251,8 +251,8 @@ bool apply_module_glyph(app::Session& session, std::size_t g) {
         if (!built)
             return std::unexpected(fmt::format("{}{}", name,
                                                lang::tr(english, "\u00a0: aucun contour en modules à poser (aucune cellule allumée "
-                                                           "dans la grille)",
-                                                  " : no module outline to write (no lit cell inside the grid)")));
+                                                                 "dans la grille)",
+                                                        " : no module outline to write (no lit cell inside the grid)")));
         return written;
     });
     // Written again as it stood: no step, and the status still says where the outline is.

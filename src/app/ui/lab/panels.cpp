@@ -136,9 +136,9 @@ void masters_section(const StyleInput& in, StyleActions& act) {
         if (common::palette_button(p, label).clicked) act.toggle_own = true;
     }
     common::paragraph(p, lang::tr(english, "Mêmes cellules dans chaque master, forme et taille propres à chacun : la fonte variable "
-                                     "passe du rond au carré.",
-                            "Same cells in every master, each with its own shape and size: the variable font goes "
-                            "from round to square."));
+                                           "passe du rond au carré.",
+                                  "Same cells in every master, each with its own shape and size: the variable font goes "
+                                  "from round to square."));
 }
 
 }  // namespace
@@ -183,9 +183,9 @@ StyleActions module_style_panel(const StyleInput& in) {
     }
     advance(4);
     common::paragraph(p, lang::tr(english, "Une seule famille, la superellipse : losange, rond, carré arrondi, carré. Le dégradé "
-                                     "interpole l'exposant d'un coin à l'autre de la boîte du glyphe.",
-                            "One family, the superellipse: diamond, round, rounded square, square. The gradient "
-                            "interpolates the exponent across the glyph box."));
+                                           "interpole l'exposant d'un coin à l'autre de la boîte du glyphe.",
+                                  "One family, the superellipse: diamond, round, rounded square, square. The gradient "
+                                  "interpolates the exponent across the glyph box."));
     advance(8);
 
     common::section_title(p, lang::tr(english, "Taille des modules", "Module size"));
@@ -216,9 +216,9 @@ StyleActions module_style_panel(const StyleInput& in) {
     }
     if (f.done) act.field_done = f.id;
     common::paragraph(p, lang::tr(english, "Arrondit les angles du contour obtenu, en pourcentage de la cellule : les pixels deviennent "
-                                     "des pixels arrondis, les ponts se raccordent en douceur.",
-                            "Rounds the corners of the outline, as a share of the cell: pixels become rounded pixels, "
-                            "bridges blend smoothly."));
+                                           "des pixels arrondis, les ponts se raccordent en douceur.",
+                                  "Rounds the corners of the outline, as a share of the cell: pixels become rounded pixels, "
+                                  "bridges blend smoothly."));
     advance(8);
 
     masters_section(in, act);
@@ -291,7 +291,7 @@ BarActions apply_bar(const BarInput& in) {
         ImGui::BeginDisabled(!in.can_apply_glyph);
         if (common::accent_button(p, one).clicked) act.apply_glyph = true;
         hover_text(lang::tr(english, "Pose le contour dans le calque du master ; les cellules restent",
-                      "Writes the outline into the master layer; the cells stay"));
+                            "Writes the outline into the master layer; the cells stay"));
         ImGui::EndDisabled();
         const std::string all = apply_all_text(english, in.with_cells);
         place_right(all);
@@ -321,7 +321,7 @@ BarActions apply_bar(const BarInput& in) {
         ImGui::SameLine();
         if (common::chip(p, lang::tr(english, "Diagonales", "Diagonals"), in.diagonals).clicked) act.toggle_diagonals = true;
         hover_text(lang::tr(english, "Un pont entre deux cellules qui ne se touchent que par un coin",
-                      "A bridge between two cells touching only at a corner"));
+                            "A bridge between two cells touching only at a corner"));
         ImGui::SameLine();
         if (common::chip(p, lang::tr(english, "Ponts fins", "Thin bridges"), in.thin_bridges).clicked) act.toggle_thin = true;
         hover_text(lang::tr(english, "Les ponts font la moitié de la largeur des modules", "Bridges half as wide as the modules"));
@@ -351,7 +351,7 @@ GenBarActions generative_bar(const GenBarInput& in) {
     place_right(button_width(one));
     if (common::accent_button(p, one).clicked) act.apply_glyph = true;
     hover_text(lang::tr(english, "Le résultat devient le dessin du master ; l'original passe en arrière-plan",
-                  "The result becomes the master drawing; the original goes to the background"));
+                        "The result becomes the master drawing; the original goes to the background"));
     if (in.apply_waiting) {
         const std::string_view cancel = lang::tr(english, "Annuler l'application", "Cancel apply");
         place_right(button_width(cancel));
@@ -362,8 +362,8 @@ GenBarActions generative_bar(const GenBarInput& in) {
         ImGui::BeginDisabled(in.drawn == 0);
         if (common::palette_button(p, all).clicked) act.apply_all = true;
         hover_text(lang::tr(english, "Si le calcul n'est pas fini, l'application part dès qu'il l'est, sans bloquer l'interface",
-                      "If the computation is still running, applying starts as soon as it ends, without blocking the "
-                      "interface"));
+                            "If the computation is still running, applying starts as soon as it ends, without blocking the "
+                            "interface"));
         ImGui::EndDisabled();
     }
     if (in.masters.size() > 1) {
@@ -374,9 +374,9 @@ GenBarActions generative_bar(const GenBarInput& in) {
         common::record_last_item(common::Role::Toggle, label, true, false, true);
         if (common::Element* e = common::registry().latest()) e->selected = in.all_masters;
         hover_text(lang::tr(english, "Appliquer aux dessinés traite aussi les autres masters avec le même modèle et les mêmes réglages, "
-                               "pour que la fonte reste interpolable",
-                      "Apply to all also treats the other masters with the same model and settings, so the font stays "
-                      "interpolable"));
+                                     "pour que la fonte reste interpolable",
+                            "Apply to all also treats the other masters with the same model and settings, so the font stays "
+                            "interpolable"));
     }
 
     const float settings_right = std::max(start.x, right - 16.f);
@@ -500,9 +500,9 @@ int module_preview_section(const SectionInput& in) {
     if (in.preview)
         common::mono_label(p, common::outline_stats_line(english, in.preview->contours, in.preview->nodes, in.preview->width));
     common::paragraph(p, lang::tr(english, "Union des modules et des ponts, courbes ajustées, nœuds aux extrêmes. Appliquer pose ce "
-                                     "contour dans le calque du master ; les cellules restent dans le glyphe pour y revenir.",
-                            "Union of modules and bridges, fitted curves, nodes at extremes. Apply writes this outline "
-                            "into the master layer; the cells stay in the glyph."));
+                                           "contour dans le calque du master ; les cellules restent dans le glyphe pour y revenir.",
+                                  "Union of modules and bridges, fitted curves, nodes at extremes. Apply writes this outline "
+                                  "into the master layer; the cells stay in the glyph."));
     return step;
 }
 

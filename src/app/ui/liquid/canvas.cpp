@@ -147,15 +147,15 @@ void header_and_hint(const CanvasInput& in, ImDrawList* dl, float left, float to
     text(dl, 11.f, ImVec2(left + 20, top + 32), P.u32(theme::FaintMark),
          in.mode == Mode::Draw
              ? lang::tr(english, "glisser : tracer un trait (la pression du stylet règle le rayon) · clic : une goutte · V : déplacer",
-                  "drag: draw a stroke (pen pressure sets the radius) · click: a drop · V: move")
+                        "drag: draw a stroke (pen pressure sets the radius) · click: a drop · V: move")
              : lang::tr(english, "clic : choisir · Maj+clic : ajouter · double-clic : le trait · glisser dans le vide : cerner · glisser : "
-                           "déplacer · flèches : décaler · Alt+molette : rayons · J K I S · Suppr · D : tracer",
-                  "click: pick · Shift+click: add · double-click: the stroke · drag in empty space: marquee · drag: move · "
-                  "arrows: nudge · Alt+wheel: radii · J K I S · Delete · D: draw"));
+                                 "déplacer · flèches : décaler · Alt+molette : rayons · J K I S · Suppr · D : tracer",
+                        "click: pick · Shift+click: add · double-click: the stroke · drag in empty space: marquee · drag: move · "
+                        "arrows: nudge · Alt+wheel: radii · J K I S · Delete · D: draw"));
     if (!in.strokes.empty() && !in.in_font)
         text(dl, 12.5f, ImVec2(left + 20, top + 50), P.u32(theme::Warning),
              lang::tr(english, "Pas encore dans la fonte : « Appliquer au glyphe » écrit cette silhouette dans le calque.",
-                "Not in the font yet: “Apply to glyph” writes this outline into the layer."));
+                      "Not in the font yet: “Apply to glyph” writes this outline into the layer."));
 }
 
 // The metric lines with their names and values, the sidebearings and the width.

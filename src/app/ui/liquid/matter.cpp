@@ -60,6 +60,30 @@ void paragraph(std::string_view text, float size) {
     ImGui::PopFont();
 }
 
+// The notes under the panel: how the matter is made and how the tool is used.
+void how_it_works(const theme::Palette& P, bool english) {
+    ImGui::Dummy(ImVec2(0.f, 12.f));
+    common::section_title(P, lang::tr(english, "Comment ça marche", "How it works"));
+    paragraph(lang::tr(english, "Chaque trait est une chaîne de nœuds à rayon propre. La matière est la distance à ces traits, fondue par un "
+                                "minimum doux : deux traits plus proches que la Fusion se rejoignent en goutte. La Tension rentre ou gonfle la "
+                                "surface, l'Ondulation fait trembler le bord. La surface est relevée au Pas choisi, lissée, puis rejouée en "
+                                "courbes avec des nœuds aux extrêmes.",
+                       "Each stroke is a chain of nodes with their own radius. The matter is the distance to these strokes, blended "
+                       "by a smooth minimum: two strokes closer than Melt merge into a drop. Tension pulls the surface in or swells "
+                       "it, Wobble makes the edge tremble. The surface is traced at the chosen Step, smoothed, then fitted with "
+                       "curves and nodes at the extremes."),
+              ImGui::GetFontSize());
+    paragraph(lang::tr(english, "Tracer : glisser pose un trait, un clic une goutte. Déplacer : clic choisit un nœud, Maj+clic en ajoute un, "
+                                "double-clic prend tout le trait, glisser dans le vide cerne une sélection ; glisser déplace la sélection, les "
+                                "flèches la décalent, Alt+molette change ses rayons, Suppr la retire ; J joint deux traits par leurs bouts, K "
+                                "coupe au nœud, I insère entre deux nœuds, S lisse. Les traits restent dans le glyphe pour y revenir.",
+                       "Draw: drag lays a stroke, a click a drop. Move: click picks a node, Shift+click adds one, double-click takes "
+                       "the whole stroke, dragging in empty space draws a marquee; dragging moves the selection, arrows nudge it, "
+                       "Alt+wheel changes its radii, Delete removes it; J joins two strokes by their ends, K cuts at the node, I "
+                       "inserts between two nodes, S smooths. The strokes stay in the glyph to come back to."),
+              12.5f);
+}
+
 }  // namespace
 
 MatterActions matter_panel(const MatterInput& in) {
@@ -102,18 +126,18 @@ MatterActions matter_panel(const MatterInput& in) {
     grid("##liquid-pressure",
          {{"pressure_min", lang::tr(english, "Effleurement", "Light touch"),
            lang::tr(english, "Rayon d'un trait à peine appuyé, en part du rayon réglé (100 % : pression sans effet)",
-              "Radius of a barely pressed stroke, as a share of the set radius (100 %: pressure has no effect)"),
+                    "Radius of a barely pressed stroke, as a share of the set radius (100 %: pressure has no effect)"),
            &s.pressure_min, 0.02, 1.0},
           {"pressure_curve", lang::tr(english, "Courbe", "Curve"),
            lang::tr(english, "Moins de 1 : le trait s'épaissit vite ; plus de 1 : il faut appuyer pour l'épaissir, les traits fins sont plus "
-                       "faciles",
-              "Below 1: the stroke thickens quickly; above 1: you must press to thicken it, thin strokes are easier"),
+                             "faciles",
+                    "Below 1: the stroke thickens quickly; above 1: you must press to thicken it, thin strokes are easier"),
            &s.pressure_curve, 0.3, 3.0},
           {"spacing", lang::tr(english, "Écart des nœuds", "Node spacing"),
            lang::tr(english, "Distance entre deux nœuds d'un trait, en part de son rayon : plus petit, la pression et le geste sont suivis de "
-                       "plus près (plus de nœuds)",
-              "Distance between two nodes of a stroke, as a share of its radius: smaller follows pressure and gesture more "
-              "closely (more nodes)"),
+                             "plus près (plus de nœuds)",
+                    "Distance between two nodes of a stroke, as a share of its radius: smaller follows pressure and gesture more "
+                    "closely (more nodes)"),
            &s.spacing, 0.1, 1.0}},
          a, changed);
     if (changed) a.style = s;
@@ -134,33 +158,14 @@ MatterActions matter_panel(const MatterInput& in) {
                                                      : lang::tr(english, "Matière propre à ce master", "Own matter for this master"))
                            .clicked;
         paragraph(lang::tr(english, "Les traits sont les mêmes dans chaque master ; seule la matière change. « Appliquer » pose la silhouette "
-                              "dans le master affiché, avec sa matière. Pour une fonte variable, les silhouettes doivent garder le même "
-                              "nombre de nœuds : la barre d'état et le panneau Masters signalent les écarts.",
-                     "The strokes are the same in every master; only the matter changes. Apply writes the outline into the "
-                     "shown master, with its matter. For a variable font the outlines must keep the same node count: the "
-                     "status bar and the Masters panel report any mismatch."),
+                                    "dans le master affiché, avec sa matière. Pour une fonte variable, les silhouettes doivent garder le même "
+                                    "nombre de nœuds : la barre d'état et le panneau Masters signalent les écarts.",
+                           "The strokes are the same in every master; only the matter changes. Apply writes the outline into the "
+                           "shown master, with its matter. For a variable font the outlines must keep the same node count: the "
+                           "status bar and the Masters panel report any mismatch."),
                   12.5f);
     }
-    ImGui::Dummy(ImVec2(0.f, 12.f));
-    common::section_title(P, lang::tr(english, "Comment ça marche", "How it works"));
-    paragraph(lang::tr(english, "Chaque trait est une chaîne de nœuds à rayon propre. La matière est la distance à ces traits, fondue par un "
-                          "minimum doux : deux traits plus proches que la Fusion se rejoignent en goutte. La Tension rentre ou gonfle la "
-                          "surface, l'Ondulation fait trembler le bord. La surface est relevée au Pas choisi, lissée, puis rejouée en "
-                          "courbes avec des nœuds aux extrêmes.",
-                 "Each stroke is a chain of nodes with their own radius. The matter is the distance to these strokes, blended "
-                 "by a smooth minimum: two strokes closer than Melt merge into a drop. Tension pulls the surface in or swells "
-                 "it, Wobble makes the edge tremble. The surface is traced at the chosen Step, smoothed, then fitted with "
-                 "curves and nodes at the extremes."),
-              ImGui::GetFontSize());
-    paragraph(lang::tr(english, "Tracer : glisser pose un trait, un clic une goutte. Déplacer : clic choisit un nœud, Maj+clic en ajoute un, "
-                          "double-clic prend tout le trait, glisser dans le vide cerne une sélection ; glisser déplace la sélection, les "
-                          "flèches la décalent, Alt+molette change ses rayons, Suppr la retire ; J joint deux traits par leurs bouts, K "
-                          "coupe au nœud, I insère entre deux nœuds, S lisse. Les traits restent dans le glyphe pour y revenir.",
-                 "Draw: drag lays a stroke, a click a drop. Move: click picks a node, Shift+click adds one, double-click takes "
-                 "the whole stroke, dragging in empty space draws a marquee; dragging moves the selection, arrows nudge it, "
-                 "Alt+wheel changes its radii, Delete removes it; J joins two strokes by their ends, K cuts at the node, I "
-                 "inserts between two nodes, S smooths. The strokes stay in the glyph to come back to."),
-              12.5f);
+    how_it_works(P, english);
     return a;
 }
 

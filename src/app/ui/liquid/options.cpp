@@ -27,7 +27,7 @@ OptionsActions options_bar(const OptionsInput& in) {
     const bool english = in.english;
     a.apply = button(P, lang::tr(english, "Appliquer au glyphe", "Apply to glyph"), in.glyph && in.has_strokes,
                      lang::tr(english, "Pose la silhouette dans le calque du master ; les traits restent",
-                        "Writes the outline into the master layer; the strokes stay"));
+                              "Writes the outline into the master layer; the strokes stay"));
     ImGui::SameLine();
     a.apply_all = button(P, fmt::format("{} {} {}", lang::tr(english, "Appliquer aux", "Apply to all"), in.drawn, lang::tr(english, "dessinés", "drawn")),
                          in.drawn > 0, lang::tr(english, "Appliquer aux", "Apply to all"));
@@ -54,18 +54,18 @@ OptionsActions options_bar(const OptionsInput& in) {
         const Op ops[] = {
             {lang::tr(english, "Joindre", "Join"), "J",
              lang::tr(english, "Relie deux traits par leurs bouts sélectionnés (un bout de chaque)",
-                "Connects two strokes by their selected ends (one end of each)"),
+                      "Connects two strokes by their selected ends (one end of each)"),
              &a.join},
             {lang::tr(english, "Couper", "Cut"), "K",
              lang::tr(english, "Coupe le trait en deux à chaque nœud intérieur sélectionné", "Cuts the stroke in two at every selected inner node"),
              &a.cut},
             {lang::tr(english, "Insérer", "Insert"), "I",
              lang::tr(english, "Ajoute un nœud au milieu de chaque segment dont les deux bouts sont sélectionnés",
-                "Adds a node in the middle of every segment whose both ends are selected"),
+                      "Adds a node in the middle of every segment whose both ends are selected"),
              &a.insert},
             {lang::tr(english, "Lisser", "Smooth"), "S",
              lang::tr(english, "Rapproche chaque nœud sélectionné de la moyenne de ses voisins",
-                "Moves every selected node towards the average of its neighbours"),
+                      "Moves every selected node towards the average of its neighbours"),
              &a.smooth},
         };
         for (const Op& op : ops) {
@@ -95,17 +95,17 @@ OptionsActions options_bar(const OptionsInput& in) {
     a.mirror = common::chip(P, lang::tr(english, "Miroir", "Mirror"), in.mirror).clicked;
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", std::string(lang::tr(english, "Les traits se reflètent autour du milieu de la chasse",
-                                               "Strokes mirror around the middle of the width")).c_str());
+                                                     "Strokes mirror around the middle of the width")).c_str());
     if (in.glyph && in.melt_shown) {
         ImGui::SameLine();
         a.melt = common::chip(P, lang::tr(english, "Fondre dans le dessin", "Melt into drawing"), in.melt).clicked;
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", std::string(lang::tr(english, "Les traits se fondent dans le dessin d'origine du glyphe (relevé au premier trait) : "
-                                                            "la Fusion fait le congé, le reste du dessin ne bouge pas. Éteint : les traits seuls "
-                                                            "font la silhouette et « Appliquer » remplace le dessin.",
-                                                   "Strokes melt into the glyph's original drawing (taken at the first stroke): Melt "
-                                                   "makes the fillet, the rest of the drawing stays. Off: the strokes alone make the "
-                                                   "outline and Apply replaces the drawing.")).c_str());
+                                                                  "la Fusion fait le congé, le reste du dessin ne bouge pas. Éteint : les traits seuls "
+                                                                  "font la silhouette et « Appliquer » remplace le dessin.",
+                                                         "Strokes melt into the glyph's original drawing (taken at the first stroke): Melt "
+                                                         "makes the fillet, the rest of the drawing stays. Off: the strokes alone make the "
+                                                         "outline and Apply replaces the drawing.")).c_str());
     }
     ImGui::EndGroup();
     return a;

@@ -79,10 +79,10 @@ void result_body(const ResultInput& in) {
     if (in.preview)
         common::mono_label(P, common::outline_stats_line(english, in.preview->contours, in.preview->nodes, in.preview->width));
     common::tinted_label(P, lang::tr(english, "Matière des traits fondus, relevée et rejouée en courbes, nœuds aux extrêmes. Appliquer "
-                                        "pose cette silhouette dans le calque du master ; les traits restent dans le glyphe pour "
-                                        "y revenir.",
-                               "Matter of the melted strokes, traced and fitted with curves, nodes at extremes. Apply "
-                               "writes this outline into the master layer; the strokes stay in the glyph."));
+                                              "pose cette silhouette dans le calque du master ; les traits restent dans le glyphe pour "
+                                              "y revenir.",
+                                     "Matter of the melted strokes, traced and fitted with curves, nodes at extremes. Apply "
+                                     "writes this outline into the master layer; the strokes stay in the glyph."));
 }
 
 double grid_scale(double height, double advance) {

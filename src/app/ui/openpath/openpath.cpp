@@ -18,8 +18,8 @@ Actions draw(const Context& context, std::string& path) {
     std::optional<bool> open;
     if (ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_NoSavedSettings)) {
         common::paragraph(p, lang::tr(english, "Aucune fenêtre de choix de fichier ne peut s’ouvrir ici (zenity n’est pas "
-                                          "installé). Saisissez le chemin de la fonte ou de la source à ouvrir.", "No file window can appear here (zenity is not installed). Type the path of "
-                                          "the font or source to open."));
+                                               "installé). Saisissez le chemin de la fonte ou de la source à ouvrir.", "No file window can appear here (zenity is not installed). Type the path of "
+                                               "the font or source to open."));
         const bool entered = common::text_row(p, lang::tr(english, "Chemin", "Path"), path).focused &&
                              ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
         ImGui::Dummy(ImVec2(0.f, 6.f));

@@ -279,7 +279,7 @@ bool measuring(const Host& host) {
             };
             measure_task = MeasureTask{
                 tache::Tache<std::vector<MeasureResult>>::spawn(session.english, lang::tr(session.english, "Calcul des approches",
-                                                                         "Measuring sidebearings"),
+                                                                                          "Measuring sidebearings"),
                                                                  session.revision, document, std::move(job)),
                 master};
             host.repaint = true;

@@ -109,7 +109,7 @@ void direction_control(bool english, const theme::Palette& p, PreviewState& stat
     }
     common::record_last_item(common::Role::Button, "Direction", true, false, true);
     hover(lang::tr(english, "Auto\u00a0: chaque ligne prend la direction de son premier caractère fort (arabe, hébreu\u00a0: droite "
-                   "à gauche)\u00a0; les segments de l’autre direction se retournent",
+                            "à gauche)\u00a0; les segments de l’autre direction se retournent",
                    "Auto: each line takes the direction of its first strong character (Arabic, Hebrew: right to left); "
                    "runs in the other direction are reversed"));
 }
@@ -117,9 +117,9 @@ void direction_control(bool english, const theme::Palette& p, PreviewState& stat
 // Screen rendering, and the pixel sizes it shows while on.
 void screen_rendering_controls(bool english, const theme::Palette& p, PreviewState& state, float s) {
     if (chip_with_hover(p, lang::tr(english, "Rendu écran", "Screen rendering"), state.screen_rendering, lang::tr(english, "Le texte rastérisé aux petits corps, un pixel de la fonte pour un pixel de l’écran, "
-                                      "sans et avec hinting",
-                                      "The text rasterised at small sizes, one font pixel per screen pixel, unhinted and "
-                                      "hinted"))
+                                                                                                                           "sans et avec hinting",
+                                                                                                                  "The text rasterised at small sizes, one font pixel per screen pixel, unhinted and "
+                                                                                                                  "hinted"))
             .clicked) {
         state.screen_rendering = !state.screen_rendering;
     }
@@ -251,8 +251,8 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
 
     // Specimen sheet and paper.
     if (chip_with_hover(p, lang::tr(english, "Spécimen", "Specimen"), state.specimen_sheet, lang::tr(english, "Planche typographique\u00a0: titre, alphabets, phrases d’essai à plusieurs corps, "
-                                      "paragraphe",
-                                      "Type specimen sheet: title, alphabets, test sentences at several sizes, paragraph"))
+                                                                                                              "paragraphe",
+                                                                                                     "Type specimen sheet: title, alphabets, test sentences at several sizes, paragraph"))
             .clicked) {
         state.specimen_sheet = !state.specimen_sheet;
     }
@@ -276,7 +276,7 @@ PanelActions specimen_panel(const PanelContext& context, PreviewState& state) {
     if (state.compiled && !state.compiled->axes().empty()) {
         vertical_divider(p);
         if (chip_with_hover(p, lang::tr(english, "Cascade", "Waterfall"), state.waterfall, lang::tr(english, "La première ligne répétée du minimum au maximum du premier axe",
-                                          "The first line repeated from the minimum to the maximum of the first axis"))
+                                                                                                    "The first line repeated from the minimum to the maximum of the first axis"))
                 .clicked) {
             state.waterfall = !state.waterfall;
         }

@@ -283,7 +283,7 @@ Actions raster_panel(const Context& context, PreviewState& state, std::span<cons
     if (!outlined) {
         small_text(grey_label,
                    any_glyph ? lang::tr(context.english, "Rien à rastériser\u00a0: les glyphes du texte d’aperçu n’ont pas encore de contour. "
-                                        "Dessinez-les (vue Édition) ou changez le texte.",
+                                                         "Dessinez-les (vue Édition) ou changez le texte.",
                                         "Nothing to rasterise: the glyphs of the preview text have no outline yet. Draw "
                                         "them (Edit view) or change the text.")
                              : lang::tr(context.english, "Rien à rastériser\u00a0: le texte d’aperçu est vide.",
@@ -337,7 +337,7 @@ Actions raster_panel(const Context& context, PreviewState& state, std::span<cons
         }
         small_text(grey_status, context.ppp > 1.f
                                     ? lang::tr(context.english, "1 pixel de la fonte = 1 pixel physique de l’écran\u00a0; dessous, la même "
-                                               "trame ×4.",
+                                                                "trame ×4.",
                                                "1 font pixel = 1 physical screen pixel; below, the same raster ×4.")
                                     : lang::tr(context.english, "1 pixel de la fonte = 1 pixel de l’écran.", "1 font pixel = 1 screen pixel."));
         ImGui::PopStyleVar();

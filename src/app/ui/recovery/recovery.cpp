@@ -51,7 +51,7 @@ Actions recovery_content(bool english, const Palette& p, const std::vector<secou
     const float width = 460.f;
     begin_column(width);
     common::paragraph(p, lang::tr(english, "Quillery s’est fermé sans que ces fontes soient enregistrées. Une copie de secours a "
-                                  "été gardée\u00a0: rouvrez-la, puis enregistrez-la.",
+                                           "été gardée\u00a0: rouvrez-la, puis enregistrez-la.",
                                   "Quillery closed before these fonts were saved. A backup copy was kept: reopen it, "
                                   "then save it."));
     ImGui::Dummy(ImVec2(0.f, 6.f));
@@ -95,8 +95,8 @@ ErrorActions internal_error_content(bool english, const Palette& p) {
     begin_column(width);
     const std::string text =
         lang::tr(english, fmt::format("La dernière action n’a pas pu aboutir. Vos fontes sont toujours ouvertes et une copie de "
-                 "secours a été faite. Enregistrez-les maintenant (Fichier › Enregistrer sous…), puis "
-                 "relancez Quillery. Si cela se reproduit, écrivez à {} en décrivant le geste.",
+                                      "secours a été faite. Enregistrez-les maintenant (Fichier › Enregistrer sous…), puis "
+                                      "relancez Quillery. Si cela se reproduit, écrivez à {} en décrivant le geste.",
                  plantage::support_address),
                  fmt::format("The last action could not finish. Your fonts are still open and a backup copy was made. "
                  "Save them now (File › Save As…), then restart Quillery. If it happens again, write to {} "
@@ -105,7 +105,7 @@ ErrorActions internal_error_content(bool english, const Palette& p) {
     common::paragraph(p, text);
     ImGui::Dummy(ImVec2(0.f, 6.f));
     common::tinted_label(p, lang::tr(english, "Un rapport a été écrit (version, système, message, dernière action, nom de la "
-                                     "fonte). Il ne contient pas la fonte.",
+                                              "fonte). Il ne contient pas la fonte.",
                                      "A report was written (version, system, message, last action, font name). It does "
                                      "not contain the font."));
     ImGui::Dummy(ImVec2(0.f, 6.f));

@@ -145,7 +145,7 @@ void answer_dialog(ScriptsState& state, Host& host, const theme::Palette& p) {
                 ImGui::InputText("##script-answer", &running.answer_text);
                 common::record_last_item(common::Role::TextField,
                                          blank(request.text) ? lang::tr(english, "Réponse",
-                                                                         "Answer") : request.text, true, false,
+                                                                        "Answer") : request.text, true, false,
                                          true);
                 input.answer_entered = ImGui::IsItemDeactivated() && return_pressed;
                 break;

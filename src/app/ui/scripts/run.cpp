@@ -121,7 +121,7 @@ void apply_failure(ScriptsState& state, Host& host, std::string_view name, const
     const bool stopped = failure.message.find(stopped_marker_en) != std::string::npos ||
                          failure.message.find(stopped_marker_fr) != std::string::npos;
     const std::string text = stopped ? lang::tr(english, "Script arrêté (bouton Arrêter) : rien n'est appliqué.",
-                                                 "Script stopped (Stop button): nothing is applied.")
+                                                "Script stopped (Stop button): nothing is applied.")
                                      : failure.message;
     state.output_text = has_non_blank(failure.output) ? trim_end(failure.output) + "\n" + text : text;
     state.output_is_error = true;
@@ -133,11 +133,11 @@ void apply_success(ScriptsState& state, Host& host, std::string_view name, Start
                    lua::ScriptSuccess success) {
     const bool english = host.english();
     const std::string shown = has_non_blank(success.output) ? success.output : lang::tr(english, "(pas de sortie)",
-                                                                                         "(no output)");
+                                                                                        "(no output)");
     if (success.changed && !(start == host.revision())) {
         state.output_text = trim_end(shown) + "\n" +
                             lang::tr(english, "La fonte a été modifiée pendant le script : son résultat est écarté. Relancez-le.",
-                                      "The font was modified while the script ran: its result is discarded. Run it again.");
+                                     "The font was modified while the script ran: its result is discarded. Run it again.");
         state.output_is_error = true;
         host.set_status(named_status(english, name, lang::tr(english, "résultat écarté", "result discarded")));
         return;

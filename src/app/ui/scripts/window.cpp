@@ -158,7 +158,7 @@ void toolbar(const ScriptsState& state, Host& host, const theme::Palette& p, Win
             actions.stop = true;
     } else {
         if (common::with_tooltip(accent(p, lang::tr(english, "Exécuter", "Run")), false, lang::tr(english, "Ctrl+Entrée",
-                                                                                     "Ctrl+Return")).clicked)
+                                                                                                  "Ctrl+Return")).clicked)
             actions.run = true;
     }
     ImGui::SameLine();

@@ -106,7 +106,7 @@ HistoryAction history_header(bool english, const theme::Palette& p, std::size_t 
     const HistoryAction action = undo_redo_row(english, p, undo, redo);
     common::mono_label(p, history_count_line(english, undo, redo));
     common::paragraph(p, lang::tr(english, "Un clic sur une ligne revient à cet état\u00a0; les lignes grisées sont les "
-                                  "opérations annulées.",
+                                           "opérations annulées.",
                                   "Click a line to return to that state; greyed lines are the undone operations."));
     ImGui::Dummy(ImVec2(0.f, 8.f));
     ImGui::Unindent(10.f);

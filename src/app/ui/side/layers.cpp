@@ -124,7 +124,7 @@ bool canvas_layer_list(bool english, const theme::Palette& p, const std::vector<
                                                 fmt::format("“{}”", row.label));
             const std::string hint = fmt::format(
                 "{} {}", shown ? lang::tr(english, "Masquer le calque", "Hide the layer") : lang::tr(english, "Afficher le calque",
-                                                                                                "Show the layer"),
+                                                                                                     "Show the layer"),
                 quoted);
             common::Element e{.id = id, .role = common::Role::Toggle, .label = hint, .min = eye.Min, .max = eye.Max,
                               .click = true, .focus = true, .visible = eye_visible, .selected = shown,

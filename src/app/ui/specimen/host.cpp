@@ -150,7 +150,7 @@ void apply_specimen_message(const Host& host, SpecimenMsg message, double second
             } else if constexpr (std::is_same_v<M, msg::Failed>) {
                 if (m.text.empty()) {
                     session.status = lang::tr(english, "Aucune ligne de grands caractères sur cette image",
-                                          "No line of large characters on this image");
+                                              "No line of large characters on this image");
                 } else {
                     w.open = false;
                     session.report_error(fmt::format("{} : {}", w.name, m.text));

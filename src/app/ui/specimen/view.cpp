@@ -50,7 +50,7 @@ void image_canvas(Frame& f, float s) {
     ImGui::InvisibleButton("##specimen-canvas", ImVec2(std::max(size.x, 1.f), std::max(size.y, 1.f)));
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", lang::tr(f.in.english, "Taches de l'image : clic pour retenir ou écarter une tache, cadre pour "
-                                         "retenir ce qu'il contient",
+                                                       "retenir ce qu'il contient",
                                          "Marks on the image: click to keep or discard a mark, drag a frame to keep "
                                          "what it contains"));
     const float k = s / static_cast<float>(std::max<std::uint64_t>(w.display_step, 1));
@@ -203,7 +203,7 @@ std::size_t reading_report(Frame& f, std::size_t characters) {
     if (!pairs.several && characters > 0 && f.captions.lines >= 2)
         label(p, theme::Warning,
               lang::tr(f.in.english, "Le texte n'a pas de retour à la ligne : les caractères suivent l'ordre de lecture d'un bout à "
-                       "l'autre, et un écart décale toute la suite. Tapez une ligne de texte par ligne de taches.",
+                                     "l'autre, et un écart décale toute la suite. Tapez une ligne de texte par ligne de taches.",
                        "The text has no line breaks: characters follow the reading order end to end, and one slip "
                        "shifts everything after it. Type one line of text per line of marks."));
     for (std::size_t i = 0; i < std::min<std::size_t>(off.size(), 8); ++i)
@@ -309,8 +309,8 @@ void kept_marks_section(Frame& f) {
                       w.marks.size()));
     note(
         p, lang::tr(f.in.english, "Clic sur une tache : la retenir ou l'écarter. Cadre tracé à la souris : ne retenir que ce qu'il "
-                    "contient ; avec Maj, l'ajouter ; avec Option (Alt), l'écarter. Seules les taches retenues sont "
-                    "numérotées, reconnues et vectorisées.",
+                                  "contient ; avec Maj, l'ajouter ; avec Option (Alt), l'écarter. Seules les taches retenues sont "
+                                  "numérotées, reconnues et vectorisées.",
                     "Click a mark to keep or discard it. Drag a frame: keep only what it contains; with Shift, add "
                     "it; with Option (Alt), discard it. Only kept marks are numbered, recognised and vectorised."));
     ImGui::BeginDisabled(busy);
@@ -329,8 +329,8 @@ void kept_marks_section(Frame& f) {
     const auto band = common::with_tooltip(
         common::palette_button(p, lang::tr(f.in.english, "Repérer les lignes de caractères", "Find the lines of characters")), false,
         lang::tr(f.in.english, "Fiche de spécimen (Schriftenkartei, DIN 16517) ou planche d'alphabets : ne retient que la bande des "
-                 "lignes de grands caractères, au seuil d'encre de cette bande, sans les poussières ; l'en-tête et le "
-                 "petit texte partent.",
+                               "lignes de grands caractères, au seuil d'encre de cette bande, sans les poussières ; l'en-tête et le "
+                               "petit texte partent.",
                  "Specimen card (Schriftenkartei, DIN 16517) or alphabet sheet: keeps only the band of "
                  "large-character lines, at that band's ink threshold, without specks; the heading and small text "
                  "go."));
@@ -340,8 +340,8 @@ void kept_marks_section(Frame& f) {
     if (slider_row(p, "##small", lang::tr(f.in.english, "Ignorer les petites taches", "Ignore small marks"), w.small_size, 0, 90,
                    "%.0f %%",
                    lang::tr(f.in.english, "Écarte les taches dont la hauteur et la graisse du trait restent sous ce pourcentage de "
-                            "la plus grande ligne retenue : légendes, numéros et petit texte partent, la ponctuation "
-                            "d'un grand corps (point, virgule, trait d'union) reste. 0 : arrêt.",
+                                          "la plus grande ligne retenue : légendes, numéros et petit texte partent, la ponctuation "
+                                          "d'un grand corps (point, virgule, trait d'union) reste. 0 : arrêt.",
                             "Discards marks whose height and stroke weight both stay below this percentage of the "
                             "largest kept line: captions, numbers and small text go, the punctuation of a large size "
                             "(full stop, comma, hyphen) stays. 0: off."),
@@ -360,8 +360,8 @@ std::size_t characters_section(Frame& f) {
     const auto recognise = common::with_tooltip(
         common::palette_button(p, lang::tr(f.in.english, "Reconnaître", "Recognise")), false,
         lang::tr(f.in.english, "Compare la silhouette de chaque tache retenue aux lettres et chiffres de la fonte de référence et "
-                 "propose le caractère le plus proche, une ligne de texte par ligne de taches. À relire : o et O, l et "
-                 "I se ressemblent.",
+                               "propose le caractère le plus proche, une ligne de texte par ligne de taches. À relire : o et O, l et "
+                               "I se ressemblent.",
                  "Compares each kept mark's silhouette with the reference font's letters and figures and proposes the "
                  "closest character, one line of text per line of marks. Check it: o and O, l and I look alike."));
     if (recognise.clicked) f.out.recognise = true;
@@ -370,9 +370,9 @@ std::size_t characters_section(Frame& f) {
     common::tinted_label(p, lang::tr(f.in.english, "ou tapez-les", "or type them"));
     ImGui::InputTextMultiline("##transcription", &w.transcription, ImVec2(-1.f, 120.f));
     note(p, lang::tr(f.in.english, "[ff] : une tache pour plusieurs lettres (ligature f_f). [c+h] : deux taches "
-                                     "réunies en un glyphe c_h.",
-                                     "[ff]: one mark for several letters (ligature f_f). [c+h]: two marks joined into "
-                                     "one glyph c_h."));
+                                   "réunies en un glyphe c_h.",
+                     "[ff]: one mark for several letters (ligature f_f). [c+h]: two marks joined into "
+                     "one glyph c_h."));
     return reading_report(f, characters_of(w.transcription));
 }
 
@@ -389,7 +389,7 @@ void vectorising_section(Frame& f) {
         v.engine = scan::VecEngine::Classic;
     slider_row(p, "##smooth", lang::tr(f.in.english, "Lissage", "Smoothing"), v.smooth, 0.3, 4, "%.2f px",
                lang::tr(f.in.english, "Écart toléré entre le trait scanné et la courbe.", "Tolerated gap between the scanned stroke "
-                                                                           "and the curve."));
+                                                                                          "and the curve."));
     slider_row(p, "##corner", lang::tr(f.in.english, "Angles vifs", "Sharp corners"), v.corner, 10, 90, "%.0f°",
                lang::tr(f.in.english, "Jonction plus ouverte que cet angle : lissée en courbe.",
                         "Joins wider than this angle are smoothed into curves."));
@@ -438,11 +438,11 @@ void creation_section(Frame& f, std::size_t count) {
     if (common::accent_button(p, fmt::format("{} ({})", create, count)).clicked) f.out.build = true;
     ImGui::EndDisabled();
     note(p, lang::tr(f.in.english, "Chaque fantôme garde son morceau de scan en fond dans la vue Édition, pour "
-                                     "redessiner par-dessus. Ce que vous scannez reste sous votre responsabilité : un "
-                                     "dessin de caractère récent peut être protégé.",
-                                     "Each ghost keeps its piece of scan behind it in the Edit view, to redraw over. "
-                                     "What you scan stays your responsibility: a recent typeface design may be "
-                                     "protected."));
+                                   "redessiner par-dessus. Ce que vous scannez reste sous votre responsabilité : un "
+                                   "dessin de caractère récent peut être protégé.",
+                     "Each ghost keeps its piece of scan behind it in the Edit view, to redraw over. "
+                     "What you scan stays your responsibility: a recent typeface design may be "
+                     "protected."));
 }
 
 void marks_panel(Frame& f) {

@@ -280,7 +280,7 @@ Actions show(const Context& cx) {
     // What the recent list leaves room for: the chips and the hint.
     const std::string_view hint_text =
         lang::tr(english, "Glissez un fichier de fonte sur la fenêtre pour l\u2019ouvrir. L\u2019accueil s\u2019efface à la première "
-                 "action\u00a0; Aide › Écran d\u2019accueil le rouvre.",
+                          "action\u00a0; Aide › Écran d\u2019accueil le rouvre.",
                  "Drop a font file on the window to open it. The welcome screen goes away at the first action; Help › "
                  "Welcome screen brings it back.");
     const Paragraph hint = paragraph_galley(hint_text, l.column_width);

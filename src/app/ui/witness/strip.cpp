@@ -48,7 +48,7 @@ bool proof_field(bool english, const Palette& p, const char* id, std::string_vie
     common::record_last_item(common::Role::TextField, name, true, false, true);
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", std::string(lang::tr(english, "/? désigne le glyphe en cours, /nom un glyphe par son nom. Vide : "
-                                                     "les témoins d’office.",
+                                                              "les témoins d’office.",
                                                      "/? is the current glyph, /name a glyph by its name. Empty: the "
                                                      "built-in proofs."))
                                     .c_str());
