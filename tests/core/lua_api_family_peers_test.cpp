@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "core/project/project.h"
 #include "core/vmetrics/vmetrics.h"
 #include "lua_api_support.h"
+#include "support/env_guard.h"
 #include "support/test_support.h"
 
 namespace quillery {
@@ -82,6 +84,9 @@ TEST(LuaApiFamilyPeers, CompiledAndExportedFontsPassOtsShapeAndReadBack) {
     if (!shaping_peers()) GTEST_SKIP() << "hb-shape or ots-sanitize missing";
     if (!lua_api_family_peers_have("fontTools.ttLib")) GTEST_SKIP() << "python3-fonttools is missing";
     test::TempDir dir;
+    // The two builds are compared byte for byte: one build date for both, whichever second each starts in.
+    test::EnvGuard env({"SOURCE_DATE_EPOCH"});
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
     const Ran r = run(compilable_font(), write_compiled(dir / "compiled.ttf") + "print(export_ttf(" +
                                              quoted(dir / "exported.ttf") + ") == #compile(), export_otf(" +
                                              quoted(dir / "exported.otf") + ") > 0)");
