@@ -42,20 +42,27 @@ std::vector<std::string_view> text_lines(std::string_view text) {
     return lines;
 }
 
-// A failed write of line n: the file and the reason, in the saved settings' language.
-std::string write_error(std::size_t n, const fs::path& path, const std::error_code& error) {
-    return line_error(n - 1, file_error(settings_english(), path, error));
+// The two languages of a batch run: its own lines speak the saved settings' (read once, when
+// the run starts); what the readers and the compiler say is worded in `readers`.
+struct RunLanguages {
+    bool lines;
+    bool readers;
+};
+
+// A failed write of line n: the file and the reason, in the run's own language.
+std::string write_error(const RunLanguages& language, std::size_t n, const fs::path& path, const std::error_code& error) {
+    return line_error(n - 1, file_error(language.lines, path, error));
 }
 
 // A project written whole or not at all: a failed write leaves the previous file in place,
-// and a text that would not reopen is not written. The reader's refusal is worded in `english`.
-std::expected<void, std::string> save_line(bool english, const model::Font& font, const fs::path& folder,
+// and a text that would not reopen is not written.
+std::expected<void, std::string> save_line(const RunLanguages& language, const model::Font& font, const fs::path& folder,
                                            const batch::Words& words, std::size_t n) {
     const fs::path path = folder / (words.size() > 1 ? words[1] : std::string("sortie.quillery"));
     auto text = project::to_json(font);
     if (!text) return std::unexpected(text.error());
-    if (auto reopens = project::check_reopens(*text); !reopens) return std::unexpected(line_error(n - 1, reopens.error().message_in(english)));
-    if (auto written = files::write_atomic(path, *text); !written) return std::unexpected(write_error(n, path, written.error()));
+    if (auto reopens = project::check_reopens(*text); !reopens) return std::unexpected(line_error(n - 1, reopens.error().message_in(language.readers)));
+    if (auto written = files::write_atomic(path, *text); !written) return std::unexpected(write_error(language, n, path, written.error()));
     print_line(fmt::format("enregistré {}", path.string()));
     return {};
 }
@@ -71,13 +78,13 @@ std::string unmerged_note(bool english, const std::vector<std::string>& unmerged
                                 names));
 }
 
-std::expected<void, std::string> export_line(bool english, const model::Font& font, const batch::BatchState& state,
+std::expected<void, std::string> export_line(const RunLanguages& language, const model::Font& font, const batch::BatchState& state,
                                              const fs::path& folder, const batch::Words& words, std::size_t n,
                                              std::string_view line, const std::string& source) {
     const std::string format = words.size() > 1 ? words[1] : "ttf";
     const std::string stem = ui::export_::file_stem(font.info.family);
-    // The run's own lines speak the saved settings' language; the compiler's errors keep `english`.
-    const bool run_english = settings_english();
+    const bool english = language.readers;
+    const bool run_english = language.lines;
     if (format == "sources") {
         const fs::path sources = folder / fmt::format("{}-sources", stem);
         std::vector<std::string> unmerged;
@@ -121,7 +128,7 @@ std::expected<void, std::string> export_line(bool english, const model::Font& fo
         return std::unexpected(bytes.error().message_in(english));
     }
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (auto written = files::write_atomic(path, data); !written) return std::unexpected(write_error(n, path, written.error()));
+    if (auto written = files::write_atomic(path, data); !written) return std::unexpected(write_error(language, n, path, written.error()));
     // What the feature compiler passed over is its own word, in the language of its errors; the
     // glyphs the build could not merge are said together after it, in the run's.
     std::string warned;
@@ -159,10 +166,11 @@ std::expected<void, std::string> run_batch(bool english, const std::string& font
     auto font = open::open_font(font_path);
     if (!font) return std::unexpected(open_error(english, font_path, font.error()));
     const fs::path folder = output_folder ? fs::path(*output_folder) : fs::path(font_path).parent_path();
+    const RunLanguages language{.lines = settings_english(), .readers = english};
     std::error_code ec;
     if (!folder.empty()) {
         fs::create_directories(folder, ec);
-        if (ec) return std::unexpected(file_error(settings_english(), folder, ec));
+        if (ec) return std::unexpected(file_error(language.lines, folder, ec));
     }
     const auto text = files::read_text(commands_path);
     if (!text && text.error() == lang::make_error_code(lang::IoError::invalid_data)) {
@@ -191,15 +199,15 @@ std::expected<void, std::string> run_batch(bool english, const std::string& font
         const batch::Words words = batch::split_words(line);
         if (words.empty()) continue;
         if (words[0] == "save") {
-            if (auto r = save_line(english, *font, folder, words, n); !r) return r;
+            if (auto r = save_line(language, *font, folder, words, n); !r) return r;
             continue;
         }
         if (words[0] == "export") {
-            if (auto r = export_line(english, *font, state, folder, words, n, line, font_path); !r) return r;
+            if (auto r = export_line(language, *font, state, folder, words, n, line, font_path); !r) return r;
             continue;
         }
-        const batch::Result result = batch::run(*font, state, line, settings_english());
-        if (!result) return std::unexpected(line_error(i, result.error().message_in(settings_english())));
+        const batch::Result result = batch::run(*font, state, line, language.lines);
+        if (!result) return std::unexpected(line_error(i, result.error().message_in(language.lines)));
         if (!result->empty()) print_line(fmt::format("{:>3}  {}  →  {}", n, line, *result));
     }
     return {};

@@ -105,7 +105,6 @@ void add_rectangle(const BoardSession& ctx, std::string_view french, std::string
 std::vector<BoardItem> selected_items(const BoardSession& ctx);
 // Same kind and equal fields (a NaN equals nothing).
 bool items_contain(const BoardItem& item, const std::vector<BoardItem>& items);
-std::expected<clip::Clip, std::string> parse_clip_text(bool english, std::string_view text);
 
 // ---- Deleting, opening, guides ----
 

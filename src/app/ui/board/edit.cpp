@@ -155,10 +155,6 @@ bool items_contain(const BoardItem& item, const std::vector<BoardItem>& items) {
     return false;
 }
 
-std::expected<clip::Clip, std::string> parse_clip_text(bool english, std::string_view text) {
-    return files::worded(clip::parse_board_clip(text), english);
-}
-
 // ---- Deleting, opening, guides ----
 
 void delete_selection(const BoardSession& ctx) {
